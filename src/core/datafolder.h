@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The one folder that holds data.mdb, the pictures folder, lock files and
+// generated pages: TEXTORIA_HOME when set, else the folder of the program file.
+namespace DataFolder {
+QString path();
+QString filePath(const QString &name);
+// Resolves a file name built from data (a number, a group name) inside `folder`;
+// returns the empty text when the name would leave the folder.
+QString safeChild(const QString &folder, const QString &name);
+} // namespace DataFolder

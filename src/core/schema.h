@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+// The layout of data.mdb: every table with its columns in their binding order.
+namespace Schema {
+
+struct Column {
+    QString name;
+    QString type; // SQLite declaration
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+};
+
+const QList<Table> &tables();
+// Creates every table, index and pre-filled row in one transaction.
+bool create(QSqlDatabase &db, QString *error = nullptr);
+// True when the database holds no table yet (a file just made).
+bool isEmpty(const QSqlDatabase &db);
+
+} // namespace Schema

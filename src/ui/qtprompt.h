@@ -1,0 +1,21 @@
+#pragma once
+
+#include "prompt.h"
+
+class QWidget;
+
+// Prompt on real Qt message boxes and file dialogs.
+class QtPrompt : public Prompt
+{
+public:
+    explicit QtPrompt(QWidget *parent = nullptr) : m_parent(parent) {}
+    void setParentWidget(QWidget *parent) { m_parent = parent; }
+
+    Answer message(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+    QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
+    QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
+    QString existingFolder(const QString &title, const QString &folder) override;
+
+private:
+    QWidget *m_parent = nullptr;
+};

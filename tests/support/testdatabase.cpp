@@ -1,0 +1,34 @@
+#include "testdatabase.h"
+
+#include "database.h"
+
+#include <QDir>
+
+TestDatabase::TestDatabase()
+{
+    m_oldHome = qgetenv("TEXTORIA_HOME");
+    qputenv("TEXTORIA_HOME", m_dir.path().toLocal8Bit());
+    Db::removeDbConnection();
+    Db::setDatabasePath(path());
+    m_ok = m_dir.isValid() && Db::OpenDatabase();
+}
+
+TestDatabase::~TestDatabase()
+{
+    Db::removeDbConnection();
+    Db::setDatabasePath(QString());
+    if (m_oldHome.isNull())
+        qunsetenv("TEXTORIA_HOME");
+    else
+        qputenv("TEXTORIA_HOME", m_oldHome);
+}
+
+QString TestDatabase::path() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("data.mdb"));
+}
+
+QSqlDatabase TestDatabase::db() const
+{
+    return Db::DbConnection();
+}
