@@ -1,0 +1,5 @@
+#include "zib_label.h"
+
+zib_label::zib_label(QWidget *parent) : LabelControl(QStringLiteral("Lumaro Label"), false, parent)
+{
+}
