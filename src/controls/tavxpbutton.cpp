@@ -93,7 +93,8 @@ TavXpButton::TavXpButton(QWidget *parent)
             m_behaviour.redrawPlain();
         }
     });
-    m_behaviour.redrawPlain();
+    // A button made inside a disabled window starts disabled, without a change event.
+    m_behaviour.setEnabled(isEnabled());
 }
 
 TavXpButton::~TavXpButton() = default;

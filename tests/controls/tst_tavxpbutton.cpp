@@ -460,6 +460,15 @@ private slots:
         QCOMPARE(clicks.count(), 1);
     }
 
+    void createdInDisabledWindowLooksDisabled()
+    {
+        m_host->setEnabled(false);
+        TavXpButton *b = newButton(QSize(80, 25));
+        QCOMPARE(b->look(), XpLook::Disabled);
+        m_host->setEnabled(true);
+        QCOMPARE(b->look(), XpLook::Normal);
+    }
+
     void releaseOutsideIsNoClick()
     {
         TavXpButton *b = newButton(QSize(80, 25));
