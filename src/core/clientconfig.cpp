@@ -1,5 +1,6 @@
 #include "clientconfig.h"
 
+#include "configservice.h"
 #include "database.h"
 #include "processvalues.h"
 #include "prompt.h"
@@ -7,8 +8,6 @@
 #include "sharedprocs.h"
 #include "sqlutil.h"
 
-#include <QHash>
-#include <QXmlStreamReader>
 
 namespace ClientConfig {
 
@@ -91,40 +90,21 @@ bool saveUser(const QSqlDatabase &db, SecretStore &secrets, const QString &user,
 
 BrandingResult applyBranding(const QSqlDatabase &db, const QString &reply, QString *error)
 {
-    if (reply.isEmpty() || reply == QLatin1String("err"))
+    Branding b;
+    switch (Branding::parse(reply, &b)) {
+    case Branding::Outcome::Unreadable:
         return BrandingResult::Unreadable;
-
-    static const QStringList names{QStringLiteral("ClientName"), QStringLiteral("Version"),
-                                   QStringLiteral("MainImage"), QStringLiteral("About"),
-                                   QStringLiteral("AboutImage")};
-    QHash<QString, QString> found;
-    QXmlStreamReader xml(reply);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement) {
-            const QString name = xml.name().toString();
-            if (names.contains(name) && !found.contains(name)) {
-                // The text of the element itself; nested markup is not expected here.
-                found.insert(name, xml.readElementText(QXmlStreamReader::IncludeChildElements));
-            }
-        }
-    }
-    if (xml.hasError())
-        return BrandingResult::Unreadable;
-    for (const QString &n : names) {
-        if (!found.contains(n)) {
-            if (error)
-                *error = n;
-            return BrandingResult::Failed;
-        }
+    case Branding::Outcome::MissingElement:
+        return BrandingResult::Failed;
+    case Branding::Outcome::Ok:
+        break;
     }
     if (!ensureRow(db, error))
         return BrandingResult::Failed;
     if (!Sql::exec(db,
                    QStringLiteral("UPDATE clientconfig SET name = ?, version = ?, mainimagetype = ?, about = ?, "
                                   "aboutimagetype = ?"),
-                   {UrlDecode(found.value(names[0])), found.value(names[1]), found.value(names[2]),
-                    UrlDecode(found.value(names[3])), found.value(names[4])},
-                   error))
+                   {b.name, b.version, b.mainImageType, b.about, b.aboutImageType}, error))
         return BrandingResult::Failed;
     return BrandingResult::Stored;
 }
