@@ -21,6 +21,13 @@ QUrl on(const QUrl &base, const char *path)
 }
 } // namespace
 
+static void setMakerPages(ProviderSettings &s)
+{
+    s.helpArchiveUrl = QUrl(QStringLiteral("https://help.textoria.net/textoria_help.zip"));
+    s.productSiteUrl = QUrl(QStringLiteral("https://www.textoria.net/"));
+    s.makerHelpUrl = QUrl(QStringLiteral("https://help.textoria.net/"));
+}
+
 ProviderSettings ProviderSettings::defaults()
 {
     // The secure gateway host also serves the web client; the second host carries
@@ -29,6 +36,7 @@ ProviderSettings ProviderSettings::defaults()
     const QUrl serviceHost(QStringLiteral("https://api.vantrel.net"));
     const QUrl inboundHost(QStringLiteral("https://inbound.vantrel.net"));
     ProviderSettings s;
+    setMakerPages(s);
     s.gatewayUrl = on(secureHost, GatewayPath);
     s.webClientUrl = on(secureHost, WebClientPath);
     s.plainGatewayUrl = on(serviceHost, PlainGatewayPath);
@@ -41,6 +49,7 @@ ProviderSettings ProviderSettings::defaults()
 ProviderSettings ProviderSettings::forBaseUrl(const QUrl &base)
 {
     ProviderSettings s;
+    setMakerPages(s);
     s.gatewayUrl = on(base, GatewayPath);
     s.webClientUrl = on(base, WebClientPath);
     s.plainGatewayUrl = on(base, PlainGatewayPath);

@@ -18,6 +18,10 @@ struct ProviderSettings
     QUrl inboundServiceUrl;    // inbound-message lists
     QUrl mmsServiceUrl;        // MMS web service
     QUrl webClientUrl;         // the provider's web client page
+    // The maker's own pages, opened in a browser; the simulator does not stand in for them.
+    QUrl helpArchiveUrl;       // the help archive offered when the help file is missing
+    QUrl productSiteUrl;       // the product web site (about box)
+    QUrl makerHelpUrl;         // base of the maker's online help pages
 
     int timeoutMs = 30000;
     // Trusted in addition to the system's CAs (tests trust their own CA this way).
