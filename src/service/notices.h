@@ -2,6 +2,7 @@
 
 #include "prompt.h"
 
+#include <QDateTime>
 #include <QString>
 
 class Clock;
