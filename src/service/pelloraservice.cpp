@@ -1,5 +1,6 @@
 #include "pelloraservice.h"
 
+#include "datafolder.h"
 #include "pellorastatus.h"
 #include "servicegateway.h"
 #include "servicejobs.h"
@@ -7,7 +8,7 @@
 PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt, ProviderSettings settings,
                                QObject *parent)
     : QObject(parent), m_clock(clock), m_jobs(jobs), m_prompt(prompt), m_settings(std::move(settings)),
-      m_scheduler(clock)
+      m_secrets(DataFolder::path()), m_scheduler(clock)
 {
     // Added in timer order: when several come due together, the stop watch goes first.
     m_scheduler.add(QStringLiteral("Timer1"), StopWatchInterval, [this] { return stopWatch(); });
@@ -40,7 +41,7 @@ bool PelloraService::stopWatch()
 
 bool PelloraService::runJob(TimerSlot slot)
 {
-    readsettings(m_config);
+    readsettings(m_config, m_secrets);
     // Without a user name the greetings and reminders stay off until the next start.
     if ((slot == Timer2 || slot == Timer4) && m_config.VantrelUserName.isEmpty())
         return false;

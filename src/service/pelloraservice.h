@@ -2,6 +2,7 @@
 
 #include "jobscheduler.h"
 #include "providersettings.h"
+#include "secretstore.h"
 #include "serviceconfig.h"
 
 #include <QObject>
@@ -59,6 +60,7 @@ private:
     ServiceJobs &m_jobs;
     Prompt &m_prompt;
     ProviderSettings m_settings;
+    SecretStore m_secrets;
     ServiceConfig m_config;
     std::unique_ptr<Pellora::Gateway> m_gateway;
     JobScheduler m_scheduler;

@@ -2,18 +2,20 @@
 
 #include <QString>
 
+class SecretStore;
+
 // The three values of the configuration record that the service's jobs use.
-// Empty until the first read; a value that cannot be read keeps the one before.
+// Empty until the first read; a read that fails keeps the values before it.
 struct ServiceConfig {
     QString VantrelUserName; // clientconfig position 2
-    QString VantrelPassword; // position 3
+    QString VantrelPassword; // kept by the secret store; position 3 stays empty
     QString VantrelCompany;  // position 4 (the client code)
 
     // The gateway login: user name, a hyphen and the client code.
     QString gatewayUserName() const { return VantrelUserName + QLatin1Char('-') + VantrelCompany; }
 };
 
-// Refreshes `config` from clientconfig on the process connection. When the table has
-// no row, inserts the row of nine empty texts and empties the three values. Never fails:
-// whatever it cannot read or write is skipped.
-void readsettings(ServiceConfig &config);
+// Refreshes `config` from the configuration record on the process connection,
+// through the same reader as Textoria's (which inserts the row of empty texts
+// when the table has none). Never fails: what it cannot read keeps its old value.
+void readsettings(ServiceConfig &config, SecretStore &secrets);

@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "database.h"
 #include "prompt.h"
+#include "secretstore.h"
 #include "sqlutil.h"
 #include "testdatabase.h"
 
@@ -99,6 +100,7 @@ private:
 
 void TestPelloraService::init()
 {
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
     m_db = std::make_unique<TestDatabase>();
     QVERIFY(m_db->isValid());
     setStatus(QStringLiteral("1"));
@@ -127,7 +129,7 @@ void TestPelloraService::setStatus(const QVariant &s)
 void TestPelloraService::setUserName(const QString &user)
 {
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM clientconfig")));
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('','',?,'pw','K7','','','','')"),
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('','',?,'','K7','','','','')"),
                       {user}));
 }
 
@@ -306,7 +308,8 @@ void TestPelloraService::userNameRemovedWhileRunning()
 void TestPelloraService::eachJobReadsTheConfigurationFirst()
 {
     advanceTo(10000);
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE clientconfig SET company = 'Z9', password = 'pw2'")));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE clientconfig SET company = 'Z9'")));
+    QVERIFY(SecretStore(m_db->folder(), SecretStore::Backend::File).write(SecretStore::gatewayKey(), QStringLiteral("pw2")));
     advanceTo(20000);
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM clientconfig")));
     advanceTo(30000);

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "prompt.h"
 #include "providersimulator.h"
+#include "secretstore.h"
 #include "sqlutil.h"
 #include "testdatabase.h"
 
@@ -44,6 +45,7 @@ private:
 
 void TestServiceGateway::initTestCase()
 {
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
     QVERIFY(m_sim.start(0));
 }
 
@@ -241,7 +243,8 @@ void TestServiceGateway::failedSendLeavesNothingForTheNextJob()
     TestDatabase db;
     QVERIFY(db.isValid());
     QVERIFY(Sql::exec(db.db(), QStringLiteral("UPDATE pellorastatus SET status = '1'")));
-    QVERIFY(Sql::exec(db.db(), QStringLiteral("INSERT INTO clientconfig VALUES ('','','demo','demo123','DEMO01','','','','')")));
+    QVERIFY(Sql::exec(db.db(), QStringLiteral("INSERT INTO clientconfig VALUES ('','','demo','','DEMO01','','','','')")));
+    QVERIFY(SecretStore(db.folder(), SecretStore::Backend::File).write(SecretStore::gatewayKey(), Password));
     FakeClock clock;
     TwoSends jobs;
     jobs.sim = &m_sim;

@@ -1,6 +1,7 @@
 #include "autostartentry.h"
 #include "modreg.h"
 #include "pellorastatus.h"
+#include "secretstore.h"
 #include "serviceconfig.h"
 #include "startup.h"
 
@@ -56,6 +57,7 @@ private:
 
 void TestServiceStartup::init()
 {
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
     m_oldXdg = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     QDir(m_config.path()).removeRecursively();
@@ -257,7 +259,8 @@ void TestServiceStartup::readsettingsInsertsMissingRow()
 {
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM clientconfig")));
     ServiceConfig config{QStringLiteral("old"), QStringLiteral("pw"), QStringLiteral("C1")};
-    readsettings(config);
+    SecretStore secrets(m_db->folder(), SecretStore::Backend::File);
+    readsettings(config, secrets);
     QCOMPARE(config.VantrelUserName, QString());
     QCOMPARE(config.VantrelPassword, QString());
     QCOMPARE(config.VantrelCompany, QString());
@@ -271,9 +274,11 @@ void TestServiceStartup::readsettingsReadsByPosition()
 {
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM clientconfig")));
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES (?,?,?,?,?,?,?,?,?)"),
-                      {"Firma", "1.0", "ali", "sır", "K7", "1", "jpg", "hakkında", "gif"}));
+                      {"Firma", "1.0", "ali", "", "K7", "1", "jpg", "hakkında", "gif"}));
+    SecretStore secrets(m_db->folder(), SecretStore::Backend::File);
+    QVERIFY(secrets.write(SecretStore::gatewayKey(), QStringLiteral("sır")));
     ServiceConfig config;
-    readsettings(config);
+    readsettings(config, secrets);
     QCOMPARE(config.VantrelUserName, QStringLiteral("ali"));
     QCOMPARE(config.VantrelPassword, QStringLiteral("sır"));
     QCOMPARE(config.VantrelCompany, QStringLiteral("K7"));
@@ -288,16 +293,18 @@ void TestServiceStartup::readsettingsKeepsValueForNull()
                                                          "password TEXT, company TEXT, saveset TEXT, mainimagetype TEXT, "
                                                          "about TEXT, aboutimagetype TEXT)")));
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('','',NULL,'p2',NULL,'','','','')")));
+    SecretStore secrets(m_db->folder(), SecretStore::Backend::File);
     ServiceConfig config{QStringLiteral("ali"), QStringLiteral("p1"), QStringLiteral("K7")};
-    readsettings(config);
+    readsettings(config, secrets);
     QCOMPARE(config.VantrelUserName, QStringLiteral("ali"));
-    QCOMPARE(config.VantrelPassword, QStringLiteral("p2"));
+    QCOMPARE(config.VantrelPassword, QStringLiteral("p1"));
     QCOMPARE(config.VantrelCompany, QStringLiteral("K7"));
 
     // A table that cannot be read changes nothing and inserts nothing.
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("ALTER TABLE clientconfig RENAME TO cc_gone")));
-    readsettings(config);
-    QCOMPARE(config.VantrelPassword, QStringLiteral("p2"));
+    readsettings(config, secrets);
+    QCOMPARE(config.VantrelUserName, QStringLiteral("ali"));
+    QVERIFY(!Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM clientconfig")));
 }
 
 QTEST_GUILESS_MAIN(TestServiceStartup)
