@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 ConfigService::ConfigService() : ConfigService(providerSettings()) {}
 
 ConfigService::ConfigService(const ProviderSettings &settings) : m_settings(settings) {}
@@ -50,8 +52,38 @@ Branding::Outcome Branding::parse(const QString &reply, Branding *out)
     return Outcome::Ok;
 }
 
+namespace {
+// "3.6" -> {3, 6}; empty for anything that is not dotted whole numbers.
+QList<int> versionNumbers(const QString &text)
+{
+    QList<int> out;
+    if (text.isEmpty())
+        return out;
+    for (const QString &part : text.split(QLatin1Char('.'))) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || part.isEmpty() || !std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c.isDigit(); }))
+            return {};
+        out << n;
+    }
+    return out;
+}
+} // namespace
+
 bool versionReplyAsksUpdate(const QString &reply, const QString &clientVersion)
 {
-    return !(reply == QLatin1String("err") || reply.isEmpty() || reply.contains(QLatin1String("html"))
-             || reply.size() > 5 || reply == clientVersion);
+    if (reply == QLatin1String("err") || reply.isEmpty() || reply.contains(QLatin1String("html"), Qt::CaseInsensitive)
+        || reply.size() > 5 || reply == clientVersion)
+        return false;
+    // Only a well-formed version strictly newer than the running one starts the
+    // updater: an older or garbled reply must never replace the program.
+    const QList<int> offered = versionNumbers(reply);
+    if (offered.isEmpty())
+        return false;
+    QList<int> running = versionNumbers(clientVersion);
+    const qsizetype n = std::max(offered.size(), running.size());
+    QList<int> a = offered;
+    a.resize(n, 0);
+    running.resize(n, 0);
+    return a > running;
 }

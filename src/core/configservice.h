@@ -47,7 +47,8 @@ struct Branding
     static Outcome parse(const QString &reply, Branding *out);
 };
 
-// Whether a version reply announces another program version than `clientVersion`.
-// Ignored: exactly "err", empty, containing "html" (lower case), longer than five
-// characters, or equal to the running version.
+// Whether a version reply announces a newer program version than `clientVersion`.
+// Ignored: exactly "err", empty, containing "html", longer than five characters,
+// not dotted whole numbers, or not strictly newer (compared number by number; an
+// empty running version is older than any).
 bool versionReplyAsksUpdate(const QString &reply, const QString &clientVersion);

@@ -57,6 +57,18 @@ int Gateway::sendAction() const
     return (m_msgType == 1 || m_hasLongText) ? SendLongSms : SendSms;
 }
 
+QString Gateway::buildMessageList(bool *ok) const
+{
+    const bool whole = sendAction() == SendLongSms;
+    return messageList(
+        m_basket.totalCount(),
+        [this, whole](qsizetype i) {
+            const QString text = m_basket.sourceValue(int(i), 0).toString();
+            return Message{whole ? text : text.left(ShortTextLimit), m_basket.sourceValue(int(i), 1).toString()};
+        },
+        ok);
+}
+
 QString Gateway::sendsms(const QString &UserName, const QString &Password, const QString &Originator,
                          const QString &SDate)
 {
@@ -65,14 +77,7 @@ QString Gateway::sendsms(const QString &UserName, const QString &Password, const
 
     const int action = sendAction();
     bool ok = false;
-    const QString list = messageList(
-        m_basket.totalCount(),
-        [this, action](qsizetype i) {
-            const QString text = m_basket.sourceValue(int(i), 0).toString();
-            return Message{action == SendLongSms ? text : text.left(ShortTextLimit),
-                           m_basket.sourceValue(int(i), 1).toString()};
-        },
-        &ok);
+    const QString list = buildMessageList(&ok);
     if (!ok) {
         qCWarning(lcGateway) << "message list could not be assembled";
         return QStringLiteral("-1");

@@ -48,6 +48,9 @@ public:
     const RecordSet &SmsBasket() const { return m_basket; }
     // The action sendsms would use now: 41 when any text must go whole, else 1.
     int sendAction() const;
+    // The <Message> elements sendsms posts for the basket; *ok false when the
+    // buffer pool refused.
+    QString buildMessageList(bool *ok) const;
 
 private:
     void InitBasket();

@@ -25,8 +25,14 @@ bool Startup::needsLoginDialog(const QString &reply, const QString &saveSet)
     return reply == QLatin1String("01") || reply == QLatin1String("03");
 }
 
+static void initShellResources()
+{
+    Q_INIT_RESOURCE(shell);
+}
+
 void Startup::ensurePicturesFolder(const QString &dataFolder)
 {
+    initShellResources();
     const QDir data(dataFolder);
     const QString pictures = data.filePath(QStringLiteral("pictures"));
     if (FolderExists(pictures))

@@ -282,13 +282,16 @@ void TestGatewayProtocol::versionReply_data()
     QTest::addColumn<QString>("running");
     QTest::addColumn<bool>("asks");
     QTest::newRow("newer") << "3.6" << "3.5" << true;
-    QTest::newRow("older") << "3.4" << "3.5" << true;
+    QTest::newRow("older") << "3.4" << "3.5" << false; // never downgrade
     QTest::newRow("same") << "3.5" << "3.5" << false;
     QTest::newRow("never-fetched") << "3.5" << "" << true;
     QTest::newRow("err") << "err" << "3.5" << false;
     QTest::newRow("empty") << "" << "3.5" << false;
     QTest::newRow("html") << "html" << "3.5" << false;
-    QTest::newRow("HTML-short") << "HTML" << "3.5" << true;
+    QTest::newRow("HTML-short") << "HTML" << "3.5" << false;
+    QTest::newRow("not-a-version") << "3.x" << "3.5" << false;
+    QTest::newRow("numeric-compare") << "3.10" << "3.9" << true;
+    QTest::newRow("longer-newer") << "3.5.1" << "3.5" << true;
     QTest::newRow("too-long") << "3.5.10" << "3.5" << false;
 }
 
