@@ -1,3 +1,4 @@
+#include "inputhelpers.h"
 #include "pointer.h"
 #include "tavxpbutton.h"
 #include "ui_controlsform.h"
@@ -6,17 +7,6 @@
 #include <QtTest>
 
 namespace {
-
-const QPoint kParked(1, 1);
-
-// Moves the pointer (the offscreen platform then sends the move) and lets the
-// events arrive.
-void pointTo(const QPoint &globalPos)
-{
-    QCursor::setPos(globalPos);
-    QCoreApplication::processEvents();
-}
- // a screen point outside every test window
 
 QString lookName(XpLook look)
 {
@@ -51,22 +41,6 @@ QStringList *record(TavXpButton *b)
     });
     QObject::connect(b, &TavXpButton::KeyPress, b, [tag](int ascii) { tag(QStringLiteral("KeyPress(%1)").arg(ascii)); });
     return log;
-}
-
-// Mouse input through the window system, as a user's would arrive (the double
-// click included).
-void systemMouse(QWidget *w, QTest::MouseAction action, Qt::MouseButton button, Qt::KeyboardModifiers mods,
-                 QPoint pos)
-{
-    QWindow *win = w->window()->windowHandle();
-    const QPoint p = win->mapFromGlobal(w->mapToGlobal(pos));
-    switch (action) {
-    case QTest::MouseClick: QTest::mouseClick(win, button, mods, p); break;
-    case QTest::MouseDClick: QTest::mouseDClick(win, button, mods, p); break;
-    case QTest::MousePress: QTest::mousePress(win, button, mods, p); break;
-    case QTest::MouseRelease: QTest::mouseRelease(win, button, mods, p); break;
-    default: break;
-    }
 }
 
 Qt::Key keyNamed(const QString &name)
@@ -358,7 +332,7 @@ private slots:
                 } else if (cmd == u"click" || cmd == u"dclick") {
                     const Qt::MouseButton button = w.value(1) == u"R" ? Qt::RightButton : Qt::LeftButton;
                     const Qt::KeyboardModifiers mods = w.value(2) == u"shift" ? Qt::ShiftModifier : Qt::NoModifier;
-                    systemMouse(b, cmd == u"click" ? QTest::MouseClick : QTest::MouseDClick, button, mods, QPoint(10, 10));
+                    systemMouse(b, cmd == u"click" ? QTest::MouseClick : QTest::MouseDClick, QPoint(10, 10), button, mods);
                 } else if (cmd == u"key") {
                     QTest::keyClick(b, keyNamed(w.value(1)));
                 } else if (cmd == u"down") {
@@ -450,13 +424,13 @@ private slots:
         QSignalSpy downs(b, &TavXpButton::MouseDown);
         b->setEnabled(false);
         QCOMPARE(b->look(), XpLook::Disabled);
-        systemMouse(b, QTest::MouseClick, Qt::LeftButton, {}, QPoint(10, 10));
+        systemMouse(b, QTest::MouseClick, QPoint(10, 10));
         QTest::keyClick(m_host->windowHandle(), Qt::Key_T, Qt::AltModifier);
         QVERIFY(!b->hasFocus());
         QCOMPARE(clicks.count(), 0);
         QCOMPARE(downs.count(), 0);
         b->setEnabled(true);
-        systemMouse(b, QTest::MouseClick, Qt::LeftButton, {}, QPoint(10, 10));
+        systemMouse(b, QTest::MouseClick, QPoint(10, 10));
         QCOMPARE(clicks.count(), 1);
     }
 
@@ -474,8 +448,8 @@ private slots:
         TavXpButton *b = newButton(QSize(80, 25));
         QSignalSpy clicks(b, &TavXpButton::Click);
         QSignalSpy ups(b, &TavXpButton::MouseUp);
-        systemMouse(b, QTest::MousePress, Qt::LeftButton, {}, QPoint(10, 10));
-        systemMouse(b, QTest::MouseRelease, Qt::LeftButton, {}, QPoint(150, 10));
+        systemMouse(b, QTest::MousePress, QPoint(10, 10));
+        systemMouse(b, QTest::MouseRelease, QPoint(150, 10));
         QCOMPARE(ups.count(), 1);
         QCOMPARE(clicks.count(), 0);
     }
@@ -494,7 +468,7 @@ private slots:
         QCOMPARE(ui.zib_label1->BtnText(), QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar"));
         QCOMPARE(ui.zibPager1->findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QStringLiteral("3/12"));
         QSignalSpy clicks(ui.TavXpButton1, &TavXpButton::Click);
-        systemMouse(ui.TavXpButton1, QTest::MouseClick, Qt::LeftButton, {}, QPoint(10, 10));
+        systemMouse(ui.TavXpButton1, QTest::MouseClick, QPoint(10, 10));
         QCOMPARE(clicks.count(), 1);
     }
 };

@@ -1,3 +1,4 @@
+#include "inputhelpers.h"
 #include "pointer.h"
 #include "zib_label.h"
 #include "zib_link_button.h"
@@ -9,27 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-const QPoint kParked(1, 1);
-
-// Moves the pointer (the offscreen platform then sends the move) and lets the
-// events arrive.
-void pointTo(const QPoint &globalPos)
-{
-    QCursor::setPos(globalPos);
-    QCoreApplication::processEvents();
-}
-
-
-void systemMouse(QWidget *w, QTest::MouseAction action, QPoint pos)
-{
-    QWindow *win = w->window()->windowHandle();
-    const QPoint p = win->mapFromGlobal(w->mapToGlobal(pos));
-    if (action == QTest::MouseDClick)
-        QTest::mouseDClick(win, Qt::LeftButton, {}, p);
-    else
-        QTest::mouseClick(win, Qt::LeftButton, {}, p);
-}
 
 QColor textColour(const QWidget *control)
 {
