@@ -1,17 +1,48 @@
-#include "database.h"
+#include "datafolder.h"
+#include "desktopshell.h"
+#include "gateway.h"
+#include "logindialog.h"
+#include "providersettings.h"
+#include "qtprompt.h"
+#include "secretstore.h"
+#include "startup.h"
+#include "textoriaapp.h"
+#include "clock.h"
 
 #include <QApplication>
-#include <QTextStream>
+#include <QDir>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Textoria"));
-    QString error;
-    if (!Db::OpenDatabase(&error)) {
-        QTextStream(stderr) << "data.mdb: " << error << '\n';
-        return 1;
-    }
-    Db::removeDbConnection();
-    return 0;
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtPrompt prompt;
+    DesktopShell shell;
+    SecretStore secrets(DataFolder::path());
+    SystemClock clock;
+    ProviderSettings &settings = providerSettings();
+    TextoriaApp textoria(AppContext{&prompt, &shell, &secrets, nullptr, &settings, &clock, nullptr});
+
+    Startup::Deps deps;
+    deps.prompt = &prompt;
+    deps.shell = &shell;
+    deps.secrets = &secrets;
+    deps.accountInfo = [&settings](const QString &user, const QString &password) {
+        return Gateway(settings).getinfo(user, password);
+    };
+    deps.loginDialog = [&textoria] {
+        frmFirstSettings dialog(textoria.context());
+        return dialog.exec() == QDialog::Accepted;
+    };
+    deps.pelloraProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pellora"));
+
+    Startup startup(deps);
+    if (startup.run() != Startup::Outcome::ShowMainWindow)
+        return 0;
+    QObject::connect(&textoria, &TextoriaApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!textoria.showMainWindow())
+        return 0;
+    return app.exec();
 }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class HoverWatch;
+class QLabel;
+struct AppContext;
+
+// One picture button of the navigation bar: 70 x 40 pixels, three looks
+// (normal, hover, selected) and a caption.
+class zib_mp_button : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Selected READ Selected WRITE setSelected)
+    Q_PROPERTY(QString BtnText READ BtnText WRITE setBtnText)
+
+public:
+    enum class Look { Normal, Hover, Selected };
+
+    explicit zib_mp_button(QWidget *parent = nullptr);
+
+    bool Selected() const { return m_selected; }
+    void setSelected(bool selected);
+    QString BtnText() const;
+    void setBtnText(const QString &text);
+    Look look() const { return m_look; }
+    bool hoverTimerRunning() const;
+
+    void Resize_sub();
+    void selected_sub();
+
+signals:
+    // A click; a double click raises it once more.
+    void ButtonClick();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showLook(Look look);
+    void hoverTick();
+
+    bool m_selected = false;
+    bool m_inDoubleClick = false;
+    Look m_look = Look::Normal;
+    QLabel *m_caption = nullptr;
+    HoverWatch *m_hover = nullptr;
+};
+
+// The column of eight page buttons at the left of the main window. Creating it
+// selects "Online Servisler" and shows the online-services page; a click closes
+// the search window and the placeholder menu, marks the button and shows its page.
+class zib_left_btn_palet : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int StartIndex = 5;
+
+    explicit zib_left_btn_palet(AppContext &ctx, QWidget *parent = nullptr);
+
+    // The page each button leads to, by index.
+    static QString pageName(int index);
+
+    // Attaches the start page (the bar's creation steps 3 and 4); the main window
+    // calls it once its page host exists.
+    void attachStartPage();
+    void SetSelectedBtn();
+    int selectedIndex() const { return m_selected; }
+    zib_mp_button *button(int index) const { return m_buttons.at(index); }
+    // The advanced-search window is closed on every switch; its owner registers how.
+    void setSearchWindowCloser(std::function<void()> closer) { m_closeSearch = std::move(closer); }
+
+    void OnNavButtonClick(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    AppContext &m_ctx;
+    QList<zib_mp_button *> m_buttons;
+    int m_selected = StartIndex;
+    std::function<void()> m_closeSearch;
+};

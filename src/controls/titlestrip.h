@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class HoverWatch;
+class QLabel;
+struct AppContext;
+
+// The caption buttons of the borderless main window: about, help, minimise and
+// close, 60 x 15 pixels. A button's highlighted picture appears when the pointer
+// moves over its normal picture, takes the click, and stays until the pointer
+// leaves the strip or reaches another button.
+class ust_main_menu : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Button { About = 0, Help = 1, Minimise = 2, Close = 3 };
+
+    explicit ust_main_menu(AppContext &ctx, QWidget *parent = nullptr);
+
+    // The about box; the main window provides it.
+    void setAboutBox(std::function<void()> show) { m_showAbout = std::move(show); }
+    // Which button is highlighted, or -1.
+    int highlighted() const { return m_highlighted; }
+    bool timerRunning() const;
+    QLabel *normalPicture(int button) const { return m_normal.at(button); }
+    QLabel *highlightedPicture(int button) const { return m_high.at(button); }
+
+    // What a click on a highlighted picture does.
+    void activate(int button);
+    // The help file beside the program, else an offer to download the help archive.
+    void showHelp();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void highlight(int button);
+    void clearHighlight();
+
+    AppContext &m_ctx;
+    QList<QLabel *> m_normal; // Image4, Image3, Image2, Image1
+    QList<QLabel *> m_high;   // Image8, Image7, Image6, Image5
+    HoverWatch *m_timer = nullptr;
+    int m_highlighted = -1;
+    std::function<void()> m_showAbout;
+};

@@ -1,0 +1,154 @@
+#include "mainwindow.h"
+
+#include "aboutbox.h"
+#include "database.h"
+#include "navigationbar.h"
+#include "page.h"
+#include "pageregistry.h"
+#include "processvalues.h"
+#include "subform.h"
+#include "titlestrip.h"
+#include "versioncheck.h"
+#include "windowprocs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+namespace {
+QRegion roundedRect(const QRect &r, int ellipse)
+{
+    QPainterPath path;
+    path.addRoundedRect(r, ellipse / 2.0, ellipse / 2.0);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+} // namespace
+
+frmMain::frmMain(AppContext &ctx, const PageRegistry &registry, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ctx(ctx), m_ownCtx(ctx), m_registry(registry)
+{
+    m_ownCtx.navigator = this;
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Textoria"));
+    setFixedSize(679, 497); // 10185 x 7455 twips
+
+    m_strip = new ust_main_menu(m_ownCtx, this);
+    m_strip->move(613, 8);
+    m_strip->setAboutBox([this] {
+        frmAbout about(m_ownCtx, this);
+        about.exec();
+    });
+
+    m_host = new SubForm(this);
+    m_host->setObjectName(QStringLiteral("SubForm1"));
+    m_host->setGeometry(79, 28, 593, 462);
+    m_host->setBackColor(Qt::black);
+    m_host->setFrameShape(QFrame::Box);
+
+    m_logo = new QLabel(this);
+    m_logo->setObjectName(QStringLiteral("Image1"));
+    m_logo->setGeometry(12, 352, 50, 44);
+    m_logo->setScaledContents(true);
+    m_logo->setPixmap(QApplication::windowIcon().pixmap(50, 44));
+    m_logo->installEventFilter(this);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("Label1"));
+    m_title->move(440, 8);
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    m_title->setFont(f);
+    m_title->setStyleSheet(QStringLiteral("color: white; background: transparent"));
+    m_title->installEventFilter(this);
+
+    m_nav = new zib_left_btn_palet(m_ownCtx, this);
+    m_nav->move(4, 32);
+
+    if (QScreen *screen = QApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+QRegion frmMain::shapeFor(int w, int h)
+{
+    QRegion body(QRect(QPoint(70, 20), QPoint(w - 1, h - 1)));
+    body = body.united(roundedRect(QRect(QPoint(430, 0), QPoint(w - 1, h - 1)), 20));
+    body = body.united(roundedRect(QRect(QPoint(0, 20), QPoint(79, 419)), 20));
+    return body;
+}
+
+QString frmMain::updaterProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("quillet"));
+}
+
+bool frmMain::load()
+{
+    m_nav->attachStartPage();
+    m_title->setText(Globals::ClientName + QLatin1Char(' ') + Globals::ClientVersion);
+    m_title->adjustSize();
+    setMask(shapeFor(width(), height()));
+    Db::OpenDatabase();
+    QCoreApplication::processEvents();
+    if (VersionCheck::run(m_ownCtx, updaterProgram()) == VersionCheck::Outcome::UpdaterStarted) {
+        close();
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void frmMain::AttachForm(const QString &pageName)
+{
+    Page *page = m_registry.create(pageName, m_ownCtx);
+    if (page)
+        m_host->AttachForm(page);
+}
+
+void frmMain::DetachForm()
+{
+    m_host->DetachForm();
+}
+
+void frmMain::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(18, 52, 104));
+    g.setColorAt(0.08, QColor(8, 88, 170));
+    g.setColorAt(0.12, Qt::black);
+    g.setColorAt(1, QColor(10, 14, 22));
+    p.fillRect(rect(), g);
+}
+
+void frmMain::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        DragForm(this);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_logo || watched == m_title) && event->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            DragForm(this);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    m_host->DetachForm();
+    event->accept();
+    if (!Globals::RestartPending) {
+        emit programEnds();
+        return;
+    }
+    Db::CloseDatabase();
+}

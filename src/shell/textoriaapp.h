@@ -1,0 +1,62 @@
+#pragma once
+
+#include "appcontext.h"
+#include "pageregistry.h"
+#include "pagestates.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class Startup;
+#include "mainwindow.h"
+
+// Everything Textoria holds for its whole run: the seams, the page registry and
+// states, and the current main window (a new one after an in-process restart).
+class TextoriaApp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TextoriaApp(AppContext ctx, QObject *parent = nullptr);
+    ~TextoriaApp() override;
+
+    // Registers every page under its name.
+    static void registerPages(PageRegistry &registry);
+
+    // Shows a new main window and runs its load. false when the program ends with it.
+    bool showMainWindow();
+    // The restart window's work: reload the configuration record and show a new
+    // main window with the web client as its start page.
+    void restart();
+
+    frmMain *mainWindow() const { return m_main; }
+    AppContext &context() { return m_ctx; }
+    const PageRegistry &registry() const { return m_registry; }
+
+signals:
+    void finished();
+
+private:
+    AppContext m_ctx;
+    PageStates m_pages;
+    PageRegistry m_registry;
+    QPointer<frmMain> m_main;
+};
+
+// "Tekrar Başlat": shown by the settings page after a change of client code; when
+// it becomes active it rebuilds the main window through TextoriaApp::restart.
+class frmTekrarBaslat : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmTekrarBaslat(TextoriaApp &app, QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    TextoriaApp &m_app;
+    bool m_done = false;
+};

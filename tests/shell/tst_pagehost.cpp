@@ -1,0 +1,319 @@
+#include "appcontext.h"
+#include "navigationbar.h"
+#include "page.h"
+#include "pageregistry.h"
+#include "pagestates.h"
+#include "placeholdermenu.h"
+#include "prompt.h"
+#include "providersettings.h"
+#include "shell.h"
+#include "subclass.h"
+#include "subform.h"
+#include "testdatabase.h"
+#include "titlestrip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// A page that counts its load and unload handlers and remembers what it saw.
+struct Counters {
+    int loads = 0;
+    int unloads = 0;
+    QString seenStrUrl;
+};
+
+class CountingPage : public Page
+{
+public:
+    CountingPage(const QString &name, Counters &c, PageStates *states = nullptr)
+        : Page(name, QSize(300, 200)), m_c(c), m_states(states)
+    {
+    }
+    void load() override
+    {
+        ++m_c.loads;
+        if (m_states)
+            m_c.seenStrUrl = m_states->frmBrowser.StrUrl;
+    }
+    void unload() override { ++m_c.unloads; }
+
+private:
+    Counters &m_c;
+    PageStates *m_states;
+};
+
+// The main window's navigator, reduced to a host and a registry.
+class HostNavigator : public PageNavigator
+{
+public:
+    HostNavigator(SubForm &host, PageRegistry &registry, AppContext &ctx) : m_host(host), m_registry(registry), m_ctx(ctx) {}
+    void AttachForm(const QString &name) override
+    {
+        log << QStringLiteral("attach:") + name;
+        m_host.AttachForm(m_registry.create(name, m_ctx));
+    }
+    void DetachForm() override
+    {
+        log << QStringLiteral("detach");
+        m_host.DetachForm();
+    }
+    QStringList log;
+
+private:
+    SubForm &m_host;
+    PageRegistry &m_registry;
+    AppContext &m_ctx;
+};
+} // namespace
+
+class TestPageHost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void hostTransitions();
+    void pageCannotCloseItself();
+    void pageStaysPinned();
+    void navigation_data();
+    void navigation();
+    void browserAddressResetByItsButton();
+    void doubleClickSwitchesTwice();
+    void help_data();
+    void help();
+};
+
+void TestPageHost::hostTransitions()
+{
+    SubForm host;
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(host.isEmpty());
+    host.DetachForm(); // empty: nothing happens
+    QVERIFY(host.isEmpty());
+
+    Counters c;
+    QSignalSpy after(&host, &SubForm::AfterAttach);
+    QPointer<Page> first = new CountingPage(QStringLiteral("frmTest"), c);
+    first->setWindowTitle(QStringLiteral("Başlık"));
+    QVERIFY(!host.AttachForm(first));
+    QVERIFY(!host.isEmpty());
+    QCOMPARE(c.loads, 1);
+    QCOMPARE(first->parentWidget(), &host);
+    QVERIFY(!first->isWindow()); // no title bar or frame of its own
+    QCOMPARE(first->geometry(), QRect(0, 0, 300, 200));
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first(), (QVariantList{QStringLiteral("frmTest"), 4500, 3000}));
+    QVERIFY(MSubclass::IsSubclassed(first));
+
+    // Attaching the page again unloads it and loads a new one.
+    QPointer<Page> second = new CountingPage(QStringLiteral("frmTest"), c);
+    host.AttachForm(second);
+    QCOMPARE(c.unloads, 1);
+    QCOMPARE(c.loads, 2);
+    QTRY_VERIFY(first.isNull());
+
+    host.DetachForm();
+    QVERIFY(host.isEmpty());
+    QCOMPARE(c.unloads, 2);
+    QVERIFY(!MSubclass::IsSubclassed(second));
+    QTRY_VERIFY(second.isNull());
+}
+
+void TestPageHost::pageCannotCloseItself()
+{
+    SubForm host;
+    host.resize(400, 300);
+    host.show();
+    Counters c;
+    QPointer<Page> page = new CountingPage(QStringLiteral("frmTest"), c);
+    host.AttachForm(page);
+    QVERIFY(!page->close());
+    QVERIFY(page->isVisible());
+    QCOMPARE(c.unloads, 0);
+    QCOMPARE(host.attachedPage(), page.data());
+    host.DetachForm();
+    QCOMPARE(c.unloads, 1);
+}
+
+void TestPageHost::pageStaysPinned()
+{
+    SubForm host;
+    host.resize(200, 150);
+    host.show();
+    Counters c;
+    Page *page = new CountingPage(QStringLiteral("frmTest"), c);
+    host.AttachForm(page);
+    page->move(40, 25);
+    QCOMPARE(page->pos(), QPoint(0, 0));
+    page->resize(250, 180); // larger than the host: only its top-left part shows
+    QCOMPARE(page->geometry(), QRect(0, 0, 250, 180));
+    host.resize(220, 160);
+    QCOMPARE(page->geometry(), QRect(0, 0, 250, 180));
+}
+
+void TestPageHost::navigation_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("page");
+    const QStringList pages{"frmTelDef", "frmSMSSend", "frmInteractiveSMS", "frmSMSReport",
+                            "frmOtoMsg", "frmBrowser", "frmKayMMS", "frmAyarlar"};
+    for (int i = 0; i < pages.size(); ++i)
+        QTest::addRow("button%d", i) << i << pages.at(i);
+}
+
+void TestPageHost::navigation()
+{
+    QFETCH(int, index);
+    QFETCH(QString, page);
+    PageStates states;
+    PageRegistry registry;
+    QList<Counters> counters(8);
+    for (int i = 0; i < 8; ++i) {
+        const QString name = zib_left_btn_palet::pageName(i);
+        registry.add(name, [&counters, i, name](AppContext &) { return new CountingPage(name, counters[i]); });
+    }
+    SubForm host;
+    host.resize(600, 460);
+    host.show();
+    AppContext ctx;
+    ctx.pages = &states;
+    HostNavigator nav(host, registry, ctx);
+    ctx.navigator = &nav;
+
+    zib_left_btn_palet bar(ctx);
+    bool searchClosed = false;
+    bar.setSearchWindowCloser([&] { searchClosed = true; });
+    bar.attachStartPage();
+    QCOMPARE(host.attachedPage()->pageName(), QStringLiteral("frmBrowser"));
+    QVERIFY(bar.button(5)->Selected());
+
+    QWidget other;
+    QLineEdit box(&other);
+    frmPop::instance().popup(&other, &box, QPoint(0, 0));
+    nav.log.clear();
+    bar.OnNavButtonClick(index);
+    QCOMPARE(nav.log, (QStringList{QStringLiteral("detach"), QStringLiteral("attach:") + page}));
+    QCOMPARE(host.attachedPage()->pageName(), page);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(bar.button(i)->Selected(), i == index);
+    QCOMPARE(bar.button(index)->look(), zib_mp_button::Look::Selected);
+    QVERIFY(searchClosed);
+    QVERIFY(!frmPop::instance().txtGelen());
+    QVERIFY(!frmPop::instance().menu()->isVisible());
+}
+
+void TestPageHost::browserAddressResetByItsButton()
+{
+    PageStates states;
+    PageRegistry registry;
+    Counters browser, other;
+    registry.add(QStringLiteral("frmBrowser"),
+                 [&](AppContext &) { return new CountingPage(QStringLiteral("frmBrowser"), browser, &states); });
+    registry.add(QStringLiteral("frmOtoMsg"),
+                 [&](AppContext &) { return new CountingPage(QStringLiteral("frmOtoMsg"), other); });
+    SubForm host;
+    AppContext ctx;
+    ctx.pages = &states;
+    HostNavigator nav(host, registry, ctx);
+    ctx.navigator = &nav;
+    zib_left_btn_palet bar(ctx);
+
+    // A page sets the address and shows the browser page itself: it sees the value ...
+    bar.OnNavButtonClick(4);
+    states.frmBrowser.StrUrl = QStringLiteral("https://help.example/int_geridonus.asp");
+    nav.DetachForm();
+    nav.AttachForm(QStringLiteral("frmBrowser"));
+    QCOMPARE(browser.seenStrUrl, QStringLiteral("https://help.example/int_geridonus.asp"));
+    QVERIFY(bar.button(4)->Selected()); // such switches leave the bar as it was
+    // ... and the value outlives the page widget; the bar's own button clears it.
+    nav.DetachForm();
+    QCOMPARE(states.frmBrowser.StrUrl, QStringLiteral("https://help.example/int_geridonus.asp"));
+    bar.OnNavButtonClick(5);
+    QCOMPARE(browser.seenStrUrl, QString());
+}
+
+void TestPageHost::doubleClickSwitchesTwice()
+{
+    PageStates states;
+    PageRegistry registry;
+    Counters c;
+    for (int i = 0; i < 8; ++i) {
+        const QString name = zib_left_btn_palet::pageName(i);
+        registry.add(name, [&c, name](AppContext &) { return new CountingPage(name, c); });
+    }
+    SubForm host;
+    AppContext ctx;
+    ctx.pages = &states;
+    HostNavigator nav(host, registry, ctx);
+    ctx.navigator = &nav;
+    zib_left_btn_palet bar(ctx);
+    bar.show();
+    // A double click as the window system delivers it: press, release, double click, release.
+    QTest::mouseClick(bar.button(3), Qt::LeftButton);
+    QTest::mouseDClick(bar.button(3), Qt::LeftButton);
+    QTest::mouseRelease(bar.button(3), Qt::LeftButton);
+    QCOMPARE(nav.log.count(QStringLiteral("attach:frmSMSReport")), 2);
+    QCOMPARE(c.loads, 2);
+}
+
+void TestPageHost::help_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("expectedCall");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("file") << true << int(Prompt::Answer::No) << "file" << 0;
+    QTest::newRow("no-file-yes") << false << int(Prompt::Answer::Yes) << "url:https://help.textoria.net/textoria_help.zip" << 1;
+    QTest::newRow("no-file-no") << false << int(Prompt::Answer::No) << "" << 1;
+}
+
+void TestPageHost::help()
+{
+    QFETCH(bool, fileThere);
+    QFETCH(int, answer);
+    QFETCH(QString, expectedCall);
+    QFETCH(int, questions);
+    TestDatabase db; // a data folder of its own
+    QVERIFY(db.isValid());
+    const QString chm = QDir(db.folder()).filePath(QStringLiteral("textoria.chm"));
+    if (fileThere) {
+        QFile f(chm);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    ScriptedPrompt prompt;
+    prompt.queueAnswer(Prompt::Answer(answer));
+    RecordingShell shell;
+    ProviderSettings settings = ProviderSettings::defaults();
+    AppContext ctx;
+    ctx.prompt = &prompt;
+    ctx.shell = &shell;
+    ctx.provider = &settings;
+    ust_main_menu strip(ctx);
+    strip.activate(ust_main_menu::Help);
+
+    QCOMPARE(prompt.shown.size(), questions);
+    if (questions) {
+        QCOMPARE(prompt.last()->text,
+                 QStringLiteral("Yardım dosyası bilgisayarınıza kurulu değil. İnternetten yüklemek için onaylayınız"));
+        QCOMPARE(prompt.last()->buttons, Prompt::Buttons::YesNo);
+        QCOMPARE(prompt.last()->icon, Prompt::Icon::Question);
+    }
+    if (expectedCall.isEmpty()) {
+        QVERIFY(shell.calls.isEmpty());
+    } else if (expectedCall == QLatin1String("file")) {
+        QCOMPARE(shell.calls.size(), 1);
+        QCOMPARE(shell.calls.first().kind, QStringLiteral("file"));
+        QCOMPARE(shell.calls.first().target, chm);
+    } else {
+        QCOMPARE(shell.calls.size(), 1);
+        QCOMPARE(shell.calls.first().kind + QLatin1Char(':') + shell.calls.first().target, expectedCall);
+    }
+}
+
+QTEST_MAIN(TestPageHost)
+#include "tst_pagehost.moc"
