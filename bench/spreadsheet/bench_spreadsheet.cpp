@@ -7,6 +7,7 @@
 //   --rows N                          rows to write (default 100000)
 
 #include "processvalues.h"
+#include "prompt.h"
 #include "recordset.h"
 #include "spreadsheetexport.h"
 #include "spreadsheetreader.h"
@@ -78,10 +79,9 @@ bool writeFile(const QString &path, int rows)
     const double base = peakMiB();
     QElapsedTimer timer;
     timer.start();
-    QString description;
-    QFile::remove(path);
-    if (!SpreadsheetExport::writeWorkbook(records, path, headings, {}, &description)) {
-        std::fprintf(stderr, "export failed: %s\n", qPrintable(description));
+    ScriptedPrompt prompt;
+    if (!ExportToExcel(records, path, headings, prompt)) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(prompt.texts().join(QLatin1Char('\n'))));
         return false;
     }
     const qint64 ms = timer.elapsed();

@@ -1034,6 +1034,7 @@ bool SpreadsheetReader::readTextFile(Table *table)
     const int maxColumns = m_text.maxColumns;
     TableBuilder builder;
     int line = 0;
+    int widest = 0; // cells of the longest line, empty ones included
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf(u'\n', start);
@@ -1044,36 +1045,26 @@ bool SpreadsheetReader::readTextFile(Table *table)
         if (row.endsWith(u'\r'))
             row.chop(1);
         int col = 0;
-        if (sep.isEmpty()) {
-            builder.setCell(line, 0, row.toString());
-        } else {
+        if (!sep.isEmpty()) {
             qsizetype from = 0;
-            while (true) {
-                const qsizetype at = (maxColumns > 0 && col + 1 >= maxColumns) ? -1 : row.indexOf(sep, from);
-                if (at < 0) {
-                    builder.setCell(line, col, row.mid(from).toString());
-                    break;
-                }
-                builder.setCell(line, col, row.mid(from, at - from).toString());
+            qsizetype at;
+            while ((maxColumns <= 0 || col + 1 < maxColumns) && (at = row.indexOf(sep, from)) >= 0) {
+                builder.setCell(line, col++, row.mid(from, at - from).toString());
                 from = at + sep.size();
-                ++col;
             }
+            row = row.mid(from);
         }
+        builder.setCell(line, col, row.toString());
+        widest = std::max(widest, col + 1);
         ++line;
         start = next;
     }
     // Every line is a row, even one without a value, up to the last line.
-    table->header.clear();
     builder.finish(table, false);
-    if (table->rows.size() < line) {
-        const int width = table->columnCount;
-        while (table->rows.size() < line)
-            table->rows.append(QStringList(std::max(width, 1)));
-    }
-    if (table->columnCount == 0 && line > 0) {
-        table->columnCount = 1;
-        for (QStringList &r : table->rows)
-            r.resize(1);
-    }
+    table->columnCount = std::max(table->columnCount, widest);
+    for (QStringList &r : table->rows)
+        r.resize(table->columnCount);
+    while (table->rows.size() < line)
+        table->rows.append(QStringList(table->columnCount));
     return true;
 }
