@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <xlsxwriter.h>
@@ -165,10 +166,17 @@ public:
 
     lxw_error writeText(lxw_row_t row, lxw_col_t col, const QString &value)
     {
-        const QString text = value.size() > maxCellText ? value.left(maxCellText) : value;
+        QString text = value.size() > maxCellText ? value.left(maxCellText) : value;
         if (text.isEmpty())
             return LXW_NO_ERROR;
         fit(col, text.size());
+        // The writer escapes control characters as _xHHHH_ but leaves a text
+        // that already reads like such an escape alone, and spreadsheet
+        // programs would decode it: its underscore is escaped in turn.
+        if (text.contains(u"_x")) {
+            static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+            text.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+        }
         return lxw().writeString(m_sheet, row, col, text.toUtf8().constData(), nullptr);
     }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -398,6 +399,25 @@ bool parseRelationships(const QByteArray &xml, QHash<QString, Relationship> *out
     return !reader.hasError();
 }
 
+// Cell texts escape characters that XML cannot carry as _xHHHH_ (and a
+// literal "_x" sequence as _x005F_x...).
+QString decodeEscapes(QString text)
+{
+    if (!text.contains(u"_x"))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch &m : escape.globalMatch(text)) {
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += QChar(char16_t(m.capturedView(1).toUShort(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
 // The text of an <si> or <is> element: its <t> runs, without phonetic hints.
 QString readRichText(QXmlStreamReader &reader)
 {
@@ -411,7 +431,7 @@ QString readRichText(QXmlStreamReader &reader)
             if (reader.name() == u"rPh")
                 phonetic = true;
             else if (reader.name() == u"t" && !phonetic) {
-                text += reader.readElementText();
+                text += decodeEscapes(reader.readElementText());
                 --depth;
             }
             break;
@@ -706,6 +726,8 @@ struct SheetContext {
 
 enum class ParseResult { Ok, XmlError, Corrupt, NeedsWholeSheet };
 
+constexpr int maxSheetRows = 1048576;
+
 // Reads the rows of a sheet document (or of a slice of it wrapped in the
 // sheet's own head and tail) into builder. In a slice, line numbers can only
 // come from the rows' r attributes.
@@ -759,6 +781,8 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, Tab
                 const QStringView r = reader.attributes().value(QLatin1String("r"));
                 bool ok = false;
                 const int number = r.isEmpty() ? 0 : r.toInt(&ok);
+                if (ok && number > maxSheetRows)
+                    return ParseResult::Corrupt; // no sheet is that long; it would only fill memory
                 if (ok && number > 0)
                     line = number - 1;
                 else if (slice)
@@ -797,8 +821,10 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, Tab
                 case Kind::Date:
                     text = isoDateText(value);
                     break;
-                case Kind::Inline:
                 case Kind::Text:
+                    text = decodeEscapes(std::move(value));
+                    break;
+                case Kind::Inline:
                 case Kind::Error:
                     text = std::move(value);
                     break;

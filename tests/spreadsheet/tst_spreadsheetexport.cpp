@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("at") << QStringLiteral("@HYPERLINK(\"x\")");
         QTest::newRow("markup") << QStringLiteral("<b>&amp;</b> \"Şükrü\"");
         QTest::newRow("leading zero") << QStringLiteral("05321234567");
+        QTest::newRow("control characters") << QStringLiteral("a\x01" "b\tc\r\nd\x1f");
+        QTest::newRow("reads like an escape") << QStringLiteral("_x0041_ and _x005F_");
     }
 
     void textStaysText()

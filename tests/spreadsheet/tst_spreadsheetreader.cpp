@@ -366,6 +366,8 @@ wb.save(sys.argv[1])
         QTest::newRow("unclosed elements") << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>");
         QTest::newRow("shared string out of range")
             << sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>");
+        QTest::newRow("row beyond any sheet")
+            << sheetXml("<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>");
         QTest::newRow("not XML") << QByteArray("\x01\x02 PK garbage");
     }
 
