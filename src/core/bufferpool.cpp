@@ -1,5 +1,6 @@
 #include "bufferpool.h"
 
+#include <algorithm>
 #include <limits>
 
 BufferPool::Slot *BufferPool::slotAt(int slot) const
@@ -21,14 +22,17 @@ bool BufferPool::check(int slot)
 
 int BufferPool::allocate()
 {
-    for (int i = 0; i < SlotCount; ++i) {
+    // Every slot below m_firstFree is in use, so the scan starts there.
+    for (int i = m_firstFree; i < SlotCount; ++i) {
         Slot *s = slotAt(i);
         if (!s->inUse) {
             s->inUse = true;
+            m_firstFree = i + 1;
             m_lastError = Error::None;
             return i;
         }
     }
+    m_firstFree = SlotCount;
     m_lastError = Error::PoolFull;
     return -1;
 }
@@ -77,6 +81,7 @@ bool BufferPool::release(int slot)
     s->text = QString();
     s->capacity = 0;
     s->inUse = false;
+    m_firstFree = std::min(m_firstFree, slot);
     return true;
 }
 

@@ -45,6 +45,7 @@ private:
 
     mutable std::vector<Slot> m_slots; // grows on demand up to SlotCount
     Error m_lastError = Error::None;
+    int m_firstFree = 0;
 };
 
 // The program's own pool and its four procedures.

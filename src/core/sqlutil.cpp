@@ -17,8 +17,14 @@ bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &binds, 
     } else {
         ok = q.prepare(sql);
         if (ok) {
-            for (const QVariant &v : binds)
-                q.addBindValue(v);
+            for (const QVariant &v : binds) {
+                // A null QString is still text: store it as the empty text, as
+                // the text columns expect, never as NULL.
+                if (v.typeId() == QMetaType::QString && v.toString().isNull())
+                    q.addBindValue(QString(QLatin1String("")));
+                else
+                    q.addBindValue(v);
+            }
             ok = q.exec();
         }
     }

@@ -1,16 +1,38 @@
-#include "database.h"
+#include "clock.h"
+#include "notices.h"
+#include "pellorastatus.h"
+#include "pelloraservice.h"
+#include "servicejobs.h"
+#include "startup.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pellora"));
+
+    SystemClock clock;
+    Notices notices(clock);
+    const auto lock = PelloraLock::make();
     QString error;
-    if (!Db::openConnection(QStringLiteral("pellora"), Db::databasePath(), &error)) {
-        QTextStream(stderr) << "data.mdb: " << error << '\n';
+    const auto outcome = PelloraStartup::run(app.arguments().mid(1), *lock,
+                                             QCoreApplication::applicationFilePath(), &error);
+    switch (outcome) {
+    case PelloraStartup::Outcome::StopRequested:
+    case PelloraStartup::Outcome::AlreadyRunning:
+        return 0;
+    case PelloraStartup::Outcome::Failed:
+        notices.message(QStringLiteral("data.mdb: ") + error, QStringLiteral("Pellora"), Prompt::Icon::Critical,
+                        Prompt::Buttons::Ok);
         return 1;
+    case PelloraStartup::Outcome::Running:
+        break;
     }
-    return 0;
+
+    ServiceJobs jobs;
+    PelloraService service(clock, jobs, notices);
+    QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
+    service.start();
+    return app.exec();
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The gateway's account-information reply: a credit line, then one line per
+// originator. Only pieces that end with a line feed count; a rest after the last
+// line feed is ignored.
+struct AccountInfoReply
+{
+    bool valid = false;     // a credit line: digits ended by a line feed
+    qint64 credit = 0;
+    QString creditText;     // the first line as received
+    QStringList originators;
+
+    static AccountInfoReply parse(const QString &reply);
+};
+
+// Whether a reply to the account-information request is usable, i.e. starts with
+// a credit line. Failures: the client's "-1", the empty text, an HTML page (in
+// any case), a bare code such as "01" .. "05", and anything else without a
+// numeric first line.
+bool isUsableAccountReply(const QString &reply);

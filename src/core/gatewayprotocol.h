@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+struct ProviderSettings;
+
+// The request documents of the provider's SMS gateway, shared by the gateway
+// client, the sending pages, the report page and Pellora.
+//
+// Every document is one line: no declaration, nothing between the elements,
+// element names and order exactly as the gateway expects. Values go through an
+// XML writer, so "&", "<", ">" and '"' arrive escaped instead of breaking the
+// document; message texts are still cleaned by the callers where they should be.
+namespace GatewayProtocol {
+
+enum Action {
+    BulkSms = 0,
+    SendSms = 1,
+    AccountInfo = 4,
+    UndeliveredStatus = 9,
+    PackageStatus = 11,
+    NumberHistory = 14,
+    MessageText = 15,
+    DateRangeStatus = 17,
+    BulkLongSms = 40,
+    SendLongSms = 41,
+};
+
+// The texts beyond which a message counts as long.
+inline constexpr int ShortTextLimit = 160;
+
+struct Message
+{
+    QString text;
+    QString number;
+};
+
+// The <Message> elements of `messages`, assembled in a slot of the request
+// buffer pool. Empty with *ok = false when the pool refuses (full, overflow).
+QString messageList(const QList<Message> &messages, bool *ok = nullptr);
+// The same for `count` rows handed out one by one, so a caller's own rows need
+// not be copied into a list first.
+QString messageList(qsizetype count, const std::function<Message(qsizetype)> &rowAt, bool *ok = nullptr);
+// "n1,n2," : every number followed by a comma; empty for no number.
+QString numberList(const QStringList &numbers);
+
+// Actions 1 and 41 around an already built message list.
+QString sendDocument(int action, const QString &userName, const QString &password,
+                     const QString &messageListXml, const QString &originator, const QString &sDate);
+// Actions 0 and 40: one text to a number list ("n1,n2,").
+QString bulkDocument(int action, const QString &userName, const QString &password, const QString &text,
+                     const QString &numberListText, const QString &originator, const QString &sDate);
+QString accountInfoDocument(const QString &userName, const QString &password);
+// Actions 11 and 9.
+QString packageStatusDocument(int action, const QString &userName, const QString &password,
+                              const QString &msgId);
+QString dateRangeStatusDocument(const QString &userName, const QString &password, const QString &fDate,
+                                const QString &lDate);
+QString numberHistoryDocument(const QString &userName, const QString &password, const QString &gsmNo,
+                              const QString &fDate, const QString &lDate);
+QString messageTextDocument(const QString &userName, const QString &password, const QString &gsmNo,
+                            const QString &msgId);
+
+// The package id of an accepted send ("ID", one separator, the id): from the
+// fourth character on, trimmed of blanks.
+QString packageIdFromReply(const QString &reply);
+
+// Posts a document to an address and returns the reply body as text whatever its
+// HTTP status, or "-1" when no reply came (refused, timed out, TLS, ...).
+QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);
+
+} // namespace GatewayProtocol
+
+// Posts a complete request document to Textoria's gateway address; the reply
+// text, or "-1".
+QString PostToGateway(const QString &document);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+struct ProviderSettings;
+
+// What came back from one request. `delivered` is true when the server answered
+// at all, whatever its status: the provider's clients read the body of an error
+// page too. Everything else (refused, dropped, timed out, TLS failure, a bad
+// address) leaves `delivered` false and says why in `error`.
+struct HttpResult
+{
+    bool delivered = false;
+    int status = 0;
+    QByteArray body;
+    QString error;
+};
+
+// Synchronous POST for the provider's clients.
+//
+// Each call uses a fresh network manager, so no connection, cookie or cache is
+// carried from one request to the next. The call waits in a local event loop
+// that leaves out user input, so the window cannot start a second request
+// meanwhile, but timers and sockets keep running. Certificates are always
+// verified; extra CAs can be trusted for tests. Plain http is used only when the
+// address itself says so.
+class HttpTransport
+{
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    HttpTransport() = default;
+    explicit HttpTransport(const ProviderSettings &settings);
+
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void setExtraCaCertificates(const QList<QSslCertificate> &certs) { m_extraCa = certs; }
+
+    HttpResult post(const QUrl &url, const QByteArray &body, const QByteArray &contentType,
+                    const Headers &headers = {}) const;
+
+private:
+    int m_timeoutMs = 30000;
+    QList<QSslCertificate> m_extraCa;
+};

@@ -1,0 +1,57 @@
+#include "notices.h"
+
+#include "clock.h"
+#include "datafolder.h"
+#include "sharedprocs.h"
+
+#include <QFile>
+#include <QTextStream>
+
+Notices::Notices(const Clock &clock, QString logPath) : m_clock(clock), m_logPath(std::move(logPath))
+{
+}
+
+QString Notices::defaultPath()
+{
+    return DataFolder::filePath(QStringLiteral("notices.log"));
+}
+
+QString Notices::line(const QDateTime &moment, const QString &title, const QString &text)
+{
+    QString oneLine = text;
+    oneLine.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return DateTimeText(moment) + QLatin1String(" [") + title + QLatin1String("] ") + oneLine;
+}
+
+Prompt::Answer Notices::message(const QString &text, const QString &title, Icon, Buttons buttons)
+{
+    const QString entry = line(m_clock.now(), title, text);
+    QTextStream(stderr) << entry << Qt::endl;
+    QFile file(m_logPath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(entry.toUtf8() + '\n');
+    switch (buttons) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel:
+        return Answer::Yes;
+    default:
+        return Answer::Ok;
+    }
+}
+
+QString Notices::openFileName(const QString &, const QString &, const QString &)
+{
+    return {};
+}
+
+QString Notices::saveFileName(const QString &, const QString &, const QString &)
+{
+    return {};
+}
+
+QString Notices::existingFolder(const QString &, const QString &)
+{
+    return {};
+}

@@ -1,0 +1,78 @@
+#include "pelloraservice.h"
+
+#include "datafolder.h"
+#include "pellorastatus.h"
+#include "servicegateway.h"
+#include "servicejobs.h"
+
+PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt, ProviderSettings settings,
+                               QObject *parent)
+    : QObject(parent), m_clock(clock), m_jobs(jobs), m_prompt(prompt), m_settings(std::move(settings)),
+      m_secrets(DataFolder::path()), m_scheduler(clock)
+{
+    // Added in timer order: when several come due together, the stop watch goes first.
+    m_scheduler.add(QStringLiteral("Timer1"), StopWatchInterval, [this] { return stopWatch(); });
+    m_scheduler.add(QStringLiteral("Timer2"), OtoMesajInterval, [this] { return runJob(Timer2); });
+    m_scheduler.add(QStringLiteral("Timer3"), InteractiveInterval, [this] { return runJob(Timer3); });
+    m_scheduler.add(QStringLiteral("Timer4"), AjandaInterval, [this] { return runJob(Timer4); });
+}
+
+PelloraService::~PelloraService() = default;
+
+void PelloraService::start()
+{
+    m_scheduler.start();
+}
+
+Pellora::Gateway &PelloraService::gateway()
+{
+    if (!m_gateway)
+        m_gateway = std::make_unique<Pellora::Gateway>(m_settings);
+    return *m_gateway;
+}
+
+bool PelloraService::stopWatch()
+{
+    if (!PelloraStatus::asksToStop(PelloraStatus::read()))
+        return true;
+    end();
+    return false;
+}
+
+bool PelloraService::runJob(TimerSlot slot)
+{
+    readsettings(m_config, m_secrets);
+    // Without a user name the greetings and reminders stay off until the next start.
+    if ((slot == Timer2 || slot == Timer4) && m_config.VantrelUserName.isEmpty())
+        return false;
+
+    const JobContext context(
+        m_config, [this]() -> Pellora::Gateway & { return gateway(); }, m_clock, m_prompt, [this] { end(); });
+    switch (slot) {
+    case Timer2:
+        m_jobs.OtoMesaj(context);
+        break;
+    case Timer3:
+        m_jobs.InteractiveStart(context);
+        break;
+    case Timer4:
+        m_jobs.AjandaStart(context);
+        break;
+    case Timer1:
+        break;
+    }
+    // Pairs that a job added but did not send (a failed step part-way) would
+    // otherwise travel with the next job's request, to that job's recipients.
+    if (m_gateway)
+        m_gateway->clearsmsbasket();
+    return true;
+}
+
+void PelloraService::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_scheduler.halt();
+    emit ended();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "jobscheduler.h"
+#include "providersettings.h"
+#include "secretstore.h"
+#include "serviceconfig.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+class Clock;
+class Prompt;
+class ServiceJobs;
+
+namespace Pellora {
+class Gateway;
+}
+
+// The running service: what the hidden window of a desktop program would hold.
+// Its four timers: the stop watch, which ends the service when the status row
+// asks for it, and three working timers that re-read the configuration record
+// and run their job. The gateway object is made at its first use and shared by
+// every job for the whole run.
+class PelloraService : public QObject
+{
+    Q_OBJECT
+public:
+    enum TimerSlot { Timer1, Timer2, Timer3, Timer4 };
+
+    static constexpr std::chrono::milliseconds StopWatchInterval{100};
+    static constexpr std::chrono::milliseconds OtoMesajInterval{60000};
+    static constexpr std::chrono::milliseconds InteractiveInterval{10000};
+    static constexpr std::chrono::milliseconds AjandaInterval{30000};
+
+    // The timers count from here on; start() lets them fire on their own.
+    PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt,
+                   ProviderSettings settings = providerSettings(), QObject *parent = nullptr);
+    ~PelloraService() override;
+
+    void start();
+    JobScheduler &scheduler() { return m_scheduler; }
+
+    const ServiceConfig &config() const { return m_config; }
+    Pellora::Gateway &gateway();
+    bool hasGateway() const { return bool(m_gateway); }
+    bool hasEnded() const { return m_ended; }
+
+signals:
+    // The service has ended: every timer is off and the program should exit now.
+    void ended();
+
+private:
+    bool stopWatch();
+    bool runJob(TimerSlot slot);
+    void end();
+
+    const Clock &m_clock;
+    ServiceJobs &m_jobs;
+    Prompt &m_prompt;
+    ProviderSettings m_settings;
+    SecretStore m_secrets;
+    ServiceConfig m_config;
+    std::unique_ptr<Pellora::Gateway> m_gateway;
+    JobScheduler m_scheduler;
+    bool m_ended = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// The one-row table pellorastatus: "1" while the service runs, "0" asks it to stop.
+namespace PelloraStatus {
+
+inline const QString Running = QStringLiteral("1");
+inline const QString StopRequested = QStringLiteral("0");
+
+// Writes `status` into every row on the process connection, opening it when closed.
+bool write(const QString &status, QString *error = nullptr);
+// The first row's status (null when it holds none); nullopt when the table has no row
+// or the database cannot be opened or read.
+std::optional<QVariant> read();
+// What the stop watch makes of a read: stop on "0" and on anything it could not read.
+bool asksToStop(const std::optional<QVariant> &status);
+
+} // namespace PelloraStatus
+
+// The marker by which a second start sees a running service, and for which Textoria's
+// restore waits before it replaces data.mdb: a lock file in the data folder, held for
+// the whole run.
+namespace PelloraLock {
+
+QString path();
+// A lock on path() that is never taken for stale while its holder lives: Qt's default
+// would call a lock older than 30 s stale and let a second copy break it.
+std::unique_ptr<QLockFile> make();
+
+} // namespace PelloraLock

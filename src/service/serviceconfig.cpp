@@ -1,0 +1,25 @@
+#include "serviceconfig.h"
+
+#include "clientconfig.h"
+#include "database.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcServiceConfig, "pellora.config")
+
+void readsettings(ServiceConfig &config, SecretStore &secrets)
+{
+    QString error;
+    if (!Db::OpenDatabase(&error)) {
+        qCWarning(lcServiceConfig) << "data.mdb cannot be opened:" << error;
+        return;
+    }
+    ClientConfigValues values;
+    if (!ClientConfig::read(Db::DbConnection(), secrets, &values, &error)) {
+        qCWarning(lcServiceConfig) << "clientconfig cannot be read:" << error;
+        return;
+    }
+    config.VantrelUserName = values.username;
+    config.VantrelPassword = values.password;
+    config.VantrelCompany = values.company;
+}

@@ -1,0 +1,55 @@
+#include "servicehelpers.h"
+
+#include "sharedprocs.h"
+
+namespace {
+// Characters a..b (1-based, inclusive); positions past the end contribute nothing.
+QString chars(const QString &s, int a, int b)
+{
+    return s.mid(a - 1, b - a + 1);
+}
+} // namespace
+
+QString LineBreaksToBlanks(const QVariant &sbr)
+{
+    QString text = NullToEmpty(sbr);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    return text;
+}
+
+QString DoubleApostrophe(const QVariant &sbr)
+{
+    return LineBreaksToBlanks(EscapeQuotes(NullToEmpty(sbr)));
+}
+
+std::optional<QString> TarihAyarla99(const QString &gelen)
+{
+    if (gelen.isEmpty())
+        return QString();
+    bool ok = false;
+    const int first = chars(gelen, 1, 2).trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    const QChar slash = QLatin1Char('/');
+    if (first > 12)
+        return chars(gelen, 1, 2) + slash + chars(gelen, 4, 5) + slash + chars(gelen, 7, 10);
+    return chars(gelen, 4, 5) + slash + chars(gelen, 1, 2) + slash + chars(gelen, 7, 10);
+}
+
+QString TarihAyarla80(const QString &gelen)
+{
+    return chars(gelen, 1, 2) + chars(gelen, 4, 5) + chars(gelen, 7, 10);
+}
+
+QString ShortDateText(const QDate &day)
+{
+    return day.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString IsoDateOf(const QString &dottedDate)
+{
+    if (dottedDate.isEmpty())
+        return {};
+    const QChar dash = QLatin1Char('-');
+    return chars(dottedDate, 7, 10) + dash + chars(dottedDate, 4, 5) + dash + chars(dottedDate, 1, 2);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Text and date procedures of the service's jobs. None touches the database.
+//
+// The service stores dates as ISO text and binds every value, so the quoted
+// SQL forms below survive only where a job needs the exact text they give:
+// callers that bind a value use LineBreaksToBlanks (what the quoted literal
+// would have stored) and IsoDateOf (the date column's form of a DottedDate).
+
+// Every "'" doubled, then every CR LF pair one blank; a lone CR or LF stays. Null gives "".
+QString DoubleApostrophe(const QVariant &sbr);
+// The second pass of DoubleApostrophe alone: the text a bound value must carry so the
+// database holds what the quoted literal would have held.
+QString LineBreaksToBlanks(const QVariant &sbr);
+
+// dd.mm.yyyy -> mm/dd/yyyy, or dd/mm/yyyy when the day is greater than 12; "" stays "".
+// nullopt when characters 1-2 of a non-empty text are no number.
+std::optional<QString> TarihAyarla99(const QString &gelen);
+// dd.mm.yyyy -> ddmmyyyy (characters 1-2, 4-5 and 7-10).
+QString TarihAyarla80(const QString &gelen);
+
+// The service's "short date text" of a day: always dd.mm.yyyy, whatever the locale,
+// since the jobs read it by character position.
+QString ShortDateText(const QDate &day);
+// dd.mm.yyyy -> yyyy-MM-dd, the date part of DateTimeText; "" stays "".
+QString IsoDateOf(const QString &dottedDate);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "serviceconfig.h"
+
+#include <functional>
+
+class Clock;
+class Prompt;
+
+namespace Pellora {
+class Gateway;
+}
+
+// What the shell hands a job: the configuration just read, the one gateway object
+// of the run (made on first use), the clock every "now" comes from, where the job's
+// message boxes go, and the way to end the program after such a box.
+class JobContext
+{
+public:
+    JobContext(const ServiceConfig &config, std::function<Pellora::Gateway &()> gateway, const Clock &clock,
+               Prompt &prompt, std::function<void()> endProgram)
+        : config(config), clock(clock), prompt(prompt), m_gateway(std::move(gateway)),
+          m_endProgram(std::move(endProgram))
+    {
+    }
+
+    const ServiceConfig &config;
+    const Clock &clock;
+    Prompt &prompt;
+
+    Pellora::Gateway &gateway() const { return m_gateway(); }
+    // Ends the service once the job has returned (its message box was closed).
+    void endProgram() const { m_endProgram(); }
+
+private:
+    std::function<Pellora::Gateway &()> m_gateway;
+    std::function<void()> m_endProgram;
+};
+
+// The three working jobs that the service's timers run. Each runs to its end before
+// any other timer's work starts; a failing step ends the job quietly. The shell
+// empties the gateway's basket after every job, so no pair outlives its job.
+class ServiceJobs
+{
+public:
+    virtual ~ServiceJobs() = default;
+
+    // Automatic daily greetings (every 60 s, only with a gateway user name).
+    virtual void OtoMesaj(const JobContext &context);
+    // Inbound-message poll and replies (every 10 s).
+    virtual void InteractiveStart(const JobContext &context);
+    // Agenda reminders (every 30 s, only with a gateway user name).
+    virtual void AjandaStart(const JobContext &context);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QLockFile;
+
+// The start-up steps of the service, up to where its timers take over.
+namespace PelloraStartup {
+
+enum class Outcome {
+    StopRequested,  // "/Uninstall": the status row now asks a running copy to stop
+    AlreadyRunning, // another copy holds the lock: nothing was touched
+    Running,        // lock held, status row "1", log-on entry in place: start the timers
+    Failed,         // the database could not be opened or the status row not written
+};
+
+// True when "/Uninstall" occurs anywhere in the command line (exact case).
+bool isUninstall(const QStringList &arguments);
+
+// `arguments` without the program's own name; `lock` is the single-instance lock,
+// held on return when the outcome is Running; `programPath` goes into the log-on entry.
+Outcome run(const QStringList &arguments, QLockFile &lock, const QString &programPath, QString *error = nullptr);
+
+} // namespace PelloraStartup

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+struct AppContext;
+
+// What "Tamam" of the login dialog and the settings page's branding fetch do,
+// apart from their widgets.
+namespace LoginFlow {
+
+enum class Outcome {
+    EmptyUserName,   // the box to focus: user name
+    EmptyPassword,
+    EmptyCompany,
+    Refused,         // a message was shown; the dialog stays open with the typed values
+    Accepted,        // stored; the dialog closes
+    SaveFailed,      // accepted by the gateway but not stored; the dialog stays open
+};
+
+// Checks the typed login with the gateway (user name "user-company"), stores it,
+// and fetches the branding when the client code changed.
+Outcome submit(AppContext &ctx, const QString &user, const QString &password, const QString &company,
+               bool remember);
+
+// Fetches the account's branding from the configuration service for
+// Globals::VantrelCompany, stores it and reloads the configuration record.
+// The settings page shows the wait box meanwhile (withWaitBox).
+void SetSettings(AppContext &ctx, bool withWaitBox = false);
+
+} // namespace LoginFlow

@@ -1,0 +1,75 @@
+#include "startup.h"
+
+#include "clientconfig.h"
+#include "datafolder.h"
+#include "processvalues.h"
+#include "prompt.h"
+#include "sharedprocs.h"
+#include "shell.h"
+
+#include <QDir>
+#include <QFile>
+
+Startup::Startup(Deps deps) : m_deps(std::move(deps)) {}
+
+Startup::~Startup() = default;
+
+bool Startup::needsLoginDialog(const QString &reply, const QString &saveSet)
+{
+    if (saveSet != QLatin1String("1"))
+        return true;
+    // No connection, an empty reply or a web page instead of a reply, and a
+    // refused login ("01", and "03" which the gateway also uses for it).
+    if (reply == QLatin1String("-1") || reply.isEmpty() || reply.contains(QLatin1String("<HTML>"), Qt::CaseInsensitive))
+        return true;
+    return reply == QLatin1String("01") || reply == QLatin1String("03");
+}
+
+static void initShellResources()
+{
+    Q_INIT_RESOURCE(shell);
+}
+
+void Startup::ensurePicturesFolder(const QString &dataFolder)
+{
+    initShellResources();
+    const QDir data(dataFolder);
+    const QString pictures = data.filePath(QStringLiteral("pictures"));
+    if (FolderExists(pictures))
+        return;
+    if (!data.mkpath(QStringLiteral("pictures")))
+        return;
+    // The placeholder beside the program, else the one built in.
+    QString source = data.filePath(QStringLiteral("nopicture.jpg"));
+    if (!FileExists(source))
+        source = QStringLiteral(":/shell/nopicture.jpg");
+    const QString target = QDir(pictures).filePath(QStringLiteral("nopicture.jpg"));
+    if (QFile::copy(source, target))
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther);
+}
+
+Startup::Outcome Startup::run()
+{
+    m_instanceLock = std::make_unique<QLockFile>(DataFolder::filePath(QStringLiteral("textoria.lock")));
+    m_instanceLock->setStaleLockTime(0);
+    if (!m_instanceLock->tryLock(0)) {
+        m_deps.prompt->message(QStringLiteral("Program Zaten Çalışıyor."), QStringLiteral("Uyarı"),
+                               Prompt::Icon::Information);
+        return Outcome::AlreadyRunning;
+    }
+
+    ensurePicturesFolder(DataFolder::path());
+    Globals::RestartPending = false;
+    LoadClientConfig(*m_deps.prompt, *m_deps.secrets);
+
+    const QString reply = m_deps.accountInfo(Globals::gatewayUserName(), Globals::VantrelPassword);
+    if (needsLoginDialog(reply, Globals::VantrelSaveSet)) {
+        if (!m_deps.loginDialog())
+            return Outcome::Cancelled;
+    }
+
+    // Pellora refuses a second instance by itself; its start is not reported.
+    m_deps.shell->startProgram(m_deps.pelloraProgram, {});
+    return Outcome::ShowMainWindow;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Prompt;
+class Shell;
+class SecretStore;
+
+// Textoria's road from start to main window: one instance, the pictures folder,
+// the configuration record, the check of the remembered login, the login dialog
+// when needed, and the start of Pellora. Showing the main window is the caller's.
+class Startup
+{
+public:
+    struct Deps {
+        Prompt *prompt = nullptr;
+        Shell *shell = nullptr;
+        SecretStore *secrets = nullptr;
+        // The gateway's account-information reply for a user name and password.
+        std::function<QString(const QString &userName, const QString &password)> accountInfo;
+        // Shows the login dialog modally; false when the user cancelled it.
+        std::function<bool()> loginDialog;
+        // The Pellora program beside Textoria.
+        QString pelloraProgram;
+    };
+
+    enum class Outcome { AlreadyRunning, Cancelled, ShowMainWindow };
+
+    explicit Startup(Deps deps);
+    ~Startup();
+
+    Outcome run();
+
+    // Whether the start-up check sends the user to the login dialog.
+    static bool needsLoginDialog(const QString &reply, const QString &saveSet);
+    // Makes the pictures folder with the placeholder picture when it is missing.
+    static void ensurePicturesFolder(const QString &dataFolder);
+
+private:
+    Deps m_deps;
+    std::unique_ptr<QLockFile> m_instanceLock;
+};

@@ -1,0 +1,14 @@
+#include "folderpicker.h"
+
+#include "prompt.h"
+
+#include <QDir>
+
+QString frmKlasorSec::pick(Prompt &prompt, const QString &startFolder)
+{
+    const QString start = startFolder.isEmpty() ? QDir::currentPath() : startFolder;
+    const QString chosen = prompt.existingFolder(QStringLiteral("Klasör Seç"), start);
+    if (!chosen.isEmpty())
+        strKlasorYolu = QDir::toNativeSeparators(chosen);
+    return strKlasorYolu;
+}

@@ -1,0 +1,147 @@
+#include "waitbox.h"
+
+#include "processvalues.h"
+#include "windowprocs.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+QPointer<frmBekle> g_shared;
+
+// Rounds halves to the even neighbour (12.5 -> 12, 37.5 -> 38).
+int roundHalfEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+} // namespace
+
+frmBekle::Reading frmBekle::reading(qint32 done, qint32 total, int ticks)
+{
+    Reading r;
+    if (total > 0)
+        r.percent = std::clamp(roundHalfEven(double(done) / double(total) * 100.0), 0, 100);
+    r.caption = QStringLiteral("%1/%2 (%%3)").arg(done).arg(total).arg(r.percent);
+    const int perSecond = ticks > 0 ? roundHalfEven(double(done) / double(ticks)) : 0;
+    r.speed = QStringLiteral("%1 kayıt/saniye").arg(perSecond);
+    return r;
+}
+
+frmBekle::frmBekle(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmBekle"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFixedSize(344, 73); // 5160 x 1095 twips
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto *picture = new QLabel(this);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+
+    m_label1 = new QLabel(QStringLiteral("İşleminiz Yapılıyor. Lütfen Bekleyiniz ..."), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    QFont italic(QStringLiteral("Tahoma"));
+    italic.setPointSizeF(8.25);
+    italic.setItalic(true);
+    m_label1->setFont(italic);
+
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(14);
+
+    m_label2 = new QLabel(QStringLiteral("İşlem Hızı : "), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_speed = new QLabel(this);
+    m_speed->setObjectName(QStringLiteral("lblIslemHiz"));
+    m_label2->hide();
+    m_speed->hide();
+
+    auto *speedRow = new QHBoxLayout;
+    speedRow->addWidget(m_label2);
+    speedRow->addWidget(m_speed, 1);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(m_label1);
+    column->addWidget(m_bar);
+    column->addLayout(speedRow);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(picture);
+    row->addLayout(column, 1);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &frmBekle::tick);
+}
+
+void frmBekle::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_ticks = 0;
+    PinToRightEdge(this);
+}
+
+void frmBekle::startProgressTimer()
+{
+    m_label2->show();
+    m_speed->show();
+    m_timer->start();
+}
+
+void frmBekle::stopProgressTimer()
+{
+    m_timer->stop();
+}
+
+void frmBekle::setStepText(const QString &text)
+{
+    m_label1->setText(text);
+}
+
+void frmBekle::tick()
+{
+    ++m_ticks;
+    const Reading r = reading(Globals::ProgressDone, Globals::ProgressTotal, m_ticks);
+    m_bar->setValue(r.percent);
+    setWindowTitle(r.caption);
+    m_speed->setText(r.speed);
+}
+
+frmBekle *frmBekle::showShared(bool withTimer, QWidget *parent)
+{
+    if (!g_shared)
+        g_shared = new frmBekle(parent);
+    g_shared->setAttribute(Qt::WA_DeleteOnClose, true);
+    g_shared->show();
+    if (withTimer)
+        g_shared->startProgressTimer();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return g_shared;
+}
+
+frmBekle *frmBekle::shared()
+{
+    return g_shared;
+}
+
+void frmBekle::closeShared()
+{
+    if (g_shared) {
+        g_shared->stopProgressTimer();
+        g_shared->close();
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+// The wait box: a small top-most window at the right edge of the screen that
+// shows how far a long loop is, from Globals::ProgressDone and ProgressTotal.
+//
+// Callers set the counters, show the box (with the timer when percent and speed
+// matter), advance ProgressDone while processing events, and close it.
+class frmBekle : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Reading {
+        int percent = 0;
+        QString caption;   // "150/600 (%25)"
+        QString speed;     // "50 kayıt/saniye"
+    };
+    // What a tick shows after `ticks` seconds. Halves round to the even neighbour;
+    // a total of 0 shows 0 % and a done count past the total shows 100 %.
+    static Reading reading(qint32 done, qint32 total, int ticks);
+
+    explicit frmBekle(QWidget *parent = nullptr);
+
+    // Shows percent and speed every second (Label2, lblIslemHiz, Timer1).
+    void startProgressTimer();
+    void stopProgressTimer();
+    void setStepText(const QString &text);
+    // One second of the timer; public so a caller's loop or a test can drive it.
+    void tick();
+    int ticks() const { return m_ticks; }
+
+    // The process's one wait box: pages show it and any page may close it.
+    static frmBekle *showShared(bool withTimer, QWidget *parent = nullptr);
+    static frmBekle *shared();
+    static void closeShared();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label2 = nullptr;
+    QLabel *m_speed = nullptr;
+    QProgressBar *m_bar = nullptr;
+    QTimer *m_timer = nullptr;
+    int m_ticks = 0;
+};

@@ -1,0 +1,181 @@
+#include "clientconfig.h"
+#include "database.h"
+#include "processvalues.h"
+#include "prompt.h"
+#include "secretstore.h"
+#include "sqlutil.h"
+#include "testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+class TestClientConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyTableGetsDefaultRow();
+    void loadReadsByPosition();
+    void rememberedLoginKeepsPasswordOutOfTheFile();
+    void unrememberedPasswordLivesForThisRunOnly();
+    void clearTextPasswordIsMovedOut();
+    void branding_data();
+    void branding();
+    void unreadableDatabaseShowsPendingText();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void TestClientConfig::initTestCase()
+{
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
+}
+
+void TestClientConfig::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+}
+
+void TestClientConfig::cleanup()
+{
+    SecretStore(m_db->folder()).remove(SecretStore::gatewayKey());
+    m_db.reset();
+}
+
+void TestClientConfig::emptyTableGetsDefaultRow()
+{
+    ScriptedPrompt prompt;
+    SecretStore secrets(m_db->folder());
+    Globals::ClientName = QStringLiteral("old");
+    LoadClientConfig(prompt, secrets);
+    QVERIFY(prompt.shown.isEmpty());
+    QCOMPARE(Globals::ClientName, QString());
+    QCOMPARE(Globals::gatewayUserName(), QStringLiteral("-"));
+    auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM clientconfig"));
+    QCOMPARE(rows->size(), 1);
+    for (const QVariant &v : rows->first())
+        QCOMPARE(v.toString(), QString());
+}
+
+void TestClientConfig::loadReadsByPosition()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO clientconfig VALUES (?,?,?,?,?,?,?,?,?)"),
+                      {"Firma", "3.5", "ali", "", "X1", "1", "jpg", "Hakkında", "gif"}));
+    ScriptedPrompt prompt;
+    SecretStore secrets(m_db->folder());
+    LoadClientConfig(prompt, secrets);
+    QCOMPARE(Globals::ClientName, QStringLiteral("Firma"));
+    QCOMPARE(Globals::ClientVersion, QStringLiteral("3.5"));
+    QCOMPARE(Globals::gatewayUserName(), QStringLiteral("ali-X1"));
+    QCOMPARE(Globals::VantrelSaveSet, QStringLiteral("1"));
+    QCOMPARE(Globals::MainImageType, QStringLiteral("jpg"));
+    QCOMPARE(Globals::AboutText, QStringLiteral("Hakkında"));
+    QCOMPARE(Globals::AboutImageType, QStringLiteral("gif"));
+}
+
+void TestClientConfig::rememberedLoginKeepsPasswordOutOfTheFile()
+{
+    SecretStore secrets(m_db->folder());
+    QVERIFY(SaveUserSettings(secrets, QStringLiteral("O'Brien"), QStringLiteral("gizli'parola"), QStringLiteral("X1"),
+                             QStringLiteral("1")));
+    auto row = Sql::rows(m_db->db(), QStringLiteral("SELECT username, password, company, saveset FROM clientconfig"));
+    QCOMPARE(row->first(), (QVariantList{"O'Brien", "", "X1", "1"}));
+
+    // Another process (Pellora) with its own store sees the remembered password.
+    SecretStore other(m_db->folder());
+    ClientConfigValues v;
+    QVERIFY(ClientConfig::read(m_db->db(), other, &v));
+    QCOMPARE(v.password, QStringLiteral("gizli'parola"));
+
+    const QString file = QDir(m_db->folder()).filePath(QStringLiteral("secrets.json"));
+    QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QFile db(m_db->path());
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QVERIFY(!db.readAll().contains("gizli"));
+}
+
+void TestClientConfig::unrememberedPasswordLivesForThisRunOnly()
+{
+    SecretStore secrets(m_db->folder());
+    QVERIFY(SaveUserSettings(secrets, QStringLiteral("ali"), QStringLiteral("eski"), QStringLiteral("X1"), QStringLiteral("1")));
+    QVERIFY(SaveUserSettings(secrets, QStringLiteral("ali"), QStringLiteral("yeni"), QStringLiteral("X1"), QStringLiteral("0")));
+    ScriptedPrompt prompt;
+    LoadClientConfig(prompt, secrets);
+    QCOMPARE(Globals::VantrelPassword, QStringLiteral("yeni"));
+    QCOMPARE(Globals::VantrelSaveSet, QStringLiteral("0"));
+    // Nothing was left on disk, not even the earlier remembered password.
+    QVERIFY(!QFile::exists(QDir(m_db->folder()).filePath(QStringLiteral("secrets.json"))));
+}
+
+void TestClientConfig::clearTextPasswordIsMovedOut()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO clientconfig VALUES ('','','ali','acik','X1','1','','','')")));
+    SecretStore secrets(m_db->folder());
+    ClientConfigValues v;
+    QVERIFY(ClientConfig::read(m_db->db(), secrets, &v));
+    QCOMPARE(v.password, QStringLiteral("acik"));
+    QCOMPARE(Sql::scalar(m_db->db(), QStringLiteral("SELECT password FROM clientconfig"))->toString(), QString());
+    QCOMPARE(SecretStore(m_db->folder()).read(SecretStore::gatewayKey()), QStringLiteral("acik"));
+}
+
+void TestClientConfig::branding_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("about");
+    const QString full = QStringLiteral("<ClientConfigRoot><ClientName>ABC+Ltd%2E</ClientName><Version>3.6</Version>"
+                                        "<MainImage>jpg</MainImage><About>Hakk%FDnda</About><AboutImage>gif</AboutImage>"
+                                        "</ClientConfigRoot>");
+    QTest::newRow("decoded") << full << int(ClientConfig::BrandingResult::Stored) << "ABC Ltd." << "Hakkında";
+    QTest::newRow("first-wins-any-depth")
+        << QStringLiteral("<r><x><ClientName>Birinci</ClientName></x><ClientName>İkinci</ClientName><Version>1</Version>"
+                          "<MainImage/><About/><AboutImage/></r>")
+        << int(ClientConfig::BrandingResult::Stored) << "Birinci" << "";
+    QTest::newRow("missing-about")
+        << QStringLiteral("<r><ClientName>A</ClientName><Version>1</Version><MainImage/><AboutImage/></r>")
+        << int(ClientConfig::BrandingResult::Failed) << "eski" << "";
+    QTest::newRow("err") << "err" << int(ClientConfig::BrandingResult::Unreadable) << "eski" << "";
+    QTest::newRow("empty") << "" << int(ClientConfig::BrandingResult::Unreadable) << "eski" << "";
+    QTest::newRow("not-xml") << "<r><ClientName>A</r>" << int(ClientConfig::BrandingResult::Unreadable) << "eski" << "";
+}
+
+void TestClientConfig::branding()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, result);
+    QFETCH(QString, name);
+    QFETCH(QString, about);
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO clientconfig VALUES ('eski','','ali','','X1','1','','','')")));
+    QString error;
+    QCOMPARE(int(ClientConfig::applyBranding(m_db->db(), reply, &error)), result);
+    auto row = Sql::rows(m_db->db(), QStringLiteral("SELECT name, about, username FROM clientconfig"));
+    QCOMPARE(row->size(), 1);
+    QCOMPARE(row->first().at(0).toString(), name);
+    QCOMPARE(row->first().at(1).toString(), about);
+    QCOMPARE(row->first().at(2).toString(), QStringLiteral("ali")); // the login is not touched
+}
+
+void TestClientConfig::unreadableDatabaseShowsPendingText()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DROP TABLE clientconfig")));
+    Globals::ClientName = QStringLiteral("kalır");
+    ScriptedPrompt prompt;
+    SecretStore secrets(m_db->folder());
+    LoadClientConfig(prompt, secrets);
+    QCOMPARE(prompt.shown.size(), 1);
+    QVERIFY(prompt.last()->text.startsWith(QStringLiteral("Sistem bilgileri kaydedilemiyor.")));
+    QCOMPARE(prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(prompt.last()->icon, Prompt::Icon::Critical);
+    QCOMPARE(Globals::ClientName, QStringLiteral("kalır"));
+}
+
+QTEST_GUILESS_MAIN(TestClientConfig)
+#include "tst_clientconfig.moc"

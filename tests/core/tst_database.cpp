@@ -1,0 +1,269 @@
+#include "database.h"
+#include "sharedprocs.h"
+#include "sqlutil.h"
+#include "testdatabase.h"
+
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent>
+
+class TestDataFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void columnsInOrder_data();
+    void columnsInOrder();
+    void prefilledRows();
+    void fileIsPrivateAndWal();
+    void apostropheRoundTrip();
+    void reopenAfterClose();
+    void turkishOrdering();
+    void turkishFolding_data();
+    void turkishFolding();
+    void isoDatesOrderAcrossYears();
+    void idsAreNeverReused();
+    void twoConnectionsWriteAtOnce();
+    void existingFileIsNotRebuilt();
+    void missingTableFailsTheCaller();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void TestDataFile::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+}
+
+void TestDataFile::cleanup()
+{
+    m_db.reset();
+}
+
+void TestDataFile::columnsInOrder_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QStringList telDef{"id", "GsmNo", "Ad", "Soyad", "Adres", "Sehir", "Telefon", "Fax", "EMail", "DGun", "EvYil",
+                       "cf01", "cf02", "cf03", "cf04", "cf05", "cf06", "cf07", "cf08", "cf09", "cf10",
+                       "resim", "RejectedNumber"};
+    QTest::newRow("clientconfig") << "clientconfig"
+        << QStringList{"name", "version", "username", "password", "company", "saveset", "mainimagetype", "about",
+                       "aboutimagetype"};
+    QTest::newRow("TelDef") << "TelDef" << telDef;
+    QTest::newRow("Grup") << "Grup" << QStringList{"id", "Grup"};
+    QTest::newRow("KisiGrup") << "KisiGrup" << QStringList{"id", "kisiid", "grupid"};
+    QTest::newRow("CustomFields") << "CustomFields" << QStringList{"name", "caption", "type"};
+    QTest::newRow("GidenMesaj") << "GidenMesaj" << QStringList{"id", "msgid", "msgtype", "msgbody", "msgdate"};
+    QTest::newRow("dbConnections") << "dbConnections" << QStringList{"id", "Ack", "CnnStr", "TName"};
+    QTest::newRow("int_Settings") << "int_Settings"
+        << QStringList{"ServiceStatus", "UserName", "Password", "dgType", "Type1Msg"};
+    QTest::newRow("int_parametre") << "int_parametre"
+        << QStringList{"Parametre", "pt", "s_field", "returnmsg", "kb", "kb_returnmsg"};
+    QTest::newRow("OtoMsg") << "OtoMsg" << QStringList{"dgun", "dgunmsg", "evyil", "evyilmsg", "cust"};
+    QTest::newRow("OtoMsgCustF") << "OtoMsgCustF" << QStringList{"id", "CustFName", "Msg"};
+    QTest::newRow("Ajanda") << "Ajanda" << QStringList{"id", "msgdate", "gsmno", "msg", "status"};
+    QTest::newRow("int_msgbox") << "int_msgbox" << QStringList{"id", "msgdate", "gsmno", "msg"};
+    QTest::newRow("int_return") << "int_return" << QStringList{"id", "g_id", "returnmsg"};
+    QTest::newRow("OtoMesaj") << "OtoMesaj" << QStringList{"tarih"};
+    QTest::newRow("pellorastatus") << "pellorastatus" << QStringList{"status"};
+}
+
+void TestDataFile::columnsInOrder()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    const QSqlRecord rec = m_db->db().record(table);
+    QStringList actual;
+    for (int i = 0; i < rec.count(); ++i)
+        actual << rec.fieldName(i);
+    QCOMPARE(actual, columns);
+
+    auto count = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                                        "AND name NOT LIKE 'sqlite_%'"));
+    QCOMPARE(count->toInt(), 16);
+}
+
+void TestDataFile::prefilledRows()
+{
+    auto custom = Sql::rows(m_db->db(), QStringLiteral("SELECT * FROM CustomFields"));
+    QVERIFY(custom);
+    QCOMPARE(custom->size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(custom->at(i).at(0).toString(), QStringLiteral("cf%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        QCOMPARE(custom->at(i).at(1).toString(), QStringLiteral("Özel Tanım%1").arg(i + 1));
+        QCOMPARE(custom->at(i).at(2).toString(), QStringLiteral("Text"));
+    }
+    auto status = Sql::rows(m_db->db(), QStringLiteral("SELECT * FROM pellorastatus"));
+    QCOMPARE(status->size(), 1);
+    auto rules = Sql::rows(m_db->db(), QStringLiteral("SELECT * FROM int_parametre"));
+    QCOMPARE(rules->size(), 1);
+    QCOMPARE(rules->first().at(0).toString(), QStringLiteral("noprm"));
+    for (const char *empty : {"clientconfig", "int_Settings", "OtoMsg", "TelDef", "Grup", "GidenMesaj"}) {
+        auto n = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(empty)));
+        QCOMPARE(n->toInt(), 0);
+    }
+}
+
+void TestDataFile::fileIsPrivateAndWal()
+{
+    const QFileInfo info(m_db->path());
+    QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                   | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    QCOMPARE(Sql::scalar(m_db->db(), QStringLiteral("PRAGMA journal_mode"))->toString(), QStringLiteral("wal"));
+}
+
+void TestDataFile::apostropheRoundTrip()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, ?, ?)"),
+                      {QStringLiteral("5321234567"), QStringLiteral("O'Brien"), QStringLiteral("x'); DROP TABLE TelDef; --")}));
+    auto rows = Sql::rows(m_db->db(), QStringLiteral("SELECT Ad, Soyad FROM TelDef WHERE Ad = ?"),
+                          {QStringLiteral("O'Brien")});
+    QCOMPARE(rows->size(), 1);
+    QCOMPARE(rows->first().at(0).toString(), QStringLiteral("O'Brien"));
+    QCOMPARE(rows->first().at(1).toString(), QStringLiteral("x'); DROP TABLE TelDef; --"));
+}
+
+void TestDataFile::reopenAfterClose()
+{
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('A')")));
+    Db::CloseDatabase();
+    QVERIFY(!Db::DbConnection().isOpen());
+    QVERIFY(Db::OpenDatabase());
+    QVERIFY(Db::OpenDatabase()); // open: nothing happens
+    auto n = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM Grup"));
+    QVERIFY(n);
+    QCOMPARE(n->toInt(), 1);
+    // The collation survives the reopen.
+    QVERIFY(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT Grup FROM Grup ORDER BY Grup COLLATE TR")));
+}
+
+void TestDataFile::turkishOrdering()
+{
+    const QStringList names{"Çağla", "Zeynep", "Ali", "İsmail", "Şule", "Ömer", "ılgın", "Irmak", "Cem", "Ozan", "Sena"};
+    for (const QString &n : names)
+        QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO TelDef (Ad) VALUES (?)"), {n}));
+    auto rows = Sql::rows(m_db->db(), QStringLiteral("SELECT Ad FROM TelDef ORDER BY Ad COLLATE TR"));
+    QStringList ordered;
+    for (const auto &r : *rows)
+        ordered << r.at(0).toString();
+    QCOMPARE(ordered, (QStringList{"Ali", "Cem", "Çağla", "ılgın", "Irmak", "İsmail", "Ozan", "Ömer", "Sena", "Şule",
+                                   "Zeynep"}));
+}
+
+void TestDataFile::turkishFolding_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("I-and-dotless") << "IŞIK" << "ışık" << true;
+    QTest::newRow("dotted-I") << "İSTANBUL" << "istanbul" << true;
+    QTest::newRow("I-is-not-i") << "ISPARTA" << "isparta" << false;
+    QTest::newRow("plain") << "Ankara" << "ANKARA" << true;
+}
+
+void TestDataFile::turkishFolding()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(bool, matches);
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO TelDef (Sehir) VALUES (?)"), {stored}));
+    auto n = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM TelDef WHERE tr_fold(Sehir) = tr_fold(?)"),
+                         {typed});
+    QCOMPARE(n->toInt() == 1, matches);
+}
+
+void TestDataFile::isoDatesOrderAcrossYears()
+{
+    const QList<QDateTime> moments{QDateTime(QDate(2026, 1, 2), QTime(9, 0)), QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)),
+                                   QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2025, 2, 10), QTime(8, 0))};
+    for (const QDateTime &m : moments)
+        QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgdate) VALUES (?, ?)"),
+                          {DateTimeText(m), DateTimeText(m)}));
+    auto rows = Sql::rows(m_db->db(), QStringLiteral("SELECT msgdate FROM GidenMesaj ORDER BY msgdate DESC"));
+    QStringList got;
+    for (const auto &r : *rows)
+        got << r.at(0).toString();
+    QCOMPARE(got, (QStringList{"2026-01-02 09:00:00", "2026-01-01 00:00:00", "2025-12-31 23:59:59", "2025-02-10 08:00:00"}));
+    auto inRange = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM GidenMesaj WHERE msgdate BETWEEN ? AND ?"),
+                               {QStringLiteral("2025-12-31 00:00:00"), QStringLiteral("2026-01-01 23:59:59")});
+    QCOMPARE(inRange->toInt(), 2);
+}
+
+void TestDataFile::idsAreNeverReused()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('A')")));
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('B')")));
+    const qint64 last = Sql::lastInsertId(m_db->db());
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DELETE FROM Grup WHERE id = ?"), {last}));
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('C')")));
+    QVERIFY(Sql::lastInsertId(m_db->db()) > last);
+}
+
+void TestDataFile::twoConnectionsWriteAtOnce()
+{
+    // Textoria and Pellora each hold a connection; both write while the other does.
+    const QString path = m_db->path();
+    auto writer = [path](const QString &name, int rows) -> QString {
+        QString error;
+        if (!Db::openConnection(name, path, &error))
+            return error;
+        QString result;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            for (int i = 0; i < rows && result.isEmpty(); ++i) {
+                if (i % 10 == 0) {
+                    Sql::Transaction tx(db);
+                    if (!tx.begin(&error) || !Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (gsmno, msg) VALUES (?, ?)"),
+                                                        {name, i}, &error)
+                        || !Sql::exec(db, QStringLiteral("UPDATE pellorastatus SET status = ?"), {name}, &error)
+                        || !tx.commit(&error))
+                        result = error;
+                } else if (!Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (gsmno, msg) VALUES (?, ?)"), {name, i},
+                                      &error)) {
+                    result = error;
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return result;
+    };
+    auto a = QtConcurrent::run(writer, QStringLiteral("writer-a"), 300);
+    auto b = QtConcurrent::run(writer, QStringLiteral("writer-b"), 300);
+    QCOMPARE(a.result(), QString());
+    QCOMPARE(b.result(), QString());
+    auto n = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM int_msgbox"));
+    QCOMPARE(n->toInt(), 600);
+}
+
+void TestDataFile::existingFileIsNotRebuilt()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE CustomFields SET caption = 'Doğum Yeri' WHERE name = 'cf01'")));
+    Db::removeDbConnection();
+    QVERIFY(Db::OpenDatabase());
+    auto caption = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT caption FROM CustomFields WHERE name = 'cf01'"));
+    QCOMPARE(caption->toString(), QStringLiteral("Doğum Yeri"));
+    auto rows = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM CustomFields"));
+    QCOMPARE(rows->toInt(), 10);
+}
+
+void TestDataFile::missingTableFailsTheCaller()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DROP TABLE OtoMsg")));
+    Db::removeDbConnection();
+    QVERIFY(Db::OpenDatabase()); // a damaged file still opens ...
+    QString error;
+    QVERIFY(!Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM OtoMsg"), {}, &error)); // ... the read fails
+    QVERIFY(error.contains(QStringLiteral("OtoMsg")));
+}
+
+QTEST_GUILESS_MAIN(TestDataFile)
+#include "tst_database.moc"

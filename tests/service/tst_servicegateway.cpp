@@ -1,0 +1,269 @@
+#include "pelloraservice.h"
+#include "servicegateway.h"
+#include "servicejobs.h"
+
+#include "clock.h"
+#include "prompt.h"
+#include "providersimulator.h"
+#include "secretstore.h"
+#include "sqlutil.h"
+#include "testdatabase.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString User = QStringLiteral("demo-DEMO01");
+const QString Password = QStringLiteral("demo123");
+} // namespace
+
+class TestServiceGateway : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void emptyBasketPostsNothing();
+    void sendRequestIsByteExact();
+    void basketLimits_data();
+    void basketLimits();
+    void everyReplyEmptiesTheBasket_data();
+    void everyReplyEmptiesTheBasket();
+    void reportRequests_data();
+    void reportRequests();
+    void failedSendLeavesNothingForTheNextJob();
+
+private:
+    ProviderSettings settings() const;
+    QStringList bodies() const;
+
+    ProviderSimulator m_sim;
+};
+
+void TestServiceGateway::initTestCase()
+{
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
+    QVERIFY(m_sim.start(0));
+}
+
+void TestServiceGateway::init()
+{
+    m_sim.reset();
+}
+
+ProviderSettings TestServiceGateway::settings() const
+{
+    ProviderSettings s = ProviderSettings::forBaseUrl(m_sim.baseUrl());
+    s.timeoutMs = 5000;
+    return s;
+}
+
+QStringList TestServiceGateway::bodies() const
+{
+    QStringList out;
+    for (const auto &e : m_sim.log())
+        out << e.body;
+    return out;
+}
+
+void TestServiceGateway::emptyBasketPostsNothing()
+{
+    Pellora::Gateway gateway(settings());
+    QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
+    QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
+    gateway.clearsmsbasket();
+    QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
+    QVERIFY(m_sim.log().isEmpty());
+}
+
+void TestServiceGateway::sendRequestIsByteExact()
+{
+    Pellora::Gateway gateway(settings());
+    // Automatic messages and replies go uncleaned: Turkish letters, apostrophes,
+    // quotes and markup characters arrive escaped, never as broken XML.
+    QVERIFY(gateway.addtosmsbasket(QStringLiteral("İyi ki doğdun Ayşe'ciğim"), QStringLiteral("5321112233")));
+    QVERIFY(gateway.addtosmsbasket(QStringLiteral("B & <C> \"D\""), QStringLiteral("5332223344")));
+    QVERIFY(gateway.addtosmsbasket(QStringLiteral("C\r\nsatır"), QStringLiteral("905443334455")));
+    const QString reply = gateway.sendsms(User, Password, QString(), QString());
+    QVERIFY2(reply.startsWith(QLatin1String("ID ")), qPrintable(reply));
+    QCOMPARE(gateway.SmsBasket().totalCount(), 0);
+
+    const auto log = m_sim.log();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].path, QStringLiteral("/com.vantrel"));
+    QVERIFY(log[0].passwordOk);
+    QVERIFY(log[0].requestError.isEmpty());
+    QCOMPARE(log[0].body,
+             QStringLiteral("<MainmsgBody><UserName>demo-DEMO01</UserName><PassWord>***</PassWord><Action>1</Action>"
+                            "<Messages>"
+                            "<Message><Mesgbody>İyi ki doğdun Ayşe'ciğim</Mesgbody><Number>5321112233</Number></Message>"
+                            "<Message><Mesgbody>B &amp; &lt;C&gt; &quot;D&quot;</Mesgbody><Number>5332223344</Number></Message>"
+                            "<Message><Mesgbody>C\r\nsatır</Mesgbody><Number>905443334455</Number></Message>"
+                            "</Messages><Originator></Originator><SDate></SDate></MainmsgBody>"));
+    const auto *package = m_sim.package(reply.mid(3).trimmed());
+    QVERIFY(package);
+    QCOMPARE(package->messages.size(), 3);
+    QCOMPARE(package->messages[1].text, QStringLiteral("B & <C> \"D\""));
+    QCOMPARE(package->messages[2].number, QStringLiteral("905443334455"));
+}
+
+void TestServiceGateway::basketLimits_data()
+{
+    QTest::addColumn<int>("textLength");
+    QTest::addColumn<int>("numberLength");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("text160") << 160 << 10 << true;
+    QTest::newRow("text161") << 161 << 10 << false;
+    QTest::newRow("number20") << 10 << 20 << true;
+    QTest::newRow("number21") << 10 << 21 << false;
+    QTest::newRow("empty") << 0 << 0 << true;
+}
+
+void TestServiceGateway::basketLimits()
+{
+    QFETCH(int, textLength);
+    QFETCH(int, numberLength);
+    QFETCH(bool, taken);
+    Pellora::Gateway gateway(settings());
+    QVERIFY(gateway.addtosmsbasket(QStringLiteral("önce"), QStringLiteral("5321112233")));
+    QString error;
+    QCOMPARE(gateway.addtosmsbasket(QString(textLength, QChar(u'ş')), QString(numberLength, QLatin1Char('5')), &error),
+             taken);
+    QCOMPARE(error.isEmpty(), taken);
+    // A refused pair leaves nothing behind; nothing is ever cut.
+    QCOMPARE(gateway.SmsBasket().totalCount(), taken ? 2 : 1);
+    if (taken)
+        QCOMPARE(gateway.SmsBasket().sourceValue(1, 0).toString().size(), textLength);
+}
+
+void TestServiceGateway::everyReplyEmptiesTheBasket_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("accepted") << "" << "" << "ID";
+    QTest::newRow("refused01") << "reply" << "01" << "01";
+    QTest::newRow("credit02") << "reply" << "02" << "02";
+    QTest::newRow("untrimmed") << "reply" << " 04 \n" << " 04 \n";
+    QTest::newRow("errorPage") << "html500" << "" << QString::fromLatin1(ProviderSimulator::Html500Page);
+    QTest::newRow("noReply") << "drop" << "" << "-1";
+}
+
+void TestServiceGateway::everyReplyEmptiesTheBasket()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, param);
+    QFETCH(QString, reply);
+    // Until cleared: the transport may send again over a new connection after a drop.
+    if (!kind.isEmpty())
+        m_sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, 200, 0});
+    Pellora::Gateway gateway(settings());
+    QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
+    QVERIFY(gateway.addtosmsbasket(QStringLiteral("b"), QStringLiteral("5332223344")));
+    const QString got = gateway.sendsms(User, Password, QString(), QString());
+    if (reply == QLatin1String("ID"))
+        QVERIFY2(got.startsWith(QLatin1String("ID ")), qPrintable(got));
+    else
+        QCOMPARE(got, reply);
+    QCOMPARE(gateway.SmsBasket().totalCount(), 0);
+    // The next send has nothing to repeat.
+    QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
+}
+
+void TestServiceGateway::reportRequests_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("body");
+    const QString head = QStringLiteral("<MainReportRoot><UserName>demo-DEMO01</UserName><PassWord>***</PassWord>");
+    QTest::newRow("getinfo") << "getinfo" << head + "<Action>4</Action></MainReportRoot>";
+    QTest::newRow("getmsgstatus") << "getmsgstatus"
+                                  << head + "<Action>11</Action><MsgID>100001</MsgID></MainReportRoot>";
+    QTest::newRow("getmsgstatusundelivered")
+        << "getmsgstatusundelivered" << head + "<Action>9</Action><MsgID>100001</MsgID></MainReportRoot>";
+    QTest::newRow("getmsgstatustodate")
+        << "getmsgstatustodate"
+        << head + "<Action>17</Action><FDate>2026-03-01</FDate><LDate>2026-03-31</LDate></MainReportRoot>";
+}
+
+void TestServiceGateway::reportRequests()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, body);
+    Pellora::Gateway gateway(settings());
+    const QString id = QStringLiteral("100001");
+    QString reply;
+    if (call == u"getinfo")
+        reply = gateway.getinfo(User, Password);
+    else if (call == u"getmsgstatus")
+        reply = gateway.getmsgstatus(User, Password, id);
+    else if (call == u"getmsgstatusundelivered")
+        reply = gateway.getmsgstatusundelivered(User, Password, id);
+    else
+        reply = gateway.getmsgstatustodate(User, Password, QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
+    QVERIFY(reply != QLatin1String("-1"));
+    const auto log = m_sim.log();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].path, QStringLiteral("/com.vantrel"));
+    QCOMPARE(log[0].body, body);
+    QVERIFY(log[0].requestError.isEmpty());
+
+    // No reply at all is "-1".
+    Pellora::Gateway nowhere(ProviderSettings::forBaseUrl(ProviderSimulator::refusedUrl()));
+    QCOMPARE(nowhere.getinfo(User, Password), QStringLiteral("-1"));
+}
+
+namespace {
+// Two ticks of the inbound timer: the first job's send gets no reply, the second sends its own pair.
+class TwoSends : public ServiceJobs
+{
+public:
+    ProviderSimulator *sim = nullptr;
+    QStringList replies;
+    void InteractiveStart(const JobContext &c) override
+    {
+        Pellora::Gateway &g = c.gateway();
+        if (replies.isEmpty()) {
+            g.addtosmsbasket(QStringLiteral("Ajanda 1"), QStringLiteral("5321112233"));
+            g.addtosmsbasket(QStringLiteral("Ajanda 2"), QStringLiteral("5332223344"));
+            sim->stopListening();
+        } else {
+            sim->resumeListening();
+            g.addtosmsbasket(QStringLiteral("Cevap"), QStringLiteral("5443334455"));
+        }
+        replies << g.sendsms(c.config.gatewayUserName(), c.config.VantrelPassword, QString(), QString());
+    }
+};
+} // namespace
+
+void TestServiceGateway::failedSendLeavesNothingForTheNextJob()
+{
+    TestDatabase db;
+    QVERIFY(db.isValid());
+    QVERIFY(Sql::exec(db.db(), QStringLiteral("UPDATE pellorastatus SET status = '1'")));
+    QVERIFY(Sql::exec(db.db(), QStringLiteral("INSERT INTO clientconfig VALUES ('','','demo','','DEMO01','','','','')")));
+    QVERIFY(SecretStore(db.folder(), SecretStore::Backend::File).write(SecretStore::gatewayKey(), Password));
+    FakeClock clock;
+    TwoSends jobs;
+    jobs.sim = &m_sim;
+    ScriptedPrompt prompt;
+    PelloraService service(clock, jobs, prompt, settings());
+    for (int tick = 1; tick <= 2; ++tick) {
+        clock.advanceSecs(10);
+        service.scheduler().runDue();
+    }
+    QCOMPARE(jobs.replies.size(), 2);
+    QCOMPARE(jobs.replies[0], QStringLiteral("-1"));
+    QVERIFY2(jobs.replies[1].startsWith(QLatin1String("ID ")), qPrintable(jobs.replies[1]));
+    const auto log = m_sim.log();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].body,
+             QStringLiteral("<MainmsgBody><UserName>demo-DEMO01</UserName><PassWord>***</PassWord><Action>1</Action>"
+                            "<Messages><Message><Mesgbody>Cevap</Mesgbody><Number>5443334455</Number></Message>"
+                            "</Messages><Originator></Originator><SDate></SDate></MainmsgBody>"));
+}
+
+QTEST_GUILESS_MAIN(TestServiceGateway)
+#include "tst_servicegateway.moc"

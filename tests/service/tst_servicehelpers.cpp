@@ -1,0 +1,146 @@
+#include "notices.h"
+#include "servicehelpers.h"
+
+#include "clock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestServiceHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void doubleApostrophe_data();
+    void doubleApostrophe();
+    void lineBreaksToBlanks();
+    void tarihAyarla99_data();
+    void tarihAyarla99();
+    void tarihAyarla99NotANumber();
+    void tarihAyarla80_data();
+    void tarihAyarla80();
+    void isoDateOf_data();
+    void isoDateOf();
+    void shortDateText();
+    void noticesGoToTheLog();
+};
+
+void TestServiceHelpers::doubleApostrophe_data()
+{
+    QTest::addColumn<QVariant>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("one") << QVariant(QStringLiteral("Ali'nin")) << QStringLiteral("Ali''nin");
+    QTest::newRow("two") << QVariant(QStringLiteral("''")) << QStringLiteral("''''");
+    QTest::newRow("crlf") << QVariant(QStringLiteral("a\r\nb")) << QStringLiteral("a b");
+    QTest::newRow("crlfTwice") << QVariant(QStringLiteral("a\r\n\r\nb")) << QStringLiteral("a  b");
+    QTest::newRow("loneLf") << QVariant(QStringLiteral("a\nb")) << QStringLiteral("a\nb");
+    QTest::newRow("loneCr") << QVariant(QStringLiteral("a\rb")) << QStringLiteral("a\rb");
+    QTest::newRow("crCrLf") << QVariant(QStringLiteral("a\r\r\nb")) << QStringLiteral("a\r b");
+    QTest::newRow("both") << QVariant(QStringLiteral("O'na\r\nselam")) << QStringLiteral("O''na selam");
+    QTest::newRow("null") << QVariant() << QString();
+    QTest::newRow("empty") << QVariant(QString()) << QString();
+}
+
+void TestServiceHelpers::doubleApostrophe()
+{
+    QFETCH(QVariant, in);
+    QFETCH(QString, out);
+    QCOMPARE(DoubleApostrophe(in), out);
+}
+
+void TestServiceHelpers::lineBreaksToBlanks()
+{
+    // What a bound value must hold: the quoted literal's apostrophes come out single.
+    QCOMPARE(LineBreaksToBlanks(QStringLiteral("O'na\r\nselam\n")), QStringLiteral("O'na selam\n"));
+    QCOMPARE(LineBreaksToBlanks(QVariant()), QString());
+}
+
+void TestServiceHelpers::tarihAyarla99_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("monthFirst") << QStringLiteral("05.03.2024") << QStringLiteral("03/05/2024");
+    QTest::newRow("twelveIsNotMore") << QStringLiteral("12.03.2024") << QStringLiteral("03/12/2024");
+    QTest::newRow("dayFirst") << QStringLiteral("13.03.2024") << QStringLiteral("13/03/2024");
+    QTest::newRow("thirtyFirst") << QStringLiteral("31.12.2025") << QStringLiteral("31/12/2025");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestServiceHelpers::tarihAyarla99()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    const auto result = TarihAyarla99(in);
+    QVERIFY(result.has_value());
+    QCOMPARE(*result, out);
+}
+
+void TestServiceHelpers::tarihAyarla99NotANumber()
+{
+    QVERIFY(!TarihAyarla99(QStringLiteral("ab.03.2024")).has_value());
+}
+
+void TestServiceHelpers::tarihAyarla80_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("date") << QStringLiteral("05.03.2024") << QStringLiteral("05032024");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("short") << QStringLiteral("05.03") << QStringLiteral("0503");
+}
+
+void TestServiceHelpers::tarihAyarla80()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(TarihAyarla80(in), out);
+}
+
+void TestServiceHelpers::isoDateOf_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("date") << QStringLiteral("05.03.2024") << QStringLiteral("2024-03-05");
+    QTest::newRow("dayAbove12") << QStringLiteral("13.03.2024") << QStringLiteral("2024-03-13");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestServiceHelpers::isoDateOf()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(IsoDateOf(in), out);
+}
+
+void TestServiceHelpers::shortDateText()
+{
+    // Read by position by TarihAyarla80/99, so never locale-dependent.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(ShortDateText(QDate(2024, 3, 5)), QStringLiteral("05.03.2024"));
+    QCOMPARE(TarihAyarla80(ShortDateText(QDate(1980, 3, 5))), QStringLiteral("05031980"));
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestServiceHelpers::noticesGoToTheLog()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notices.log"));
+    FakeClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 4, 5)));
+    Notices notices(clock, path);
+    const auto answer = notices.message(QStringLiteral("Dikkat !\r\nVeri Tabanına Yazılamıyor"),
+                                        QStringLiteral("Textoria - Uyarı"), Prompt::Icon::Critical,
+                                        Prompt::Buttons::Ok);
+    QCOMPARE(answer, Prompt::Answer::Ok);
+    clock.advanceSecs(1);
+    notices.message(QStringLiteral("ikinci"), QStringLiteral("Uyarı"), Prompt::Icon::None, Prompt::Buttons::Ok);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("2026-02-03 10:04:05 [Textoria - Uyarı] Dikkat ! Veri Tabanına Yazılamıyor\n"
+                            "2026-02-03 10:04:06 [Uyarı] ikinci\n"));
+}
+
+QTEST_GUILESS_MAIN(TestServiceHelpers)
+#include "tst_servicehelpers.moc"

@@ -1,0 +1,377 @@
+#include "appcontext.h"
+#include "clientconfig.h"
+#include "database.h"
+#include "gateway.h"
+#include "loginflow.h"
+#include "pagestates.h"
+#include "processvalues.h"
+#include "prompt.h"
+#include "providersettings.h"
+#include "providersimulator.h"
+#include "secretstore.h"
+#include "shell.h"
+#include "sqlutil.h"
+#include "startup.h"
+#include "testdatabase.h"
+#include "versioncheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using Switch = ProviderSimulator::Switch;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startDecision_data();
+    void startDecision();
+    void emptyConfigurationAsksForLogin();
+    void secondInstance();
+    void picturesFolder();
+    void login_data();
+    void login();
+    void loginStoresAndFetchesBranding_data();
+    void loginStoresAndFetchesBranding();
+    void versionCheck_data();
+    void versionCheck();
+
+private:
+    void storeLogin(const QString &saveset);
+    int configRequests() const;
+    void addSwitch(const QString &service, int action, const QString &kind, const QString &param = {});
+
+    ProviderSimulator m_sim;
+    ProviderSettings m_settings;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<SecretStore> m_secrets;
+    ScriptedPrompt m_prompt;
+    RecordingShell m_shell;
+    PageStates m_pages;
+    AppContext m_ctx;
+};
+
+void TestStartup::initTestCase()
+{
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
+    QVERIFY(m_sim.start(0));
+    m_settings = ProviderSettings::forBaseUrl(m_sim.baseUrl());
+    m_settings.timeoutMs = 2000;
+}
+
+void TestStartup::init()
+{
+    m_sim.reset();
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+    m_secrets = std::make_unique<SecretStore>(m_db->folder());
+    m_prompt.clear();
+    m_shell.calls.clear();
+    m_shell.result = true;
+    Globals::VantrelCompany.clear();
+    Globals::VantrelUserName.clear();
+    Globals::VantrelPassword.clear();
+    Globals::ClientVersion.clear();
+    m_ctx = AppContext{&m_prompt, &m_shell, m_secrets.get(), &m_pages, &m_settings, nullptr, nullptr};
+}
+
+void TestStartup::cleanup()
+{
+    m_secrets->remove(SecretStore::gatewayKey());
+    m_secrets.reset();
+    m_db.reset();
+}
+
+void TestStartup::storeLogin(const QString &saveset)
+{
+    QVERIFY(SaveUserSettings(*m_secrets, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"),
+                             saveset));
+}
+
+int TestStartup::configRequests() const
+{
+    int n = 0;
+    for (const auto &e : m_sim.log())
+        n += e.service == QLatin1String("config");
+    return n;
+}
+
+void TestStartup::addSwitch(const QString &service, int action, const QString &kind, const QString &param)
+{
+    Switch s;
+    s.service = service;
+    s.action = action;
+    s.kind = kind;
+    s.param = param;
+    s.times = 0;
+    m_sim.addSwitch(s);
+}
+
+void TestStartup::startDecision_data()
+{
+    QTest::addColumn<QString>("saveset");
+    QTest::addColumn<QString>("kind");  // simulator switch for the account request; "" = the real answer
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<bool>("dialog");
+
+    const QList<std::tuple<const char *, const char *, const char *, bool>> replies{
+        {"account", "", "", false}, {"refused", "drop", "", true},   {"01", "reply", "01", true},
+        {"03", "reply", "03", true}, {"04", "reply", "04", false},  {"05", "reply", "05", false},
+        {"html", "html500", "", true}, {"empty", "empty", "", true}, {"garbage", "reply", "xyz", false},
+    };
+    for (const char *saveset : {"1", "0", ""}) {
+        for (const auto &[tag, kind, param, dialogWhenRemembered] : replies) {
+            const bool remembered = QByteArray(saveset) == "1";
+            QTest::addRow("saveset%s-%s", saveset, tag)
+                << QString::fromLatin1(saveset) << QString::fromLatin1(kind) << QString::fromLatin1(param)
+                << (remembered ? dialogWhenRemembered : true);
+        }
+    }
+}
+
+void TestStartup::startDecision()
+{
+    QFETCH(QString, saveset);
+    QFETCH(QString, kind);
+    QFETCH(QString, param);
+    QFETCH(bool, dialog);
+    storeLogin(saveset);
+    if (!kind.isEmpty())
+        addSwitch(QStringLiteral("gateway"), 4, kind, param);
+
+    QStringList order;
+    Startup::Deps deps;
+    deps.prompt = &m_prompt;
+    deps.shell = &m_shell;
+    deps.secrets = m_secrets.get();
+    deps.accountInfo = [&](const QString &u, const QString &p) {
+        order << QStringLiteral("account:") + u;
+        return Gateway(m_settings).getinfo(u, p);
+    };
+    deps.loginDialog = [&] {
+        order << QStringLiteral("dialog:shell-calls=%1").arg(m_shell.calls.size());
+        return true;
+    };
+    deps.pelloraProgram = QStringLiteral("/opt/textoria/pellora");
+    Startup startup(deps);
+    QCOMPARE(startup.run(), Startup::Outcome::ShowMainWindow);
+
+    QCOMPARE(order.first(), QStringLiteral("account:demo-DEMO01"));
+    QCOMPARE(order.size() == 2, dialog);
+    if (dialog) // Pellora starts only after the login step
+        QCOMPARE(order.last(), QStringLiteral("dialog:shell-calls=0"));
+    QCOMPARE(m_shell.calls.size(), 1);
+    QCOMPARE(m_shell.calls.first().target, QStringLiteral("/opt/textoria/pellora"));
+    QVERIFY(m_shell.calls.first().arguments.isEmpty());
+}
+
+void TestStartup::emptyConfigurationAsksForLogin()
+{
+    bool dialogShown = false;
+    QString askedUser;
+    Startup::Deps deps{&m_prompt, &m_shell, m_secrets.get(),
+                       [&](const QString &u, const QString &p) {
+                           askedUser = u;
+                           return Gateway(m_settings).getinfo(u, p);
+                       },
+                       [&] {
+                           dialogShown = true;
+                           return false; // "Vazgeç"
+                       },
+                       QStringLiteral("pellora")};
+    Startup startup(deps);
+    QCOMPARE(startup.run(), Startup::Outcome::Cancelled);
+    QVERIFY(dialogShown);
+    QCOMPARE(askedUser, QStringLiteral("-"));
+    QVERIFY(m_shell.calls.isEmpty()); // cancelled: Pellora is not started
+    auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM clientconfig"));
+    QCOMPARE(rows->size(), 1);
+}
+
+void TestStartup::secondInstance()
+{
+    storeLogin(QStringLiteral("1"));
+    Startup::Deps deps{&m_prompt, &m_shell, m_secrets.get(),
+                       [&](const QString &u, const QString &p) { return Gateway(m_settings).getinfo(u, p); },
+                       [] { return true; }, QStringLiteral("pellora")};
+    Startup first(deps);
+    QCOMPARE(first.run(), Startup::Outcome::ShowMainWindow);
+    m_prompt.clear();
+    Startup second(deps);
+    QCOMPARE(second.run(), Startup::Outcome::AlreadyRunning);
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QCOMPARE(m_prompt.last()->text, QStringLiteral("Program Zaten Çalışıyor."));
+    QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Information);
+    QCOMPARE(m_shell.calls.size(), 1); // only the first started Pellora
+}
+
+void TestStartup::picturesFolder()
+{
+    const QDir data(m_db->folder());
+    Startup::ensurePicturesFolder(m_db->folder());
+    QVERIFY(QFile::exists(data.filePath(QStringLiteral("pictures/nopicture.jpg"))));
+
+    // An existing folder stays as it is, even without the picture.
+    QVERIFY(QFile::remove(data.filePath(QStringLiteral("pictures/nopicture.jpg"))));
+    Startup::ensurePicturesFolder(m_db->folder());
+    QVERIFY(QDir(data.filePath(QStringLiteral("pictures"))).isEmpty());
+}
+
+void TestStartup::login_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+
+    const QString connection = QStringLiteral("Bağlantı hatası! Lütfen internet bağlantınızı kontrol ediniz.\r\n"
+                                              "İnternet Bağlantınız kapalı olabilir ya da bir güvenlik uygulaması "
+                                              "internet bağlantınızı kontrol ediyor olabilir.");
+    const QString proxy = QStringLiteral("Mesaj Merkezine İlgili Bilgiler Gönderilemiyor\r\n"
+                                         "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız");
+    const QString wrong = QStringLiteral("Hatalı Kullanıcı Adı veya Parola");
+    const int info = int(Prompt::Icon::Information), crit = int(Prompt::Icon::Critical);
+    const int refused = int(LoginFlow::Outcome::Refused);
+
+    QTest::newRow("empty-user") << "" << "p" << "X" << "" << "" << int(LoginFlow::Outcome::EmptyUserName)
+                                << "Kullanıcı Adı Boş Geçilemez" << info;
+    QTest::newRow("empty-password") << "u" << "" << "X" << "" << "" << int(LoginFlow::Outcome::EmptyPassword)
+                                    << "Parola Boş Geçilemez" << info;
+    QTest::newRow("empty-company") << "u" << "p" << "" << "" << "" << int(LoginFlow::Outcome::EmptyCompany)
+                                   << "Client Kodu Boş Geçilemez" << info;
+    QTest::newRow("refused-connection") << "demo" << "demo123" << "DEMO01" << "drop" << "" << refused << connection << crit;
+    QTest::newRow("html-page") << "demo" << "demo123" << "DEMO01" << "html500" << "" << refused << connection << crit;
+    QTest::newRow("html-lower-case") << "demo" << "demo123" << "DEMO01" << "html500lower" << "" << refused << connection << crit;
+    QTest::newRow("empty-reply") << "demo" << "demo123" << "DEMO01" << "empty" << "" << refused << connection << crit;
+    QTest::newRow("02") << "demo" << "demo123" << "DEMO01" << "reply" << "02" << refused << connection << crit;
+    QTest::newRow("04") << "demo" << "demo123" << "DEMO01" << "reply" << "04" << refused << proxy << crit;
+    QTest::newRow("05") << "demo" << "demo123" << "DEMO01" << "reply" << "05" << refused << proxy << crit;
+    QTest::newRow("wrong-password") << "demo" << "yanlis" << "DEMO01" << "" << "" << refused << wrong << crit;
+    QTest::newRow("locked-03") << "locked" << "locked123" << "DEMO01" << "" << "" << refused << wrong << crit;
+    QTest::newRow("blank-counts-as-content") << " " << " " << " " << "" << "" << refused << wrong << crit;
+}
+
+void TestStartup::login()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, company);
+    QFETCH(QString, kind);
+    QFETCH(QString, param);
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    if (!kind.isEmpty())
+        addSwitch(QStringLiteral("gateway"), 4, kind, param);
+
+    QCOMPARE(int(LoginFlow::submit(m_ctx, user, password, company, true)), outcome);
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QCOMPARE(m_prompt.last()->text, text);
+    QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(int(m_prompt.last()->icon), icon);
+    // Nothing is stored and no branding is fetched for a refused login.
+    auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT username FROM clientconfig"));
+    QVERIFY(rows->isEmpty() || rows->first().at(0).toString().isEmpty());
+    QCOMPARE(configRequests(), 0);
+}
+
+void TestStartup::loginStoresAndFetchesBranding_data()
+{
+    QTest::addColumn<QString>("storedCompany");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<bool>("brandingFetched");
+    QTest::newRow("first-start") << "" << true << true;
+    QTest::newRow("same-company") << "DEMO01" << false << false;
+    QTest::newRow("other-company") << "OLD1" << true << true;
+}
+
+void TestStartup::loginStoresAndFetchesBranding()
+{
+    QFETCH(QString, storedCompany);
+    QFETCH(bool, remember);
+    QFETCH(bool, brandingFetched);
+    Globals::VantrelCompany = storedCompany;
+
+    QCOMPARE(LoginFlow::submit(m_ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), remember),
+             LoginFlow::Outcome::Accepted);
+    QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('|'))));
+    auto row = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT username, password, company, saveset, name FROM clientconfig"));
+    QCOMPARE(row->first().at(0).toString(), QStringLiteral("demo"));
+    QCOMPARE(row->first().at(1).toString(), QString()); // never the password
+    QCOMPARE(row->first().at(2).toString(), QStringLiteral("DEMO01"));
+    QCOMPARE(row->first().at(3).toString(), remember ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(configRequests(), brandingFetched ? 1 : 0);
+    QCOMPARE(row->first().at(4).toString(), brandingFetched ? QStringLiteral("Demo Bayi Ltd.") : QString());
+    QCOMPARE(Globals::VantrelPassword, QStringLiteral("demo123"));
+    // A login that is not remembered leaves nothing on disk for later runs.
+    QCOMPARE(QFile::exists(QDir(m_db->folder()).filePath(QStringLiteral("secrets.json"))), remember);
+}
+
+void TestStartup::versionCheck_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("newer") << "3.5" << "reply" << "3.6" << true;
+    QTest::newRow("same") << "3.5" << "reply" << "3.5" << false;
+    QTest::newRow("older") << "3.5" << "reply" << "3.4" << false;
+    QTest::newRow("never-fetched") << "" << "reply" << "3.5" << true;
+    QTest::newRow("numeric-not-text") << "3.9" << "reply" << "3.10" << true;
+    QTest::newRow("empty") << "3.5" << "empty" << "" << false;
+    QTest::newRow("err") << "3.5" << "reply" << "err" << false;
+    QTest::newRow("html") << "3.5" << "html500lower" << "" << false;
+    QTest::newRow("long-text") << "3.5" << "reply" << "Server Error" << false;
+    QTest::newRow("not-a-version") << "3.5" << "reply" << "3.x" << false;
+    QTest::newRow("no-connection") << "3.5" << "drop" << "" << false;
+}
+
+void TestStartup::versionCheck()
+{
+    QFETCH(QString, running);
+    QFETCH(QString, kind);
+    QFETCH(QString, reply);
+    QFETCH(bool, asked);
+    Globals::ClientVersion = running;
+    Globals::VantrelCompany = QStringLiteral("DEMO01");
+    addSwitch(QStringLiteral("config"), 3, kind, reply);
+
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    const auto outcome = VersionCheck::run(m_ctx, QStringLiteral("/opt/textoria/quillet"));
+    QCOMPARE(m_prompt.shown.size(), asked ? 1 : 0);
+    if (!asked) {
+        QCOMPARE(outcome, VersionCheck::Outcome::NoUpdate);
+        QVERIFY(m_shell.calls.isEmpty());
+        return;
+    }
+    QCOMPARE(m_prompt.last()->text, QStringLiteral("Yeni Versiyon Tespit Edildi. Otomatik Olarak Yüklemek İstiyor musunuz?"));
+    QCOMPARE(m_prompt.last()->buttons, Prompt::Buttons::YesNo);
+    QCOMPARE(outcome, VersionCheck::Outcome::UpdaterStarted);
+    QCOMPARE(m_shell.calls.first().target, QStringLiteral("/opt/textoria/quillet"));
+
+    // A No leaves everything; an updater that cannot start is reported.
+    m_prompt.clear();
+    m_shell.calls.clear();
+    m_prompt.queueAnswer(Prompt::Answer::No);
+    QCOMPARE(VersionCheck::run(m_ctx, QStringLiteral("/opt/textoria/quillet")), VersionCheck::Outcome::Declined);
+    QVERIFY(m_shell.calls.isEmpty());
+    m_prompt.clear();
+    m_shell.result = false;
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    QCOMPARE(VersionCheck::run(m_ctx, QStringLiteral("/opt/textoria/quillet")), VersionCheck::Outcome::UpdaterFailed);
+    QCOMPARE(m_prompt.shown.size(), 2);
+    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Critical);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

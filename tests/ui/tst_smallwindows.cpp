@@ -1,0 +1,170 @@
+#include "folderpicker.h"
+#include "placeholderfields.h"
+#include "placeholdermenu.h"
+#include "processvalues.h"
+#include "prompt.h"
+#include "sqlutil.h"
+#include "testdatabase.h"
+#include "waitbox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTest>
+
+class TestSmallWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void waitBoxReading_data();
+    void waitBoxReading();
+    void waitBoxTicks();
+    void insertPlaceholder_data();
+    void insertPlaceholder();
+    void menuInsertsIntoBoxes();
+    void menuCaptionsFromPhoneBook();
+    void folderPicker();
+};
+
+void TestSmallWindows::waitBoxReading_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("speed");
+    QTest::newRow("quarter") << 150 << 600 << 3 << "150/600 (%25)" << "50 kayıt/saniye";
+    QTest::newRow("half-down-to-even") << 1 << 8 << 1 << "1/8 (%12)" << "1 kayıt/saniye";
+    QTest::newRow("half-up-to-even") << 3 << 8 << 2 << "3/8 (%38)" << "2 kayıt/saniye";
+    QTest::newRow("speed-half-even") << 5 << 100 << 2 << "5/100 (%5)" << "2 kayıt/saniye";
+    QTest::newRow("total-zero") << 0 << 0 << 1 << "0/0 (%0)" << "0 kayıt/saniye";
+    QTest::newRow("done-past-total") << 700 << 600 << 7 << "700/600 (%100)" << "100 kayıt/saniye";
+    QTest::newRow("all-done") << 600 << 600 << 4 << "600/600 (%100)" << "150 kayıt/saniye";
+}
+
+void TestSmallWindows::waitBoxReading()
+{
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(int, ticks);
+    QFETCH(QString, caption);
+    QFETCH(QString, speed);
+    const auto r = frmBekle::reading(done, total, ticks);
+    QCOMPARE(r.caption, caption);
+    QCOMPARE(r.speed, speed);
+}
+
+void TestSmallWindows::waitBoxTicks()
+{
+    Globals::ProgressTotal = 600;
+    Globals::ProgressDone = 0;
+    frmBekle *box = frmBekle::showShared(true);
+    QVERIFY(box->isVisible());
+    QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(box->frameGeometry().right(), box->screen()->geometry().right());
+    auto *speedLabel = box->findChild<QLabel *>(QStringLiteral("lblIslemHiz"));
+    QVERIFY(speedLabel && speedLabel->isVisible());
+    for (int i = 0; i < 3; ++i) {
+        Globals::ProgressDone += 50;
+        box->tick();
+    }
+    QCOMPARE(box->windowTitle(), QStringLiteral("150/600 (%25)"));
+    QCOMPARE(box->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value(), 25);
+    QCOMPARE(speedLabel->text(), QStringLiteral("50 kayıt/saniye"));
+
+    QPointer<frmBekle> guard(box);
+    frmBekle::closeShared();
+    QTRY_VERIFY(guard.isNull()); // closed boxes go away; the next show starts again at tick 0
+    frmBekle *again = frmBekle::showShared(false);
+    QCOMPARE(again->ticks(), 0);
+    QVERIFY(!again->findChild<QLabel *>(QStringLiteral("lblIslemHiz"))->isVisible());
+    frmBekle::closeShared();
+}
+
+void TestSmallWindows::insertPlaceholder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("start") << "Merhaba" << 0 << "Ad" << "[##Ad##]Merhaba";
+    QTest::newRow("end") << "Merhaba " << 8 << "Ad" << "Merhaba [##Ad##]";
+    QTest::newRow("middle") << "Sayın ,hoş geldiniz" << 6 << "Soyad" << "Sayın [##Soyad##],hoş geldiniz";
+    QTest::newRow("custom-caption") << "" << 0 << "Müşteri No" << "[##Müşteri No##]";
+    QTest::newRow("empty-caption") << "Merhaba" << 3 << "" << "Merhaba";
+}
+
+void TestSmallWindows::insertPlaceholder()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, caption);
+    QFETCH(QString, expected);
+    QCOMPARE(frmPop::insertPlaceholder(text, caret, caption), expected);
+}
+
+void TestSmallWindows::menuInsertsIntoBoxes()
+{
+    QWidget page;
+    QLineEdit line(&page);
+    QPlainTextEdit plain(&page);
+    page.show();
+    frmPop &pop = frmPop::instance();
+    pop.setItems({QStringLiteral("Ad"), QStringLiteral("Soyad")});
+
+    // A selection stays: the placeholder goes in front of it.
+    line.setText(QStringLiteral("Merhaba dünya"));
+    line.setSelection(8, 5);
+    pop.popup(&page, &line, QPoint(10, 10));
+    QCOMPARE(pop.txtGelen(), &line);
+    pop.menu()->actions().at(0)->trigger();
+    QCOMPARE(line.text(), QStringLiteral("Merhaba [##Ad##]dünya"));
+    QCOMPARE(line.cursorPosition(), int(line.text().size()));
+
+    plain.setPlainText(QStringLiteral("Sayın "));
+    QTextCursor c = plain.textCursor();
+    c.setPosition(6);
+    plain.setTextCursor(c);
+    pop.popup(&page, &plain, QPoint(10, 10));
+    pop.menu()->actions().at(1)->trigger();
+    QCOMPARE(plain.toPlainText(), QStringLiteral("Sayın [##Soyad##]"));
+    QCOMPARE(plain.textCursor().position(), int(plain.toPlainText().size()));
+
+    frmPop::closeMenu();
+    QVERIFY(!pop.frmGelen() && !pop.txtGelen());
+    pop.choose(QStringLiteral("Ad")); // nothing to insert into: nothing happens
+    QCOMPARE(plain.toPlainText(), QStringLiteral("Sayın [##Soyad##]"));
+}
+
+void TestSmallWindows::menuCaptionsFromPhoneBook()
+{
+    TestDatabase db;
+    QVERIFY(db.isValid());
+    QVERIFY(Sql::exec(db.db(), QStringLiteral("UPDATE CustomFields SET caption = ? WHERE name = 'cf02'"),
+                      {QStringLiteral("Müşteri No")}));
+    const QStringList captions = PlaceholderFields::menuCaptions(db.db());
+    QStringList expected{"GsmNo", "Ad", "Soyad", "Adres", "Sehir", "Telefon", "Fax", "EMail", "DGun", "EvYil"};
+    for (int i = 1; i <= 10; ++i)
+        expected << (i == 2 ? QStringLiteral("Müşteri No") : QStringLiteral("Özel Tanım%1").arg(i));
+    QCOMPARE(captions, expected);
+}
+
+void TestSmallWindows::folderPicker()
+{
+    ScriptedPrompt prompt;
+    frmKlasorSec::strKlasorYolu.clear();
+    prompt.queuePath(QStringLiteral("/tmp/yedek"));
+    QCOMPARE(frmKlasorSec::pick(prompt, QStringLiteral("/tmp")), QStringLiteral("/tmp/yedek"));
+    QCOMPARE(prompt.last()->title, QStringLiteral("Klasör Seç"));
+    QCOMPARE(prompt.last()->text, QStringLiteral("/tmp"));
+    // Cancelling keeps the earlier choice; a caller that must tell clears it first.
+    QCOMPARE(frmKlasorSec::pick(prompt), QStringLiteral("/tmp/yedek"));
+    frmKlasorSec::strKlasorYolu.clear();
+    QCOMPARE(frmKlasorSec::pick(prompt), QString());
+}
+
+QTEST_MAIN(TestSmallWindows)
+#include "tst_smallwindows.moc"

@@ -1,0 +1,42 @@
+// The simulated provider as a program: for the demo (scripts/run) and for tests
+// that run the clients as separate processes. Controlled through /_sim/.
+#include "providersimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("provider-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated messaging provider on 127.0.0.1"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                        QStringLiteral("Start with the demo accounts, packages and messages."));
+    parser.addOption(portOption);
+    parser.addOption(demoOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    QTextStream err(stderr);
+    if (!ok || port > 65535) {
+        err << "provider-sim: --port takes a number from 0 to 65535\n";
+        return 2;
+    }
+
+    ProviderSimulator sim;
+    if (!parser.isSet(demoOption))
+        sim.clearState();
+    if (!sim.start(quint16(port))) {
+        err << "provider-sim: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "provider-sim listening on " << sim.baseUrl().toString() << Qt::endl;
+    return app.exec();
+}
