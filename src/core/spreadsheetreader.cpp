@@ -524,7 +524,9 @@ bool SpreadsheetReader::fail(const QString &text)
     return false;
 }
 
-bool SpreadsheetReader::open(const QString &path, const TextOptions &text)
+// Forgets the previous file and opens the new one for reading; a missing,
+// unreadable or not-a-file path fails with its description.
+bool SpreadsheetReader::start(const QString &path, const TextOptions &text, QFile &file)
 {
     close();
     m_path = path;
@@ -535,9 +537,17 @@ bool SpreadsheetReader::open(const QString &path, const TextOptions &text)
         return fail(SpreadsheetErrors::missing(path));
     if (!info.isFile())
         return fail(SpreadsheetErrors::corrupt(path));
-    QFile file(path);
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(SpreadsheetErrors::unreadable(path));
+    return true;
+}
+
+bool SpreadsheetReader::open(const QString &path, const TextOptions &text)
+{
+    QFile file;
+    if (!start(path, text, file))
+        return false;
     const QByteArray head = file.read(8);
     if (head.startsWith(zipMagic)) {
         file.close();
@@ -549,10 +559,11 @@ bool SpreadsheetReader::open(const QString &path, const TextOptions &text)
         file.close();
         return openXls();
     }
-    const QString suffix = info.suffix().toLower();
+    const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv" || suffix == u"txt") {
-        file.close();
-        return openText(path, text);
+        m_format = Format::Text;
+        m_sheetNames = {QFileInfo(path).fileName()};
+        return true;
     }
     return fail(SpreadsheetErrors::corrupt(path));
 }
@@ -564,20 +575,11 @@ bool SpreadsheetReader::open(const QString &path)
 
 bool SpreadsheetReader::openText(const QString &path, const TextOptions &text)
 {
-    close();
-    m_path = path;
-    m_error.clear();
-    m_text = text;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return fail(SpreadsheetErrors::missing(path));
-    if (!info.isFile())
-        return fail(SpreadsheetErrors::corrupt(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(SpreadsheetErrors::unreadable(path));
+    QFile file;
+    if (!start(path, text, file))
+        return false;
     m_format = Format::Text;
-    m_sheetNames = {info.fileName()};
+    m_sheetNames = {QFileInfo(path).fileName()};
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QFile;
+
 // Reads the sheets of a workbook (.xlsx, .xls) or the lines of a text file
 // (.csv, .txt) as text, for the pages that send to or import from a file.
 //
@@ -61,6 +63,7 @@ public:
 private:
     struct Xlsx;
     bool fail(const QString &text);
+    bool start(const QString &path, const TextOptions &text, QFile &file);
     bool openXlsx();
     bool openXls();
     bool readXlsxSheet(int index, Table *table);
