@@ -7,7 +7,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
 rows="${2:-100000}"
-bench="$build/bench/spreadsheet/bench_spreadsheet"
+bench="$build/bin/bench_spreadsheet"
+[ -x "$bench" ] || bench="$build/bench/spreadsheet/bench_spreadsheet"
 python=/usr/bin/python3 # Debian's interpreter, which has python3-openpyxl
 [ -x "$bench" ] || { echo "no $bench: configure with -DTEXTORIA_BUILD_BENCH=ON and build" >&2; exit 1; }
 
