@@ -1,0 +1,140 @@
+// Export of 100,000 rows x 23 columns to .xlsx and reading them back, with
+// time and peak memory of each step.
+//
+//   bench_spreadsheet                 write to a temporary file, read it back
+//   bench_spreadsheet --write FILE    only write FILE (kept)
+//   bench_spreadsheet --read FILE     only read FILE (every sheet)
+//   --rows N                          rows to write (default 100000)
+
+#include "processvalues.h"
+#include "prompt.h"
+#include "recordset.h"
+#include "spreadsheetexport.h"
+#include "spreadsheetreader.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int columns = 23;
+
+// Peak resident memory since the last reset, in MiB.
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+RecordSet makeRows(int rows)
+{
+    RecordSet records;
+    for (int c = 0; c < columns; ++c)
+        records.appendField(QStringLiteral("Alan%1").arg(c + 1));
+    static const char *names[] = {"Ayşe", "Mehmet", "Çağrı", "İlknur", "Şükrü", "Gülşen", "Ömer", "Işıl"};
+    static const char *cities[] = {"İstanbul", "Ankara", "İzmir", "Muğla", "Çanakkale", "Şanlıurfa"};
+    for (int r = 0; r < rows; ++r) {
+        RecordSet::Row row;
+        row.reserve(columns);
+        row << QStringLiteral("53%1").arg(r, 8, 10, QLatin1Char('0'));
+        row << QString::fromUtf8(names[r % 8]) << QStringLiteral("Yılmaz%1").arg(r % 97);
+        row << QStringLiteral("Atatürk Cad. No:%1 Kat:%2").arg(r % 300).arg(r % 9);
+        row << QString::fromUtf8(cities[r % 6]);
+        row << QStringLiteral("0212%1").arg(r % 10000000, 7, 10, QLatin1Char('0')) << QString();
+        row << QStringLiteral("kisi%1@ornek.com.tr").arg(r);
+        row << QStringLiteral("%1%2%3").arg(r % 28 + 1, 2, 10, QLatin1Char('0')).arg(r % 12 + 1, 2, 10, QLatin1Char('0')).arg(1950 + r % 50);
+        row << QString();
+        for (int c = 10; c < 20; ++c)
+            row << QStringLiteral("Değer %1-%2").arg(c).arg(r % 1000);
+        row << qlonglong(r) << double(r) / 4.0 << QStringLiteral("=1+%1").arg(r % 10);
+        records.appendRow(row);
+    }
+    return records;
+}
+
+bool writeFile(const QString &path, int rows)
+{
+    RecordSet records = makeRows(rows);
+    QStringList headings;
+    for (int c = 0; c < columns; ++c)
+        headings << records.field(c).name;
+    resetPeak();
+    const double base = peakMiB();
+    QElapsedTimer timer;
+    timer.start();
+    ScriptedPrompt prompt;
+    if (!ExportToExcel(records, path, headings, prompt)) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(prompt.texts().join(QLatin1Char('\n'))));
+        return false;
+    }
+    const qint64 ms = timer.elapsed();
+    std::printf("export: %d rows x %d columns in %.3f s, file %.1f MB, peak memory %.1f MiB (%.1f MiB above the rows held)\n",
+                rows, columns, ms / 1000.0, QFile(path).size() / 1e6, peakMiB(), peakMiB() - base);
+    return Globals::ProgressDone == rows;
+}
+
+bool readFile(const QString &path)
+{
+    resetPeak();
+    const double base = peakMiB();
+    QElapsedTimer timer;
+    timer.start();
+    SpreadsheetReader reader;
+    if (!reader.open(path)) {
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.errorText()));
+        return false;
+    }
+    qint64 rows = 0;
+    qint64 cells = 0;
+    for (int s = 0; s < reader.sheetNames().size(); ++s) {
+        SpreadsheetReader::Table table;
+        if (!reader.readSheet(s, &table)) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.errorText()));
+            return false;
+        }
+        rows += table.rows.size();
+        for (const QStringList &row : std::as_const(table.rows))
+            for (const QString &cell : row)
+                cells += cell.isNull() ? 0 : 1;
+    }
+    const qint64 ms = timer.elapsed();
+    std::printf("read: %lld rows, %lld filled cells in %d sheet(s) in %.3f s, peak memory %.1f MiB (%.1f MiB above start)\n",
+                rows, cells, int(reader.sheetNames().size()), ms / 1000.0, peakMiB(), peakMiB() - base);
+    std::printf("read seconds: %.3f\n", ms / 1000.0);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int rows = 100000;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
+        rows = args.at(i + 1).toInt();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--write")); i > 0 && i + 1 < args.size())
+        return writeFile(args.at(i + 1), rows) ? 0 : 1;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--read")); i > 0 && i + 1 < args.size())
+        return readFile(args.at(i + 1)) ? 0 : 1;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.xlsx"));
+    return writeFile(path, rows) && readFile(path) ? 0 : 1;
+}

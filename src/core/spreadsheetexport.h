@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Prompt;
+class RecordSet;
+class Shell;
+
+// Writing a record set into a new .xlsx workbook: one sheet per 65,535 rows
+// named Sayfa1, Sayfa2, ..., the headings in line 1 of every sheet and the rows
+// from line 2 down, text always stored as text (never as a formula).
+namespace SpreadsheetExport {
+
+// Rows of one sheet under its heading line.
+constexpr int RowsPerSheet = 65535;
+
+// The name of the sheet at a 1-based position: "Sayfa1", "Sayfa2", ...
+QString sheetName(int position);
+// Number of sheets for a row count: at least one, even for no rows.
+int sheetCount(qint64 rows);
+
+// What the wait box shows while an export runs; either may be left empty.
+struct WaitBox {
+    std::function<void(const QString &)> setStep; // its step line
+    std::function<void()> close;                  // ExportToExcelAndShow closes it once the file is saved
+};
+
+// Writes the workbook (the file at path must no longer exist). Sets
+// Globals::PendingErrorText before each step and advances Globals::ProgressDone
+// per row, against Globals::ProgressTotal set to the row count. On failure
+// returns false with a description of what went wrong in *description.
+// Leaves the record set's page size at 65,535 and its cursor after its last row.
+bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &headings,
+                   const WaitBox &wait, QString *description);
+
+} // namespace SpreadsheetExport
+
+// Writes the rows of records into a new workbook at path, replacing a file
+// already there, headings[k] heading column k+1 (every element is written;
+// record fields beyond the headings still get their columns). Shows nothing on
+// success; a failure is shown in a critical box titled "Uyarı". Returns whether
+// the file was written.
+bool ExportToExcel(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
+                   const SpreadsheetExport::WaitBox &wait = {});
+
+// The same file, then the wait box closes, the completion box is shown and the
+// file is opened in the desktop's spreadsheet viewer. Returns false when any
+// step failed (its box has been shown), including opening the written file.
+bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
+                          Shell &shell, const SpreadsheetExport::WaitBox &wait = {});
+
+// The save dialog of every spreadsheet export: the full path chosen (".xlsx"
+// added when the name has no extension), or the empty text when cancelled.
+QString GetExcelFileToSave(Prompt &prompt);
