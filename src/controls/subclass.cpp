@@ -27,7 +27,15 @@ public:
 
     static SubclassHook *of(const QObject *window)
     {
-        return window ? window->findChild<SubclassHook *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        // Not findChild: without a meta-object of its own, qobject_cast would take
+        // any child (a label, a layout) for the hook.
+        if (!window)
+            return nullptr;
+        for (QObject *child : window->children()) {
+            if (auto *hook = dynamic_cast<SubclassHook *>(child))
+                return hook;
+        }
+        return nullptr;
     }
 
     bool installed() const { return m_installed; }

@@ -34,6 +34,8 @@ public:
     CountingPage(const QString &name, Counters &c, PageStates *states = nullptr)
         : Page(name, QSize(300, 200)), m_c(c), m_states(states)
     {
+        new QLabel(name, this); // real pages have children: the host must not mistake one for its own
+        new QLineEdit(this);
     }
     void load() override
     {
