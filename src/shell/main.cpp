@@ -14,6 +14,8 @@
 
 int main(int argc, char **argv)
 {
+    // The embedded browser shares its OpenGL context with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Textoria"));
     QApplication::setQuitOnLastWindowClosed(false);

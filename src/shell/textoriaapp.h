@@ -33,7 +33,7 @@ public:
 
     frmMain *mainWindow() const { return m_main; }
     AppContext &context() { return m_ctx; }
-    const PageRegistry &registry() const { return m_registry; }
+    PageRegistry &registry() { return m_registry; }
 
 signals:
     void finished();

@@ -1,0 +1,85 @@
+#include "appcontext.h"
+#include "browserpage.h"
+#include "pagestates.h"
+#include "processvalues.h"
+#include "providersettings.h"
+#include "providersimulator.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
+
+class TestBrowserPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void address_data();
+    void address();
+    void loadsTheWebClientAndShowsIt();
+
+private:
+    ProviderSimulator m_sim;
+    ProviderSettings m_settings;
+    PageStates m_pages;
+    AppContext m_ctx;
+};
+
+void TestBrowserPage::initTestCase()
+{
+    QVERIFY(m_sim.start(0));
+    m_settings = ProviderSettings::forBaseUrl(m_sim.baseUrl());
+    m_ctx.pages = &m_pages;
+    m_ctx.provider = &m_settings;
+}
+
+void TestBrowserPage::address_data()
+{
+    QTest::addColumn<QString>("strUrl");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("expectedQuery");
+    QTest::newRow("web-client") << "" << "DEMO01" << "demo" << "company=DEMO01&Username=demo";
+    QTest::newRow("values-encoded") << "" << "A&B" << "ali veli" << "company=A%26B&Username=ali%20veli";
+    QTest::newRow("preset") << "https://help.example/int_geridonus.asp" << "DEMO01" << "demo" << "";
+}
+
+void TestBrowserPage::address()
+{
+    QFETCH(QString, strUrl);
+    QFETCH(QString, company);
+    QFETCH(QString, user);
+    QFETCH(QString, expectedQuery);
+    Globals::VantrelCompany = company;
+    Globals::VantrelUserName = user;
+    Globals::VantrelPassword = QStringLiteral("gizli");
+    const QUrl url = frmBrowser::addressFor(strUrl, m_ctx);
+    if (!strUrl.isEmpty()) {
+        QCOMPARE(url.toString(), strUrl);
+        return;
+    }
+    QCOMPARE(url.path(), QStringLiteral("/webtextoria/"));
+    QCOMPARE(url.query(QUrl::FullyEncoded), expectedQuery);
+    QVERIFY(!url.toString().contains(QStringLiteral("gizli"))); // never the password
+}
+
+void TestBrowserPage::loadsTheWebClientAndShowsIt()
+{
+    Globals::VantrelCompany = QStringLiteral("DEMO01");
+    Globals::VantrelUserName = QStringLiteral("demo");
+    m_pages.frmBrowser.StrUrl.clear();
+    frmBrowser page(m_ctx);
+    page.show();
+    QSignalSpy loaded(page.browser(), &QWebEngineView::loadFinished);
+    page.load();
+    QVERIFY(!page.browser()->isVisible()); // "Yükleniyor ..." until the page is there
+    QVERIFY(loaded.wait(30000));
+    QVERIFY(loaded.first().first().toBool());
+    QTRY_VERIFY(page.browser()->isVisible());
+    QVERIFY(page.browser()->url().toString().contains(QStringLiteral("/webtextoria/")));
+    page.unload();
+    QCOMPARE(m_pages.frmBrowser.StrUrl, QString());
+}
+
+QTEST_MAIN(TestBrowserPage)
+#include "tst_browserpage.moc"

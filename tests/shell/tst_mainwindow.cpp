@@ -1,0 +1,227 @@
+#include "appcontext.h"
+#include "aboutbox.h"
+#include "database.h"
+#include "mainwindow.h"
+#include "navigationbar.h"
+#include "page.h"
+#include "pageregistry.h"
+#include "pagestates.h"
+#include "processvalues.h"
+#include "prompt.h"
+#include "providersettings.h"
+#include "providersimulator.h"
+#include "secretstore.h"
+#include "shell.h"
+#include "subform.h"
+#include "testdatabase.h"
+#include "textoriaapp.h"
+#include "titlestrip.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void shape_data();
+    void shape();
+    void loadShowsStartPageTitleAndVersionQuestion();
+    void updaterStartedClosesTheWindow();
+    void closeEndsProgramOrKeepsItForRestart();
+    void restartBuildsANewMainWindow();
+    void aboutBox();
+    void screenshot();
+
+private:
+    static void registerTestPages(PageRegistry &registry);
+
+    ProviderSimulator m_sim;
+    ProviderSettings m_settings;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<SecretStore> m_secrets;
+    ScriptedPrompt m_prompt;
+    RecordingShell m_shell;
+    PageStates m_pages;
+    AppContext m_ctx;
+    PageRegistry m_registry;
+};
+
+void TestMainWindow::registerTestPages(PageRegistry &registry)
+{
+    // The web engine needs a display of its own; its page is tested apart.
+    TextoriaApp::registerPages(registry);
+    registry.add(QStringLiteral("frmBrowser"), [](AppContext &) {
+        return makePlaceholderPage(QStringLiteral("frmBrowser"), QStringLiteral("Online Servisler"), QSize(644, 478));
+    });
+}
+
+void TestMainWindow::initTestCase()
+{
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
+    QVERIFY(m_sim.start(0));
+    m_settings = ProviderSettings::forBaseUrl(m_sim.baseUrl());
+    m_settings.timeoutMs = 2000;
+    registerTestPages(m_registry);
+}
+
+void TestMainWindow::init()
+{
+    m_sim.reset();
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+    m_secrets = std::make_unique<SecretStore>(m_db->folder());
+    m_prompt.clear();
+    m_shell.calls.clear();
+    m_pages = PageStates{};
+    Globals::RestartPending = false;
+    Globals::ClientName = QStringLiteral("Demo Bayi Ltd.");
+    Globals::ClientVersion = QStringLiteral("3.5");
+    Globals::VantrelCompany = QStringLiteral("DEMO01");
+    m_ctx = AppContext{&m_prompt, &m_shell, m_secrets.get(), &m_pages, &m_settings, nullptr, nullptr};
+}
+
+void TestMainWindow::cleanup()
+{
+    m_secrets.reset();
+    m_db.reset();
+}
+
+void TestMainWindow::shape_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("top-left-corner") << QPoint(0, 0) << false;
+    QTest::newRow("above-body") << QPoint(100, 10) << false;
+    QTest::newRow("body") << QPoint(75, 25) << true;
+    QTest::newRow("raised-tab") << QPoint(440, 5) << true;
+    QTest::newRow("raised-tab-rounded-corner") << QPoint(430, 0) << false;
+    QTest::newRow("left-tab") << QPoint(40, 100) << true;
+    QTest::newRow("above-left-tab") << QPoint(5, 10) << false;
+    QTest::newRow("below-left-tab") << QPoint(40, 425) << false;
+    QTest::newRow("bottom-right") << QPoint(678, 496) << true;
+    QTest::newRow("outside-right") << QPoint(679, 200) << false;
+}
+
+void TestMainWindow::shape()
+{
+    QFETCH(QPoint, point);
+    QFETCH(bool, inside);
+    QCOMPARE(frmMain::shapeFor(679, 497).contains(point), inside);
+}
+
+void TestMainWindow::loadShowsStartPageTitleAndVersionQuestion()
+{
+    m_prompt.queueAnswer(Prompt::Answer::No);
+    frmMain main(m_ctx, m_registry);
+    main.show();
+    QVERIFY(main.load());
+    QCOMPARE(main.Label1()->text(), QStringLiteral("Demo Bayi Ltd. 3.5"));
+    QVERIFY(!main.mask().isEmpty());
+    QCOMPARE(main.SubForm1()->attachedPage()->pageName(), QStringLiteral("frmBrowser"));
+    QVERIFY(main.navigationBar()->button(zib_left_btn_palet::StartIndex)->Selected());
+    QVERIFY(Db::DbConnection().isOpen());
+    // The simulator offers 3.6 for DEMO01: the question comes, No leaves everything.
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QCOMPARE(m_prompt.last()->text, QStringLiteral("Yeni Versiyon Tespit Edildi. Otomatik Olarak Yüklemek İstiyor musunuz?"));
+    QVERIFY(main.isVisible());
+
+    // A page switch from the bar goes through the window's host.
+    main.navigationBar()->OnNavButtonClick(0);
+    QCOMPARE(main.SubForm1()->attachedPage()->pageName(), QStringLiteral("frmTelDef"));
+    QCOMPARE(main.SubForm1()->attachedPage()->windowTitle(), QStringLiteral("Telefon Defteri"));
+}
+
+void TestMainWindow::updaterStartedClosesTheWindow()
+{
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    frmMain main(m_ctx, m_registry);
+    QSignalSpy ends(&main, &frmMain::programEnds);
+    main.show();
+    QVERIFY(!main.load());
+    QCOMPARE(m_shell.calls.size(), 1);
+    QCOMPARE(m_shell.calls.first().target, frmMain::updaterProgram());
+    QVERIFY(!main.isVisible());
+    QCOMPARE(ends.size(), 1);
+}
+
+void TestMainWindow::closeEndsProgramOrKeepsItForRestart()
+{
+    Globals::ClientVersion = QStringLiteral("3.6"); // no question
+    {
+        frmMain main(m_ctx, m_registry);
+        QSignalSpy ends(&main, &frmMain::programEnds);
+        main.show();
+        main.load();
+        QPointer<Page> page = main.SubForm1()->attachedPage();
+        main.titleStrip()->activate(ust_main_menu::Close);
+        QCOMPARE(ends.size(), 1);
+        QVERIFY(main.SubForm1()->isEmpty());
+        QTRY_VERIFY(page.isNull());
+        QVERIFY(Db::DbConnection().isOpen());
+    }
+    {
+        Globals::RestartPending = true;
+        frmMain main(m_ctx, m_registry);
+        QSignalSpy ends(&main, &frmMain::programEnds);
+        main.show();
+        main.load();
+        main.close();
+        QCOMPARE(ends.size(), 0);
+        QVERIFY(!Db::DbConnection().isOpen()); // the restart reopens it
+    }
+}
+
+void TestMainWindow::restartBuildsANewMainWindow()
+{
+    Globals::ClientVersion = QStringLiteral("3.6");
+    TextoriaApp app(m_ctx);
+    registerTestPages(app.registry());
+    QVERIFY(app.showMainWindow());
+    QPointer<frmMain> first = app.mainWindow();
+    app.context().pages->frmBrowser.StrUrl = QStringLiteral("https://help.example/");
+
+    // What the settings page does after a change of client code.
+    Globals::RestartPending = true;
+    auto *restart = new frmTekrarBaslat(app);
+    first->close();
+    restart->show();
+    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY(app.mainWindow() && app.mainWindow() != first);
+    QVERIFY(!Globals::RestartPending);
+    QCOMPARE(app.context().pages->frmBrowser.StrUrl, QString());
+    QVERIFY(Db::DbConnection().isOpen());
+
+    QSignalSpy finished(&app, &TextoriaApp::finished);
+    app.mainWindow()->close(); // after the restart, closing ends the program
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestMainWindow::aboutBox()
+{
+    frmAbout about(m_ctx);
+    QCOMPARE(about.windowTitle(), QStringLiteral("Hakkında"));
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Demo Bayi Ltd. 3.5"));
+    QCOMPARE(Globals::AboutText, frmAbout::noticeText());
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label3"))->text(), frmAbout::noticeText());
+}
+
+void TestMainWindow::screenshot()
+{
+    Globals::ClientVersion = QStringLiteral("3.6");
+    frmMain main(m_ctx, m_registry);
+    main.show();
+    main.load();
+    const QString out = qEnvironmentVariable("TEXTORIA_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        QSKIP("set TEXTORIA_SCREENSHOT_DIR to keep a picture of the main window");
+    QVERIFY(main.grab().save(out + QStringLiteral("/mainwindow.png")));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
