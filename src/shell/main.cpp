@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 
 int main(int argc, char **argv)
 {
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Textoria"));
     QApplication::setQuitOnLastWindowClosed(false);
+    Q_INIT_RESOURCE(shell);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/textoria.png")));
 
     QtPrompt prompt;
     DesktopShell shell;

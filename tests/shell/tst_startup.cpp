@@ -2,7 +2,9 @@
 #include "clientconfig.h"
 #include "database.h"
 #include "gateway.h"
+#include "logindialog.h"
 #include "loginflow.h"
+#include "tavxpbutton.h"
 #include "pagestates.h"
 #include "processvalues.h"
 #include "prompt.h"
@@ -17,6 +19,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTest>
 
 using Switch = ProviderSimulator::Switch;
@@ -40,6 +45,7 @@ private slots:
     void loginStoresAndFetchesBranding();
     void versionCheck_data();
     void versionCheck();
+    void loginDialog();
 
 private:
     void storeLogin(const QString &saveset);
@@ -371,6 +377,49 @@ void TestStartup::versionCheck()
     QCOMPARE(VersionCheck::run(m_ctx, QStringLiteral("/opt/textoria/quillet")), VersionCheck::Outcome::UpdaterFailed);
     QCOMPARE(m_prompt.shown.size(), 2);
     QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Critical);
+}
+
+void TestStartup::loginDialog()
+{
+    frmFirstSettings dialog(m_ctx);
+    dialog.show();
+    auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("Text2"));
+    auto *company = dialog.findChild<QLineEdit *>(QStringLiteral("Text3"));
+    auto *ok = dialog.findChild<TavXpButton *>(QStringLiteral("TavXpButton1"));
+    auto *cancel = dialog.findChild<TavXpButton *>(QStringLiteral("TavXpButton2"));
+    QVERIFY(user && password && company && ok && cancel);
+    QCOMPARE(user->maxLength(), 20);
+    QCOMPARE(password->maxLength(), 20);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(company->maxLength(), 6);
+    QVERIFY(user->text().isEmpty() && !dialog.findChild<QCheckBox *>(QStringLiteral("Check1"))->isChecked());
+
+    // An empty password: the box says so, the focus goes there, the dialog stays.
+    user->setText(QStringLiteral("demo"));
+    dialog.TavXpButton1_Click();
+    QCOMPARE(m_prompt.last()->text, QStringLiteral("Parola Boş Geçilemez"));
+    QTRY_COMPARE(QApplication::focusWidget(), password);
+    QVERIFY(dialog.isVisible());
+
+    // A refused login keeps the typed values and gives both buttons back.
+    password->setText(QStringLiteral("yanlis"));
+    company->setText(QStringLiteral("DEMO01"));
+    dialog.TavXpButton1_Click();
+    QCOMPARE(m_prompt.last()->text, QStringLiteral("Hatalı Kullanıcı Adı veya Parola"));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(ok->isEnabled() && cancel->isEnabled());
+    QCOMPARE(user->text(), QStringLiteral("demo"));
+
+    password->setText(QStringLiteral("demo123"));
+    dialog.TavXpButton1_Click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+
+    frmFirstSettings second(m_ctx);
+    second.show();
+    QTest::mouseClick(second.findChild<TavXpButton *>(QStringLiteral("TavXpButton2")), Qt::LeftButton);
+    QCOMPARE(second.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestStartup)
