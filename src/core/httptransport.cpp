@@ -5,11 +5,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QSslConfiguration>
 #include <QTimer>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcHttp, "textoria.http")
 
@@ -18,63 +19,237 @@ HttpTransport::HttpTransport(const ProviderSettings &settings)
 {
 }
 
+namespace {
+// One HTTP/1.1 exchange over a socket of its own: the request is written once
+// and never sent again. (QNetworkAccessManager re-sends a POST whose connection
+// closes before the reply, which would hand the gateway a package twice.)
+class Exchange
+{
+public:
+    Exchange(const QUrl &url, QByteArray request, const QList<QSslCertificate> &extraCa)
+        : m_url(url), m_request(std::move(request))
+    {
+        if (url.scheme().toLower() == u"https") {
+            auto *tls = new QSslSocket;
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            if (!extraCa.isEmpty())
+                config.addCaCertificates(extraCa);
+            config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            tls->setSslConfiguration(config);
+            m_socket.reset(tls);
+        } else {
+            m_socket.reset(new QTcpSocket);
+        }
+    }
+
+    // Runs the exchange in `loop`; `done` is called once with the outcome.
+    void start(QEventLoop &loop)
+    {
+        m_loop = &loop;
+        QAbstractSocket *sock = m_socket.get();
+        const quint16 port = quint16(m_url.port(m_url.scheme().toLower() == u"https" ? 443 : 80));
+        if (auto *tls = qobject_cast<QSslSocket *>(sock)) {
+            QObject::connect(tls, &QSslSocket::encrypted, tls, [this] { m_socket->write(m_request); });
+            QObject::connect(tls, &QSslSocket::sslErrors, tls, [this](const QList<QSslError> &errors) {
+                fail(errors.isEmpty() ? QStringLiteral("TLS") : errors.first().errorString());
+            });
+            tls->connectToHostEncrypted(m_url.host(), port);
+        } else {
+            QObject::connect(sock, &QAbstractSocket::connected, sock, [this] { m_socket->write(m_request); });
+            sock->connectToHost(m_url.host(), port);
+        }
+        QObject::connect(sock, &QIODevice::readyRead, sock, [this] { read(); });
+        QObject::connect(sock, &QAbstractSocket::disconnected, sock, [this] { closed(); });
+        QObject::connect(sock, &QAbstractSocket::errorOccurred, sock, [this](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError)
+                closed();
+            else
+                fail(m_socket->errorString());
+        });
+    }
+
+    void abort() { m_socket->abort(); }
+    bool finished() const { return m_finished; }
+    const HttpResult &result() const { return m_result; }
+
+private:
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_loop->quit();
+    }
+
+    void fail(const QString &why)
+    {
+        if (m_finished)
+            return;
+        m_result = HttpResult{};
+        m_result.error = why;
+        finish();
+    }
+
+    void read()
+    {
+        m_buffer += m_socket->readAll();
+        parse(false);
+    }
+
+    void closed()
+    {
+        if (m_finished)
+            return;
+        m_buffer += m_socket->readAll();
+        parse(true);
+        if (!m_finished)
+            fail(QStringLiteral("Bağlantı yanıt gelmeden kapandı"));
+    }
+
+    void parse(bool atEnd)
+    {
+        if (m_finished)
+            return;
+        if (m_bodyStart < 0) {
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = m_buffer.left(end).split('\n');
+            const QList<QByteArray> status = lines.first().trimmed().split(' ');
+            bool ok = false;
+            m_status = status.size() >= 2 && status.first().startsWith("HTTP/1.") ? status.at(1).toInt(&ok) : 0;
+            if (!ok) {
+                fail(QStringLiteral("Geçersiz HTTP yanıtı"));
+                return;
+            }
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines.at(i).trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon <= 0)
+                    continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name == "content-length")
+                    m_contentLength = value.toLongLong();
+                else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
+                    m_chunked = true;
+            }
+            m_bodyStart = end + 4;
+        }
+        const QByteArray body = m_buffer.mid(m_bodyStart);
+        if (m_chunked) {
+            QByteArray decoded;
+            qsizetype pos = 0;
+            for (;;) {
+                const qsizetype lineEnd = body.indexOf("\r\n", pos);
+                if (lineEnd < 0)
+                    break;
+                bool ok = false;
+                const qint64 size = body.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
+                if (!ok) {
+                    fail(QStringLiteral("Geçersiz HTTP yanıtı"));
+                    return;
+                }
+                if (size == 0) {
+                    succeed(decoded);
+                    return;
+                }
+                if (body.size() < lineEnd + 2 + size + 2)
+                    break;
+                decoded += body.mid(lineEnd + 2, size);
+                pos = lineEnd + 2 + size + 2;
+            }
+            if (atEnd)
+                fail(QStringLiteral("Yanıt eksik geldi"));
+            return;
+        }
+        if (m_contentLength >= 0) {
+            if (body.size() >= m_contentLength)
+                succeed(body.left(m_contentLength));
+            else if (atEnd)
+                fail(QStringLiteral("Yanıt eksik geldi"));
+            return;
+        }
+        if (atEnd) // no length given: the body runs to the end of the connection
+            succeed(body);
+    }
+
+    void succeed(const QByteArray &body)
+    {
+        m_result = HttpResult{};
+        m_result.delivered = true;
+        m_result.status = m_status;
+        m_result.body = body;
+        finish();
+        m_socket->abort();
+    }
+
+    QUrl m_url;
+    QByteArray m_request;
+    std::unique_ptr<QAbstractSocket> m_socket;
+    QEventLoop *m_loop = nullptr;
+    QByteArray m_buffer;
+    qsizetype m_bodyStart = -1;
+    qint64 m_contentLength = -1;
+    bool m_chunked = false;
+    int m_status = 0;
+    bool m_finished = false;
+    HttpResult m_result;
+};
+} // namespace
+
 HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QByteArray &contentType,
                                const Headers &headers) const
 {
-    HttpResult result;
     // Only scheme, host and path are logged: queries and bodies may carry login values.
     const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http")) {
-        result.error = QStringLiteral("Geçersiz adres");
+        HttpResult refused;
+        refused.error = QStringLiteral("Geçersiz adres");
         qCWarning(lcHttp) << "refused address" << where;
-        return result;
+        return refused;
     }
 
-    QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (url.port() > 0)
+        host += ':' + QByteArray::number(url.port());
+    QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: " + contentType
+                         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
     for (const auto &h : headers)
-        request.setRawHeader(h.first, h.second);
-    if (scheme == u"https") {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        if (!m_extraCa.isEmpty())
-            tls.addCaCertificates(m_extraCa);
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        request.setSslConfiguration(tls);
-    }
+        request += h.first + ": " + h.second + "\r\n";
+    request += "\r\n" + body;
 
     QElapsedTimer clock;
     clock.start();
-    QNetworkReply *reply = manager.post(request, body);
     QEventLoop loop;
+    Exchange exchange(url, std::move(request), m_extraCa);
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timedOut = true;
-        reply->abort();
+        loop.quit();
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(m_timeoutMs);
-    if (!reply->isFinished())
+    exchange.start(loop);
+    if (!exchange.finished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut) {
+    HttpResult result = exchange.result();
+    if (timedOut && !exchange.finished()) {
+        exchange.abort();
+        result = HttpResult{};
         result.error = QStringLiteral("Zaman aşımı");
-    } else if (status.isValid()) {
-        result.delivered = true;
-        result.status = status.toInt();
-        result.body = reply->readAll();
-    } else {
-        result.error = reply->errorString();
     }
     qCDebug(lcHttp).nospace() << "POST " << where << " -> "
                               << (result.delivered ? QString::number(result.status) : result.error)
                               << " (" << result.body.size() << " bytes, " << clock.elapsed() << " ms)";
-    delete reply;
     return result;
 }

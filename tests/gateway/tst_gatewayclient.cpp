@@ -202,11 +202,15 @@ void TestGatewayClient::refusedGivesMinusOne()
              QStringLiteral("-1"));
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
 
-    // Qt re-sends a request whose connection closed without a reply, so the
-    // switch stays on until cleared.
-    m_sim->addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("drop"), QString(), 200, 0});
-    QCOMPARE(Gateway(settings()).getinfo(Demo, DemoPass), QStringLiteral("-1"));
-    m_sim->clearSwitches();
+    // A connection closed without a reply is a failure, and the request is not
+    // sent again: a send the gateway took but did not answer must not go twice.
+    m_sim->clearLog();
+    m_sim->addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("drop"), QString(), 200, 1});
+    Gateway sender(settings());
+    QVERIFY(sender.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321234567")));
+    QCOMPARE(sender.sendsms(Demo, DemoPass, QStringLiteral("FIRMA"), QString()), QStringLiteral("-1"));
+    QCOMPARE(m_sim->log().size(), 1);
+    QCOMPARE(sender.SmsBasket().totalCount(), 1); // kept for the user to decide
 }
 
 void TestGatewayClient::postToGatewayUsesSettings()

@@ -157,9 +157,8 @@ void TestServiceGateway::everyReplyEmptiesTheBasket()
     QFETCH(QString, kind);
     QFETCH(QString, param);
     QFETCH(QString, reply);
-    // Until cleared: the transport may send again over a new connection after a drop.
     if (!kind.isEmpty())
-        m_sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, 200, 0});
+        m_sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, 200, 1});
     Pellora::Gateway gateway(settings());
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("b"), QStringLiteral("5332223344")));
