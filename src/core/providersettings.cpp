@@ -21,42 +21,34 @@ QUrl on(const QUrl &base, const char *path)
 }
 } // namespace
 
-static void setMakerPages(ProviderSettings &s)
+// Every address from the three hosts the services live on.
+static ProviderSettings onHosts(const QUrl &secureHost, const QUrl &serviceHost, const QUrl &inboundHost)
 {
-    s.helpArchiveUrl = QUrl(QStringLiteral("https://help.textoria.net/textoria_help.zip"));
-    s.productSiteUrl = QUrl(QStringLiteral("https://www.textoria.net/"));
-    s.makerHelpUrl = QUrl(QStringLiteral("https://help.textoria.net/"));
-}
-
-ProviderSettings ProviderSettings::defaults()
-{
-    // The secure gateway host also serves the web client; the second host carries
-    // what the provider once served over plain HTTP (configuration, MMS, Pellora).
-    const QUrl secureHost(QStringLiteral("https://sms.vantrel.net"));
-    const QUrl serviceHost(QStringLiteral("https://api.vantrel.net"));
-    const QUrl inboundHost(QStringLiteral("https://inbound.vantrel.net"));
     ProviderSettings s;
-    setMakerPages(s);
     s.gatewayUrl = on(secureHost, GatewayPath);
     s.webClientUrl = on(secureHost, WebClientPath);
     s.plainGatewayUrl = on(serviceHost, PlainGatewayPath);
     s.configServiceUrl = on(serviceHost, ConfigPath);
     s.mmsServiceUrl = on(serviceHost, MmsPath);
     s.inboundServiceUrl = on(inboundHost, InboundPath);
+    // The maker's own pages stay where they are, simulator or not.
+    s.helpArchiveUrl = QUrl(QStringLiteral("https://help.textoria.net/textoria_help.zip"));
+    s.productSiteUrl = QUrl(QStringLiteral("https://www.textoria.net/"));
+    s.makerHelpUrl = QUrl(QStringLiteral("https://help.textoria.net/"));
     return s;
+}
+
+ProviderSettings ProviderSettings::defaults()
+{
+    // The secure gateway host also serves the web client; the second host carries
+    // what the provider once served over plain HTTP (configuration, MMS, Pellora).
+    return onHosts(QUrl(QStringLiteral("https://sms.vantrel.net")), QUrl(QStringLiteral("https://api.vantrel.net")),
+                   QUrl(QStringLiteral("https://inbound.vantrel.net")));
 }
 
 ProviderSettings ProviderSettings::forBaseUrl(const QUrl &base)
 {
-    ProviderSettings s;
-    setMakerPages(s);
-    s.gatewayUrl = on(base, GatewayPath);
-    s.webClientUrl = on(base, WebClientPath);
-    s.plainGatewayUrl = on(base, PlainGatewayPath);
-    s.configServiceUrl = on(base, ConfigPath);
-    s.mmsServiceUrl = on(base, MmsPath);
-    s.inboundServiceUrl = on(base, InboundPath);
-    return s;
+    return onHosts(base, base, base);
 }
 
 ProviderSettings ProviderSettings::fromEnvironment()
