@@ -16,8 +16,10 @@
 #include "testdatabase.h"
 #include "textoriaapp.h"
 #include "titlestrip.h"
+#include "waitbox.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -221,6 +223,15 @@ void TestMainWindow::screenshot()
     if (out.isEmpty())
         QSKIP("set TEXTORIA_SCREENSHOT_DIR to keep a picture of the main window");
     QVERIFY(main.grab().save(out + QStringLiteral("/mainwindow.png")));
+    // The whole screen with the wait box at its right edge (meaningful under a real X server).
+    Globals::ProgressTotal = 600;
+    Globals::ProgressDone = 150;
+    frmBekle *box = frmBekle::showShared(true, &main);
+    for (int i = 0; i < 3; ++i)
+        box->tick();
+    QTest::qWait(200); // let the window system draw before the picture
+    QVERIFY(main.screen()->grabWindow(0).save(out + QStringLiteral("/waitbox.png")));
+    frmBekle::closeShared();
 }
 
 QTEST_MAIN(TestMainWindow)
