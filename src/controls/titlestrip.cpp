@@ -10,7 +10,9 @@
 #include "shell.h"
 
 #include <QLabel>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 
 namespace {
@@ -73,15 +75,15 @@ ust_main_menu::ust_main_menu(AppContext &ctx, QWidget *parent) : QWidget(parent)
         normal->setObjectName(QString::fromLatin1(specs[i].normalName));
         normal->setPixmap(picture(i, false));
         normal->setGeometry(TwipsToPixels(specs[i].normalTwips), 0, 15, 15);
-        normal->setMouseTracking(true);
-        normal->installEventFilter(this);
+        // The pictures are parts of the strip, not windows of their own: the strip
+        // sees the pointer over them (and the hover test counts them as the strip).
+        normal->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *high = new QLabel(this);
         high->setObjectName(QString::fromLatin1(specs[i].highName));
         high->setPixmap(picture(i, true));
         high->setGeometry(TwipsToPixels(specs[i].highTwips), 0, 15, 15);
-        high->setCursor(PointingHandCursor());
         high->setToolTip(QString::fromUtf8(specs[i].tooltip));
-        high->installEventFilter(this);
+        high->setAttribute(Qt::WA_TransparentForMouseEvents);
         high->hide();
         m_normal << normal;
         m_high << high;
@@ -114,21 +116,45 @@ void ust_main_menu::clearHighlight()
     m_highlighted = -1;
 }
 
-bool ust_main_menu::eventFilter(QObject *watched, QEvent *event)
+int ust_main_menu::pictureAt(const QList<QLabel *> &pictures, const QPoint &pos) const
 {
-    const int normal = m_normal.indexOf(static_cast<QLabel *>(watched));
-    if (normal >= 0 && event->type() == QEvent::MouseMove) {
+    for (int i = 0; i < pictures.size(); ++i) {
+        if (pictures.at(i)->isVisible() && pictures.at(i)->geometry().contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+void ust_main_menu::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int normal = pictureAt(m_normal, pos);
+    if (normal >= 0)
         highlight(normal);
+    // The pointing hand belongs to the highlighted picture only.
+    setCursor(pictureAt(m_high, pos) >= 0 ? PointingHandCursor() : QCursor(Qt::ArrowCursor));
+}
+
+void ust_main_menu::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A normal picture takes no click: only the highlighted one does.
+    const int high = pictureAt(m_high, event->position().toPoint());
+    if (event->button() == Qt::LeftButton && high >= 0)
+        activate(high);
+}
+
+bool ust_main_menu::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int high = pictureAt(m_high, help->pos());
+        if (high >= 0)
+            QToolTip::showText(help->globalPos(), m_high.at(high)->toolTip(), this);
+        else
+            QToolTip::hideText();
         return true;
     }
-    const int high = m_high.indexOf(static_cast<QLabel *>(watched));
-    if (high >= 0 && event->type() == QEvent::MouseButtonRelease) {
-        auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() == Qt::LeftButton)
-            activate(high);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    return QWidget::event(event);
 }
 
 void ust_main_menu::activate(int button)

@@ -34,10 +34,13 @@ public:
     void showHelp();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int pictureAt(const QList<QLabel *> &pictures, const QPoint &pos) const;
     void highlight(int button);
     void clearHighlight();
 

@@ -12,6 +12,7 @@
 #include "testdatabase.h"
 #include "titlestrip.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -87,7 +88,17 @@ private slots:
     void doubleClickSwitchesTwice();
     void help_data();
     void help();
+    void titleStripHighlight();
+    void navigationButtonHover();
 };
+
+namespace {
+void pointTo(const QPoint &globalPos)
+{
+    QCursor::setPos(globalPos);
+    QCoreApplication::processEvents();
+}
+} // namespace
 
 void TestPageHost::hostTransitions()
 {
@@ -315,6 +326,65 @@ void TestPageHost::help()
         QCOMPARE(shell.calls.size(), 1);
         QCOMPARE(shell.calls.first().kind + QLatin1Char(':') + shell.calls.first().target, expectedCall);
     }
+}
+
+void TestPageHost::titleStripHighlight()
+{
+    AppContext ctx;
+    QWidget window;
+    window.setGeometry(200, 200, 120, 60);
+    ust_main_menu strip(ctx, &window);
+    strip.move(10, 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pointTo(QPoint(1, 1));
+    QCOMPARE(strip.highlighted(), -1);
+
+    // Over the close picture: it alone shows its highlight, and the timer runs.
+    pointTo(strip.normalPicture(ust_main_menu::Close)->mapToGlobal(QPoint(7, 7)));
+    QCOMPARE(strip.highlighted(), int(ust_main_menu::Close));
+    QVERIFY(strip.highlightedPicture(ust_main_menu::Close)->isVisible());
+    QVERIFY(!strip.normalPicture(ust_main_menu::Close)->isVisible());
+    QCOMPARE(strip.highlightedPicture(ust_main_menu::Close)->toolTip(), QStringLiteral("Programı Kapat"));
+    QVERIFY(strip.timerRunning());
+    // Staying on the highlighted picture keeps it; reaching minimise moves it.
+    pointTo(strip.highlightedPicture(ust_main_menu::Close)->mapToGlobal(QPoint(3, 3)));
+    QTest::qWait(20);
+    QCOMPARE(strip.highlighted(), int(ust_main_menu::Close));
+    pointTo(strip.normalPicture(ust_main_menu::Minimise)->mapToGlobal(QPoint(7, 7)));
+    QCOMPARE(strip.highlighted(), int(ust_main_menu::Minimise));
+    QVERIFY(!strip.highlightedPicture(ust_main_menu::Close)->isVisible());
+    // Leaving the strip brings the four normal pictures back.
+    pointTo(window.mapToGlobal(QPoint(100, 50)));
+    QTRY_COMPARE(strip.highlighted(), -1);
+    QVERIFY(!strip.timerRunning());
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(strip.normalPicture(i)->isVisible() && !strip.highlightedPicture(i)->isVisible());
+}
+
+void TestPageHost::navigationButtonHover()
+{
+    PageStates states;
+    AppContext ctx;
+    ctx.pages = &states;
+    QWidget window;
+    window.setGeometry(200, 200, 200, 320);
+    zib_left_btn_palet bar(ctx, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pointTo(QPoint(1, 1));
+
+    pointTo(bar.button(1)->mapToGlobal(QPoint(35, 10)));
+    QCOMPARE(bar.button(1)->look(), zib_mp_button::Look::Hover);
+    pointTo(window.mapToGlobal(QPoint(150, 300)));
+    QTRY_COMPARE(bar.button(1)->look(), zib_mp_button::Look::Normal);
+
+    // The selected button keeps its look under the pointer and after it.
+    pointTo(bar.button(5)->mapToGlobal(QPoint(35, 20)));
+    QCOMPARE(bar.button(5)->look(), zib_mp_button::Look::Selected);
+    pointTo(window.mapToGlobal(QPoint(150, 300)));
+    QTest::qWait(20);
+    QCOMPARE(bar.button(5)->look(), zib_mp_button::Look::Selected);
 }
 
 QTEST_MAIN(TestPageHost)
