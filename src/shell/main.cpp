@@ -10,6 +10,7 @@
 #include "clock.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QIcon>
 
@@ -19,6 +20,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Textoria"));
+    // Our own diagnostics stay quiet unless QT_LOGGING_RULES asks for them.
+    QLoggingCategory::setFilterRules(QStringLiteral("textoria.*.debug=false\npellora.*.debug=false"));
     QApplication::setQuitOnLastWindowClosed(false);
     Q_INIT_RESOURCE(shell);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/textoria.png")));
