@@ -8,6 +8,8 @@
 #include "sharedprocs.h"
 #include "sqlutil.h"
 
+#include <array>
+
 
 namespace ClientConfig {
 
@@ -21,6 +23,29 @@ bool ensureRow(const QSqlDatabase &db, QString *error)
     return Sql::exec(db, QStringLiteral("INSERT INTO clientconfig VALUES ('','','','','','','','','')"), {}, error);
 }
 
+namespace {
+QString passwordFor(const QSqlDatabase &db, SecretStore &secrets, const QString &columnPassword)
+{
+    if (!columnPassword.isEmpty()) {
+        // A file from elsewhere may still hold the password in clear text: move it.
+        if (secrets.write(SecretStore::gatewayKey(), columnPassword))
+            Sql::exec(db, QStringLiteral("UPDATE clientconfig SET password = ''"));
+    }
+    return secrets.read(SecretStore::gatewayKey());
+}
+} // namespace
+
+int fillFromRow(const QSqlDatabase &db, SecretStore &secrets, const QVariantList &row,
+                const std::array<QString *, 9> &targets)
+{
+    for (int i = 0; i < 9; ++i) {
+        if (i >= row.size() || row.at(i).isNull())
+            return i;
+        *targets[i] = i == 3 ? passwordFor(db, secrets, row.at(i).toString()) : row.at(i).toString();
+    }
+    return -1;
+}
+
 bool read(const QSqlDatabase &db, SecretStore &secrets, ClientConfigValues *out, QString *error)
 {
     auto rows = Sql::rows(db, QStringLiteral("SELECT * FROM clientconfig"), {}, error);
@@ -30,38 +55,17 @@ bool read(const QSqlDatabase &db, SecretStore &secrets, ClientConfigValues *out,
         if (!ensureRow(db, error))
             return false;
         *out = ClientConfigValues{};
-        out->password = secrets.read(SecretStore::gatewayKey());
         return true;
     }
-    const QVariantList &r = rows->first();
-    if (r.size() < 9) {
+    ClientConfigValues v;
+    if (fillFromRow(db, secrets, rows->first(),
+                    {&v.name, &v.version, &v.username, &v.password, &v.company, &v.saveset, &v.mainimagetype,
+                     &v.about, &v.aboutimagetype})
+        >= 0) {
         if (error)
-            *error = QStringLiteral("clientconfig");
+            *error = QStringLiteral("clientconfig: boş değer");
         return false;
     }
-    for (const QVariant &v : r) {
-        if (v.isNull()) {
-            if (error)
-                *error = QStringLiteral("clientconfig: boş değer");
-            return false;
-        }
-    }
-    ClientConfigValues v;
-    v.name = r.at(0).toString();
-    v.version = r.at(1).toString();
-    v.username = r.at(2).toString();
-    v.company = r.at(4).toString();
-    v.saveset = r.at(5).toString();
-    v.mainimagetype = r.at(6).toString();
-    v.about = r.at(7).toString();
-    v.aboutimagetype = r.at(8).toString();
-    const QString columnPassword = r.at(3).toString();
-    if (!columnPassword.isEmpty()) {
-        // A file from elsewhere may still hold the password in clear text: move it.
-        if (secrets.write(SecretStore::gatewayKey(), columnPassword))
-            Sql::exec(db, QStringLiteral("UPDATE clientconfig SET password = ''"));
-    }
-    v.password = secrets.read(SecretStore::gatewayKey());
     *out = v;
     return true;
 }
@@ -117,28 +121,30 @@ void LoadClientConfig(Prompt &prompt, SecretStore &secrets)
     // (MdacFound stays false), so only the general texts apply.
     Globals::PendingErrorText = QStringLiteral("Sistem bilgileri kontrol edilemiyor. \r\n"
                                                "Sınırlı kullanıcı hesabıyla oturum açmış olabilirsiniz.");
+    auto fail = [&prompt] { prompt.message(Globals::PendingErrorText, QStringLiteral("Uyarı"), Prompt::Icon::Critical); };
     QString error;
-    if (!Db::OpenDatabase(&error)) {
-        prompt.message(Globals::PendingErrorText, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
-        return;
-    }
+    if (!Db::OpenDatabase(&error))
+        return fail();
+    const QSqlDatabase db = Db::DbConnection();
+    auto rows = Sql::rows(db, QStringLiteral("SELECT * FROM clientconfig"), {}, &error);
+    if (!rows)
+        return fail();
     Globals::PendingErrorText = QStringLiteral("Sistem bilgileri kaydedilemiyor.\r\n"
                                                "Sınırlı kullanıcı hesabıyla oturum açmış olabilirsiniz.\r\n"
                                                "Lütfen sistem yöneticinize başvurun.");
-    ClientConfigValues v;
-    if (!ClientConfig::read(Db::DbConnection(), secrets, &v, &error)) {
-        prompt.message(Globals::PendingErrorText, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+    const std::array<QString *, 9> values{&Globals::ClientName,     &Globals::ClientVersion, &Globals::VantrelUserName,
+                                          &Globals::VantrelPassword, &Globals::VantrelCompany, &Globals::VantrelSaveSet,
+                                          &Globals::MainImageType,   &Globals::AboutText,     &Globals::AboutImageType};
+    if (rows->isEmpty()) {
+        if (!ClientConfig::ensureRow(db, &error))
+            return fail();
+        for (QString *v : values)
+            v->clear();
         return;
     }
-    Globals::ClientName = v.name;
-    Globals::ClientVersion = v.version;
-    Globals::VantrelUserName = v.username;
-    Globals::VantrelPassword = v.password;
-    Globals::VantrelCompany = v.company;
-    Globals::VantrelSaveSet = v.saveset;
-    Globals::MainImageType = v.mainimagetype;
-    Globals::AboutText = v.about;
-    Globals::AboutImageType = v.aboutimagetype;
+    // Read by position; a Null stops the reading, and what was read before it stays.
+    if (ClientConfig::fillFromRow(db, secrets, rows->first(), values) >= 0)
+        fail();
 }
 
 bool SaveUserSettings(SecretStore &secrets, const QString &user, const QString &password, const QString &company,

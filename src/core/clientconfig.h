@@ -2,6 +2,9 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
+
+#include <array>
 
 class Prompt;
 class SecretStore;
@@ -24,6 +27,11 @@ namespace ClientConfig {
 
 // Reads the row (inserting the default row of empty texts when there is none).
 bool read(const QSqlDatabase &db, SecretStore &secrets, ClientConfigValues *out, QString *error = nullptr);
+// Fills `targets` (the nine values in column order) from a row, the password
+// from the SecretStore (moving a clear-text one there first). Stops at the first
+// Null and returns its position, the targets before it filled; -1 when all were read.
+int fillFromRow(const QSqlDatabase &db, SecretStore &secrets, const QVariantList &row,
+                const std::array<QString *, 9> &targets);
 // Inserts the default row when the table is empty.
 bool ensureRow(const QSqlDatabase &db, QString *error = nullptr);
 // Stores the login. A remembered login ("1") keeps the password for later runs;

@@ -24,16 +24,23 @@ QHash<QString, QString> &sessionSecrets()
     return secrets;
 }
 
-// Runs a keychain job to its end; a job that hangs (no bus) counts as a failure.
+// Runs a keychain job to its end. A job that does not finish in time (a bus
+// without a Secret Service behind it) is a failure: its error() still reads
+// NoError then, which must not pass for a stored or read secret.
 bool runJob(QKeychain::Job &job)
 {
     job.setAutoDelete(false);
+    bool finished = false;
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return true;
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finished;
 }
 } // namespace
 
@@ -76,8 +83,9 @@ bool SecretStore::keyringUsable()
             // A read of a key nobody writes tells whether a Secret Service answers.
             QKeychain::ReadPasswordJob probe(service());
             probe.setKey(QStringLiteral("probe"));
-            runJob(probe);
-            m_keyringState = (probe.error() == QKeychain::NoError || probe.error() == QKeychain::EntryNotFound) ? 1 : 0;
+            const bool answered = runJob(probe);
+            m_keyringState =
+                answered && (probe.error() == QKeychain::NoError || probe.error() == QKeychain::EntryNotFound) ? 1 : 0;
         }
         qCDebug(lcSecrets) << "keyring usable:" << bool(m_keyringState);
     }
@@ -94,8 +102,7 @@ bool SecretStore::keyringWrite(const QString &key, const QString &secret)
     QKeychain::WritePasswordJob job(service());
     job.setKey(key);
     job.setTextData(secret);
-    runJob(job);
-    if (job.error() != QKeychain::NoError) {
+    if (!runJob(job) || job.error() != QKeychain::NoError) {
         m_error = job.errorString();
         return false;
     }
@@ -106,8 +113,7 @@ std::optional<QString> SecretStore::keyringRead(const QString &key)
 {
     QKeychain::ReadPasswordJob job(service());
     job.setKey(key);
-    runJob(job);
-    if (job.error() != QKeychain::NoError)
+    if (!runJob(job) || job.error() != QKeychain::NoError)
         return std::nullopt;
     return job.textData();
 }
@@ -116,8 +122,7 @@ bool SecretStore::keyringRemove(const QString &key)
 {
     QKeychain::DeletePasswordJob job(service());
     job.setKey(key);
-    runJob(job);
-    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+    return runJob(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
 }
 
 QHash<QString, QString> SecretStore::readFile() const

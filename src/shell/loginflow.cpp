@@ -88,12 +88,15 @@ void SetSettings(AppContext &ctx, bool withWaitBox)
     const ConfigService::Reply reply = ConfigService(*ctx.provider).ClientConfigRequest(Globals::VantrelCompany);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
+    // The reply is judged before the database is opened: an unreadable reply
+    // gets its own message even when the database would fail too.
+    const QString text = reply.delivered ? reply.text : QString();
     QString error;
-    ClientConfig::BrandingResult result = ClientConfig::BrandingResult::Unreadable;
-    if (!Db::OpenDatabase(&error))
-        result = ClientConfig::BrandingResult::Failed;
-    else
-        result = ClientConfig::applyBranding(Db::DbConnection(), reply.delivered ? reply.text : QString(), &error);
+    ClientConfig::BrandingResult result = ClientConfig::BrandingResult::Failed;
+    if (Branding::parse(text, nullptr) == Branding::Outcome::Unreadable)
+        result = ClientConfig::BrandingResult::Unreadable;
+    else if (Db::OpenDatabase(&error))
+        result = ClientConfig::applyBranding(Db::DbConnection(), text, &error);
 
     switch (result) {
     case ClientConfig::BrandingResult::Unreadable:

@@ -56,9 +56,13 @@ void TextoriaApp::restart()
     QCoreApplication::processEvents();
     LoadClientConfig(*m_ctx.prompt, *m_ctx.secrets);
     QCoreApplication::processEvents();
-    showMainWindow();
+    const bool shown = showMainWindow();
     m_pages.frmBrowser.StrUrl.clear();
     Globals::RestartPending = false;
+    // The new window closed itself during its load (the updater was started):
+    // no window is left, so the program ends as it would from a normal start.
+    if (!shown)
+        emit finished();
 }
 
 frmTekrarBaslat::frmTekrarBaslat(TextoriaApp &app, QWidget *parent)

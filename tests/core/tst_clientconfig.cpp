@@ -26,7 +26,8 @@ private slots:
     void clearTextPasswordIsMovedOut();
     void branding_data();
     void branding();
-    void unreadableDatabaseShowsPendingText();
+    void failuresShowThePendingTextOfTheirStep_data();
+    void failuresShowThePendingTextOfTheirStep();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -53,10 +54,14 @@ void TestClientConfig::emptyTableGetsDefaultRow()
 {
     ScriptedPrompt prompt;
     SecretStore secrets(m_db->folder());
+    // A password left from an earlier data file does not belong to the new, empty record.
+    QVERIFY(secrets.write(SecretStore::gatewayKey(), QStringLiteral("eski")));
     Globals::ClientName = QStringLiteral("old");
+    Globals::VantrelPassword = QStringLiteral("old");
     LoadClientConfig(prompt, secrets);
     QVERIFY(prompt.shown.isEmpty());
     QCOMPARE(Globals::ClientName, QString());
+    QCOMPARE(Globals::VantrelPassword, QString());
     QCOMPARE(Globals::gatewayUserName(), QStringLiteral("-"));
     auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM clientconfig"));
     QCOMPARE(rows->size(), 1);
@@ -163,18 +168,52 @@ void TestClientConfig::branding()
     QCOMPARE(row->first().at(2).toString(), QStringLiteral("ali")); // the login is not touched
 }
 
-void TestClientConfig::unreadableDatabaseShowsPendingText()
+void TestClientConfig::failuresShowThePendingTextOfTheirStep_data()
 {
-    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DROP TABLE clientconfig")));
+    QTest::addColumn<QStringList>("sabotage");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("company");
+    const QString check = QStringLiteral("Sistem bilgileri kontrol edilemiyor. \r\n"
+                                         "Sınırlı kullanıcı hesabıyla oturum açmış olabilirsiniz.");
+    const QString store = QStringLiteral("Sistem bilgileri kaydedilemiyor.\r\n"
+                                         "Sınırlı kullanıcı hesabıyla oturum açmış olabilirsiniz.\r\n"
+                                         "Lütfen sistem yöneticinize başvurun.");
+    // The table cannot be read at all: the first text, nothing changes.
+    QTest::newRow("no-table") << QStringList{"DROP TABLE clientconfig"} << check << "kalır" << "kalır";
+    // The default row cannot be inserted: the second text.
+    QTest::newRow("insert-refused")
+        << QStringList{"CREATE TRIGGER stop BEFORE INSERT ON clientconfig BEGIN SELECT RAISE(ABORT, 'yok'); END"} << store
+        << "kalır" << "kalır";
+    // A Null (possible in a file made elsewhere) stops the reading: what came
+    // before it is new, the rest stays old.
+    QTest::newRow("null-in-version")
+        << QStringList{"DROP TABLE clientconfig",
+                       "CREATE TABLE clientconfig (name TEXT, version TEXT, username TEXT, password TEXT, company TEXT, "
+                       "saveset TEXT, mainimagetype TEXT, about TEXT, aboutimagetype TEXT)",
+                       "INSERT INTO clientconfig VALUES ('Firma', NULL, 'ali', '', 'X1', '1', '', '', '')"}
+        << store << "Firma" << "kalır";
+}
+
+void TestClientConfig::failuresShowThePendingTextOfTheirStep()
+{
+    QFETCH(QStringList, sabotage);
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QString, company);
+    for (const QString &statement : sabotage)
+        QVERIFY2(Sql::exec(m_db->db(), statement), qPrintable(statement));
     Globals::ClientName = QStringLiteral("kalır");
+    Globals::VantrelCompany = QStringLiteral("kalır");
     ScriptedPrompt prompt;
     SecretStore secrets(m_db->folder());
     LoadClientConfig(prompt, secrets);
     QCOMPARE(prompt.shown.size(), 1);
-    QVERIFY(prompt.last()->text.startsWith(QStringLiteral("Sistem bilgileri kaydedilemiyor.")));
+    QCOMPARE(prompt.last()->text, text);
     QCOMPARE(prompt.last()->title, QStringLiteral("Uyarı"));
     QCOMPARE(prompt.last()->icon, Prompt::Icon::Critical);
-    QCOMPARE(Globals::ClientName, QStringLiteral("kalır"));
+    QCOMPARE(Globals::ClientName, name);
+    QCOMPARE(Globals::VantrelCompany, company);
 }
 
 QTEST_GUILESS_MAIN(TestClientConfig)

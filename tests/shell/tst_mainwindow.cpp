@@ -12,6 +12,7 @@
 #include "providersimulator.h"
 #include "secretstore.h"
 #include "shell.h"
+#include "sqlutil.h"
 #include "subform.h"
 #include "testdatabase.h"
 #include "textoriaapp.h"
@@ -37,6 +38,7 @@ private slots:
     void updaterStartedClosesTheWindow();
     void closeEndsProgramOrKeepsItForRestart();
     void restartBuildsANewMainWindow();
+    void updaterStartedDuringRestartEndsTheProgram();
     void aboutBox();
     void screenshot();
 
@@ -202,6 +204,31 @@ void TestMainWindow::restartBuildsANewMainWindow()
     QSignalSpy finished(&app, &TextoriaApp::finished);
     app.mainWindow()->close(); // after the restart, closing ends the program
     QCOMPARE(finished.size(), 1);
+}
+
+void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
+{
+    Globals::ClientVersion = QStringLiteral("3.6");
+    TextoriaApp app(m_ctx);
+    registerTestPages(app.registry());
+    QVERIFY(app.showMainWindow());
+    QPointer<frmMain> first = app.mainWindow();
+
+    // The restart reloads an older version than the one the simulator offers,
+    // and the user lets the updater start: the new window closes during its load.
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('Demo','3.5','demo','','DEMO01','1','','','')")));
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    QSignalSpy finished(&app, &TextoriaApp::finished);
+    Globals::RestartPending = true;
+    auto *restart = new frmTekrarBaslat(app);
+    first->close();
+    restart->show();
+    // No window is left, so the program must end rather than linger unseen.
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(m_shell.calls.size(), 1);
+    QCOMPARE(m_shell.calls.first().target, frmMain::updaterProgram());
+    QVERIFY(!Globals::RestartPending);
+    QTRY_VERIFY(!app.mainWindow());
 }
 
 void TestMainWindow::aboutBox()

@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "testdatabase.h"
 #include "versioncheck.h"
+#include "waitbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,8 @@ private slots:
     void login();
     void loginStoresAndFetchesBranding_data();
     void loginStoresAndFetchesBranding();
+    void brandingMessages_data();
+    void brandingMessages();
     void versionCheck_data();
     void versionCheck();
     void loginDialog();
@@ -321,6 +324,71 @@ void TestStartup::loginStoresAndFetchesBranding()
     QCOMPARE(Globals::VantrelPassword, QStringLiteral("demo123"));
     // A login that is not remembered leaves nothing on disk for later runs.
     QCOMPARE(QFile::exists(QDir(m_db->folder()).filePath(QStringLiteral("secrets.json"))), remember);
+}
+
+void TestStartup::brandingMessages_data()
+{
+    QTest::addColumn<QString>("kind"); // simulator switch for the branding request; "" = the real answer
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<bool>("databaseDown");
+    QTest::addColumn<QString>("text"); // "" = no message
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("name"); // ClientName afterwards
+
+    const QString unreadable = QStringLiteral("Textoria İçin Gerekli Ayarlar Okunamıyor. Lütfen sistem Yöneticinize Başvurun");
+    const QString failed = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
+    const int info = int(Prompt::Icon::Information), crit = int(Prompt::Icon::Critical);
+    QTest::newRow("stored-and-reloaded") << "" << "" << false << "" << 0 << "Demo Bayi Ltd.";
+    QTest::newRow("err") << "reply" << "err" << false << unreadable << info << "eski";
+    QTest::newRow("empty") << "empty" << "" << false << unreadable << info << "eski";
+    QTest::newRow("not-xml") << "reply" << "<r><ClientName>A</r>" << false << unreadable << info << "eski";
+    QTest::newRow("no-connection") << "drop" << "" << false << unreadable << info << "eski";
+    QTest::newRow("missing-about")
+        << "reply" << "<r><ClientName>A</ClientName><Version>1</Version><MainImage/><AboutImage/></r>" << false
+        << failed << crit << "eski";
+    // The reply is judged first: an unreadable one is told as such even when the
+    // database would fail as well; a good one then fails on the database.
+    QTest::newRow("err-database-down") << "reply" << "err" << true << unreadable << info << "eski";
+    QTest::newRow("good-reply-database-down") << "" << "" << true << failed << crit << "eski";
+}
+
+void TestStartup::brandingMessages()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, param);
+    QFETCH(bool, databaseDown);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    QFETCH(QString, name);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('eski','','demo','','DEMO01','1','','','')")));
+    Globals::VantrelCompany = QStringLiteral("DEMO01");
+    Globals::ClientName = QStringLiteral("eski");
+    if (!kind.isEmpty())
+        addSwitch(QStringLiteral("config"), 0, kind, param);
+    if (databaseDown) {
+        Db::CloseDatabase();
+        Db::setDatabasePath(QDir(m_db->folder()).filePath(QStringLiteral("yok/yok/data.mdb")));
+    }
+
+    LoginFlow::SetSettings(m_ctx, true);
+    if (databaseDown) {
+        Db::setDatabasePath(m_db->path());
+        QVERIFY(Db::OpenDatabase());
+    }
+
+    QCOMPARE(configRequests(), 1);
+    if (text.isEmpty()) {
+        QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('|'))));
+    } else {
+        QCOMPARE(m_prompt.shown.size(), 1);
+        QCOMPARE(m_prompt.last()->text, text);
+        QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
+        QCOMPARE(int(m_prompt.last()->icon), icon);
+    }
+    QCOMPARE(Globals::ClientName, name);
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT name FROM clientconfig"))->toString(), name);
+    // The wait box goes on every way out.
+    QTRY_VERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
 }
 
 void TestStartup::versionCheck_data()
