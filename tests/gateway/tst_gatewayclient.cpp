@@ -3,6 +3,7 @@
 #include "configservice.h"
 #include "gateway.h"
 #include "gatewayprotocol.h"
+#include "httptransport.h"
 #include "inboundservice.h"
 #include "providersettings.h"
 #include "providersimulator.h"
@@ -38,6 +39,7 @@ private slots:
     void configService();
     void inboundService();
     void untrustedCertificateFails();
+    void passwordInQueryIsMaskedInLog();
 
 private:
     ProviderSettings settings() const
@@ -350,6 +352,19 @@ void TestGatewayClient::untrustedCertificateFails()
     o.extraCaCertificates = {ca};
     QCOMPARE(Gateway(o).getinfo(Demo, DemoPass), QStringLiteral("-1"));
     QCOMPARE(otherHost.log().size(), 0);
+}
+
+void TestGatewayClient::passwordInQueryIsMaskedInLog()
+{
+    QUrl page = settings().webClientUrl;
+    page.setQuery(QStringLiteral("company=DEMO01&Username=demo&Password=demo123"));
+    const HttpResult r = HttpTransport(settings()).post(page, QByteArray(), "text/plain; charset=utf-8");
+    QVERIFY(r.delivered);
+    QVERIFY(r.body.contains("Username=demo"));
+    QVERIFY(!r.body.contains("demo123"));
+    const auto entry = m_sim->log().constLast();
+    QCOMPARE(entry.query, QStringLiteral("company=DEMO01&Username=demo&Password=***"));
+    QVERIFY(!entry.toJson().value(QStringLiteral("query")).toString().contains(DemoPass));
 }
 
 QTEST_GUILESS_MAIN(TestGatewayClient)
