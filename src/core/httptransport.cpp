@@ -3,6 +3,7 @@
 #include "providersettings.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QSslSocket>
@@ -248,7 +249,10 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
     // Only scheme, host and path are logged: queries and bodies may carry login values.
     const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http")) {
+    // Plain http carries login values in clear text: only to this machine (the simulated provider).
+    const bool loopback = url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                          || QHostAddress(url.host()).isLoopback();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && !(scheme == u"http" && loopback))) {
         HttpResult refused;
         refused.error = QStringLiteral("Geçersiz adres");
         qCWarning(lcHttp) << "refused address" << where;

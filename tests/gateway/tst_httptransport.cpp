@@ -95,6 +95,8 @@ private slots:
     void requestIsWrittenOnce();
     void largeBodyInManyPieces();
     void ipv6HostLine();
+    void plainHttpOnlyToLoopback_data();
+    void plainHttpOnlyToLoopback();
 };
 
 void TestHttpTransport::replyForms_data()
@@ -261,6 +263,34 @@ void TestHttpTransport::ipv6HostLine()
     QVERIFY2(r.delivered, qPrintable(r.error));
     QCOMPARE(r.body, QByteArray("01"));
     QVERIFY(server.requests.first().contains("\r\nHost: [::1]:" + QByteArray::number(server.url().port()) + "\r\n"));
+}
+
+void TestHttpTransport::plainHttpOnlyToLoopback_data()
+{
+    QTest::addColumn<QString>("address");
+    // Refused before any connection is tried. (Chosen so that nothing would leave
+    // the machine even if a connection were tried.)
+    QTest::newRow("notLoopbackAddress") << QStringLiteral("http://0.0.0.0:9/sms/com.vantrel");
+    QTest::newRow("notLoopbackName") << QStringLiteral("http://sms.example.invalid/sms/com.vantrel");
+    QTest::newRow("otherScheme") << QStringLiteral("ftp://127.0.0.1/sms/com.vantrel");
+    QTest::newRow("noHost") << QStringLiteral("http:///sms/com.vantrel");
+}
+
+void TestHttpTransport::plainHttpOnlyToLoopback()
+{
+    QFETCH(QString, address);
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResult r = transport(5000).post(QUrl(address), "<x/>", "text/xml");
+    QVERIFY(!r.delivered);
+    QCOMPARE(r.error, QStringLiteral("Geçersiz adres"));
+    QVERIFY(clock.elapsed() < 1000);
+
+    // The same on loopback, by name, is allowed.
+    RawServer server;
+    server.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n01"};
+    QVERIFY(server.listen());
+    QVERIFY(transport().post(server.url(QStringLiteral("localhost")), "<x/>", "text/xml").delivered);
 }
 
 QTEST_GUILESS_MAIN(TestHttpTransport)
