@@ -17,6 +17,11 @@ namespace {
 class RawServer : public QObject
 {
 public:
+    explicit RawServer(QList<QByteArray> replyPieces = {}, bool close = true)
+        : pieces(std::move(replyPieces)), closeAfter(close)
+    {
+    }
+
     QList<QByteArray> pieces;
     bool closeAfter = true;
     QList<QByteArray> requests;
@@ -148,9 +153,7 @@ void TestHttpTransport::replyForms()
     QFETCH(bool, closeAfter);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    RawServer server;
-    server.pieces = pieces;
-    server.closeAfter = closeAfter;
+    RawServer server(pieces, closeAfter);
     QVERIFY(server.listen());
     // A reply whose end is known is taken at once, not when the timeout comes.
     QElapsedTimer clock;
@@ -193,9 +196,7 @@ void TestHttpTransport::brokenReplies()
 {
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(bool, closeAfter);
-    RawServer server;
-    server.pieces = pieces;
-    server.closeAfter = closeAfter;
+    RawServer server(pieces, closeAfter);
     QVERIFY(server.listen());
     QElapsedTimer clock;
     clock.start();
