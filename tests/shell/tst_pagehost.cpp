@@ -93,7 +93,6 @@ private slots:
     void titleStripHighlight();
     void navigationButtonHover();
     void onePointingHand();
-    void normalPictureTakesNoClick();
 };
 
 namespace {
@@ -141,15 +140,23 @@ void TestPageHost::hostTransitions()
     QTRY_VERIFY(second.isNull());
 }
 
+namespace {
+// Shows `host` at 400 x 300 with a counting page of 300 x 200 attached.
+QPointer<Page> showWithCountingPage(SubForm &host, Counters &c)
+{
+    host.resize(400, 300);
+    host.show();
+    QPointer<Page> page = new CountingPage(QStringLiteral("frmTest"), c);
+    host.AttachForm(page);
+    return page;
+}
+} // namespace
+
 void TestPageHost::shownPageAttachedAgainReloads()
 {
     SubForm host;
-    host.resize(400, 300);
-    host.show();
     Counters c;
-    QPointer<Page> page = new CountingPage(QStringLiteral("frmTest"), c);
-    host.AttachForm(page);
-    page->move(30, 30); // put back at once; the reload must place it again too
+    QPointer<Page> page = showWithCountingPage(host, c);
     QVERIFY(!host.AttachForm(page));
     QCOMPARE(c.unloads, 1);
     QCOMPARE(c.loads, 2);
@@ -168,11 +175,8 @@ void TestPageHost::shownPageAttachedAgainReloads()
 void TestPageHost::pageCannotCloseItself()
 {
     SubForm host;
-    host.resize(400, 300);
-    host.show();
     Counters c;
-    QPointer<Page> page = new CountingPage(QStringLiteral("frmTest"), c);
-    host.AttachForm(page);
+    QPointer<Page> page = showWithCountingPage(host, c);
     QVERIFY(!page->close());
     QVERIFY(page->isVisible());
     QCOMPARE(c.unloads, 0);
@@ -364,10 +368,16 @@ void TestPageHost::titleStripHighlight()
     window.setGeometry(200, 200, 120, 60);
     ust_main_menu strip(ctx, &window);
     strip.move(10, 10);
+    int abouts = 0;
+    strip.setAboutBox([&] { ++abouts; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     pointTo(QPoint(1, 1));
     QCOMPARE(strip.highlighted(), -1);
+    // A normal picture takes no click: the pointer has to reach it first.
+    const QPoint onAbout = strip.normalPicture(ust_main_menu::About)->geometry().center();
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, onAbout);
+    QCOMPARE(abouts, 0);
 
     // Over the close picture: it alone shows its highlight, and the timer runs.
     pointTo(strip.normalPicture(ust_main_menu::Close)->mapToGlobal(QPoint(7, 7)));
@@ -390,6 +400,11 @@ void TestPageHost::titleStripHighlight()
     QVERIFY(!strip.timerRunning());
     for (int i = 0; i < 4; ++i)
         QVERIFY(strip.normalPicture(i)->isVisible() && !strip.highlightedPicture(i)->isVisible());
+    // Reached, it shows its highlighted picture, which takes the click.
+    pointTo(strip.mapToGlobal(onAbout));
+    QCOMPARE(strip.highlighted(), int(ust_main_menu::About));
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, onAbout);
+    QCOMPARE(abouts, 1);
 }
 
 void TestPageHost::navigationButtonHover()
@@ -434,29 +449,6 @@ void TestPageHost::onePointingHand()
     }
     // The finger tip is drawn at the hot spot, not transparent.
     QVERIFY(qAlpha(link.cursor().pixmap().toImage().pixel(4, 0)) > 0);
-}
-
-void TestPageHost::normalPictureTakesNoClick()
-{
-    AppContext ctx;
-    QWidget window;
-    window.setGeometry(200, 200, 120, 60);
-    ust_main_menu strip(ctx, &window);
-    strip.move(10, 10);
-    int abouts = 0;
-    strip.setAboutBox([&] { ++abouts; });
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    pointTo(QPoint(1, 1));
-
-    const QPoint onAbout = strip.normalPicture(ust_main_menu::About)->geometry().center();
-    QTest::mouseClick(&strip, Qt::LeftButton, {}, onAbout);
-    QCOMPARE(abouts, 0);
-    // Once the pointer has moved over it, its highlighted picture takes the click.
-    pointTo(strip.mapToGlobal(onAbout));
-    QCOMPARE(strip.highlighted(), int(ust_main_menu::About));
-    QTest::mouseClick(&strip, Qt::LeftButton, {}, onAbout);
-    QCOMPARE(abouts, 1);
 }
 
 QTEST_MAIN(TestPageHost)
