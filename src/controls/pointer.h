@@ -14,8 +14,9 @@ bool IsMouseOver(const QWidget *control);
 bool IsMouseOver(const QWidget *control, const QPoint &globalPos);
 
 // The one pointing-hand pointer that the navigation buttons, the title-bar strip
-// and the link label show.
+// and the link label show: a 32 x 32 picture whose hot spot is the finger tip.
 QCursor PointingHandCursor();
+inline constexpr QPoint PointerHotSpot(4, 0);
 
 // Designed sizes are in twips; 15 twips make one pixel.
 constexpr int TwipsToPixels(int twips)

@@ -70,7 +70,9 @@ void SubForm::setCaption(const QString &caption)
 
 std::optional<MSubclass::SubclassError> SubForm::AttachForm(Page *frm, int AttachedWindowNewStyle)
 {
-    DetachForm();
+    // The shown page attached again is unloaded and loaded anew; it must not be
+    // deleted on the way, or the host would end up holding nothing.
+    unloadPage(frm != nullptr && frm == m_subForm);
     if (!frm)
         return std::nullopt;
     m_subForm = frm;
@@ -96,6 +98,11 @@ std::optional<MSubclass::SubclassError> SubForm::AttachForm(Page *frm, int Attac
 
 void SubForm::DetachForm()
 {
+    unloadPage(false);
+}
+
+void SubForm::unloadPage(bool keepPage)
+{
     if (!m_attached)
         return;
     Page *page = m_subForm;
@@ -108,7 +115,8 @@ void SubForm::DetachForm()
         page->close();
         page->unload();
         page->hide();
-        page->deleteLater();
+        if (!keepPage)
+            page->deleteLater();
     }
 }
 

@@ -31,8 +31,9 @@ public:
 
     // Takes `frm` in (the host owns it from now on). Style 1 (the default) and 2
     // make it a frameless child; 2 also lets GetAttachedWindowStyle change its
-    // flags. An error of the subclassing service is returned; the steps before it
-    // stay done and the host stays empty.
+    // flags. Attaching the shown page again unloads it and loads it anew. An error
+    // of the subclassing service is returned; the steps before it stay done and the
+    // host stays empty.
     std::optional<MSubclass::SubclassError> AttachForm(Page *frm, int AttachedWindowNewStyle = 1);
     // Closes, unloads and deletes the attached page; nothing when the host is empty.
     void DetachForm();
@@ -71,6 +72,8 @@ private:
 
     void ReadChildSize();
     void PlaceChild();
+    // DetachForm's steps; `keepPage` leaves the page object alive for a reload.
+    void unloadPage(bool keepPage);
 
     QPointer<Page> m_subForm;
     bool m_attached = false;

@@ -57,7 +57,12 @@ bool prepareFile(const QString &path, QString *error)
         return false;
     }
     f.close();
-    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
 }
 } // namespace
 

@@ -22,9 +22,9 @@ void Gateway::InitBasket()
     m_basket = RecordSet({{QStringLiteral("MSG"), MaxTextLength}, {QStringLiteral("GSM"), MaxNumberLength}});
 }
 
-QString Gateway::post(const QString &document) const
+QString Gateway::post(const QString &document, bool *delivered) const
 {
-    return postDocument(m_settings.gatewayUrl, document, m_settings);
+    return postDocument(m_settings.gatewayUrl, document, m_settings, delivered);
 }
 
 QString Gateway::getinfo(const QString &UserName, const QString &Password)
@@ -83,9 +83,11 @@ QString Gateway::sendsms(const QString &UserName, const QString &Password, const
         return QStringLiteral("-1");
     }
 
-    const QString reply = post(sendDocument(action, UserName, Password, list, Originator, SDate));
+    bool delivered = false;
+    const QString reply = post(sendDocument(action, UserName, Password, list, Originator, SDate), &delivered);
     // Without a reply the basket stays as it was, so the caller may try again.
-    if (reply != QLatin1String("-1"))
+    // A reply is a reply even when it reads "-1": the gateway has the package.
+    if (delivered)
         clearsmsbasket();
     return reply;
 }

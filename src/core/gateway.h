@@ -54,7 +54,7 @@ public:
 
 private:
     void InitBasket();
-    QString post(const QString &document) const;
+    QString post(const QString &document, bool *delivered = nullptr) const;
 
     ProviderSettings m_settings;
     RecordSet m_basket;

@@ -165,10 +165,12 @@ QString packageIdFromReply(const QString &reply)
     return reply.mid(3).trimmed();
 }
 
-QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings)
+QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings, bool *delivered)
 {
     const HttpResult r = HttpTransport(settings).post(url, document.toUtf8(),
                                                       QByteArrayLiteral("text/xml; charset=utf-8"));
+    if (delivered)
+        *delivered = r.delivered;
     if (!r.delivered)
         return QStringLiteral("-1");
     return QString::fromUtf8(r.body);

@@ -72,7 +72,9 @@ QString packageIdFromReply(const QString &reply);
 
 // Posts a document to an address and returns the reply body as text whatever its
 // HTTP status, or "-1" when no reply came (refused, timed out, TLS, ...).
-QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);
+// `delivered`, when given, tells a reply that reads "-1" from no reply at all.
+QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings,
+                     bool *delivered = nullptr);
 
 } // namespace GatewayProtocol
 

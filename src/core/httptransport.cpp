@@ -3,6 +3,7 @@
 #include "providersettings.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QSslSocket>
@@ -10,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcHttp, "textoria.http")
@@ -106,72 +108,112 @@ private:
             fail(QStringLiteral("Bağlantı yanıt gelmeden kapandı"));
     }
 
+    // Reads what has arrived so far; called again as more comes. Positions are
+    // kept between calls, so a large body is not scanned again from its start
+    // at every read.
     void parse(bool atEnd)
     {
         if (m_finished)
             return;
-        if (m_bodyStart < 0) {
-            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const QList<QByteArray> lines = m_buffer.left(end).split('\n');
-            const QList<QByteArray> status = lines.first().trimmed().split(' ');
-            bool ok = false;
-            m_status = status.size() >= 2 && status.first().startsWith("HTTP/1.") ? status.at(1).toInt(&ok) : 0;
-            if (!ok) {
-                fail(QStringLiteral("Geçersiz HTTP yanıtı"));
+        while (m_bodyStart < 0) {
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n", m_headSearch);
+            if (end < 0) {
+                m_headSearch = std::max<qsizetype>(0, m_buffer.size() - 3);
                 return;
             }
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const QByteArray line = lines.at(i).trimmed();
-                const qsizetype colon = line.indexOf(':');
-                if (colon <= 0)
-                    continue;
-                const QByteArray name = line.left(colon).trimmed().toLower();
-                const QByteArray value = line.mid(colon + 1).trimmed();
-                if (name == "content-length")
-                    m_contentLength = value.toLongLong();
-                else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
-                    m_chunked = true;
+            if (!parseHead(m_buffer.left(end)))
+                return;
+            if (m_status >= 100 && m_status < 200) {
+                // An interim answer ("100 Continue"): the real one follows.
+                m_buffer.remove(0, end + 4);
+                m_headSearch = 0;
+                m_contentLength = -1;
+                m_chunked = false;
+                continue;
             }
             m_bodyStart = end + 4;
+            m_chunkPos = m_bodyStart;
         }
-        const QByteArray body = m_buffer.mid(m_bodyStart);
-        if (m_chunked) {
-            QByteArray decoded;
-            qsizetype pos = 0;
-            for (;;) {
-                const qsizetype lineEnd = body.indexOf("\r\n", pos);
-                if (lineEnd < 0)
-                    break;
-                bool ok = false;
-                const qint64 size = body.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
-                if (!ok) {
-                    fail(QStringLiteral("Geçersiz HTTP yanıtı"));
-                    return;
-                }
-                if (size == 0) {
-                    succeed(decoded);
-                    return;
-                }
-                if (body.size() < lineEnd + 2 + size + 2)
-                    break;
-                decoded += body.mid(lineEnd + 2, size);
-                pos = lineEnd + 2 + size + 2;
-            }
-            if (atEnd)
-                fail(QStringLiteral("Yanıt eksik geldi"));
+        if (m_status == 204 || m_status == 304) { // never carry a body
+            succeed(QByteArray());
             return;
         }
+        if (m_chunked) {
+            parseChunks(atEnd);
+            return;
+        }
+        const qint64 received = m_buffer.size() - m_bodyStart;
         if (m_contentLength >= 0) {
-            if (body.size() >= m_contentLength)
-                succeed(body.left(m_contentLength));
+            if (received >= m_contentLength)
+                succeed(m_buffer.mid(m_bodyStart, m_contentLength));
             else if (atEnd)
                 fail(QStringLiteral("Yanıt eksik geldi"));
             return;
         }
         if (atEnd) // no length given: the body runs to the end of the connection
-            succeed(body);
+            succeed(m_buffer.mid(m_bodyStart));
+    }
+
+    bool parseHead(const QByteArray &head)
+    {
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> status = lines.first().trimmed().split(' ');
+        bool ok = false;
+        m_status = status.size() >= 2 && status.first().startsWith("HTTP/1.") ? status.at(1).toInt(&ok) : 0;
+        if (!ok || m_status < 100 || m_status > 999) {
+            fail(QStringLiteral("Geçersiz HTTP yanıtı"));
+            return false;
+        }
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                const qint64 length = value.toLongLong(&ok);
+                if (!ok || length < 0 || (m_contentLength >= 0 && length != m_contentLength)) {
+                    fail(QStringLiteral("Geçersiz HTTP yanıtı"));
+                    return false;
+                }
+                m_contentLength = length;
+            } else if (name == "transfer-encoding" && value.toLower().contains("chunked")) {
+                m_chunked = true; // takes precedence over any Content-Length
+            }
+        }
+        return true;
+    }
+
+    void parseChunks(bool atEnd)
+    {
+        for (;;) {
+            const qsizetype lineEnd = m_buffer.indexOf("\r\n", m_chunkPos);
+            if (lineEnd < 0)
+                break;
+            bool ok = false;
+            const QByteArray sizeText = m_buffer.mid(m_chunkPos, lineEnd - m_chunkPos).split(';').first().trimmed();
+            const qint64 size = sizeText.toLongLong(&ok, 16);
+            if (!ok || size < 0 || sizeText.startsWith('+')) {
+                fail(QStringLiteral("Geçersiz HTTP yanıtı"));
+                return;
+            }
+            if (size == 0) { // the last chunk; trailers, if any, are not needed
+                succeed(m_decoded);
+                return;
+            }
+            const qsizetype dataStart = lineEnd + 2;
+            if (m_buffer.size() - dataStart - 2 < size) // written so a huge size cannot overflow
+                break;
+            if (m_buffer.at(dataStart + size) != '\r' || m_buffer.at(dataStart + size + 1) != '\n') {
+                fail(QStringLiteral("Geçersiz HTTP yanıtı"));
+                return;
+            }
+            m_decoded.append(m_buffer.constData() + dataStart, size);
+            m_chunkPos = dataStart + size + 2;
+        }
+        if (atEnd)
+            fail(QStringLiteral("Yanıt eksik geldi"));
     }
 
     void succeed(const QByteArray &body)
@@ -189,7 +231,10 @@ private:
     std::unique_ptr<QAbstractSocket> m_socket;
     QEventLoop *m_loop = nullptr;
     QByteArray m_buffer;
+    qsizetype m_headSearch = 0;
     qsizetype m_bodyStart = -1;
+    qsizetype m_chunkPos = -1;
+    QByteArray m_decoded;
     qint64 m_contentLength = -1;
     bool m_chunked = false;
     int m_status = 0;
@@ -204,7 +249,10 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
     // Only scheme, host and path are logged: queries and bodies may carry login values.
     const QString where = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http")) {
+    // Plain http carries login values in clear text: only to this machine (the simulated provider).
+    const bool loopback = url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                          || QHostAddress(url.host()).isLoopback();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && !(scheme == u"http" && loopback))) {
         HttpResult refused;
         refused.error = QStringLiteral("Geçersiz adres");
         qCWarning(lcHttp) << "refused address" << where;
@@ -217,6 +265,8 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
     if (url.hasQuery())
         target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) // an IPv6 literal keeps its brackets in the Host line
+        host = '[' + host + ']';
     if (url.port() > 0)
         host += ':' + QByteArray::number(url.port());
     QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: " + contentType

@@ -28,7 +28,7 @@ struct HttpResult
 // that leaves out user input, so the window cannot start a second request
 // meanwhile, but timers and sockets keep running. Certificates are always
 // verified; extra CAs can be trusted for tests. Plain http is used only when the
-// address itself says so.
+// address itself says so, and only to a loopback address.
 class HttpTransport
 {
 public:

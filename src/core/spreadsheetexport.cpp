@@ -278,6 +278,8 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
     const int total = records.recordCount();
     Globals::ProgressTotal = total;
     Globals::ProgressDone = 0;
+    if (wait.startProgressTimer)
+        wait.startProgressTimer();
 
     records.setPageSize(RowsPerSheet);
     const int sheets = sheetCount(total);
@@ -341,6 +343,8 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
             if ((r + 1) % rowsPerYield == 0)
                 yieldToEventLoop();
         }
+        if (wait.stopProgressTimer)
+            wait.stopProgressTimer();
         showStep(wait, QStringLiteral("Sayfa ") + QString::number(k) + QStringLiteral(" kaydediliyor..."));
         if (lxw_error e = writer.fitColumns())
             return fail(e);
@@ -425,9 +429,28 @@ bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QString
 
 QString GetExcelFileToSave(Prompt &prompt)
 {
-    QString path = prompt.saveFileName(QStringLiteral("Save As"), QDir::rootPath(),
-                                       QStringLiteral("Microsoft Excel Dosyaları (*.xlsx)"));
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
-    return path;
+    const QString title = QStringLiteral("Save As");
+    for (;;) {
+        QString path = prompt.saveFileName(title, QDir::rootPath(), QStringLiteral("Microsoft Excel Dosyaları (*.xlsx)"));
+        if (path.isEmpty())
+            return {};
+        const bool extensionAdded = QFileInfo(path).suffix().isEmpty();
+        if (extensionAdded)
+            path += QStringLiteral(".xlsx");
+        const QString shown = QDir::toNativeSeparators(path);
+        if (QFileInfo::exists(path)) {
+            // The dialog asked about the name as typed; the file it would
+            // overwrite got its extension only now.
+            if (extensionAdded
+                && prompt.message(shown + QStringLiteral(" zaten var.\nDeğiştirmek istiyor musunuz?"), title,
+                                  Prompt::Icon::Warning, Prompt::Buttons::YesNo)
+                       != Prompt::Answer::Yes)
+                continue;
+        } else if (prompt.message(shown + QStringLiteral("\nBu dosya yok.\nDosya oluşturulsun mu?"), title,
+                                  Prompt::Icon::Question, Prompt::Buttons::YesNo)
+                   != Prompt::Answer::Yes) {
+            continue;
+        }
+        return path;
+    }
 }

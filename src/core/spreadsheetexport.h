@@ -22,10 +22,15 @@ QString sheetName(int position);
 // Number of sheets for a row count: at least one, even for no rows.
 int sheetCount(qint64 rows);
 
-// What the wait box shows while an export runs; either may be left empty.
+// What the wait box shows while an export runs; any may be left empty.
 struct WaitBox {
     std::function<void(const QString &)> setStep; // its step line
     std::function<void()> close;                  // ExportToExcelAndShow closes it once the file is saved
+    // Percent and speed (frmBekle::startProgressTimer): on once the counters are
+    // set, off again after the first sheet's rows and never back on, so later
+    // sheets show only their step lines.
+    std::function<void()> startProgressTimer;
+    std::function<void()> stopProgressTimer;
 };
 
 // Writes the workbook (the file at path must no longer exist). Sets
@@ -54,4 +59,6 @@ bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QString
 
 // The save dialog of every spreadsheet export: the full path chosen (".xlsx"
 // added when the name has no extension), or the empty text when cancelled.
+// It asks before a file is replaced and before a new one is made; a "Hayır"
+// shows the dialog again.
 QString GetExcelFileToSave(Prompt &prompt);

@@ -2,6 +2,8 @@
 
 #include "sharedprocs.h"
 
+#include <QLocale>
+
 namespace {
 // Characters a..b (1-based, inclusive); positions past the end contribute nothing.
 QString chars(const QString &s, int a, int b)
@@ -26,8 +28,10 @@ std::optional<QString> TarihAyarla99(const QString &gelen)
 {
     if (gelen.isEmpty())
         return QString();
+    // Read as a number the way a date written without leading zeros ("5.3.2024")
+    // still reads: "5." is 5. Such a text gives a meaningless result, not a failure.
     bool ok = false;
-    const int first = chars(gelen, 1, 2).trimmed().toInt(&ok);
+    const double first = QLocale::c().toDouble(chars(gelen, 1, 2).trimmed(), &ok);
     if (!ok)
         return std::nullopt;
     const QChar slash = QLatin1Char('/');

@@ -2,6 +2,9 @@
 #include "sharedprocs.h"
 #include "textcodec.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSharedProcs : public QObject
@@ -19,6 +22,8 @@ private slots:
     void urlDecode();
     void cleanMessageText_data();
     void cleanMessageText();
+    void fileAndFolderExist_data();
+    void fileAndFolderExist();
     void windows1254RoundTrip();
     void dateTimeText();
 };
@@ -146,6 +151,33 @@ void TestSharedProcs::cleanMessageText()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(CleanMessageText(input), expected);
+}
+
+void TestSharedProcs::fileAndFolderExist_data()
+{
+    QTest::addColumn<QString>("name"); // inside a folder holding the file "nopicture.jpg" and the folder "pictures"
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("file") << "nopicture.jpg" << true << false;
+    QTest::newRow("folder") << "pictures" << false << true;
+    QTest::newRow("missing") << "yok.jpg" << false << false;
+    QTest::newRow("below a file") << "nopicture.jpg/x" << false << false;
+    QTest::newRow("empty path") << "" << false << false;
+}
+
+void TestSharedProcs::fileAndFolderExist()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, file);
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pictures")));
+    QFile f(dir.filePath(QStringLiteral("nopicture.jpg")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    QCOMPARE(FileExists(path), file);
+    QCOMPARE(FolderExists(path), folder);
 }
 
 void TestSharedProcs::windows1254RoundTrip()

@@ -3,6 +3,7 @@
 #include "configservice.h"
 #include "gateway.h"
 #include "gatewayprotocol.h"
+#include "httptransport.h"
 #include "inboundservice.h"
 #include "providersettings.h"
 #include "providersimulator.h"
@@ -26,6 +27,7 @@ private slots:
     void cleanup();
     void sendsmsBasketState_data();
     void sendsmsBasketState();
+    void replyReadingMinusOneEmptiesBasket();
     void emptyBasketPostsNothing();
     void failedSendKeepsBasket();
     void longTextsGoWhole();
@@ -37,6 +39,7 @@ private slots:
     void configService();
     void inboundService();
     void untrustedCertificateFails();
+    void passwordInQueryIsMaskedInLog();
 
 private:
     ProviderSettings settings() const
@@ -69,6 +72,20 @@ void TestGatewayClient::sendsmsBasketState_data()
     QTest::newRow("accepted") << Demo << DemoPass << "ID 100101";
     QTest::newRow("refused-login") << Demo << "wrong" << "01";
     QTest::newRow("no-credit") << "poor-DEMO01" << "poor123" << "02";
+}
+
+void TestGatewayClient::replyReadingMinusOneEmptiesBasket()
+{
+    // The gateway answered, so it has the package, even though its answer reads
+    // like the client's own "no reply": the basket must not go out a second time.
+    m_sim->addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("reply"), QStringLiteral("-1")});
+    Gateway gw(settings());
+    QVERIFY(gw.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321234567")));
+    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
+    QCOMPARE(m_sim->log().size(), 1);
+    QCOMPARE(gw.SmsBasket().totalCount(), 0);
+    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-2"));
+    QCOMPARE(m_sim->log().size(), 1);
 }
 
 void TestGatewayClient::sendsmsBasketState()
@@ -317,6 +334,37 @@ void TestGatewayClient::untrustedCertificateFails()
     s.extraCaCertificates = {ca};
     QCOMPARE(Gateway(s).getinfo(Demo, DemoPass), QStringLiteral("1500\nDEMO\nFIRMA\n"));
     QCOMPARE(tls.log().size(), 1);
+
+    // A certificate from the trusted CA that names another host is refused too.
+    QFile otherExt(dir.filePath(QStringLiteral("other.ext")));
+    QVERIFY(otherExt.open(QIODevice::WriteOnly));
+    otherExt.write("subjectAltName=DNS:sms.example.com\n");
+    otherExt.close();
+    QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out", "other.csr",
+                     "-subj", "/CN=sms.example.com"}));
+    QVERIFY(openssl({"x509", "-req", "-in", "other.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-out", "other.pem", "-days", "2", "-extfile", "other.ext"}));
+    ProviderSimulator otherHost;
+    otherHost.setTls(QSslCertificate(read("other.pem")), QSslKey(read("other.key"), QSsl::Rsa));
+    QVERIFY(otherHost.start(0));
+    ProviderSettings o = ProviderSettings::forBaseUrl(otherHost.baseUrl());
+    o.timeoutMs = 5000;
+    o.extraCaCertificates = {ca};
+    QCOMPARE(Gateway(o).getinfo(Demo, DemoPass), QStringLiteral("-1"));
+    QCOMPARE(otherHost.log().size(), 0);
+}
+
+void TestGatewayClient::passwordInQueryIsMaskedInLog()
+{
+    QUrl page = settings().webClientUrl;
+    page.setQuery(QStringLiteral("company=DEMO01&Username=demo&Password=demo123"));
+    const HttpResult r = HttpTransport(settings()).post(page, QByteArray(), "text/plain; charset=utf-8");
+    QVERIFY(r.delivered);
+    QVERIFY(r.body.contains("Username=demo"));
+    QVERIFY(!r.body.contains("demo123"));
+    const auto entry = m_sim->log().constLast();
+    QCOMPARE(entry.query, QStringLiteral("company=DEMO01&Username=demo&Password=***"));
+    QVERIFY(!entry.toJson().value(QStringLiteral("query")).toString().contains(DemoPass));
 }
 
 QTEST_GUILESS_MAIN(TestGatewayClient)

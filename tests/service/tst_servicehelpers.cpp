@@ -65,6 +65,9 @@ void TestServiceHelpers::tarihAyarla99_data()
     QTest::newRow("dayFirst") << QStringLiteral("13.03.2024") << QStringLiteral("13/03/2024");
     QTest::newRow("thirtyFirst") << QStringLiteral("31.12.2025") << QStringLiteral("31/12/2025");
     QTest::newRow("empty") << QString() << QString();
+    // Read by position all the same: meaningless, but no failure.
+    QTest::newRow("noLeadingZeros") << QStringLiteral("5.3.2024") << QStringLiteral(".2/5./24");
+    QTest::newRow("noLeadingZerosDayFirst") << QStringLiteral("13.3.2024") << QStringLiteral("13/3./024");
 }
 
 void TestServiceHelpers::tarihAyarla99()

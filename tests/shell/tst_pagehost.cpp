@@ -11,6 +11,7 @@
 #include "subform.h"
 #include "testdatabase.h"
 #include "titlestrip.h"
+#include "zib_link_button.h"
 
 #include <QCursor>
 #include <QDir>
@@ -80,6 +81,7 @@ class TestPageHost : public QObject
     Q_OBJECT
 private slots:
     void hostTransitions();
+    void shownPageAttachedAgainReloads();
     void pageCannotCloseItself();
     void pageStaysPinned();
     void navigation_data();
@@ -90,6 +92,7 @@ private slots:
     void help();
     void titleStripHighlight();
     void navigationButtonHover();
+    void onePointingHand();
 };
 
 namespace {
@@ -137,14 +140,43 @@ void TestPageHost::hostTransitions()
     QTRY_VERIFY(second.isNull());
 }
 
+namespace {
+// Shows `host` at 400 x 300 with a counting page of 300 x 200 attached.
+QPointer<Page> showWithCountingPage(SubForm &host, Counters &c)
+{
+    host.resize(400, 300);
+    host.show();
+    QPointer<Page> page = new CountingPage(QStringLiteral("frmTest"), c);
+    host.AttachForm(page);
+    return page;
+}
+} // namespace
+
+void TestPageHost::shownPageAttachedAgainReloads()
+{
+    SubForm host;
+    Counters c;
+    QPointer<Page> page = showWithCountingPage(host, c);
+    QVERIFY(!host.AttachForm(page));
+    QCOMPARE(c.unloads, 1);
+    QCOMPARE(c.loads, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!page.isNull());
+    QCOMPARE(host.attachedPage(), page.data());
+    QVERIFY(!host.isEmpty());
+    QVERIFY(page->isVisible());
+    QCOMPARE(page->geometry(), QRect(0, 0, 300, 200));
+    QVERIFY(!page->close()); // still refused: the host holds it again
+    host.DetachForm();
+    QCOMPARE(c.unloads, 2);
+    QVERIFY(!MSubclass::IsSubclassed(page));
+}
+
 void TestPageHost::pageCannotCloseItself()
 {
     SubForm host;
-    host.resize(400, 300);
-    host.show();
     Counters c;
-    QPointer<Page> page = new CountingPage(QStringLiteral("frmTest"), c);
-    host.AttachForm(page);
+    QPointer<Page> page = showWithCountingPage(host, c);
     QVERIFY(!page->close());
     QVERIFY(page->isVisible());
     QCOMPARE(c.unloads, 0);
@@ -313,6 +345,7 @@ void TestPageHost::help()
     if (questions) {
         QCOMPARE(prompt.last()->text,
                  QStringLiteral("Yardım dosyası bilgisayarınıza kurulu değil. İnternetten yüklemek için onaylayınız"));
+        QCOMPARE(prompt.last()->title, QStringLiteral("Uyarı"));
         QCOMPARE(prompt.last()->buttons, Prompt::Buttons::YesNo);
         QCOMPARE(prompt.last()->icon, Prompt::Icon::Question);
     }
@@ -335,10 +368,16 @@ void TestPageHost::titleStripHighlight()
     window.setGeometry(200, 200, 120, 60);
     ust_main_menu strip(ctx, &window);
     strip.move(10, 10);
+    int abouts = 0;
+    strip.setAboutBox([&] { ++abouts; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     pointTo(QPoint(1, 1));
     QCOMPARE(strip.highlighted(), -1);
+    // A normal picture takes no click: the pointer has to reach it first.
+    const QPoint onAbout = strip.normalPicture(ust_main_menu::About)->geometry().center();
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, onAbout);
+    QCOMPARE(abouts, 0);
 
     // Over the close picture: it alone shows its highlight, and the timer runs.
     pointTo(strip.normalPicture(ust_main_menu::Close)->mapToGlobal(QPoint(7, 7)));
@@ -347,6 +386,7 @@ void TestPageHost::titleStripHighlight()
     QVERIFY(!strip.normalPicture(ust_main_menu::Close)->isVisible());
     QCOMPARE(strip.highlightedPicture(ust_main_menu::Close)->toolTip(), QStringLiteral("Programı Kapat"));
     QVERIFY(strip.timerRunning());
+    QCOMPARE(strip.cursor().hotSpot(), QPoint(4, 0)); // the pointing hand over the highlighted picture
     // Staying on the highlighted picture keeps it; reaching minimise moves it.
     pointTo(strip.highlightedPicture(ust_main_menu::Close)->mapToGlobal(QPoint(3, 3)));
     QTest::qWait(20);
@@ -360,6 +400,11 @@ void TestPageHost::titleStripHighlight()
     QVERIFY(!strip.timerRunning());
     for (int i = 0; i < 4; ++i)
         QVERIFY(strip.normalPicture(i)->isVisible() && !strip.highlightedPicture(i)->isVisible());
+    // Reached, it shows its highlighted picture, which takes the click.
+    pointTo(strip.mapToGlobal(onAbout));
+    QCOMPARE(strip.highlighted(), int(ust_main_menu::About));
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, onAbout);
+    QCOMPARE(abouts, 1);
 }
 
 void TestPageHost::navigationButtonHover()
@@ -385,6 +430,25 @@ void TestPageHost::navigationButtonHover()
     pointTo(window.mapToGlobal(QPoint(150, 300)));
     QTest::qWait(20);
     QCOMPARE(bar.button(5)->look(), zib_mp_button::Look::Selected);
+}
+
+void TestPageHost::onePointingHand()
+{
+    // The navigation buttons, the title-bar strip and the link label share one
+    // 32 x 32 pointer whose hot spot is the finger tip.
+    PageStates states;
+    AppContext ctx;
+    ctx.pages = &states;
+    zib_left_btn_palet bar(ctx);
+    zib_link_button link;
+    for (const QCursor &cursor : {bar.button(0)->cursor(), bar.button(7)->cursor(), link.cursor()}) {
+        QCOMPARE(cursor.shape(), Qt::BitmapCursor);
+        QCOMPARE(cursor.pixmap().size(), QSize(32, 32));
+        QCOMPARE(cursor.hotSpot(), QPoint(4, 0));
+        QCOMPARE(cursor.pixmap().toImage(), bar.button(0)->cursor().pixmap().toImage());
+    }
+    // The finger tip is drawn at the hot spot, not transparent.
+    QVERIFY(qAlpha(link.cursor().pixmap().toImage().pixel(4, 0)) > 0);
 }
 
 QTEST_MAIN(TestPageHost)

@@ -7,6 +7,7 @@
 #include "xlsxparts.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -344,6 +345,28 @@ private slots:
         QCOMPARE(Globals::PendingErrorText, showFailed);
     }
 
+    void waitBoxFeed()
+    {
+        QTemporaryDir dir;
+        RecordSet records = numberedRows(65536, 1);
+        ScriptedPrompt prompt;
+        QStringList events;
+        SpreadsheetExport::WaitBox wait;
+        wait.setStep = [&](const QString &s) { events << s; };
+        wait.startProgressTimer = [&] {
+            events << QStringLiteral("timer on %1/%2").arg(Globals::ProgressDone).arg(Globals::ProgressTotal);
+        };
+        wait.stopProgressTimer = [&] { events << QStringLiteral("timer off %1").arg(Globals::ProgressDone); };
+        QVERIFY(ExportToExcel(records, dir.filePath(QStringLiteral("iki.xlsx")), {QStringLiteral("A")}, prompt, wait));
+        // The timer runs for the first sheet only; the counters are set before it starts.
+        QCOMPARE(events.mid(0, 4), (QStringList{QStringLiteral("timer on 0/65536"),
+                                                QStringLiteral("Sayfa 1 kayıtları oluşturuluyor..."),
+                                                QStringLiteral("timer off 65535"),
+                                                QStringLiteral("Sayfa 1 kaydediliyor...")}));
+        QCOMPARE(events.count(QStringLiteral("timer on 0/65536")), 1);
+        QVERIFY(events.indexOf(QStringLiteral("Sayfa 2 kaydediliyor...")) > 4);
+    }
+
     void showFailsWhenNothingOpensTheFile()
     {
         QTemporaryDir dir;
@@ -371,26 +394,76 @@ private slots:
 
     void saveDialog_data()
     {
-        QTest::addColumn<QString>("chosen");
+        // Names are typed relative to a fresh folder; "" cancels the dialog.
+        // Each step the user sees: "save" (the dialog), "replace" or "create" (its questions).
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QList<bool>>("answers");
         QTest::addColumn<QString>("result");
-        QTest::newRow("cancelled") << QString() << QString();
-        QTest::newRow("no extension") << QStringLiteral("/tmp/liste") << QStringLiteral("/tmp/liste.xlsx");
-        QTest::newRow("with extension") << QStringLiteral("/tmp/liste.xlsx") << QStringLiteral("/tmp/liste.xlsx");
-        QTest::newRow("dotted folder") << QStringLiteral("/tmp/a.b/liste") << QStringLiteral("/tmp/a.b/liste.xlsx");
+        QTest::addColumn<QStringList>("steps");
+        using L = QStringList;
+        QTest::newRow("cancelled") << L{""} << L{} << QList<bool>{} << QString() << L{"save"};
+        QTest::newRow("new name, extension added") << L{"liste"} << L{} << QList<bool>{true} << "liste.xlsx"
+                                                   << L{"save", "create"};
+        QTest::newRow("new name with extension") << L{"liste.xlsx"} << L{} << QList<bool>{true} << "liste.xlsx"
+                                                 << L{"save", "create"};
+        QTest::newRow("creation refused, then cancelled")
+            << L{"liste", ""} << L{} << QList<bool>{false} << QString() << L{"save", "create", "save"};
+        // With its extension typed the dialog itself asked before replacing.
+        QTest::newRow("existing file, extension typed") << L{"liste.xlsx"} << L{"liste.xlsx"} << QList<bool>{}
+                                                        << "liste.xlsx" << L{"save"};
+        QTest::newRow("existing file, extension added")
+            << L{"liste"} << L{"liste.xlsx"} << QList<bool>{true} << "liste.xlsx" << L{"save", "replace"};
+        QTest::newRow("replacing refused, another name")
+            << L{"liste", "yeni"} << L{"liste.xlsx"} << QList<bool>{false, true} << "yeni.xlsx"
+            << L{"save", "replace", "save", "create"};
+        QTest::newRow("dotted folder") << L{"a.b/liste"} << L{} << QList<bool>{true} << "a.b/liste.xlsx"
+                                       << L{"save", "create"};
     }
 
     void saveDialog()
     {
-        QFETCH(QString, chosen);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, existing);
+        QFETCH(QList<bool>, answers);
         QFETCH(QString, result);
+        QFETCH(QStringList, steps);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.b")));
+        for (const QString &name : existing) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         ScriptedPrompt prompt;
-        if (!chosen.isEmpty())
-            prompt.queuePath(chosen);
-        QCOMPARE(GetExcelFileToSave(prompt), result);
-        QCOMPARE(prompt.shown.size(), 1);
-        QCOMPARE(prompt.shown.at(0).kind, QStringLiteral("save"));
-        QCOMPARE(prompt.shown.at(0).title, QStringLiteral("Save As"));
-        QCOMPARE(prompt.shown.at(0).text, QStringLiteral("/|Microsoft Excel Dosyaları (*.xlsx)"));
+        for (const QString &name : typed)
+            prompt.queuePath(name.isEmpty() ? QString() : dir.filePath(name));
+        for (bool yes : answers)
+            prompt.queueAnswer(yes ? Prompt::Answer::Yes : Prompt::Answer::No);
+
+        QCOMPARE(GetExcelFileToSave(prompt), result.isEmpty() ? QString() : dir.filePath(result));
+
+        QStringList seen;
+        for (const ScriptedPrompt::Shown &box : std::as_const(prompt.shown)) {
+            QCOMPARE(box.title, QStringLiteral("Save As"));
+            if (box.kind == QLatin1String("save")) {
+                QCOMPARE(box.text, QStringLiteral("/|Microsoft Excel Dosyaları (*.xlsx)"));
+                seen << QStringLiteral("save");
+                continue;
+            }
+            QCOMPARE(box.kind, QStringLiteral("message"));
+            QCOMPARE(box.buttons, Prompt::Buttons::YesNo);
+            if (box.text.endsWith(QStringLiteral(" zaten var.\nDeğiştirmek istiyor musunuz?"))) {
+                QCOMPARE(box.icon, Prompt::Icon::Warning);
+                QVERIFY(box.text.startsWith(dir.filePath(QStringLiteral("liste.xlsx"))));
+                seen << QStringLiteral("replace");
+            } else {
+                QVERIFY2(box.text.endsWith(QStringLiteral("\nBu dosya yok.\nDosya oluşturulsun mu?")),
+                         qPrintable(box.text));
+                QCOMPARE(box.icon, Prompt::Icon::Question);
+                seen << QStringLiteral("create");
+            }
+        }
+        QCOMPARE(seen, steps);
     }
 };
 

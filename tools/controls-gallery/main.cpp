@@ -1,9 +1,14 @@
 // Shows every painted control in each of its states: the push button's five faces
 // at two sizes (painted by the button's own painter), live buttons, link and title
-// labels and pagers. With --screenshot FILE it points at a link (so that it shows
-// red), saves the window to FILE and quits.
+// labels, pagers, the navigation bar and the title-bar strip (on the main window's
+// blue). With --screenshot FILE it points at a link and then at a navigation button
+// (whose hover look the picture shows), saves the window to FILE and quits.
 
+#include "appcontext.h"
+#include "navigationbar.h"
+#include "pagestates.h"
 #include "tavxpbutton.h"
+#include "titlestrip.h"
 #include "xpbuttonpainter.h"
 #include "zib_label.h"
 #include "zib_link_button.h"
@@ -18,6 +23,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The bar switches pages through this; the gallery has none to show.
+class NoPages : public PageNavigator
+{
+public:
+    void AttachForm(const QString &) override {}
+    void DetachForm() override {}
+};
 
 QLabel *faceLabel(const QWidget *style, QSize size, XpLook look, const QString &caption, QWidget *parent)
 {
@@ -54,7 +67,28 @@ int main(int argc, char *argv[])
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
     window.setFont(font);
-    auto *column = new QVBoxLayout(&window);
+    auto *row = new QHBoxLayout(&window);
+
+    PageStates states;
+    NoPages navigator;
+    AppContext ctx;
+    ctx.pages = &states;
+    ctx.navigator = &navigator;
+    auto *chrome = new QWidget(&window);
+    chrome->setAutoFillBackground(true);
+    QPalette blue = chrome->palette();
+    blue.setColor(QPalette::Window, QColor(8, 88, 170));
+    chrome->setPalette(blue);
+    auto *chromeColumn = new QVBoxLayout(chrome);
+    auto *strip = new ust_main_menu(ctx, chrome);
+    auto *bar = new zib_left_btn_palet(ctx, chrome);
+    chromeColumn->addWidget(strip, 0, Qt::AlignRight);
+    chromeColumn->addWidget(bar);
+    chromeColumn->addStretch();
+    row->addWidget(chrome);
+
+    auto *column = new QVBoxLayout;
+    row->addLayout(column);
 
     auto *title = new zib_label(&window);
     title->setBtnText(QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar"));
@@ -118,7 +152,7 @@ int main(int argc, char *argv[])
     pagers->addStretch();
     column->addLayout(pagers);
 
-    window.resize(680, 260);
+    window.resize(800, 340);
     window.show();
     window.activateWindow();
     buttons.at(1)->setFocus();
@@ -126,8 +160,13 @@ int main(int argc, char *argv[])
     if (parser.isSet(shot)) {
         const QString file = parser.value(shot);
         QTimer::singleShot(200, &window, [&] {
+            // A hover look lasts only while the pointer stays: the link turns red
+            // and back again, the navigation button is grabbed in its hover look.
             QCursor::setPos(linkButtons.at(1)->mapToGlobal(QPoint(4, 4)));
             QTimer::singleShot(200, &window, [&] {
+                QCursor::setPos(bar->button(2)->mapToGlobal(QPoint(30, 12)));
+            });
+            QTimer::singleShot(400, &window, [&] {
                 window.grab().save(file);
                 app.quit();
             });

@@ -41,6 +41,22 @@ QString maskPasswords(const QString &body)
     return out;
 }
 
+// The query as received, with the value of any password parameter masked: the
+// web client's address once carried the password, and an old client may still send it.
+QString maskQueryPassword(const QUrl &url)
+{
+    QUrlQuery query(url);
+    QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);
+    for (auto &item : items) {
+        if (item.first.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
+            item.second = QStringLiteral("***");
+    }
+    QStringList parts;
+    for (const auto &item : std::as_const(items))
+        parts << item.first + QLatin1Char('=') + item.second;
+    return parts.join(QLatin1Char('&'));
+}
+
 QByteArray htmlPage(const QString &title, const QString &text)
 {
     QString out;
@@ -447,8 +463,7 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
     entry.path = path;
     entry.contentType = QString::fromUtf8(request.value("Content-Type"));
     entry.body = maskPasswords(QString::fromUtf8(request.body()));
-    // The query is logged as received; none of these services takes a password there.
-    entry.query = url.query(QUrl::FullyDecoded);
+    entry.query = maskQueryPassword(url);
 
     const bool post = request.method() == QHttpServerRequest::Method::Post;
     Reply reply;
