@@ -18,14 +18,14 @@
 namespace {
 constexpr QSize StripSize(60, 15); // 900 x 225 twips
 
-struct Spec {
+struct PictureSpec {
     const char *normalName;
     int normalTwips;
     const char *highName;
     int highTwips;
     const char *tooltip;
 };
-constexpr Spec specs[] = {
+constexpr PictureSpec pictures[] = {
     {"Image4", 0, "Image8", 0, "Program Hakkında"},
     {"Image3", 230, "Image7", 225, "Online Yardım"},
     {"Image2", 450, "Image6", 450, "Simge Durumuna Küçült"},
@@ -72,17 +72,17 @@ ust_main_menu::ust_main_menu(AppContext &ctx, QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     for (int i = 0; i < 4; ++i) {
         auto *normal = new QLabel(this);
-        normal->setObjectName(QString::fromLatin1(specs[i].normalName));
+        normal->setObjectName(QString::fromLatin1(pictures[i].normalName));
         normal->setPixmap(picture(i, false));
-        normal->setGeometry(TwipsToPixels(specs[i].normalTwips), 0, 15, 15);
+        normal->setGeometry(TwipsToPixels(pictures[i].normalTwips), 0, 15, 15);
         // The pictures are parts of the strip, not windows of their own: the strip
         // sees the pointer over them (and the hover test counts them as the strip).
         normal->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *high = new QLabel(this);
-        high->setObjectName(QString::fromLatin1(specs[i].highName));
+        high->setObjectName(QString::fromLatin1(pictures[i].highName));
         high->setPixmap(picture(i, true));
-        high->setGeometry(TwipsToPixels(specs[i].highTwips), 0, 15, 15);
-        high->setToolTip(QString::fromUtf8(specs[i].tooltip));
+        high->setGeometry(TwipsToPixels(pictures[i].highTwips), 0, 15, 15);
+        high->setToolTip(QString::fromUtf8(pictures[i].tooltip));
         high->setAttribute(Qt::WA_TransparentForMouseEvents);
         high->hide();
         m_normal << normal;

@@ -65,7 +65,7 @@ AutostartEntry::AutostartEntry(QString fileName, QString folder)
 QString AutostartEntry::defaultFolder()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification says to ignore a relative path.
+    // The XDG base directory rules say to ignore a relative path.
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QLatin1String("/.config");
     return QDir(config).filePath(QStringLiteral("autostart"));

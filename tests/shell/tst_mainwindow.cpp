@@ -14,6 +14,7 @@
 #include "shell.h"
 #include "sqlutil.h"
 #include "subform.h"
+#include "shellfixture.h"
 #include "testdatabase.h"
 #include "textoriaapp.h"
 #include "titlestrip.h"
@@ -45,14 +46,12 @@ private slots:
 private:
     static void registerTestPages(PageRegistry &registry);
 
-    ProviderSimulator m_sim;
-    ProviderSettings m_settings;
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<SecretStore> m_secrets;
-    ScriptedPrompt m_prompt;
-    RecordingShell m_shell;
-    PageStates m_pages;
-    AppContext m_ctx;
+    ShellFixture f;
+    ProviderSimulator &m_sim = f.sim;
+    ProviderSettings &m_settings = f.settings;
+    ScriptedPrompt &m_prompt = f.prompt;
+    RecordingShell &m_shell = f.shell;
+    AppContext &m_ctx = f.ctx;
     PageRegistry m_registry;
 };
 
@@ -67,33 +66,22 @@ void TestMainWindow::registerTestPages(PageRegistry &registry)
 
 void TestMainWindow::initTestCase()
 {
-    qputenv("TEXTORIA_SECRET_BACKEND", "file");
-    QVERIFY(m_sim.start(0));
-    m_settings = ProviderSettings::forBaseUrl(m_sim.baseUrl());
-    m_settings.timeoutMs = 2000;
+    QVERIFY(f.start());
     registerTestPages(m_registry);
 }
 
 void TestMainWindow::init()
 {
-    m_sim.reset();
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY(m_db->isValid());
-    m_secrets = std::make_unique<SecretStore>(m_db->folder());
-    m_prompt.clear();
-    m_shell.calls.clear();
-    m_pages = PageStates{};
+    QVERIFY(f.fresh());
     Globals::RestartPending = false;
     Globals::ClientName = QStringLiteral("Demo Bayi Ltd.");
     Globals::ClientVersion = QStringLiteral("3.5");
     Globals::VantrelCompany = QStringLiteral("DEMO01");
-    m_ctx = AppContext{&m_prompt, &m_shell, m_secrets.get(), &m_pages, &m_settings, nullptr, nullptr};
 }
 
 void TestMainWindow::cleanup()
 {
-    m_secrets.reset();
-    m_db.reset();
+    f.finish();
 }
 
 void TestMainWindow::shape_data()

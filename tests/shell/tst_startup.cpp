@@ -14,6 +14,7 @@
 #include "shell.h"
 #include "sqlutil.h"
 #include "startup.h"
+#include "shellfixture.h"
 #include "testdatabase.h"
 #include "versioncheck.h"
 #include "waitbox.h"
@@ -55,50 +56,36 @@ private:
     int configRequests() const;
     void addSwitch(const QString &service, int action, const QString &kind, const QString &param = {});
 
-    ProviderSimulator m_sim;
-    ProviderSettings m_settings;
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<SecretStore> m_secrets;
-    ScriptedPrompt m_prompt;
-    RecordingShell m_shell;
-    PageStates m_pages;
-    AppContext m_ctx;
+    ShellFixture f;
+    ProviderSimulator &m_sim = f.sim;
+    ProviderSettings &m_settings = f.settings;
+    ScriptedPrompt &m_prompt = f.prompt;
+    RecordingShell &m_shell = f.shell;
+    AppContext &m_ctx = f.ctx;
 };
 
 void TestStartup::initTestCase()
 {
-    qputenv("TEXTORIA_SECRET_BACKEND", "file");
-    QVERIFY(m_sim.start(0));
-    m_settings = ProviderSettings::forBaseUrl(m_sim.baseUrl());
-    m_settings.timeoutMs = 2000;
+    QVERIFY(f.start());
 }
 
 void TestStartup::init()
 {
-    m_sim.reset();
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY(m_db->isValid());
-    m_secrets = std::make_unique<SecretStore>(m_db->folder());
-    m_prompt.clear();
-    m_shell.calls.clear();
-    m_shell.result = true;
+    QVERIFY(f.fresh());
     Globals::VantrelCompany.clear();
     Globals::VantrelUserName.clear();
     Globals::VantrelPassword.clear();
     Globals::ClientVersion.clear();
-    m_ctx = AppContext{&m_prompt, &m_shell, m_secrets.get(), &m_pages, &m_settings, nullptr, nullptr};
 }
 
 void TestStartup::cleanup()
 {
-    m_secrets->remove(SecretStore::gatewayKey());
-    m_secrets.reset();
-    m_db.reset();
+    f.finish();
 }
 
 void TestStartup::storeLogin(const QString &saveset)
 {
-    QVERIFY(SaveUserSettings(*m_secrets, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"),
+    QVERIFY(SaveUserSettings(*f.secrets, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"),
                              saveset));
 }
 
@@ -157,7 +144,7 @@ void TestStartup::startDecision()
     Startup::Deps deps;
     deps.prompt = &m_prompt;
     deps.shell = &m_shell;
-    deps.secrets = m_secrets.get();
+    deps.secrets = f.secrets.get();
     deps.accountInfo = [&](const QString &u, const QString &p) {
         order << QStringLiteral("account:") + u;
         return Gateway(m_settings).getinfo(u, p);
@@ -183,7 +170,7 @@ void TestStartup::emptyConfigurationAsksForLogin()
 {
     bool dialogShown = false;
     QString askedUser;
-    Startup::Deps deps{&m_prompt, &m_shell, m_secrets.get(),
+    Startup::Deps deps{&m_prompt, &m_shell, f.secrets.get(),
                        [&](const QString &u, const QString &p) {
                            askedUser = u;
                            return Gateway(m_settings).getinfo(u, p);
@@ -205,7 +192,7 @@ void TestStartup::emptyConfigurationAsksForLogin()
 void TestStartup::secondInstance()
 {
     storeLogin(QStringLiteral("1"));
-    Startup::Deps deps{&m_prompt, &m_shell, m_secrets.get(),
+    Startup::Deps deps{&m_prompt, &m_shell, f.secrets.get(),
                        [&](const QString &u, const QString &p) { return Gateway(m_settings).getinfo(u, p); },
                        [] { return true; }, QStringLiteral("pellora")};
     Startup first(deps);
@@ -222,13 +209,13 @@ void TestStartup::secondInstance()
 
 void TestStartup::picturesFolder()
 {
-    const QDir data(m_db->folder());
-    Startup::ensurePicturesFolder(m_db->folder());
+    const QDir data(f.db->folder());
+    Startup::ensurePicturesFolder(f.db->folder());
     QVERIFY(QFile::exists(data.filePath(QStringLiteral("pictures/nopicture.jpg"))));
 
     // An existing folder stays as it is, even without the picture.
     QVERIFY(QFile::remove(data.filePath(QStringLiteral("pictures/nopicture.jpg"))));
-    Startup::ensurePicturesFolder(m_db->folder());
+    Startup::ensurePicturesFolder(f.db->folder());
     QVERIFY(QDir(data.filePath(QStringLiteral("pictures"))).isEmpty());
 }
 
@@ -323,7 +310,7 @@ void TestStartup::loginStoresAndFetchesBranding()
     QCOMPARE(row->first().at(4).toString(), brandingFetched ? QStringLiteral("Demo Bayi Ltd.") : QString());
     QCOMPARE(Globals::VantrelPassword, QStringLiteral("demo123"));
     // A login that is not remembered leaves nothing on disk for later runs.
-    QCOMPARE(QFile::exists(QDir(m_db->folder()).filePath(QStringLiteral("secrets.json"))), remember);
+    QCOMPARE(QFile::exists(QDir(f.db->folder()).filePath(QStringLiteral("secrets.json"))), remember);
 }
 
 void TestStartup::brandingMessages_data()
@@ -367,12 +354,12 @@ void TestStartup::brandingMessages()
         addSwitch(QStringLiteral("config"), 0, kind, param);
     if (databaseDown) {
         Db::CloseDatabase();
-        Db::setDatabasePath(QDir(m_db->folder()).filePath(QStringLiteral("yok/yok/data.mdb")));
+        Db::setDatabasePath(QDir(f.db->folder()).filePath(QStringLiteral("yok/yok/data.mdb")));
     }
 
     LoginFlow::SetSettings(m_ctx, true);
     if (databaseDown) {
-        Db::setDatabasePath(m_db->path());
+        Db::setDatabasePath(f.db->path());
         QVERIFY(Db::OpenDatabase());
     }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "appcontext.h"
+#include "pagestates.h"
+#include "prompt.h"
+#include "providersettings.h"
+#include "providersimulator.h"
+#include "secretstore.h"
+#include "shell.h"
+#include "testdatabase.h"
+
+#include <memory>
+
+// What the shell's tests share: the simulated provider on loopback, a fresh data
+// folder per test, scripted prompts, a recording shell and a context over them.
+struct ShellFixture {
+    ProviderSimulator sim;
+    ProviderSettings settings;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<SecretStore> secrets;
+    ScriptedPrompt prompt;
+    RecordingShell shell;
+    PageStates pages;
+    AppContext ctx;
+
+    // Once per test program.
+    bool start()
+    {
+        qputenv("TEXTORIA_SECRET_BACKEND", "file");
+        if (!sim.start(0))
+            return false;
+        settings = ProviderSettings::forBaseUrl(sim.baseUrl());
+        settings.timeoutMs = 2000;
+        return true;
+    }
+
+    // Before every test: everything back to a first start.
+    bool fresh()
+    {
+        sim.reset();
+        secrets.reset();
+        db = std::make_unique<TestDatabase>();
+        secrets = std::make_unique<SecretStore>(db->folder());
+        prompt.clear();
+        shell.calls.clear();
+        shell.result = true;
+        pages = PageStates{};
+        ctx = AppContext{&prompt, &shell, secrets.get(), &pages, &settings, nullptr, nullptr};
+        return db->isValid();
+    }
+
+    void finish()
+    {
+        if (secrets)
+            secrets->remove(SecretStore::gatewayKey());
+        secrets.reset();
+        db.reset();
+    }
+};
