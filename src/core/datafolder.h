@@ -7,7 +7,4 @@
 namespace DataFolder {
 QString path();
 QString filePath(const QString &name);
-// Resolves a file name built from data (a number, a group name) inside `folder`;
-// returns the empty text when the name would leave the folder.
-QString safeChild(const QString &folder, const QString &name);
 } // namespace DataFolder

@@ -87,13 +87,6 @@ bool RecordSet::setValue(int row, int field, const QVariant &value, QString *err
     return true;
 }
 
-void RecordSet::removeRow(int row)
-{
-    const int source = m_view.at(row);
-    m_rows.removeAt(source);
-    rebuildView();
-}
-
 void RecordSet::clear()
 {
     m_rows.clear();

@@ -38,7 +38,6 @@ public:
     // Rows. appendRow refuses a value longer than its field's bound.
     bool appendRow(const Row &values, QString *error = nullptr);
     bool setValue(int row, int field, const QVariant &value, QString *error = nullptr);
-    void removeRow(int row);
     void clear(); // every row; fields stay
 
     // The view: rows that pass the filter, in sort order. Row numbers below are view rows.
@@ -52,7 +51,6 @@ public:
 
     void setFilter(Predicate predicate);
     void clearFilter();
-    bool hasFilter() const { return bool(m_filter); }
     // Stable sort of the view; text compares by the Turkish collation, numbers as numbers.
     void sort(int field, Qt::SortOrder order = Qt::AscendingOrder);
 

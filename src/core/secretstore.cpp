@@ -92,11 +92,6 @@ bool SecretStore::keyringUsable()
     return m_keyringState == 1;
 }
 
-SecretStore::Backend SecretStore::activeBackend()
-{
-    return keyringUsable() ? Backend::Keyring : Backend::File;
-}
-
 bool SecretStore::keyringWrite(const QString &key, const QString &secret)
 {
     QKeychain::WritePasswordJob job(service());

@@ -30,7 +30,6 @@ public:
     // For this run only; nothing is written (and any stored copy is removed by the caller).
     void keepForSession(const QString &key, const QString &secret);
 
-    Backend activeBackend();
     QString lastError() const { return m_error; }
 
     // TEXTORIA_SECRET_BACKEND=file|keyring picks one; anything else tries the keyring first.

@@ -30,7 +30,7 @@ QRegion roundedRect(const QRect &r, int ellipse)
 } // namespace
 
 frmMain::frmMain(AppContext &ctx, const PageRegistry &registry, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ctx(ctx), m_ownCtx(ctx), m_registry(registry)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_ownCtx(ctx), m_registry(registry)
 {
     m_ownCtx.navigator = this;
     setObjectName(QStringLiteral("frmMain"));

@@ -49,8 +49,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    AppContext &m_ctx;
-    AppContext m_ownCtx; // m_ctx with this window as the navigator
+    AppContext m_ownCtx; // the program's context with this window as the navigator
     const PageRegistry &m_registry;
     SubForm *m_host = nullptr;
     zib_left_btn_palet *m_nav = nullptr;

@@ -74,6 +74,36 @@ private:
     PageRegistry &m_registry;
     AppContext &m_ctx;
 };
+
+// A host, a navigator over it and a navigation bar on one set of page states.
+struct NavRig {
+    PageStates states;
+    PageRegistry registry;
+    SubForm host;
+    AppContext ctx;
+    HostNavigator nav{host, registry, ctx};
+    std::unique_ptr<zib_left_btn_palet> bar;
+
+    NavRig()
+    {
+        ctx.pages = &states;
+        ctx.navigator = &nav;
+    }
+    // Every button's page counted in `counters[i]` (or all in counters[0] when one is given).
+    void countPages(QList<Counters> &counters)
+    {
+        for (int i = 0; i < 8; ++i) {
+            const QString name = zib_left_btn_palet::pageName(i);
+            Counters &c = counters[counters.size() == 1 ? 0 : i];
+            registry.add(name, [&c, name](AppContext &) { return new CountingPage(name, c); });
+        }
+    }
+    zib_left_btn_palet &makeBar()
+    {
+        bar = std::make_unique<zib_left_btn_palet>(ctx);
+        return *bar;
+    }
+};
 } // namespace
 
 class TestPageHost : public QObject
@@ -215,22 +245,14 @@ void TestPageHost::navigation()
 {
     QFETCH(int, index);
     QFETCH(QString, page);
-    PageStates states;
-    PageRegistry registry;
+    NavRig rig;
     QList<Counters> counters(8);
-    for (int i = 0; i < 8; ++i) {
-        const QString name = zib_left_btn_palet::pageName(i);
-        registry.add(name, [&counters, i, name](AppContext &) { return new CountingPage(name, counters[i]); });
-    }
-    SubForm host;
+    rig.countPages(counters);
+    SubForm &host = rig.host;
+    HostNavigator &nav = rig.nav;
     host.resize(600, 460);
     host.show();
-    AppContext ctx;
-    ctx.pages = &states;
-    HostNavigator nav(host, registry, ctx);
-    ctx.navigator = &nav;
-
-    zib_left_btn_palet bar(ctx);
+    zib_left_btn_palet &bar = rig.makeBar();
     bool searchClosed = false;
     bar.setSearchWindowCloser([&] { searchClosed = true; });
     bar.attachStartPage();
@@ -254,19 +276,15 @@ void TestPageHost::navigation()
 
 void TestPageHost::browserAddressResetByItsButton()
 {
-    PageStates states;
-    PageRegistry registry;
+    NavRig rig;
+    PageStates &states = rig.states;
+    HostNavigator &nav = rig.nav;
     Counters browser, other;
-    registry.add(QStringLiteral("frmBrowser"),
-                 [&](AppContext &) { return new CountingPage(QStringLiteral("frmBrowser"), browser, &states); });
-    registry.add(QStringLiteral("frmOtoMsg"),
-                 [&](AppContext &) { return new CountingPage(QStringLiteral("frmOtoMsg"), other); });
-    SubForm host;
-    AppContext ctx;
-    ctx.pages = &states;
-    HostNavigator nav(host, registry, ctx);
-    ctx.navigator = &nav;
-    zib_left_btn_palet bar(ctx);
+    rig.registry.add(QStringLiteral("frmBrowser"),
+                     [&](AppContext &) { return new CountingPage(QStringLiteral("frmBrowser"), browser, &states); });
+    rig.registry.add(QStringLiteral("frmOtoMsg"),
+                     [&](AppContext &) { return new CountingPage(QStringLiteral("frmOtoMsg"), other); });
+    zib_left_btn_palet &bar = rig.makeBar();
 
     // A page sets the address and shows the browser page itself: it sees the value ...
     bar.OnNavButtonClick(4);
@@ -284,19 +302,12 @@ void TestPageHost::browserAddressResetByItsButton()
 
 void TestPageHost::doubleClickSwitchesTwice()
 {
-    PageStates states;
-    PageRegistry registry;
-    Counters c;
-    for (int i = 0; i < 8; ++i) {
-        const QString name = zib_left_btn_palet::pageName(i);
-        registry.add(name, [&c, name](AppContext &) { return new CountingPage(name, c); });
-    }
-    SubForm host;
-    AppContext ctx;
-    ctx.pages = &states;
-    HostNavigator nav(host, registry, ctx);
-    ctx.navigator = &nav;
-    zib_left_btn_palet bar(ctx);
+    NavRig rig;
+    QList<Counters> counters(1);
+    rig.countPages(counters);
+    const Counters &c = counters.first();
+    HostNavigator &nav = rig.nav;
+    zib_left_btn_palet &bar = rig.makeBar();
     bar.show();
     // A double click as the window system delivers it: press, release, double click, release.
     QTest::mouseClick(bar.button(3), Qt::LeftButton);
