@@ -4,8 +4,8 @@
 // Prints wall time per build and the process's peak resident memory after each
 // run. Expected: linear growth (the 1,000,000-row run at most 12x the 100,000
 // one) and within 2x of the plain writer.
-#include "gateway.h"
-#include "gatewayprotocol.h"
+#include "core/net/gateway.h"
+#include "core/net/gatewayprotocol.h"
 
 #include <benchmark/benchmark.h>
 

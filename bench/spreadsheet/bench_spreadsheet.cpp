@@ -6,11 +6,11 @@
 //   bench_spreadsheet --read FILE     only read FILE (every sheet)
 //   --rows N                          rows to write (default 100000)
 
-#include "processvalues.h"
-#include "prompt.h"
-#include "recordset.h"
-#include "spreadsheetexport.h"
-#include "spreadsheetreader.h"
+#include "core/processvalues.h"
+#include "core/platform/prompt.h"
+#include "core/db/recordset.h"
+#include "core/sheets/spreadsheetexport.h"
+#include "core/sheets/spreadsheetreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "accesskey.h"
+#include "controls/accesskey.h"
 
 namespace {
 // The character after position `amp`, lower-cased; null when `amp` ends the text.

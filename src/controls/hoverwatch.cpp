@@ -1,6 +1,6 @@
-#include "hoverwatch.h"
+#include "controls/hoverwatch.h"
 
-#include "pointer.h"
+#include "controls/pointer.h"
 
 #include <QWidget>
 

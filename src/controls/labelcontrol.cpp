@@ -1,4 +1,4 @@
-#include "labelcontrol.h"
+#include "controls/labelcontrol.h"
 
 #include <QLabel>
 

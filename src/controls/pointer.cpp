@@ -1,4 +1,4 @@
-#include "pointer.h"
+#include "controls/pointer.h"
 
 #include <QApplication>
 #include <QPainter>

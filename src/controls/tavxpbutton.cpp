@@ -1,9 +1,9 @@
-#include "tavxpbutton.h"
+#include "controls/tavxpbutton.h"
 
-#include "accesskey.h"
-#include "hoverwatch.h"
-#include "pointer.h"
-#include "xpbuttonpainter.h"
+#include "controls/accesskey.h"
+#include "controls/hoverwatch.h"
+#include "controls/pointer.h"
+#include "controls/xpbuttonpainter.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

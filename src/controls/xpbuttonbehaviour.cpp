@@ -1,4 +1,4 @@
-#include "xpbuttonbehaviour.h"
+#include "controls/xpbuttonbehaviour.h"
 
 void XpButtonBehaviour::setEnabled(bool enabled)
 {

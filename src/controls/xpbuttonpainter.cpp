@@ -1,4 +1,4 @@
-#include "xpbuttonpainter.h"
+#include "controls/xpbuttonpainter.h"
 
 #include <QFontMetrics>
 #include <QPainter>

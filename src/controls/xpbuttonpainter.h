@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xpbuttonbehaviour.h"
+#include "controls/xpbuttonbehaviour.h"
 
 #include <QColor>
 #include <QFont>

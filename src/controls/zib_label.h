@@ -1,6 +1,6 @@
 #pragma once
 
-#include "labelcontrol.h"
+#include "controls/labelcontrol.h"
 
 // The page title: a blue line of text at the top left of a page, sized to its text.
 // Pages set BtnText (in a form or at run time); it raises no events.

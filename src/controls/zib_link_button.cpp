@@ -1,7 +1,7 @@
-#include "zib_link_button.h"
+#include "controls/zib_link_button.h"
 
-#include "hoverwatch.h"
-#include "pointer.h"
+#include "controls/hoverwatch.h"
+#include "controls/pointer.h"
 
 #include <QLabel>
 #include <QMouseEvent>

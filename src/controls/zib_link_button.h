@@ -1,6 +1,6 @@
 #pragma once
 
-#include "labelcontrol.h"
+#include "controls/labelcontrol.h"
 
 class HoverWatch;
 

@@ -1,6 +1,6 @@
-#include "zibpager.h"
+#include "controls/zibpager.h"
 
-#include "pointer.h"
+#include "controls/pointer.h"
 
 #include <QLineEdit>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "autostartentry.h"
+#include "service/autostartentry.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "jobscheduler.h"
+#include "service/jobscheduler.h"
 
-#include "clock.h"
+#include "core/platform/clock.h"
 
 #include <limits>
 

@@ -1,9 +1,9 @@
-#include "clock.h"
-#include "notices.h"
-#include "pellorastatus.h"
-#include "pelloraservice.h"
-#include "servicejobs.h"
-#include "startup.h"
+#include "core/platform/clock.h"
+#include "service/notices.h"
+#include "service/pellorastatus.h"
+#include "service/pelloraservice.h"
+#include "service/servicejobs.h"
+#include "service/pellorastartup.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
-#include "modreg.h"
+#include "service/modreg.h"
 
-#include "autostartentry.h"
+#include "service/autostartentry.h"
 
 #include <QLoggingCategory>
 

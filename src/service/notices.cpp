@@ -1,8 +1,8 @@
-#include "notices.h"
+#include "service/notices.h"
 
-#include "clock.h"
-#include "datafolder.h"
-#include "sharedprocs.h"
+#include "core/platform/clock.h"
+#include "core/platform/datafolder.h"
+#include "core/text/sharedprocs.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,9 +1,9 @@
-#include "pelloraservice.h"
+#include "service/pelloraservice.h"
 
-#include "datafolder.h"
-#include "pellorastatus.h"
-#include "servicegateway.h"
-#include "servicejobs.h"
+#include "core/platform/datafolder.h"
+#include "service/pellorastatus.h"
+#include "service/servicegateway.h"
+#include "service/servicejobs.h"
 
 PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt, ProviderSettings settings,
                                QObject *parent)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "jobscheduler.h"
-#include "providersettings.h"
-#include "secretstore.h"
-#include "serviceconfig.h"
+#include "service/jobscheduler.h"
+#include "core/net/providersettings.h"
+#include "core/platform/secretstore.h"
+#include "service/serviceconfig.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
-#include "pellorastatus.h"
+#include "service/pellorastatus.h"
 
-#include "database.h"
-#include "datafolder.h"
-#include "sqlutil.h"
+#include "core/db/database.h"
+#include "core/platform/datafolder.h"
+#include "core/db/sqlutil.h"
 
 namespace PelloraStatus {
 

@@ -1,7 +1,7 @@
-#include "serviceconfig.h"
+#include "service/serviceconfig.h"
 
-#include "clientconfig.h"
-#include "database.h"
+#include "core/db/clientconfig.h"
+#include "core/db/database.h"
 
 #include <QLoggingCategory>
 

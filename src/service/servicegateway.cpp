@@ -1,6 +1,6 @@
-#include "servicegateway.h"
+#include "service/servicegateway.h"
 
-#include "gatewayprotocol.h"
+#include "core/net/gatewayprotocol.h"
 
 #include <QLoggingCategory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "providersettings.h"
-#include "recordset.h"
+#include "core/net/providersettings.h"
+#include "core/db/recordset.h"
 
 #include <QString>
 

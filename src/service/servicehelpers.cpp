@@ -1,6 +1,6 @@
-#include "servicehelpers.h"
+#include "service/servicehelpers.h"
 
-#include "sharedprocs.h"
+#include "core/text/sharedprocs.h"
 
 #include <QLocale>
 

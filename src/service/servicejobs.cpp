@@ -1,4 +1,4 @@
-#include "servicejobs.h"
+#include "service/servicejobs.h"
 
 // The jobs' own classes take these slots over as they arrive; until then a tick
 // reads the configuration and has nothing more to do.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serviceconfig.h"
+#include "service/serviceconfig.h"
 
 #include <functional>
 

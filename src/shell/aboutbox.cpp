@@ -1,10 +1,10 @@
-#include "aboutbox.h"
+#include "shell/aboutbox.h"
 
-#include "appcontext.h"
-#include "processvalues.h"
-#include "providersettings.h"
-#include "shell.h"
-#include "tavxpbutton.h"
+#include "ui/appcontext.h"
+#include "core/processvalues.h"
+#include "core/net/providersettings.h"
+#include "core/platform/shell.h"
+#include "controls/tavxpbutton.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "browserpage.h"
+#include "shell/browserpage.h"
 
-#include "appcontext.h"
-#include "pagestates.h"
-#include "processvalues.h"
-#include "providersettings.h"
+#include "ui/appcontext.h"
+#include "ui/pagestates.h"
+#include "core/processvalues.h"
+#include "core/net/providersettings.h"
 
 #include <QLabel>
 #include <QWebEngineView>

@@ -1,8 +1,8 @@
-#include "logindialog.h"
+#include "shell/logindialog.h"
 
-#include "appcontext.h"
-#include "loginflow.h"
-#include "tavxpbutton.h"
+#include "ui/appcontext.h"
+#include "shell/loginflow.h"
+#include "controls/tavxpbutton.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,13 +1,13 @@
-#include "datafolder.h"
-#include "desktopshell.h"
-#include "gateway.h"
-#include "logindialog.h"
-#include "providersettings.h"
-#include "qtprompt.h"
-#include "secretstore.h"
-#include "startup.h"
-#include "textoriaapp.h"
-#include "clock.h"
+#include "core/platform/datafolder.h"
+#include "ui/desktopshell.h"
+#include "core/net/gateway.h"
+#include "shell/logindialog.h"
+#include "core/net/providersettings.h"
+#include "ui/qtprompt.h"
+#include "core/platform/secretstore.h"
+#include "shell/startup.h"
+#include "shell/textoriaapp.h"
+#include "core/platform/clock.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

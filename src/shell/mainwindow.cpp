@@ -1,15 +1,15 @@
-#include "mainwindow.h"
+#include "shell/mainwindow.h"
 
-#include "aboutbox.h"
-#include "database.h"
-#include "navigationbar.h"
-#include "page.h"
-#include "pageregistry.h"
-#include "processvalues.h"
-#include "subform.h"
-#include "titlestrip.h"
-#include "versioncheck.h"
-#include "windowprocs.h"
+#include "shell/aboutbox.h"
+#include "core/db/database.h"
+#include "shell/navigationbar.h"
+#include "ui/page.h"
+#include "ui/pageregistry.h"
+#include "core/processvalues.h"
+#include "shell/subform.h"
+#include "shell/titlestrip.h"
+#include "shell/versioncheck.h"
+#include "ui/windowprocs.h"
 
 #include <QApplication>
 #include <QCloseEvent>

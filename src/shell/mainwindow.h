@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appcontext.h"
+#include "ui/appcontext.h"
 
 #include <QLabel>
 #include <QRegion>

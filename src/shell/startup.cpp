@@ -1,11 +1,11 @@
-#include "startup.h"
+#include "shell/startup.h"
 
-#include "clientconfig.h"
-#include "datafolder.h"
-#include "processvalues.h"
-#include "prompt.h"
-#include "sharedprocs.h"
-#include "shell.h"
+#include "core/db/clientconfig.h"
+#include "core/platform/datafolder.h"
+#include "core/processvalues.h"
+#include "core/platform/prompt.h"
+#include "core/text/sharedprocs.h"
+#include "core/platform/shell.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "textoriaapp.h"
+#include "shell/textoriaapp.h"
 
-#include "browserpage.h"
-#include "clientconfig.h"
-#include "mainwindow.h"
-#include "page.h"
-#include "processvalues.h"
+#include "shell/browserpage.h"
+#include "core/db/clientconfig.h"
+#include "shell/mainwindow.h"
+#include "ui/page.h"
+#include "core/processvalues.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "appcontext.h"
-#include "pageregistry.h"
-#include "pagestates.h"
+#include "ui/appcontext.h"
+#include "ui/pageregistry.h"
+#include "ui/pagestates.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +11,7 @@
 #include <memory>
 
 class Startup;
-#include "mainwindow.h"
+#include "shell/mainwindow.h"
 
 // Everything Textoria holds for its whole run: the seams, the page registry and
 // states, and the current main window (a new one after an in-process restart).

@@ -1,11 +1,11 @@
-#include "versioncheck.h"
+#include "shell/versioncheck.h"
 
-#include "appcontext.h"
-#include "configservice.h"
-#include "processvalues.h"
-#include "prompt.h"
-#include "providersettings.h"
-#include "shell.h"
+#include "ui/appcontext.h"
+#include "core/net/configservice.h"
+#include "core/processvalues.h"
+#include "core/platform/prompt.h"
+#include "core/net/providersettings.h"
+#include "core/platform/shell.h"
 
 #include <QCoreApplication>
 

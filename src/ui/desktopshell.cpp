@@ -1,4 +1,4 @@
-#include "desktopshell.h"
+#include "ui/desktopshell.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell.h"
+#include "core/platform/shell.h"
 
 // Shell on QProcess (our own programs) and QDesktopServices (files, web pages).
 class DesktopShell : public Shell

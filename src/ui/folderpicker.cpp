@@ -1,6 +1,6 @@
-#include "folderpicker.h"
+#include "ui/folderpicker.h"
 
-#include "prompt.h"
+#include "core/platform/prompt.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "page.h"
+#include "ui/page.h"
 
 Page::Page(const QString &name, QSize designedSize, QWidget *parent) : QWidget(parent), m_designedSize(designedSize)
 {

@@ -1,6 +1,6 @@
-#include "pageregistry.h"
+#include "ui/pageregistry.h"
 
-#include "page.h"
+#include "ui/page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "placeholdermenu.h"
+#include "ui/placeholdermenu.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "qtprompt.h"
+#include "ui/qtprompt.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

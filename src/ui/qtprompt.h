@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompt.h"
+#include "core/platform/prompt.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
-#include "waitbox.h"
+#include "ui/waitbox.h"
 
-#include "processvalues.h"
-#include "windowprocs.h"
+#include "core/processvalues.h"
+#include "ui/windowprocs.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,9 +1,8 @@
-#include "windowprocs.h"
+#include "ui/windowprocs.h"
 
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 void DragForm(QWidget *w)
 {
@@ -27,14 +26,4 @@ void PinToRightEdge(QWidget *w)
     w->move(area.x() + area.width() - w->frameGeometry().width(), w->y());
     if (wasVisible)
         w->show(); // changing window flags hides a visible window
-}
-
-int GetIEMajorVersion()
-{
-    return QString::fromLatin1(qWebEngineChromiumVersion()).section(QLatin1Char('.'), 0, 0).toInt();
-}
-
-QString GetIEVersionText()
-{
-    return QStringLiteral("Chromium ") + QString::fromLatin1(qWebEngineChromiumVersion());
 }

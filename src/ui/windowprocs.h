@@ -10,7 +10,3 @@ void DragForm(QWidget *w);
 // Makes `w` stay on top and puts its right edge on the screen's right edge;
 // its top and height stay.
 void PinToRightEdge(QWidget *w);
-
-// The embedded browser's engine version (Chromium, inside Qt WebEngine).
-int GetIEMajorVersion();
-QString GetIEVersionText();

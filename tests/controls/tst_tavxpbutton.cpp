@@ -1,6 +1,6 @@
 #include "inputhelpers.h"
-#include "pointer.h"
-#include "tavxpbutton.h"
+#include "controls/pointer.h"
+#include "controls/tavxpbutton.h"
 #include "ui_controlsform.h"
 
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "accesskey.h"
-#include "xpbuttonbehaviour.h"
+#include "controls/accesskey.h"
+#include "controls/xpbuttonbehaviour.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "inputhelpers.h"
-#include "pointer.h"
-#include "zib_label.h"
-#include "zib_link_button.h"
-#include "zibpager.h"
+#include "controls/pointer.h"
+#include "controls/zib_label.h"
+#include "controls/zib_link_button.h"
+#include "controls/zibpager.h"
 
 #include <QLabel>
 #include <QLineEdit>

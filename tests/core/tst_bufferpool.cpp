@@ -1,4 +1,4 @@
-#include "bufferpool.h"
+#include "core/text/bufferpool.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "clientconfig.h"
-#include "database.h"
-#include "processvalues.h"
-#include "prompt.h"
-#include "secretstore.h"
-#include "sqlutil.h"
-#include "testdatabase.h"
+#include "core/db/clientconfig.h"
+#include "core/db/database.h"
+#include "core/processvalues.h"
+#include "core/platform/prompt.h"
+#include "core/platform/secretstore.h"
+#include "core/db/sqlutil.h"
+#include "support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "database.h"
-#include "sharedprocs.h"
-#include "sqlutil.h"
-#include "testdatabase.h"
+#include "core/db/database.h"
+#include "core/text/sharedprocs.h"
+#include "core/db/sqlutil.h"
+#include "support/testdatabase.h"
 
 #include <QFileInfo>
 #include <QSqlRecord>

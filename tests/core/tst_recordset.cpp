@@ -1,6 +1,6 @@
-#include "recordset.h"
-#include "sqlutil.h"
-#include "testdatabase.h"
+#include "core/db/recordset.h"
+#include "core/db/sqlutil.h"
+#include "support/testdatabase.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

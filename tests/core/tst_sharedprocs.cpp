@@ -1,6 +1,6 @@
-#include "cleantext.h"
-#include "sharedprocs.h"
-#include "textcodec.h"
+#include "core/text/cleantext.h"
+#include "core/text/sharedprocs.h"
+#include "core/text/textcodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "pellorastatus.h"
+#include "service/pellorastatus.h"
 
-#include "database.h"
-#include "sqlutil.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "pellorastatus.h"
-#include "pelloraservice.h"
-#include "servicegateway.h"
-#include "servicejobs.h"
+#include "service/pellorastatus.h"
+#include "service/pelloraservice.h"
+#include "service/servicegateway.h"
+#include "service/servicejobs.h"
 
-#include "clock.h"
-#include "database.h"
-#include "prompt.h"
-#include "secretstore.h"
-#include "sqlutil.h"
-#include "testdatabase.h"
+#include "core/platform/clock.h"
+#include "core/db/database.h"
+#include "core/platform/prompt.h"
+#include "core/platform/secretstore.h"
+#include "core/db/sqlutil.h"
+#include "support/testdatabase.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,13 +1,13 @@
-#include "pelloraservice.h"
-#include "servicegateway.h"
-#include "servicejobs.h"
+#include "service/pelloraservice.h"
+#include "service/servicegateway.h"
+#include "service/servicejobs.h"
 
-#include "clock.h"
-#include "prompt.h"
-#include "providersimulator.h"
-#include "secretstore.h"
-#include "sqlutil.h"
-#include "testdatabase.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "provider-sim/providersimulator.h"
+#include "core/platform/secretstore.h"
+#include "core/db/sqlutil.h"
+#include "support/testdatabase.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "notices.h"
-#include "servicehelpers.h"
+#include "service/notices.h"
+#include "service/servicehelpers.h"
 
-#include "clock.h"
+#include "core/platform/clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
-#include "autostartentry.h"
-#include "modreg.h"
-#include "pellorastatus.h"
-#include "secretstore.h"
-#include "serviceconfig.h"
-#include "startup.h"
+#include "service/autostartentry.h"
+#include "service/modreg.h"
+#include "service/pellorastatus.h"
+#include "core/platform/secretstore.h"
+#include "service/serviceconfig.h"
+#include "service/pellorastartup.h"
 
-#include "database.h"
-#include "sqlutil.h"
-#include "testdatabase.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "appcontext.h"
-#include "pagestates.h"
-#include "prompt.h"
-#include "providersettings.h"
-#include "providersimulator.h"
-#include "secretstore.h"
-#include "shell.h"
-#include "testdatabase.h"
+#include "ui/appcontext.h"
+#include "ui/pagestates.h"
+#include "core/platform/prompt.h"
+#include "core/net/providersettings.h"
+#include "provider-sim/providersimulator.h"
+#include "core/platform/secretstore.h"
+#include "core/platform/shell.h"
+#include "support/testdatabase.h"
 
 #include <memory>
 

@@ -1,9 +1,10 @@
-#include "appcontext.h"
-#include "browserpage.h"
-#include "pagestates.h"
-#include "processvalues.h"
-#include "providersettings.h"
-#include "providersimulator.h"
+#include "ui/appcontext.h"
+#include "shell/browserpage.h"
+#include "shell/browserversion.h"
+#include "ui/pagestates.h"
+#include "core/processvalues.h"
+#include "core/net/providersettings.h"
+#include "provider-sim/providersimulator.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,7 @@ private slots:
     void address_data();
     void address();
     void loadsTheWebClientAndShowsIt();
+    void browserVersion();
 
 private:
     ProviderSimulator m_sim;
@@ -79,6 +81,13 @@ void TestBrowserPage::loadsTheWebClientAndShowsIt()
     QVERIFY(page.browser()->url().toString().contains(QStringLiteral("/webtextoria/")));
     page.unload();
     QCOMPARE(m_pages.frmBrowser.StrUrl, QString());
+}
+
+void TestBrowserPage::browserVersion()
+{
+    const int major = GetIEMajorVersion();
+    QVERIFY(major >= 90); // the engine Qt 6 ships is Chromium 90 or later
+    QVERIFY(GetIEVersionText().startsWith(QStringLiteral("Chromium %1.").arg(major)));
 }
 
 QTEST_MAIN(TestBrowserPage)

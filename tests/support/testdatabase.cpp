@@ -1,6 +1,6 @@
-#include "testdatabase.h"
+#include "support/testdatabase.h"
 
-#include "database.h"
+#include "core/db/database.h"
 
 #include <QDir>
 

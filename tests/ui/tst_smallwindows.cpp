@@ -1,11 +1,11 @@
-#include "folderpicker.h"
-#include "placeholderfields.h"
-#include "placeholdermenu.h"
-#include "processvalues.h"
-#include "prompt.h"
-#include "sqlutil.h"
-#include "testdatabase.h"
-#include "waitbox.h"
+#include "ui/folderpicker.h"
+#include "core/text/placeholderfields.h"
+#include "ui/placeholdermenu.h"
+#include "core/processvalues.h"
+#include "core/platform/prompt.h"
+#include "core/db/sqlutil.h"
+#include "support/testdatabase.h"
+#include "ui/waitbox.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,15 +4,15 @@
 // blue). With --screenshot FILE it points at a link and then at a navigation button
 // (whose hover look the picture shows), saves the window to FILE and quits.
 
-#include "appcontext.h"
-#include "navigationbar.h"
-#include "pagestates.h"
-#include "tavxpbutton.h"
-#include "titlestrip.h"
-#include "xpbuttonpainter.h"
-#include "zib_label.h"
-#include "zib_link_button.h"
-#include "zibpager.h"
+#include "ui/appcontext.h"
+#include "shell/navigationbar.h"
+#include "ui/pagestates.h"
+#include "controls/tavxpbutton.h"
+#include "shell/titlestrip.h"
+#include "controls/xpbuttonpainter.h"
+#include "controls/zib_label.h"
+#include "controls/zib_link_button.h"
+#include "controls/zibpager.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 // The simulated provider as a program: for the demo (scripts/run) and for tests
 // that run the clients as separate processes. Controlled through /_sim/.
-#include "providersimulator.h"
+#include "provider-sim/providersimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

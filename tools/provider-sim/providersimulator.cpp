@@ -1,4 +1,4 @@
-#include "providersimulator.h"
+#include "provider-sim/providersimulator.h"
 
 #include <QHttpServerRequest>
 #include <QJsonArray>

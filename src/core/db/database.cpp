@@ -1,0 +1,155 @@
+#include "core/db/database.h"
+
+#include "core/platform/datafolder.h"
+#include "core/db/schema.h"
+#include "core/db/sqlutil.h"
+#include "core/text/turkishtext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+namespace Db {
+
+namespace {
+const QString mainConnection = QStringLiteral("textoria");
+QString g_pathOverride;
+
+int collateTr(void *, int len1, const void *s1, int len2, const void *s2)
+{
+    const QString a = QString::fromUtf8(static_cast<const char *>(s1), len1);
+    const QString b = QString::fromUtf8(static_cast<const char *>(s2), len2);
+    return TurkishText::compare(a, b);
+}
+
+void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int len = sqlite3_value_bytes(argv[0]);
+    const QByteArray folded = TurkishText::fold(QString::fromUtf8(text, len)).toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// A new data.mdb is readable by its owner only: it holds the account's login.
+bool prepareFile(const QString &path, QString *error)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    f.close();
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+QString databasePath()
+{
+    return g_pathOverride.isEmpty() ? DataFolder::filePath(QStringLiteral("data.mdb")) : g_pathOverride;
+}
+
+void setDatabasePath(const QString &path)
+{
+    g_pathOverride = path;
+}
+
+bool registerTurkishFunctions(const QSqlDatabase &db)
+{
+    sqlite3 *h = handleOf(db);
+    if (!h)
+        return false;
+    return sqlite3_create_collation(h, "TR", SQLITE_UTF8, nullptr, collateTr) == SQLITE_OK
+           && sqlite3_create_function(h, "tr_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      trFoldFunction, nullptr, nullptr)
+                  == SQLITE_OK;
+}
+
+bool openConnection(const QString &name, const QString &path, QString *error)
+{
+    if (!prepareFile(path, error))
+        return false;
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    if (db.isOpen())
+        db.close();
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    if (!registerTurkishFunctions(db)) {
+        if (error)
+            *error = QStringLiteral("cannot register the Turkish collation");
+        db.close();
+        return false;
+    }
+    if (!Sql::exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, error)
+        || !Sql::exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, error)) {
+        db.close();
+        return false;
+    }
+    if (Schema::isEmpty(db) && !Schema::create(db, error)) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+QSqlDatabase DbConnection()
+{
+    if (QSqlDatabase::contains(mainConnection))
+        return QSqlDatabase::database(mainConnection, false);
+    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mainConnection);
+}
+
+bool OpenDatabase(QString *error)
+{
+    QSqlDatabase db = DbConnection();
+    if (db.isOpen())
+        return true;
+    return openConnection(mainConnection, databasePath(), error);
+}
+
+void CloseDatabase()
+{
+    if (QSqlDatabase::contains(mainConnection))
+        QSqlDatabase::database(mainConnection, false).close();
+}
+
+void removeDbConnection()
+{
+    if (!QSqlDatabase::contains(mainConnection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(mainConnection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(mainConnection);
+}
+
+} // namespace Db

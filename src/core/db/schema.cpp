@@ -1,0 +1,115 @@
+#include "core/db/schema.h"
+
+#include "core/db/sqlutil.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace Schema {
+
+namespace {
+const QString idCol = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+const QString text = QStringLiteral("TEXT NOT NULL DEFAULT ''");
+const QString number = QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+// Date-and-time columns hold ISO text "yyyy-MM-dd HH:mm:ss", which sorts and compares right.
+const QString moment = QStringLiteral("TEXT");
+
+QList<Column> cols(std::initializer_list<std::pair<const char *, const QString *>> list)
+{
+    QList<Column> out;
+    for (const auto &[name, type] : list)
+        out.append({QString::fromLatin1(name), *type});
+    return out;
+}
+} // namespace
+
+const QList<Table> &tables()
+{
+    static const QList<Table> all = [] {
+        QList<Column> telDef = cols({{"id", &idCol}, {"GsmNo", &text}, {"Ad", &text}, {"Soyad", &text},
+                                     {"Adres", &text}, {"Sehir", &text}, {"Telefon", &text},
+                                     {"Fax", &text}, {"EMail", &text}, {"DGun", &text}, {"EvYil", &text}});
+        for (int i = 1; i <= 10; ++i)
+            telDef.append({QStringLiteral("cf%1").arg(i, 2, 10, QLatin1Char('0')), text});
+        telDef.append({QStringLiteral("resim"), text});
+        telDef.append({QStringLiteral("RejectedNumber"), text});
+
+        return QList<Table>{
+            {QStringLiteral("clientconfig"),
+             cols({{"name", &text}, {"version", &text}, {"username", &text}, {"password", &text},
+                   {"company", &text}, {"saveset", &text}, {"mainimagetype", &text},
+                   {"about", &text}, {"aboutimagetype", &text}})},
+            {QStringLiteral("TelDef"), telDef},
+            {QStringLiteral("Grup"), cols({{"id", &idCol}, {"Grup", &text}})},
+            {QStringLiteral("KisiGrup"), cols({{"id", &idCol}, {"kisiid", &number}, {"grupid", &number}})},
+            {QStringLiteral("CustomFields"), cols({{"name", &text}, {"caption", &text}, {"type", &text}})},
+            {QStringLiteral("GidenMesaj"),
+             cols({{"id", &idCol}, {"msgid", &text}, {"msgtype", &text}, {"msgbody", &text}, {"msgdate", &moment}})},
+            {QStringLiteral("dbConnections"),
+             cols({{"id", &idCol}, {"Ack", &text}, {"CnnStr", &text}, {"TName", &text}})},
+            {QStringLiteral("int_Settings"),
+             cols({{"ServiceStatus", &text}, {"UserName", &text}, {"Password", &text},
+                   {"dgType", &text}, {"Type1Msg", &text}})},
+            {QStringLiteral("int_parametre"),
+             cols({{"Parametre", &text}, {"pt", &text}, {"s_field", &text}, {"returnmsg", &text},
+                   {"kb", &text}, {"kb_returnmsg", &text}})},
+            {QStringLiteral("OtoMsg"),
+             cols({{"dgun", &text}, {"dgunmsg", &text}, {"evyil", &text}, {"evyilmsg", &text}, {"cust", &text}})},
+            {QStringLiteral("OtoMsgCustF"), cols({{"id", &idCol}, {"CustFName", &text}, {"Msg", &text}})},
+            {QStringLiteral("Ajanda"),
+             cols({{"id", &idCol}, {"msgdate", &moment}, {"gsmno", &text}, {"msg", &text}, {"status", &text}})},
+            {QStringLiteral("int_msgbox"),
+             cols({{"id", &idCol}, {"msgdate", &moment}, {"gsmno", &text}, {"msg", &text}})},
+            {QStringLiteral("int_return"), cols({{"id", &idCol}, {"g_id", &number}, {"returnmsg", &text}})},
+            {QStringLiteral("OtoMesaj"), cols({{"tarih", &moment}})},
+            {QStringLiteral("pellorastatus"), cols({{"status", &text}})},
+        };
+    }();
+    return all;
+}
+
+bool isEmpty(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table'")) && q.next()
+           && q.value(0).toInt() == 0;
+}
+
+bool create(QSqlDatabase &db, QString *error)
+{
+    QStringList statements;
+    for (const Table &t : tables()) {
+        QStringList defs;
+        for (const Column &c : t.columns)
+            defs << Sql::quoteIdentifier(c.name) + QLatin1Char(' ') + c.type;
+        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(Sql::quoteIdentifier(t.name), defs.join(QStringLiteral(", ")));
+    }
+    statements << QStringLiteral("CREATE INDEX TelDef_GsmNo ON TelDef (GsmNo)")
+               << QStringLiteral("CREATE INDEX KisiGrup_kisiid ON KisiGrup (kisiid)")
+               << QStringLiteral("CREATE INDEX KisiGrup_grupid ON KisiGrup (grupid)")
+               << QStringLiteral("CREATE INDEX GidenMesaj_msgdate ON GidenMesaj (msgdate)")
+               << QStringLiteral("CREATE INDEX int_msgbox_msgdate ON int_msgbox (msgdate)");
+
+    Sql::Transaction tx(db);
+    if (!tx.begin(error))
+        return false;
+    if (!isEmpty(db)) // the other program made the file while we waited for the lock
+        return tx.commit(error);
+    for (const QString &s : statements) {
+        if (!Sql::exec(db, s, {}, error))
+            return false;
+    }
+    for (int i = 1; i <= 10; ++i) {
+        if (!Sql::exec(db, QStringLiteral("INSERT INTO CustomFields (name, caption, type) VALUES (?, ?, ?)"),
+                       {QStringLiteral("cf%1").arg(i, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("Özel Tanım%1").arg(i), QStringLiteral("Text")},
+                       error))
+            return false;
+    }
+    if (!Sql::exec(db, QStringLiteral("INSERT INTO pellorastatus (status) VALUES ('0')"), {}, error)
+        || !Sql::exec(db, QStringLiteral("INSERT INTO int_parametre VALUES ('noprm','0','','','0','')"), {}, error))
+        return false;
+    return tx.commit(error);
+}
+
+} // namespace Schema

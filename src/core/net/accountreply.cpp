@@ -1,0 +1,34 @@
+#include "core/net/accountreply.h"
+
+#include <algorithm>
+
+AccountInfoReply AccountInfoReply::parse(const QString &reply)
+{
+    AccountInfoReply r;
+    const qsizetype firstLf = reply.indexOf(QLatin1Char('\n'));
+    if (firstLf < 0)
+        return r;
+    r.creditText = reply.left(firstLf);
+    bool ok = false;
+    const qint64 credit = r.creditText.toLongLong(&ok);
+    // A plain whole number: no sign, no blanks, which toLongLong would tolerate.
+    const bool digitsOnly = !r.creditText.isEmpty()
+        && std::all_of(r.creditText.cbegin(), r.creditText.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    if (!ok || !digitsOnly)
+        return r;
+    r.valid = true;
+    r.credit = credit;
+    qsizetype from = firstLf + 1;
+    for (qsizetype lf = reply.indexOf(QLatin1Char('\n'), from); lf >= 0; lf = reply.indexOf(QLatin1Char('\n'), from)) {
+        r.originators << reply.mid(from, lf - from);
+        from = lf + 1;
+    }
+    return r;
+}
+
+bool isUsableAccountReply(const QString &reply)
+{
+    if (reply.contains(QLatin1String("<HTML>"), Qt::CaseInsensitive))
+        return false;
+    return AccountInfoReply::parse(reply).valid;
+}

@@ -1,0 +1,185 @@
+#include "core/net/gatewayprotocol.h"
+
+#include "core/text/bufferpool.h"
+#include "core/net/httptransport.h"
+#include "core/net/providersettings.h"
+
+#include <QXmlStreamWriter>
+
+namespace GatewayProtocol {
+namespace {
+
+// A writer over a string with the settings every gateway document needs.
+class DocumentWriter
+{
+public:
+    explicit DocumentWriter(QString *out) : m_w(out), m_out(out) {}
+
+    void start(const char *root, const QString &userName, const QString &password, int action)
+    {
+        m_w.writeStartElement(QLatin1String(root));
+        text("UserName", userName);
+        text("PassWord", password);
+        text("Action", QString::number(action));
+    }
+    void text(const char *name, const QString &value) { m_w.writeTextElement(QLatin1String(name), value); }
+    void startElement(const char *name) { m_w.writeStartElement(QLatin1String(name)); }
+    // A run of already written elements, placed between the current element's tags.
+    void raw(const QString &xml)
+    {
+        // Closes the pending start tag ("<Messages" -> "<Messages>") without text.
+        m_w.writeCharacters(QString());
+        m_out->append(xml);
+    }
+    void end() { m_w.writeEndElement(); }
+
+private:
+    QXmlStreamWriter m_w; // writes straight into *m_out, so raw() lands in order
+    QString *m_out;
+};
+
+QString reportDocument(int action, const QString &userName, const QString &password,
+                       std::initializer_list<std::pair<const char *, QString>> fields)
+{
+    QString out;
+    DocumentWriter w(&out);
+    w.start("MainReportRoot", userName, password, action);
+    for (const auto &f : fields)
+        w.text(f.first, f.second);
+    w.end();
+    return out;
+}
+
+} // namespace
+
+QString messageList(const QList<Message> &messages, bool *ok)
+{
+    return messageList(messages.size(), [&](qsizetype i) { return messages.at(i); }, ok);
+}
+
+QString messageList(qsizetype count, const std::function<Message(qsizetype)> &rowAt, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    const int slot = BufferAllocate();
+    if (slot < 0)
+        return {};
+    // One writer and one scratch string for all rows: the writer appends to the
+    // string, which is emptied (keeping its capacity) after each element moves
+    // into the slot.
+    QString scratch;
+    scratch.reserve(1024);
+    QXmlStreamWriter w(&scratch);
+    bool good = true;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Message m = rowAt(i);
+        w.writeStartElement(QLatin1String("Message"));
+        w.writeTextElement(QLatin1String("Mesgbody"), m.text);
+        w.writeTextElement(QLatin1String("Number"), m.number);
+        w.writeEndElement();
+        if (!BufferAppend(scratch, slot)) {
+            good = false;
+            break;
+        }
+        scratch.resize(0);
+    }
+    QString list = good ? BufferGetString(slot) : QString();
+    BufferRelease(slot);
+    if (ok)
+        *ok = good;
+    return list;
+}
+
+QString numberList(const QStringList &numbers)
+{
+    QString out;
+    for (const QString &n : numbers) {
+        out += n;
+        out += QLatin1Char(',');
+    }
+    return out;
+}
+
+QString sendDocument(int action, const QString &userName, const QString &password,
+                     const QString &messageListXml, const QString &originator, const QString &sDate)
+{
+    QString out;
+    out.reserve(messageListXml.size() + 256);
+    DocumentWriter w(&out);
+    w.start("MainmsgBody", userName, password, action);
+    w.startElement("Messages");
+    w.raw(messageListXml);
+    w.end();
+    w.text("Originator", originator);
+    w.text("SDate", sDate);
+    w.end();
+    return out;
+}
+
+QString bulkDocument(int action, const QString &userName, const QString &password, const QString &text,
+                     const QString &numberListText, const QString &originator, const QString &sDate)
+{
+    QString out;
+    DocumentWriter w(&out);
+    w.start("MainmsgBody", userName, password, action);
+    w.text("Mesgbody", text);
+    w.text("Numbers", numberListText);
+    w.text("Originator", originator);
+    w.text("SDate", sDate);
+    w.end();
+    return out;
+}
+
+QString accountInfoDocument(const QString &userName, const QString &password)
+{
+    return reportDocument(AccountInfo, userName, password, {});
+}
+
+QString packageStatusDocument(int action, const QString &userName, const QString &password,
+                              const QString &msgId)
+{
+    return reportDocument(action, userName, password, {{"MsgID", msgId}});
+}
+
+QString dateRangeStatusDocument(const QString &userName, const QString &password, const QString &fDate,
+                                const QString &lDate)
+{
+    return reportDocument(DateRangeStatus, userName, password, {{"FDate", fDate}, {"LDate", lDate}});
+}
+
+QString numberHistoryDocument(const QString &userName, const QString &password, const QString &gsmNo,
+                              const QString &fDate, const QString &lDate)
+{
+    return reportDocument(NumberHistory, userName, password,
+                          {{"GsmNo", gsmNo}, {"FDate", fDate}, {"LDate", lDate}});
+}
+
+QString messageTextDocument(const QString &userName, const QString &password, const QString &gsmNo,
+                            const QString &msgId)
+{
+    return reportDocument(MessageText, userName, password, {{"GsmNo", gsmNo}, {"MsgID", msgId}});
+}
+
+QString packageIdFromReply(const QString &reply)
+{
+    return reply.mid(3).trimmed();
+}
+
+QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings, bool *delivered)
+{
+    const HttpResult r = HttpTransport(settings).post(url, document.toUtf8(),
+                                                      QByteArrayLiteral("text/xml; charset=utf-8"));
+    if (delivered)
+        *delivered = r.delivered;
+    if (!r.delivered)
+        return QStringLiteral("-1");
+    return QString::fromUtf8(r.body);
+}
+
+} // namespace GatewayProtocol
+
+QString PostToGateway(const QString &document)
+{
+    const ProviderSettings &s = providerSettings();
+    return GatewayProtocol::postDocument(s.gatewayUrl, document, s);
+}

@@ -1,0 +1,456 @@
+#include "core/sheets/spreadsheetexport.h"
+
+#include "core/processvalues.h"
+#include "core/platform/prompt.h"
+#include "core/db/recordset.h"
+#include "core/text/sharedprocs.h"
+#include "core/platform/shell.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+const QString textDeleteFailed = QStringLiteral("Mevcut Excel dosyası silinemiyor");
+const QString textWriteFailed = QStringLiteral(
+    "Bilgisayarınızda, uygulmayı destekleyen Excel programı kurulu olmadığından veri aktarım işlemi yapılamıyor");
+const QString textHeadingsFailed = QStringLiteral("Başlık bilgileri oluşturulamadı");
+const QString textReadFailed = QStringLiteral("Excel dosyası okunamıyor. Dosya bozulmuş ya da silinmiş olabilir");
+const QString textShowFailed = QStringLiteral("Oluşturulan Excel dosyası görüntülenemiyor");
+const QString textDone = QStringLiteral("Excel Dosyasına Veri Aktarımı Tamamlanmıştır");
+const QString titleDone = QStringLiteral("Kestrum Yöneticisi");
+const QString titleWarning = QStringLiteral("Uyarı");
+
+// Excel refuses longer cell texts.
+constexpr int maxCellText = 32767;
+constexpr double maxColumnWidth = 255.0;
+// The wait box repaints from the event loop; letting it run every row would
+// cost more than the writing itself.
+constexpr int rowsPerYield = 256;
+
+void yieldToEventLoop()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void showStep(const SpreadsheetExport::WaitBox &wait, const QString &text)
+{
+    if (wait.setStep)
+        wait.setStep(text);
+    yieldToEventLoop();
+}
+
+// libxlsxwriter zips through minizip's zipOpen(path), while QuaZip exports a
+// modified minizip whose zipOpen takes a QIODevice. Linked into one program,
+// libxlsxwriter's calls would land in QuaZip's copy and crash, so the library
+// is loaded with its own dependencies ahead of the program's symbols.
+struct XlsxWriter {
+    decltype(&::workbook_new_opt) workbookNew = nullptr;
+    decltype(&::workbook_add_worksheet) addWorksheet = nullptr;
+    decltype(&::workbook_add_format) addFormat = nullptr;
+    decltype(&::format_set_num_format) setNumFormat = nullptr;
+    decltype(&::workbook_close) close = nullptr;
+    decltype(&::lxw_workbook_free) free = nullptr;
+    decltype(&::worksheet_write_string) writeString = nullptr;
+    decltype(&::worksheet_write_number) writeNumber = nullptr;
+    decltype(&::worksheet_write_boolean) writeBoolean = nullptr;
+    decltype(&::worksheet_write_datetime) writeDatetime = nullptr;
+    decltype(&::worksheet_set_column) setColumn = nullptr;
+    decltype(&::lxw_strerror) strerror = nullptr;
+    bool ok = false;
+
+    static const XlsxWriter &get()
+    {
+        static const XlsxWriter api = load();
+        return api;
+    }
+
+private:
+    static XlsxWriter load()
+    {
+        XlsxWriter api;
+        static QLibrary library;
+        library.setLoadHints(QLibrary::DeepBindHint);
+        library.setFileNameAndVersion(QStringLiteral("xlsxwriter"), 4);
+        if (!library.load()) {
+            library.setFileName(QStringLiteral("xlsxwriter"));
+            if (!library.load())
+                return api;
+        }
+        auto resolve = [](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library.resolve(name));
+            return fn != nullptr;
+        };
+        api.ok = resolve(api.workbookNew, "workbook_new_opt") && resolve(api.addWorksheet, "workbook_add_worksheet")
+                 && resolve(api.addFormat, "workbook_add_format")
+                 && resolve(api.setNumFormat, "format_set_num_format") && resolve(api.close, "workbook_close")
+                 && resolve(api.free, "lxw_workbook_free") && resolve(api.writeString, "worksheet_write_string")
+                 && resolve(api.writeNumber, "worksheet_write_number")
+                 && resolve(api.writeBoolean, "worksheet_write_boolean")
+                 && resolve(api.writeDatetime, "worksheet_write_datetime")
+                 && resolve(api.setColumn, "worksheet_set_column") && resolve(api.strerror, "lxw_strerror");
+        return api;
+    }
+};
+
+const XlsxWriter &lxw() { return XlsxWriter::get(); }
+
+QString describe(lxw_error error, const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("\"%1\" dosyası oluşturulamadı. Klasör bulunamadı ya da yazma izniniz yok.").arg(file);
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("Geçici dosya oluşturulamadı. Geçici klasörde yer kalmamış ya da yazma izniniz olmayabilir.");
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("Bellek yetersiz.");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        return QStringLiteral("\"%1\" dosyası yazılamadı. Diskte yer kalmamış olabilir.").arg(file);
+    default:
+        return QStringLiteral("Veri aktarımı sırasında hata oluştu (%1).").arg(QString::fromUtf8(lxw().strerror(error)));
+    }
+}
+
+// A workbook abandoned half-way is freed without writing anything.
+struct WorkbookFree {
+    void operator()(lxw_workbook *wb) const { lxw().free(wb); }
+};
+using WorkbookPtr = std::unique_ptr<lxw_workbook, WorkbookFree>;
+
+lxw_datetime toLxw(const QDate &d, const QTime &t)
+{
+    lxw_datetime out{};
+    out.year = d.year();
+    out.month = d.month();
+    out.day = d.day();
+    out.hour = t.hour();
+    out.min = t.minute();
+    out.sec = t.second() + t.msec() / 1000.0;
+    return out;
+}
+
+// Writes one sheet: headings in line 1, its rows from line 2, widths fitted to
+// what it holds. Cells of one line must be written before the next line
+// (constant-memory mode streams the sheet to disk as it goes).
+class SheetWriter
+{
+public:
+    SheetWriter(lxw_worksheet *sheet, int columns, lxw_format *dateFormat, lxw_format *dateTimeFormat)
+        : m_sheet(sheet), m_widths(std::size_t(std::max(columns, 0)), 0.0), m_date(dateFormat),
+          m_dateTime(dateTimeFormat)
+    {
+    }
+
+    lxw_error writeText(lxw_row_t row, lxw_col_t col, const QString &value)
+    {
+        QString text = value.size() > maxCellText ? value.left(maxCellText) : value;
+        if (text.isEmpty())
+            return LXW_NO_ERROR;
+        fit(col, text.size());
+        // The writer escapes control characters as _xHHHH_ but leaves a text
+        // that already reads like such an escape alone, and spreadsheet
+        // programs would decode it: its underscore is escaped in turn.
+        if (text.contains(u"_x")) {
+            static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+            text.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+        }
+        return lxw().writeString(m_sheet, row, col, text.toUtf8().constData(), nullptr);
+    }
+
+    lxw_error writeValue(lxw_row_t row, lxw_col_t col, const QVariant &value)
+    {
+        if (value.isNull())
+            return LXW_NO_ERROR;
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double number = value.toDouble();
+            if (!std::isfinite(number))
+                return writeText(row, col, value.toString());
+            fit(col, QString::number(number, 'g', 15).size());
+            return lxw().writeNumber(m_sheet, row, col, number, nullptr);
+        }
+        case QMetaType::Bool:
+            fit(col, 5);
+            return lxw().writeBoolean(m_sheet, row, col, value.toBool() ? 1 : 0, nullptr);
+        case QMetaType::QDate: {
+            const QDate d = value.toDate();
+            if (!d.isValid())
+                return LXW_NO_ERROR;
+            lxw_datetime dt = toLxw(d, QTime(0, 0));
+            fit(col, 10);
+            return lxw().writeDatetime(m_sheet, row, col, &dt, m_date);
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime moment = value.toDateTime();
+            if (!moment.isValid())
+                return LXW_NO_ERROR;
+            lxw_datetime dt = toLxw(moment.date(), moment.time());
+            fit(col, 19);
+            return lxw().writeDatetime(m_sheet, row, col, &dt, m_dateTime);
+        }
+        default:
+            return writeText(row, col, value.toString());
+        }
+    }
+
+    // Excel's own fitting gives a column about one character more than its widest text.
+    lxw_error fitColumns()
+    {
+        for (std::size_t c = 0; c < m_widths.size(); ++c) {
+            if (m_widths[c] <= 0)
+                continue;
+            const double width = std::min(m_widths[c] + 1.0, maxColumnWidth);
+            if (lxw_error e = lxw().setColumn(m_sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr))
+                return e;
+        }
+        return LXW_NO_ERROR;
+    }
+
+private:
+    void fit(lxw_col_t col, qsizetype chars)
+    {
+        if (col < m_widths.size() && double(chars) > m_widths[col])
+            m_widths[col] = double(chars);
+    }
+
+    lxw_worksheet *m_sheet;
+    std::vector<double> m_widths;
+    lxw_format *m_date;
+    lxw_format *m_dateTime;
+};
+
+} // namespace
+
+namespace SpreadsheetExport {
+
+QString sheetName(int position)
+{
+    return QStringLiteral("Sayfa") + QString::number(position);
+}
+
+int sheetCount(qint64 rows)
+{
+    return rows <= 0 ? 1 : int((rows + RowsPerSheet - 1) / RowsPerSheet);
+}
+
+bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &headings, const WaitBox &wait,
+                   QString *description)
+{
+    auto fail = [&](lxw_error error) {
+        if (description)
+            *description = describe(error, path);
+        return false;
+    };
+
+    Globals::PendingErrorText = textWriteFailed;
+    const int total = records.recordCount();
+    Globals::ProgressTotal = total;
+    Globals::ProgressDone = 0;
+    if (wait.startProgressTimer)
+        wait.startProgressTimer();
+
+    records.setPageSize(RowsPerSheet);
+    const int sheets = sheetCount(total);
+    const int columns = std::max<int>(records.fieldCount(), int(headings.size()));
+
+    if (!lxw().ok) {
+        if (description)
+            *description = QStringLiteral("Excel dosyası yazma kitaplığı (libxlsxwriter) yüklenemedi.");
+        return false;
+    }
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // one row in memory at a time, whatever the row count
+    const QByteArray nativePath = QFile::encodeName(path);
+    WorkbookPtr workbook(lxw().workbookNew(nativePath.constData(), &options));
+    if (!workbook)
+        return fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+
+    lxw_format *dateFormat = lxw().addFormat(workbook.get());
+    lxw().setNumFormat(dateFormat, "dd.mm.yyyy");
+    lxw_format *dateTimeFormat = lxw().addFormat(workbook.get());
+    lxw().setNumFormat(dateTimeFormat, "dd.mm.yyyy hh:mm:ss");
+
+    std::vector<lxw_worksheet *> worksheets;
+    for (int k = 1; k <= sheets; ++k) {
+        lxw_worksheet *ws = lxw().addWorksheet(workbook.get(), sheetName(k).toUtf8().constData());
+        if (!ws)
+            return fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        worksheets.push_back(ws);
+    }
+    yieldToEventLoop();
+
+    const int fields = records.fieldCount();
+    std::vector<SheetWriter> writers;
+    writers.reserve(worksheets.size());
+    for (lxw_worksheet *ws : worksheets)
+        writers.emplace_back(ws, columns, dateFormat, dateTimeFormat);
+
+    for (int k = 1; k <= sheets; ++k) {
+        SheetWriter &writer = writers[std::size_t(k - 1)];
+        showStep(wait, QStringLiteral("Sayfa ") + QString::number(k) + QStringLiteral(" kayıtları oluşturuluyor..."));
+
+        // The heading line has to reach the sheet before its rows do.
+        Globals::PendingErrorText = textHeadingsFailed;
+        for (int c = 0; c < headings.size(); ++c) {
+            if (lxw_error e = writer.writeText(0, lxw_col_t(c), headings.at(c)))
+                return fail(e);
+        }
+        Globals::PendingErrorText = textWriteFailed;
+
+        const int first = (k - 1) * RowsPerSheet;
+        const int last = std::min(total, k * RowsPerSheet);
+        for (int r = first; r < last; ++r) {
+            const RecordSet::Row &row = records.row(r);
+            const auto line = lxw_row_t(r - first + 1);
+            for (int c = 0; c < fields; ++c) {
+                if (lxw_error e = writer.writeValue(line, lxw_col_t(c), row.value(c)))
+                    return fail(e);
+            }
+            ++Globals::ProgressDone;
+            if ((r + 1) % rowsPerYield == 0)
+                yieldToEventLoop();
+        }
+        if (wait.stopProgressTimer)
+            wait.stopProgressTimer();
+        showStep(wait, QStringLiteral("Sayfa ") + QString::number(k) + QStringLiteral(" kaydediliyor..."));
+        if (lxw_error e = writer.fitColumns())
+            return fail(e);
+    }
+    records.setPosition(total); // after the last row, as a caller that walked it would find it
+
+    showStep(wait, QStringLiteral("Sayfa adları oluşturuluyor..."));
+    showStep(wait, QStringLiteral("Sayfa başlık bilgileri ekleniyor..."));
+    Globals::PendingErrorText = textHeadingsFailed;
+
+    const lxw_error saved = lxw().close(workbook.release());
+    if (saved != LXW_NO_ERROR) {
+        // A half-written file is worse than none.
+        QFile::remove(path);
+        return fail(saved);
+    }
+    Globals::PendingErrorText = textReadFailed;
+    return true;
+}
+
+} // namespace SpreadsheetExport
+
+namespace {
+
+void showFailure(Prompt &prompt, const QString &description)
+{
+    prompt.message(description + QLatin1Char('\n') + Globals::PendingErrorText, titleWarning,
+                   Prompt::Icon::Critical);
+}
+
+// Step 1 of both procedures: the old file goes first, so a file that cannot be
+// replaced is reported before any work is done.
+bool removeExisting(const QString &path, Prompt &prompt)
+{
+    Globals::PendingErrorText = textDeleteFailed;
+    if (FileExists(path) && !QFile::remove(path)) {
+        showFailure(prompt, QStringLiteral("\"%1\" dosyası silinemedi. Dosya başka bir program tarafından "
+                                           "kullanılıyor ya da silme izniniz yok.")
+                                .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ExportToExcel(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
+                   const SpreadsheetExport::WaitBox &wait)
+{
+    if (!removeExisting(path, prompt))
+        return false;
+    QString description;
+    if (!SpreadsheetExport::writeWorkbook(records, path, headings, wait, &description)) {
+        showFailure(prompt, description);
+        return false;
+    }
+    Globals::PendingErrorText = textShowFailed + QLatin1Char('.');
+    return true;
+}
+
+bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
+                          Shell &shell, const SpreadsheetExport::WaitBox &wait)
+{
+    if (!removeExisting(path, prompt))
+        return false;
+    QString description;
+    if (!SpreadsheetExport::writeWorkbook(records, path, headings, wait, &description)) {
+        showFailure(prompt, description);
+        return false;
+    }
+    if (wait.close)
+        wait.close();
+    prompt.message(textDone, titleDone, Prompt::Icon::Information);
+    Globals::PendingErrorText = textShowFailed;
+    if (!shell.openFile(path)) {
+        showFailure(prompt, QStringLiteral("\"%1\" dosyasını açacak bir program bulunamadı.")
+                                .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+QString GetExcelFileToSave(Prompt &prompt)
+{
+    const QString title = QStringLiteral("Save As");
+    for (;;) {
+        QString path = prompt.saveFileName(title, QDir::rootPath(), QStringLiteral("Microsoft Excel Dosyaları (*.xlsx)"));
+        if (path.isEmpty())
+            return {};
+        const bool extensionAdded = QFileInfo(path).suffix().isEmpty();
+        if (extensionAdded)
+            path += QStringLiteral(".xlsx");
+        const QString shown = QDir::toNativeSeparators(path);
+        if (QFileInfo::exists(path)) {
+            // The dialog asked about the name as typed; the file it would
+            // overwrite got its extension only now.
+            if (extensionAdded
+                && prompt.message(shown + QStringLiteral(" zaten var.\nDeğiştirmek istiyor musunuz?"), title,
+                                  Prompt::Icon::Warning, Prompt::Buttons::YesNo)
+                       != Prompt::Answer::Yes)
+                continue;
+        } else if (prompt.message(shown + QStringLiteral("\nBu dosya yok.\nDosya oluşturulsun mu?"), title,
+                                  Prompt::Icon::Question, Prompt::Buttons::YesNo)
+                   != Prompt::Answer::Yes) {
+            continue;
+        }
+        return path;
+    }
+}

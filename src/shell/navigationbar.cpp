@@ -1,0 +1,231 @@
+#include "shell/navigationbar.h"
+
+#include "ui/appcontext.h"
+#include "controls/hoverwatch.h"
+#include "ui/pagestates.h"
+#include "ui/placeholdermenu.h"
+#include "controls/pointer.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr QSize ButtonSize(70, 40);
+const QColor CaptionNormal(0, 0, 128);
+
+struct Entry {
+    const char *caption;
+    const char *page;
+    int topTwips;
+};
+// Neighbours overlap: each is 600 twips high and the next starts 540 lower.
+constexpr Entry entries[] = {
+    {"Telefon Defteri", "frmTelDef", 0},
+    {"SMS\nGönder", "frmSMSSend", 540},
+    {"İnteraktif SMS", "frmInteractiveSMS", 1080},
+    {"SMS Raporları", "frmSMSReport", 1620},
+    {"Otomatik Mesajlar", "frmOtoMsg", 2160},
+    {"Online Servisler", "frmBrowser", 2700},
+    {"MMS\nİşlemleri", "frmKayMMS", 3240},
+    {"Program Ayarları", "frmAyarlar", 3765},
+};
+} // namespace
+
+zib_mp_button::zib_mp_button(QWidget *parent) : QWidget(parent)
+{
+    setCursor(PointingHandCursor());
+    setMouseTracking(true);
+    m_caption = new QLabel(this);
+    m_caption->setGeometry(TwipsToPixels(50), TwipsToPixels(100), TwipsToPixels(975), TwipsToPixels(480));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setWordWrap(true);
+    m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSizeF(8.25);
+    m_caption->setFont(f);
+    m_hover = new HoverWatch(this);
+    connect(m_hover, &HoverWatch::pointerLeft, this, &zib_mp_button::hoverTick);
+    Resize_sub();
+    setBtnText(QStringLiteral("Lumaro MPButton"));
+    selected_sub();
+}
+
+void zib_mp_button::setSelected(bool selected)
+{
+    m_selected = selected;
+    selected_sub();
+}
+
+QString zib_mp_button::BtnText() const
+{
+    return m_caption->text();
+}
+
+void zib_mp_button::setBtnText(const QString &text)
+{
+    m_caption->setText(text);
+}
+
+bool zib_mp_button::hoverTimerRunning() const
+{
+    return m_hover->isActive();
+}
+
+void zib_mp_button::Resize_sub()
+{
+    if (size() != ButtonSize)
+        resize(ButtonSize);
+}
+
+void zib_mp_button::selected_sub()
+{
+    showLook(m_selected ? Look::Selected : Look::Normal);
+}
+
+void zib_mp_button::showLook(Look look)
+{
+    m_look = look;
+    QPalette pal = m_caption->palette();
+    pal.setColor(QPalette::WindowText, look == Look::Normal ? CaptionNormal : QColor(Qt::white));
+    m_caption->setPalette(pal);
+    update();
+}
+
+void zib_mp_button::hoverTick()
+{
+    // The pointer has left; a selected button keeps its selected look.
+    if (!m_selected)
+        showLook(Look::Normal);
+}
+
+void zib_mp_button::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_selected) {
+        showLook(Look::Hover);
+        m_hover->start();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void zib_mp_button::mousePressEvent(QMouseEvent *event)
+{
+    m_inDoubleClick = false;
+    QWidget::mousePressEvent(event);
+}
+
+void zib_mp_button::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The release that ends a double click was already counted by the double click.
+    const bool second = std::exchange(m_inDoubleClick, false);
+    if (!second && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit ButtonClick();
+}
+
+void zib_mp_button::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A double click is a click and a second click: the page opens twice.
+    if (event->button() == Qt::LeftButton) {
+        m_inDoubleClick = true;
+        emit ButtonClick();
+    }
+}
+
+void zib_mp_button::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Resize_sub();
+}
+
+void zib_mp_button::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    const QColor blue(40, 90, 200), grey(160, 162, 165), orange(245, 150, 40);
+    switch (m_look) {
+    case Look::Normal: {
+        p.fillRect(r, QColor(201, 202, 203));
+        QLinearGradient line(r.topLeft(), r.topRight());
+        line.setColorAt(0, blue);
+        line.setColorAt(1, grey);
+        p.fillRect(QRect(0, 0, r.width(), 1), line);
+        p.fillRect(QRect(0, r.height() - 1, r.width(), 1), line);
+        break;
+    }
+    case Look::Hover:
+    case Look::Selected: {
+        QLinearGradient face(r.topLeft(), r.topRight());
+        if (m_look == Look::Hover) {
+            face.setColorAt(0, QColor(84, 104, 140));
+            face.setColorAt(1, QColor(150, 170, 205));
+        } else {
+            face.setColorAt(0, QColor(70, 80, 95));
+            face.setColorAt(1, QColor(135, 145, 160));
+        }
+        p.fillRect(r, face);
+        p.fillRect(QRect(0, 0, r.width(), 2), blue);
+        p.fillRect(QRect(0, r.height() - 2, r.width(), 2), orange);
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+zib_left_btn_palet::zib_left_btn_palet(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("zib_left_btn_palet1"));
+    setFixedSize(70, 291); // 1050 x 4365 twips
+    for (int i = 0; i < int(std::size(entries)); ++i) {
+        auto *b = new zib_mp_button(this);
+        b->setObjectName(QStringLiteral("zib_mp_button%1").arg(i));
+        b->setBtnText(QString::fromUtf8(entries[i].caption));
+        b->move(0, TwipsToPixels(entries[i].topTwips));
+        connect(b, &zib_mp_button::ButtonClick, this, [this, i] { OnNavButtonClick(i); });
+        m_buttons << b;
+    }
+    m_selected = StartIndex;
+    SetSelectedBtn();
+}
+
+QString zib_left_btn_palet::pageName(int index)
+{
+    if (index < 0 || index >= int(std::size(entries)))
+        return {};
+    return QString::fromLatin1(entries[index].page);
+}
+
+void zib_left_btn_palet::attachStartPage()
+{
+    if (!m_ctx.navigator)
+        return;
+    m_ctx.navigator->DetachForm();
+    m_ctx.navigator->AttachForm(pageName(StartIndex));
+}
+
+void zib_left_btn_palet::SetSelectedBtn()
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->setSelected(i == m_selected);
+}
+
+void zib_left_btn_palet::OnNavButtonClick(int index)
+{
+    if (m_closeSearch)
+        m_closeSearch();
+    frmPop::closeMenu();
+    m_selected = index;
+    SetSelectedBtn();
+    m_ctx.navigator->DetachForm();
+    if (index == StartIndex)
+        m_ctx.pages->frmBrowser.StrUrl.clear();
+    m_ctx.navigator->AttachForm(pageName(index));
+}
+
+void zib_left_btn_palet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (size() != QSize(70, 291))
+        resize(70, 291);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ui/page.h"
+#include "controls/subclass.h"
+
+#include <QFrame>
+#include <QPixmap>
+#include <QPointer>
+
+#include <optional>
+
+// The page host: shows one working page inside another window. AttachForm takes
+// a page in (running its load handler, turning it into a frameless child pinned
+// at the host's top-left corner at its own size); DetachForm closes and deletes
+// it. While a page is attached it cannot close itself, and wherever it is moved
+// it goes back to (0, 0).
+class SubForm : public QFrame, private ISubclass
+{
+    Q_OBJECT
+    Q_PROPERTY(int ScrollBarStyle READ ScrollBarStyle WRITE setScrollBarStyle)
+    Q_PROPERTY(QColor BackColor READ BackColor WRITE setBackColor)
+    Q_PROPERTY(QPixmap Picture READ Picture WRITE setPicture)
+    Q_PROPERTY(bool Moveable READ Moveable WRITE setMoveable)
+    Q_PROPERTY(bool Sizeable READ Sizeable WRITE setSizeable)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(bool isEmpty READ isEmpty)
+
+public:
+    explicit SubForm(QWidget *parent = nullptr);
+    ~SubForm() override;
+
+    // Takes `frm` in (the host owns it from now on). Style 1 (the default) and 2
+    // make it a frameless child; 2 also lets GetAttachedWindowStyle change its
+    // flags. Attaching the shown page again unloads it and loads it anew. An error
+    // of the subclassing service is returned; the steps before it stay done and the
+    // host stays empty.
+    std::optional<MSubclass::SubclassError> AttachForm(Page *frm, int AttachedWindowNewStyle = 1);
+    // Closes, unloads and deletes the attached page; nothing when the host is empty.
+    void DetachForm();
+
+    bool isEmpty() const { return !m_attached; }
+    Page *attachedPage() const { return m_subForm; }
+
+    int ScrollBarStyle() const { return m_scrollBarStyle; }
+    void setScrollBarStyle(int style) { m_scrollBarStyle = style; }
+    QColor BackColor() const;
+    void setBackColor(const QColor &colour);
+    QPixmap Picture() const { return m_picture; }
+    void setPicture(const QPixmap &picture);
+    bool Moveable() const { return m_moveable; }
+    void setMoveable(bool v);
+    bool Sizeable() const { return m_sizeable; }
+    void setSizeable(bool v);
+    QString Caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+signals:
+    // Page name and its width and height in twips.
+    void AfterAttach(const QString &FormName, int FormWidth, int FormHeight);
+    void GetAttachedWindowStyle(Qt::WindowFlags *NewStyle);
+    void PropertyChange(const QString &PropertyName, bool newValue);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    MSubclass::Response MsgResponse() const override { return MSubclass::ResponseConsume; }
+    void setMsgResponse(MSubclass::Response) override {}
+    bool WindowProc(QObject *window, QEvent *event) override;
+
+    void ReadChildSize();
+    void PlaceChild();
+    // DetachForm's steps; `keepPage` leaves the page object alive for a reload.
+    void unloadPage(bool keepPage);
+
+    QPointer<Page> m_subForm;
+    bool m_attached = false;
+    QSize m_pageSize;
+    int m_scrollBarStyle = 0;
+    QPixmap m_picture;
+    bool m_moveable = false;
+    bool m_sizeable = false;
+    QString m_caption;
+};

@@ -1,0 +1,371 @@
+// The gateway client, PostToGateway and the service clients against the
+// simulated provider on 127.0.0.1.
+#include "core/net/configservice.h"
+#include "core/net/gateway.h"
+#include "core/net/gatewayprotocol.h"
+#include "core/net/httptransport.h"
+#include "core/net/inboundservice.h"
+#include "core/net/providersettings.h"
+#include "provider-sim/providersimulator.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString Demo = QStringLiteral("demo-DEMO01");
+const QString DemoPass = QStringLiteral("demo123");
+} // namespace
+
+class TestGatewayClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void sendsmsBasketState_data();
+    void sendsmsBasketState();
+    void replyReadingMinusOneEmptiesBasket();
+    void emptyBasketPostsNothing();
+    void failedSendKeepsBasket();
+    void longTextsGoWhole();
+    void requestsArriveAsWritten();
+    void replyBodyWhateverStatus();
+    void timeoutGivesMinusOne();
+    void refusedGivesMinusOne();
+    void postToGatewayUsesSettings();
+    void configService();
+    void inboundService();
+    void untrustedCertificateFails();
+    void passwordInQueryIsMaskedInLog();
+
+private:
+    ProviderSettings settings() const
+    {
+        ProviderSettings s = ProviderSettings::forBaseUrl(m_sim->baseUrl());
+        s.timeoutMs = 3000;
+        return s;
+    }
+    std::unique_ptr<ProviderSimulator> m_sim;
+};
+
+void TestGatewayClient::init()
+{
+    m_sim = std::make_unique<ProviderSimulator>();
+    QVERIFY(m_sim->start(0));
+}
+
+void TestGatewayClient::cleanup()
+{
+    if (m_sim)
+        QCOMPARE(m_sim->requestErrorCount(), 0);
+    m_sim.reset();
+}
+
+void TestGatewayClient::sendsmsBasketState_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("accepted") << Demo << DemoPass << "ID 100101";
+    QTest::newRow("refused-login") << Demo << "wrong" << "01";
+    QTest::newRow("no-credit") << "poor-DEMO01" << "poor123" << "02";
+}
+
+void TestGatewayClient::replyReadingMinusOneEmptiesBasket()
+{
+    // The gateway answered, so it has the package, even though its answer reads
+    // like the client's own "no reply": the basket must not go out a second time.
+    m_sim->addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("reply"), QStringLiteral("-1")});
+    Gateway gw(settings());
+    QVERIFY(gw.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321234567")));
+    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
+    QCOMPARE(m_sim->log().size(), 1);
+    QCOMPARE(gw.SmsBasket().totalCount(), 0);
+    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-2"));
+    QCOMPARE(m_sim->log().size(), 1);
+}
+
+void TestGatewayClient::sendsmsBasketState()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, reply);
+    Gateway gw(settings());
+    for (const char *n : {"5321234560", "5321234561", "5321234562"})
+        QVERIFY(gw.addtosmsbasket(QString(200, u'x'), QString::fromLatin1(n)));
+    QCOMPARE(int(gw.pMsgType()), 1);
+    QCOMPARE(gw.sendsms(user, password, QStringLiteral("DEMO"), QString()), reply);
+    QCOMPARE(gw.SmsBasket().totalCount(), 0);
+    QCOMPARE(int(gw.pMsgType()), 0);
+    QCOMPARE(m_sim->log().size(), 1);
+    QCOMPARE(m_sim->log().constFirst().parsed.value(QStringLiteral("action")).toInt(), 41);
+}
+
+void TestGatewayClient::emptyBasketPostsNothing()
+{
+    Gateway gw(settings());
+    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-2"));
+    QVERIFY(m_sim->log().isEmpty());
+    QCOMPARE(gw.SmsBasket().totalCount(), 0);
+}
+
+void TestGatewayClient::failedSendKeepsBasket()
+{
+    m_sim->stopListening();
+    Gateway gw(settings());
+    QVERIFY(gw.addtosmsbasket(QString(200, u'a'), QStringLiteral("5321234560")));
+    QVERIFY(gw.addtosmsbasket(QStringLiteral("kisa"), QStringLiteral("5321234561")));
+    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
+    QCOMPARE(gw.SmsBasket().totalCount(), 2);
+    QCOMPARE(int(gw.pMsgType()), 2);
+
+    // The same basket goes out once the provider is back.
+    QVERIFY(m_sim->resumeListening());
+    QVERIFY(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()).startsWith(QLatin1String("ID")));
+    QCOMPARE(gw.SmsBasket().totalCount(), 0);
+}
+
+void TestGatewayClient::longTextsGoWhole()
+{
+    Gateway gw(settings());
+    const QString longText = QString(200, u'L');
+    const QString shortText = QString(100, u's');
+    QVERIFY(gw.addtosmsbasket(longText, QStringLiteral("5321234560")));
+    QVERIFY(gw.addtosmsbasket(shortText, QStringLiteral("5321234561")));
+    QVERIFY(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()).startsWith(QLatin1String("ID ")));
+    const auto entry = m_sim->log().constFirst();
+    QCOMPARE(entry.parsed.value(QStringLiteral("action")).toInt(), 41);
+    const QJsonArray messages = entry.parsed.value(QStringLiteral("messages")).toArray();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].toObject().value(QStringLiteral("text")).toString(), longText);
+    QCOMPARE(messages[1].toObject().value(QStringLiteral("text")).toString(), shortText);
+    QVERIFY(entry.warnings.isEmpty());
+    // 200 characters cost two credits, 100 one.
+    QCOMPARE(m_sim->gatewayAccount(Demo)->credit, qint64(1497));
+}
+
+void TestGatewayClient::requestsArriveAsWritten()
+{
+    Gateway gw(settings());
+    QCOMPARE(gw.getinfo(Demo, DemoPass), QStringLiteral("1500\nDEMO\nFIRMA\n"));
+    QVERIFY(gw.addtosmsbasket(QStringLiteral("0123456789"), QStringLiteral("5321234567")));
+    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("ID 100101"));
+    QCOMPARE(gw.getmsgstatus(Demo, DemoPass, QStringLiteral("100101")), QStringLiteral("100101-1 905321234567 2\n"));
+    QCOMPARE(gw.getmsgstatusundelivered(Demo, DemoPass, QStringLiteral("100001")),
+             QStringLiteral("100001-6 905321234565 5\n100001-7 905321234566 6\n100001-8 905321234567 2\n"
+                            "100001-9 905321234568 1\n100001-10 905321234569 0\n"));
+    QCOMPARE(gw.getmsgstatustodate(Demo, DemoPass, QStringLiteral("2024-03-05"), QStringLiteral("2024-03-01")),
+             QStringLiteral("17"));
+    QCOMPARE(gw.getinfo(QStringLiteral("o'neil&co-T<1>"), QStringLiteral("p&<>'\"")), QStringLiteral("50\nA&B\n"));
+    QCOMPARE(gw.getinfo(QStringLiteral("şule-İZMİR"), QStringLiteral("çğış")), QStringLiteral("50\nŞİRKET\n"));
+    QCOMPARE(gw.getinfo(QStringLiteral("locked-DEMO01"), QStringLiteral("locked123")), QStringLiteral("03"));
+
+    const auto log = m_sim->log();
+    QCOMPARE(log.size(), 8);
+    QCOMPARE(log[1].body, QStringLiteral("<MainmsgBody><UserName>demo-DEMO01</UserName><PassWord>***</PassWord><Action>1</Action>"
+                                         "<Messages><Message><Mesgbody>0123456789</Mesgbody><Number>5321234567</Number></Message>"
+                                         "</Messages><Originator>DEMO</Originator><SDate></SDate></MainmsgBody>"));
+    QCOMPARE(log[1].contentType, QStringLiteral("text/xml; charset=utf-8"));
+    for (const auto &e : log) {
+        QVERIFY2(e.warnings.isEmpty(), qPrintable(e.warnings.join(u';')));
+        QVERIFY(e.passwordOk);
+        QVERIFY(!e.body.contains(DemoPass));
+    }
+}
+
+void TestGatewayClient::replyBodyWhateverStatus()
+{
+    Gateway gw(settings());
+    m_sim->addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("html500")});
+    QCOMPARE(gw.getinfo(Demo, DemoPass), QString::fromLatin1(ProviderSimulator::Html500Page));
+    m_sim->addSwitch({QStringLiteral("gateway"), 11, QStringLiteral("reply"), QStringLiteral("05"), 503});
+    QCOMPARE(gw.getmsgstatus(Demo, DemoPass, QStringLiteral("100001")), QStringLiteral("05"));
+    m_sim->addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("empty")});
+    QCOMPARE(gw.getinfo(Demo, DemoPass), QString());
+}
+
+void TestGatewayClient::timeoutGivesMinusOne()
+{
+    ProviderSettings s = settings();
+    s.timeoutMs = 300;
+    Gateway gw(s);
+    QVERIFY(gw.addtosmsbasket(QStringLiteral("x"), QStringLiteral("5321234567")));
+    m_sim->addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("3000")});
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QCOMPARE(gw.SmsBasket().totalCount(), 1);
+
+    // A delay inside the timeout is a slow success. (The provider still took the
+    // timed-out package: the client cannot know, and keeps its basket.)
+    m_sim->addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("delay"), QStringLiteral("50")});
+    QCOMPARE(gw.getinfo(Demo, DemoPass), QStringLiteral("1499\nDEMO\nFIRMA\n"));
+}
+
+void TestGatewayClient::refusedGivesMinusOne()
+{
+    ProviderSettings s = ProviderSettings::forBaseUrl(ProviderSimulator::refusedUrl());
+    s.timeoutMs = 5000;
+    Gateway gw(s);
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(gw.getinfo(Demo, DemoPass), QStringLiteral("-1"));
+    QCOMPARE(gw.getmsgstatus(Demo, DemoPass, QStringLiteral("1")), QStringLiteral("-1"));
+    QCOMPARE(gw.getmsgstatustodate(Demo, DemoPass, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-02")),
+             QStringLiteral("-1"));
+    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+
+    // A connection closed without a reply is a failure, and the request is not
+    // sent again: a send the gateway took but did not answer must not go twice.
+    m_sim->clearLog();
+    m_sim->addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("drop"), QString(), 200, 1});
+    Gateway sender(settings());
+    QVERIFY(sender.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321234567")));
+    QCOMPARE(sender.sendsms(Demo, DemoPass, QStringLiteral("FIRMA"), QString()), QStringLiteral("-1"));
+    QCOMPARE(m_sim->log().size(), 1);
+    QCOMPARE(sender.SmsBasket().totalCount(), 1); // kept for the user to decide
+}
+
+void TestGatewayClient::postToGatewayUsesSettings()
+{
+    const ProviderSettings saved = providerSettings();
+    providerSettings() = settings();
+    const QString doc = GatewayProtocol::bulkDocument(GatewayProtocol::BulkSms, Demo, DemoPass, QStringLiteral("Merhaba"),
+                                                      GatewayProtocol::numberList({QStringLiteral("5321234560"),
+                                                                                   QStringLiteral("5321234561")}),
+                                                      QStringLiteral("FIRMA"), QStringLiteral("010320991200"));
+    const QString reply = PostToGateway(doc);
+    providerSettings() = saved;
+    QCOMPARE(reply, QStringLiteral("ID 100101"));
+    const auto parsed = m_sim->log().constFirst().parsed;
+    QCOMPARE(parsed.value(QStringLiteral("numbers")).toString(), QStringLiteral("5321234560,5321234561,"));
+    QCOMPARE(parsed.value(QStringLiteral("sDate")).toString(), QStringLiteral("010320991200"));
+    // Scheduled in the future: every number still pending.
+    QCOMPARE(m_sim->deliveryStatus(*m_sim->package(QStringLiteral("100101")), QStringLiteral("5321234560")), 0);
+}
+
+void TestGatewayClient::configService()
+{
+    ConfigService cs(settings());
+    Branding b;
+    const ConfigService::Reply demo = cs.ClientConfigRequest(QStringLiteral("DEMO01"));
+    QVERIFY(demo.delivered);
+    QCOMPARE(Branding::parse(demo.text, &b), Branding::Outcome::Ok);
+    QCOMPARE(b.name, QStringLiteral("Demo Bayi Ltd."));
+    QCOMPARE(b.version, QStringLiteral("3.5"));
+    QVERIFY(Branding::parse(cs.ClientConfigRequest(QStringLiteral("İZMİR")).text, &b) == Branding::Outcome::Ok);
+    QCOMPARE(b.name, QStringLiteral("İzmir İletişim"));
+    QCOMPARE(Branding::parse(cs.ClientConfigRequest(QStringLiteral("NOABT")).text, &b), Branding::Outcome::MissingElement);
+    QCOMPARE(Branding::parse(cs.ClientConfigRequest(QStringLiteral("BADXML")).text, &b), Branding::Outcome::Unreadable);
+    QCOMPARE(cs.VersionRequest(QStringLiteral("DEMO01")).text, QStringLiteral("3.6"));
+    QCOMPARE(cs.VersionRequest(QStringLiteral("YOK")).text, QStringLiteral("err"));
+    const auto last = m_sim->log().constLast();
+    QCOMPARE(last.query, QStringLiteral("Action=3&Company=YOK"));
+    QCOMPARE(last.body, QStringLiteral("0"));
+    QVERIFY(last.warnings.isEmpty());
+
+    const ConfigService refused(ProviderSettings::forBaseUrl(ProviderSimulator::refusedUrl()));
+    QVERIFY(!refused.VersionRequest(QStringLiteral("DEMO01")).delivered);
+}
+
+void TestGatewayClient::inboundService()
+{
+    InboundService in(settings());
+    QCOMPARE(in.requestList(QStringLiteral("inbox"), QStringLiteral("inbox123"), InboundService::ReadList).text,
+             QStringLiteral("ok 08"));
+    const InboundMessageList unread = InboundMessageList::parse(
+        in.requestList(QStringLiteral("inbox"), QStringLiteral("inbox123"), InboundService::UnreadList).text);
+    QCOMPARE(unread.messages.size(), 2);
+    QCOMPARE(unread.messages[1].gsmno, QStringLiteral("905551112233"));
+    QCOMPARE(unread.messages[1].msgbody, QStringLiteral("Merhaba, saat kaçta?"));
+    // Listed once: the next poll finds nothing new, the read list has them.
+    QCOMPARE(in.requestList(QStringLiteral("inbox"), QStringLiteral("inbox123"), InboundService::UnreadList).text,
+             QStringLiteral("ok 08"));
+    QCOMPARE(InboundMessageList::parse(in.requestList(QStringLiteral("inbox"), QStringLiteral("inbox123"),
+                                                      InboundService::ReadList).text).messages.size(), 2);
+    QCOMPARE(InboundMessageList::parse(in.requestList(QStringLiteral("inbox"), QStringLiteral("yanlis"),
+                                                      InboundService::UnreadList).text).kind,
+             InboundMessageList::Kind::Refused);
+    QCOMPARE(m_sim->log().constFirst().body,
+             QStringLiteral("<GathrixMain><UserName>inbox</UserName><PassWord>***</PassWord><Action>0</Action>"
+                            "<List>REC READ</List></GathrixMain>"));
+}
+
+void TestGatewayClient::untrustedCertificateFails()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto openssl = [&](const QStringList &args) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral("openssl"), args);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    };
+    QFile ext(dir.filePath(QStringLiteral("san.ext")));
+    QVERIFY(ext.open(QIODevice::WriteOnly));
+    ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+    ext.close();
+    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+                     "-days", "2", "-subj", "/CN=Textoria Test CA"}));
+    QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+                     "-subj", "/CN=localhost"}));
+    QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-out", "server.pem", "-days", "2", "-extfile", "san.ext"}));
+    auto read = [&](const char *name) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QSslCertificate ca(read("ca.pem"));
+    const QSslCertificate cert(read("server.pem"));
+    const QSslKey key(read("server.key"), QSsl::Rsa);
+    QVERIFY(!ca.isNull() && !cert.isNull() && !key.isNull());
+
+    ProviderSimulator tls;
+    tls.setTls(cert, key);
+    QVERIFY(tls.start(0));
+    ProviderSettings s = ProviderSettings::forBaseUrl(tls.baseUrl());
+    QCOMPARE(s.gatewayUrl.scheme(), QStringLiteral("https"));
+    s.timeoutMs = 5000;
+    QCOMPARE(Gateway(s).getinfo(Demo, DemoPass), QStringLiteral("-1"));
+    s.extraCaCertificates = {ca};
+    QCOMPARE(Gateway(s).getinfo(Demo, DemoPass), QStringLiteral("1500\nDEMO\nFIRMA\n"));
+    QCOMPARE(tls.log().size(), 1);
+
+    // A certificate from the trusted CA that names another host is refused too.
+    QFile otherExt(dir.filePath(QStringLiteral("other.ext")));
+    QVERIFY(otherExt.open(QIODevice::WriteOnly));
+    otherExt.write("subjectAltName=DNS:sms.example.com\n");
+    otherExt.close();
+    QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out", "other.csr",
+                     "-subj", "/CN=sms.example.com"}));
+    QVERIFY(openssl({"x509", "-req", "-in", "other.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-out", "other.pem", "-days", "2", "-extfile", "other.ext"}));
+    ProviderSimulator otherHost;
+    otherHost.setTls(QSslCertificate(read("other.pem")), QSslKey(read("other.key"), QSsl::Rsa));
+    QVERIFY(otherHost.start(0));
+    ProviderSettings o = ProviderSettings::forBaseUrl(otherHost.baseUrl());
+    o.timeoutMs = 5000;
+    o.extraCaCertificates = {ca};
+    QCOMPARE(Gateway(o).getinfo(Demo, DemoPass), QStringLiteral("-1"));
+    QCOMPARE(otherHost.log().size(), 0);
+}
+
+void TestGatewayClient::passwordInQueryIsMaskedInLog()
+{
+    QUrl page = settings().webClientUrl;
+    page.setQuery(QStringLiteral("company=DEMO01&Username=demo&Password=demo123"));
+    const HttpResult r = HttpTransport(settings()).post(page, QByteArray(), "text/plain; charset=utf-8");
+    QVERIFY(r.delivered);
+    QVERIFY(r.body.contains("Username=demo"));
+    QVERIFY(!r.body.contains("demo123"));
+    const auto entry = m_sim->log().constLast();
+    QCOMPARE(entry.query, QStringLiteral("company=DEMO01&Username=demo&Password=***"));
+    QVERIFY(!entry.toJson().value(QStringLiteral("query")).toString().contains(DemoPass));
+}
+
+QTEST_GUILESS_MAIN(TestGatewayClient)
+#include "tst_gatewayclient.moc"

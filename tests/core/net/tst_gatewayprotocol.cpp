@@ -1,0 +1,368 @@
+// Request documents, the basket's kind, and the readers of replies: no network.
+#include "core/net/accountreply.h"
+#include "core/text/bufferpool.h"
+#include "core/net/configservice.h"
+#include "core/net/gateway.h"
+#include "core/net/gatewayprotocol.h"
+#include "core/net/inboundservice.h"
+#include "core/net/providersettings.h"
+
+#include <QtTest>
+
+using namespace GatewayProtocol;
+
+class TestGatewayProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void documents_data();
+    void documents();
+    void uncleanedTextStaysWellFormed();
+    void messageListIsRowsInOrder();
+    void kind_data();
+    void kind();
+    void oversizedValuesAreRefused();
+    void accountInfo_data();
+    void accountInfo();
+    void usableAccountReply_data();
+    void usableAccountReply();
+    void packageId_data();
+    void packageId();
+    void branding_data();
+    void branding();
+    void versionReply_data();
+    void versionReply();
+    void inboundReply_data();
+    void inboundReply();
+    void settingsOverride();
+};
+
+void TestGatewayProtocol::documents_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("expected");
+
+    const QString one = messageList({{QStringLiteral("0123456789"), QStringLiteral("5321234567")}});
+    const QString two = messageList({{QString(200, u'a'), QStringLiteral("5321234567")},
+                                     {QStringLiteral("Kisa"), QStringLiteral("5551112233")}});
+    QTest::newRow("action4") << accountInfoDocument(QStringLiteral("abc-X1"), QStringLiteral("pw"))
+                             << "<MainReportRoot><UserName>abc-X1</UserName><PassWord>pw</PassWord><Action>4</Action></MainReportRoot>";
+    QTest::newRow("action4-escaped")
+        << accountInfoDocument(QStringLiteral("o'neil&co-T<1>"), QStringLiteral("p&<>'\""))
+        << "<MainReportRoot><UserName>o'neil&amp;co-T&lt;1&gt;</UserName><PassWord>p&amp;&lt;&gt;'&quot;</PassWord><Action>4</Action></MainReportRoot>";
+    QTest::newRow("action1-one-message")
+        << sendDocument(SendSms, QStringLiteral("abc-X1"), QStringLiteral("pw"), one, QStringLiteral("DEMO"), QString())
+        << "<MainmsgBody><UserName>abc-X1</UserName><PassWord>pw</PassWord><Action>1</Action><Messages>"
+           "<Message><Mesgbody>0123456789</Mesgbody><Number>5321234567</Number></Message>"
+           "</Messages><Originator>DEMO</Originator><SDate></SDate></MainmsgBody>";
+    QTest::newRow("action41-two-messages-scheduled")
+        << sendDocument(SendLongSms, QStringLiteral("u-C"), QStringLiteral("p"), two, QStringLiteral("A&B"),
+                        QStringLiteral("070320081530"))
+        << "<MainmsgBody><UserName>u-C</UserName><PassWord>p</PassWord><Action>41</Action><Messages>"
+           "<Message><Mesgbody>" + QString(200, u'a') + "</Mesgbody><Number>5321234567</Number></Message>"
+           "<Message><Mesgbody>Kisa</Mesgbody><Number>5551112233</Number></Message>"
+           "</Messages><Originator>A&amp;B</Originator><SDate>070320081530</SDate></MainmsgBody>";
+    QTest::newRow("action11") << packageStatusDocument(PackageStatus, QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("100001"))
+                              << "<MainReportRoot><UserName>u-C</UserName><PassWord>p</PassWord><Action>11</Action><MsgID>100001</MsgID></MainReportRoot>";
+    QTest::newRow("action9") << packageStatusDocument(UndeliveredStatus, QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("7"))
+                             << "<MainReportRoot><UserName>u-C</UserName><PassWord>p</PassWord><Action>9</Action><MsgID>7</MsgID></MainReportRoot>";
+    QTest::newRow("action17") << dateRangeStatusDocument(QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("2008-03-07"), QStringLiteral("2008-03-01"))
+                              << "<MainReportRoot><UserName>u-C</UserName><PassWord>p</PassWord><Action>17</Action><FDate>2008-03-07</FDate><LDate>2008-03-01</LDate></MainReportRoot>";
+    QTest::newRow("action14") << numberHistoryDocument(QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("5321234567"), QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"))
+                              << "<MainReportRoot><UserName>u-C</UserName><PassWord>p</PassWord><Action>14</Action><GsmNo>5321234567</GsmNo><FDate>2024-03-01</FDate><LDate>2024-03-31</LDate></MainReportRoot>";
+    QTest::newRow("action15") << messageTextDocument(QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("905321234567"), QStringLiteral("100002"))
+                              << "<MainReportRoot><UserName>u-C</UserName><PassWord>p</PassWord><Action>15</Action><GsmNo>905321234567</GsmNo><MsgID>100002</MsgID></MainReportRoot>";
+    QTest::newRow("action0") << bulkDocument(BulkSms, QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("Merhaba"),
+                                             numberList({QStringLiteral("5321234567"), QStringLiteral("5551112233")}),
+                                             QStringLiteral("DEMO"), QString())
+                             << "<MainmsgBody><UserName>u-C</UserName><PassWord>p</PassWord><Action>0</Action><Mesgbody>Merhaba</Mesgbody>"
+                                "<Numbers>5321234567,5551112233,</Numbers><Originator>DEMO</Originator><SDate></SDate></MainmsgBody>";
+    QTest::newRow("action40-no-numbers") << bulkDocument(BulkLongSms, QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("x"),
+                                                         numberList({}), QString(), QString())
+                                         << "<MainmsgBody><UserName>u-C</UserName><PassWord>p</PassWord><Action>40</Action><Mesgbody>x</Mesgbody>"
+                                            "<Numbers></Numbers><Originator></Originator><SDate></SDate></MainmsgBody>";
+}
+
+void TestGatewayProtocol::documents()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, expected);
+    QCOMPARE(document, expected);
+}
+
+void TestGatewayProtocol::uncleanedTextStaysWellFormed()
+{
+    const QString text = QStringLiteral("Fiyat < 5 & \"indirim\" > 2");
+    const QString doc = sendDocument(SendSms, QStringLiteral("u"), QStringLiteral("p"),
+                                     messageList({{text, QStringLiteral("5321234567")}}), QString(), QString());
+    QXmlStreamReader xml(doc);
+    QString read;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Mesgbody")
+            read = xml.readElementText();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(read, text);
+}
+
+void TestGatewayProtocol::messageListIsRowsInOrder()
+{
+    QList<Message> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append({QStringLiteral("m%1").arg(i), QStringLiteral("53212%1").arg(i, 5, 10, QLatin1Char('0'))});
+    bool ok = false;
+    const QString list = messageList(rows, &ok);
+    QVERIFY(ok);
+    QVERIFY(list.startsWith(QLatin1String("<Message><Mesgbody>m0</Mesgbody><Number>5321200000</Number></Message><Message><Mesgbody>m1<")));
+    QVERIFY(list.endsWith(QLatin1String("<Mesgbody>m1999</Mesgbody><Number>5321201999</Number></Message>")));
+    QCOMPARE(list.count(QLatin1String("<Message>")), 2000);
+    // The slot went back to the pool.
+    const int slot = BufferAllocate();
+    QCOMPARE(slot, 0);
+    BufferRelease(slot);
+}
+
+void TestGatewayProtocol::kind_data()
+{
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("action");
+
+    QTest::newRow("one-short") << QList<int>{10} << 0 << 1;
+    QTest::newRow("exactly-160") << QList<int>{160} << 0 << 1;
+    QTest::newRow("three-long") << QList<int>{200, 200, 200} << 1 << 41;
+    QTest::newRow("short-then-long") << QList<int>{100, 200} << 1 << 41;
+    // The gateway's rule would cut the first text to 160; it goes whole as 41 instead.
+    QTest::newRow("long-then-short") << QList<int>{200, 100} << 2 << 41;
+    QTest::newRow("long-short-long") << QList<int>{170, 100, 170} << 2 << 41;
+    QTest::newRow("161-then-160") << QList<int>{161, 160} << 2 << 41;
+    QTest::newRow("shorts") << QList<int>{100, 160, 1} << 0 << 1;
+}
+
+void TestGatewayProtocol::kind()
+{
+    QFETCH(QList<int>, lengths);
+    QFETCH(int, kind);
+    QFETCH(int, action);
+    Gateway gw(ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    for (int n : lengths)
+        QVERIFY(gw.addtosmsbasket(QString(n, u'x'), QStringLiteral("5321234567")));
+    QCOMPARE(int(gw.pMsgType()), kind);
+    QCOMPARE(gw.sendAction(), action);
+    QCOMPARE(gw.SmsBasket().totalCount(), lengths.size());
+    gw.clearsmsbasket();
+    QCOMPARE(int(gw.pMsgType()), 0);
+    QCOMPARE(gw.SmsBasket().totalCount(), 0);
+    QCOMPARE(gw.sendAction(), 1);
+}
+
+void TestGatewayProtocol::oversizedValuesAreRefused()
+{
+    Gateway gw(ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    QString error;
+    QVERIFY(gw.addtosmsbasket(QString(1000, u'x'), QString(20, u'5'), &error));
+    QVERIFY(!gw.addtosmsbasket(QString(1001, u'x'), QStringLiteral("5321234567"), &error));
+    QVERIFY(error.contains(QLatin1String("MSG")));
+    QVERIFY(!gw.addtosmsbasket(QStringLiteral("x"), QString(21, u'5'), &error));
+    QVERIFY(error.contains(QLatin1String("GSM")));
+    QCOMPARE(gw.SmsBasket().totalCount(), 1);
+    QCOMPARE(int(gw.pMsgType()), 1); // only the accepted 1000-character text counted
+}
+
+void TestGatewayProtocol::accountInfo_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("credit");
+    QTest::addColumn<QStringList>("originators");
+
+    QTest::newRow("two-originators") << "1500\nA\nB\n" << true << qint64(1500) << QStringList{"A", "B"};
+    QTest::newRow("no-final-lf") << "1500\nA\nB" << true << qint64(1500) << QStringList{"A"};
+    QTest::newRow("credit-only") << "100\n" << true << qint64(100) << QStringList{};
+    QTest::newRow("empty-originator-line") << "5\n\nX\n" << true << qint64(5) << QStringList{"", "X"};
+    QTest::newRow("empty") << "" << false << qint64(0) << QStringList{};
+    QTest::newRow("code") << "03" << false << qint64(0) << QStringList{};
+    QTest::newRow("no-lf-number") << "1500" << false << qint64(0) << QStringList{};
+    QTest::newRow("text-credit") << "abc\nA\n" << false << qint64(0) << QStringList{};
+    QTest::newRow("signed-credit") << "-5\nA\n" << false << qint64(0) << QStringList{};
+}
+
+void TestGatewayProtocol::accountInfo()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, valid);
+    QFETCH(qint64, credit);
+    QFETCH(QStringList, originators);
+    const AccountInfoReply r = AccountInfoReply::parse(reply);
+    QCOMPARE(r.valid, valid);
+    if (valid) {
+        QCOMPARE(r.credit, credit);
+        QCOMPARE(r.originators, originators);
+    }
+}
+
+void TestGatewayProtocol::usableAccountReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("credit-and-originators") << "1500\nDEMO\n" << true;
+    QTest::newRow("credit-only") << "100\n" << true;
+    QTest::newRow("client-failure") << "-1" << false;
+    QTest::newRow("empty") << "" << false;
+    for (const char *code : {"01", "02", "03", "04", "05"})
+        QTest::newRow(code) << QString::fromLatin1(code) << false;
+    QTest::newRow("html-upper") << "<HTML><BODY>500</BODY></HTML>" << false;
+    QTest::newRow("html-lower-with-lf") << "12\n<html>\n" << false;
+    QTest::newRow("garbage") << "Service Unavailable\n" << false;
+}
+
+void TestGatewayProtocol::usableAccountReply()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, usable);
+    QCOMPARE(isUsableAccountReply(reply), usable);
+}
+
+void TestGatewayProtocol::packageId_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("blank") << "ID 100101" << "100101";
+    QTest::newRow("colon") << "ID:100101" << "100101";
+    QTest::newRow("no-separator") << "ID100101" << "00101";
+    QTest::newRow("padded") << "ID  42  " << "42";
+}
+
+void TestGatewayProtocol::packageId()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, id);
+    QCOMPARE(packageIdFromReply(reply), id);
+}
+
+void TestGatewayProtocol::branding_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("about");
+    const int ok = int(Branding::Outcome::Ok), bad = int(Branding::Outcome::Unreadable),
+              missing = int(Branding::Outcome::MissingElement);
+    QTest::newRow("demo") << "<ClientConfigRoot><ClientName>ABC+Ltd%2E</ClientName><Version>3.5</Version><MainImage>jpg</MainImage>"
+                             "<About>a+b%21</About><AboutImage>gif</AboutImage></ClientConfigRoot>"
+                          << ok << "ABC Ltd." << "a b!";
+    QTest::newRow("nested-first-counts") << "<r><x><ClientName>%DDzmir</ClientName></x><ClientName>ikinci</ClientName><Version>1</Version>"
+                                            "<MainImage/><About>y</About><AboutImage>z</AboutImage></r>"
+                                         << ok << "İzmir" << "y";
+    QTest::newRow("no-about") << "<r><ClientName>a</ClientName><Version>1</Version><MainImage>j</MainImage><AboutImage>j</AboutImage></r>"
+                              << missing << "" << "";
+    QTest::newRow("err") << "err" << bad << "" << "";
+    QTest::newRow("empty") << "" << bad << "" << "";
+    QTest::newRow("broken") << "<ClientConfigRoot><ClientName>x" << bad << "" << "";
+}
+
+void TestGatewayProtocol::branding()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, outcome);
+    QFETCH(QString, name);
+    QFETCH(QString, about);
+    Branding b;
+    QCOMPARE(int(Branding::parse(reply, &b)), outcome);
+    if (outcome == int(Branding::Outcome::Ok)) {
+        QCOMPARE(b.name, name);
+        QCOMPARE(b.about, about);
+    }
+}
+
+void TestGatewayProtocol::versionReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("newer") << "3.6" << "3.5" << true;
+    QTest::newRow("older") << "3.4" << "3.5" << false; // never downgrade
+    QTest::newRow("same") << "3.5" << "3.5" << false;
+    QTest::newRow("never-fetched") << "3.5" << "" << true;
+    QTest::newRow("err") << "err" << "3.5" << false;
+    QTest::newRow("empty") << "" << "3.5" << false;
+    QTest::newRow("html") << "html" << "3.5" << false;
+    QTest::newRow("HTML-short") << "HTML" << "3.5" << false;
+    QTest::newRow("not-a-version") << "3.x" << "3.5" << false;
+    QTest::newRow("numeric-compare") << "3.10" << "3.9" << true;
+    QTest::newRow("longer-newer") << "3.5.1" << "3.5" << true;
+    QTest::newRow("too-long") << "3.5.10" << "3.5" << false;
+}
+
+void TestGatewayProtocol::versionReply()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, running);
+    QFETCH(bool, asks);
+    QCOMPARE(versionReplyAsksUpdate(reply, running), asks);
+}
+
+void TestGatewayProtocol::inboundReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<QStringList>("pairs"); // "gsmno|msgbody"
+    const int refused = int(InboundMessageList::Kind::Refused), none = int(InboundMessageList::Kind::NothingToFetch),
+              list = int(InboundMessageList::Kind::Messages);
+    QTest::newRow("err") << "err 01" << refused << false << QStringList{};
+    QTest::newRow("ok08") << "ok 08" << none << false << QStringList{};
+    QTest::newRow("ok08-newline") << "ok 08\n" << list << false << QStringList{};
+    QTest::newRow("ERR-upper") << "ERR" << list << false << QStringList{};
+    QTest::newRow("two") << "<?xml version=\"1.0\" encoding=\"utf-8\"?><messages><message><gsmno>905321234567</gsmno><msgbody>BILGI Ahmet</msgbody></message>"
+                            "<message><gsmno>905551112233</gsmno><msgbody>Merhaba, saat kaçta?</msgbody></message></messages>"
+                         << list << true << QStringList{"905321234567|BILGI Ahmet", "905551112233|Merhaba, saat kaçta?"};
+    QTest::newRow("flat-misaligned") << "<r><msgbody>a</msgbody><msgbody>b</msgbody><gsmno>1</gsmno></r>"
+                                     << list << true << QStringList{"1|a", "|b"};
+    QTest::newRow("html-page") << "<HTML><BODY><P>x<BR></BODY></HTML>" << list << false << QStringList{};
+}
+
+void TestGatewayProtocol::inboundReply()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, kind);
+    QFETCH(bool, wellFormed);
+    QFETCH(QStringList, pairs);
+    const InboundMessageList r = InboundMessageList::parse(reply);
+    QCOMPARE(int(r.kind), kind);
+    QCOMPARE(r.wellFormed, wellFormed);
+    QStringList got;
+    for (const auto &m : r.messages)
+        got << m.gsmno + QLatin1Char('|') + m.msgbody;
+    QCOMPARE(got, pairs);
+}
+
+void TestGatewayProtocol::settingsOverride()
+{
+    const ProviderSettings d = ProviderSettings::defaults();
+    QCOMPARE(d.gatewayUrl.scheme(), QStringLiteral("https"));
+    QCOMPARE(d.gatewayUrl.path(), QStringLiteral("/sms/com.vantrel"));
+    QCOMPARE(d.inboundServiceUrl.scheme(), QStringLiteral("https"));
+    QCOMPARE(d.configServiceUrl.scheme(), QStringLiteral("https"));
+
+    qputenv("TEXTORIA_PROVIDER_URL", "http://127.0.0.1:18080");
+    const ProviderSettings s = ProviderSettings::fromEnvironment();
+    qunsetenv("TEXTORIA_PROVIDER_URL");
+    QCOMPARE(s.gatewayUrl.toString(), QStringLiteral("http://127.0.0.1:18080/sms/com.vantrel"));
+    QCOMPARE(s.plainGatewayUrl.toString(), QStringLiteral("http://127.0.0.1:18080/com.vantrel"));
+    QCOMPARE(s.inboundServiceUrl.toString(), QStringLiteral("http://127.0.0.1:18080/xmlapi.aspx"));
+    QCOMPARE(s.configServiceUrlFor(3, QStringLiteral("DEMO01")).toString(),
+             QStringLiteral("http://127.0.0.1:18080/getClientConfig.asp?Action=3&Company=DEMO01"));
+    QCOMPARE(s.configServiceUrlFor(0, QStringLiteral("A&B")).query(QUrl::FullyEncoded),
+             QStringLiteral("Action=0&Company=A%26B"));
+    const QUrl web = s.webClientPage(QStringLiteral("DEMO01"), QStringLiteral("demo"));
+    QCOMPARE(web.toString(), QStringLiteral("http://127.0.0.1:18080/webtextoria/?company=DEMO01&Username=demo"));
+
+    qputenv("TEXTORIA_PROVIDER_URL", "not a url");
+    QCOMPARE(ProviderSettings::fromEnvironment().gatewayUrl, d.gatewayUrl);
+    qunsetenv("TEXTORIA_PROVIDER_URL");
+}
+
+QTEST_GUILESS_MAIN(TestGatewayProtocol)
+#include "tst_gatewayprotocol.moc"

@@ -1,0 +1,298 @@
+// The transport's own HTTP/1.1 exchange against replies written byte by byte by
+// a bare server on loopback: the wire forms a provider's web server may use
+// (chunked, Content-Length, read to close), interim answers, and broken replies.
+#include "core/net/httptransport.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Answers every connection with `pieces`, written one after another a few
+// milliseconds apart so that the client reads them separately, then closes the
+// connection unless told to keep it open.
+class RawServer : public QObject
+{
+public:
+    explicit RawServer(QList<QByteArray> replyPieces = {}, bool close = true)
+        : pieces(std::move(replyPieces)), closeAfter(close)
+    {
+    }
+
+    QList<QByteArray> pieces;
+    bool closeAfter = true;
+    QList<QByteArray> requests;
+
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                serve(s);
+        });
+        return m_server.listen(address);
+    }
+    QUrl url(const QString &host = QStringLiteral("127.0.0.1")) const
+    {
+        QUrl u;
+        u.setScheme(QStringLiteral("http"));
+        u.setHost(host);
+        u.setPort(m_server.serverPort());
+        u.setPath(QStringLiteral("/sms/com.vantrel"));
+        return u;
+    }
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        s->setParent(this);
+        auto *buffer = new QByteArray;
+        connect(s, &QObject::destroyed, this, [buffer] { delete buffer; });
+        connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+            *buffer += s->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const qsizetype at = buffer->toLower().indexOf("content-length:");
+            const qsizetype length = at < 0 ? 0 : buffer->mid(at + 15, buffer->indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+            if (buffer->size() < end + 4 + length)
+                return;
+            requests << *buffer;
+            buffer->clear();
+            write(s, 0);
+        });
+    }
+    void write(QTcpSocket *s, int i)
+    {
+        if (i == pieces.size()) {
+            if (closeAfter)
+                s->disconnectFromHost();
+            return;
+        }
+        s->write(pieces.at(i));
+        s->flush();
+        QTimer::singleShot(5, s, [this, s, i] { write(s, i + 1); });
+    }
+
+    QTcpServer m_server;
+};
+
+HttpTransport transport(int timeoutMs = 3000)
+{
+    HttpTransport t;
+    t.setTimeoutMs(timeoutMs);
+    return t;
+}
+
+} // namespace
+
+class TestHttpTransport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replyForms_data();
+    void replyForms();
+    void brokenReplies_data();
+    void brokenReplies();
+    void requestIsWrittenOnce();
+    void largeBodyInManyPieces();
+    void ipv6HostLine();
+    void plainHttpOnlyToLoopback_data();
+    void plainHttpOnlyToLoopback();
+};
+
+void TestHttpTransport::replyForms_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("contentLength") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nID 100101"}
+                                   << false << 200 << QByteArray("ID 100101");
+    QTest::newRow("contentLengthInPieces")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nConte", "nt-Length: 16\r\n\r", "\n1500\nDEMO\n", "FIRMA\n"}
+        << false << 200 << QByteArray("1500\nDEMO\nFIRMA\n");
+    // Only Content-Length bytes belong to the body.
+    QTest::newRow("bytesAfterLength") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n01garbage"}
+                                      << true << 200 << QByteArray("01");
+    QTest::newRow("chunked")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                             "5\r\n1500\n\r\n", "b;ext=1\r\nDEMO\nFIRMA\n\r\n", "0\r\n\r\n"}
+        << false << 200 << QByteArray("1500\nDEMO\nFIRMA\n");
+    QTest::newRow("chunkSplitInside")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1", "A\r\n0123456789", "ABCDEFGHIJ",
+                             "KLMNOP\r", "\n0\r\nX-Trailer: 1\r\n\r\n"}
+        << false << 200 << QByteArray("0123456789ABCDEFGHIJKLMNOP");
+    // Chunked wins over a Content-Length that came with it.
+    QTest::newRow("chunkedOverLength")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n02\r\n0\r\n\r\n"}
+        << false << 200 << QByteArray("02");
+    QTest::newRow("readToClose") << QList<QByteArray>{"HTTP/1.0 200 OK\r\n\r\n", "100001-1 905321234560 3\n"}
+                                 << true << 200 << QByteArray("100001-1 905321234560 3\n");
+    QTest::newRow("emptyToClose") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"} << true << 200
+                                  << QByteArray();
+    QTest::newRow("interimContinue")
+        << QList<QByteArray>{"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n05"}
+        << false << 200 << QByteArray("05");
+    QTest::newRow("noContent") << QList<QByteArray>{"HTTP/1.1 204 No Content\r\n\r\n"} << false << 204 << QByteArray();
+    // An error page is a reply like any other: its body is handed back.
+    QTest::newRow("errorPage")
+        << QList<QByteArray>{"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 13\r\n\r\n<HTML></HTML>"}
+        << false << 500 << QByteArray("<HTML></HTML>");
+    QTest::newRow("utf8Body") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n50\n\xc5\x9e\xc4\xb0RKET"}
+                              << false << 200 << QByteArray("50\n\xc5\x9e\xc4\xb0RKET");
+}
+
+void TestHttpTransport::replyForms()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, closeAfter);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    RawServer server(pieces, closeAfter);
+    QVERIFY(server.listen());
+    // A reply whose end is known is taken at once, not when the timeout comes.
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResult r = transport(5000).post(server.url(), "<x/>", "text/xml; charset=utf-8");
+    QVERIFY2(r.delivered, qPrintable(r.error));
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.body, body);
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestHttpTransport::brokenReplies_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("closeAfter");
+
+    QTest::newRow("closedBeforeAnything") << QList<QByteArray>{} << true;
+    QTest::newRow("closedInHead") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Le"} << true;
+    QTest::newRow("shortOfLength") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nID 1"} << true;
+    QTest::newRow("chunkedWithoutLastChunk")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nID\r\n"} << true;
+    QTest::newRow("chunkSizeNotHex")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nID\r\n0\r\n\r\n"} << false;
+    QTest::newRow("chunkSizeNegative")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-2\r\nID\r\n0\r\n\r\n"} << false;
+    QTest::newRow("chunkSizeHuge")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nID\r\n"} << true;
+    QTest::newRow("chunkDataTooLong")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nID 100101\r\n0\r\n\r\n"} << false;
+    QTest::newRow("lengthNotANumber")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n01"} << false;
+    QTest::newRow("lengthsDisagree")
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n01"} << false;
+    QTest::newRow("notHttp") << QList<QByteArray>{"SSH-2.0-OpenSSH\r\n\r\n"} << false;
+    // Nothing more comes and the connection stays open: the timeout ends it.
+    QTest::newRow("stalledBody") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nID"} << false;
+}
+
+void TestHttpTransport::brokenReplies()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, closeAfter);
+    RawServer server(pieces, closeAfter);
+    QVERIFY(server.listen());
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResult r = transport(600).post(server.url(), "<x/>", "text/xml; charset=utf-8");
+    QVERIFY(!r.delivered);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(r.body.isEmpty());
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server.requests.size(), 1); // never sent again
+}
+
+void TestHttpTransport::requestIsWrittenOnce()
+{
+    RawServer server;
+    server.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n01"};
+    QVERIFY(server.listen());
+    const QByteArray body = QStringLiteral("<MainReportRoot><UserName>şule-İZMİR</UserName></MainReportRoot>").toUtf8();
+    const HttpResult r = transport().post(server.url(), body, "text/xml; charset=utf-8");
+    QVERIFY(r.delivered);
+    QCOMPARE(server.requests.size(), 1);
+    const QByteArray expected = "POST /sms/com.vantrel HTTP/1.1\r\nHost: 127.0.0.1:"
+                                + QByteArray::number(server.url().port())
+                                + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
+                                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    QCOMPARE(server.requests.first(), expected);
+}
+
+void TestHttpTransport::largeBodyInManyPieces()
+{
+    // A report of many status lines, in many chunks and reads.
+    QByteArray expected;
+    QList<QByteArray> pieces{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
+    for (int i = 0; i < 200; ++i) {
+        QByteArray chunk;
+        for (int j = 0; j < 500; ++j)
+            chunk += "100101-" + QByteArray::number(i * 500 + j + 1) + " 905321234560 3\n";
+        expected += chunk;
+        pieces << QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    pieces << "0\r\n\r\n";
+    RawServer server;
+    // Several chunks per write, so chunk borders fall inside reads as well as between them.
+    for (int i = 0; i + 1 < pieces.size(); i += 7) {
+        QByteArray joined;
+        for (int k = i; k < std::min<qsizetype>(i + 7, pieces.size()); ++k)
+            joined += pieces.at(k);
+        server.pieces << joined.left(joined.size() / 2) << joined.mid(joined.size() / 2);
+    }
+    server.pieces << pieces.last();
+    server.closeAfter = false;
+    QVERIFY(server.listen());
+    const HttpResult r = transport(10000).post(server.url(), "<x/>", "text/xml");
+    QVERIFY2(r.delivered, qPrintable(r.error));
+    QCOMPARE(r.body.size(), expected.size());
+    QVERIFY(r.body == expected);
+}
+
+void TestHttpTransport::ipv6HostLine()
+{
+    RawServer server;
+    server.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n01"};
+    if (!server.listen(QHostAddress::LocalHostIPv6))
+        QSKIP("no IPv6 loopback here");
+    const HttpResult r = transport().post(server.url(QStringLiteral("::1")), "<x/>", "text/xml");
+    QVERIFY2(r.delivered, qPrintable(r.error));
+    QCOMPARE(r.body, QByteArray("01"));
+    QVERIFY(server.requests.first().contains("\r\nHost: [::1]:" + QByteArray::number(server.url().port()) + "\r\n"));
+}
+
+void TestHttpTransport::plainHttpOnlyToLoopback_data()
+{
+    QTest::addColumn<QString>("address");
+    // Refused before any connection is tried. (Chosen so that nothing would leave
+    // the machine even if a connection were tried.)
+    QTest::newRow("notLoopbackAddress") << QStringLiteral("http://0.0.0.0:9/sms/com.vantrel");
+    QTest::newRow("notLoopbackName") << QStringLiteral("http://sms.example.invalid/sms/com.vantrel");
+    QTest::newRow("otherScheme") << QStringLiteral("ftp://127.0.0.1/sms/com.vantrel");
+    QTest::newRow("noHost") << QStringLiteral("http:///sms/com.vantrel");
+}
+
+void TestHttpTransport::plainHttpOnlyToLoopback()
+{
+    QFETCH(QString, address);
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResult r = transport(5000).post(QUrl(address), "<x/>", "text/xml");
+    QVERIFY(!r.delivered);
+    QCOMPARE(r.error, QStringLiteral("Geçersiz adres"));
+    QVERIFY(clock.elapsed() < 1000);
+
+    // The same on loopback, by name, is allowed.
+    RawServer server;
+    server.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n01"};
+    QVERIFY(server.listen());
+    QVERIFY(transport().post(server.url(QStringLiteral("localhost")), "<x/>", "text/xml").delivered);
+}
+
+QTEST_GUILESS_MAIN(TestHttpTransport)
+#include "tst_httptransport.moc"

@@ -1,0 +1,471 @@
+#include "core/processvalues.h"
+#include "core/platform/prompt.h"
+#include "core/db/recordset.h"
+#include "core/platform/shell.h"
+#include "core/sheets/spreadsheetexport.h"
+#include "core/sheets/spreadsheetreader.h"
+#include "xlsxparts.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString deleteFailed = QStringLiteral("Mevcut Excel dosyası silinemiyor");
+const QString headingsFailed = QStringLiteral("Başlık bilgileri oluşturulamadı");
+const QString showFailed = QStringLiteral("Oluşturulan Excel dosyası görüntülenemiyor");
+
+// Rows numbered from 1 in their first field, so that every row read back can
+// be told from its neighbours.
+RecordSet numberedRows(int rows, int fields = 3)
+{
+    RecordSet records;
+    for (int f = 0; f < fields; ++f)
+        records.appendField(QStringLiteral("Alan%1").arg(f + 1));
+    for (int r = 1; r <= rows; ++r) {
+        RecordSet::Row row;
+        row << QStringLiteral("S%1").arg(r);
+        for (int f = 1; f < fields; ++f)
+            row << qlonglong(r) * 10 + f;
+        records.appendRow(row);
+    }
+    return records;
+}
+
+// A Shell that notes how many boxes had been shown when it was asked to open.
+class OrderShell : public RecordingShell
+{
+public:
+    explicit OrderShell(const ScriptedPrompt &prompt) : m_prompt(prompt) {}
+    bool openFile(const QString &path) override
+    {
+        boxesBeforeOpen = int(m_prompt.shown.size());
+        return RecordingShell::openFile(path);
+    }
+    int boxesBeforeOpen = -1;
+
+private:
+    const ScriptedPrompt &m_prompt;
+};
+
+} // namespace
+
+class TestSpreadsheetExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Globals::ProgressDone = -1;
+        Globals::ProgressTotal = -1;
+        Globals::PendingErrorText.clear();
+    }
+
+    void splitsIntoSheets_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("perSheet");
+        QTest::newRow("no rows") << 0 << QList<int>{0};
+        QTest::newRow("one row") << 1 << QList<int>{1};
+        QTest::newRow("one full sheet") << 65535 << QList<int>{65535};
+        QTest::newRow("one row over") << 65536 << QList<int>{65535, 1};
+        QTest::newRow("150,000 rows") << 150000 << QList<int>{65535, 65535, 18930};
+    }
+
+    void splitsIntoSheets()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, perSheet);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+        RecordSet records = numberedRows(rows);
+        const QStringList headings{QStringLiteral("GsmNo"), QStringLiteral("Ad"), QStringLiteral("Soyad")};
+        ScriptedPrompt prompt;
+
+        QVERIFY(ExportToExcel(records, path, headings, prompt));
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(u'|')));
+        QCOMPARE(Globals::ProgressTotal, rows);
+        QCOMPARE(Globals::ProgressDone, rows);
+        QCOMPARE(records.pageSize(), 65535);
+        QVERIFY(records.eof());
+
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        QStringList names;
+        for (int k = 1; k <= perSheet.size(); ++k)
+            names << QStringLiteral("Sayfa%1").arg(k);
+        QCOMPARE(reader.sheetNames(), names);
+
+        int expected = 1;
+        for (int k = 0; k < perSheet.size(); ++k) {
+            SpreadsheetReader::Table table;
+            QVERIFY2(reader.readSheet(k, &table), qPrintable(reader.errorText()));
+            QCOMPARE(table.header, headings);
+            QCOMPARE(table.rows.size(), perSheet.at(k));
+            for (const QStringList &row : std::as_const(table.rows)) {
+                // Every row in order, none lost or repeated at a sheet's edge.
+                if (row.value(0) != QStringLiteral("S%1").arg(expected)
+                    || row.value(2) != QString::number(qlonglong(expected) * 10 + 2))
+                    QFAIL(qPrintable(QStringLiteral("row %1 reads %2").arg(expected).arg(row.join(u';'))));
+                ++expected;
+            }
+        }
+        QCOMPARE(expected - 1, rows);
+    }
+
+    void textStaysText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sum") << QStringLiteral("=1+1");
+        QTest::newRow("function") << QStringLiteral("=SUM(A1:A3)");
+        QTest::newRow("plus") << QStringLiteral("+5321234567");
+        QTest::newRow("at") << QStringLiteral("@HYPERLINK(\"x\")");
+        QTest::newRow("markup") << QStringLiteral("<b>&amp;</b> \"Şükrü\"");
+        QTest::newRow("leading zero") << QStringLiteral("05321234567");
+        QTest::newRow("control characters") << QStringLiteral("a\x01" "b\tc\r\nd\x1f");
+        QTest::newRow("reads like an escape") << QStringLiteral("_x0041_ and _x005F_");
+    }
+
+    void textStaysText()
+    {
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("metin.xlsx"));
+        RecordSet records;
+        records.appendField(QStringLiteral("Mesaj"));
+        records.appendRow({text});
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, path, {QStringLiteral("Mesaj")}, prompt));
+
+        const QByteArray sheet = XlsxParts::read(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(!sheet.isEmpty());
+        QVERIFY2(!sheet.contains("<f>") && !sheet.contains("<f "), sheet.constData());
+
+        SpreadsheetReader reader;
+        SpreadsheetReader::Table table;
+        QVERIFY(reader.open(path));
+        QVERIFY(reader.readSheet(0, &table));
+        QCOMPARE(table.rows.size(), 1);
+        QCOMPARE(table.rows.at(0).value(0), text);
+    }
+
+    void valuesKeepTheirTypes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tipler.xlsx"));
+        RecordSet records;
+        for (const char *name : {"Metin", "Tam", "Kesir", "Tarih", "Zaman", "Bos", "Mantik"})
+            records.appendField(QString::fromLatin1(name));
+        records.appendRow({QStringLiteral("Çağrı Işık"), qlonglong(5321234567), 2.5, QDate(1980, 3, 15),
+                           QDateTime(QDate(2024, 1, 2), QTime(13, 45, 10)), QVariant(), true});
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, path, records.fieldNames(), prompt));
+
+        const QByteArray sheet = XlsxParts::read(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        // Numbers go in as numbers, not as text that looks like one.
+        QVERIFY2(sheet.contains("<c r=\"B2\"><v>5321234567</v></c>"), sheet.constData());
+
+        SpreadsheetReader reader;
+        SpreadsheetReader::Table table;
+        QVERIFY(reader.open(path));
+        QVERIFY(reader.readSheet(0, &table));
+        const QStringList row = table.rows.value(0);
+        QCOMPARE(row.size(), 7);
+        QCOMPARE(row.at(0), QStringLiteral("Çağrı Işık"));
+        QCOMPARE(row.at(1), QStringLiteral("5321234567"));
+        QCOMPARE(row.at(2), QStringLiteral("2,5"));
+        QCOMPARE(row.at(3), QStringLiteral("15.03.1980"));
+        QCOMPARE(row.at(4), QStringLiteral("02.01.2024 13:45:10"));
+        QVERIFY(row.at(5).isNull());
+        QCOMPARE(row.at(6), QStringLiteral("DOĞRU"));
+    }
+
+    void headingsShorterThanFields()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("grup.xlsx"));
+        RecordSet records = numberedRows(2, 22);
+        QStringList headings;
+        for (int i = 0; i < 20; ++i)
+            headings << QStringLiteral("B%1").arg(i + 1);
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, path, headings, prompt));
+
+        SpreadsheetReader reader;
+        SpreadsheetReader::Table table;
+        QVERIFY(reader.open(path));
+        QVERIFY(reader.readSheet(0, &table));
+        QCOMPARE(table.columnCount, 22);
+        QCOMPARE(table.header.mid(0, 20), headings);
+        QVERIFY(table.header.at(20).isNull() && table.header.at(21).isNull());
+        QCOMPARE(table.rows.at(1).at(21), QStringLiteral("41")); // row 2, field 22
+    }
+
+    void columnsFittedToContents()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("genislik.xlsx"));
+        RecordSet records;
+        records.appendField(QStringLiteral("Kisa"));
+        records.appendField(QStringLiteral("Uzun"));
+        records.appendRow({QStringLiteral("ab"), QStringLiteral("Atatürk Caddesi No: 12 Daire 4 Kadıköy")});
+        RecordSet second = numberedRows(65536, 2); // a second sheet fitted on its own
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, path, {QStringLiteral("K"), QStringLiteral("U")}, prompt));
+
+        const QByteArray sheet = XlsxParts::read(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        const QRegularExpression col(QStringLiteral("<col min=\"(\\d+)\" max=\"\\d+\" width=\"([0-9.]+)\""));
+        QMap<int, double> widths;
+        for (const auto &m : col.globalMatch(QString::fromUtf8(sheet)))
+            widths.insert(m.captured(1).toInt(), m.captured(2).toDouble());
+        QVERIFY2(widths.size() == 2, sheet.left(600).constData());
+        QVERIFY2(widths.value(2) >= 38 && widths.value(2) < 45, qPrintable(QString::number(widths.value(2))));
+        QVERIFY(widths.value(1) < 5);
+
+        const QString path2 = dir.filePath(QStringLiteral("iki.xlsx"));
+        QVERIFY(ExportToExcel(second, path2, {QStringLiteral("Uzun bir başlık metni")}, prompt));
+        const QByteArray sheet2 = XlsxParts::read(path2, QStringLiteral("xl/worksheets/sheet2.xml"));
+        QVERIFY2(sheet2.contains("<col min=\"1\" max=\"1\" width=\"22"), sheet2.left(600).constData());
+    }
+
+    void replacesAnExistingFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("eski.xlsx"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(200000, 'x'));
+        }
+        RecordSet records = numberedRows(3);
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, path, {QStringLiteral("A")}, prompt));
+        SpreadsheetReader reader;
+        SpreadsheetReader::Table table;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        QVERIFY(reader.readSheet(0, &table));
+        QCOMPARE(table.rows.size(), 3);
+        QVERIFY(QFileInfo(path).size() < 200000);
+    }
+
+    void fileThatCannotBeDeleted()
+    {
+        // A file of a read-only file system stays whoever runs the test.
+        const QString path = QStringLiteral("/proc/version");
+        if (!QFileInfo(path).isFile())
+            QSKIP("no /proc here");
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        RecordSet records = numberedRows(2);
+        ScriptedPrompt prompt;
+        RecordingShell shell;
+        QVERIFY(!ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell));
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown.at(0).title, QStringLiteral("Uyarı"));
+        QCOMPARE(prompt.shown.at(0).icon, Prompt::Icon::Critical);
+        QVERIFY(prompt.shown.at(0).text.endsWith(QLatin1Char('\n') + deleteFailed));
+        QVERIFY(prompt.shown.at(0).text.contains(path));
+        QVERIFY(shell.calls.isEmpty());
+        QCOMPARE(Globals::ProgressDone, -1); // nothing was started
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    void unwritablePath_data()
+    {
+        QTest::addColumn<bool>("show");
+        QTest::newRow("ExportToExcel") << false;
+        QTest::newRow("ExportToExcelAndShow") << true;
+    }
+
+    void unwritablePath()
+    {
+        QFETCH(bool, show);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("olmayan klasör/liste.xlsx"));
+        RecordSet records = numberedRows(5);
+        ScriptedPrompt prompt;
+        RecordingShell shell;
+        bool closed = false;
+        SpreadsheetExport::WaitBox wait;
+        wait.close = [&] { closed = true; };
+        const bool ok = show ? ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell, wait)
+                             : ExportToExcel(records, path, {QStringLiteral("A")}, prompt, wait);
+        QVERIFY(!ok);
+        QCOMPARE(prompt.shown.size(), 1);
+        const ScriptedPrompt::Shown &box = prompt.shown.at(0);
+        QCOMPARE(box.title, QStringLiteral("Uyarı"));
+        QCOMPARE(box.icon, Prompt::Icon::Critical);
+        const QStringList lines = box.text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).contains(QStringLiteral("liste.xlsx")) && lines.at(0).contains(QStringLiteral("oluşturulamadı")),
+                 qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), headingsFailed);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(shell.calls.isEmpty());
+        QVERIFY(!closed); // the wait box is the caller's to close after a failure
+    }
+
+    void showAnnouncesThenOpens()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
+        RecordSet records = numberedRows(4);
+        ScriptedPrompt prompt;
+        OrderShell shell(prompt);
+        int boxesWhenClosed = -1;
+        QStringList steps;
+        SpreadsheetExport::WaitBox wait;
+        wait.close = [&] { boxesWhenClosed = int(prompt.shown.size()); };
+        wait.setStep = [&](const QString &s) { steps << s; };
+
+        QVERIFY(ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell, wait));
+        QCOMPARE(boxesWhenClosed, 0);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown.at(0).text, QStringLiteral("Excel Dosyasına Veri Aktarımı Tamamlanmıştır"));
+        QCOMPARE(prompt.shown.at(0).title, QStringLiteral("Kestrum Yöneticisi"));
+        QCOMPARE(prompt.shown.at(0).icon, Prompt::Icon::Information);
+        QCOMPARE(shell.boxesBeforeOpen, 1);
+        QCOMPARE(shell.calls.size(), 1);
+        QCOMPARE(shell.calls.at(0).kind, QStringLiteral("file"));
+        QCOMPARE(shell.calls.at(0).target, path);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(steps, (QStringList{QStringLiteral("Sayfa 1 kayıtları oluşturuluyor..."),
+                                     QStringLiteral("Sayfa 1 kaydediliyor..."),
+                                     QStringLiteral("Sayfa adları oluşturuluyor..."),
+                                     QStringLiteral("Sayfa başlık bilgileri ekleniyor...")}));
+        QCOMPARE(Globals::PendingErrorText, showFailed);
+    }
+
+    void waitBoxFeed()
+    {
+        QTemporaryDir dir;
+        RecordSet records = numberedRows(65536, 1);
+        ScriptedPrompt prompt;
+        QStringList events;
+        SpreadsheetExport::WaitBox wait;
+        wait.setStep = [&](const QString &s) { events << s; };
+        wait.startProgressTimer = [&] {
+            events << QStringLiteral("timer on %1/%2").arg(Globals::ProgressDone).arg(Globals::ProgressTotal);
+        };
+        wait.stopProgressTimer = [&] { events << QStringLiteral("timer off %1").arg(Globals::ProgressDone); };
+        QVERIFY(ExportToExcel(records, dir.filePath(QStringLiteral("iki.xlsx")), {QStringLiteral("A")}, prompt, wait));
+        // The timer runs for the first sheet only; the counters are set before it starts.
+        QCOMPARE(events.mid(0, 4), (QStringList{QStringLiteral("timer on 0/65536"),
+                                                QStringLiteral("Sayfa 1 kayıtları oluşturuluyor..."),
+                                                QStringLiteral("timer off 65535"),
+                                                QStringLiteral("Sayfa 1 kaydediliyor...")}));
+        QCOMPARE(events.count(QStringLiteral("timer on 0/65536")), 1);
+        QVERIFY(events.indexOf(QStringLiteral("Sayfa 2 kaydediliyor...")) > 4);
+    }
+
+    void showFailsWhenNothingOpensTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
+        RecordSet records = numberedRows(1);
+        ScriptedPrompt prompt;
+        RecordingShell shell;
+        shell.result = false;
+        QVERIFY(!ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell));
+        QCOMPARE(prompt.shown.size(), 2);
+        QCOMPARE(prompt.shown.at(1).title, QStringLiteral("Uyarı"));
+        QCOMPARE(prompt.shown.at(1).icon, Prompt::Icon::Critical);
+        QVERIFY(prompt.shown.at(1).text.endsWith(QLatin1Char('\n') + showFailed));
+        QVERIFY(QFile::exists(path)); // the file itself was written
+    }
+
+    void silentExportLeavesItsLastStepText()
+    {
+        QTemporaryDir dir;
+        RecordSet records = numberedRows(1);
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, dir.filePath(QStringLiteral("a.xlsx")), {}, prompt));
+        QCOMPARE(Globals::PendingErrorText, showFailed + QLatin1Char('.'));
+    }
+
+    void saveDialog_data()
+    {
+        // Names are typed relative to a fresh folder; "" cancels the dialog.
+        // Each step the user sees: "save" (the dialog), "replace" or "create" (its questions).
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("steps");
+        using L = QStringList;
+        QTest::newRow("cancelled") << L{""} << L{} << QList<bool>{} << QString() << L{"save"};
+        QTest::newRow("new name, extension added") << L{"liste"} << L{} << QList<bool>{true} << "liste.xlsx"
+                                                   << L{"save", "create"};
+        QTest::newRow("new name with extension") << L{"liste.xlsx"} << L{} << QList<bool>{true} << "liste.xlsx"
+                                                 << L{"save", "create"};
+        QTest::newRow("creation refused, then cancelled")
+            << L{"liste", ""} << L{} << QList<bool>{false} << QString() << L{"save", "create", "save"};
+        // With its extension typed the dialog itself asked before replacing.
+        QTest::newRow("existing file, extension typed") << L{"liste.xlsx"} << L{"liste.xlsx"} << QList<bool>{}
+                                                        << "liste.xlsx" << L{"save"};
+        QTest::newRow("existing file, extension added")
+            << L{"liste"} << L{"liste.xlsx"} << QList<bool>{true} << "liste.xlsx" << L{"save", "replace"};
+        QTest::newRow("replacing refused, another name")
+            << L{"liste", "yeni"} << L{"liste.xlsx"} << QList<bool>{false, true} << "yeni.xlsx"
+            << L{"save", "replace", "save", "create"};
+        QTest::newRow("dotted folder") << L{"a.b/liste"} << L{} << QList<bool>{true} << "a.b/liste.xlsx"
+                                       << L{"save", "create"};
+    }
+
+    void saveDialog()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, existing);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QString, result);
+        QFETCH(QStringList, steps);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a.b")));
+        for (const QString &name : existing) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        ScriptedPrompt prompt;
+        for (const QString &name : typed)
+            prompt.queuePath(name.isEmpty() ? QString() : dir.filePath(name));
+        for (bool yes : answers)
+            prompt.queueAnswer(yes ? Prompt::Answer::Yes : Prompt::Answer::No);
+
+        QCOMPARE(GetExcelFileToSave(prompt), result.isEmpty() ? QString() : dir.filePath(result));
+
+        QStringList seen;
+        for (const ScriptedPrompt::Shown &box : std::as_const(prompt.shown)) {
+            QCOMPARE(box.title, QStringLiteral("Save As"));
+            if (box.kind == QLatin1String("save")) {
+                QCOMPARE(box.text, QStringLiteral("/|Microsoft Excel Dosyaları (*.xlsx)"));
+                seen << QStringLiteral("save");
+                continue;
+            }
+            QCOMPARE(box.kind, QStringLiteral("message"));
+            QCOMPARE(box.buttons, Prompt::Buttons::YesNo);
+            if (box.text.endsWith(QStringLiteral(" zaten var.\nDeğiştirmek istiyor musunuz?"))) {
+                QCOMPARE(box.icon, Prompt::Icon::Warning);
+                QVERIFY(box.text.startsWith(dir.filePath(QStringLiteral("liste.xlsx"))));
+                seen << QStringLiteral("replace");
+            } else {
+                QVERIFY2(box.text.endsWith(QStringLiteral("\nBu dosya yok.\nDosya oluşturulsun mu?")),
+                         qPrintable(box.text));
+                QCOMPARE(box.icon, Prompt::Icon::Question);
+                seen << QStringLiteral("create");
+            }
+        }
+        QCOMPARE(seen, steps);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpreadsheetExport)
+#include "tst_spreadsheetexport.moc"

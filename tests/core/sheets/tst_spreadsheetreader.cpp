@@ -1,0 +1,444 @@
+#include "core/sheets/spreadsheetreader.h"
+#include "core/text/textcodec.h"
+#include "xlsxparts.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Debian's Python modules belong to this interpreter, not to whichever
+// python3 comes first on PATH.
+const QString debianPython = QStringLiteral("/usr/bin/python3");
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Runs a Python script that writes a fixture; the empty text on success, else why not.
+QString runPython(const QString &script, const QStringList &args)
+{
+    if (!QFileInfo::exists(debianPython))
+        return QStringLiteral("no %1").arg(debianPython);
+    QProcess p;
+    p.start(debianPython, QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError());
+    return {};
+}
+
+QByteArray sheetXml(const QByteArray &rows, const QByteArray &prefix = {})
+{
+    const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix + ':';
+    const QByteArray ns = prefix.isEmpty() ? "xmlns" : "xmlns:" + prefix;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + p + "worksheet " + ns
+           + "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><" + p + "dimension ref=\"A1\"/><" + p
+           + "sheetData>" + rows + "</" + p + "sheetData><" + p + "pageMargins left=\"0.7\"/></" + p + "worksheet>";
+}
+
+const QByteArray stylesXml =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[$-41F]dd\\.mm\\.yyyy\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00 &quot;TL&quot;\"/></numFmts>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+    "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+    "<xf numFmtId=\"22\"/></cellXfs></styleSheet>";
+
+SpreadsheetReader::Table readFirst(const QString &path, QString *error = nullptr)
+{
+    SpreadsheetReader reader;
+    SpreadsheetReader::Table table;
+    if (!reader.open(path) || !reader.readSheet(0, &table)) {
+        if (error)
+            *error = reader.errorText();
+    }
+    return table;
+}
+
+} // namespace
+
+class TestSpreadsheetReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void xlsxCellKinds()
+    {
+        const QByteArray sst =
+            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" uniqueCount=\"3\">"
+            "<si><t>GsmNo</t></si><si><t>Mesaj</t></si>"
+            "<si><r><rPr><b/></rPr><t>Kalın </t></r><r><t xml:space=\"preserve\">ve düz</t></r>"
+            "<rPh sb=\"0\" eb=\"1\"><t>ふりがな</t></rPh></si></sst>";
+        const QByteArray rows =
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+            "<row r=\"2\"><c r=\"A2\"><v>5321234567</v></c><c r=\"B2\" t=\"s\"><v>2</v></c>"
+            "<c r=\"C2\" t=\"inlineStr\"><is><t>Şükrü &amp; Işıl</t></is></c></row>"
+            "<row r=\"3\"><c r=\"A3\" s=\"1\"><v>29295</v></c><c r=\"B3\" s=\"2\"><v>45292</v></c>"
+            "<c r=\"C3\" s=\"3\"><v>1234.5</v></c><c r=\"D3\" s=\"4\"><v>45292.5</v></c></row>"
+            // Row 4 is absent: an empty line between data lines.
+            "<row r=\"5\"><c r=\"B5\" t=\"b\"><v>0</v></c><c r=\"C5\" t=\"e\"><v>#N/A</v></c>"
+            "<c r=\"D5\" t=\"str\"><f>A2&amp;\"x\"</f><v>5321234567x</v></c><c r=\"E5\"><v>5.3212345670000001E9</v></c></row>"
+            "<row r=\"6\"><c r=\"A6\" t=\"d\"><v>1980-03-15T00:00:00</v></c><c r=\"B6\"><v>-0.25</v></c></row>"
+            // Formatted but empty cells after the last value are no rows.
+            "<row r=\"7\"><c r=\"A7\" s=\"1\"/></row><row r=\"9\"><c r=\"B9\" t=\"inlineStr\"><is><t></t></is></c></row>";
+        const QString path = file(QStringLiteral("kinds.xlsx"));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Gönderim"), sheetXml(rows)}}, sst, stylesXml));
+
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        QCOMPARE(reader.format(), SpreadsheetReader::Format::Xlsx);
+        QCOMPARE(reader.sheetNames(), QStringList{QStringLiteral("Gönderim")});
+        SpreadsheetReader::Table table;
+        QVERIFY2(reader.readSheet(QStringLiteral("Gönderim"), &table), qPrintable(reader.errorText()));
+        QCOMPARE(table.columnCount, 5);
+        QCOMPARE(table.header, (QStringList{QStringLiteral("GsmNo"), QStringLiteral("Mesaj"), {}, {}, {}}));
+        QCOMPARE(table.rows.size(), 5);
+        QCOMPARE(table.rows.at(0), (QStringList{QStringLiteral("5321234567"), QStringLiteral("Kalın ve düz"),
+                                                QStringLiteral("Şükrü & Işıl"), {}, {}}));
+        QCOMPARE(table.rows.at(1), (QStringList{QStringLiteral("15.03.1980"), QStringLiteral("01.01.2024"),
+                                                QStringLiteral("1234,5"), QStringLiteral("01.01.2024 12:00:00"), {}}));
+        QCOMPARE(table.rows.at(2), QStringList(5));
+        QVERIFY(table.rows.at(2).at(0).isNull());
+        QCOMPARE(table.rows.at(3), (QStringList{{}, QStringLiteral("YANLIŞ"), QStringLiteral("#N/A"),
+                                                QStringLiteral("5321234567x"), QStringLiteral("5321234567")}));
+        QCOMPARE(table.rows.at(4), (QStringList{QStringLiteral("15.03.1980"), QStringLiteral("-0,25"), {}, {}, {}}));
+    }
+
+    void xlsxWithoutReferencesAndWithPrefix()
+    {
+        // Rows and cells without r attributes, elements under a prefix, 1904 dates.
+        const QByteArray rows = "<x:row><x:c t=\"inlineStr\"><x:is><x:t>No</x:t></x:is></x:c></x:row>"
+                                "<x:row><x:c><x:v>5051234567</x:v></x:c><x:c s=\"1\"><x:v>0</x:v></x:c></x:row>"
+                                "<x:row><x:c r=\"C3\"><x:v>7</x:v></x:c></x:row>";
+        const QString path = file(QStringLiteral("prefix.xlsx"));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheetXml(rows, "x")}}, {}, stylesXml,
+                                         "<workbookPr date1904=\"1\"/>"));
+        QString error;
+        const SpreadsheetReader::Table table = readFirst(path, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(table.header, (QStringList{QStringLiteral("No"), {}, {}}));
+        QCOMPARE(table.rows, (QList<QStringList>{{QStringLiteral("5051234567"), QStringLiteral("01.01.1904"), {}},
+                                                 {{}, {}, QStringLiteral("7")}}));
+    }
+
+    void xlsxLargeSheetReadInSlices_data()
+    {
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<bool>("cdata");
+        QTest::newRow("rows with numbers") << true << false;
+        QTest::newRow("rows without numbers") << false << false;
+        QTest::newRow("row tags inside CDATA") << true << true;
+    }
+
+    // Large sheets are read on several threads; rows without numbers can only
+    // be placed by reading the sheet whole. Both give every row in order.
+    void xlsxLargeSheetReadInSlices()
+    {
+        QFETCH(bool, numbered);
+        QFETCH(bool, cdata);
+        const int count = 60000;
+        QByteArray rows;
+        rows.reserve(count * 120);
+        for (int r = 1; r <= count; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            rows += (numbered ? "<row r=\"" + n + "\">" : QByteArray("<row>"));
+            rows += "<c t=\"inlineStr\"><is><t>satır " + n
+                    + (cdata ? QByteArray(" <![CDATA[<row r=\"1\">]]>") : QByteArray(" &lt;row r=\"1\"&gt;"))
+                    + "</t></is></c><c><v>" + n
+                    + "</v></c><c t=\"inlineStr\"><is><t>" + QByteArray(40, 'x') + "</t></is></c></row>";
+        }
+        QVERIFY(rows.size() > 4 * 1024 * 1024);
+        const QString path = file(QStringLiteral("large%1%2.xlsx").arg(numbered).arg(cdata));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Büyük"), sheetXml(rows)}}));
+        QString error;
+        const SpreadsheetReader::Table table = readFirst(path, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(table.rows.size(), count - 1);
+        for (int r = 2; r <= count; ++r) {
+            const QStringList &row = table.rows.at(r - 2);
+            if (row.value(0) != QStringLiteral("satır %1 <row r=\"1\">").arg(r) || row.value(1) != QString::number(r))
+                QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(r).arg(row.join(u'|'))));
+        }
+    }
+
+    void xlsxSheetsInWorkbookOrder()
+    {
+        const QString path = file(QStringLiteral("order.xlsx"));
+        const QByteArray one = sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>h</t></is></c></row>");
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Zeta"), one}, {QStringLiteral("Alfa"), sheetXml({})},
+                                                {QStringLiteral("Şube"), one}}));
+        SpreadsheetReader reader;
+        QVERIFY(reader.open(path));
+        QCOMPARE(reader.sheetNames(), (QStringList{QStringLiteral("Zeta"), QStringLiteral("Alfa"), QStringLiteral("Şube")}));
+        SpreadsheetReader::Table table;
+        QVERIFY(reader.readSheet(QStringLiteral("Alfa"), &table));
+        QVERIFY(table.rows.isEmpty());
+        QVERIFY(table.header.isEmpty());
+        QVERIFY(reader.readSheet(2, &table));
+        QCOMPARE(table.header, QStringList{QStringLiteral("h")});
+        QVERIFY(table.rows.isEmpty());
+        QVERIFY(!reader.readSheet(QStringLiteral("Yok"), &table));
+        QCOMPARE(reader.errorText(), SpreadsheetErrors::noSheet(QStringLiteral("Yok")));
+    }
+
+    void xlsFixture()
+    {
+        const QString path = file(QStringLiteral("liste.xls"));
+        const QString script = QStringLiteral(R"(
+import sys, datetime, xlwt
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('Kişiler')
+date = xlwt.easyxf(num_format_str='DD.MM.YYYY')
+stamp = xlwt.easyxf(num_format_str='DD.MM.YYYY HH:MM:SS')
+for c, h in enumerate(['GsmNo', 'Ad', 'DGun', 'Tutar', 'Zaman']):
+    ws.write(0, c, h)
+ws.write(1, 0, '5321234567'); ws.write(1, 1, 'Şükrü Çağlar'); ws.write(1, 2, datetime.date(1980, 3, 15), date)
+ws.write(1, 3, 2.5); ws.write(1, 4, datetime.datetime(2024, 1, 2, 13, 45, 10), stamp)
+ws.write(2, 0, 5321234567); ws.write(2, 1, 'İlk satır')
+ws.write(4, 3, 7)
+wb.add_sheet('Boş')
+wb.save(sys.argv[1])
+)");
+        const QString why = runPython(script, {path});
+        if (!why.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("python3-xlwt is not usable: ") + why));
+
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        QCOMPARE(reader.format(), SpreadsheetReader::Format::Xls);
+        QCOMPARE(reader.sheetNames(), (QStringList{QStringLiteral("Kişiler"), QStringLiteral("Boş")}));
+        SpreadsheetReader::Table table;
+        QVERIFY2(reader.readSheet(0, &table), qPrintable(reader.errorText()));
+        QCOMPARE(table.header, (QStringList{QStringLiteral("GsmNo"), QStringLiteral("Ad"), QStringLiteral("DGun"),
+                                            QStringLiteral("Tutar"), QStringLiteral("Zaman")}));
+        QCOMPARE(table.rows.size(), 4);
+        QCOMPARE(table.rows.at(0), (QStringList{QStringLiteral("5321234567"), QStringLiteral("Şükrü Çağlar"),
+                                                QStringLiteral("15.03.1980"), QStringLiteral("2,5"),
+                                                QStringLiteral("02.01.2024 13:45:10")}));
+        // A number typed as a number reads as the same digits as one typed as text.
+        QCOMPARE(table.rows.at(1).mid(0, 2), (QStringList{QStringLiteral("5321234567"), QStringLiteral("İlk satır")}));
+        QCOMPARE(table.rows.at(2), QStringList(5));
+        QCOMPARE(table.rows.at(3), (QStringList{{}, {}, {}, QStringLiteral("7"), {}}));
+
+        QVERIFY(reader.readSheet(QStringLiteral("Boş"), &table));
+        QVERIFY(table.rows.isEmpty());
+    }
+
+    void textFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<QList<QStringList>>("rows");
+
+        const QString number = QStringLiteral("5321234567");
+        const QString text = QStringLiteral("Merhaba Şükrü, ığüşöç İĞÜŞÖÇ");
+        const QByteArray utf8 = text.toUtf8();
+        const QByteArray cp1254 = Windows1254::encode(text);
+        const QList<QStringList> two{{number, text}, {QStringLiteral("5051112233"), QStringLiteral("ikinci")}};
+
+        QTest::newRow("CRLF, UTF-8") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci\r\n") << ";" << 2 << two;
+        QTest::newRow("LF, UTF-8") << QByteArray("5321234567;" + utf8 + "\n5051112233;ikinci\n") << ";" << 2 << two;
+        QTest::newRow("no last break, UTF-8") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci") << ";" << 2 << two;
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF" "5321234567;" + utf8 + "\n5051112233;ikinci") << ";" << 2 << two;
+        QTest::newRow("CRLF, Windows-1254") << QByteArray("5321234567;" + cp1254 + "\r\n5051112233;ikinci\r\n") << ";" << 2 << two;
+        QTest::newRow("LF, Windows-1254") << QByteArray("5321234567;" + cp1254 + "\n5051112233;ikinci") << ";" << 2 << two;
+        QTest::newRow("mixed breaks") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci\n") << ";" << 2 << two;
+        QTest::newRow("double bar keeps later bars")
+            << QByteArray("5321234567||a||b|c\r\n") << "||" << 2 << QList<QStringList>{{number, QStringLiteral("a||b|c")}};
+        QTest::newRow("second semicolon stays in text")
+            << QByteArray("5321234567;a;b\n") << ";" << 2 << QList<QStringList>{{number, QStringLiteral("a;b")}};
+        QTest::newRow("every separator") << QByteArray("a#b#c\nd\n") << "#" << 0
+                                         << QList<QStringList>{{"a", "b", "c"}, {"d", {}, {}}};
+        QTest::newRow("no separator or no text")
+            << QByteArray("5321234567\r\n5321234567;\r\n") << ";" << 2 << QList<QStringList>{{number, {}}, {number, {}}};
+        QTest::newRow("whole lines") << QByteArray("+90 (532) 123-45-67\r\n\r\n0532.123.45.67")
+                                     << "" << 0
+                                     << QList<QStringList>{{QStringLiteral("+90 (532) 123-45-67")}, {{}}, {QStringLiteral("0532.123.45.67")}};
+        QTest::newRow("empty file") << QByteArray() << ";" << 2 << QList<QStringList>{};
+        QTest::newRow("only a break") << QByteArray("\r\n") << ";" << 2 << QList<QStringList>{{{}}};
+    }
+
+    void textFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, separator);
+        QFETCH(int, maxColumns);
+        QFETCH(QList<QStringList>, rows);
+        const QString path = file(QStringLiteral("mesaj.txt"));
+        QVERIFY(writeFile(path, bytes));
+        SpreadsheetReader reader;
+        QVERIFY2(reader.openText(path, {separator, maxColumns}), qPrintable(reader.errorText()));
+        QCOMPARE(reader.format(), SpreadsheetReader::Format::Text);
+        QCOMPARE(reader.sheetNames(), QStringList{QStringLiteral("mesaj.txt")});
+        SpreadsheetReader::Table table;
+        QVERIFY2(reader.readSheet(0, &table), qPrintable(reader.errorText()));
+        QVERIFY(table.header.isEmpty());
+        QCOMPARE(table.rows, rows);
+    }
+
+    void csvByContentAndName()
+    {
+        const QString csv = file(QStringLiteral("liste.csv"));
+        QVERIFY(writeFile(csv, "5321234567,Ali\r\n"));
+        SpreadsheetReader reader;
+        QVERIFY(reader.open(csv, {QStringLiteral(","), 0}));
+        QCOMPARE(reader.format(), SpreadsheetReader::Format::Text);
+        SpreadsheetReader::Table table;
+        QVERIFY(reader.readSheet(0, &table));
+        QCOMPARE(table.rows, (QList<QStringList>{{QStringLiteral("5321234567"), QStringLiteral("Ali")}}));
+
+        // A workbook named .txt is still a workbook when opened by content...
+        const QString disguised = file(QStringLiteral("aslinda.txt"));
+        QVERIFY(XlsxParts::writeWorkbook(disguised, {{QStringLiteral("S"), sheetXml({})}}));
+        QVERIFY(reader.open(disguised));
+        QCOMPARE(reader.format(), SpreadsheetReader::Format::Xlsx);
+        // ...and text when the caller says it is text.
+        QVERIFY(reader.openText(disguised, {QStringLiteral(";"), 2}));
+        QCOMPARE(reader.format(), SpreadsheetReader::Format::Text);
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("kind");
+
+        const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        QByteArray encrypted = ole + QByteArray(504, '\0');
+        for (char c : QByteArrayLiteral("EncryptedPackage"))
+            encrypted.append(c).append('\0');
+        encrypted += QByteArray(1024, '\x01');
+
+        QTest::newRow("missing") << "yok.xlsx" << QByteArray() << "missing";
+        QTest::newRow("not a workbook") << "metin.xlsx" << QByteArray("GsmNo;Mesaj\r\n") << "corrupt";
+        QTest::newRow("empty .xlsx") << "bos.xlsx" << QByteArray() << "corrupt";
+        QTest::newRow("damaged zip") << "kirik.xlsx" << QByteArray("PK\x03\x04garbage-garbage-garbage") << "corrupt";
+        QTest::newRow("damaged .xls") << "kirik.xls" << (ole + QByteArray(3000, '\x7f')) << "corrupt";
+        QTest::newRow("encrypted .xlsx") << "sifreli.xlsx" << encrypted << "password";
+    }
+
+    void badFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        const QString path = file(name);
+        if (kind != QLatin1String("missing"))
+            QVERIFY(writeFile(path, bytes));
+        SpreadsheetReader reader;
+        QVERIFY(!reader.open(path));
+        const QString expected = kind == QLatin1String("missing")   ? SpreadsheetErrors::missing(path)
+                                 : kind == QLatin1String("corrupt") ? SpreadsheetErrors::corrupt(path)
+                                                                    : SpreadsheetErrors::passwordProtected(path);
+        QCOMPARE(reader.errorText(), expected);
+        QVERIFY(reader.sheetNames().isEmpty());
+        SpreadsheetReader::Table table;
+        QVERIFY(!reader.readSheet(0, &table));
+    }
+
+    void lockedFile()
+    {
+        if (::geteuid() == 0)
+            QSKIP("file permissions do not stop the superuser");
+        const QString path = file(QStringLiteral("kilitli.xls"));
+        QVERIFY(writeFile(path, "x"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        SpreadsheetReader reader;
+        QVERIFY(!reader.open(path));
+        QCOMPARE(reader.errorText(), SpreadsheetErrors::unreadable(path));
+    }
+
+    void damagedSheets_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::newRow("unclosed elements") << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>");
+        QTest::newRow("shared string out of range")
+            << sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>");
+        QTest::newRow("row beyond any sheet")
+            << sheetXml("<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>");
+        QTest::newRow("not XML") << QByteArray("\x01\x02 PK garbage");
+    }
+
+    void damagedSheets()
+    {
+        QFETCH(QByteArray, sheet);
+        const QString path = file(QStringLiteral("bozuk.xlsx"));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheet}}));
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        SpreadsheetReader::Table table;
+        QVERIFY(!reader.readSheet(0, &table));
+        QCOMPARE(reader.errorText(), SpreadsheetErrors::corrupt(path));
+        QVERIFY(table.rows.isEmpty());
+    }
+
+    void damagedBytesNeverCrash_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow(".xlsx") << QStringLiteral("saglam.xlsx");
+        QTest::newRow(".xls") << QStringLiteral("saglam.xls");
+    }
+
+    // Damage anywhere in a real workbook gives rows or an error, never a crash.
+    void damagedBytesNeverCrash()
+    {
+        QFETCH(QString, name);
+        const QString good = file(name);
+        if (name.endsWith(QLatin1String(".xlsx"))) {
+            QByteArray rows;
+            for (int r = 1; r <= 300; ++r)
+                rows += "<row r=\"" + QByteArray::number(r) + "\"><c t=\"inlineStr\"><is><t>satır</t></is></c><c><v>"
+                        + QByteArray::number(r) + "</v></c></row>";
+            QVERIFY(XlsxParts::writeWorkbook(good, {{QStringLiteral("S"), sheetXml(rows)}}));
+        } else {
+            const QString why = runPython(QStringLiteral(R"(
+import sys, xlwt
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('S')
+for r in range(300):
+    ws.write(r, 0, 'satır %d' % r); ws.write(r, 1, r * 1.5)
+wb.save(sys.argv[1])
+)"),
+                                          {good});
+            if (!why.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("python3-xlwt is not usable: ") + why));
+        }
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        QRandomGenerator random(20240101);
+        const QString bad = file(QStringLiteral("hasarli.") + QFileInfo(name).suffix());
+        int failures = 0;
+        for (int round = 0; round < 200; ++round) {
+            QByteArray damaged = original;
+            const int cuts = 1 + random.bounded(8);
+            for (int i = 0; i < cuts; ++i)
+                damaged[random.bounded(damaged.size())] = char(random.bounded(256));
+            if (round % 5 == 0)
+                damaged.truncate(random.bounded(damaged.size()));
+            QVERIFY(writeFile(bad, damaged));
+            SpreadsheetReader reader;
+            SpreadsheetReader::Table table;
+            if (!reader.open(bad) || !reader.readSheet(0, &table)) {
+                QVERIFY(!reader.errorText().isEmpty());
+                ++failures;
+            }
+        }
+        QVERIFY(failures > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpreadsheetReader)
+#include "tst_spreadsheetreader.moc"
