@@ -6,7 +6,6 @@
 //   bench_spreadsheet --read FILE     only read FILE (every sheet)
 //   --rows N                          rows to write (default 100000)
 
-#include "core/processvalues.h"
 #include "core/platform/prompt.h"
 #include "core/db/recordset.h"
 #include "core/sheets/spreadsheetexport.h"
@@ -80,14 +79,19 @@ bool writeFile(const QString &path, int rows)
     QElapsedTimer timer;
     timer.start();
     ScriptedPrompt prompt;
-    if (!ExportToExcel(records, path, headings, prompt)) {
+    qint32 done = 0;
+    qint32 total = 0;
+    SpreadsheetExport::WaitBox wait;
+    wait.progressDone = &done;
+    wait.progressTotal = &total;
+    if (!ExportToExcel(records, path, headings, prompt, wait)) {
         std::fprintf(stderr, "export failed: %s\n", qPrintable(prompt.texts().join(QLatin1Char('\n'))));
         return false;
     }
     const qint64 ms = timer.elapsed();
     std::printf("export: %d rows x %d columns in %.3f s, file %.1f MB, peak memory %.1f MiB (%.1f MiB above the rows held)\n",
                 rows, columns, ms / 1000.0, QFile(path).size() / 1e6, peakMiB(), peakMiB() - base);
-    return Globals::ProgressDone == rows;
+    return done == rows;
 }
 
 bool readFile(const QString &path)

@@ -1,7 +1,7 @@
 #include "shell/aboutbox.h"
 
 #include "ui/appcontext.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/net/providersettings.h"
 #include "core/platform/shell.h"
 #include "controls/tavxpbutton.h"
@@ -25,7 +25,7 @@ frmAbout::frmAbout(AppContext &ctx, QWidget *parent)
     setWindowTitle(QStringLiteral("Hakkında"));
     setFixedSize(394, 256); // 5910 x 3840 twips
 
-    Globals::AboutText = noticeText();
+    ctx.state->AboutText = noticeText();
 
     auto *band = new QWidget(this);
     band->setAutoFillBackground(true);
@@ -40,7 +40,7 @@ frmAbout::frmAbout(AppContext &ctx, QWidget *parent)
     hf.setPointSize(11);
     heading->setFont(hf);
     heading->setStyleSheet(QStringLiteral("color: white"));
-    auto *label2 = new QLabel(Globals::ClientName + QLatin1Char(' ') + Globals::ClientVersion, band);
+    auto *label2 = new QLabel(ctx.state->ClientName + QLatin1Char(' ') + ctx.state->ClientVersion, band);
     label2->setObjectName(QStringLiteral("Label2"));
     QFont tf(QStringLiteral("Tahoma"));
     tf.setPointSizeF(9.75);
@@ -53,7 +53,7 @@ frmAbout::frmAbout(AppContext &ctx, QWidget *parent)
     bandRow->addWidget(picture);
     bandRow->addLayout(bandText, 1);
 
-    auto *label3 = new QLabel(Globals::AboutText, this);
+    auto *label3 = new QLabel(ctx.state->AboutText, this);
     label3->setObjectName(QStringLiteral("Label3"));
     label3->setWordWrap(true);
     auto *logo = new QLabel(this);

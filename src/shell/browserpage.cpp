@@ -2,7 +2,7 @@
 
 #include "ui/appcontext.h"
 #include "ui/pagestates.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/net/providersettings.h"
 
 #include <QLabel>
@@ -39,7 +39,7 @@ QUrl frmBrowser::addressFor(const QString &strUrl, const AppContext &ctx)
 {
     if (!strUrl.isEmpty())
         return QUrl::fromUserInput(strUrl);
-    return ctx.provider->webClientPage(Globals::VantrelCompany, Globals::VantrelUserName);
+    return ctx.provider->webClientPage(ctx.state->VantrelCompany, ctx.state->VantrelUserName);
 }
 
 void frmBrowser::load()

@@ -6,7 +6,8 @@
 #include "core/net/configservice.h"
 #include "core/db/database.h"
 #include "core/net/gateway.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
+#include "shell/startup.h"
 #include "core/platform/prompt.h"
 #include "core/net/providersettings.h"
 #include "ui/waitbox.h"
@@ -43,7 +44,7 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
     }
 
     if (GetIEMajorVersion() < 6) {
-        Globals::PendingErrorText = QStringLiteral("Mevcut Internet Explorer Versiyonunuz : ") + GetIEVersionText()
+        ctx.state->PendingErrorText = QStringLiteral("Mevcut Internet Explorer Versiyonunuz : ") + GetIEVersionText()
                                     + QStringLiteral("\r\nWEB Tarayıcınızı, Internet Explorer 6.0 Service Pack 1 "
                                                      "olacak şekilde güncellemeniz gerekiyor.");
     }
@@ -68,14 +69,14 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
         return Outcome::Refused;
     }
 
-    const bool companyChanged = company != Globals::VantrelCompany;
+    const bool companyChanged = company != ctx.state->VantrelCompany;
     QString error;
     if (!SaveUserSettings(*ctx.secrets, user, password, company, remember ? QStringLiteral("1") : QStringLiteral("0"),
                           &error)) {
-        critical(ctx, Globals::PendingErrorText);
+        critical(ctx, ctx.state->PendingErrorText);
         return Outcome::SaveFailed;
     }
-    LoadClientConfig(*ctx.prompt, *ctx.secrets);
+    ReloadClientConfig(*ctx.state, *ctx.prompt, *ctx.secrets);
     if (companyChanged)
         SetSettings(ctx);
     return Outcome::Accepted;
@@ -84,9 +85,9 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
 void SetSettings(AppContext &ctx, bool withWaitBox)
 {
     if (withWaitBox)
-        frmBekle::showShared(false);
+        frmBekle::showShared(*ctx.state, false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const ConfigService::Reply reply = ConfigService(*ctx.provider).ClientConfigRequest(Globals::VantrelCompany);
+    const ConfigService::Reply reply = ConfigService(*ctx.provider).ClientConfigRequest(ctx.state->VantrelCompany);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // The reply is judged before the database is opened: an unreadable reply
@@ -108,7 +109,7 @@ void SetSettings(AppContext &ctx, bool withWaitBox)
         critical(ctx, QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"));
         break;
     case ClientConfig::BrandingResult::Stored:
-        LoadClientConfig(*ctx.prompt, *ctx.secrets);
+        ReloadClientConfig(*ctx.state, *ctx.prompt, *ctx.secrets);
         break;
     }
     if (withWaitBox)

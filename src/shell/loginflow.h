@@ -23,7 +23,7 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
                bool remember);
 
 // Fetches the account's branding from the configuration service for
-// Globals::VantrelCompany, stores it and reloads the configuration record.
+// AppState::VantrelCompany, stores it and reloads the configuration record.
 // The settings page shows the wait box meanwhile (withWaitBox).
 void SetSettings(AppContext &ctx, bool withWaitBox = false);
 

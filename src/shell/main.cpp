@@ -31,9 +31,16 @@ int main(int argc, char **argv)
     SecretStore secrets(DataFolder::path());
     SystemClock clock;
     ProviderSettings &settings = providerSettings();
-    TextoriaApp textoria(AppContext{&prompt, &shell, &secrets, nullptr, &settings, &clock, nullptr});
+    AppContext ctx;
+    ctx.prompt = &prompt;
+    ctx.shell = &shell;
+    ctx.secrets = &secrets;
+    ctx.provider = &settings;
+    ctx.clock = &clock;
+    TextoriaApp textoria(ctx);
 
     Startup::Deps deps;
+    deps.state = textoria.context().state;
     deps.prompt = &prompt;
     deps.shell = &shell;
     deps.secrets = &secrets;

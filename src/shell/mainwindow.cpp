@@ -5,7 +5,7 @@
 #include "shell/navigationbar.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "shell/subform.h"
 #include "shell/titlestrip.h"
 #include "shell/versioncheck.h"
@@ -90,7 +90,7 @@ QString frmMain::updaterProgram()
 bool frmMain::load()
 {
     m_nav->attachStartPage();
-    m_title->setText(Globals::ClientName + QLatin1Char(' ') + Globals::ClientVersion);
+    m_title->setText(m_ownCtx.state->ClientName + QLatin1Char(' ') + m_ownCtx.state->ClientVersion);
     m_title->adjustSize();
     setMask(shapeFor(width(), height()));
     Db::OpenDatabase();
@@ -146,7 +146,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 {
     m_host->DetachForm();
     event->accept();
-    if (!Globals::RestartPending) {
+    if (!m_ownCtx.state->RestartPending) {
         emit programEnds();
         return;
     }

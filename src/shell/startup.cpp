@@ -2,13 +2,22 @@
 
 #include "core/db/clientconfig.h"
 #include "core/platform/datafolder.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
 #include "core/platform/shell.h"
 
 #include <QDir>
 #include <QFile>
+
+void ReloadClientConfig(AppState &state, Prompt &prompt, SecretStore &secrets)
+{
+    const QString failure = LoadClientConfig(state, secrets);
+    if (failure.isEmpty())
+        return;
+    state.PendingErrorText = failure;
+    prompt.message(failure, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+}
 
 Startup::Startup(Deps deps) : m_deps(std::move(deps)) {}
 
@@ -60,11 +69,12 @@ Startup::Outcome Startup::run()
     }
 
     ensurePicturesFolder(DataFolder::path());
-    Globals::RestartPending = false;
-    LoadClientConfig(*m_deps.prompt, *m_deps.secrets);
+    AppState &state = *m_deps.state;
+    state.RestartPending = false;
+    ReloadClientConfig(state, *m_deps.prompt, *m_deps.secrets);
 
-    const QString reply = m_deps.accountInfo(Globals::gatewayUserName(), Globals::VantrelPassword);
-    if (needsLoginDialog(reply, Globals::VantrelSaveSet)) {
+    const QString reply = m_deps.accountInfo(state.gatewayUserName(), state.VantrelPassword);
+    if (needsLoginDialog(reply, state.VantrelSaveSet)) {
         if (!m_deps.loginDialog())
             return Outcome::Cancelled;
     }

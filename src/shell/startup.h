@@ -13,10 +13,17 @@ class SecretStore;
 // Textoria's road from start to main window: one instance, the pictures folder,
 // the configuration record, the check of the remembered login, the login dialog
 // when needed, and the start of Pellora. Showing the main window is the caller's.
+struct AppState;
+
+// Reads the configuration record into state; a failure is kept as the pending
+// error text and shown in a critical box titled "Uyarı".
+void ReloadClientConfig(AppState &state, Prompt &prompt, SecretStore &secrets);
+
 class Startup
 {
 public:
     struct Deps {
+        AppState *state = nullptr;
         Prompt *prompt = nullptr;
         Shell *shell = nullptr;
         SecretStore *secrets = nullptr;

@@ -1,10 +1,18 @@
 #include "shell/textoriaapp.h"
 
+#include "automation/automationpages.h"
+#include "import/importpages.h"
+#include "mms/mmspages.h"
+#include "phonebook/phonebookpages.h"
+#include "reports/reportspages.h"
+#include "settings/settingspages.h"
 #include "shell/browserpage.h"
+#include "sms/smspages.h"
 #include "core/db/clientconfig.h"
 #include "shell/mainwindow.h"
 #include "ui/page.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +21,8 @@
 
 TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_ctx(ctx)
 {
+    if (!m_ctx.state) // the program's own; a test may hand in its own
+        m_ctx.state = &m_state;
     m_ctx.pages = &m_pages;
     registerPages(m_registry);
 }
@@ -25,20 +35,13 @@ TextoriaApp::~TextoriaApp()
 void TextoriaApp::registerPages(PageRegistry &registry)
 {
     registry.add(QStringLiteral("frmBrowser"), [](AppContext &ctx) { return new frmBrowser(ctx); });
-    // Pages still to come show their caption and nothing else.
-    const QSize hostSize(593, 462);
-    const QList<std::pair<const char *, const char *>> placeholders{
-        {"frmTelDef", "Telefon Defteri"},         {"frmSMSSend", "SMS Gönder"},
-        {"frmInteractiveSMS", "İnteraktif SMS"}, {"frmSMSReport", "SMS Raporları"},
-        {"frmOtoMsg", "Otomatik Mesajlar"},       {"frmKayMMS", "Kayıtlara MMS Gönder"},
-        {"frmAyarlar", "Program Ayarları"},
-    };
-    for (const auto &[name, caption] : placeholders) {
-        const QString n = QString::fromLatin1(name);
-        const QString c = QString::fromUtf8(caption);
-        if (!registry.contains(n))
-            registry.add(n, [n, c, hostSize](AppContext &) { return makePlaceholderPage(n, c, hostSize); });
-    }
+    registerPhonebookPages(registry);
+    registerSmsPages(registry);
+    registerReportsPages(registry);
+    registerImportPages(registry);
+    registerAutomationPages(registry);
+    registerMmsPages(registry);
+    registerSettingsPages(registry);
 }
 
 bool TextoriaApp::showMainWindow()
@@ -54,11 +57,11 @@ bool TextoriaApp::showMainWindow()
 void TextoriaApp::restart()
 {
     QCoreApplication::processEvents();
-    LoadClientConfig(*m_ctx.prompt, *m_ctx.secrets);
+    ReloadClientConfig(*m_ctx.state, *m_ctx.prompt, *m_ctx.secrets);
     QCoreApplication::processEvents();
     const bool shown = showMainWindow();
     m_pages.frmBrowser.StrUrl.clear();
-    Globals::RestartPending = false;
+    m_ctx.state->RestartPending = false;
     // The new window closed itself during its load (the updater was started):
     // no window is left, so the program ends as it would from a normal start.
     if (!shown)

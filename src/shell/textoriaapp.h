@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/appstate.h"
 #include "ui/appcontext.h"
 #include "ui/pageregistry.h"
 #include "ui/pagestates.h"
@@ -40,6 +41,7 @@ signals:
 
 private:
     AppContext m_ctx;
+    AppState m_state;
     PageStates m_pages;
     PageRegistry m_registry;
     QPointer<frmMain> m_main;

@@ -2,7 +2,7 @@
 
 #include "ui/appcontext.h"
 #include "core/net/configservice.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/platform/prompt.h"
 #include "core/net/providersettings.h"
 #include "core/platform/shell.h"
@@ -12,9 +12,9 @@
 VersionCheck::Outcome VersionCheck::run(AppContext &ctx, const QString &updaterProgram)
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const ConfigService::Reply reply = ConfigService(*ctx.provider).VersionRequest(Globals::VantrelCompany);
+    const ConfigService::Reply reply = ConfigService(*ctx.provider).VersionRequest(ctx.state->VantrelCompany);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!reply.delivered || !versionReplyAsksUpdate(reply.text, Globals::ClientVersion))
+    if (!reply.delivered || !versionReplyAsksUpdate(reply.text, ctx.state->ClientVersion))
         return Outcome::NoUpdate;
 
     const auto answer = ctx.prompt->message(

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+struct AppState;
 class Clock;
 class Prompt;
 class SecretStore;
@@ -21,6 +22,7 @@ public:
 
 // What every page and dialog is handed instead of reaching for globals.
 struct AppContext {
+    AppState *state = nullptr; // configuration record and process values
     Prompt *prompt = nullptr;
     Shell *shell = nullptr;
     SecretStore *secrets = nullptr;

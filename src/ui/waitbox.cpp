@@ -1,6 +1,6 @@
 #include "ui/waitbox.h"
 
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "ui/windowprocs.h"
 
 #include <QApplication>
@@ -34,8 +34,9 @@ frmBekle::Reading frmBekle::reading(qint32 done, qint32 total, int ticks)
     return r;
 }
 
-frmBekle::frmBekle(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+frmBekle::frmBekle(const AppState &state, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      m_state(state)
 {
     setObjectName(QStringLiteral("frmBekle"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -115,16 +116,20 @@ void frmBekle::setStepText(const QString &text)
 void frmBekle::tick()
 {
     ++m_ticks;
-    const Reading r = reading(Globals::ProgressDone, Globals::ProgressTotal, m_ticks);
+    const Reading r = reading(m_state.ProgressDone, m_state.ProgressTotal, m_ticks);
     m_bar->setValue(r.percent);
     setWindowTitle(r.caption);
     m_speed->setText(r.speed);
 }
 
-frmBekle *frmBekle::showShared(bool withTimer, QWidget *parent)
+frmBekle *frmBekle::showShared(const AppState &state, bool withTimer, QWidget *parent)
 {
+    if (g_shared && &g_shared->m_state != &state) {
+        g_shared->close(); // another application state's box (a test's): never mix counters
+        g_shared = nullptr;
+    }
     if (!g_shared)
-        g_shared = new frmBekle(parent);
+        g_shared = new frmBekle(state, parent);
     g_shared->setAttribute(Qt::WA_DeleteOnClose, true);
     g_shared->show();
     if (withTimer)

@@ -3,12 +3,13 @@
 #include <QDialog>
 #include <QPointer>
 
+struct AppState;
 class QLabel;
 class QProgressBar;
 class QTimer;
 
 // The wait box: a small top-most window at the right edge of the screen that
-// shows how far a long loop is, from Globals::ProgressDone and ProgressTotal.
+// shows how far a long loop is, from AppState::ProgressDone and ProgressTotal.
 //
 // Callers set the counters, show the box (with the timer when percent and speed
 // matter), advance ProgressDone while processing events, and close it.
@@ -25,7 +26,7 @@ public:
     // a total of 0 shows 0 % and a done count past the total shows 100 %.
     static Reading reading(qint32 done, qint32 total, int ticks);
 
-    explicit frmBekle(QWidget *parent = nullptr);
+    explicit frmBekle(const AppState &state, QWidget *parent = nullptr);
 
     // Shows percent and speed every second (Label2, lblIslemHiz, Timer1).
     void startProgressTimer();
@@ -36,7 +37,7 @@ public:
     int ticks() const { return m_ticks; }
 
     // The process's one wait box: pages show it and any page may close it.
-    static frmBekle *showShared(bool withTimer, QWidget *parent = nullptr);
+    static frmBekle *showShared(const AppState &state, bool withTimer, QWidget *parent = nullptr);
     static frmBekle *shared();
     static void closeShared();
 
@@ -49,5 +50,6 @@ private:
     QLabel *m_speed = nullptr;
     QProgressBar *m_bar = nullptr;
     QTimer *m_timer = nullptr;
+    const AppState &m_state;
     int m_ticks = 0;
 };

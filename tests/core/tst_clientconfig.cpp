@@ -1,6 +1,6 @@
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/platform/prompt.h"
 #include "core/platform/secretstore.h"
 #include "core/db/sqlutil.h"
@@ -26,11 +26,12 @@ private slots:
     void clearTextPasswordIsMovedOut();
     void branding_data();
     void branding();
-    void failuresShowThePendingTextOfTheirStep_data();
-    void failuresShowThePendingTextOfTheirStep();
+    void failuresReturnTheTextOfTheirStep_data();
+    void failuresReturnTheTextOfTheirStep();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
+    AppState m_state;
 };
 
 void TestClientConfig::initTestCase()
@@ -42,6 +43,7 @@ void TestClientConfig::init()
 {
     m_db = std::make_unique<TestDatabase>();
     QVERIFY(m_db->isValid());
+    m_state = AppState{};
 }
 
 void TestClientConfig::cleanup()
@@ -52,17 +54,16 @@ void TestClientConfig::cleanup()
 
 void TestClientConfig::emptyTableGetsDefaultRow()
 {
-    ScriptedPrompt prompt;
     SecretStore secrets(m_db->folder());
     // A password left from an earlier data file does not belong to the new, empty record.
     QVERIFY(secrets.write(SecretStore::gatewayKey(), QStringLiteral("eski")));
-    Globals::ClientName = QStringLiteral("old");
-    Globals::VantrelPassword = QStringLiteral("old");
-    LoadClientConfig(prompt, secrets);
-    QVERIFY(prompt.shown.isEmpty());
-    QCOMPARE(Globals::ClientName, QString());
-    QCOMPARE(Globals::VantrelPassword, QString());
-    QCOMPARE(Globals::gatewayUserName(), QStringLiteral("-"));
+    m_state.ClientName = QStringLiteral("old");
+    m_state.VantrelPassword = QStringLiteral("old");
+    const QString failure = LoadClientConfig(m_state, secrets);
+    QVERIFY(failure.isEmpty());
+    QCOMPARE(m_state.ClientName, QString());
+    QCOMPARE(m_state.VantrelPassword, QString());
+    QCOMPARE(m_state.gatewayUserName(), QStringLiteral("-"));
     auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM clientconfig"));
     QCOMPARE(rows->size(), 1);
     for (const QVariant &v : rows->first())
@@ -73,16 +74,15 @@ void TestClientConfig::loadReadsByPosition()
 {
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO clientconfig VALUES (?,?,?,?,?,?,?,?,?)"),
                       {"Firma", "3.5", "ali", "", "X1", "1", "jpg", "Hakkında", "gif"}));
-    ScriptedPrompt prompt;
     SecretStore secrets(m_db->folder());
-    LoadClientConfig(prompt, secrets);
-    QCOMPARE(Globals::ClientName, QStringLiteral("Firma"));
-    QCOMPARE(Globals::ClientVersion, QStringLiteral("3.5"));
-    QCOMPARE(Globals::gatewayUserName(), QStringLiteral("ali-X1"));
-    QCOMPARE(Globals::VantrelSaveSet, QStringLiteral("1"));
-    QCOMPARE(Globals::MainImageType, QStringLiteral("jpg"));
-    QCOMPARE(Globals::AboutText, QStringLiteral("Hakkında"));
-    QCOMPARE(Globals::AboutImageType, QStringLiteral("gif"));
+    QCOMPARE(LoadClientConfig(m_state, secrets), QString());
+    QCOMPARE(m_state.ClientName, QStringLiteral("Firma"));
+    QCOMPARE(m_state.ClientVersion, QStringLiteral("3.5"));
+    QCOMPARE(m_state.gatewayUserName(), QStringLiteral("ali-X1"));
+    QCOMPARE(m_state.VantrelSaveSet, QStringLiteral("1"));
+    QCOMPARE(m_state.MainImageType, QStringLiteral("jpg"));
+    QCOMPARE(m_state.AboutText, QStringLiteral("Hakkında"));
+    QCOMPARE(m_state.AboutImageType, QStringLiteral("gif"));
 }
 
 void TestClientConfig::rememberedLoginKeepsPasswordOutOfTheFile()
@@ -111,10 +111,9 @@ void TestClientConfig::unrememberedPasswordLivesForThisRunOnly()
     SecretStore secrets(m_db->folder());
     QVERIFY(SaveUserSettings(secrets, QStringLiteral("ali"), QStringLiteral("eski"), QStringLiteral("X1"), QStringLiteral("1")));
     QVERIFY(SaveUserSettings(secrets, QStringLiteral("ali"), QStringLiteral("yeni"), QStringLiteral("X1"), QStringLiteral("0")));
-    ScriptedPrompt prompt;
-    LoadClientConfig(prompt, secrets);
-    QCOMPARE(Globals::VantrelPassword, QStringLiteral("yeni"));
-    QCOMPARE(Globals::VantrelSaveSet, QStringLiteral("0"));
+    QCOMPARE(LoadClientConfig(m_state, secrets), QString());
+    QCOMPARE(m_state.VantrelPassword, QStringLiteral("yeni"));
+    QCOMPARE(m_state.VantrelSaveSet, QStringLiteral("0"));
     // Nothing was left on disk, not even the earlier remembered password.
     QVERIFY(!QFile::exists(QDir(m_db->folder()).filePath(QStringLiteral("secrets.json"))));
 }
@@ -168,7 +167,7 @@ void TestClientConfig::branding()
     QCOMPARE(row->first().at(2).toString(), QStringLiteral("ali")); // the login is not touched
 }
 
-void TestClientConfig::failuresShowThePendingTextOfTheirStep_data()
+void TestClientConfig::failuresReturnTheTextOfTheirStep_data()
 {
     QTest::addColumn<QStringList>("sabotage");
     QTest::addColumn<QString>("text");
@@ -195,7 +194,7 @@ void TestClientConfig::failuresShowThePendingTextOfTheirStep_data()
         << store << "Firma" << "kalır";
 }
 
-void TestClientConfig::failuresShowThePendingTextOfTheirStep()
+void TestClientConfig::failuresReturnTheTextOfTheirStep()
 {
     QFETCH(QStringList, sabotage);
     QFETCH(QString, text);
@@ -203,17 +202,13 @@ void TestClientConfig::failuresShowThePendingTextOfTheirStep()
     QFETCH(QString, company);
     for (const QString &statement : sabotage)
         QVERIFY2(Sql::exec(m_db->db(), statement), qPrintable(statement));
-    Globals::ClientName = QStringLiteral("kalır");
-    Globals::VantrelCompany = QStringLiteral("kalır");
-    ScriptedPrompt prompt;
+    m_state.ClientName = QStringLiteral("kalır");
+    m_state.VantrelCompany = QStringLiteral("kalır");
     SecretStore secrets(m_db->folder());
-    LoadClientConfig(prompt, secrets);
-    QCOMPARE(prompt.shown.size(), 1);
-    QCOMPARE(prompt.last()->text, text);
-    QCOMPARE(prompt.last()->title, QStringLiteral("Uyarı"));
-    QCOMPARE(prompt.last()->icon, Prompt::Icon::Critical);
-    QCOMPARE(Globals::ClientName, name);
-    QCOMPARE(Globals::VantrelCompany, company);
+    const QString failure = LoadClientConfig(m_state, secrets);
+    QCOMPARE(failure, text);
+    QCOMPARE(m_state.ClientName, name);
+    QCOMPARE(m_state.VantrelCompany, company);
 }
 
 QTEST_GUILESS_MAIN(TestClientConfig)

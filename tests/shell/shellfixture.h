@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/appstate.h"
 #include "ui/appcontext.h"
 #include "ui/pagestates.h"
 #include "core/platform/prompt.h"
@@ -20,6 +21,7 @@ struct ShellFixture {
     std::unique_ptr<SecretStore> secrets;
     ScriptedPrompt prompt;
     RecordingShell shell;
+    AppState state;
     PageStates pages;
     AppContext ctx;
 
@@ -45,7 +47,14 @@ struct ShellFixture {
         shell.calls.clear();
         shell.result = true;
         pages = PageStates{};
-        ctx = AppContext{&prompt, &shell, secrets.get(), &pages, &settings, nullptr, nullptr};
+        state = AppState{};
+        ctx = AppContext{};
+        ctx.state = &state;
+        ctx.prompt = &prompt;
+        ctx.shell = &shell;
+        ctx.secrets = secrets.get();
+        ctx.pages = &pages;
+        ctx.provider = &settings;
         return db->isValid();
     }
 

@@ -2,7 +2,7 @@
 #include "shell/browserpage.h"
 #include "shell/browserversion.h"
 #include "ui/pagestates.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/net/providersettings.h"
 #include "provider-sim/providersimulator.h"
 
@@ -24,6 +24,7 @@ private:
     ProviderSimulator m_sim;
     ProviderSettings m_settings;
     PageStates m_pages;
+    AppState m_state;
     AppContext m_ctx;
 };
 
@@ -31,6 +32,7 @@ void TestBrowserPage::initTestCase()
 {
     QVERIFY(m_sim.start(0));
     m_settings = ProviderSettings::forBaseUrl(m_sim.baseUrl());
+    m_ctx.state = &m_state;
     m_ctx.pages = &m_pages;
     m_ctx.provider = &m_settings;
 }
@@ -52,9 +54,9 @@ void TestBrowserPage::address()
     QFETCH(QString, company);
     QFETCH(QString, user);
     QFETCH(QString, expectedQuery);
-    Globals::VantrelCompany = company;
-    Globals::VantrelUserName = user;
-    Globals::VantrelPassword = QStringLiteral("gizli");
+    m_state.VantrelCompany = company;
+    m_state.VantrelUserName = user;
+    m_state.VantrelPassword = QStringLiteral("gizli");
     const QUrl url = frmBrowser::addressFor(strUrl, m_ctx);
     if (!strUrl.isEmpty()) {
         QCOMPARE(url.toString(), strUrl);
@@ -67,8 +69,8 @@ void TestBrowserPage::address()
 
 void TestBrowserPage::loadsTheWebClientAndShowsIt()
 {
-    Globals::VantrelCompany = QStringLiteral("DEMO01");
-    Globals::VantrelUserName = QStringLiteral("demo");
+    m_state.VantrelCompany = QStringLiteral("DEMO01");
+    m_state.VantrelUserName = QStringLiteral("demo");
     m_pages.frmBrowser.StrUrl.clear();
     frmBrowser page(m_ctx);
     page.show();

@@ -6,7 +6,7 @@
 #include "ui/page.h"
 #include "ui/pageregistry.h"
 #include "ui/pagestates.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/platform/prompt.h"
 #include "core/net/providersettings.h"
 #include "provider-sim/providersimulator.h"
@@ -73,10 +73,10 @@ void TestMainWindow::initTestCase()
 void TestMainWindow::init()
 {
     QVERIFY(f.fresh());
-    Globals::RestartPending = false;
-    Globals::ClientName = QStringLiteral("Demo Bayi Ltd.");
-    Globals::ClientVersion = QStringLiteral("3.5");
-    Globals::VantrelCompany = QStringLiteral("DEMO01");
+    f.state.RestartPending = false;
+    f.state.ClientName = QStringLiteral("Demo Bayi Ltd.");
+    f.state.ClientVersion = QStringLiteral("3.5");
+    f.state.VantrelCompany = QStringLiteral("DEMO01");
 }
 
 void TestMainWindow::cleanup()
@@ -144,7 +144,7 @@ void TestMainWindow::updaterStartedClosesTheWindow()
 
 void TestMainWindow::closeEndsProgramOrKeepsItForRestart()
 {
-    Globals::ClientVersion = QStringLiteral("3.6"); // no question
+    f.state.ClientVersion = QStringLiteral("3.6"); // no question
     {
         frmMain main(m_ctx, m_registry);
         QSignalSpy ends(&main, &frmMain::programEnds);
@@ -158,7 +158,7 @@ void TestMainWindow::closeEndsProgramOrKeepsItForRestart()
         QVERIFY(Db::DbConnection().isOpen());
     }
     {
-        Globals::RestartPending = true;
+        f.state.RestartPending = true;
         frmMain main(m_ctx, m_registry);
         QSignalSpy ends(&main, &frmMain::programEnds);
         main.show();
@@ -171,7 +171,7 @@ void TestMainWindow::closeEndsProgramOrKeepsItForRestart()
 
 void TestMainWindow::restartBuildsANewMainWindow()
 {
-    Globals::ClientVersion = QStringLiteral("3.6");
+    f.state.ClientVersion = QStringLiteral("3.6");
     TextoriaApp app(m_ctx);
     registerTestPages(app.registry());
     QVERIFY(app.showMainWindow());
@@ -179,13 +179,13 @@ void TestMainWindow::restartBuildsANewMainWindow()
     app.context().pages->frmBrowser.StrUrl = QStringLiteral("https://help.example/");
 
     // What the settings page does after a change of client code.
-    Globals::RestartPending = true;
+    f.state.RestartPending = true;
     auto *restart = new frmTekrarBaslat(app);
     first->close();
     restart->show();
     QTRY_VERIFY(first.isNull());
     QTRY_VERIFY(app.mainWindow() && app.mainWindow() != first);
-    QVERIFY(!Globals::RestartPending);
+    QVERIFY(!f.state.RestartPending);
     QCOMPARE(app.context().pages->frmBrowser.StrUrl, QString());
     QVERIFY(Db::DbConnection().isOpen());
 
@@ -196,7 +196,7 @@ void TestMainWindow::restartBuildsANewMainWindow()
 
 void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
 {
-    Globals::ClientVersion = QStringLiteral("3.6");
+    f.state.ClientVersion = QStringLiteral("3.6");
     TextoriaApp app(m_ctx);
     registerTestPages(app.registry());
     QVERIFY(app.showMainWindow());
@@ -207,7 +207,7 @@ void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('Demo','3.5','demo','','DEMO01','1','','','')")));
     m_prompt.queueAnswer(Prompt::Answer::Yes);
     QSignalSpy finished(&app, &TextoriaApp::finished);
-    Globals::RestartPending = true;
+    f.state.RestartPending = true;
     auto *restart = new frmTekrarBaslat(app);
     first->close();
     restart->show();
@@ -215,7 +215,7 @@ void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(m_shell.calls.size(), 1);
     QCOMPARE(m_shell.calls.first().target, frmMain::updaterProgram());
-    QVERIFY(!Globals::RestartPending);
+    QVERIFY(!f.state.RestartPending);
     QTRY_VERIFY(!app.mainWindow());
 }
 
@@ -224,13 +224,13 @@ void TestMainWindow::aboutBox()
     frmAbout about(m_ctx);
     QCOMPARE(about.windowTitle(), QStringLiteral("Hakkında"));
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Demo Bayi Ltd. 3.5"));
-    QCOMPARE(Globals::AboutText, frmAbout::noticeText());
+    QCOMPARE(f.state.AboutText, frmAbout::noticeText());
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label3"))->text(), frmAbout::noticeText());
 }
 
 void TestMainWindow::screenshot()
 {
-    Globals::ClientVersion = QStringLiteral("3.6");
+    f.state.ClientVersion = QStringLiteral("3.6");
     frmMain main(m_ctx, m_registry);
     main.show();
     main.load();
@@ -239,9 +239,9 @@ void TestMainWindow::screenshot()
         QSKIP("set TEXTORIA_SCREENSHOT_DIR to keep a picture of the main window");
     QVERIFY(main.grab().save(out + QStringLiteral("/mainwindow.png")));
     // The whole screen with the wait box at its right edge (meaningful under a real X server).
-    Globals::ProgressTotal = 600;
-    Globals::ProgressDone = 150;
-    frmBekle *box = frmBekle::showShared(true, &main);
+    f.state.ProgressTotal = 600;
+    f.state.ProgressDone = 150;
+    frmBekle *box = frmBekle::showShared(f.state, true, &main);
     for (int i = 0; i < 3; ++i)
         box->tick();
     QTest::qWait(200); // let the window system draw before the picture

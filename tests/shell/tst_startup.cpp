@@ -6,7 +6,7 @@
 #include "shell/loginflow.h"
 #include "controls/tavxpbutton.h"
 #include "ui/pagestates.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/platform/prompt.h"
 #include "core/net/providersettings.h"
 #include "provider-sim/providersimulator.h"
@@ -72,10 +72,10 @@ void TestStartup::initTestCase()
 void TestStartup::init()
 {
     QVERIFY(f.fresh());
-    Globals::VantrelCompany.clear();
-    Globals::VantrelUserName.clear();
-    Globals::VantrelPassword.clear();
-    Globals::ClientVersion.clear();
+    f.state.VantrelCompany.clear();
+    f.state.VantrelUserName.clear();
+    f.state.VantrelPassword.clear();
+    f.state.ClientVersion.clear();
 }
 
 void TestStartup::cleanup()
@@ -142,6 +142,7 @@ void TestStartup::startDecision()
 
     QStringList order;
     Startup::Deps deps;
+    deps.state = &f.state;
     deps.prompt = &m_prompt;
     deps.shell = &m_shell;
     deps.secrets = f.secrets.get();
@@ -170,7 +171,7 @@ void TestStartup::emptyConfigurationAsksForLogin()
 {
     bool dialogShown = false;
     QString askedUser;
-    Startup::Deps deps{&m_prompt, &m_shell, f.secrets.get(),
+    Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
                        [&](const QString &u, const QString &p) {
                            askedUser = u;
                            return Gateway(m_settings).getinfo(u, p);
@@ -192,7 +193,7 @@ void TestStartup::emptyConfigurationAsksForLogin()
 void TestStartup::secondInstance()
 {
     storeLogin(QStringLiteral("1"));
-    Startup::Deps deps{&m_prompt, &m_shell, f.secrets.get(),
+    Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
                        [&](const QString &u, const QString &p) { return Gateway(m_settings).getinfo(u, p); },
                        [] { return true; }, QStringLiteral("pellora")};
     Startup first(deps);
@@ -296,7 +297,7 @@ void TestStartup::loginStoresAndFetchesBranding()
     QFETCH(QString, storedCompany);
     QFETCH(bool, remember);
     QFETCH(bool, brandingFetched);
-    Globals::VantrelCompany = storedCompany;
+    f.state.VantrelCompany = storedCompany;
 
     QCOMPARE(LoginFlow::submit(m_ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), remember),
              LoginFlow::Outcome::Accepted);
@@ -308,7 +309,7 @@ void TestStartup::loginStoresAndFetchesBranding()
     QCOMPARE(row->first().at(3).toString(), remember ? QStringLiteral("1") : QStringLiteral("0"));
     QCOMPARE(configRequests(), brandingFetched ? 1 : 0);
     QCOMPARE(row->first().at(4).toString(), brandingFetched ? QStringLiteral("Demo Bayi Ltd.") : QString());
-    QCOMPARE(Globals::VantrelPassword, QStringLiteral("demo123"));
+    QCOMPARE(f.state.VantrelPassword, QStringLiteral("demo123"));
     // A login that is not remembered leaves nothing on disk for later runs.
     QCOMPARE(QFile::exists(QDir(f.db->folder()).filePath(QStringLiteral("secrets.json"))), remember);
 }
@@ -348,8 +349,8 @@ void TestStartup::brandingMessages()
     QFETCH(int, icon);
     QFETCH(QString, name);
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('eski','','demo','','DEMO01','1','','','')")));
-    Globals::VantrelCompany = QStringLiteral("DEMO01");
-    Globals::ClientName = QStringLiteral("eski");
+    f.state.VantrelCompany = QStringLiteral("DEMO01");
+    f.state.ClientName = QStringLiteral("eski");
     if (!kind.isEmpty())
         addSwitch(QStringLiteral("config"), 0, kind, param);
     if (databaseDown) {
@@ -372,7 +373,7 @@ void TestStartup::brandingMessages()
         QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
         QCOMPARE(int(m_prompt.last()->icon), icon);
     }
-    QCOMPARE(Globals::ClientName, name);
+    QCOMPARE(f.state.ClientName, name);
     QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT name FROM clientconfig"))->toString(), name);
     // The wait box goes on every way out.
     QTRY_VERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
@@ -403,8 +404,8 @@ void TestStartup::versionCheck()
     QFETCH(QString, kind);
     QFETCH(QString, reply);
     QFETCH(bool, asked);
-    Globals::ClientVersion = running;
-    Globals::VantrelCompany = QStringLiteral("DEMO01");
+    f.state.ClientVersion = running;
+    f.state.VantrelCompany = QStringLiteral("DEMO01");
     addSwitch(QStringLiteral("config"), 3, kind, reply);
 
     m_prompt.queueAnswer(Prompt::Answer::Yes);

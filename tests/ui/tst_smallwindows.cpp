@@ -1,7 +1,7 @@
 #include "ui/folderpicker.h"
 #include "core/text/placeholderfields.h"
 #include "ui/placeholdermenu.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/platform/prompt.h"
 #include "core/db/sqlutil.h"
 #include "support/testdatabase.h"
@@ -59,16 +59,17 @@ void TestSmallWindows::waitBoxReading()
 
 void TestSmallWindows::waitBoxTicks()
 {
-    Globals::ProgressTotal = 600;
-    Globals::ProgressDone = 0;
-    frmBekle *box = frmBekle::showShared(true);
+    AppState state;
+    state.ProgressTotal = 600;
+    state.ProgressDone = 0;
+    frmBekle *box = frmBekle::showShared(state, true);
     QVERIFY(box->isVisible());
     QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(box->frameGeometry().right(), box->screen()->geometry().right());
     auto *speedLabel = box->findChild<QLabel *>(QStringLiteral("lblIslemHiz"));
     QVERIFY(speedLabel && speedLabel->isVisible());
     for (int i = 0; i < 3; ++i) {
-        Globals::ProgressDone += 50;
+        state.ProgressDone += 50;
         box->tick();
     }
     QCOMPARE(box->windowTitle(), QStringLiteral("150/600 (%25)"));
@@ -78,7 +79,7 @@ void TestSmallWindows::waitBoxTicks()
     QPointer<frmBekle> guard(box);
     frmBekle::closeShared();
     QTRY_VERIFY(guard.isNull()); // closed boxes go away; the next show starts again at tick 0
-    frmBekle *again = frmBekle::showShared(false);
+    frmBekle *again = frmBekle::showShared(state, false);
     QCOMPARE(again->ticks(), 0);
     QVERIFY(!again->findChild<QLabel *>(QStringLiteral("lblIslemHiz"))->isVisible());
     frmBekle::closeShared();

@@ -2,7 +2,7 @@
 
 #include "core/net/configservice.h"
 #include "core/db/database.h"
-#include "core/processvalues.h"
+#include "core/appstate.h"
 #include "core/platform/prompt.h"
 #include "core/platform/secretstore.h"
 #include "core/text/sharedprocs.h"
@@ -115,36 +115,36 @@ BrandingResult applyBranding(const QSqlDatabase &db, const QString &reply, QStri
 
 } // namespace ClientConfig
 
-void LoadClientConfig(Prompt &prompt, SecretStore &secrets)
+QString LoadClientConfig(AppState &state, SecretStore &secrets)
 {
     // There is no separate data-access component to probe on this platform
     // (MdacFound stays false), so only the general texts apply.
-    Globals::PendingErrorText = QStringLiteral("Sistem bilgileri kontrol edilemiyor. \r\n"
+    const QString checkFailed = QStringLiteral("Sistem bilgileri kontrol edilemiyor. \r\n"
                                                "Sınırlı kullanıcı hesabıyla oturum açmış olabilirsiniz.");
-    auto fail = [&prompt] { prompt.message(Globals::PendingErrorText, QStringLiteral("Uyarı"), Prompt::Icon::Critical); };
     QString error;
     if (!Db::OpenDatabase(&error))
-        return fail();
+        return checkFailed;
     const QSqlDatabase db = Db::DbConnection();
     auto rows = Sql::rows(db, QStringLiteral("SELECT * FROM clientconfig"), {}, &error);
     if (!rows)
-        return fail();
-    Globals::PendingErrorText = QStringLiteral("Sistem bilgileri kaydedilemiyor.\r\n"
-                                               "Sınırlı kullanıcı hesabıyla oturum açmış olabilirsiniz.\r\n"
-                                               "Lütfen sistem yöneticinize başvurun.");
-    const std::array<QString *, 9> values{&Globals::ClientName,     &Globals::ClientVersion, &Globals::VantrelUserName,
-                                          &Globals::VantrelPassword, &Globals::VantrelCompany, &Globals::VantrelSaveSet,
-                                          &Globals::MainImageType,   &Globals::AboutText,     &Globals::AboutImageType};
+        return checkFailed;
+    const QString saveFailed = QStringLiteral("Sistem bilgileri kaydedilemiyor.\r\n"
+                                              "Sınırlı kullanıcı hesabıyla oturum açmış olabilirsiniz.\r\n"
+                                              "Lütfen sistem yöneticinize başvurun.");
+    const std::array<QString *, 9> values{&state.ClientName,     &state.ClientVersion, &state.VantrelUserName,
+                                          &state.VantrelPassword, &state.VantrelCompany, &state.VantrelSaveSet,
+                                          &state.MainImageType,   &state.AboutText,     &state.AboutImageType};
     if (rows->isEmpty()) {
         if (!ClientConfig::ensureRow(db, &error))
-            return fail();
+            return saveFailed;
         for (QString *v : values)
             v->clear();
-        return;
+        return {};
     }
     // Read by position; a Null stops the reading, and what was read before it stays.
     if (ClientConfig::fillFromRow(db, secrets, rows->first(), values) >= 0)
-        fail();
+        return saveFailed;
+    return {};
 }
 
 bool SaveUserSettings(SecretStore &secrets, const QString &user, const QString &password, const QString &company,

@@ -48,7 +48,11 @@ BrandingResult applyBranding(const QSqlDatabase &db, const QString &reply, QStri
 
 } // namespace ClientConfig
 
-// Textoria's procedures on the process-wide connection and values.
-void LoadClientConfig(Prompt &prompt, SecretStore &secrets);
+struct AppState;
+
+// Textoria's procedures on the process-wide connection.
+// Reads the configuration record into state. Returns the text of the failure
+// box the caller shows (critical, "Uyarı"), or the empty text on success.
+QString LoadClientConfig(AppState &state, SecretStore &secrets);
 bool SaveUserSettings(SecretStore &secrets, const QString &user, const QString &password, const QString &company,
                       const QString &saveset, QString *error = nullptr);

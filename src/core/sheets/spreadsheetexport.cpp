@@ -1,6 +1,5 @@
 #include "core/sheets/spreadsheetexport.h"
 
-#include "core/processvalues.h"
 #include "core/platform/prompt.h"
 #include "core/db/recordset.h"
 #include "core/text/sharedprocs.h"
@@ -266,18 +265,24 @@ int sheetCount(qint64 rows)
 }
 
 bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &headings, const WaitBox &wait,
-                   QString *description)
+                   QString *description, QString *step)
 {
+    auto setStep = [step](const QString &text) {
+        if (step)
+            *step = text;
+    };
     auto fail = [&](lxw_error error) {
         if (description)
             *description = describe(error, path);
         return false;
     };
 
-    Globals::PendingErrorText = textWriteFailed;
+    setStep(textWriteFailed);
     const int total = records.recordCount();
-    Globals::ProgressTotal = total;
-    Globals::ProgressDone = 0;
+    if (wait.progressTotal)
+        *wait.progressTotal = total;
+    if (wait.progressDone)
+        *wait.progressDone = 0;
     if (wait.startProgressTimer)
         wait.startProgressTimer();
 
@@ -323,12 +328,12 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
         showStep(wait, QStringLiteral("Sayfa ") + QString::number(k) + QStringLiteral(" kayıtları oluşturuluyor..."));
 
         // The heading line has to reach the sheet before its rows do.
-        Globals::PendingErrorText = textHeadingsFailed;
+        setStep(textHeadingsFailed);
         for (int c = 0; c < headings.size(); ++c) {
             if (lxw_error e = writer.writeText(0, lxw_col_t(c), headings.at(c)))
                 return fail(e);
         }
-        Globals::PendingErrorText = textWriteFailed;
+        setStep(textWriteFailed);
 
         const int first = (k - 1) * RowsPerSheet;
         const int last = std::min(total, k * RowsPerSheet);
@@ -339,7 +344,8 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
                 if (lxw_error e = writer.writeValue(line, lxw_col_t(c), row.value(c)))
                     return fail(e);
             }
-            ++Globals::ProgressDone;
+            if (wait.progressDone)
+                ++*wait.progressDone;
             if ((r + 1) % rowsPerYield == 0)
                 yieldToEventLoop();
         }
@@ -353,7 +359,7 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
 
     showStep(wait, QStringLiteral("Sayfa adları oluşturuluyor..."));
     showStep(wait, QStringLiteral("Sayfa başlık bilgileri ekleniyor..."));
-    Globals::PendingErrorText = textHeadingsFailed;
+    setStep(textHeadingsFailed);
 
     const lxw_error saved = lxw().close(workbook.release());
     if (saved != LXW_NO_ERROR) {
@@ -361,7 +367,7 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
         QFile::remove(path);
         return fail(saved);
     }
-    Globals::PendingErrorText = textReadFailed;
+    setStep(textReadFailed);
     return true;
 }
 
@@ -369,21 +375,21 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
 
 namespace {
 
-void showFailure(Prompt &prompt, const QString &description)
+void showFailure(Prompt &prompt, const QString &description, const QString &step)
 {
-    prompt.message(description + QLatin1Char('\n') + Globals::PendingErrorText, titleWarning,
-                   Prompt::Icon::Critical);
+    prompt.message(description + QLatin1Char('\n') + step, titleWarning, Prompt::Icon::Critical);
 }
 
 // Step 1 of both procedures: the old file goes first, so a file that cannot be
 // replaced is reported before any work is done.
 bool removeExisting(const QString &path, Prompt &prompt)
 {
-    Globals::PendingErrorText = textDeleteFailed;
     if (FileExists(path) && !QFile::remove(path)) {
-        showFailure(prompt, QStringLiteral("\"%1\" dosyası silinemedi. Dosya başka bir program tarafından "
-                                           "kullanılıyor ya da silme izniniz yok.")
-                                .arg(QDir::toNativeSeparators(path)));
+        showFailure(prompt,
+                    QStringLiteral("\"%1\" dosyası silinemedi. Dosya başka bir program tarafından "
+                                   "kullanılıyor ya da silme izniniz yok.")
+                        .arg(QDir::toNativeSeparators(path)),
+                    textDeleteFailed);
         return false;
     }
     return true;
@@ -397,11 +403,11 @@ bool ExportToExcel(RecordSet &records, const QString &path, const QStringList &h
     if (!removeExisting(path, prompt))
         return false;
     QString description;
-    if (!SpreadsheetExport::writeWorkbook(records, path, headings, wait, &description)) {
-        showFailure(prompt, description);
+    QString step;
+    if (!SpreadsheetExport::writeWorkbook(records, path, headings, wait, &description, &step)) {
+        showFailure(prompt, description, step);
         return false;
     }
-    Globals::PendingErrorText = textShowFailed + QLatin1Char('.');
     return true;
 }
 
@@ -411,17 +417,18 @@ bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QString
     if (!removeExisting(path, prompt))
         return false;
     QString description;
-    if (!SpreadsheetExport::writeWorkbook(records, path, headings, wait, &description)) {
-        showFailure(prompt, description);
+    QString step;
+    if (!SpreadsheetExport::writeWorkbook(records, path, headings, wait, &description, &step)) {
+        showFailure(prompt, description, step);
         return false;
     }
     if (wait.close)
         wait.close();
     prompt.message(textDone, titleDone, Prompt::Icon::Information);
-    Globals::PendingErrorText = textShowFailed;
     if (!shell.openFile(path)) {
-        showFailure(prompt, QStringLiteral("\"%1\" dosyasını açacak bir program bulunamadı.")
-                                .arg(QDir::toNativeSeparators(path)));
+        showFailure(prompt,
+                    QStringLiteral("\"%1\" dosyasını açacak bir program bulunamadı.").arg(QDir::toNativeSeparators(path)),
+                    textShowFailed);
         return false;
     }
     return true;

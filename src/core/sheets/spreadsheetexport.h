@@ -31,15 +31,18 @@ struct WaitBox {
     // sheets show only their step lines.
     std::function<void()> startProgressTimer;
     std::function<void()> stopProgressTimer;
+    // The counters the wait box reads (AppState's ProgressDone and ProgressTotal).
+    qint32 *progressDone = nullptr;
+    qint32 *progressTotal = nullptr;
 };
 
-// Writes the workbook (the file at path must no longer exist). Sets
-// Globals::PendingErrorText before each step and advances Globals::ProgressDone
-// per row, against Globals::ProgressTotal set to the row count. On failure
-// returns false with a description of what went wrong in *description.
+// Writes the workbook (the file at path must no longer exist). Advances the wait
+// box's done counter per row, against its total set to the row count. On failure
+// returns false with a description of what went wrong in *description and the
+// text of the step that failed in *step.
 // Leaves the record set's page size at 65,535 and its cursor after its last row.
 bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &headings,
-                   const WaitBox &wait, QString *description);
+                   const WaitBox &wait, QString *description, QString *step = nullptr);
 
 } // namespace SpreadsheetExport
 

@@ -1,4 +1,3 @@
-#include "core/processvalues.h"
 #include "core/platform/prompt.h"
 #include "core/db/recordset.h"
 #include "core/platform/shell.h"
@@ -58,12 +57,22 @@ class TestSpreadsheetExport : public QObject
 {
     Q_OBJECT
 
+    qint32 m_done = -1;
+    qint32 m_total = -1;
+    // A wait-box feed that only carries the two counters.
+    SpreadsheetExport::WaitBox counters()
+    {
+        SpreadsheetExport::WaitBox wait;
+        wait.progressDone = &m_done;
+        wait.progressTotal = &m_total;
+        return wait;
+    }
+
 private slots:
     void init()
     {
-        Globals::ProgressDone = -1;
-        Globals::ProgressTotal = -1;
-        Globals::PendingErrorText.clear();
+        m_done = -1;
+        m_total = -1;
     }
 
     void splitsIntoSheets_data()
@@ -87,10 +96,10 @@ private slots:
         const QStringList headings{QStringLiteral("GsmNo"), QStringLiteral("Ad"), QStringLiteral("Soyad")};
         ScriptedPrompt prompt;
 
-        QVERIFY(ExportToExcel(records, path, headings, prompt));
+        QVERIFY(ExportToExcel(records, path, headings, prompt, counters()));
         QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(u'|')));
-        QCOMPARE(Globals::ProgressTotal, rows);
-        QCOMPARE(Globals::ProgressDone, rows);
+        QCOMPARE(m_total, rows);
+        QCOMPARE(m_done, rows);
         QCOMPARE(records.pageSize(), 65535);
         QVERIFY(records.eof());
 
@@ -266,14 +275,14 @@ private slots:
         RecordSet records = numberedRows(2);
         ScriptedPrompt prompt;
         RecordingShell shell;
-        QVERIFY(!ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell));
+        QVERIFY(!ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell, counters()));
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.shown.at(0).title, QStringLiteral("Uyarı"));
         QCOMPARE(prompt.shown.at(0).icon, Prompt::Icon::Critical);
         QVERIFY(prompt.shown.at(0).text.endsWith(QLatin1Char('\n') + deleteFailed));
         QVERIFY(prompt.shown.at(0).text.contains(path));
         QVERIFY(shell.calls.isEmpty());
-        QCOMPARE(Globals::ProgressDone, -1); // nothing was started
+        QCOMPARE(m_done, -1); // nothing was started
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
@@ -342,7 +351,6 @@ private slots:
                                      QStringLiteral("Sayfa 1 kaydediliyor..."),
                                      QStringLiteral("Sayfa adları oluşturuluyor..."),
                                      QStringLiteral("Sayfa başlık bilgileri ekleniyor...")}));
-        QCOMPARE(Globals::PendingErrorText, showFailed);
     }
 
     void waitBoxFeed()
@@ -351,12 +359,10 @@ private slots:
         RecordSet records = numberedRows(65536, 1);
         ScriptedPrompt prompt;
         QStringList events;
-        SpreadsheetExport::WaitBox wait;
+        SpreadsheetExport::WaitBox wait = counters();
         wait.setStep = [&](const QString &s) { events << s; };
-        wait.startProgressTimer = [&] {
-            events << QStringLiteral("timer on %1/%2").arg(Globals::ProgressDone).arg(Globals::ProgressTotal);
-        };
-        wait.stopProgressTimer = [&] { events << QStringLiteral("timer off %1").arg(Globals::ProgressDone); };
+        wait.startProgressTimer = [&] { events << QStringLiteral("timer on %1/%2").arg(m_done).arg(m_total); };
+        wait.stopProgressTimer = [&] { events << QStringLiteral("timer off %1").arg(m_done); };
         QVERIFY(ExportToExcel(records, dir.filePath(QStringLiteral("iki.xlsx")), {QStringLiteral("A")}, prompt, wait));
         // The timer runs for the first sheet only; the counters are set before it starts.
         QCOMPARE(events.mid(0, 4), (QStringList{QStringLiteral("timer on 0/65536"),
@@ -381,15 +387,6 @@ private slots:
         QCOMPARE(prompt.shown.at(1).icon, Prompt::Icon::Critical);
         QVERIFY(prompt.shown.at(1).text.endsWith(QLatin1Char('\n') + showFailed));
         QVERIFY(QFile::exists(path)); // the file itself was written
-    }
-
-    void silentExportLeavesItsLastStepText()
-    {
-        QTemporaryDir dir;
-        RecordSet records = numberedRows(1);
-        ScriptedPrompt prompt;
-        QVERIFY(ExportToExcel(records, dir.filePath(QStringLiteral("a.xlsx")), {}, prompt));
-        QCOMPARE(Globals::PendingErrorText, showFailed + QLatin1Char('.'));
     }
 
     void saveDialog_data()

@@ -1,0 +1,14 @@
+#include "sms/smspages.h"
+
+#include "ui/pageregistry.h"
+
+#include <QSize>
+#include <QString>
+
+void registerSmsPages(PageRegistry &registry)
+{
+    const QSize hostSize(593, 462);
+    registry.add(QStringLiteral("frmSMSSend"), [hostSize](AppContext &) {
+        return makePlaceholderPage(QStringLiteral("frmSMSSend"), QStringLiteral("SMS Gönder"), hostSize);
+    });
+}
