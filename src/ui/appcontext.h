@@ -5,6 +5,7 @@
 struct AppState;
 class Clock;
 class Prompt;
+class SearchWindowHost;
 class SecretStore;
 class Shell;
 struct PageStates;
@@ -30,4 +31,5 @@ struct AppContext {
     const ProviderSettings *provider = nullptr;
     const Clock *clock = nullptr;
     PageNavigator *navigator = nullptr;
+    SearchWindowHost *search = nullptr; // the advanced-search window (ui/searchwindow.h)
 };
