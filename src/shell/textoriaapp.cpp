@@ -28,6 +28,12 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
         m_search = std::make_unique<SearchWindowHost>(m_ctx);
         m_ctx.search = m_search.get();
     }
+    m_ctx.restart = [this] { beginRestart(); };
+    m_ctx.endProgram = [this] {
+        if (m_main)
+            m_main->hide();
+        emit finished();
+    };
     registerPages(m_registry);
 }
 
@@ -56,6 +62,18 @@ bool TextoriaApp::showMainWindow()
     connect(main, &frmMain::programEnds, this, &TextoriaApp::finished);
     main->show();
     return main->load();
+}
+
+void TextoriaApp::beginRestart()
+{
+    // The restart window does its work once this handler chain has returned; the
+    // main window's close sees RestartPending and keeps the program alive.
+    auto *window = new frmTekrarBaslat(*this);
+    window->show();
+    if (m_main) {
+        m_main->DetachForm();
+        m_main->close();
+    }
 }
 
 void TextoriaApp::restart()

@@ -144,6 +144,8 @@ frmSorgu *SearchWindowHost::show(SearchBinding binding, bool fresh)
 {
     if (fresh)
         close();
+    if (m_window && !m_window->isVisible())
+        m_window = nullptr; // closed by its own buttons: on its way out
     if (!m_window)
         m_window = new frmSorgu(m_ctx);
     m_window->setBinding(std::move(binding));

@@ -1,6 +1,7 @@
 #include "core/db/contactcriteria.h"
 #include "core/db/customfieldstore.h"
 #include "core/db/sqlutil.h"
+#include "support/contactseed.h"
 #include "support/testdatabase.h"
 
 #include <QTest>
@@ -14,19 +15,6 @@ ContactCriteria::Text ticked(const QString &v)
     return {true, v};
 }
 
-// Inserts a contact with the given columns; the others stay empty.
-qint64 addContact(QSqlDatabase db, const QVariantMap &values)
-{
-    QStringList cols, marks;
-    QVariantList binds;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        cols << it.key();
-        marks << QStringLiteral("?");
-        binds << it.value();
-    }
-    Sql::exec(db, QStringLiteral("INSERT INTO TelDef (%1) VALUES (%2)").arg(cols.join(','), marks.join(',')), binds);
-    return Sql::lastInsertId(db);
-}
 } // namespace
 
 class TestContactCriteria : public QObject
@@ -273,7 +261,7 @@ void TestContactCriteria::matchSqlAndMemory()
         {{"GsmNo", "5420000007"}, {"Ad", "ab"}, {"Soyad", "Şen"}},
     };
     for (const QVariantMap &m : seed)
-        addContact(db, m);
+        ContactSeed::contact(db, m);
 
     const QList<ContactCondition> conds{{column, Op(op), value}};
     QVariantList binds;
