@@ -2,7 +2,7 @@
 
 #include "core/platform/datafolder.h"
 #include "service/modreg.h"
-#include "service/pellorastatus.h"
+#include "core/db/pellorastatus.h"
 
 #include <QLockFile>
 

@@ -1,5 +1,5 @@
+#include "core/db/pellorastatus.h"
 #include "service/autostartentry.h"
-#include "service/pellorastatus.h"
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
