@@ -51,13 +51,13 @@ public:
         QAbstractSocket *sock = m_socket.get();
         const quint16 port = quint16(m_url.port(m_url.scheme().toLower() == u"https" ? 443 : 80));
         if (auto *tls = qobject_cast<QSslSocket *>(sock)) {
-            QObject::connect(tls, &QSslSocket::encrypted, tls, [this] { m_socket->write(m_request); });
+            QObject::connect(tls, &QSslSocket::encrypted, tls, [this] { send(); });
             QObject::connect(tls, &QSslSocket::sslErrors, tls, [this](const QList<QSslError> &errors) {
                 fail(errors.isEmpty() ? QStringLiteral("TLS") : errors.first().errorString());
             });
             tls->connectToHostEncrypted(m_url.host(), port);
         } else {
-            QObject::connect(sock, &QAbstractSocket::connected, sock, [this] { m_socket->write(m_request); });
+            QObject::connect(sock, &QAbstractSocket::connected, sock, [this] { send(); });
             sock->connectToHost(m_url.host(), port);
         }
         QObject::connect(sock, &QIODevice::readyRead, sock, [this] { read(); });
@@ -72,9 +72,16 @@ public:
 
     void abort() { m_socket->abort(); }
     bool finished() const { return m_finished; }
+    bool requestSent() const { return m_sent; }
     const HttpResult &result() const { return m_result; }
 
 private:
+    void send()
+    {
+        m_sent = true;
+        m_socket->write(m_request);
+    }
+
     void finish()
     {
         if (m_finished)
@@ -88,6 +95,7 @@ private:
         if (m_finished)
             return;
         m_result = HttpResult{};
+        m_result.requestSent = m_sent;
         m_result.error = why;
         finish();
     }
@@ -220,6 +228,7 @@ private:
     {
         m_result = HttpResult{};
         m_result.delivered = true;
+        m_result.requestSent = true;
         m_result.status = m_status;
         m_result.body = body;
         finish();
@@ -239,6 +248,7 @@ private:
     bool m_chunked = false;
     int m_status = 0;
     bool m_finished = false;
+    bool m_sent = false;
     HttpResult m_result;
 };
 } // namespace
@@ -296,6 +306,7 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
     if (timedOut && !exchange.finished()) {
         exchange.abort();
         result = HttpResult{};
+        result.requestSent = exchange.requestSent();
         result.error = QStringLiteral("Zaman aşımı");
     }
     qCDebug(lcHttp).nospace() << "POST " << where << " -> "
