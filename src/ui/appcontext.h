@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct AppState;
 class Clock;
 class Prompt;
@@ -30,4 +32,14 @@ struct AppContext {
     const ProviderSettings *provider = nullptr;
     const Clock *clock = nullptr;
     PageNavigator *navigator = nullptr;
+
+    // What features ask of the program that runs them; the program fills these.
+    // The in-process restart after a change of client code: shows the restart
+    // window, closes the shown page (the caller's handler must return at once)
+    // and the main window, which sees RestartPending.
+    std::function<void()> restart;
+    // Ends Textoria at once, without any window's unload handling (after a restore).
+    std::function<void()> endProgram;
+    // Pellora's program file, for starting it again.
+    QString pelloraProgram;
 };
