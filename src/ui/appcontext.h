@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class Page;
 struct AppState;
 class Clock;
 class Prompt;
@@ -20,6 +21,8 @@ public:
     // Closes the shown page and shows the page registered as `pageName`.
     virtual void AttachForm(const QString &pageName) = 0;
     virtual void DetachForm() = 0;
+    // The page shown now (a sending page fills the result screen it attached); null when none.
+    virtual Page *attachedPage() const { return nullptr; }
 };
 
 // What every page and dialog is handed instead of reaching for globals.
