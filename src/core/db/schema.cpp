@@ -122,17 +122,16 @@ bool hasIndex(const QSqlDatabase &db, const QString &name)
 
 // Indexes that older files lack. A contact belongs to a group once: the pair
 // is unique, so an insert-or-ignore can never write a second membership.
-// Lists ordered by first name read the name index in Turkish order instead of
-// sorting the whole phone book first.
+// (No index uses the TR collation: a connection without it, such as an
+// integrity check or another tool, could not read the file whole.)
 const QStringList laterIndexes = {
     QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS KisiGrup_pair ON KisiGrup (kisiid, grupid)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS TelDef_Ad_TR ON TelDef (Ad COLLATE TR, id)"),
 };
 } // namespace
 
 bool upgrade(QSqlDatabase &db, QString *error)
 {
-    if (hasIndex(db, QStringLiteral("KisiGrup_pair")) && hasIndex(db, QStringLiteral("TelDef_Ad_TR")))
+    if (hasIndex(db, QStringLiteral("KisiGrup_pair")))
         return true;
     Sql::Transaction tx(db);
     if (!tx.begin(error))
