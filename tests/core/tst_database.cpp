@@ -168,6 +168,9 @@ void TestDataFile::turkishFolding_data()
     QTest::newRow("I-is-i") << "ISPARTA" << "isparta" << true; // users type "BILGI" for "bilgi"
     QTest::newRow("other-letter") << "Isparta" << "Ankara" << false;
     QTest::newRow("plain") << "Ankara" << "ANKARA" << true;
+    QTest::newRow("dotless-for-dotted") << "İzmir" << "ızmır" << true;
+    QTest::newRow("decomposed-dotted-I") << "İzmir" << QStringLiteral("I\u0307ZMI\u0307R") << true;
+    QTest::newRow("s-cedilla-is-not-s") << "Şile" << "sile" << false;
 }
 
 void TestDataFile::turkishFolding()
