@@ -17,8 +17,13 @@ struct ReportPageState {
     QString prm1gsmno; // a number whose report is wanted; never cleared by the page
 };
 
+struct SettingsPageState {
+    int SSTab1 = 0; // the tab to open on; the page goes back to 0 once it has used it
+};
+
 struct PageStates {
     BrowserPageState frmBrowser;
     SmsSendPageState frmSMSSend;
     ReportPageState frmSMSReport;
+    SettingsPageState frmAyarlar;
 };
