@@ -17,8 +17,18 @@ struct ReportPageState {
     QString prm1gsmno; // a number whose report is wanted; never cleared by the page
 };
 
+// The status chart's values: the counts of the report fetched last, whatever the
+// list's filter shows (delivered, timed out, pending, rejected).
+struct ChartPageState {
+    qint32 a1 = 0; // delivered
+    qint32 a2 = 0; // timed out
+    qint32 a3 = 0; // pending
+    qint32 a4 = 0; // rejected
+};
+
 struct PageStates {
     BrowserPageState frmBrowser;
     SmsSendPageState frmSMSSend;
     ReportPageState frmSMSReport;
+    ChartPageState frmGrafik;
 };
