@@ -1,6 +1,6 @@
 #include "core/platform/clock.h"
 #include "service/notices.h"
-#include "service/pellorastatus.h"
+#include "core/db/pellorastatus.h"
 #include "service/pelloraservice.h"
 #include "service/servicejobs.h"
 #include "service/pellorastartup.h"

@@ -1,7 +1,7 @@
 #include "service/pelloraservice.h"
 
 #include "core/platform/datafolder.h"
-#include "service/pellorastatus.h"
+#include "core/db/pellorastatus.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
 

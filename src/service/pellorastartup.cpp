@@ -1,7 +1,7 @@
 #include "service/pellorastartup.h"
 
 #include "service/modreg.h"
-#include "service/pellorastatus.h"
+#include "core/db/pellorastatus.h"
 
 #include <QLockFile>
 

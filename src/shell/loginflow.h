@@ -4,8 +4,7 @@
 
 struct AppContext;
 
-// What "Tamam" of the login dialog and the settings page's branding fetch do,
-// apart from their widgets.
+// What "Tamam" of the login dialog does, apart from its widgets.
 namespace LoginFlow {
 
 enum class Outcome {
@@ -21,10 +20,5 @@ enum class Outcome {
 // and fetches the branding when the client code changed.
 Outcome submit(AppContext &ctx, const QString &user, const QString &password, const QString &company,
                bool remember);
-
-// Fetches the account's branding from the configuration service for
-// AppState::VantrelCompany, stores it and reloads the configuration record.
-// The settings page shows the wait box meanwhile (withWaitBox).
-void SetSettings(AppContext &ctx, bool withWaitBox = false);
 
 } // namespace LoginFlow

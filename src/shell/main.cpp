@@ -37,6 +37,7 @@ int main(int argc, char **argv)
     ctx.secrets = &secrets;
     ctx.provider = &settings;
     ctx.clock = &clock;
+    ctx.pelloraProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pellora"));
     TextoriaApp textoria(ctx);
 
     Startup::Deps deps;
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
         frmFirstSettings dialog(textoria.context());
         return dialog.exec() == QDialog::Accepted;
     };
-    deps.pelloraProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pellora"));
+    deps.pelloraProgram = ctx.pelloraProgram;
 
     Startup startup(deps);
     if (startup.run() != Startup::Outcome::ShowMainWindow)

@@ -115,6 +115,11 @@ void frmMain::DetachForm()
     m_host->DetachForm();
 }
 
+Page *frmMain::attachedPage() const
+{
+    return m_host->attachedPage();
+}
+
 void frmMain::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -29,6 +29,7 @@ public:
 
     void AttachForm(const QString &pageName) override;
     void DetachForm() override;
+    Page *attachedPage() const override;
 
     SubForm *SubForm1() const { return m_host; }
     zib_left_btn_palet *navigationBar() const { return m_nav; }

@@ -10,15 +10,6 @@
 #include <QDir>
 #include <QFile>
 
-void ReloadClientConfig(AppState &state, Prompt &prompt, SecretStore &secrets)
-{
-    const QString failure = LoadClientConfig(state, secrets);
-    if (failure.isEmpty())
-        return;
-    state.PendingErrorText = failure;
-    prompt.message(failure, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
-}
-
 Startup::Startup(Deps deps) : m_deps(std::move(deps)) {}
 
 Startup::~Startup() = default;

@@ -15,10 +15,6 @@ class SecretStore;
 // when needed, and the start of Pellora. Showing the main window is the caller's.
 struct AppState;
 
-// Reads the configuration record into state; a failure is kept as the pending
-// error text and shown in a critical box titled "Uyarı".
-void ReloadClientConfig(AppState &state, Prompt &prompt, SecretStore &secrets);
-
 class Startup
 {
 public:

@@ -93,6 +93,9 @@ std::optional<MSubclass::SubclassError> SubForm::AttachForm(Page *frm, int Attac
     ReadChildSize();
     PlaceChild();
     emit AfterAttach(frm->pageName(), m_pageSize.width() * 15, m_pageSize.height() * 15);
+    // Last: the activation may itself switch to another page.
+    if (m_subForm == frm)
+        frm->activate();
     return std::nullopt;
 }
 

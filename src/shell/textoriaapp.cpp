@@ -24,6 +24,12 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     if (!m_ctx.state) // the program's own; a test may hand in its own
         m_ctx.state = &m_state;
     m_ctx.pages = &m_pages;
+    m_ctx.restart = [this] { beginRestart(); };
+    m_ctx.endProgram = [this] {
+        if (m_main)
+            m_main->hide();
+        emit finished();
+    };
     registerPages(m_registry);
 }
 
@@ -52,6 +58,18 @@ bool TextoriaApp::showMainWindow()
     connect(main, &frmMain::programEnds, this, &TextoriaApp::finished);
     main->show();
     return main->load();
+}
+
+void TextoriaApp::beginRestart()
+{
+    // The restart window does its work once this handler chain has returned; the
+    // main window's close sees RestartPending and keeps the program alive.
+    auto *window = new frmTekrarBaslat(*this);
+    window->show();
+    if (m_main) {
+        m_main->DetachForm();
+        m_main->close();
+    }
 }
 
 void TextoriaApp::restart()

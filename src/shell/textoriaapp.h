@@ -28,6 +28,9 @@ public:
 
     // Shows a new main window and runs its load. false when the program ends with it.
     bool showMainWindow();
+    // What the settings page starts after a change of client code (AppContext::restart):
+    // shows the restart window, then closes the shown page and the main window.
+    void beginRestart();
     // The restart window's work: reload the configuration record and show a new
     // main window with the web client as its start page.
     void restart();

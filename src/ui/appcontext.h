@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class Page;
 struct AppState;
 class Clock;
 class Prompt;
@@ -18,6 +21,8 @@ public:
     // Closes the shown page and shows the page registered as `pageName`.
     virtual void AttachForm(const QString &pageName) = 0;
     virtual void DetachForm() = 0;
+    // The page shown now (a sending page fills the result screen it attached); null when none.
+    virtual Page *attachedPage() const { return nullptr; }
 };
 
 // What every page and dialog is handed instead of reaching for globals.
@@ -30,4 +35,14 @@ struct AppContext {
     const ProviderSettings *provider = nullptr;
     const Clock *clock = nullptr;
     PageNavigator *navigator = nullptr;
+
+    // What features ask of the program that runs them; the program fills these.
+    // The in-process restart after a change of client code: shows the restart
+    // window, closes the shown page (the caller's handler must return at once)
+    // and the main window, which sees RestartPending.
+    std::function<void()> restart;
+    // Ends Textoria at once, without any window's unload handling (after a restore).
+    std::function<void()> endProgram;
+    // Pellora's program file, for starting it again.
+    QString pelloraProgram;
 };

@@ -26,9 +26,14 @@ struct ChartPageState {
     qint32 a4 = 0; // rejected
 };
 
+struct SettingsPageState {
+    int SSTab1 = 0; // the tab to open on; the page goes back to 0 once it has used it
+};
+
 struct PageStates {
     BrowserPageState frmBrowser;
     SmsSendPageState frmSMSSend;
     ReportPageState frmSMSReport;
     ChartPageState frmGrafik;
+    SettingsPageState frmAyarlar;
 };

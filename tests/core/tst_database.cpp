@@ -165,7 +165,8 @@ void TestDataFile::turkishFolding_data()
     QTest::addColumn<bool>("matches");
     QTest::newRow("I-and-dotless") << "IŞIK" << "ışık" << true;
     QTest::newRow("dotted-I") << "İSTANBUL" << "istanbul" << true;
-    QTest::newRow("I-is-not-i") << "ISPARTA" << "isparta" << false;
+    QTest::newRow("I-is-i") << "ISPARTA" << "isparta" << true; // users type "BILGI" for "bilgi"
+    QTest::newRow("other-letter") << "Isparta" << "Ankara" << false;
     QTest::newRow("plain") << "Ankara" << "ANKARA" << true;
 }
 

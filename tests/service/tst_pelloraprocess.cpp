@@ -1,4 +1,4 @@
-#include "service/pellorastatus.h"
+#include "core/db/pellorastatus.h"
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"

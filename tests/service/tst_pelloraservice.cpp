@@ -1,4 +1,4 @@
-#include "service/pellorastatus.h"
+#include "core/db/pellorastatus.h"
 #include "service/pelloraservice.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"

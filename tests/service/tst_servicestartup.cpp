@@ -1,6 +1,6 @@
 #include "service/autostartentry.h"
 #include "service/modreg.h"
-#include "service/pellorastatus.h"
+#include "core/db/pellorastatus.h"
 #include "core/platform/secretstore.h"
 #include "service/serviceconfig.h"
 #include "service/pellorastartup.h"

@@ -27,6 +27,8 @@ namespace {
 struct Counters {
     int loads = 0;
     int unloads = 0;
+    int activations = 0;
+    bool shownWhenActivated = false; // visible and at the host's corner
     QString seenStrUrl;
 };
 
@@ -46,6 +48,11 @@ public:
             m_c.seenStrUrl = m_states->frmBrowser.StrUrl;
     }
     void unload() override { ++m_c.unloads; }
+    void activate() override
+    {
+        ++m_c.activations;
+        m_c.shownWhenActivated = isVisible() && pos() == QPoint(0, 0) && m_c.loads > m_c.unloads;
+    }
 
 private:
     Counters &m_c;
@@ -62,6 +69,7 @@ public:
         log << QStringLiteral("attach:") + name;
         m_host.AttachForm(m_registry.create(name, m_ctx));
     }
+    Page *attachedPage() const override { return m_host.attachedPage(); }
     void DetachForm() override
     {
         log << QStringLiteral("detach");
@@ -113,6 +121,7 @@ private slots:
     void hostTransitions();
     void shownPageAttachedAgainReloads();
     void pageCannotCloseItself();
+    void activationMaySwitchPages();
     void pageStaysPinned();
     void navigation_data();
     void navigation();
@@ -155,12 +164,15 @@ void TestPageHost::hostTransitions()
     QCOMPARE(after.size(), 1);
     QCOMPARE(after.first(), (QVariantList{QStringLiteral("frmTest"), 4500, 3000}));
     QVERIFY(MSubclass::IsSubclassed(first));
+    QCOMPARE(c.activations, 1);
+    QVERIFY(c.shownWhenActivated);
 
     // Attaching the page again unloads it and loads a new one.
     QPointer<Page> second = new CountingPage(QStringLiteral("frmTest"), c);
     host.AttachForm(second);
     QCOMPARE(c.unloads, 1);
     QCOMPARE(c.loads, 2);
+    QCOMPARE(c.activations, 2);
     QTRY_VERIFY(first.isNull());
 
     host.DetachForm();
@@ -200,6 +212,34 @@ void TestPageHost::shownPageAttachedAgainReloads()
     host.DetachForm();
     QCOMPARE(c.unloads, 2);
     QVERIFY(!MSubclass::IsSubclassed(page));
+}
+
+namespace {
+// A page whose activation leaves for another page at once.
+class LeavingPage : public Page
+{
+public:
+    LeavingPage(SubForm &host, Counters &target) : Page(QStringLiteral("frmLeaving"), QSize(100, 100)), m_host(host), m_target(target) {}
+    void activate() override { m_host.AttachForm(new CountingPage(QStringLiteral("frmTarget"), m_target)); }
+
+private:
+    SubForm &m_host;
+    Counters &m_target;
+};
+} // namespace
+
+void TestPageHost::activationMaySwitchPages()
+{
+    SubForm host;
+    host.resize(400, 300);
+    host.show();
+    Counters target;
+    QPointer<Page> leaving = new LeavingPage(host, target);
+    QVERIFY(!host.AttachForm(leaving));
+    QCOMPARE(host.attachedPage()->pageName(), QStringLiteral("frmTarget"));
+    QCOMPARE(target.activations, 1);
+    QVERIFY(target.shownWhenActivated);
+    QTRY_VERIFY(leaving.isNull());
 }
 
 void TestPageHost::pageCannotCloseItself()

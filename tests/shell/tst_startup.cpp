@@ -4,6 +4,7 @@
 #include "core/net/gateway.h"
 #include "shell/logindialog.h"
 #include "shell/loginflow.h"
+#include "ui/brandingfetch.h"
 #include "controls/tavxpbutton.h"
 #include "ui/pagestates.h"
 #include "core/appstate.h"
@@ -358,7 +359,7 @@ void TestStartup::brandingMessages()
         Db::setDatabasePath(QDir(f.db->folder()).filePath(QStringLiteral("yok/yok/data.mdb")));
     }
 
-    LoginFlow::SetSettings(m_ctx, true);
+    SetSettings(m_ctx, true);
     if (databaseDown) {
         Db::setDatabasePath(f.db->path());
         QVERIFY(Db::OpenDatabase());

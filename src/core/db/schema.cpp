@@ -68,6 +68,42 @@ const QList<Table> &tables()
     return all;
 }
 
+const QStringList &originalTables()
+{
+    static const QStringList names{
+        QStringLiteral("clientconfig"), QStringLiteral("TelDef"),       QStringLiteral("Grup"),
+        QStringLiteral("KisiGrup"),     QStringLiteral("CustomFields"), QStringLiteral("GidenMesaj"),
+        QStringLiteral("dbConnections"), QStringLiteral("int_Settings"), QStringLiteral("int_parametre"),
+        QStringLiteral("OtoMsg"),       QStringLiteral("OtoMsgCustF"),  QStringLiteral("Ajanda"),
+        QStringLiteral("int_msgbox"),   QStringLiteral("int_return"),   QStringLiteral("OtoMesaj"),
+        QStringLiteral("pellorastatus")};
+    return names;
+}
+
+namespace {
+QString createStatement(const Table &t, bool ifNotExists)
+{
+    QStringList defs;
+    for (const Column &c : t.columns)
+        defs << Sql::quoteIdentifier(c.name) + QLatin1Char(' ') + c.type;
+    return QStringLiteral("CREATE TABLE %1%2 (%3)")
+        .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), Sql::quoteIdentifier(t.name),
+             defs.join(QStringLiteral(", ")));
+}
+} // namespace
+
+bool createMissingTables(QSqlDatabase &db, QString *error)
+{
+    Sql::Transaction tx(db);
+    if (!tx.begin(error))
+        return false;
+    for (const Table &t : tables()) {
+        if (!Sql::exec(db, createStatement(t, true), {}, error))
+            return false;
+    }
+    return tx.commit(error);
+}
+
 bool isEmpty(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -78,12 +114,8 @@ bool isEmpty(const QSqlDatabase &db)
 bool create(QSqlDatabase &db, QString *error)
 {
     QStringList statements;
-    for (const Table &t : tables()) {
-        QStringList defs;
-        for (const Column &c : t.columns)
-            defs << Sql::quoteIdentifier(c.name) + QLatin1Char(' ') + c.type;
-        statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(Sql::quoteIdentifier(t.name), defs.join(QStringLiteral(", ")));
-    }
+    for (const Table &t : tables())
+        statements << createStatement(t, false);
     statements << QStringLiteral("CREATE INDEX TelDef_GsmNo ON TelDef (GsmNo)")
                << QStringLiteral("CREATE INDEX KisiGrup_kisiid ON KisiGrup (kisiid)")
                << QStringLiteral("CREATE INDEX KisiGrup_grupid ON KisiGrup (grupid)")

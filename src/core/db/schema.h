@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // The layout of data.mdb: every table with its columns in their binding order.
 namespace Schema {
@@ -18,6 +19,12 @@ struct Table {
 };
 
 const QList<Table> &tables();
+// The tables that every data file has had from the start. A file that lacks one
+// of them, or one of their columns, is not a data file of ours; tables that
+// later versions added are made by createMissingTables.
+const QStringList &originalTables();
+// Creates every table of tables() that the database does not hold yet.
+bool createMissingTables(QSqlDatabase &db, QString *error = nullptr);
 // Creates every table, index and pre-filled row in one transaction.
 bool create(QSqlDatabase &db, QString *error = nullptr);
 // True when the database holds no table yet (a file just made).

@@ -32,3 +32,12 @@ bool isUsableAccountReply(const QString &reply)
         return false;
     return AccountInfoReply::parse(reply).valid;
 }
+
+AccountCheck judgeAccountReply(const QString &reply)
+{
+    if (reply == QLatin1String("05") || reply == QLatin1String("04"))
+        return AccountCheck::ProxyBlocked;
+    if (reply == QLatin1String("03") || reply == QLatin1String("01"))
+        return AccountCheck::WrongLogin;
+    return isUsableAccountReply(reply) ? AccountCheck::Accepted : AccountCheck::NoConnection;
+}

@@ -21,3 +21,14 @@ struct AccountInfoReply
 // any case), a bare code such as "01" .. "05", and anything else without a
 // numeric first line.
 bool isUsableAccountReply(const QString &reply);
+
+// What a login check makes of the account-information reply. Only a credit line
+// accepts a login: "-1", an empty reply, a web page in any letter case and any
+// other text without one mean that the gateway was not really reached.
+enum class AccountCheck {
+    NoConnection,
+    ProxyBlocked, // "04", "05": something between the program and the gateway
+    WrongLogin,   // "01", "03"
+    Accepted,
+};
+AccountCheck judgeAccountReply(const QString &reply);

@@ -21,6 +21,15 @@ struct HttpResult
     QString error;
 };
 
+// How much of a reply is read before it counts as a failure. Generous: the
+// largest delivery report a gateway sends (a million status lines, some 30 MB)
+// fits; a server that sends without end does not.
+struct HttpReplyLimits
+{
+    qsizetype maxHead = 64 * 1024;       // status line and header lines (each head)
+    qint64 maxBody = 64LL * 1024 * 1024; // the body after chunk decoding
+};
+
 // Synchronous POST for the provider's clients.
 //
 // Each call uses a fresh network manager, so no connection, cookie or cache is
@@ -40,6 +49,7 @@ public:
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     void setExtraCaCertificates(const QList<QSslCertificate> &certs) { m_extraCa = certs; }
+    void setReplyLimits(const HttpReplyLimits &limits) { m_limits = limits; }
 
     HttpResult post(const QUrl &url, const QByteArray &body, const QByteArray &contentType,
                     const Headers &headers = {}) const;
@@ -47,4 +57,5 @@ public:
 private:
     int m_timeoutMs = 30000;
     QList<QSslCertificate> m_extraCa;
+    HttpReplyLimits m_limits;
 };

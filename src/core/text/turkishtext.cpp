@@ -7,14 +7,15 @@ namespace TurkishText {
 
 QString fold(const QString &text)
 {
-    QString s = text;
+    // I, ı, İ and i are one letter: users type "ismail" for "İsmail", "ID" for "id".
+    QString s = text.toLower();
     for (QChar &c : s) {
-        if (c == QLatin1Char('I'))
-            c = QChar(0x0131); // ı
-        else if (c == QChar(0x0130))
+        if (c == QChar(0x0131)) // ı
             c = QLatin1Char('i');
     }
-    return s.toLower();
+    // İ lowers to "i" and a combining dot above; the dot goes.
+    s.remove(QChar(0x0307));
+    return s;
 }
 
 int compare(const QString &a, const QString &b)

@@ -79,6 +79,68 @@ private:
     QTcpServer m_server;
 };
 
+// Answers every request with `head`, then `block` again and again, `pauseMs`
+// apart (0: whenever the connection has taken the last one), until the client
+// goes away.
+class StreamServer : public QObject
+{
+public:
+    StreamServer(QByteArray head, QByteArray block, int pauseMs)
+        : m_head(std::move(head)), m_block(std::move(block)), m_pauseMs(pauseMs)
+    {
+    }
+
+    qint64 sent = 0;
+
+    bool listen()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                s->setParent(this);
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    s->readAll();
+                    if (s->property("started").toBool())
+                        return;
+                    s->setProperty("started", true);
+                    s->write(m_head);
+                    more(s);
+                });
+                if (m_pauseMs == 0)
+                    connect(s, &QTcpSocket::bytesWritten, s, [this, s] {
+                        if (s->bytesToWrite() == 0)
+                            more(s);
+                    });
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const
+    {
+        QUrl u;
+        u.setScheme(QStringLiteral("http"));
+        u.setHost(QStringLiteral("127.0.0.1"));
+        u.setPort(m_server.serverPort());
+        u.setPath(QStringLiteral("/sms/com.vantrel"));
+        return u;
+    }
+
+private:
+    void more(QTcpSocket *s)
+    {
+        if (s->state() != QAbstractSocket::ConnectedState)
+            return;
+        s->write(m_block);
+        sent += m_block.size();
+        if (m_pauseMs > 0)
+            QTimer::singleShot(m_pauseMs, s, [this, s] { more(s); });
+    }
+
+    QTcpServer m_server;
+    QByteArray m_head;
+    QByteArray m_block;
+    int m_pauseMs = 0;
+};
+
 HttpTransport transport(int timeoutMs = 3000)
 {
     HttpTransport t;
@@ -97,6 +159,8 @@ private slots:
     void replyForms();
     void brokenReplies_data();
     void brokenReplies();
+    void hostileServers_data();
+    void hostileServers();
     void requestIsWrittenOnce();
     void largeBodyInManyPieces();
     void ipv6HostLine();
@@ -169,43 +233,99 @@ void TestHttpTransport::brokenReplies_data()
 {
     QTest::addColumn<QList<QByteArray>>("pieces");
     QTest::addColumn<bool>("closeAfter");
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("closedBeforeAnything") << QList<QByteArray>{} << true;
-    QTest::newRow("closedInHead") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Le"} << true;
-    QTest::newRow("shortOfLength") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nID 1"} << true;
+    const QString invalid = QStringLiteral("Geçersiz HTTP yanıtı");
+    const QString incomplete = QStringLiteral("Yanıt eksik geldi");
+    QTest::newRow("closedBeforeAnything") << QList<QByteArray>{} << true
+                                          << QStringLiteral("Bağlantı yanıt gelmeden kapandı");
+    QTest::newRow("closedInHead") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Le"} << true << incomplete;
+    QTest::newRow("shortOfLength") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nID 1"} << true
+                                   << incomplete;
     QTest::newRow("chunkedWithoutLastChunk")
-        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nID\r\n"} << true;
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nID\r\n"} << true << incomplete;
     QTest::newRow("chunkSizeNotHex")
-        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nID\r\n0\r\n\r\n"} << false;
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nID\r\n0\r\n\r\n"} << false
+        << invalid;
     QTest::newRow("chunkSizeNegative")
-        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-2\r\nID\r\n0\r\n\r\n"} << false;
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-2\r\nID\r\n0\r\n\r\n"} << false
+        << invalid;
+    // Announced far beyond the body bound: refused at the size line.
     QTest::newRow("chunkSizeHuge")
-        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nID\r\n"} << true;
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\nID\r\n"} << false
+        << QStringLiteral("Yanıt çok büyük");
     QTest::newRow("chunkDataTooLong")
-        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nID 100101\r\n0\r\n\r\n"} << false;
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nID 100101\r\n0\r\n\r\n"} << false
+        << invalid;
     QTest::newRow("lengthNotANumber")
-        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n01"} << false;
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n01"} << false << invalid;
     QTest::newRow("lengthsDisagree")
-        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n01"} << false;
-    QTest::newRow("notHttp") << QList<QByteArray>{"SSH-2.0-OpenSSH\r\n\r\n"} << false;
+        << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n01"} << false << invalid;
+    QTest::newRow("notHttp") << QList<QByteArray>{"SSH-2.0-OpenSSH\r\n\r\n"} << false << invalid;
     // Nothing more comes and the connection stays open: the timeout ends it.
-    QTest::newRow("stalledBody") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nID"} << false;
+    QTest::newRow("stalledBody") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nID"} << false
+                                 << QStringLiteral("Zaman aşımı");
 }
 
 void TestHttpTransport::brokenReplies()
 {
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(bool, closeAfter);
+    QFETCH(QString, error);
     RawServer server(pieces, closeAfter);
     QVERIFY(server.listen());
     QElapsedTimer clock;
     clock.start();
     const HttpResult r = transport(600).post(server.url(), "<x/>", "text/xml; charset=utf-8");
     QVERIFY(!r.delivered);
-    QVERIFY(!r.error.isEmpty());
+    QCOMPARE(r.error, error);
     QVERIFY(r.body.isEmpty());
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(server.requests.size(), 1); // never sent again
+}
+
+void TestHttpTransport::hostileServers_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<QString>("error");
+
+    // A body without end that comes steadily: ends at the deadline, not later.
+    QTest::newRow("endlessBodyTrickle") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << QByteArray(4096, 'x') << 2
+                                        << QStringLiteral("Zaman aşımı");
+    QTest::newRow("endlessChunksTrickle")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+        << "1000\r\n" + QByteArray(4096, 'x') + "\r\n" << 2 << QStringLiteral("Zaman aşımı");
+    // As fast as the connection takes it: the body bound ends it.
+    QTest::newRow("endlessBodyFlood") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << QByteArray(1 << 20, 'x') << 0
+                                      << QStringLiteral("Yanıt çok büyük");
+    // One header line without end (it would be a gigabyte and more): a failure.
+    QTest::newRow("endlessHeaderLine") << QByteArray("HTTP/1.1 200 OK\r\nX-Pad: ") << QByteArray(1 << 16, 'h') << 0
+                                       << QStringLiteral("Yanıtın başlığı çok uzun");
+}
+
+void TestHttpTransport::hostileServers()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, block);
+    QFETCH(int, pauseMs);
+    QFETCH(QString, error);
+    StreamServer server(head, block, pauseMs);
+    QVERIFY(server.listen());
+    HttpTransport t = transport(1500);
+    HttpReplyLimits limits;
+    limits.maxBody = 8 * 1024 * 1024; // the default bound, smaller, so the flood row is quick
+    t.setReplyLimits(limits);
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResult r = t.post(server.url(), "<x/>", "text/xml");
+    const qint64 took = clock.elapsed();
+    QVERIFY(!r.delivered);
+    QCOMPARE(r.error, error);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY2(took < 1500 + 700, qPrintable(QString::number(took)));
+    QVERIFY(server.sent > 0);
 }
 
 void TestHttpTransport::requestIsWrittenOnce()

@@ -1,0 +1,315 @@
+#include "core/net/httpexchange.h"
+
+#include <QEventLoop>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+const QString InvalidReply = QStringLiteral("Geçersiz HTTP yanıtı");
+const QString IncompleteReply = QStringLiteral("Yanıt eksik geldi");
+const QString HeadTooLong = QStringLiteral("Yanıtın başlığı çok uzun");
+const QString BodyTooLarge = QStringLiteral("Yanıt çok büyük");
+const QString ClosedEarly = QStringLiteral("Bağlantı yanıt gelmeden kapandı");
+const QString TimedOut = QStringLiteral("Zaman aşımı");
+} // namespace
+
+HttpReplyParser::HttpReplyParser(Limits limits) : m_limits(limits) {}
+
+HttpReplyParser::State HttpReplyParser::feed(QByteArrayView bytes)
+{
+    if (m_state != State::Reading || bytes.isEmpty())
+        return m_state;
+    m_buffer.append(bytes.data(), bytes.size());
+    run();
+    return m_state;
+}
+
+HttpReplyParser::State HttpReplyParser::close()
+{
+    if (m_state != State::Reading)
+        return m_state;
+    if (m_phase == Phase::ToClose) {
+        m_body = std::move(m_buffer);
+        succeed();
+    } else if (m_phase == Phase::Head && m_buffer.isEmpty()) {
+        fail(ClosedEarly);
+    } else {
+        fail(IncompleteReply);
+    }
+    return m_state;
+}
+
+void HttpReplyParser::run()
+{
+    while (m_state == State::Reading && m_phase == Phase::Head) {
+        if (!readHead())
+            return;
+    }
+    switch (m_phase) {
+    case Phase::Head:
+        break;
+    case Phase::Length:
+        if (m_buffer.size() >= m_contentLength) {
+            m_buffer.truncate(m_contentLength);
+            m_body = std::move(m_buffer);
+            succeed();
+        }
+        break;
+    case Phase::Chunked:
+        readChunks();
+        break;
+    case Phase::ToClose:
+        if (m_buffer.size() > m_limits.maxBody)
+            fail(BodyTooLarge);
+        break;
+    }
+}
+
+// One head (status line and header lines); false when more bytes are needed or
+// the reply failed.
+bool HttpReplyParser::readHead()
+{
+    const qsizetype end = m_buffer.indexOf("\r\n\r\n", m_scanFrom);
+    if (end < 0) {
+        if (m_buffer.size() > m_limits.maxHead) {
+            fail(HeadTooLong);
+            return false;
+        }
+        m_scanFrom = std::max<qsizetype>(0, m_buffer.size() - 3);
+        return false;
+    }
+    if (end > m_limits.maxHead) {
+        fail(HeadTooLong);
+        return false;
+    }
+    if (!parseHead(QByteArrayView(m_buffer).first(end)))
+        return false;
+    m_buffer.remove(0, end + 4);
+    m_scanFrom = 0;
+    if (m_status >= 100 && m_status < 200) { // an interim answer: the real one follows
+        m_contentLength = -1;
+        m_chunked = false;
+        return true;
+    }
+    if (m_status == 204 || m_status == 304) { // never carry a body
+        m_buffer.clear();
+        succeed();
+        return false;
+    }
+    if (m_chunked) {
+        m_phase = Phase::Chunked;
+    } else if (m_contentLength >= 0) {
+        if (m_contentLength > m_limits.maxBody) {
+            fail(BodyTooLarge);
+            return false;
+        }
+        m_phase = Phase::Length;
+    } else {
+        m_phase = Phase::ToClose; // no length given: the body runs to the end of the connection
+    }
+    return true;
+}
+
+bool HttpReplyParser::parseHead(QByteArrayView head)
+{
+    const QList<QByteArray> lines = head.toByteArray().split('\n');
+    const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
+    bool ok = false;
+    m_status = statusLine.size() >= 2 && statusLine.first().startsWith("HTTP/1.") ? statusLine.at(1).toInt(&ok) : 0;
+    if (!ok || m_status < 100 || m_status > 999) {
+        fail(InvalidReply);
+        return false;
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            const qint64 length = value.toLongLong(&ok);
+            if (!ok || length < 0 || (m_contentLength >= 0 && length != m_contentLength)) {
+                fail(InvalidReply);
+                return false;
+            }
+            m_contentLength = length;
+        } else if (name == "transfer-encoding" && value.toLower().contains("chunked")) {
+            m_chunked = true; // takes precedence over any Content-Length
+        }
+    }
+    return true;
+}
+
+void HttpReplyParser::readChunks()
+{
+    // m_scanFrom is where the next chunk's size line starts.
+    for (;;) {
+        const qsizetype lineEnd = m_buffer.indexOf("\r\n", m_scanFrom);
+        if (lineEnd < 0) {
+            if (m_buffer.size() - m_scanFrom > m_limits.maxHead)
+                fail(HeadTooLong); // a size line (with its extensions) without end
+            break;
+        }
+        bool ok = false;
+        const QByteArray sizeText = m_buffer.mid(m_scanFrom, lineEnd - m_scanFrom).split(';').first().trimmed();
+        const qint64 size = sizeText.toLongLong(&ok, 16);
+        if (!ok || size < 0 || sizeText.startsWith('+')) {
+            fail(InvalidReply);
+            return;
+        }
+        if (size == 0) { // the last chunk; trailers, if any, are not needed
+            m_buffer.clear();
+            succeed();
+            return;
+        }
+        if (size > m_limits.maxBody - m_body.size()) {
+            fail(BodyTooLarge);
+            return;
+        }
+        const qsizetype dataStart = lineEnd + 2;
+        if (m_buffer.size() - dataStart - 2 < size)
+            break;
+        if (m_buffer.at(dataStart + size) != '\r' || m_buffer.at(dataStart + size + 1) != '\n') {
+            fail(InvalidReply);
+            return;
+        }
+        m_body.append(m_buffer.constData() + dataStart, size);
+        m_scanFrom = dataStart + size + 2;
+    }
+    // Drop what was decoded, so the raw bytes are not held twice.
+    if (m_scanFrom > 0 && m_scanFrom >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_scanFrom);
+        m_scanFrom = 0;
+    }
+}
+
+void HttpReplyParser::succeed()
+{
+    m_state = State::Done;
+}
+
+void HttpReplyParser::fail(const QString &why)
+{
+    m_state = State::Failed;
+    m_error = why;
+    m_body.clear();
+    m_buffer.clear();
+}
+
+HttpExchange::HttpExchange(const QUrl &url, QByteArray request, const QList<QSslCertificate> &extraCa,
+                           QDeadlineTimer deadline, HttpReplyParser::Limits limits)
+    : m_url(url), m_request(std::move(request)), m_deadline(deadline), m_parser(limits)
+{
+    if (url.scheme().toLower() == u"https") {
+        auto *tls = new QSslSocket;
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        if (!extraCa.isEmpty())
+            config.addCaCertificates(extraCa);
+        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        tls->setSslConfiguration(config);
+        m_socket.reset(tls);
+    } else {
+        m_socket.reset(new QTcpSocket);
+    }
+}
+
+HttpExchange::~HttpExchange()
+{
+    if (m_socket) {
+        m_socket->disconnect();
+        m_socket->abort();
+    }
+}
+
+void HttpExchange::start(QEventLoop &loop)
+{
+    m_loop = &loop;
+    QAbstractSocket *sock = m_socket.get();
+    const quint16 port = quint16(m_url.port(m_url.scheme().toLower() == u"https" ? 443 : 80));
+    if (auto *tls = qobject_cast<QSslSocket *>(sock)) {
+        QObject::connect(tls, &QSslSocket::encrypted, tls, [this] { m_socket->write(m_request); });
+        QObject::connect(tls, &QSslSocket::sslErrors, tls, [this](const QList<QSslError> &errors) {
+            fail(errors.isEmpty() ? QStringLiteral("TLS") : errors.first().errorString());
+        });
+        tls->connectToHostEncrypted(m_url.host(), port);
+    } else {
+        QObject::connect(sock, &QAbstractSocket::connected, sock, [this] { m_socket->write(m_request); });
+        sock->connectToHost(m_url.host(), port);
+    }
+    QObject::connect(sock, &QIODevice::readyRead, sock, [this] { read(); });
+    QObject::connect(sock, &QAbstractSocket::disconnected, sock, [this] { closed(); });
+    QObject::connect(sock, &QAbstractSocket::errorOccurred, sock, [this](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            closed();
+        else
+            fail(m_socket->errorString());
+    });
+}
+
+void HttpExchange::timeOut()
+{
+    fail(TimedOut);
+}
+
+void HttpExchange::read()
+{
+    if (m_finished)
+        return;
+    // Data that keeps coming does not stretch the deadline.
+    if (m_deadline.hasExpired()) {
+        fail(TimedOut);
+        return;
+    }
+    m_parser.feed(m_socket->readAll());
+    conclude();
+}
+
+void HttpExchange::closed()
+{
+    if (m_finished)
+        return;
+    m_parser.feed(m_socket->readAll());
+    m_parser.close();
+    conclude();
+}
+
+void HttpExchange::conclude()
+{
+    switch (m_parser.state()) {
+    case HttpReplyParser::State::Reading:
+        return;
+    case HttpReplyParser::State::Failed:
+        fail(m_parser.error());
+        return;
+    case HttpReplyParser::State::Done:
+        m_result = HttpResult{};
+        m_result.delivered = true;
+        m_result.status = m_parser.status();
+        m_result.body = m_parser.body();
+        finish();
+        return;
+    }
+}
+
+void HttpExchange::fail(const QString &why)
+{
+    if (m_finished)
+        return;
+    m_result = HttpResult{};
+    m_result.error = why;
+    finish();
+}
+
+void HttpExchange::finish()
+{
+    m_finished = true;
+    // Nothing more is read: the socket goes quiet at once.
+    m_socket->disconnect();
+    m_socket->abort();
+    if (m_loop)
+        m_loop->quit();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/net/httptransport.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QAbstractSocket;
+class QEventLoop;
+
+// Reads one HTTP/1.1 response from the bytes of a connection, as they arrive.
+//
+// Knows the three ways a body ends (Content-Length, chunked, end of the
+// connection), skips interim answers ("100 Continue") and refuses what is not
+// HTTP. The head and the body are bounded (HttpReplyLimits), so a server that
+// sends without end cannot make the program hold more than the bounds.
+class HttpReplyParser
+{
+public:
+    using Limits = HttpReplyLimits;
+    enum class State { Reading, Done, Failed };
+
+    explicit HttpReplyParser(Limits limits = {});
+
+    // More bytes of the connection.
+    State feed(QByteArrayView bytes);
+    // The connection ended: a body that runs to the end is complete now, anything
+    // else still open is an incomplete reply.
+    State close();
+
+    State state() const { return m_state; }
+    int status() const { return m_status; }
+    const QByteArray &body() const { return m_body; }
+    const QString &error() const { return m_error; }
+
+private:
+    enum class Phase { Head, Length, Chunked, ToClose };
+
+    void run();
+    bool readHead();
+    bool parseHead(QByteArrayView head);
+    void readChunks();
+    void succeed();
+    void fail(const QString &why);
+
+    Limits m_limits;
+    State m_state = State::Reading;
+    Phase m_phase = Phase::Head;
+    QByteArray m_buffer; // received, not yet taken into the body
+    qsizetype m_scanFrom = 0;
+    qint64 m_contentLength = -1;
+    bool m_chunked = false;
+    int m_status = 0;
+    QByteArray m_body;
+    QString m_error;
+};
+
+// One HTTP/1.1 exchange over a socket of its own: the request is written once
+// and never sent again (QNetworkAccessManager re-sends a POST whose connection
+// closes before the reply, which would hand the gateway a package twice). The
+// deadline is checked at every read as well as by the caller's timer, so a
+// server that keeps sending cannot hold the exchange past it.
+class HttpExchange
+{
+public:
+    HttpExchange(const QUrl &url, QByteArray request, const QList<QSslCertificate> &extraCa,
+                 QDeadlineTimer deadline, HttpReplyParser::Limits limits = {});
+    ~HttpExchange();
+
+    // Runs the exchange in `loop`, which is quit once the outcome is known.
+    void start(QEventLoop &loop);
+    // Ends the exchange as timed out (the caller's timer fired).
+    void timeOut();
+    bool finished() const { return m_finished; }
+    const HttpResult &result() const { return m_result; }
+
+private:
+    void read();
+    void closed();
+    void conclude();
+    void fail(const QString &why);
+    void finish();
+
+    QUrl m_url;
+    QByteArray m_request;
+    QDeadlineTimer m_deadline;
+    HttpReplyParser m_parser;
+    std::unique_ptr<QAbstractSocket> m_socket;
+    QEventLoop *m_loop = nullptr;
+    bool m_finished = false;
+    HttpResult m_result;
+};

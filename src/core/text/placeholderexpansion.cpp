@@ -1,0 +1,156 @@
+#include "core/text/placeholderexpansion.h"
+
+#include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
+#include "core/text/turkishtext.h"
+
+#include <QSqlRecord>
+
+namespace Placeholders {
+
+bool HasFieldPlaceholders(QStringView text)
+{
+    return text.contains(OpenMarker) && text.contains(CloseMarker);
+}
+
+QString expand(QStringView text, const FieldLookup *lookup, QStringView separator)
+{
+    qsizetype open = text.indexOf(OpenMarker);
+    if (open < 0)
+        return text.toString();
+    QString out;
+    out.reserve(text.size() + 64);
+    qsizetype pos = 0;
+    while (open >= 0) {
+        out.append(text.mid(pos, open - pos));
+        const qsizetype close = text.indexOf(CloseMarker, open + OpenMarker.size());
+        if (close < 0)
+            return out; // an unclosed "[##": only the text before it stays
+        if (lookup) {
+            const QString v = lookup->value(text.mid(open + OpenMarker.size(), close - open - OpenMarker.size()).toString());
+            if (!v.isEmpty()) {
+                out.append(separator);
+                out.append(v);
+            }
+        }
+        pos = close + CloseMarker.size();
+        open = text.indexOf(OpenMarker, pos);
+    }
+    out.append(text.mid(pos));
+    return out;
+}
+
+ContactFieldSchema::ContactFieldSchema(const QStringList &columns, const QList<CustomField> &customFields)
+    : m_columns(columns), m_contactDates(true)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString key = TurkishText::fold(columns.at(i));
+        if (!m_columnByFold.contains(key)) // the first of names that fold alike
+            m_columnByFold.insert(key, i);
+    }
+    for (const CustomField &f : customFields) {
+        const QString key = TurkishText::fold(f.caption);
+        const int column = int(columns.indexOf(f.name));
+        if (column < 0 || m_captionByFold.contains(key))
+            continue;
+        m_captionByFold.insert(key, {column, f.type == QLatin1String("Tarih")});
+    }
+}
+
+ContactFieldSchema ContactFieldSchema::forOutsideColumns(const QStringList &columns)
+{
+    ContactFieldSchema s(columns, {});
+    s.m_contactDates = false;
+    return s;
+}
+
+std::optional<ContactFieldSchema> ContactFieldSchema::read(const QSqlDatabase &db, QString *error)
+{
+    const QSqlRecord record = db.record(QStringLiteral("TelDef"));
+    if (record.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("TelDef tablosu okunamadı");
+        return std::nullopt;
+    }
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    const auto rows = Sql::rows(db, QStringLiteral("SELECT name, caption, type FROM CustomFields ORDER BY name"), {},
+                                error);
+    if (!rows)
+        return std::nullopt;
+    QList<CustomField> fields;
+    for (const Sql::Row &r : *rows)
+        fields.append({NullToEmpty(r.value(0)), NullToEmpty(r.value(1)), NullToEmpty(r.value(2))});
+    return ContactFieldSchema(columns, fields);
+}
+
+ContactFieldSchema::Resolution ContactFieldSchema::resolve(const QString &name) const
+{
+    const auto seen = m_resolved.constFind(name);
+    if (seen != m_resolved.constEnd())
+        return seen.value();
+    Resolution r;
+    const QString key = TurkishText::fold(name);
+    const auto column = m_columnByFold.constFind(key);
+    if (column != m_columnByFold.constEnd()) {
+        // Only the exact names show a date dotted: "dgun" gives the stored digits.
+        r = {column.value(),
+             m_contactDates && (name == QLatin1String("DGun") || name == QLatin1String("EvYil"))};
+    } else if (const auto caption = m_captionByFold.constFind(key); caption != m_captionByFold.constEnd()) {
+        r = caption.value();
+    }
+    m_resolved.insert(name, r);
+    return r;
+}
+
+QString ContactRowLookup::value(const QString &name) const
+{
+    if (!m_row)
+        return {};
+    const ContactFieldSchema::Resolution r = m_schema.resolve(name);
+    if (r.column < 0 || r.column >= m_row->size())
+        return {};
+    const QString v = NullToEmpty(m_row->at(r.column));
+    return r.dotted ? TarihAyraci(v) : v;
+}
+
+bool ContactDirectory::load(QString *error)
+{
+    auto schema = ContactFieldSchema::read(m_db, error);
+    m_loaded = schema.has_value();
+    if (schema)
+        m_schema = std::move(*schema);
+    return m_loaded;
+}
+
+std::optional<QVariantList> ContactDirectory::contactRow(const QString &number, QString *error) const
+{
+    auto query = Sql::select(m_db, QStringLiteral("SELECT * FROM TelDef WHERE GsmNo = ? ORDER BY id LIMIT 1"),
+                             {number}, error);
+    if (!query || !query->next())
+        return std::nullopt;
+    QVariantList row;
+    const int n = query->record().count();
+    row.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row.append(query->value(i));
+    return row;
+}
+
+QString ContactDirectory::expandFor(const QString &text, const QString &number, QStringView separator,
+                                    bool *failed) const
+{
+    if (failed)
+        *failed = false;
+    if (!text.contains(OpenMarker))
+        return text;
+    QString error;
+    const std::optional<QVariantList> row = m_loaded ? contactRow(number, &error) : std::nullopt;
+    if (failed)
+        *failed = !m_loaded || !error.isEmpty();
+    const ContactRowLookup lookup(m_schema, row ? &*row : nullptr);
+    return expand(text, &lookup, separator);
+}
+
+} // namespace Placeholders

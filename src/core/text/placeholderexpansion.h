@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+// Field placeholders in message texts: "[##" name "##]", replaced per recipient by
+// that recipient's value. One expansion for the whole system: the sending pages,
+// the outside-database page and Pellora's automatic messages all come here.
+//
+//   typed text ──expand()──> personalised text
+//                  │
+//                  └─ FieldLookup::value(name)
+//                        ├─ ContactRowLookup: one TelDef row + the run's ContactFieldSchema
+//                        │     (columns first, then custom-field captions, read once per run)
+//                        └─ ContactDirectory: finds the row for a number in data.mdb
+namespace Placeholders {
+
+inline constexpr QLatin1StringView OpenMarker("[##");
+inline constexpr QLatin1StringView CloseMarker("##]");
+
+// True when the text holds "[##" and "##]" anywhere, in either order.
+bool HasFieldPlaceholders(QStringView text);
+
+// Where a placeholder name finds its value for one recipient.
+class FieldLookup
+{
+public:
+    virtual ~FieldLookup() = default;
+    // The value as it goes into the text; empty when the name finds nothing.
+    virtual QString value(const QString &name) const = 0;
+};
+
+// Replaces every placeholder from left to right by lookup->value(name), with
+// `separator` in front of every value that is not empty; a placeholder that finds
+// nothing vanishes without a separator. Each "[##" closes at the first "##]" after
+// it; a "[##" without one keeps only the text before it. A null lookup makes every
+// placeholder vanish. Text without "[##" comes back unchanged.
+QString expand(QStringView text, const FieldLookup *lookup, QStringView separator = {});
+
+// A custom field as CustomFields describes it.
+struct CustomField
+{
+    QString name;    // the TelDef column, cf01 .. cf10
+    QString caption; // what users write in placeholders
+    QString type;    // "Text", "Tarih" or "Sayı"
+};
+
+// The names a run's placeholders can use, resolved once per name: the row's
+// columns (matched through tr_fold) before the custom-field captions (also through
+// tr_fold). Dates are shown dotted for exactly "DGun" and "EvYil" and for captions
+// of type "Tarih", when the schema is one of contacts.
+class ContactFieldSchema
+{
+public:
+    struct Resolution
+    {
+        int column = -1;     // -1: the name finds nothing
+        bool dotted = false; // shown through TarihAyraci
+    };
+
+    ContactFieldSchema() = default;
+    // Contact rows: `columns` in row order (TelDef's), with the custom fields.
+    ContactFieldSchema(const QStringList &columns, const QList<CustomField> &customFields);
+    // Rows of an outside table: its columns only, values unformatted.
+    static ContactFieldSchema forOutsideColumns(const QStringList &columns);
+    // TelDef's columns and the CustomFields rows of a database.
+    static std::optional<ContactFieldSchema> read(const QSqlDatabase &db, QString *error = nullptr);
+
+    const QStringList &columns() const { return m_columns; }
+    Resolution resolve(const QString &name) const;
+
+private:
+    QStringList m_columns;
+    QHash<QString, int> m_columnByFold;
+    QHash<QString, Resolution> m_captionByFold;
+    bool m_contactDates = false;
+    mutable QHash<QString, Resolution> m_resolved; // names seen in this run
+};
+
+// One row (a contact, or a row of an outside table) as a lookup. A null row finds nothing.
+class ContactRowLookup : public FieldLookup
+{
+public:
+    ContactRowLookup(const ContactFieldSchema &schema, const QVariantList *row) : m_schema(schema), m_row(row) {}
+    QString value(const QString &name) const override;
+
+private:
+    const ContactFieldSchema &m_schema;
+    const QVariantList *m_row;
+};
+
+// Contacts of data.mdb by number: the schema read once, the contact row per call.
+class ContactDirectory
+{
+public:
+    explicit ContactDirectory(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // Reads the columns and custom fields for the run; false with the reason.
+    bool load(QString *error = nullptr);
+    const ContactFieldSchema &schema() const { return m_schema; }
+
+    // The first contact by id whose GsmNo is exactly `number`; nullopt when none or
+    // the query failed (then *error says why).
+    std::optional<QVariantList> contactRow(const QString &number, QString *error = nullptr) const;
+
+    // `text` personalised for `number`. A text without "[##" runs no query. When the
+    // contact cannot be read, every placeholder vanishes: the typed text never
+    // carries another recipient's values. *failed tells that case apart.
+    QString expandFor(const QString &text, const QString &number, QStringView separator = {},
+                      bool *failed = nullptr) const;
+
+private:
+    QSqlDatabase m_db;
+    ContactFieldSchema m_schema;
+    bool m_loaded = false;
+};
+
+} // namespace Placeholders

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Backup and restore of data.mdb while Pellora may be using it.
+//
+// A backup is a consistent snapshot (VACUUM INTO, which reads inside one
+// transaction while both programs go on writing) written to a temporary file in
+// the chosen folder and renamed over data.mdb there.
+//
+// A restore never touches the live file until everything that can be checked
+// was checked:
+//
+//   chosen file --copy--> data.mdb.restore (staged beside the live file)
+//        staged: SQLite header, integrity_check, every original table and column,
+//                later tables created, WAL journal
+//   pellorastatus = "0" --> wait (bounded) until Pellora's lock is free, and hold it
+//   live file: checkpoint, copied to data.mdb.bak (the safety copy)
+//   rename(staged, live)                       <- the only step that changes it
+//
+// Any failure before the rename removes the staged file, puts the status back
+// and starts Pellora again.
+namespace DatabaseBackup {
+
+// Writes `folder`/data.mdb, replacing one that is there. The folder must not be
+// the data folder itself.
+bool backupTo(const QString &folder, QString *error);
+
+// Why `path` cannot be restored, or the empty text when it can. Opens the file
+// for writing: it creates the tables that later versions added and switches the
+// journal to WAL, so it is meant for the staged copy.
+QString checkRestoreCandidate(const QString &path);
+
+struct RestoreOptions {
+    int lockWaitMs = 5000;              // how long Pellora may take to end
+    std::function<void()> startPellora; // after a failure, once the status is back
+};
+
+// Restores from `source`; the empty text when the live file was replaced, else
+// what failed (the live file untouched).
+QString restoreFrom(const QString &source, const RestoreOptions &options);
+
+// Where the replaced live file is kept.
+QString safetyCopyPath();
+
+} // namespace DatabaseBackup

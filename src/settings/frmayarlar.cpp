@@ -1,0 +1,199 @@
+#include "settings/frmayarlar.h"
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/inboundsettings.h"
+#include "core/platform/prompt.h"
+#include "core/platform/secretstore.h"
+#include "core/platform/shell.h"
+#include "settings/accountsettings.h"
+#include "settings/databasebackup.h"
+#include "settings/inboundaccountcheck.h"
+#include "ui/appcontext.h"
+#include "ui/folderpicker.h"
+#include "ui/pagestates.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QUrl>
+
+namespace {
+const QString unexpectedLoad = QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
+} // namespace
+
+frmAyarlar::frmAyarlar(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("frmAyarlar"), QSize(594, 523), parent), m_ctx(ctx)
+{
+    m_ui.setupUi(this);
+    setObjectName(QStringLiteral("frmAyarlar"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    m_ui.SSTab1->setAutoFillBackground(true);
+    m_ui.SSTab1->setPalette(QApplication::palette(m_ui.SSTab1));
+
+    connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmAyarlar::saveAccount);
+    connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmAyarlar::saveInboundAccount);
+    connect(m_ui.TavXpButton4, &TavXpButton::Click, this, &frmAyarlar::leaveToBrowser);
+    connect(m_ui.Option1, &QRadioButton::clicked, this, [this] { setBackupMode(true); });
+    connect(m_ui.Option2, &QRadioButton::clicked, this, [this] { setBackupMode(false); });
+    connect(m_ui.TavXpButton6, &TavXpButton::Click, this, &frmAyarlar::chooseBackupFolder);
+    connect(m_ui.TavXpButton7, &TavXpButton::Click, this, &frmAyarlar::chooseRestoreFile);
+    connect(m_ui.TavXpButton8, &TavXpButton::Click, this, &frmAyarlar::runBackupOrRestore);
+    connect(m_ui.TavXpButton9, &TavXpButton::Click, this, &frmAyarlar::leaveToBrowser);
+}
+
+void frmAyarlar::load()
+{
+    const AppState &state = *m_ctx.state;
+    // Steps that fail are skipped one by one. Passwords are never put into a box.
+    m_ui.Text1->setText(state.VantrelUserName);
+    m_ui.Text2->clear();
+    m_ui.Text3->setText(state.VantrelCompany);
+    m_ui.Check1->setChecked(state.VantrelSaveSet.trimmed().toInt() == 1);
+
+    m_ui.Text4->clear();
+    m_ui.Text5->clear();
+    m_ui.Check2->setChecked(false);
+    if (Db::OpenDatabase()) {
+        const QSqlDatabase db = Db::DbConnection();
+        if (InboundSettings::ensureRow(db)) {
+            if (const auto account = InboundSettings::read(db, *m_ctx.secrets)) {
+                m_ui.Text4->setText(account->userName);
+                m_ui.Check2->setChecked(account->serviceOn);
+            }
+        }
+    }
+
+    m_ui.Text16->clear();
+    m_ui.Text17->clear();
+
+    // The interactive-SMS page's link asks for the inbound tab.
+    SettingsPageState &pageState = m_ctx.pages->frmAyarlar;
+    m_ui.SSTab1->setCurrentIndex(pageState.SSTab1);
+    pageState.SSTab1 = 0;
+}
+
+void frmAyarlar::saveAccount()
+{
+    using AccountSettings::Outcome;
+    switch (AccountSettings::save(m_ctx, m_ui.Text1->text(), m_ui.Text2->text(), m_ui.Text3->text(),
+                                  m_ui.Check1->isChecked())) {
+    case Outcome::EmptyUserName: m_ui.Text1->setFocus(); break;
+    case Outcome::EmptyPassword: m_ui.Text2->setFocus(); break;
+    case Outcome::EmptyCompany: m_ui.Text3->setFocus(); break;
+    case Outcome::Saved: m_ui.Text2->clear(); break;
+    case Outcome::NewCompany:
+        // Closes this page: nothing may touch it afterwards.
+        if (m_ctx.restart)
+            m_ctx.restart();
+        return;
+    case Outcome::Refused:
+    case Outcome::Failed: break;
+    }
+}
+
+void frmAyarlar::saveInboundAccount()
+{
+    using InboundAccountCheck::Outcome;
+    switch (InboundAccountCheck::save(m_ctx, m_ui.Text4->text(), m_ui.Text5->text(), m_ui.Check2->isChecked())) {
+    case Outcome::Empty: m_ui.Text4->setFocus(); break;
+    case Outcome::Refused: m_ui.Text5->setFocus(); break;
+    case Outcome::Saved: m_ui.Text5->clear(); break;
+    case Outcome::Failed: break;
+    }
+}
+
+void frmAyarlar::leaveToBrowser()
+{
+    // Detaching deletes this page later; the browser opens on its default address.
+    PageNavigator *navigator = m_ctx.navigator;
+    if (!navigator)
+        return;
+    navigator->DetachForm();
+    navigator->AttachForm(QStringLiteral("frmBrowser"));
+}
+
+void frmAyarlar::setBackupMode(bool backup)
+{
+    m_ui.TavXpButton6->setEnabled(backup);
+    m_ui.TavXpButton7->setEnabled(!backup);
+    m_ui.TavXpButton8->setCaption(backup ? QStringLiteral("Yedekle") : QStringLiteral("Geri Yükle"));
+}
+
+void frmAyarlar::chooseBackupFolder()
+{
+    frmKlasorSec::strKlasorYolu.clear();
+    m_ui.Text16->setText(frmKlasorSec::pick(*m_ctx.prompt));
+}
+
+void frmAyarlar::chooseRestoreFile()
+{
+    m_ui.Text17->setText(m_ctx.prompt->openFileName(QStringLiteral("Geri Yükle"), QString(),
+                                                    QStringLiteral("Textoria Veri Dosyası (data.mdb);;Tüm Dosyalar (*)")));
+}
+
+void frmAyarlar::runBackupOrRestore()
+{
+    // The mode lives in the button's caption.
+    if (m_ui.TavXpButton8->Caption() == QLatin1String("Yedekle"))
+        backup();
+    else
+        restore();
+}
+
+void frmAyarlar::backup()
+{
+    Prompt &prompt = *m_ctx.prompt;
+    const QString title = QStringLiteral("Yedekleme");
+    const QString folder = m_ui.Text16->text();
+    if (folder.isEmpty()) {
+        prompt.message(QStringLiteral("Lütfen yedekleme klasörünü seçiniz."), title, Prompt::Icon::Information);
+        m_ui.TavXpButton6->setFocus();
+        return;
+    }
+    if (prompt.message(QStringLiteral("Yedekleme işlemini başlatmak istiyor musunuz?"), title, Prompt::Icon::Question,
+                       Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    QString error;
+    if (!DatabaseBackup::backupTo(folder, &error)) {
+        prompt.message(error, QStringLiteral("Yedekleme hatası"), Prompt::Icon::Critical);
+        return;
+    }
+    if (prompt.message(QStringLiteral("Yedekleme işlemi başarıyla tamamlandı. Yedekleme klasörünü açmak istiyor musunuz?"),
+                       title, Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        == Prompt::Answer::Yes)
+        m_ctx.shell->openFile(folder);
+}
+
+void frmAyarlar::restore()
+{
+    Prompt &prompt = *m_ctx.prompt;
+    const QString source = m_ui.Text17->text();
+    if (source.isEmpty()) {
+        prompt.message(QStringLiteral("Lütfen Textoria veri dosyasını seçiniz."), QStringLiteral("Geri Yükleme"),
+                       Prompt::Icon::Information);
+        m_ui.TavXpButton7->setFocus();
+        return;
+    }
+    if (prompt.message(QStringLiteral("Geri yükleme işlemini başlatmak istiyor musunuz?"), QStringLiteral("Yedekleme"),
+                       Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+
+    DatabaseBackup::RestoreOptions options;
+    options.startPellora = [this] {
+        if (!m_ctx.pelloraProgram.isEmpty())
+            m_ctx.shell->startProgram(m_ctx.pelloraProgram, {});
+    };
+    const QString error = DatabaseBackup::restoreFrom(source, options);
+    if (!error.isEmpty()) {
+        prompt.message(error, QStringLiteral("Geri yükleme hatası"), Prompt::Icon::Critical);
+        return;
+    }
+    prompt.message(QStringLiteral("Geri yükleme işlemi başarıyla tamamlandı."
+                                  "Değişikliklerin etkinleşmesi için programı yeniden çalıştırmanız gerekiyor."),
+                   QStringLiteral("Textoria"), Prompt::Icon::Information);
+    if (m_ctx.endProgram)
+        m_ctx.endProgram();
+}
