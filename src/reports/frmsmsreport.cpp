@@ -8,17 +8,21 @@
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gateway.h"
+#include "core/net/gatewayprotocol.h"
 #include "core/net/providersettings.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
 #include "reports/contactnames.h"
+#include "reports/rejectedcontacts.h"
+#include "ui/inputguard.h"
 #include "ui/pagestates.h"
 #include "ui/waitbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QHash>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -43,6 +47,12 @@ QString noConnectionText(frmSMSReport::Tab tab)
                                 "çıkışını engelliyor olabilir.");
     return QStringLiteral("İnternete Bağlı Olmadan Rapor Görüntüleyemezsiniz");
 }
+
+const QString NoReport = QStringLiteral("Önce Rapor Çekmelisiniz");
+const QString CheckNumber = QStringLiteral("GSMNo Alanını Kontrol Ediniz");
+const QString CheckConnection = QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz");
+const QString NothingSent = QStringLiteral("Bu Tarihler Arasında Gönderilmiş SMS Bulunamadı");
+const QString Unidentified = QStringLiteral("Tanımlanamayan Hata Oluştu");
 
 // Pixels from the list views' column widths in twips.
 constexpr int twips(int t) { return t / 15; }
@@ -87,6 +97,13 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
 
     connect(m_ui->TavXpButton1, &TavXpButton::Click, this, [this] { raporGoruntule(PackageTab); });
     connect(m_ui->TavXpButton4, &TavXpButton::Click, this, [this] { raporGoruntule(DateRangeTab); });
+    connect(m_ui->TavXpButton9, &TavXpButton::Click, this, &frmSMSReport::NumaraRaporCek);
+    connect(m_ui->TavXpButton10, &TavXpButton::Click, this, [this] { MesajGoster(PackageTab); });
+    connect(m_ui->TavXpButton8, &TavXpButton::Click, this, [this] { MesajGoster(NumberTab); });
+    connect(m_ui->TavXpButton13, &TavXpButton::Click, this, [this] { YenidenGonder(PackageTab); });
+    connect(m_ui->TavXpButton14, &TavXpButton::Click, this, [this] { YenidenGonder(DateRangeTab); });
+    connect(m_ui->TavXpButton15, &TavXpButton::Click, this, [this] { ReddedilenleriSil(PackageTab); });
+    connect(m_ui->TavXpButton16, &TavXpButton::Click, this, [this] { ReddedilenleriSil(DateRangeTab); });
 }
 
 frmSMSReport::~frmSMSReport() = default;
@@ -319,9 +336,13 @@ void frmSMSReport::raporGoruntule(Tab tab)
     const QList<TavXpButton *> buttons = m_tabs[tab].fetchButtons;
     for (TavXpButton *b : buttons)
         b->setEnabled(false);
-    frmBekle::showShared(*m_ctx.state, false, window());
-    fetchStatusReport(tab);
-    closeWaitBox();
+    {
+        // Nothing of the main window takes input until the report is in.
+        InputGuard guard(this);
+        frmBekle::showShared(*m_ctx.state, false, window());
+        fetchStatusReport(tab);
+        closeWaitBox();
+    }
     for (QCheckBox *box : m_tabs[tab].checks)
         box->setEnabled(true);
     for (TavXpButton *b : buttons)
@@ -475,4 +496,291 @@ void frmSMSReport::setWaitStep(const QString &text)
 void frmSMSReport::closeWaitBox()
 {
     frmBekle::closeShared();
+}
+
+bool frmSMSReport::checkNumberBox()
+{
+    if (!CheckGsmNo(m_ui->Text21->text()).isEmpty())
+        return true;
+    m_ctx.prompt->message(CheckNumber, Uyari, Prompt::Icon::Information);
+    m_ui->Text21->setFocus();
+    return false;
+}
+
+void frmSMSReport::NumaraRaporCek()
+{
+    const QList<TavXpButton *> buttons = m_tabs[NumberTab].fetchButtons;
+    for (TavXpButton *b : buttons)
+        b->setEnabled(false);
+    if (!checkNumberBox()) {
+        for (TavXpButton *b : buttons)
+            b->setEnabled(true);
+        return;
+    }
+
+    // The message of the outcome, shown once the wait box is gone.
+    QString text;
+    Prompt::Icon icon = Prompt::Icon::Critical;
+    {
+        InputGuard guard(this);
+        frmBekle::showShared(*m_ctx.state, false, window());
+        setWaitStep(StepFetching);
+        yieldToWaitBox(true);
+
+        const AppState &st = *m_ctx.state;
+        const QString format = QStringLiteral("yyyy-MM-dd");
+        const QString document = GatewayProtocol::numberHistoryDocument(
+            st.gatewayUserName(), st.VantrelPassword, m_ui->Text21->text(), m_ui->DTPicker3->date().toString(format),
+            m_ui->DTPicker4->date().toString(format));
+        yieldToWaitBox(true);
+        const ProviderSettings &settings = m_ctx.provider ? *m_ctx.provider : providerSettings();
+        bool delivered = false;
+        const QString reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
+
+        if (!delivered) {
+            text = CheckConnection;
+        } else if (ReportReplies::isHtmlPage(reply) || reply == u"-1") {
+            text = CheckConnection + QStringLiteral(". Bir Güvenlik Uygulaması Internet Bağlantınızı Denetliyor "
+                                                    "Olabilir.");
+        } else if (ReportReplies::isRefusal(reply)) {
+            text = WrongLogin;
+        } else if (reply == u"08") {
+            text = NothingSent;
+            icon = Prompt::Icon::Information;
+        } else {
+            AppState &state = *m_ctx.state;
+            state.ProgressTotal = 0;
+            state.ProgressDone = 0;
+            ReportList history;
+            bool ok = true;
+            if (!reply.isEmpty()) {
+                setWaitStep(StepCounting);
+                yieldToWaitBox(true);
+                state.ProgressTotal = ReportReplies::lineCount(reply);
+                setWaitStep(StepListing);
+                yieldToWaitBox(true);
+                if (frmBekle *box = frmBekle::shared())
+                    box->startProgressTimer();
+                ok = ReportReplies::parseNumberHistory(reply, history, nullptr, [this, &state](qint32 done) {
+                    state.ProgressDone = done;
+                    yieldToWaitBox();
+                });
+                state.ProgressDone = state.ProgressTotal;
+            }
+            // A history that cannot be read whole leaves the previous one on show.
+            if (!ok) {
+                text = CheckConnection;
+            } else {
+                m_list = std::move(history);
+                m_ui->lw4->clear();
+                m_ui->zibPager3->setCurrentPage(1);
+                m_ui->zibPager3->setTotalPageSize(0);
+                getData2(m_ui->lw4, m_ui->zibPager3);
+            }
+        }
+        closeWaitBox();
+    }
+    for (TavXpButton *b : buttons)
+        b->setEnabled(true);
+    if (!text.isEmpty())
+        m_ctx.prompt->message(text, Uyari, icon);
+}
+
+void frmSMSReport::MesajGoster(Tab tab)
+{
+    if (tab == NumberTab && !checkNumberBox())
+        return;
+    if (!m_list.hasVisibleRows()) {
+        m_ctx.prompt->message(QStringLiteral("Gösterilecek mesaj bulunamadı."), Uyari, Prompt::Icon::Information);
+        return;
+    }
+    AppState &state = *m_ctx.state;
+    if (tab == PackageTab)
+        state.PendingErrorText = QStringLiteral("Bağlantı Hatası! Lütfen Internet Explorer sürümünüzü kontrol ediniz");
+    const auto failed = [&] {
+        m_ctx.prompt->message(tab == PackageTab ? state.PendingErrorText : Unidentified, Uyari,
+                              Prompt::Icon::Critical);
+    };
+
+    const QTreeWidgetItem *selected = tab == PackageTab ? m_ui->lw2->currentItem() : m_ui->lw4->currentItem();
+    if (!selected) {
+        failed();
+        return;
+    }
+    const QString number = tab == PackageTab ? selected->text(0) : m_ui->Text21->text();
+    const QString msgId = tab == PackageTab ? m_ui->Text11->text() : selected->text(0);
+    const QString document =
+        GatewayProtocol::messageTextDocument(state.gatewayUserName(), state.VantrelPassword, number, msgId);
+    if (tab == PackageTab)
+        state.PendingErrorText = QStringLiteral("Bağlantı Hatası! Mesaj merkezine bağlanılamıyor");
+
+    bool delivered = false;
+    QString reply;
+    {
+        InputGuard guard(this);
+        const ProviderSettings &settings = m_ctx.provider ? *m_ctx.provider : providerSettings();
+        reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
+    }
+    if (!delivered) {
+        failed();
+        return;
+    }
+    const QString connection = QStringLiteral("Bağlantı hatası! Lütfen internet bağlantınızı kontrol ediniz.") + CrLf;
+    if (ReportReplies::isHtmlPage(reply) || reply == u"-1") {
+        m_ctx.prompt->message(tab == PackageTab ? connection
+                                       + QStringLiteral("İnternet Bağlantınız kapalı ya da bir güvenlik uygulaması "
+                                                        "internet bağlantınızı kontrol ediyor olabilir.")
+                                                : CheckConnection,
+                              Uyari, Prompt::Icon::Critical);
+        return;
+    }
+    if (reply == u"04" && tab == PackageTab) {
+        m_ctx.prompt->message(connection + QStringLiteral("Proxy ya da güvenlik duvarı ayarlarınız programın "
+                                                          "çalışmasına izin vermiyor olabilir."),
+                              Uyari, Prompt::Icon::Critical);
+        return;
+    }
+    if (ReportReplies::isRefusal(reply)) {
+        m_ctx.prompt->message(WrongLogin, Uyari, Prompt::Icon::Critical);
+        return;
+    }
+    if (reply == u"08") {
+        m_ctx.prompt->message(NothingSent, Uyari, Prompt::Icon::Information);
+        return;
+    }
+    const std::optional<QStringList> bodies = ReportReplies::messageBodies(reply);
+    if (!bodies) {
+        failed();
+        return;
+    }
+    QString heading;
+    QString body;
+    if (bodies->size() < 2) {
+        heading = QStringLiteral(" numaralı GSM hattına giden mesaj :");
+        body = bodies->first();
+    } else {
+        heading = QStringLiteral(" numaralı GSM hattına giden mesajlar :");
+        for (int n = 0; n < bodies->size(); ++n)
+            body += QStringLiteral("Mesaj %1 : ").arg(n + 1) + bodies->at(n) + CrLf;
+    }
+    m_ctx.prompt->message(msgId + QStringLiteral(" mesaj paketindeki ") + number + heading + CrLf + CrLf + body,
+                          QStringLiteral("Textoria"), Prompt::Icon::Information);
+}
+
+QList<frmSMSReport::Collected> frmSMSReport::collectNumbers(ReportStatusSet statuses) const
+{
+    QList<int> rows;
+    for (int r = 0; r < m_list.totalCount(); ++r) {
+        const std::optional<qint16> code = m_list.code(r);
+        if (code && (statuses & ReportStatusSet(statusOf(*code))))
+            rows.append(r);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) { return m_list.gsmNo(a) < m_list.gsmNo(b); });
+    // Each number once, however its forms sort ("5321234567", "905321234567",
+    // "+905321234567" all end in the same ten characters).
+    QList<Collected> out;
+    QHash<QString, qsizetype> seen;
+    for (int r : std::as_const(rows)) {
+        const QString number = m_list.gsmNo(r).right(10).toString();
+        const qint16 code = *m_list.code(r);
+        const bool known = code == 2 || code == 4 || code == 6;
+        const auto it = seen.constFind(number);
+        if (it == seen.cend()) {
+            seen.insert(number, out.size());
+            out.append({number, known});
+        } else if (known) {
+            out[*it].knownRejection = true;
+        }
+    }
+    return out;
+}
+
+void frmSMSReport::nothingToDo(Tab tab, const QString &text)
+{
+    m_ctx.prompt->message(text, Uyari, Prompt::Icon::Information);
+    m_list.clearFilter();
+    setTickBoxes(tab, m_tabs[tab].checks.front()->isEnabled(), true);
+    refill(tab);
+}
+
+void frmSMSReport::YenidenGonder(Tab tab)
+{
+    const QString nothing = QStringLiteral("Gönderilecek mesaj bulunamadı.");
+    if (!m_list.isOpen()) {
+        m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
+        return;
+    }
+    const ReportStatusSet failedStatuses = ReportStatusSet(ReportStatus::Rejected) | ReportStatusSet(ReportStatus::TimedOut);
+    const QList<Collected> collected = m_list.hasVisibleRows() ? collectNumbers(failedStatuses) : QList<Collected>();
+    if (collected.isEmpty()) {
+        nothingToDo(tab, nothing);
+        return;
+    }
+    QStringList handed;
+    for (const Collected &c : collected) {
+        if (!NormalizeGsmNo(c.number).isEmpty())
+            handed.append(c.number);
+    }
+    if (m_ctx.pages)
+        m_ctx.pages->frmKaySMS.rsKopuk.append(handed);
+    pageReset();
+    if (handed.isEmpty()) {
+        m_ctx.prompt->message(nothing, QStringLiteral("Textoria"), Prompt::Icon::Information);
+        return;
+    }
+    // DetachForm closes this page: from here on only the navigator is used.
+    PageNavigator *navigator = m_ctx.navigator;
+    if (!navigator)
+        return;
+    navigator->DetachForm();
+    navigator->AttachForm(QStringLiteral("frmKaySMS"));
+}
+
+void frmSMSReport::ReddedilenleriSil(Tab tab)
+{
+    const QString nothing = QStringLiteral("Silinecek kayıt bulunamadı.");
+    if (!m_list.isOpen()) {
+        m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
+        return;
+    }
+    if (!m_list.hasVisibleRows()) {
+        nothingToDo(tab, nothing);
+        return;
+    }
+    if (m_ctx.prompt->message(QStringLiteral("Reddedilen numaraları telefon defterinizden silmek üzeresiniz.Devam "
+                                             "etmek istiyor musunuz?"),
+                              QStringLiteral("Reddedilen Gönderimler"), Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    const QList<Collected> collected = collectNumbers(ReportStatusSet(ReportStatus::Rejected));
+    if (collected.isEmpty()) {
+        nothingToDo(tab, nothing);
+        return;
+    }
+    // Only the codes the gateway names for a rejected number remove a contact;
+    // a row counted as rejected for a code nobody knows never does.
+    QStringList numbers;
+    int passedOver = 0;
+    for (const Collected &c : collected) {
+        if (c.knownRejection)
+            numbers.append(c.number);
+        else
+            ++passedOver;
+    }
+    QString why;
+    std::optional<int> removed;
+    if (Db::OpenDatabase(&why))
+        removed = RejectedContacts::remove(Db::DbConnection(), numbers, &why);
+    if (!removed) {
+        m_ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurunuz")
+                                  + CrLf + QStringLiteral("Sistem mesajı : ") + why,
+                              Uyari, Prompt::Icon::Critical);
+        return;
+    }
+    pageReset();
+    QString text = QStringLiteral("Reddedilen GSM numaraları telefon defterinizden başarıyla silindi.") + CrLf
+                   + QStringLiteral("Silinen kişi sayısı : %1").arg(*removed);
+    if (passedOver > 0)
+        text += CrLf + QStringLiteral("Durum kodu tanınmadığı için silinmeyen numara sayısı : %1").arg(passedOver);
+    m_ctx.prompt->message(text, QStringLiteral("Textoria"), Prompt::Icon::Information);
 }

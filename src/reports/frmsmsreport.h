@@ -66,6 +66,15 @@ public:
     // A pager's step: 1 next page, 2 previous page.
     void pageStep(Tab tab, int direction);
 
+    // Tab 2: the packages sent to the number in Text21 between two dates.
+    void NumaraRaporCek();
+    // "Mesaj Göster" of tab 0 and tab 2: the texts one package carried to one number.
+    void MesajGoster(Tab tab);
+    // Tabs 0 and 1: the failed numbers to the record-sending page; the rejected
+    // numbers out of the phone book.
+    void YenidenGonder(Tab tab);
+    void ReddedilenleriSil(Tab tab);
+
     const ReportList &reportList() const { return m_list; }
 
 private:
@@ -75,6 +84,18 @@ private:
         std::array<QCheckBox *, 4> checks{}; // pending, delivered, timed out, rejected
         QList<TavXpButton *> fetchButtons;   // disabled while the tab fetches
     };
+
+    // A number of the report, once: the last ten characters of its text.
+    struct Collected {
+        QString number;
+        bool knownRejection = false; // some row of it carries the code 2, 4 or 6
+    };
+    // The numbers of the rows whose status is in `statuses`, over the whole
+    // list, ordered by the rows' whole number text, each number once.
+    QList<Collected> collectNumbers(ReportStatusSet statuses) const;
+    // Nothing to resend or remove: the message, then every status shown again.
+    void nothingToDo(Tab tab, const QString &text);
+    bool checkNumberBox();
 
     void fetchStatusReport(Tab tab);
     void applyStatusFilter(Tab tab);

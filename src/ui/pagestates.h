@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Public values that pages hand to each other. They live here, not in the page
 // widgets, because a page is created when it is reached and deleted when it is
@@ -30,10 +31,18 @@ struct SettingsPageState {
     int SSTab1 = 0; // the tab to open on; the page goes back to 0 once it has used it
 };
 
+struct KaySmsPageState {
+    // The record-sending page's selection list (rsKopuk): the numbers it sends to.
+    // Empty while that page is not loaded; the report page's resend fills it
+    // before attaching the page.
+    QStringList rsKopuk;
+};
+
 struct PageStates {
     BrowserPageState frmBrowser;
     SmsSendPageState frmSMSSend;
     ReportPageState frmSMSReport;
     ChartPageState frmGrafik;
     SettingsPageState frmAyarlar;
+    KaySmsPageState frmKaySMS;
 };
