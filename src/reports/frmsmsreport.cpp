@@ -204,18 +204,33 @@ void frmSMSReport::CreateFieldsLW()
     m_ui->lw4->setColumnWidth(1, twips(2200));
 }
 
-bool frmSMSReport::getData(QTreeWidget *lw, zibPager *pager, QString *error)
+std::pair<int, int> frmSMSReport::startPage(QTreeWidget *lw, zibPager *pager)
 {
     lw->clear();
     if (!m_list.hasVisibleRows())
-        return true;
-    const int pages = m_list.pageCount();
+        return {0, 0};
     // A narrower filter can leave the pager past the last page: show the last one.
+    const int pages = m_list.pageCount();
     if (pager->CurrentPage() > pages)
         pager->setCurrentPage(pages);
     else if (pager->CurrentPage() < 1)
         pager->setCurrentPage(1);
-    const auto [first, last] = m_list.pageRange(pager->CurrentPage());
+    return m_list.pageRange(pager->CurrentPage());
+}
+
+void frmSMSReport::showPage(QTreeWidget *lw, zibPager *pager, const QList<QTreeWidgetItem *> &items)
+{
+    lw->addTopLevelItems(items);
+    pager->setTotalPageSize(m_list.pageCount());
+    if (lw->topLevelItemCount() > 0)
+        lw->setCurrentItem(lw->topLevelItem(0));
+}
+
+bool frmSMSReport::getData(QTreeWidget *lw, zibPager *pager, QString *error)
+{
+    const auto [first, last] = startPage(lw, pager);
+    if (first == last)
+        return true;
 
     QStringList numbers;
     for (int v = first; v < last; ++v)
@@ -239,33 +254,21 @@ bool frmSMSReport::getData(QTreeWidget *lw, zibPager *pager, QString *error)
         items.append(new QTreeWidgetItem(QStringList{m_list.gsmNo(row).toString(), name.ad, name.soyad,
                                                      m_list.durum(row)}));
     }
-    lw->addTopLevelItems(items);
-    pager->setTotalPageSize(pages);
-    if (lw->topLevelItemCount() > 0)
-        lw->setCurrentItem(lw->topLevelItem(0));
+    showPage(lw, pager, items);
     return true;
 }
 
 bool frmSMSReport::getData2(QTreeWidget *lw, zibPager *pager)
 {
-    lw->clear();
-    if (!m_list.hasVisibleRows())
+    const auto [first, last] = startPage(lw, pager);
+    if (first == last)
         return true;
-    const int pages = m_list.pageCount();
-    if (pager->CurrentPage() > pages)
-        pager->setCurrentPage(pages);
-    else if (pager->CurrentPage() < 1)
-        pager->setCurrentPage(1);
-    const auto [first, last] = m_list.pageRange(pager->CurrentPage());
     QList<QTreeWidgetItem *> items;
     for (int v = first; v < last; ++v) {
         const int row = m_list.sourceRow(v);
         items.append(new QTreeWidgetItem(QStringList{m_list.mesajId(row).toString(), m_list.gsmNo(row).toString()}));
     }
-    lw->addTopLevelItems(items);
-    pager->setTotalPageSize(pages);
-    if (lw->topLevelItemCount() > 0)
-        lw->setCurrentItem(lw->topLevelItem(0));
+    showPage(lw, pager, items);
     return true;
 }
 

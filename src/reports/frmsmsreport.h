@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLineEdit;
 class QTreeWidget;
+class QTreeWidgetItem;
 class RecordSetModel;
 class TavXpButton;
 class zibPager;
@@ -97,6 +98,10 @@ private:
     void nothingToDo(Tab tab, const QString &text);
     bool checkNumberBox();
 
+    // getData's first steps: the list view emptied, the pager brought within the
+    // pages; the view rows of the page to show (empty when nothing shows).
+    std::pair<int, int> startPage(QTreeWidget *lw, zibPager *pager);
+    void showPage(QTreeWidget *lw, zibPager *pager, const QList<QTreeWidgetItem *> &items);
     void fetchStatusReport(Tab tab);
     void applyStatusFilter(Tab tab);
     void setTickBoxes(Tab tab, bool enabled, bool ticked);

@@ -56,6 +56,16 @@ QString lineError(qint32 line, const QString &why)
     return QStringLiteral("Raporun %1. satırı okunamadı: %2").arg(line).arg(why);
 }
 
+QString fewFields(qint32 line)
+{
+    return lineError(line, QStringLiteral("üç alan bulunamadı."));
+}
+
+QString tooLong(qint32 line)
+{
+    return lineError(line, QStringLiteral("bir alanı %1 karakterden uzun.").arg(ReportList::MaxFieldLength));
+}
+
 // Runs `readLine` on every line ended by a line feed, in order.
 template<typename ReadLine>
 bool forEachLine(QStringView reply, const Progress &progress, ReadLine readLine)
@@ -100,7 +110,7 @@ bool parseStatusReport(QStringView reply, StatusReport &out, QString *error, con
     const bool ok = forEachLine(reply, progress, [&](QStringView line, qint32 number) {
         QStringView f[3];
         if (!threeFields(line, f)) {
-            why = lineError(number, QStringLiteral("üç alan bulunamadı."));
+            why = fewFields(number);
             return false;
         }
         const std::optional<qint16> code = readCode(f[2]);
@@ -109,7 +119,7 @@ bool parseStatusReport(QStringView reply, StatusReport &out, QString *error, con
             return false;
         }
         if (!report.list.append(f[0], f[1], code)) {
-            why = lineError(number, QStringLiteral("bir alanı %1 karakterden uzun.").arg(ReportList::MaxFieldLength));
+            why = tooLong(number);
             return false;
         }
         switch (statusOf(*code)) {
@@ -138,12 +148,12 @@ bool parseNumberHistory(QStringView reply, ReportList &out, QString *error, cons
     const bool ok = forEachLine(reply, progress, [&](QStringView line, qint32 number) {
         QStringView f[3];
         if (!threeFields(line, f)) {
-            why = lineError(number, QStringLiteral("üç alan bulunamadı."));
+            why = fewFields(number);
             return false;
         }
         const QString sent = f[1].toString() + QLatin1Char(' ') + f[2].toString();
         if (!list.append(f[0], sent, std::nullopt)) {
-            why = lineError(number, QStringLiteral("bir alanı %1 karakterden uzun.").arg(ReportList::MaxFieldLength));
+            why = tooLong(number);
             return false;
         }
         return true;
