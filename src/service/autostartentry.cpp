@@ -76,17 +76,63 @@ QString AutostartEntry::filePath() const
     return QDir(m_folder).filePath(m_fileName);
 }
 
-QString AutostartEntry::program() const
+QString AutostartEntry::readContent() const
 {
     QFile file(filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString content = QString::fromUtf8(file.readAll());
-    return firstExecArgument(desktopValue(content, QStringLiteral("Exec")));
+    return QString::fromUtf8(file.readAll());
 }
 
-bool AutostartEntry::write(const QString &name, const QString &program, QString *error) const
+namespace {
+const QString HomeVariable = QStringLiteral("TEXTORIA_HOME");
+
+// `NAME=value` of an env argument list; false for anything else.
+bool isAssignment(const QString &argument)
 {
+    const qsizetype eq = argument.indexOf(QLatin1Char('='));
+    return eq > 0 && !argument.startsWith(QLatin1Char('-'));
+}
+} // namespace
+
+std::optional<QStringList> AutostartEntry::command() const
+{
+    const auto args = execArguments(desktopValue(readContent(), QStringLiteral("Exec")));
+    if (!args || args->isEmpty())
+        return std::nullopt;
+    return args;
+}
+
+QString AutostartEntry::program() const
+{
+    const auto args = command();
+    if (!args)
+        return {};
+    qsizetype i = 0;
+    if (args->first() == QLatin1String("env")) {
+        for (i = 1; i < args->size() && isAssignment(args->at(i)); ++i) {
+        }
+    }
+    return i < args->size() ? args->at(i) : QString();
+}
+
+QString AutostartEntry::dataFolder() const
+{
+    const auto args = command();
+    if (!args || args->first() != QLatin1String("env"))
+        return {};
+    const QString prefix = HomeVariable + QLatin1Char('=');
+    for (qsizetype i = 1; i < args->size() && isAssignment(args->at(i)); ++i) {
+        if (args->at(i).startsWith(prefix))
+            return args->at(i).mid(prefix.size());
+    }
+    return {};
+}
+
+bool AutostartEntry::write(const QString &name, const QString &program, const QString &dataFolder,
+                           QString *error) const
+{
+    const QString old = readContent();
     if (!QDir().mkpath(m_folder)) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(m_folder);
@@ -98,11 +144,22 @@ bool AutostartEntry::write(const QString &name, const QString &program, QString 
             *error = file.errorString();
         return false;
     }
-    const QString content = QLatin1String("[Desktop Entry]\n")
-                            + QLatin1String("Type=Application\n")
-                            + QLatin1String("Name=") + escapeValue(name) + QLatin1Char('\n')
-                            + QLatin1String("Exec=") + escapeValue(quoteExecArgument(program)) + QLatin1Char('\n')
-                            + QLatin1String("Terminal=false\n");
+    QString exec;
+    if (!dataFolder.isEmpty())
+        exec = QLatin1String("env ") + quoteExecArgument(HomeVariable + QLatin1Char('=') + dataFolder)
+               + QLatin1Char(' ');
+    exec += quoteExecArgument(program);
+    QString content = QLatin1String("[Desktop Entry]\n")
+                      + QLatin1String("Type=Application\n")
+                      + QLatin1String("Name=") + escapeValue(name) + QLatin1Char('\n')
+                      + QLatin1String("Exec=") + escapeValue(exec) + QLatin1Char('\n')
+                      + QLatin1String("Terminal=false\n");
+    // The user switched the entry off in the desktop's settings: a new path keeps it off.
+    for (const QString key : {QStringLiteral("Hidden"), QStringLiteral("X-GNOME-Autostart-enabled")}) {
+        const QString value = desktopValue(old, key);
+        if (!value.isNull())
+            content += key + QLatin1Char('=') + escapeValue(value) + QLatin1Char('\n');
+    }
     file.write(content.toUtf8());
     if (!file.commit()) {
         if (error)
@@ -132,26 +189,32 @@ QString AutostartEntry::quoteExecArgument(const QString &argument)
     return out;
 }
 
-QString AutostartEntry::firstExecArgument(const QString &execValue)
+std::optional<QStringList> AutostartEntry::execArguments(const QString &execValue)
 {
+    QStringList args;
     const QString value = execValue.trimmed();
-    QString arg;
-    if (value.startsWith(QLatin1Char('"'))) {
-        qsizetype i = 1;
-        for (; i < value.size(); ++i) {
-            const QChar c = value.at(i);
-            if (c == QLatin1Char('"'))
-                break;
-            if (c == QLatin1Char('\\') && i + 1 < value.size())
-                arg.append(value.at(++i));
-            else
-                arg.append(c);
+    qsizetype i = 0;
+    while (i < value.size()) {
+        if (value.at(i) == QLatin1Char(' ')) {
+            ++i;
+            continue;
         }
-        if (i == value.size()) // no closing quote: not a command line we can read
-            return {};
-    } else {
-        arg = value.section(QLatin1Char(' '), 0, 0);
+        QString arg;
+        if (value.at(i) == QLatin1Char('"')) {
+            for (++i; i < value.size() && value.at(i) != QLatin1Char('"'); ++i) {
+                if (value.at(i) == QLatin1Char('\\') && i + 1 < value.size())
+                    ++i;
+                arg.append(value.at(i));
+            }
+            if (i == value.size()) // no closing quote: not a command line we can read
+                return std::nullopt;
+            ++i;
+        } else {
+            for (; i < value.size() && value.at(i) != QLatin1Char(' '); ++i)
+                arg.append(value.at(i));
+        }
+        arg.replace(QLatin1String("%%"), QLatin1String("%"));
+        args.append(arg);
     }
-    arg.replace(QLatin1String("%%"), QLatin1String("%"));
-    return arg;
+    return args;
 }

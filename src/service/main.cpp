@@ -1,9 +1,11 @@
+#include "core/db/database.h"
 #include "core/platform/clock.h"
 #include "service/notices.h"
 #include "core/db/pellorastatus.h"
+#include "service/pellorastartup.h"
 #include "service/pelloraservice.h"
 #include "service/servicejobs.h"
-#include "service/pellorastartup.h"
+#include "service/terminationwatch.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -24,18 +26,33 @@ int main(int argc, char **argv)
     switch (outcome) {
     case PelloraStartup::Outcome::StopRequested:
     case PelloraStartup::Outcome::AlreadyRunning:
+        Db::removeDbConnection();
         return 0;
     case PelloraStartup::Outcome::Failed:
         notices.message(QStringLiteral("data.mdb: ") + error, QStringLiteral("Pellora"), Prompt::Icon::Critical,
                         Prompt::Buttons::Ok);
+        Db::removeDbConnection();
         return 1;
+    case PelloraStartup::Outcome::LockFailed:
+        // Written to stderr, and to notices.log where the folder takes it.
+        notices.message(error, QStringLiteral("Pellora"), Prompt::Icon::Critical, Prompt::Buttons::Ok);
+        return 2;
     case PelloraStartup::Outcome::Running:
         break;
     }
 
-    ServiceJobs jobs;
-    PelloraService service(clock, jobs, notices);
-    QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
-    service.start();
-    return app.exec();
+    int exitCode = 0;
+    {
+        ServiceJobs jobs;
+        PelloraService service(clock, jobs, notices);
+        QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
+        // Log-out and kill end the service like a stop request: after the running job.
+        TerminationWatch termination;
+        QObject::connect(&termination, &TerminationWatch::requested, &service, &PelloraService::requestEnd);
+        service.start();
+        exitCode = app.exec();
+    }
+    Db::removeDbConnection();
+    lock->unlock();
+    return exitCode;
 }

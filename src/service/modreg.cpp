@@ -2,6 +2,8 @@
 
 #include "service/autostartentry.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <optional>
@@ -36,15 +38,38 @@ void RegWriteString(RootKey, const QString &keyPath, const QString &valueName, c
     if (!entry)
         return;
     QString error;
-    if (!entry->write(valueName, data, &error))
+    if (!entry->write(valueName, data, {}, &error))
         qCWarning(lcModReg) << "log-on entry not written:" << error;
 }
 
 } // namespace ModReg
 
-void RegisterAtLogon(const QString &programPath)
+namespace {
+bool samePath(const QString &a, const QString &b)
 {
-    using namespace ModReg;
-    if (RegReadString(HKEY_LOCAL_MACHINE, RunKeyPath, PelloraValueName, QString()).isEmpty())
-        RegWriteString(HKEY_LOCAL_MACHINE, RunKeyPath, PelloraValueName, programPath);
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+} // namespace
+
+void RegisterAtLogon(const QString &programPath, const QString &dataFolder)
+{
+    const AutostartEntry entry(QStringLiteral("pellora.desktop"));
+    // An entry left by a moved or removed installation, or one that would start
+    // another program or this one on another data.mdb, starts this one instead.
+    if (samePath(entry.program(), programPath) && entry.dataFolder() == dataFolder)
+        return;
+    QString error;
+    if (!entry.write(ModReg::PelloraValueName, programPath, dataFolder, &error))
+        qCWarning(lcModReg) << "log-on entry not written:" << error;
+}
+
+QString LogonDataFolder(const QString &programPath, const QString &dataFolder)
+{
+    const QString programFolder = QFileInfo(programPath).absolutePath();
+    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    if (canonical.isEmpty() ? QDir(dataFolder).absolutePath() == programFolder
+                            : canonical == QFileInfo(programFolder).canonicalFilePath())
+        return {};
+    return canonical.isEmpty() ? QDir(dataFolder).absolutePath() : canonical;
 }

@@ -27,7 +27,13 @@ void RegWriteString(RootKey root, const QString &keyPath, const QString &valueNa
 
 } // namespace ModReg
 
-// The log-on step of every normal start: writes the service's run-at-log-on value
-// when it is missing or empty, and leaves any other value alone, even one that
-// names another program.
-void RegisterAtLogon(const QString &programPath);
+// The log-on step of every normal start: makes the log-on entry start this program
+// on this data folder. An entry that already does is left alone; one that is
+// missing, unreadable, names a program that is gone or another program, or
+// another data folder, is written anew (a user's switch-off of it stays).
+// `dataFolder` is "" when the program works on its own folder.
+void RegisterAtLogon(const QString &programPath, const QString &dataFolder = {});
+
+// The data folder the log-on entry must carry: "" when `dataFolder` is the
+// program's own folder (where the program looks by default), else its full path.
+QString LogonDataFolder(const QString &programPath, const QString &dataFolder);

@@ -31,9 +31,16 @@ Pellora::Gateway &PelloraService::gateway()
     return *m_gateway;
 }
 
+void PelloraService::requestEnd()
+{
+    m_endRequested = true;
+    if (!m_scheduler.isBusy())
+        end();
+}
+
 bool PelloraService::stopWatch()
 {
-    if (!PelloraStatus::asksToStop(PelloraStatus::read()))
+    if (!m_endRequested && !PelloraStatus::asksToStop(PelloraStatus::read()))
         return true;
     end();
     return false;
@@ -65,6 +72,10 @@ bool PelloraService::runJob(TimerSlot slot)
     // otherwise travel with the next job's request, to that job's recipients.
     if (m_gateway)
         m_gateway->clearsmsbasket();
+    if (m_endRequested) {
+        end();
+        return false;
+    }
     return true;
 }
 

@@ -40,6 +40,9 @@ public:
     ~PelloraService() override;
 
     void start();
+    // Ends the service as soon as no job runs: at once when idle, else right after
+    // the running job (the way a stop request in the status row is seen).
+    void requestEnd();
     JobScheduler &scheduler() { return m_scheduler; }
 
     const ServiceConfig &config() const { return m_config; }
@@ -65,4 +68,5 @@ private:
     std::unique_ptr<Pellora::Gateway> m_gateway;
     JobScheduler m_scheduler;
     bool m_ended = false;
+    bool m_endRequested = false;
 };

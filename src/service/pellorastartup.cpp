@@ -1,5 +1,6 @@
 #include "service/pellorastartup.h"
 
+#include "core/platform/datafolder.h"
 #include "service/modreg.h"
 #include "core/db/pellorastatus.h"
 
@@ -18,14 +19,20 @@ Outcome run(const QStringList &arguments, QLockFile &lock, const QString &progra
     if (isUninstall(arguments))
         return PelloraStatus::write(PelloraStatus::StopRequested, error) ? Outcome::StopRequested : Outcome::Failed;
 
-    if (!lock.tryLock(0))
+    switch (PelloraLock::take(lock, error)) {
+    case PelloraLock::Attempt::HeldElsewhere:
         return Outcome::AlreadyRunning;
+    case PelloraLock::Attempt::Failed:
+        return Outcome::LockFailed;
+    case PelloraLock::Attempt::Taken:
+        break;
+    }
 
     if (!PelloraStatus::write(PelloraStatus::Running, error)) {
         lock.unlock();
         return Outcome::Failed;
     }
-    RegisterAtLogon(programPath);
+    RegisterAtLogon(programPath, LogonDataFolder(programPath, DataFolder::path()));
     return Outcome::Running;
 }
 

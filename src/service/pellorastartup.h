@@ -13,6 +13,7 @@ enum class Outcome {
     AlreadyRunning, // another copy holds the lock: nothing was touched
     Running,        // lock held, status row "1", log-on entry in place: start the timers
     Failed,         // the database could not be opened or the status row not written
+    LockFailed,     // the single-instance lock could not be made: nothing was touched
 };
 
 // True when "/Uninstall" occurs anywhere in the command line (exact case).
@@ -20,6 +21,7 @@ bool isUninstall(const QStringList &arguments);
 
 // `arguments` without the program's own name; `lock` is the single-instance lock,
 // held on return when the outcome is Running; `programPath` goes into the log-on entry.
+// On Failed and LockFailed, `error` says what went wrong.
 Outcome run(const QStringList &arguments, QLockFile &lock, const QString &programPath, QString *error = nullptr);
 
 } // namespace PelloraStartup

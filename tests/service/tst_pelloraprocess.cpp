@@ -1,4 +1,5 @@
 #include "core/db/pellorastatus.h"
+#include "service/autostartentry.h"
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -10,6 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
+#include <csignal>
+
 // The real program, run with its own data folder and autostart folder.
 class TestPelloraProcess : public QObject
 {
@@ -20,22 +25,31 @@ private slots:
     void cleanup();
     void runsUntilTheStatusRowSaysStop();
     void uninstallSwitchStopsTheRunningCopy();
+    void lockThatCannotBeMadeIsReported_data();
+    void lockThatCannotBeMadeIsReported();
+    void terminationEndsCleanly_data();
+    void terminationEndsCleanly();
+    void logonEntryFollowsTheProgramAndItsDataFolder();
 
 private:
     QProcessEnvironment environment() const;
     QString status();
-    bool startService(QProcess &p);
+    bool startService(QProcess &p, const QString &program = QStringLiteral(PELLORA_PROGRAM));
+    QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
 
-    QTemporaryDir m_home;
-    QTemporaryDir m_config;
+    QString homePath() const { return m_homeDir->path(); }
+    std::unique_ptr<QTemporaryDir> m_homeDir;
+    std::unique_ptr<QTemporaryDir> m_configDir;
 };
 
 void TestPelloraProcess::init()
 {
-    QVERIFY(m_home.isValid() && m_config.isValid());
+    m_homeDir = std::make_unique<QTemporaryDir>();
+    m_configDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_homeDir->isValid() && m_configDir->isValid());
     Db::removeDbConnection();
-    Db::setDatabasePath(QDir(m_home.path()).filePath(QStringLiteral("data.mdb")));
-    qputenv("TEXTORIA_HOME", m_home.path().toLocal8Bit());
+    Db::setDatabasePath(QDir(homePath()).filePath(QStringLiteral("data.mdb")));
+    qputenv("TEXTORIA_HOME", homePath().toLocal8Bit());
 }
 
 void TestPelloraProcess::cleanup()
@@ -43,13 +57,15 @@ void TestPelloraProcess::cleanup()
     Db::removeDbConnection();
     Db::setDatabasePath(QString());
     qunsetenv("TEXTORIA_HOME");
+    m_homeDir.reset();
+    m_configDir.reset();
 }
 
 QProcessEnvironment TestPelloraProcess::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TEXTORIA_HOME"), m_home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(QStringLiteral("TEXTORIA_HOME"), homePath());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configDir->path());
     env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
     env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
     return env;
@@ -63,11 +79,11 @@ QString TestPelloraProcess::status()
     return v ? v->toString() : QStringLiteral("<unreadable>");
 }
 
-bool TestPelloraProcess::startService(QProcess &p)
+bool TestPelloraProcess::startService(QProcess &p, const QString &program)
 {
     p.setProcessEnvironment(environment());
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(PELLORA_PROGRAM), {});
+    p.start(program, {});
     return p.waitForStarted();
 }
 
@@ -76,13 +92,10 @@ void TestPelloraProcess::runsUntilTheStatusRowSaysStop()
     QProcess service;
     QVERIFY(startService(service));
     QTRY_COMPARE(status(), QStringLiteral("1"));
-    const QString entry = QDir(m_config.path()).filePath(QStringLiteral("autostart/pellora.desktop"));
+    const QString entry = QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop"));
     QTRY_VERIFY(QFile::exists(entry));
-    {
-        QFile f(entry);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().contains("\nExec=\"" + QFileInfo(QStringLiteral(PELLORA_PROGRAM)).absoluteFilePath().toUtf8() + "\"\n"));
-    }
+    QCOMPARE(AutostartEntry(QStringLiteral("pellora.desktop"), QFileInfo(entry).path()).program(),
+             QFileInfo(QStringLiteral(PELLORA_PROGRAM)).absoluteFilePath());
 
     // A second start sees the lock, ends at once and changes nothing.
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = 'x'")));
@@ -120,6 +133,121 @@ void TestPelloraProcess::uninstallSwitchStopsTheRunningCopy()
     QVERIFY(finished.count() == 1 || finished.wait(10000));
     QCOMPARE(service.exitCode(), 0);
     QCOMPARE(status(), QStringLiteral("0"));
+}
+
+void TestPelloraProcess::lockThatCannotBeMadeIsReported_data()
+{
+    QTest::addColumn<QString>("home"); // relative to the temporary folder
+    QTest::addColumn<bool>("logWritable");
+    QTest::newRow("folderNamedLikeTheLock") << "." << true;
+    QTest::newRow("missingDataFolder") << "gone" << false;
+}
+
+void TestPelloraProcess::lockThatCannotBeMadeIsReported()
+{
+    QFETCH(QString, home);
+    QFETCH(bool, logWritable);
+    QVERIFY(QDir(homePath()).mkdir(QStringLiteral("pellora.lock")));
+    QProcessEnvironment env = environment();
+    const QString folder = QDir::cleanPath(QDir(homePath()).filePath(home));
+    env.insert(QStringLiteral("TEXTORIA_HOME"), folder);
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PELLORA_PROGRAM), {});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY(p.exitCode() != 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("Kilit dosyası oluşturulamıyor: ")
+                          + QDir(folder).filePath(QStringLiteral("pellora.lock"))),
+             qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("already")), qPrintable(err));
+    QFile log(QDir(folder).filePath(QStringLiteral("notices.log")));
+    QCOMPARE(log.open(QIODevice::ReadOnly), logWritable);
+    if (logWritable)
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Kilit dosyası oluşturulamıyor")));
+    // Nothing else happened: no log-on entry, no database made in a missing folder.
+    QVERIFY(!QFile::exists(entryPath()));
+    QVERIFY(!QDir(homePath()).exists(QStringLiteral("gone")));
+}
+
+void TestPelloraProcess::terminationEndsCleanly_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestPelloraProcess::terminationEndsCleanly()
+{
+    QFETCH(int, signalNumber);
+    QProcess service;
+    QVERIFY(startService(service));
+    QTRY_COMPARE(status(), QStringLiteral("1"));
+    // Only the service's connection stays: its clean close removes the write-ahead log.
+    Db::removeDbConnection();
+    const QString wal = QDir(homePath()).filePath(QStringLiteral("data.mdb-wal"));
+    QVERIFY(QFile::exists(wal));
+
+    QSignalSpy finished(&service, &QProcess::finished);
+    QCOMPARE(::kill(pid_t(service.processId()), signalNumber), 0);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 0);
+    QVERIFY(!QFile::exists(PelloraLock::path()));
+    QVERIFY(!QFile::exists(wal));
+    // The status row is the service's own business at start-up; the end leaves it.
+    QCOMPARE(status(), QStringLiteral("1"));
+}
+
+void TestPelloraProcess::logonEntryFollowsTheProgramAndItsDataFolder()
+{
+    QTemporaryDir install;
+    const QString first = QDir(install.path()).filePath(QStringLiteral("eski/pellora"));
+    QVERIFY(QDir().mkpath(QFileInfo(first).path()));
+    QVERIFY(QFile::copy(QStringLiteral(PELLORA_PROGRAM), first));
+
+    auto runOnce = [this](const QString &program) {
+        QProcess p;
+        if (!startService(p, program))
+            return false;
+        if (!QTest::qWaitFor([&] { return status() == QLatin1String("1"); }, 10000))
+            return false;
+        Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'"));
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    };
+    QVERIFY(runOnce(first));
+    AutostartEntry entry(QStringLiteral("pellora.desktop"), QFileInfo(entryPath()).path());
+    QCOMPARE(entry.program(), first);
+    // The data folder is not the program's own, so the entry names it.
+    QCOMPARE(entry.dataFolder(), QFileInfo(homePath()).canonicalFilePath());
+
+    // The installation moves: the next start puts the new place in the entry.
+    const QString moved = QDir(install.path()).filePath(QStringLiteral("yeni yer/pellora"));
+    QVERIFY(QDir().mkpath(QFileInfo(moved).path()));
+    QVERIFY(QDir().rename(first, moved));
+    QVERIFY(runOnce(moved));
+    QCOMPARE(entry.program(), moved);
+
+    // What a desktop log-on runs: the entry's command without our TEXTORIA_HOME
+    // starts the service on the same data.mdb.
+    const auto command = entry.command();
+    QVERIFY(command && command->size() == 3);
+    QCOMPARE(command->first(), QStringLiteral("env"));
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("TEXTORIA_HOME"));
+    QProcess logon;
+    logon.setProcessEnvironment(env);
+    logon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = 'x'")));
+    logon.start(command->first(), command->mid(1));
+    QVERIFY(logon.waitForStarted());
+    QTRY_COMPARE(status(), QStringLiteral("1"));
+    QVERIFY(!QFile::exists(QDir(QFileInfo(moved).path()).filePath(QStringLiteral("data.mdb"))));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(logon.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestPelloraProcess)

@@ -78,6 +78,8 @@ private slots:
     void firstTicks();
     void timersNeverOverlap();
     void stopRequestDuringSlowJob();
+    void endRequestWaitsForTheRunningJob();
+    void endRequestWhileIdle();
     void noUserNameStopsTimer2And4ForGood();
     void userNameRemovedWhileRunning();
     void eachJobReadsTheConfigurationFirst();
@@ -277,6 +279,37 @@ void TestPelloraService::stopRequestDuringSlowJob()
     advanceTo(120000);
     QVERIFY(m_service->hasEnded());
     QCOMPARE(m_jobs->names(), QStringList({"+Timer3", "-Timer3"}));
+}
+
+void TestPelloraService::endRequestWaitsForTheRunningJob()
+{
+    // A termination signal during a long poll: the poll finishes, and the
+    // reminders that came due meanwhile do not start.
+    QSignalSpy ended(m_service.get(), &PelloraService::ended);
+    m_jobs->duration[QStringLiteral("Timer3")] = 40000;
+    m_jobs->halfway[QStringLiteral("Timer3")] = [&](const JobContext &) {
+        m_service->requestEnd();
+        QVERIFY(!m_service->hasEnded());
+        QCOMPARE(ended.count(), 0);
+    };
+    advanceTo(120000);
+    QVERIFY(m_service->hasEnded());
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(m_jobs->names(), QStringList({"+Timer3", "-Timer3"}));
+    QVERIFY(m_service->scheduler().isHalted());
+}
+
+void TestPelloraService::endRequestWhileIdle()
+{
+    QSignalSpy ended(m_service.get(), &PelloraService::ended);
+    advanceTo(5000);
+    m_service->requestEnd();
+    QCOMPARE(ended.count(), 1);
+    advanceTo(120000);
+    QVERIFY(m_jobs->names().isEmpty());
+    // The status row is left as it was: a start after log-in runs normally.
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT status FROM pellorastatus"))->toString(),
+             QStringLiteral("1"));
 }
 
 void TestPelloraService::noUserNameStopsTimer2And4ForGood()

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,18 +31,22 @@ private slots:
     void commandLine_data();
     void commandLine();
     void startWithoutStatusTable();
+    void lockThatCannotBeMade_data();
+    void lockThatCannotBeMade();
 
     void logonEntryWrittenWhenMissing();
-    void logonEntryLeftAlone_data();
-    void logonEntryLeftAlone();
+    void logonEntryKeptOrRewritten_data();
+    void logonEntryKeptOrRewritten();
     void logonEntryOverwrittenWhenUnreadable_data();
     void logonEntryOverwrittenWhenUnreadable();
+    void logonDataFolder();
     void otherRegistryValuesHaveNoPlace();
     void execArgumentRoundTrip_data();
     void execArgumentRoundTrip();
 
     void readsettingsInsertsMissingRow();
     void readsettingsReadsByPosition();
+    void readsettingsKeepsValueForNull_data();
     void readsettingsKeepsValueForNull();
 
 private:
@@ -49,9 +54,13 @@ private:
     void setStatus(const QString &s);
     QString entryPath() const { return QDir(m_config.path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
     void writeEntry(const QByteArray &content);
+    QByteArray entryContent() const;
+    // An existing program file (the log-on step compares real paths).
+    QString program(const QString &name) const;
 
     std::unique_ptr<TestDatabase> m_db;
     QTemporaryDir m_config;
+    QTemporaryDir m_programs;
     QByteArray m_oldXdg;
 };
 
@@ -92,6 +101,22 @@ void TestServiceStartup::writeEntry(const QByteArray &content)
     QFile f(entryPath());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
+}
+
+QByteArray TestServiceStartup::entryContent() const
+{
+    QFile f(entryPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString TestServiceStartup::program(const QString &name) const
+{
+    const QString path = QDir(m_programs.path()).filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.exists() && f.open(QIODevice::WriteOnly))
+        f.write("#!/bin/sh\n");
+    return path;
 }
 
 void TestServiceStartup::commandLine_data()
@@ -157,44 +182,112 @@ void TestServiceStartup::startWithoutStatusTable()
     QCOMPARE(PelloraStartup::run({QStringLiteral("/Uninstall")}, *lock, QStringLiteral("/p")), Outcome::Failed);
 }
 
+void TestServiceStartup::lockThatCannotBeMade_data()
+{
+    QTest::addColumn<QString>("lockPath"); // relative to the data folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folderInItsPlace") << "pellora.lock" << "Bu adda bir klasör var.";
+    QTest::newRow("missingFolder") << "gone/pellora.lock" << "Veri klasörü bulunamadı.";
+    QTest::newRow("fileAsFolder") << "afile/pellora.lock" << "Veri klasörü bulunamadı.";
+    QTest::newRow("unreadableLock") << "garbage.lock" << "Dosya bir kilit olarak okunamıyor";
+}
+
+void TestServiceStartup::lockThatCannotBeMade()
+{
+    QFETCH(QString, lockPath);
+    QFETCH(QString, reason);
+    QDir folder(m_db->folder());
+    QVERIFY(folder.mkdir(QStringLiteral("pellora.lock")));
+    {
+        QFile f(folder.filePath(QStringLiteral("afile")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QFile g(folder.filePath(QStringLiteral("garbage.lock")));
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("not a lock");
+    }
+    setStatus(QStringLiteral("x"));
+
+    QLockFile lock(folder.filePath(lockPath));
+    lock.setStaleLockTime(0);
+    QString error;
+    QCOMPARE(PelloraStartup::run({}, lock, QStringLiteral("/opt/textoria/pellora"), &error),
+             Outcome::LockFailed);
+    QVERIFY2(error.startsWith(QStringLiteral("Kilit dosyası oluşturulamıyor: ") + folder.filePath(lockPath)),
+             qPrintable(error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    // Nothing was touched, as for a copy that is already running.
+    QCOMPARE(status(), QStringLiteral("x"));
+    QVERIFY(!QFile::exists(entryPath()));
+    QVERIFY(!lock.isLocked());
+}
+
 void TestServiceStartup::logonEntryWrittenWhenMissing()
 {
-    RegisterAtLogon(QStringLiteral("/home/ayşe/Textoria Programı/pellora"));
-    QFile f(entryPath());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QString content = QString::fromUtf8(f.readAll());
-    QVERIFY2(content.contains(QStringLiteral("\nExec=\"/home/ayşe/Textoria Programı/pellora\"\n")),
-             qPrintable(content));
+    const QString path = program(QStringLiteral("Textoria Programı/pellora"));
+    RegisterAtLogon(path);
+    const QString content = QString::fromUtf8(entryContent());
+    QVERIFY2(content.contains(QStringLiteral("\nExec=\"") + path + QStringLiteral("\"\n")), qPrintable(content));
     QVERIFY(content.startsWith(QStringLiteral("[Desktop Entry]\n")));
     QVERIFY(content.contains(QStringLiteral("\nType=Application\n")));
     QCOMPARE(ModReg::RegReadString(ModReg::HKEY_LOCAL_MACHINE, ModReg::RunKeyPath, ModReg::PelloraValueName, {}),
-             QStringLiteral("/home/ayşe/Textoria Programı/pellora"));
+             path);
 
-    // The second start reads it and writes nothing.
+    // The next start of the same program reads it and writes nothing.
     const QDateTime written = QFileInfo(entryPath()).lastModified();
-    RegisterAtLogon(QStringLiteral("/elsewhere/pellora"));
-    QCOMPARE(AutostartEntry(QStringLiteral("pellora.desktop")).program(),
-             QStringLiteral("/home/ayşe/Textoria Programı/pellora"));
+    RegisterAtLogon(path);
     QCOMPARE(QFileInfo(entryPath()).lastModified(), written);
+    QCOMPARE(QString::fromUtf8(entryContent()), content);
 }
 
-void TestServiceStartup::logonEntryLeftAlone_data()
+void TestServiceStartup::logonEntryKeptOrRewritten_data()
 {
-    QTest::addColumn<QByteArray>("content");
-    QTest::newRow("otherFolder") << QByteArray("[Desktop Entry]\nType=Application\nExec=\"/old/pellora\"\n");
-    QTest::newRow("unquoted") << QByteArray("[Desktop Entry]\nExec=/usr/bin/pellora --x\n");
-    QTest::newRow("disabledByUser")
-        << QByteArray("[Desktop Entry]\nExec=\"/old/pellora\"\nHidden=true\nX-GNOME-Autostart-enabled=false\n");
+    QTest::addColumn<QByteArray>("content"); // "%P" the running program, "%O" another existing one
+    QTest::addColumn<QString>("dataFolder"); // what the running program needs carried
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QByteArray>("carriedLine"); // a line the rewritten entry keeps
+
+    const QByteArray head("[Desktop Entry]\nType=Application\n");
+    QTest::newRow("sameProgram") << head + "Exec=\"%P\"\n" << "" << true << QByteArray();
+    QTest::newRow("sameProgramUnquotedWithArgument") << head + "Exec=%P --x\n" << "" << true << QByteArray();
+    QTest::newRow("sameProgramSameFolder")
+        << head + "Exec=env \"TEXTORIA_HOME=/srv/veri\" \"%P\"\n" << "/srv/veri" << true << QByteArray();
+    QTest::newRow("programMoved") << head + "Exec=\"/gone/pellora\"\n" << "" << false << QByteArray();
+    QTest::newRow("otherProgram") << head + "Exec=\"%O\"\n" << "" << false << QByteArray();
+    QTest::newRow("folderNowCarried") << head + "Exec=\"%P\"\n" << "/srv/veri" << false << QByteArray();
+    QTest::newRow("otherFolder")
+        << head + "Exec=env TEXTORIA_HOME=/srv/eski \"%P\"\n" << "/srv/veri" << false << QByteArray();
+    QTest::newRow("folderNoLongerCarried")
+        << head + "Exec=env TEXTORIA_HOME=/srv/eski \"%P\"\n" << "" << false << QByteArray();
+    QTest::newRow("switchedOffByUser")
+        << head + "Exec=\"/gone/pellora\"\nHidden=true\n" << "" << false << QByteArray("Hidden=true\n");
+    QTest::newRow("switchedOffInGnome")
+        << head + "Exec=\"/gone/pellora\"\nX-GNOME-Autostart-enabled=false\n" << "/srv/veri" << false
+        << QByteArray("X-GNOME-Autostart-enabled=false\n");
 }
 
-void TestServiceStartup::logonEntryLeftAlone()
+void TestServiceStartup::logonEntryKeptOrRewritten()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, dataFolder);
+    QFETCH(bool, kept);
+    QFETCH(QByteArray, carriedLine);
+    const QString running = program(QStringLiteral("new/pellora"));
+    content.replace("%P", running.toUtf8()).replace("%O", program(QStringLiteral("other/pellora")).toUtf8());
     writeEntry(content);
-    RegisterAtLogon(QStringLiteral("/new/pellora"));
-    QFile f(entryPath());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), content);
+
+    RegisterAtLogon(running, dataFolder);
+    const AutostartEntry entry(QStringLiteral("pellora.desktop"));
+    if (kept) {
+        QCOMPARE(entryContent(), content);
+        return;
+    }
+    QCOMPARE(entry.program(), running);
+    QCOMPARE(entry.dataFolder(), dataFolder);
+    QVERIFY(entryContent().contains(carriedLine));
+    // Written once: the next start finds it right.
+    const QByteArray rewritten = entryContent();
+    RegisterAtLogon(running, dataFolder);
+    QCOMPARE(entryContent(), rewritten);
 }
 
 void TestServiceStartup::logonEntryOverwrittenWhenUnreadable_data()
@@ -211,8 +304,23 @@ void TestServiceStartup::logonEntryOverwrittenWhenUnreadable()
 {
     QFETCH(QByteArray, content);
     writeEntry(content);
-    RegisterAtLogon(QStringLiteral("/new/pellora"));
-    QCOMPARE(AutostartEntry(QStringLiteral("pellora.desktop")).program(), QStringLiteral("/new/pellora"));
+    const QString running = program(QStringLiteral("new/pellora"));
+    RegisterAtLogon(running);
+    QCOMPARE(AutostartEntry(QStringLiteral("pellora.desktop")).program(), running);
+}
+
+void TestServiceStartup::logonDataFolder()
+{
+    const QString running = program(QStringLiteral("bin/pellora"));
+    const QString bin = QFileInfo(running).absolutePath();
+    QCOMPARE(LogonDataFolder(running, bin), QString());
+    QCOMPARE(LogonDataFolder(running, bin + QStringLiteral("/")), QString());
+    // The same folder by another name is still the program's own.
+    const QString link = QDir(m_programs.path()).filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(bin, link));
+    QCOMPARE(LogonDataFolder(running, link), QString());
+    QCOMPARE(LogonDataFolder(running, m_db->folder()), QFileInfo(m_db->folder()).canonicalFilePath());
+    QCOMPARE(LogonDataFolder(running, QStringLiteral("/not/yet/there")), QStringLiteral("/not/yet/there"));
 }
 
 void TestServiceStartup::otherRegistryValuesHaveNoPlace()
@@ -285,25 +393,59 @@ void TestServiceStartup::readsettingsReadsByPosition()
     QCOMPARE(config.gatewayUserName(), QStringLiteral("ali-K7"));
 }
 
+void TestServiceStartup::readsettingsKeepsValueForNull_data()
+{
+    QTest::addColumn<int>("nullColumn");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("company");
+    // The row holds ali2 / p2 / K8; the values before the read are ali / p1 / K7.
+    QTest::newRow("none") << -1 << "ali2" << "p2" << "K8";
+    QTest::newRow("name") << 0 << "ali2" << "p2" << "K8";
+    QTest::newRow("version") << 1 << "ali2" << "p2" << "K8";
+    QTest::newRow("username") << 2 << "ali" << "p2" << "K8";
+    QTest::newRow("password") << 3 << "ali2" << "p1" << "K8";
+    QTest::newRow("company") << 4 << "ali2" << "p2" << "K7";
+    QTest::newRow("saveset") << 5 << "ali2" << "p2" << "K8";
+    QTest::newRow("aboutimagetype") << 8 << "ali2" << "p2" << "K8";
+}
+
 void TestServiceStartup::readsettingsKeepsValueForNull()
 {
+    QFETCH(int, nullColumn);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, company);
     // Our schema forbids nulls; a file made elsewhere may still hold them.
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DROP TABLE clientconfig")));
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("CREATE TABLE clientconfig (name TEXT, version TEXT, username TEXT, "
                                                          "password TEXT, company TEXT, saveset TEXT, mainimagetype TEXT, "
                                                          "about TEXT, aboutimagetype TEXT)")));
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('','',NULL,'p2',NULL,'','','','')")));
+    QVariantList row{"Firma", "1.0", "ali2", "p2", "K8", "1", "jpg", "", "gif"};
+    if (nullColumn >= 0)
+        row[nullColumn] = QVariant();
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES (?,?,?,?,?,?,?,?,?)"), row));
     SecretStore secrets(m_db->folder(), SecretStore::Backend::File);
+    QVERIFY(secrets.write(SecretStore::gatewayKey(), QStringLiteral("p1")));
     ServiceConfig config{QStringLiteral("ali"), QStringLiteral("p1"), QStringLiteral("K7")};
     readsettings(config, secrets);
-    QCOMPARE(config.VantrelUserName, QStringLiteral("ali"));
-    QCOMPARE(config.VantrelPassword, QStringLiteral("p1"));
-    QCOMPARE(config.VantrelCompany, QStringLiteral("K7"));
+    QCOMPARE(config.VantrelUserName, user);
+    QCOMPARE(config.VantrelPassword, password);
+    QCOMPARE(config.VantrelCompany, company);
+    // A password found in clear text went to the secret store; the column is emptied.
+    if (nullColumn != 3) {
+        QCOMPARE(secrets.read(SecretStore::gatewayKey()), QStringLiteral("p2"));
+        QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT password FROM clientconfig"))->toString(),
+                 QString());
+    }
 
     // A table that cannot be read changes nothing and inserts nothing.
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("ALTER TABLE clientconfig RENAME TO cc_gone")));
+    const ServiceConfig before = config;
     readsettings(config, secrets);
-    QCOMPARE(config.VantrelUserName, QStringLiteral("ali"));
+    QCOMPARE(config.VantrelUserName, before.VantrelUserName);
+    QCOMPARE(config.VantrelPassword, before.VantrelPassword);
+    QCOMPARE(config.VantrelCompany, before.VantrelCompany);
     QVERIFY(!Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM clientconfig")));
 }
 

@@ -23,7 +23,6 @@ bool ensureRow(const QSqlDatabase &db, QString *error)
     return Sql::exec(db, QStringLiteral("INSERT INTO clientconfig VALUES ('','','','','','','','','')"), {}, error);
 }
 
-namespace {
 QString passwordFor(const QSqlDatabase &db, SecretStore &secrets, const QString &columnPassword)
 {
     if (!columnPassword.isEmpty()) {
@@ -33,7 +32,6 @@ QString passwordFor(const QSqlDatabase &db, SecretStore &secrets, const QString 
     }
     return secrets.read(SecretStore::gatewayKey());
 }
-} // namespace
 
 int fillFromRow(const QSqlDatabase &db, SecretStore &secrets, const QVariantList &row,
                 const std::array<QString *, 9> &targets)

@@ -32,6 +32,9 @@ bool read(const QSqlDatabase &db, SecretStore &secrets, ClientConfigValues *out,
 // Null and returns its position, the targets before it filled; -1 when all were read.
 int fillFromRow(const QSqlDatabase &db, SecretStore &secrets, const QVariantList &row,
                 const std::array<QString *, 9> &targets);
+// The gateway password for the password column's value: the SecretStore's, after
+// moving a clear-text one found in the column there.
+QString passwordFor(const QSqlDatabase &db, SecretStore &secrets, const QString &columnPassword);
 // Inserts the default row when the table is empty.
 bool ensureRow(const QSqlDatabase &db, QString *error = nullptr);
 // Stores the login. A remembered login ("1") keeps the password for later runs;

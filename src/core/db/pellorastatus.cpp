@@ -4,6 +4,10 @@
 #include "core/platform/datafolder.h"
 #include "core/db/sqlutil.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
 namespace PelloraStatus {
 
 bool write(const QString &status, QString *error)
@@ -44,6 +48,46 @@ std::unique_ptr<QLockFile> make()
     auto lock = std::make_unique<QLockFile>(path());
     lock->setStaleLockTime(0);
     return lock;
+}
+
+Attempt take(QLockFile &lock, QString *error)
+{
+    if (lock.tryLock(0))
+        return Attempt::Taken;
+    const QFileInfo file(lock.fileName());
+    QString reason;
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+        // Qt says the same when something that is no lock file stands in the way.
+        if (file.isFile()) {
+            // A copy that has just made the file may not have written it yet.
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                if (lock.getLockInfo(nullptr, nullptr, nullptr))
+                    return Attempt::HeldElsewhere;
+                QThread::msleep(40);
+                if (lock.tryLock(0))
+                    return Attempt::Taken;
+            }
+            reason = QStringLiteral("Dosya bir kilit olarak okunamıyor; Pellora çalışmıyorsa dosyayı silin.");
+        } else if (file.isDir()) {
+            reason = QStringLiteral("Bu adda bir klasör var.");
+        } else {
+            reason = QStringLiteral("Kilit alınamadı.");
+        }
+        break;
+    case QLockFile::PermissionError:
+        reason = QStringLiteral("Veri klasörüne yazma izni yok.");
+        break;
+    case QLockFile::NoError:
+    case QLockFile::UnknownError:
+        reason = QDir(file.path()).exists() ? QStringLiteral("Dosya oluşturulamadı.")
+                                            : QStringLiteral("Veri klasörü bulunamadı.");
+        break;
+    }
+    if (error)
+        *error = QStringLiteral("Kilit dosyası oluşturulamıyor: %1\n%2")
+                     .arg(QDir::toNativeSeparators(file.absoluteFilePath()), reason);
+    return Attempt::Failed;
 }
 
 } // namespace PelloraLock

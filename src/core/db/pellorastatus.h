@@ -33,4 +33,12 @@ QString path();
 // would call a lock older than 30 s stale and let a second copy break it.
 std::unique_ptr<QLockFile> make();
 
+enum class Attempt {
+    Taken,         // this process holds the lock now
+    HeldElsewhere, // another living copy holds it
+    Failed,        // the lock could not be made at all (folder missing or not writable, a folder in its place)
+};
+// Tries the lock once. On Failed, `error` says in the program's words what went wrong.
+Attempt take(QLockFile &lock, QString *error = nullptr);
+
 } // namespace PelloraLock
