@@ -28,6 +28,8 @@ private slots:
     void isoDatesOrderAcrossYears();
     void idsAreNeverReused();
     void twoConnectionsWriteAtOnce();
+    void transactionEnds_data();
+    void transactionEnds();
     void existingFileIsNotRebuilt();
     void missingTableFailsTheCaller();
 
@@ -168,6 +170,9 @@ void TestDataFile::turkishFolding_data()
     QTest::newRow("I-is-i") << "ISPARTA" << "isparta" << true; // users type "BILGI" for "bilgi"
     QTest::newRow("other-letter") << "Isparta" << "Ankara" << false;
     QTest::newRow("plain") << "Ankara" << "ANKARA" << true;
+    QTest::newRow("dotless-for-dotted") << "İzmir" << "ızmır" << true;
+    QTest::newRow("decomposed-dotted-I") << "İzmir" << QStringLiteral("I\u0307ZMI\u0307R") << true;
+    QTest::newRow("s-cedilla-is-not-s") << "Şile" << "sile" << false;
 }
 
 void TestDataFile::turkishFolding()
@@ -206,6 +211,42 @@ void TestDataFile::idsAreNeverReused()
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DELETE FROM Grup WHERE id = ?"), {last}));
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('C')")));
     QVERIFY(Sql::lastInsertId(m_db->db()) > last);
+}
+
+void TestDataFile::transactionEnds_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("rowsKept");
+    QTest::newRow("committed") << "commit" << 2;
+    QTest::newRow("leftScopeWithoutCommit") << "scope" << 0;
+    QTest::newRow("failedStatementThenScope") << "fail" << 0;
+    QTest::newRow("rolledBack") << "rollback" << 0;
+}
+
+void TestDataFile::transactionEnds()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, rowsKept);
+    QSqlDatabase db = m_db->db();
+    {
+        Sql::Transaction tx(db);
+        QVERIFY(tx.begin());
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('A')")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('B')")));
+        if (ending == u"commit")
+            QVERIFY(tx.commit());
+        else if (ending == u"rollback")
+            tx.rollback();
+        else if (ending == u"fail")
+            QVERIFY(!Sql::exec(db, QStringLiteral("INSERT INTO NoSuchTable VALUES (1)")));
+    }
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM Grup WHERE Grup IN ('A', 'B')"))->toInt(), rowsKept);
+    // The connection is out of the transaction: a new one begins and its change stays.
+    Sql::Transaction next(db);
+    QVERIFY(next.begin());
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('C')")));
+    QVERIFY(next.commit());
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM Grup WHERE Grup = 'C'"))->toInt(), 1);
 }
 
 void TestDataFile::twoConnectionsWriteAtOnce()
