@@ -331,7 +331,8 @@ void TestStartup::brandingMessages_data()
     QTest::newRow("err") << "reply" << "err" << false << unreadable << info << "eski";
     QTest::newRow("empty") << "empty" << "" << false << unreadable << info << "eski";
     QTest::newRow("not-xml") << "reply" << "<r><ClientName>A</r>" << false << unreadable << info << "eski";
-    QTest::newRow("no-connection") << "drop" << "" << false << unreadable << info << "eski";
+    // A request that never got an answer is the undefined error.
+    QTest::newRow("no-connection") << "drop" << "" << false << failed << crit << "eski";
     QTest::newRow("missing-about")
         << "reply" << "<r><ClientName>A</ClientName><Version>1</Version><MainImage/><AboutImage/></r>" << false
         << failed << crit << "eski";
