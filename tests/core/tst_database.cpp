@@ -32,6 +32,7 @@ private slots:
     void transactionEnds();
     void existingFileIsNotRebuilt();
     void missingTableFailsTheCaller();
+    void duplicateMembershipsGoOnOpen();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -305,6 +306,28 @@ void TestDataFile::missingTableFailsTheCaller()
     QString error;
     QVERIFY(!Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM OtoMsg"), {}, &error)); // ... the read fails
     QVERIFY(error.contains(QStringLiteral("OtoMsg")));
+}
+
+void TestDataFile::duplicateMembershipsGoOnOpen()
+{
+    // A file of an older version: no unique pair, a contact twice in a group.
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("DROP INDEX KisiGrup_pair")));
+    for (const auto &[kisi, grup] : {std::pair{7, 1}, {7, 1}, {7, 2}, {8, 1}, {7, 1}})
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"), {kisi, grup}));
+    Db::removeDbConnection();
+    QVERIFY(Db::OpenDatabase());
+    db = Db::DbConnection();
+    auto ids = Sql::rows(db, QStringLiteral("SELECT id, kisiid, grupid FROM KisiGrup ORDER BY id"));
+    QVERIFY(ids);
+    QCOMPARE(ids->size(), 3);
+    QCOMPARE(ids->at(0), (Sql::Row{1, 7, 1})); // the first row of the pair stays
+    QCOMPARE(ids->at(1), (Sql::Row{3, 7, 2}));
+    QCOMPARE(ids->at(2), (Sql::Row{4, 8, 1}));
+    // From now on the pair cannot be written twice.
+    QVERIFY(!Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (7, 1)")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES (7, 1)")));
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup"))->toInt(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)
