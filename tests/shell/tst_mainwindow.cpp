@@ -277,7 +277,7 @@ void TestMainWindow::screenshot()
     frmBekle *box = frmBekle::showShared(f.state, true, &main);
     for (int i = 0; i < 3; ++i)
         box->tick();
-    QTest::qWait(200); // let the window system draw before the picture
+    QVERIFY(QTest::qWaitForWindowExposed(box)); // drawn before the picture
     QVERIFY(main.screen()->grabWindow(0).save(out + QStringLiteral("/waitbox.png")));
     frmBekle::closeShared();
 }
