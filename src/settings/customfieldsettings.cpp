@@ -65,7 +65,7 @@ CustomFieldSettings::Outcome CustomFieldSettings::save(Prompt &prompt, const QLi
                 emptied << e.ColumnName;
         }
     }
-    if (!m_store.save(fields, emptied)) {
+    if (!m_store.saveAndEmpty(fields, emptied)) {
         prompt.message(unexpected, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
         return Outcome::Failed;
     }
@@ -87,7 +87,7 @@ CustomFieldSettings::Outcome CustomFieldSettings::reset(Prompt &prompt, QList<Cu
         for (int k = 1; k <= CustomFieldStore::FieldCount; ++k)
             emptied << CustomFieldStore::columnName(k);
     }
-    if (!m_store.save(initialDefinitions(), emptied)) {
+    if (!m_store.saveAndEmpty(initialDefinitions(), emptied)) {
         prompt.message(unexpected, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
         return Outcome::Failed;
     }

@@ -223,6 +223,7 @@ void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
 
 void TestMainWindow::newClientCodeOnTheSettingsPageRestartsTheMainWindow()
 {
+    f.state.ClientVersion = QStringLiteral("3.6"); // no update question at the first load
     TextoriaApp app(m_ctx);
     registerTestPages(app.registry());
     QVERIFY(app.showMainWindow());
