@@ -370,7 +370,9 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
             delayMs += s->param.toLongLong();
             continue;
         }
-        if (s->kind == u"reply")
+        if (service->switchKinds().contains(s->kind))
+            service->applySwitch(s->kind, s->param, reply);
+        else if (s->kind == u"reply")
             reply = {s->status, "text/plain; charset=utf-8", s->param.toUtf8()};
         else if (s->kind == u"empty")
             reply = {200, "text/plain; charset=utf-8", {}};
@@ -451,7 +453,10 @@ ProviderSimulator::Reply ProviderSimulator::handleAdmin(const QHttpServerRequest
         static const QStringList kinds = {QStringLiteral("reply"), QStringLiteral("empty"), QStringLiteral("html500"),
                                           QStringLiteral("html500lower"), QStringLiteral("malformed"),
                                           QStringLiteral("delay"), QStringLiteral("drop")};
-        if (!kinds.contains(s.kind))
+        const bool own = std::any_of(m_services.cbegin(), m_services.cend(), [&](const auto &service) {
+            return (s.service.isEmpty() || service->name() == s.service) && service->switchKinds().contains(s.kind);
+        });
+        if (!kinds.contains(s.kind) && !own)
             return controlError(QStringLiteral("unknown switch"));
         addSwitch(s);
         return controlDone();

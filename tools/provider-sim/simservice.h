@@ -49,6 +49,16 @@ public:
     // The gateway or configuration action of the request just handled (for switches), -1 if none.
     virtual int action(const LogEntry &entry) const { return entry.parsed.value(QStringLiteral("action")).toInt(-1); }
 
+    // Failure switches of the service's own, beyond the common ones.
+    virtual QStringList switchKinds() const { return {}; }
+    // Applies one of switchKinds() to the reply of the request just handled.
+    virtual void applySwitch(const QString &kind, const QString &param, Reply &reply)
+    {
+        Q_UNUSED(kind)
+        Q_UNUSED(param)
+        Q_UNUSED(reply)
+    }
+
     // No state at all; then the fixtures (reset) or nothing (the program without --demo).
     virtual void clearState() {}
     virtual void loadFixtures() {}
