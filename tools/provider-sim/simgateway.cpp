@@ -341,9 +341,9 @@ QStringList SimGateway::switchKinds() const
             QStringLiteral("status13"), QStringLiteral("nationalNumbers")};
 }
 
-void SimGateway::applySwitch(const QString &kind, const QString &param, Reply &reply)
+void SimGateway::applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
 {
-    Q_UNUSED(param)
+    const QString &kind = s.kind;
     // Status lines "id number status\n": every switch but nationalNumbers
     // changes the last line only.
     QString body = QString::fromUtf8(reply.body);

@@ -25,7 +25,7 @@ public:
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
     QStringList switchKinds() const override;
-    void applySwitch(const QString &kind, const QString &param, Reply &reply) override;
+    void applySwitch(const ProviderSimulator::Switch &s, Reply &reply) override;
 
     // A package of `count` messages of `text` to the numbers counting up from
     // `firstNumber` (ten digits), sent by `userName` at `sent`; its new id.

@@ -25,6 +25,8 @@ struct SimRequest
     QString path;
     QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
     QByteArray body;
+    QByteArray contentType;
+    QByteArray soapAction;
 
     bool isPost() const { return method == QHttpServerRequest::Method::Post; }
 };
@@ -49,13 +51,12 @@ public:
     // The gateway or configuration action of the request just handled (for switches), -1 if none.
     virtual int action(const LogEntry &entry) const { return entry.parsed.value(QStringLiteral("action")).toInt(-1); }
 
-    // Failure switches of the service's own, beyond the common ones.
+    // Failure switches of this service's own, beside the simulator's; applySwitch
+    // rewrites the reply of the request just handled for one of them.
     virtual QStringList switchKinds() const { return {}; }
-    // Applies one of switchKinds() to the reply of the request just handled.
-    virtual void applySwitch(const QString &kind, const QString &param, Reply &reply)
+    virtual void applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
     {
-        Q_UNUSED(kind)
-        Q_UNUSED(param)
+        Q_UNUSED(s)
         Q_UNUSED(reply)
     }
 
