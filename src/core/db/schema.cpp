@@ -63,6 +63,11 @@ const QList<Table> &tables()
             {QStringLiteral("int_return"), cols({{"id", &idCol}, {"g_id", &number}, {"returnmsg", &text}})},
             {QStringLiteral("OtoMesaj"), cols({{"tarih", &moment}})},
             {QStringLiteral("pellorastatus"), cols({{"status", &text}})},
+            // Pellora's own records (what it has stored, sent or is sending), so that
+            // nothing is done twice across ticks and restarts.
+            {QStringLiteral("PelloraJournal"),
+             cols({{"id", &idCol}, {"kind", &text}, {"ref", &text}, {"day", &text}, {"state", &text},
+                   {"moment", &moment}})},
         };
     }();
     return all;
