@@ -31,7 +31,9 @@ int main(int argc, char **argv)
     }
 
     ProviderSimulator sim;
-    if (!parser.isSet(demoOption))
+    if (parser.isSet(demoOption))
+        sim.answerCurrentVersions(); // a demo login is not asked to update at every start
+    else
         sim.clearState();
     if (!sim.start(quint16(port))) {
         err << "provider-sim: cannot listen on 127.0.0.1:" << port << "\n";

@@ -12,12 +12,22 @@
 #include <QStringList>
 #include <QUrl>
 
-class QTcpSocket;
+#include <memory>
+#include <vector>
 
-// A stand-in for the messaging provider on 127.0.0.1: the SMS gateway, the
-// configuration service and the inbound-message service, answering from a
-// deterministic state, strict about what it accepts, and switchable to every
-// failure a client must survive. Every request is logged (passwords masked).
+class QTcpSocket;
+class SimService;
+class SimGateway;
+class SimConfig;
+class SimInbound;
+
+// A stand-in for the messaging provider on 127.0.0.1: one object per service
+// (the SMS gateway, the configuration service, the inbound-message service, the
+// web client page; each in a file of its own, see simservice.h), answering from
+// a deterministic state, strict about what it accepts, and switchable to every
+// failure a client must survive. Every request is logged (passwords masked); the
+// log keeps the latest entries only, and a request body over the size limit is
+// refused unread by any service.
 //
 // Requests are answered by writing the HTTP response on the socket directly, so
 // that a reply can be held back (delay) or withheld (drop) without keeping a
@@ -100,6 +110,21 @@ public:
         QJsonObject toJson() const;
     };
 
+    struct Reply
+    {
+        int status = 200;
+        QByteArray contentType = "text/plain; charset=utf-8";
+        QByteArray body;
+
+        static Reply text(const QString &text) { return {200, "text/plain; charset=utf-8", text.toUtf8()}; }
+    };
+
+    // Bounds that keep a long run or a hostile client from filling the memory.
+    static constexpr qint64 DefaultRequestLimit = 32LL * 1024 * 1024; // bytes of one request body
+    static constexpr int DefaultLogLimit = 500;                       // entries kept (the latest)
+    static constexpr int LogReplyLimit = 2000;                        // bytes of a reply kept in the log
+    static constexpr int MaxRefusedMs = 60000;                        // longest pause of the "refused" switch
+
     static inline const QByteArray Html500Page =
         "<HTML><HEAD><TITLE>500 Internal Server Error</TITLE></HEAD><BODY><H1>Internal Server Error</H1>"
         "<P>simulated failure<BR></BODY></HTML>";
@@ -132,6 +157,23 @@ public:
     void clearLog() { m_log.clear(); }
     // Entries that were refused as malformed requests.
     int requestErrorCount() const;
+    // Requests with a longer body are answered 413 and not read further.
+    void setRequestLimit(qint64 bytes) { m_requestLimit = bytes; }
+    // The log keeps this many of the latest entries.
+    void setLogLimit(int entries);
+
+    // The service of type T, or null.
+    template <class T> T *service() const
+    {
+        for (const auto &s : m_services) {
+            if (auto *t = dynamic_cast<T *>(s.get()))
+                return t;
+        }
+        return nullptr;
+    }
+    // The version check of every client code answers with the version its
+    // branding names, so a demo login is not asked to update at every start.
+    void answerCurrentVersions();
 
     void setGatewayAccount(const GatewayAccount &account);
     const GatewayAccount *gatewayAccount(const QString &userName) const;
@@ -147,43 +189,37 @@ public:
     // The delivery status the simulator reports for a number of a package.
     int deliveryStatus(const Package &p, const QString &number) const;
 
+    // Replies to control requests (/_sim/...).
+    static Reply controlDone();
+    static Reply controlError(const QString &why, int status = 400);
+    // A 400 reply that names what was wrong with the request, noted in the entry.
+    static Reply badRequest(LogEntry &entry, const QString &why);
+    // A small HTML page (for errors and the web client).
+    static QByteArray htmlPage(const QString &title, const QString &text);
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
-    struct Reply
-    {
-        int status = 200;
-        QByteArray contentType = "text/plain; charset=utf-8";
-        QByteArray body;
-    };
-
-    Reply handleGateway(const QByteArray &body, LogEntry &entry);
-    Reply handleConfig(const QUrl &url, const QByteArray &body, LogEntry &entry);
-    Reply handleInbound(const QByteArray &body, LogEntry &entry);
-    Reply handleWebPage(const QUrl &url);
     Reply handleAdmin(const QHttpServerRequest &request);
-    Reply badRequest(LogEntry &entry, const QString &why);
     const Switch *takeSwitch(const QString &service, int action);
     void send(QTcpSocket *socket, const Reply &reply);
-    void loadFixtures();
-
-    QString nextPackageId();
-    QString statusLines(const Package &p, bool undeliveredOnly) const;
+    void appendLog(const LogEntry &entry);
+    SimService *serviceFor(const QString &path) const;
+    SimGateway &gateway() const;
+    SimConfig &config() const;
+    SimInbound &inbound() const;
 
     QPointer<QTcpServer> m_listener;
     quint16 m_port = 0;
     bool m_tls = false;
 
-    QMap<QString, GatewayAccount> m_gateway;
-    QMap<QString, Package> m_packages;
-    int m_nextPackage = 100101;
-    QMap<QString, InboundAccount> m_inbound;
-    int m_nextInboundId = 7001;
-    QHash<QString, ConfigEntry> m_config;
+    std::vector<std::unique_ptr<SimService>> m_services;
     QList<Switch> m_switches;
     QList<LogEntry> m_log;
     int m_seq = 0;
+    qint64 m_requestLimit = DefaultRequestLimit;
+    int m_logLimit = DefaultLogLimit;
     QDateTime m_now; // null: real time
 };

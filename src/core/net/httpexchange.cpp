@@ -231,13 +231,13 @@ void HttpExchange::start(QEventLoop &loop)
     QAbstractSocket *sock = m_socket.get();
     const quint16 port = quint16(m_url.port(m_url.scheme().toLower() == u"https" ? 443 : 80));
     if (auto *tls = qobject_cast<QSslSocket *>(sock)) {
-        QObject::connect(tls, &QSslSocket::encrypted, tls, [this] { m_socket->write(m_request); });
+        QObject::connect(tls, &QSslSocket::encrypted, tls, [this] { send(); });
         QObject::connect(tls, &QSslSocket::sslErrors, tls, [this](const QList<QSslError> &errors) {
             fail(errors.isEmpty() ? QStringLiteral("TLS") : errors.first().errorString());
         });
         tls->connectToHostEncrypted(m_url.host(), port);
     } else {
-        QObject::connect(sock, &QAbstractSocket::connected, sock, [this] { m_socket->write(m_request); });
+        QObject::connect(sock, &QAbstractSocket::connected, sock, [this] { send(); });
         sock->connectToHost(m_url.host(), port);
     }
     QObject::connect(sock, &QIODevice::readyRead, sock, [this] { read(); });
@@ -248,6 +248,12 @@ void HttpExchange::start(QEventLoop &loop)
         else
             fail(m_socket->errorString());
     });
+}
+
+void HttpExchange::send()
+{
+    m_sent = true;
+    m_socket->write(m_request);
 }
 
 void HttpExchange::timeOut()
@@ -288,6 +294,7 @@ void HttpExchange::conclude()
     case HttpReplyParser::State::Done:
         m_result = HttpResult{};
         m_result.delivered = true;
+        m_result.requestSent = true;
         m_result.status = m_parser.status();
         m_result.body = m_parser.body();
         finish();
@@ -300,6 +307,7 @@ void HttpExchange::fail(const QString &why)
     if (m_finished)
         return;
     m_result = HttpResult{};
+    m_result.requestSent = m_sent;
     m_result.error = why;
     finish();
 }

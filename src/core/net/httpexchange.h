@@ -82,6 +82,7 @@ public:
     const HttpResult &result() const { return m_result; }
 
 private:
+    void send();
     void read();
     void closed();
     void conclude();
@@ -95,5 +96,6 @@ private:
     std::unique_ptr<QAbstractSocket> m_socket;
     QEventLoop *m_loop = nullptr;
     bool m_finished = false;
+    bool m_sent = false; // the request was handed to the connection
     HttpResult m_result;
 };

@@ -12,10 +12,14 @@ struct ProviderSettings;
 // What came back from one request. `delivered` is true when the server answered
 // at all, whatever its status: the provider's clients read the body of an error
 // page too. Everything else (refused, dropped, timed out, TLS failure, a bad
-// address) leaves `delivered` false and says why in `error`.
+// address) leaves `delivered` false and says why in `error`. `requestSent` tells
+// the two kinds of failure apart: false, the request never left this machine
+// (refused, TLS failure, no connection before the deadline); true, it was sent
+// and the provider may have acted on it though no answer came back.
 struct HttpResult
 {
     bool delivered = false;
+    bool requestSent = false;
     int status = 0;
     QByteArray body;
     QString error;

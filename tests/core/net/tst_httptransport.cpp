@@ -166,6 +166,7 @@ private slots:
     void ipv6HostLine();
     void plainHttpOnlyToLoopback_data();
     void plainHttpOnlyToLoopback();
+    void refusedNeverLeaves();
 };
 
 void TestHttpTransport::replyForms_data()
@@ -278,6 +279,7 @@ void TestHttpTransport::brokenReplies()
     clock.start();
     const HttpResult r = transport(600).post(server.url(), "<x/>", "text/xml; charset=utf-8");
     QVERIFY(!r.delivered);
+    QVERIFY(r.requestSent); // it went out: the provider may have acted on it
     QCOMPARE(r.error, error);
     QVERIFY(r.body.isEmpty());
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
@@ -322,6 +324,7 @@ void TestHttpTransport::hostileServers()
     const HttpResult r = t.post(server.url(), "<x/>", "text/xml");
     const qint64 took = clock.elapsed();
     QVERIFY(!r.delivered);
+    QVERIFY(r.requestSent);
     QCOMPARE(r.error, error);
     QVERIFY(r.body.isEmpty());
     QVERIFY2(took < 1500 + 700, qPrintable(QString::number(took)));
@@ -404,6 +407,7 @@ void TestHttpTransport::plainHttpOnlyToLoopback()
     clock.start();
     const HttpResult r = transport(5000).post(QUrl(address), "<x/>", "text/xml");
     QVERIFY(!r.delivered);
+    QVERIFY(!r.requestSent);
     QCOMPARE(r.error, QStringLiteral("Geçersiz adres"));
     QVERIFY(clock.elapsed() < 1000);
 
@@ -412,6 +416,20 @@ void TestHttpTransport::plainHttpOnlyToLoopback()
     server.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n01"};
     QVERIFY(server.listen());
     QVERIFY(transport().post(server.url(QStringLiteral("localhost")), "<x/>", "text/xml").delivered);
+}
+
+void TestHttpTransport::refusedNeverLeaves()
+{
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    const HttpResult r = transport().post(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)), "<x/>", "text/xml");
+    QVERIFY(!r.delivered);
+    QVERIFY(!r.requestSent);
+    QVERIFY(!r.error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHttpTransport)

@@ -1,0 +1,185 @@
+// The simulated provider's own guards: passwords masked in the log whatever form
+// the XML takes, the request size limit, the bounded log, the "refused" switch,
+// and the demo program's version answer.
+#include "provider-sim/providersimulator.h"
+#include "provider-sim/simxml.h"
+
+#include "core/net/httptransport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+HttpResult post(const QUrl &base, const QString &path, const QByteArray &body,
+                const QByteArray &type = "text/xml; charset=utf-8")
+{
+    QUrl u = base;
+    const qsizetype q = path.indexOf(QLatin1Char('?'));
+    u.setPath(q < 0 ? path : path.left(q));
+    if (q >= 0)
+        u.setQuery(path.mid(q + 1));
+    HttpTransport t;
+    t.setTimeoutMs(5000);
+    return t.post(u, body, type);
+}
+
+const QByteArray AccountInfo = "<MainReportRoot><UserName>demo-DEMO01</UserName><PassWord>demo123</PassWord>"
+                               "<Action>4</Action></MainReportRoot>";
+
+} // namespace
+
+class TestProviderSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void masksPasswords_data();
+    void masksPasswords();
+    void logShowsNoPassword();
+    void requestOverTheLimitIsRefused();
+    void logKeepsTheLatestEntries();
+    void refusedWithBadPauseKeepsListening_data();
+    void refusedWithBadPauseKeepsListening();
+    void refusedReopens();
+    void demoAnswersTheCurrentVersion();
+};
+
+void TestProviderSim::masksPasswords_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("element") << "<R><UserName>u</UserName><PassWord>gizli</PassWord></R>"
+                             << "<R><UserName>u</UserName><PassWord>***</PassWord></R>";
+    QTest::newRow("blankInEndTag") << "<R><PassWord>gizli</PassWord ></R>" << "<R><PassWord>***</PassWord ></R>";
+    QTest::newRow("otherCase") << "<R><password>gizli</password><PASSWORD>x</PASSWORD></R>"
+                               << "<R><password>***</password><PASSWORD>***</PASSWORD></R>";
+    QTest::newRow("attribute") << "<R user=\"u\" password=\"gizli\"/>" << "<R user=\"u\" password=\"***\"/>";
+    QTest::newRow("attributeSingleQuotesBlanks") << "<R Password = 'giz\"li' a='password=\"b\"'/>"
+                                                 << "<R Password = '***' a='password=\"b\"'/>";
+    QTest::newRow("namespaced") << "<s:R xmlns:s=\"urn:x\"><s:PassWord>gizli</s:PassWord></s:R>"
+                                << "<s:R xmlns:s=\"urn:x\"><s:PassWord>***</s:PassWord></s:R>";
+    QTest::newRow("cdataAndEntities") << "<R><PassWord><![CDATA[a<b]]>&amp;c</PassWord></R>"
+                                      << "<R><PassWord>***</PassWord></R>";
+    QTest::newRow("emptyElement") << "<R><PassWord/><PassWord></PassWord></R>" << "<R><PassWord/><PassWord>***</PassWord></R>";
+    QTest::newRow("notXmlNoPassword") << "0" << "0";
+    QTest::newRow("brokenXmlWithPassword") << "<R><PassWord>gizli</PassWord><R>"
+                                           << "*** (not well-formed XML, 32 characters)";
+}
+
+void TestProviderSim::masksPasswords()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, logged);
+    QCOMPARE(SimXml::maskPasswords(body), logged);
+}
+
+void TestProviderSim::logShowsNoPassword()
+{
+    ProviderSimulator sim;
+    QVERIFY(sim.start());
+    // An attribute and a blank in the end tag: refused by the gateway, logged masked.
+    const QByteArray body = "<MainReportRoot><UserName>demo-DEMO01</UserName><PassWord>demo123</PassWord ><Key password=\"demo123\"/>"
+                            "<Action>4</Action></MainReportRoot>";
+    QVERIFY(post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), body).delivered);
+    QCOMPARE(sim.log().size(), 1);
+    QVERIFY2(!sim.log().constFirst().body.contains(QLatin1String("demo123")), qPrintable(sim.log().constFirst().body));
+}
+
+void TestProviderSim::requestOverTheLimitIsRefused()
+{
+    ProviderSimulator sim;
+    sim.setRequestLimit(1000);
+    QVERIFY(sim.start());
+    const QByteArray big = "<MainReportRoot><UserName>demo-DEMO01</UserName><PassWord>demo123</PassWord><Action>4"
+                           "</Action><X>" + QByteArray(1000, 'x') + "</X></MainReportRoot>";
+    const HttpResult refused = post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), big);
+    QVERIFY(refused.delivered);
+    QCOMPARE(refused.status, 413);
+    const ProviderSimulator::LogEntry e = sim.log().constLast();
+    QCOMPARE(e.requestError, QStringLiteral("request body over the limit"));
+    QVERIFY(!e.body.contains(QLatin1String("xxxx"))); // not kept
+    QVERIFY(e.parsed.isEmpty());                       // not read by the gateway
+
+    const HttpResult ok = post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo);
+    QCOMPARE(ok.status, 200);
+    QCOMPARE(ok.body, QByteArray("1500\nDEMO\nFIRMA\n"));
+}
+
+void TestProviderSim::logKeepsTheLatestEntries()
+{
+    ProviderSimulator sim;
+    sim.setLogLimit(3);
+    QVERIFY(sim.start());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered);
+    QList<int> seqs;
+    for (const auto &e : sim.log())
+        seqs << e.seq;
+    QCOMPARE(seqs, (QList<int>{3, 4, 5}));
+}
+
+void TestProviderSim::refusedWithBadPauseKeepsListening_data()
+{
+    QTest::addColumn<QByteArray>("param");
+    QTest::newRow("negative") << QByteArray("-5");
+    QTest::newRow("notANumber") << QByteArray("\"soon\"");
+    QTest::newRow("tooLong") << QByteArray("86400000");
+}
+
+void TestProviderSim::refusedWithBadPauseKeepsListening()
+{
+    QFETCH(QByteArray, param);
+    ProviderSimulator sim;
+    QVERIFY(sim.start());
+    const HttpResult r = post(sim.baseUrl(), QStringLiteral("/_sim/switch"),
+                              "{\"switch\":\"refused\",\"param\":" + param + "}", "application/json");
+    QCOMPARE(r.status, 400);
+    QVERIFY(r.body.contains("refused takes a pause"));
+    // The listener stays open: the next request is answered.
+    const HttpResult next = post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo);
+    QVERIFY2(next.delivered, qPrintable(next.error));
+}
+
+void TestProviderSim::refusedReopens()
+{
+    ProviderSimulator sim;
+    QVERIFY(sim.start());
+    QCOMPARE(post(sim.baseUrl(), QStringLiteral("/_sim/switch"), "{\"switch\":\"refused\",\"param\":300}",
+                  "application/json")
+                 .status,
+             200);
+    QTRY_VERIFY_WITH_TIMEOUT(!post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered, 3000);
+}
+
+void TestProviderSim::demoAnswersTheCurrentVersion()
+{
+    // The demo program: the version check of the demo client code names the
+    // version its branding gives, so the demo login is not asked to update.
+    QProcess sim;
+    sim.start(QStringLiteral(PROVIDER_SIM_PROGRAM), {QStringLiteral("--demo"), QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(sim.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("listening on (\\S+)")).match(QString::fromUtf8(sim.readLine()));
+    QVERIFY(m.hasMatch());
+    const QUrl base(m.captured(1));
+    const HttpResult branding = post(base, QStringLiteral("/getClientConfig.asp?Action=0&Company=DEMO01"), "0");
+    const HttpResult version = post(base, QStringLiteral("/getClientConfig.asp?Action=3&Company=DEMO01"), "0");
+    sim.kill();
+    sim.waitForFinished();
+    QVERIFY(branding.body.contains("<Version>3.5</Version>"));
+    QCOMPARE(version.body, QByteArray("3.5"));
+
+    // The fixtures the tests start from still offer an update.
+    ProviderSimulator fixtures;
+    QVERIFY(fixtures.start());
+    QCOMPARE(post(fixtures.baseUrl(), QStringLiteral("/getClientConfig.asp?Action=3&Company=DEMO01"), "0").body,
+             QByteArray("3.6"));
+}
+
+QTEST_GUILESS_MAIN(TestProviderSim)
+#include "tst_providersim.moc"

@@ -1,0 +1,340 @@
+#include "provider-sim/simgateway.h"
+
+#include "provider-sim/simxml.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+namespace {
+
+// The national ten digits of a number as sent, or empty when it is none.
+QString nationalNumber(const QString &number)
+{
+    QString n = number;
+    if (n.size() == 12 && n.startsWith(QLatin1String("90")))
+        n = n.mid(2);
+    static const QRegularExpression re(QStringLiteral("^5\\d{9}$"));
+    return re.match(n).hasMatch() ? n : QString();
+}
+
+int messageCost(const QString &text)
+{
+    return text.size() <= 160 ? 1 : int(std::ceil(text.size() / 153.0));
+}
+
+bool isIsoDateForm(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    return re.match(s).hasMatch();
+}
+
+} // namespace
+
+static const SimServiceRegistration registration("gateway", [](ProviderSimulator &sim) -> std::unique_ptr<SimService> {
+    return std::make_unique<SimGateway>(sim);
+});
+
+void SimGateway::clearState()
+{
+    m_accounts.clear();
+    m_packages.clear();
+    m_nextPackage = 100101;
+}
+
+void SimGateway::loadFixtures()
+{
+    const QStringList demoOrig = {QStringLiteral("DEMO"), QStringLiteral("FIRMA")};
+    setAccount({QStringLiteral("demo-DEMO01"), QStringLiteral("demo123"), 1500, demoOrig});
+    setAccount({QStringLiteral("poor-DEMO01"), QStringLiteral("poor123"), 2, {QStringLiteral("DEMO")}});
+    setAccount({QStringLiteral("noorig-DEMO01"), QStringLiteral("noorig123"), 100, {}});
+    setAccount({QStringLiteral("locked-DEMO01"), QStringLiteral("locked123"), 0, {}, true});
+    setAccount({QStringLiteral("o'neil&co-T<1>"), QStringLiteral("p&<>'\""), 50, {QStringLiteral("A&B")}});
+    setAccount({QStringLiteral("şule-İZMİR"), QStringLiteral("çğış"), 50, {QStringLiteral("ŞİRKET")}});
+
+    Package p1;
+    p1.id = QStringLiteral("100001");
+    p1.userName = QStringLiteral("demo-DEMO01");
+    p1.sent = QDateTime(QDate(2024, 3, 1), QTime(10, 15));
+    p1.action = 0;
+    for (int i = 0; i < 10; ++i)
+        p1.messages << SentMessage{QStringLiteral("532123456%1").arg(i), QStringLiteral("Bahar kampanyasi basladi")};
+    m_packages.insert(p1.id, p1);
+    Package p2;
+    p2.id = QStringLiteral("100002");
+    p2.userName = QStringLiteral("demo-DEMO01");
+    p2.sent = QDateTime(QDate(2024, 3, 2), QTime(9, 0));
+    p2.action = 1;
+    p2.messages << SentMessage{QStringLiteral("5321234560"), QStringLiteral("Merhaba Ali")}
+                << SentMessage{QStringLiteral("5551112233"), QStringLiteral("Sayın Ayşe Hanım, randevunuz yarın.")};
+    m_packages.insert(p2.id, p2);
+
+}
+
+const SimGateway::GatewayAccount *SimGateway::account(const QString &userName) const
+{
+    auto it = m_accounts.constFind(userName);
+    return it == m_accounts.cend() ? nullptr : &it.value();
+}
+
+bool SimGateway::setStatus(const QString &packageId, const QString &number, int status)
+{
+    auto it = m_packages.find(packageId);
+    if (it == m_packages.end())
+        return false;
+    it->statusOverride.insert(number, status);
+    return true;
+}
+
+const SimGateway::Package *SimGateway::package(const QString &id) const
+{
+    auto it = m_packages.constFind(id);
+    return it == m_packages.cend() ? nullptr : &it.value();
+}
+
+int SimGateway::deliveryStatus(const Package &p, const QString &number) const
+{
+    if (p.statusOverride.contains(number))
+        return p.statusOverride.value(number);
+    if (p.sent > sim().now())
+        return 0;
+    const QString n = nationalNumber(number);
+    if (n.isEmpty())
+        return 6;
+    static const int byLastDigit[10] = {3, 3, 3, 3, 3, 5, 6, 2, 1, 0};
+    return byLastDigit[n.back().digitValue()];
+}
+
+QString SimGateway::statusLines(const Package &p, bool undeliveredOnly) const
+{
+    QString out;
+    for (int i = 0; i < p.messages.size(); ++i) {
+        const QString &number = p.messages.at(i).number;
+        const int status = deliveryStatus(p, number);
+        if (undeliveredOnly && status == 3)
+            continue;
+        const QString national = nationalNumber(number);
+        out += QStringLiteral("%1-%2 %3 %4\n")
+                   .arg(p.id)
+                   .arg(i + 1)
+                   .arg(national.isEmpty() ? number : QStringLiteral("90") + national)
+                   .arg(status);
+    }
+    return out;
+}
+
+SimService::Reply SimGateway::handle(const SimRequest &request, LogEntry &entry)
+{
+    const QByteArray &body = request.body;
+    const QString raw = QString::fromUtf8(body);
+    if (raw.startsWith(QLatin1String("<?xml")))
+        entry.warnings << QStringLiteral("XML declaration on a gateway request");
+    static const QRegularExpression blanks(QStringLiteral(">\\s+<"));
+    if (raw.contains(blanks))
+        entry.warnings << QStringLiteral("whitespace between elements");
+    if (raw.contains(QLatin1String("<SDate/>")))
+        entry.warnings << QStringLiteral("<SDate/> instead of <SDate></SDate>");
+
+    QList<SimXml::Field> fields;
+    QString error;
+    const QString root = SimXml::readFlatDocument(body, &fields, &error);
+    if (root.isEmpty())
+        return ProviderSimulator::badRequest(entry, error);
+    if (fields.size() < 3 || fields[0].name != u"UserName" || fields[1].name != u"PassWord"
+        || fields[2].name != u"Action")
+        return ProviderSimulator::badRequest(entry, QStringLiteral("UserName, PassWord and Action must come first, in this order"));
+    bool numeric = false;
+    const int action = fields[2].text.toInt(&numeric);
+    static const QList<int> sendActions = {0, 1, 40, 41};
+    static const QList<int> reportActions = {4, 9, 11, 14, 15, 17};
+    if (!numeric || (!sendActions.contains(action) && !reportActions.contains(action)))
+        return ProviderSimulator::badRequest(entry, QStringLiteral("unknown Action ") + fields[2].text);
+    const QString expectedRoot = sendActions.contains(action) ? QStringLiteral("MainmsgBody")
+                                                              : QStringLiteral("MainReportRoot");
+    if (root != expectedRoot)
+        return ProviderSimulator::badRequest(entry, QStringLiteral("root %1 for Action %2").arg(root).arg(action));
+
+    QStringList expected;
+    switch (action) {
+    case 0: case 40: expected = {QStringLiteral("Mesgbody"), QStringLiteral("Numbers"), QStringLiteral("Originator"), QStringLiteral("SDate")}; break;
+    case 1: case 41: expected = {QStringLiteral("Messages"), QStringLiteral("Originator"), QStringLiteral("SDate")}; break;
+    case 4: break;
+    case 9: case 11: expected = {QStringLiteral("MsgID")}; break;
+    case 17: expected = {QStringLiteral("FDate"), QStringLiteral("LDate")}; break;
+    case 14: expected = {QStringLiteral("GsmNo"), QStringLiteral("FDate"), QStringLiteral("LDate")}; break;
+    case 15: expected = {QStringLiteral("GsmNo"), QStringLiteral("MsgID")}; break;
+    }
+    QStringList got;
+    QHash<QString, QString> value;
+    QList<SentMessage> messages;
+    for (int i = 3; i < fields.size(); ++i) {
+        got << fields[i].name;
+        value.insert(fields[i].name, fields[i].text);
+        if (fields[i].name == u"Messages")
+            messages = fields[i].messages;
+    }
+    if (got != expected)
+        return ProviderSimulator::badRequest(entry, QStringLiteral("Action %1 expects %2, got %3")
+                                     .arg(action).arg(expected.join(u','), got.join(u',')));
+
+    const QString userName = fields[0].text;
+    QJsonObject parsed{{QStringLiteral("action"), action}, {QStringLiteral("userName"), userName}};
+    for (auto it = value.cbegin(); it != value.cend(); ++it) {
+        if (it.key() == u"Messages")
+            continue;
+        static const QHash<QString, QString> keys = {
+            {QStringLiteral("Mesgbody"), QStringLiteral("text")}, {QStringLiteral("Numbers"), QStringLiteral("numbers")},
+            {QStringLiteral("Originator"), QStringLiteral("originator")}, {QStringLiteral("SDate"), QStringLiteral("sDate")},
+            {QStringLiteral("MsgID"), QStringLiteral("msgId")}, {QStringLiteral("FDate"), QStringLiteral("fDate")},
+            {QStringLiteral("LDate"), QStringLiteral("lDate")}, {QStringLiteral("GsmNo"), QStringLiteral("gsmNo")}};
+        parsed[keys.value(it.key())] = it.value();
+    }
+    if (!messages.isEmpty()) {
+        QJsonArray list;
+        for (const SentMessage &m : messages)
+            list.append(QJsonObject{{QStringLiteral("number"), m.number}, {QStringLiteral("text"), m.text}});
+        parsed[QStringLiteral("messages")] = list;
+    }
+    entry.parsed = parsed;
+
+    // Forms of the dates.
+    static const QRegularExpression sdateForm(QStringLiteral("^(\\d{12})?$"));
+    if (value.contains(QStringLiteral("SDate")) && !sdateForm.match(value[QStringLiteral("SDate")]).hasMatch())
+        return ProviderSimulator::badRequest(entry, QStringLiteral("SDate must be ddMMyyyyHHmm or empty"));
+    for (const char *d : {"FDate", "LDate"}) {
+        const QString name = QLatin1String(d);
+        if (value.contains(name) && !isIsoDateForm(value[name]))
+            return ProviderSimulator::badRequest(entry, name + QStringLiteral(" must be yyyy-MM-dd"));
+    }
+
+    const GatewayAccount *account = this->account(userName);
+    entry.passwordOk = account && account->password == fields[1].text;
+    const auto text = &Reply::text;
+    if (!entry.passwordOk)
+        return text(QStringLiteral("01"));
+    if (account->locked)
+        return text(action == 4 ? QStringLiteral("03") : QStringLiteral("01"));
+    GatewayAccount &acc = m_accounts[userName];
+
+    if (sendActions.contains(action)) {
+        QList<SentMessage> out;
+        if (action == 0 || action == 40) {
+            const QStringList numbers = value[QStringLiteral("Numbers")].split(u',', Qt::SkipEmptyParts);
+            for (const QString &n : numbers)
+                out << SentMessage{n, value[QStringLiteral("Mesgbody")]};
+        } else {
+            out = messages;
+        }
+        qint64 cost = 0;
+        for (const SentMessage &m : out) {
+            cost += messageCost(m.text);
+            if ((action == 0 || action == 1) && m.text.size() > 160)
+                entry.warnings << QStringLiteral("text of %1 characters in Action %2").arg(m.text.size()).arg(action);
+        }
+        const QString originator = value[QStringLiteral("Originator")];
+        if (!acc.originators.contains(originator))
+            entry.warnings << QStringLiteral("originator not in the account's list");
+        if (acc.credit < cost)
+            return text(QStringLiteral("02"));
+        acc.credit -= cost;
+        Package p;
+        p.id = QString::number(m_nextPackage++);
+        p.userName = userName;
+        p.action = action;
+        p.messages = out;
+        const QString sDate = value[QStringLiteral("SDate")];
+        p.sent = sDate.isEmpty() ? sim().now() : QDateTime::fromString(sDate, QStringLiteral("ddMMyyyyHHmm"));
+        if (!p.sent.isValid())
+            p.sent = sim().now();
+        m_packages.insert(p.id, p);
+        return text(QStringLiteral("ID ") + p.id);
+    }
+
+    switch (action) {
+    case 4: {
+        QString out = QString::number(acc.credit) + QLatin1Char('\n');
+        for (const QString &o : acc.originators)
+            out += o + QLatin1Char('\n');
+        return text(out);
+    }
+    case 9:
+    case 11: {
+        const Package *p = package(value[QStringLiteral("MsgID")]);
+        if (!p || p->userName != userName)
+            return text(QString());
+        return text(statusLines(*p, action == 9));
+    }
+    case 17: {
+        const QDate from = QDate::fromString(value[QStringLiteral("FDate")], Qt::ISODate);
+        const QDate to = QDate::fromString(value[QStringLiteral("LDate")], Qt::ISODate);
+        if (!from.isValid() || !to.isValid() || from > to)
+            return text(QStringLiteral("17"));
+        QString out;
+        for (const Package &p : std::as_const(m_packages)) {
+            if (p.userName == userName && p.sent.date() >= from && p.sent.date() <= to)
+                out += statusLines(p, false);
+        }
+        return text(out.isEmpty() ? QStringLiteral("18") : out);
+    }
+    case 14: {
+        const QDate from = QDate::fromString(value[QStringLiteral("FDate")], Qt::ISODate);
+        const QDate to = QDate::fromString(value[QStringLiteral("LDate")], Qt::ISODate);
+        const QString wanted = value[QStringLiteral("GsmNo")].right(10);
+        QString out;
+        for (const Package &p : std::as_const(m_packages)) {
+            if (p.userName != userName || p.sent.date() < from || p.sent.date() > to)
+                continue;
+            const bool carried = std::any_of(p.messages.cbegin(), p.messages.cend(),
+                                             [&](const SentMessage &m) { return m.number.right(10) == wanted; });
+            if (carried)
+                out += p.id + QLatin1Char(' ') + p.sent.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QLatin1Char('\n');
+        }
+        return text(out.isEmpty() ? QStringLiteral("08") : out);
+    }
+    case 15: {
+        const Package *p = package(value[QStringLiteral("MsgID")]);
+        const QString wanted = value[QStringLiteral("GsmNo")].right(10);
+        QString out;
+        if (p && p->userName == userName) {
+            QXmlStreamWriter w(&out);
+            for (const SentMessage &m : p->messages) {
+                if (m.number.right(10) == wanted)
+                    w.writeTextElement(QStringLiteral("msgbody"), m.text);
+            }
+        }
+        return text(out.isEmpty() ? QStringLiteral("08") : out);
+    }
+    }
+    return text(QStringLiteral("19"));
+}
+
+std::optional<SimService::Reply> SimGateway::control(const QString &path, QHttpServerRequest::Method method,
+                                                  const QJsonObject &in)
+{
+    using M = QHttpServerRequest::Method;
+    if (path == u"/_sim/account" && method == M::Post && in.value(QStringLiteral("kind")).toString() == u"gateway") {
+        GatewayAccount a;
+        a.userName = in.value(QStringLiteral("userName")).toString();
+        if (const GatewayAccount *old = account(a.userName))
+            a = *old;
+        if (in.contains(QStringLiteral("password")))
+            a.password = in.value(QStringLiteral("password")).toString();
+        if (in.contains(QStringLiteral("credit")))
+            a.credit = in.value(QStringLiteral("credit")).toInteger();
+        if (in.contains(QStringLiteral("originators")))
+            a.originators = in.value(QStringLiteral("originators")).toVariant().toStringList();
+        if (in.contains(QStringLiteral("locked")))
+            a.locked = in.value(QStringLiteral("locked")).toBool();
+        setAccount(a);
+        return ProviderSimulator::controlDone();
+    }
+    if (path == u"/_sim/status" && method == M::Post) {
+        const bool done = setStatus(in.value(QStringLiteral("package")).toVariant().toString(),
+                                    in.value(QStringLiteral("number")).toVariant().toString(),
+                                    in.value(QStringLiteral("status")).toInt());
+        return done ? ProviderSimulator::controlDone() : ProviderSimulator::controlError(QStringLiteral("unknown package"));
+    }
+    return std::nullopt;
+}

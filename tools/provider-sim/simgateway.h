@@ -1,0 +1,37 @@
+#pragma once
+
+#include "provider-sim/simservice.h"
+
+#include <QMap>
+
+// The SMS gateway (Textoria's secure address and Pellora's): accounts, packages
+// and delivery reports.
+class SimGateway : public SimService
+{
+public:
+    using GatewayAccount = ProviderSimulator::GatewayAccount;
+    using Package = ProviderSimulator::Package;
+    using SentMessage = ProviderSimulator::SentMessage;
+
+    using SimService::SimService;
+
+    QString name() const override { return QStringLiteral("gateway"); }
+    QStringList paths() const override { return {QStringLiteral("/sms/com.vantrel"), QStringLiteral("/com.vantrel")}; }
+    Reply handle(const SimRequest &request, LogEntry &entry) override;
+    void clearState() override;
+    void loadFixtures() override;
+    std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
+
+    void setAccount(const GatewayAccount &account) { m_accounts.insert(account.userName, account); }
+    const GatewayAccount *account(const QString &userName) const;
+    bool setStatus(const QString &packageId, const QString &number, int status);
+    const Package *package(const QString &id) const;
+    int deliveryStatus(const Package &p, const QString &number) const;
+
+private:
+    QString statusLines(const Package &p, bool undeliveredOnly) const;
+
+    QMap<QString, GatewayAccount> m_accounts;
+    QMap<QString, Package> m_packages;
+    int m_nextPackage = 100101;
+};

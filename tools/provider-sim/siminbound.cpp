@@ -1,0 +1,97 @@
+#include "provider-sim/siminbound.h"
+
+#include "provider-sim/simxml.h"
+
+#include <QXmlStreamWriter>
+
+static const SimServiceRegistration registration("inbound", [](ProviderSimulator &sim) -> std::unique_ptr<SimService> {
+    return std::make_unique<SimInbound>(sim);
+});
+
+void SimInbound::clearState()
+{
+    m_accounts.clear();
+    m_nextId = 7001;
+}
+
+void SimInbound::loadFixtures()
+{
+    setAccount(QStringLiteral("inbox"), QStringLiteral("inbox123"));
+    setAccount(QStringLiteral("inbox2"), QStringLiteral("inbox456"));
+    const QDateTime t1(QDate(2024, 3, 5), QTime(14, 22, 10));
+    m_accounts[QStringLiteral("inbox")].unread
+        << InboundMessage{m_nextId++, QStringLiteral("905321234567"), QStringLiteral("BILGI Ahmet"), t1}
+        << InboundMessage{m_nextId++, QStringLiteral("905551112233"), QStringLiteral("Merhaba, saat kaçta?"),
+                          t1.addSecs(52)};
+}
+
+void SimInbound::queue(const QString &user, const QString &gsmno, const QString &msgbody)
+{
+    m_accounts[user].unread << InboundMessage{m_nextId++, gsmno, msgbody, sim().now()};
+}
+
+SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
+{
+    const QByteArray &body = request.body;
+    QList<SimXml::Field> fields;
+    QString error;
+    const QString root = SimXml::readFlatDocument(body, &fields, &error);
+    if (root.isEmpty())
+        return ProviderSimulator::badRequest(entry, error);
+    QStringList names;
+    for (const SimXml::Field &f : fields)
+        names << f.name;
+    if (root != u"GathrixMain"
+        || names != QStringList{QStringLiteral("UserName"), QStringLiteral("PassWord"), QStringLiteral("Action"), QStringLiteral("List")})
+        return ProviderSimulator::badRequest(entry, QStringLiteral("GathrixMain with UserName, PassWord, Action, List expected"));
+    const QString user = fields[0].text;
+    const QString list = fields[3].text;
+    entry.parsed = {{QStringLiteral("userName"), user}, {QStringLiteral("list"), list}};
+    const auto text = &Reply::text;
+    auto it = m_accounts.find(user);
+    entry.passwordOk = it != m_accounts.end() && it->password == fields[1].text;
+    if (!entry.passwordOk)
+        return text(QStringLiteral("err 01"));
+    if (fields[2].text != u"0" || (list != u"REC UNREAD" && list != u"REC READ"))
+        return text(QStringLiteral("err 02"));
+
+    QList<InboundMessage> messages;
+    if (list == u"REC UNREAD") {
+        messages = it->unread;
+        it->read += it->unread;
+        it->unread.clear();
+    } else {
+        messages = it->read;
+    }
+    if (messages.isEmpty())
+        return text(QStringLiteral("ok 08"));
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    QXmlStreamWriter w(&out);
+    w.writeStartElement(QStringLiteral("messages"));
+    for (const InboundMessage &m : messages) {
+        w.writeStartElement(QStringLiteral("message"));
+        w.writeTextElement(QStringLiteral("id"), QString::number(m.id));
+        w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
+        w.writeTextElement(QStringLiteral("msgbody"), m.msgbody);
+        w.writeTextElement(QStringLiteral("date"), m.date.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    return text(out);
+}
+
+std::optional<SimService::Reply> SimInbound::control(const QString &path, QHttpServerRequest::Method method,
+                                                  const QJsonObject &in)
+{
+    using M = QHttpServerRequest::Method;
+    if (path == u"/_sim/account" && method == M::Post && in.value(QStringLiteral("kind")).toString() == u"inbound") {
+        setAccount(in.value(QStringLiteral("user")).toString(), in.value(QStringLiteral("password")).toString());
+        return ProviderSimulator::controlDone();
+    }
+    if (path == u"/_sim/inbound" && method == M::Post) {
+        queue(in.value(QStringLiteral("user")).toString(), in.value(QStringLiteral("gsmno")).toString(),
+              in.value(QStringLiteral("msgbody")).toString());
+        return ProviderSimulator::controlDone();
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "provider-sim/providersimulator.h"
+
+#include <QByteArray>
+#include <QHttpServerRequest>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// One service of the simulated provider (gateway, configuration, inbound, ...).
+//
+// A service is one file: a class derived from SimService and a SimServiceRegistration
+// in that file. Every simulator made afterwards holds one object of each registered
+// service; the simulator routes the requests for a service's paths to it, logs them,
+// applies the failure switches named after it, and offers it the control requests
+// under /_sim/ that no one else took.
+struct SimRequest
+{
+    QUrl url;
+    QString path;
+    QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
+    QByteArray body;
+
+    bool isPost() const { return method == QHttpServerRequest::Method::Post; }
+};
+
+class SimService
+{
+public:
+    using Reply = ProviderSimulator::Reply;
+    using LogEntry = ProviderSimulator::LogEntry;
+
+    explicit SimService(ProviderSimulator &sim) : m_sim(sim) {}
+    virtual ~SimService() = default;
+
+    // The name in the log and in failure switches.
+    virtual QString name() const = 0;
+    // The request paths it answers.
+    virtual QStringList paths() const = 0;
+    // Requests of any other method are refused as bad requests unless this says otherwise.
+    virtual bool postOnly() const { return true; }
+    // The reply to one request; sets entry.parsed, passwordOk, warnings as it reads.
+    virtual Reply handle(const SimRequest &request, LogEntry &entry) = 0;
+    // The gateway or configuration action of the request just handled (for switches), -1 if none.
+    virtual int action(const LogEntry &entry) const { return entry.parsed.value(QStringLiteral("action")).toInt(-1); }
+
+    // No state at all; then the fixtures (reset) or nothing (the program without --demo).
+    virtual void clearState() {}
+    virtual void loadFixtures() {}
+    // A control request under /_sim/ that belongs to this service, or nothing.
+    virtual std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in)
+    {
+        Q_UNUSED(path)
+        Q_UNUSED(method)
+        Q_UNUSED(in)
+        return std::nullopt;
+    }
+
+protected:
+    ProviderSimulator &sim() const { return m_sim; }
+
+private:
+    ProviderSimulator &m_sim;
+};
+
+using SimServiceFactory = std::unique_ptr<SimService> (*)(ProviderSimulator &);
+
+// Registers a service; one static object of this kind in the service's file.
+struct SimServiceRegistration
+{
+    SimServiceRegistration(const char *name, SimServiceFactory make);
+};
+
+// Every registered service, by name.
+QList<SimServiceFactory> registeredSimServices();
