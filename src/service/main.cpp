@@ -44,6 +44,10 @@ int main(int argc, char **argv)
     else
         clock = std::make_unique<SystemClock>();
 
+    // Log-out and kill end the service like a stop request: after the running job.
+    // Watched from the start, so a signal that comes during start-up is not lost.
+    TerminationWatch termination;
+
     Notices notices(*clock);
     const auto lock = PelloraLock::make();
     QString error;
@@ -72,8 +76,6 @@ int main(int argc, char **argv)
         ServiceJobs jobs;
         PelloraService service(*clock, jobs, notices, providerSettings(), PelloraService::Intervals::spedUp(speedup));
         QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
-        // Log-out and kill end the service like a stop request: after the running job.
-        TerminationWatch termination;
         QObject::connect(&termination, &TerminationWatch::requested, &service, &PelloraService::requestEnd);
         service.start();
         exitCode = app.exec();

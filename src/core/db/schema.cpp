@@ -125,7 +125,8 @@ bool create(QSqlDatabase &db, QString *error)
                << QStringLiteral("CREATE INDEX KisiGrup_kisiid ON KisiGrup (kisiid)")
                << QStringLiteral("CREATE INDEX KisiGrup_grupid ON KisiGrup (grupid)")
                << QStringLiteral("CREATE INDEX GidenMesaj_msgdate ON GidenMesaj (msgdate)")
-               << QStringLiteral("CREATE INDEX int_msgbox_msgdate ON int_msgbox (msgdate)");
+               << QStringLiteral("CREATE INDEX int_msgbox_msgdate ON int_msgbox (msgdate)")
+               << QStringLiteral("CREATE INDEX PelloraJournal_ref ON PelloraJournal (kind, ref, day)");
 
     Sql::Transaction tx(db);
     if (!tx.begin(error))
