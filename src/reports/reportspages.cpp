@@ -1,14 +1,9 @@
 #include "reports/reportspages.h"
 
+#include "reports/frmsmsreport.h"
 #include "ui/pageregistry.h"
-
-#include <QSize>
-#include <QString>
 
 void registerReportsPages(PageRegistry &registry)
 {
-    const QSize hostSize(593, 462);
-    registry.add(QStringLiteral("frmSMSReport"), [hostSize](AppContext &) {
-        return makePlaceholderPage(QStringLiteral("frmSMSReport"), QStringLiteral("SMS Raporları"), hostSize);
-    });
+    registry.add(QStringLiteral("frmSMSReport"), [](AppContext &ctx) { return new frmSMSReport(ctx); });
 }

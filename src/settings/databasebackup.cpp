@@ -1,5 +1,7 @@
 #include "settings/databasebackup.h"
 
+#include "core/text/turkishtext.h"
+
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
 #include "core/db/schema.h"
@@ -156,7 +158,7 @@ QString checkRestoreCandidate(const QString &path)
         for (qsizetype i = 0; i < table.columns.size(); ++i) {
             const QString expected = table.columns.at(i).name;
             if (i >= columns->size()
-                || columns->at(i).value(0).toString().compare(expected, Qt::CaseInsensitive) != 0)
+                || TurkishText::fold(columns->at(i).value(0).toString()) != TurkishText::fold(expected))
                 return notOurs(QStringLiteral("\"%1\" tablosunda \"%2\" alanı yok.").arg(table.name, expected));
         }
     }

@@ -5,6 +5,7 @@
 #include "shell/navigationbar.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
+#include "ui/searchwindow.h"
 #include "core/appstate.h"
 #include "shell/subform.h"
 #include "shell/titlestrip.h"
@@ -69,6 +70,10 @@ frmMain::frmMain(AppContext &ctx, const PageRegistry &registry, QWidget *parent)
 
     m_nav = new zib_left_btn_palet(m_ownCtx, this);
     m_nav->move(4, 32);
+    m_nav->setSearchWindowCloser([this] {
+        if (m_ownCtx.search)
+            m_ownCtx.search->close();
+    });
 
     if (QScreen *screen = QApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

@@ -24,6 +24,10 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     if (!m_ctx.state) // the program's own; a test may hand in its own
         m_ctx.state = &m_state;
     m_ctx.pages = &m_pages;
+    if (!m_ctx.search) {
+        m_search = std::make_unique<SearchWindowHost>(m_ctx);
+        m_ctx.search = m_search.get();
+    }
     m_ctx.restart = [this] { beginRestart(); };
     m_ctx.endProgram = [this] {
         if (m_main)

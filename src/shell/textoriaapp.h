@@ -4,6 +4,7 @@
 #include "ui/appcontext.h"
 #include "ui/pageregistry.h"
 #include "ui/pagestates.h"
+#include "ui/searchwindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,6 +48,7 @@ private:
     AppState m_state;
     PageStates m_pages;
     PageRegistry m_registry;
+    std::unique_ptr<SearchWindowHost> m_search;
     QPointer<frmMain> m_main;
 };
 

@@ -1,5 +1,6 @@
 #include "sms/smspages.h"
 
+#include "sms/frmsmsfinal.h"
 #include "ui/pageregistry.h"
 
 #include <QSize>
@@ -11,4 +12,5 @@ void registerSmsPages(PageRegistry &registry)
     registry.add(QStringLiteral("frmSMSSend"), [hostSize](AppContext &) {
         return makePlaceholderPage(QStringLiteral("frmSMSSend"), QStringLiteral("SMS Gönder"), hostSize);
     });
+    registry.add(frmSMSfinal::Name, [](AppContext &ctx) { return new frmSMSfinal(ctx); });
 }

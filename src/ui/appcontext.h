@@ -8,6 +8,7 @@ class Page;
 struct AppState;
 class Clock;
 class Prompt;
+class SearchWindowHost;
 class SecretStore;
 class Shell;
 struct PageStates;
@@ -35,6 +36,7 @@ struct AppContext {
     const ProviderSettings *provider = nullptr;
     const Clock *clock = nullptr;
     PageNavigator *navigator = nullptr;
+    SearchWindowHost *search = nullptr; // the advanced-search window (ui/searchwindow.h)
 
     // What features ask of the program that runs them; the program fills these.
     // The in-process restart after a change of client code: shows the restart

@@ -28,8 +28,11 @@ private slots:
     void isoDatesOrderAcrossYears();
     void idsAreNeverReused();
     void twoConnectionsWriteAtOnce();
+    void transactionEnds_data();
+    void transactionEnds();
     void existingFileIsNotRebuilt();
     void missingTableFailsTheCaller();
+    void duplicateMembershipsGoOnOpen();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -170,6 +173,9 @@ void TestDataFile::turkishFolding_data()
     QTest::newRow("I-is-i") << "ISPARTA" << "isparta" << true; // users type "BILGI" for "bilgi"
     QTest::newRow("other-letter") << "Isparta" << "Ankara" << false;
     QTest::newRow("plain") << "Ankara" << "ANKARA" << true;
+    QTest::newRow("dotless-for-dotted") << "İzmir" << "ızmır" << true;
+    QTest::newRow("decomposed-dotted-I") << "İzmir" << QStringLiteral("I\u0307ZMI\u0307R") << true;
+    QTest::newRow("s-cedilla-is-not-s") << "Şile" << "sile" << false;
 }
 
 void TestDataFile::turkishFolding()
@@ -208,6 +214,42 @@ void TestDataFile::idsAreNeverReused()
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DELETE FROM Grup WHERE id = ?"), {last}));
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('C')")));
     QVERIFY(Sql::lastInsertId(m_db->db()) > last);
+}
+
+void TestDataFile::transactionEnds_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("rowsKept");
+    QTest::newRow("committed") << "commit" << 2;
+    QTest::newRow("leftScopeWithoutCommit") << "scope" << 0;
+    QTest::newRow("failedStatementThenScope") << "fail" << 0;
+    QTest::newRow("rolledBack") << "rollback" << 0;
+}
+
+void TestDataFile::transactionEnds()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, rowsKept);
+    QSqlDatabase db = m_db->db();
+    {
+        Sql::Transaction tx(db);
+        QVERIFY(tx.begin());
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('A')")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('B')")));
+        if (ending == u"commit")
+            QVERIFY(tx.commit());
+        else if (ending == u"rollback")
+            tx.rollback();
+        else if (ending == u"fail")
+            QVERIFY(!Sql::exec(db, QStringLiteral("INSERT INTO NoSuchTable VALUES (1)")));
+    }
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM Grup WHERE Grup IN ('A', 'B')"))->toInt(), rowsKept);
+    // The connection is out of the transaction: a new one begins and its change stays.
+    Sql::Transaction next(db);
+    QVERIFY(next.begin());
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('C')")));
+    QVERIFY(next.commit());
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM Grup WHERE Grup = 'C'"))->toInt(), 1);
 }
 
 void TestDataFile::twoConnectionsWriteAtOnce()
@@ -266,6 +308,28 @@ void TestDataFile::missingTableFailsTheCaller()
     QString error;
     QVERIFY(!Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM OtoMsg"), {}, &error)); // ... the read fails
     QVERIFY(error.contains(QStringLiteral("OtoMsg")));
+}
+
+void TestDataFile::duplicateMembershipsGoOnOpen()
+{
+    // A file of an older version: no unique pair, a contact twice in a group.
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("DROP INDEX KisiGrup_pair")));
+    for (const auto &[kisi, grup] : {std::pair{7, 1}, {7, 1}, {7, 2}, {8, 1}, {7, 1}})
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"), {kisi, grup}));
+    Db::removeDbConnection();
+    QVERIFY(Db::OpenDatabase());
+    db = Db::DbConnection();
+    auto ids = Sql::rows(db, QStringLiteral("SELECT id, kisiid, grupid FROM KisiGrup ORDER BY id"));
+    QVERIFY(ids);
+    QCOMPARE(ids->size(), 3);
+    QCOMPARE(ids->at(0), (Sql::Row{1, 7, 1})); // the first row of the pair stays
+    QCOMPARE(ids->at(1), (Sql::Row{3, 7, 2}));
+    QCOMPARE(ids->at(2), (Sql::Row{4, 8, 1}));
+    // From now on the pair cannot be written twice.
+    QVERIFY(!Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (7, 1)")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES (7, 1)")));
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup"))->toInt(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

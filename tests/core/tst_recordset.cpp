@@ -18,10 +18,33 @@ private slots:
     void paging();
     void model();
     void fromQuery();
+    void fieldNamesMatchThroughTheFold_data();
+    void fieldNamesMatchThroughTheFold();
 
 private:
     static RecordSet numbers(int n);
 };
+
+void TestRecordSet::fieldNamesMatchThroughTheFold_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<int>("index");
+    // Fields as custom-field captions name them.
+    QTest::newRow("exact") << "İL KODU" << 1;
+    QTest::newRow("lowerWithI") << "il kodu" << 1;
+    QTest::newRow("dotlessCapital") << "IL KODU" << 1;
+    QTest::newRow("dotless") << "ılçe" << 2;
+    QTest::newRow("otherLetterDiffers") << "sehir" << -1;
+    QTest::newRow("turkishLetter") << "ŞEHİR" << 0;
+}
+
+void TestRecordSet::fieldNamesMatchThroughTheFold()
+{
+    QFETCH(QString, asked);
+    QFETCH(int, index);
+    const RecordSet rs({{QStringLiteral("Şehir"), 0}, {QStringLiteral("İl Kodu"), 0}, {QStringLiteral("İLÇE"), 0}});
+    QCOMPARE(rs.fieldIndex(asked), index);
+}
 
 RecordSet TestRecordSet::numbers(int n)
 {

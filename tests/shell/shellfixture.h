@@ -10,6 +10,11 @@
 #include "core/platform/shell.h"
 #include "support/testdatabase.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <memory>
 
 // What the shell's tests share: the simulated provider on loopback, a fresh data
@@ -56,6 +61,15 @@ struct ShellFixture {
         ctx.pages = &pages;
         ctx.provider = &settings;
         return db->isValid();
+    }
+
+    // What a later run, or Pellora, finds in the secrets file (this run's copies aside).
+    QString persistedSecret(const QString &key) const
+    {
+        QFile f(QDir(db->folder()).filePath(QStringLiteral("secrets.json")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value(key).toString();
     }
 
     void finish()

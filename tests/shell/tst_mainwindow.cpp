@@ -224,8 +224,12 @@ void TestMainWindow::aboutBox()
     frmAbout about(m_ctx);
     QCOMPARE(about.windowTitle(), QStringLiteral("Hakkında"));
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Demo Bayi Ltd. 3.5"));
-    QCOMPARE(f.state.AboutText, frmAbout::noticeText());
-    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label3"))->text(), frmAbout::noticeText());
+    // The box's own fixed notice, two lines joined by CR LF, replaces the stored
+    // about text and is what Label3 shows.
+    const QString notice = QStringLiteral("Bu program, bayinizin toplu mesaj hizmeti için lisanslanmıştır.\r\n"
+                                          "Tüm hakları saklıdır.");
+    QCOMPARE(f.state.AboutText, notice);
+    QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label3"))->text(), notice);
 }
 
 void TestMainWindow::screenshot()
@@ -244,7 +248,7 @@ void TestMainWindow::screenshot()
     frmBekle *box = frmBekle::showShared(f.state, true, &main);
     for (int i = 0; i < 3; ++i)
         box->tick();
-    QTest::qWait(200); // let the window system draw before the picture
+    QVERIFY(QTest::qWaitForWindowExposed(box)); // drawn before the picture
     QVERIFY(main.screen()->grabWindow(0).save(out + QStringLiteral("/waitbox.png")));
     frmBekle::closeShared();
 }

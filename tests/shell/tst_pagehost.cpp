@@ -7,6 +7,7 @@
 #include "core/platform/prompt.h"
 #include "core/net/providersettings.h"
 #include "core/platform/shell.h"
+#include "controls/hoverwatch.h"
 #include "controls/subclass.h"
 #include "shell/subform.h"
 #include "support/testdatabase.h"
@@ -439,8 +440,9 @@ void TestPageHost::titleStripHighlight()
     QVERIFY(strip.timerRunning());
     QCOMPARE(strip.cursor().hotSpot(), QPoint(4, 0)); // the pointing hand over the highlighted picture
     // Staying on the highlighted picture keeps it; reaching minimise moves it.
+    QSignalSpy left(strip.findChild<HoverWatch *>(), &HoverWatch::pointerLeft);
     pointTo(strip.highlightedPicture(ust_main_menu::Close)->mapToGlobal(QPoint(3, 3)));
-    QTest::qWait(20);
+    QVERIFY(!left.wait(20)); // the watch keeps looking and finds the pointer still there
     QCOMPARE(strip.highlighted(), int(ust_main_menu::Close));
     pointTo(strip.normalPicture(ust_main_menu::Minimise)->mapToGlobal(QPoint(7, 7)));
     QCOMPARE(strip.highlighted(), int(ust_main_menu::Minimise));
@@ -479,7 +481,6 @@ void TestPageHost::navigationButtonHover()
     pointTo(bar.button(5)->mapToGlobal(QPoint(35, 20)));
     QCOMPARE(bar.button(5)->look(), zib_mp_button::Look::Selected);
     pointTo(window.mapToGlobal(QPoint(150, 300)));
-    QTest::qWait(20);
     QCOMPARE(bar.button(5)->look(), zib_mp_button::Look::Selected);
 }
 

@@ -44,6 +44,8 @@ private slots:
     void picturesFolder();
     void login_data();
     void login();
+    void loginStoreFails_data();
+    void loginStoreFails();
     void loginStoresAndFetchesBranding_data();
     void loginStoresAndFetchesBranding();
     void brandingMessages_data();
@@ -281,6 +283,44 @@ void TestStartup::login()
     auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT username FROM clientconfig"));
     QVERIFY(rows->isEmpty() || rows->first().at(0).toString().isEmpty());
     QCOMPARE(configRequests(), 0);
+}
+
+void TestStartup::loginStoreFails_data()
+{
+    QTest::addColumn<QString>("refuser"); // what refuses to keep the login
+    QTest::newRow("database") << "database";
+    QTest::newRow("secretStore") << "secrets";
+}
+
+void TestStartup::loginStoreFails()
+{
+    QFETCH(QString, refuser);
+    if (refuser == u"database") {
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('','','','','','','','','')")));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON clientconfig "
+                                                             "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
+    } else {
+        // A folder where the secrets file would go: the file cannot be written.
+        QVERIFY(QDir(f.db->folder()).mkdir(QStringLiteral("secrets.json")));
+    }
+    const QString before = f.state.VantrelUserName;
+
+    QCOMPARE(LoginFlow::submit(m_ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), true),
+             LoginFlow::Outcome::SaveFailed);
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY2(m_prompt.last()->text.startsWith(
+                 QStringLiteral("Giriş bilgileriniz kaydedilemedi. Lütfen Sistem Yöneticinize Başvurun\r\n")),
+             qPrintable(m_prompt.last()->text));
+    QVERIFY(m_prompt.last()->text.size() > 70); // and says why
+    QCOMPARE(f.state.PendingErrorText, m_prompt.last()->text);
+    // Nothing reloaded, no branding fetched, no password anywhere in the folder.
+    QCOMPARE(f.state.VantrelUserName, before);
+    QCOMPARE(configRequests(), 0);
+    QCOMPARE(SecretStore(f.db->folder(), SecretStore::Backend::File).read(SecretStore::gatewayKey()), QString());
+    if (refuser == u"secrets")
+        QVERIFY(QDir(f.db->folder()).rmdir(QStringLiteral("secrets.json")));
 }
 
 void TestStartup::loginStoresAndFetchesBranding_data()

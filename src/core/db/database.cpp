@@ -16,6 +16,7 @@ namespace Db {
 
 namespace {
 const QString mainConnection = QStringLiteral("textoria");
+const QString listsConnection = QStringLiteral("textoria-lists");
 QString g_pathOverride;
 
 int collateTr(void *, int len1, const void *s1, int len2, const void *s2)
@@ -117,6 +118,11 @@ bool openConnection(const QString &name, const QString &path, QString *error)
         db.close();
         return false;
     }
+    // A damaged file still opens (its reads fail where they fail); it only
+    // goes without the indexes the upgrade adds.
+    QString upgradeError;
+    if (!Schema::upgrade(db, &upgradeError))
+        qWarning("data.mdb not upgraded: %s", qPrintable(upgradeError));
     return true;
 }
 
@@ -141,8 +147,27 @@ void CloseDatabase()
         QSqlDatabase::database(mainConnection, false).close();
 }
 
+QSqlDatabase listConnection(QString *error)
+{
+    if (QSqlDatabase::contains(listsConnection)) {
+        QSqlDatabase db = QSqlDatabase::database(listsConnection, false);
+        if (db.isOpen() && db.databaseName() == databasePath())
+            return db;
+    }
+    if (!openConnection(listsConnection, databasePath(), error))
+        return QSqlDatabase();
+    return QSqlDatabase::database(listsConnection, false);
+}
+
 void removeDbConnection()
 {
+    if (QSqlDatabase::contains(listsConnection)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(listsConnection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(listsConnection);
+    }
     if (!QSqlDatabase::contains(mainConnection))
         return;
     {

@@ -24,8 +24,14 @@ QSqlDatabase DbConnection();
 bool OpenDatabase(QString *error = nullptr);
 // Closes DbConnection (pages after a change, the main window on restart).
 void CloseDatabase();
-// Closes and forgets DbConnection for good (end of a test or of the program).
+// Closes and forgets DbConnection and the list connection for good (end of a
+// test or of the program).
 void removeDbConnection();
+
+// The connection the bound lists read through (their "data controls"): its own,
+// so a page closing DbConnection after a change leaves the lists readable.
+// Opened on first use; invalid when the file cannot be opened.
+QSqlDatabase listConnection(QString *error = nullptr);
 
 // Opens (or reopens) a named connection to `path` with the same set-up.
 bool openConnection(const QString &name, const QString &path, QString *error = nullptr);

@@ -37,8 +37,10 @@ void RecordSet::appendField(const QString &name, int maxLength)
 
 int RecordSet::fieldIndex(const QString &name) const
 {
+    // Field names are matched as the database matches names: through the Turkish fold.
+    const QString wanted = TurkishText::fold(name);
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+        if (TurkishText::fold(m_fields.at(i).name) == wanted)
             return i;
     }
     return -1;

@@ -32,7 +32,7 @@ public:
     void appendField(const QString &name, int maxLength = 0);
     int fieldCount() const { return int(m_fields.size()); }
     const Field &field(int index) const { return m_fields.at(index); }
-    int fieldIndex(const QString &name) const; // case-insensitive, -1 when unknown
+    int fieldIndex(const QString &name) const; // matched through TurkishText::fold, -1 when unknown
     QStringList fieldNames() const;
 
     // Rows. appendRow refuses a value longer than its field's bound.

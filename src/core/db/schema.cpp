@@ -116,6 +116,43 @@ bool isEmpty(const QSqlDatabase &db)
            && q.value(0).toInt() == 0;
 }
 
+namespace {
+bool hasIndex(const QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?"));
+    q.addBindValue(name);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+// Indexes that older files lack. A contact belongs to a group once: the pair
+// is unique, so an insert-or-ignore can never write a second membership.
+// (No index uses the TR collation: a connection without it, such as an
+// integrity check or another tool, could not read the file whole.)
+const QStringList laterIndexes = {
+    QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS KisiGrup_pair ON KisiGrup (kisiid, grupid)"),
+};
+} // namespace
+
+bool upgrade(QSqlDatabase &db, QString *error)
+{
+    if (hasIndex(db, QStringLiteral("KisiGrup_pair")))
+        return true;
+    Sql::Transaction tx(db);
+    if (!tx.begin(error))
+        return false;
+    // Older files may hold a membership twice; the first row of a pair stays.
+    if (!Sql::exec(db, QStringLiteral("DELETE FROM KisiGrup WHERE id NOT IN "
+                                      "(SELECT min(id) FROM KisiGrup GROUP BY kisiid, grupid)"),
+                   {}, error))
+        return false;
+    for (const QString &s : laterIndexes) {
+        if (!Sql::exec(db, s, {}, error))
+            return false;
+    }
+    return tx.commit(error);
+}
+
 bool create(QSqlDatabase &db, QString *error)
 {
     QStringList statements;
@@ -147,6 +184,10 @@ bool create(QSqlDatabase &db, QString *error)
     if (!Sql::exec(db, QStringLiteral("INSERT INTO pellorastatus (status) VALUES ('0')"), {}, error)
         || !Sql::exec(db, QStringLiteral("INSERT INTO int_parametre VALUES ('noprm','0','','','0','')"), {}, error))
         return false;
+    for (const QString &s : laterIndexes) {
+        if (!Sql::exec(db, s, {}, error))
+            return false;
+    }
     return tx.commit(error);
 }
 

@@ -27,6 +27,9 @@ const QStringList &originalTables();
 bool createMissingTables(QSqlDatabase &db, QString *error = nullptr);
 // Creates every table, index and pre-filled row in one transaction.
 bool create(QSqlDatabase &db, QString *error = nullptr);
+// Brings a file made by an older version up to what this one relies on; runs
+// at every open, cheap when there is nothing to do.
+bool upgrade(QSqlDatabase &db, QString *error = nullptr);
 // True when the database holds no table yet (a file just made).
 bool isEmpty(const QSqlDatabase &db);
 

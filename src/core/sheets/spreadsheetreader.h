@@ -7,6 +7,7 @@
 #include <memory>
 
 class QFile;
+class XlsxBook;
 
 // Reads the sheets of a workbook (.xlsx, .xls) or the lines of a text file
 // (.csv, .txt) as text, for the pages that send to or import from a file.
@@ -17,17 +18,29 @@ class QFile;
 // comma for fractions), dates as dd.MM.yyyy (with HH:mm:ss when they hold a
 // time); an empty cell is a null QString, so callers can tell it from text.
 //
-// Every failure (missing, unreadable, corrupt or password-protected file, an
-// unknown sheet) leaves a Turkish description in errorText(); nothing throws.
+// Reading is bounded: a part of a workbook that inflates beyond the limit, or
+// a table whose rows and columns would cost far more than the cells it holds,
+// is refused with its description instead of filling memory. A .xls file is
+// read by the helper program xlsread, so that damage that makes the .xls
+// library crash or hang is reported as a damaged file.
+//
+// Every failure (missing, unreadable, corrupt, oversized or password-protected
+// file, an unknown sheet) leaves a Turkish description in errorText(); nothing
+// throws.
 class SpreadsheetReader
 {
 public:
     enum class Format { None, Xlsx, Xls, Text };
 
+    // Why a file could not be read; errorText() says it in words.
+    enum class Failure { None, Missing, Unreadable, Corrupt, PasswordProtected, TooLarge, TooSpread, NoHelper };
+
     struct Table {
-        QStringList header;      // the heading line (empty for a text file)
-        QList<QStringList> rows; // the data rows, each padded with nulls to columnCount
-        int columnCount = 0;
+        QStringList header;      // the heading line, padded with nulls to columnCount (empty for a text file)
+        // The data rows, each as long as its last cell holding a value (an empty
+        // row is an empty list): row.value(c) is null for a cell without one.
+        QList<QStringList> rows;
+        int columnCount = 0;     // the widest row (for a text file, its empty cells counted)
     };
 
     // How a text file's lines are cut: at every separator, but into no more than
@@ -38,7 +51,26 @@ public:
         int maxColumns = 0; // 0: no limit
     };
 
+    struct Options {
+        // The most bytes one inflated part of a .xlsx, a text file or the .xls
+        // helper's answer may have.
+        qint64 maxPartBytes = qint64(512) << 20;
+        // A table may hold rows plus row cells up to this many, or up to
+        // spreadFactor times the cells holding values if that is more.
+        qint64 minTableSlots = 1'000'000;
+        int spreadFactor = 16;
+        // Threads for a large .xlsx sheet (0: one per processor) and the least
+        // row data worth a thread of its own.
+        int workers = 0;
+        qsizetype minSliceBytes = 2 * 1024 * 1024;
+        // The .xls helper: empty for xlsread beside the running program. It is
+        // stopped, and the file counted as damaged, after xlsTimeoutMs.
+        QString xlsHelper;
+        int xlsTimeoutMs = 120'000;
+    };
+
     SpreadsheetReader();
+    explicit SpreadsheetReader(const Options &options);
     ~SpreadsheetReader();
     SpreadsheetReader(const SpreadsheetReader &) = delete;
     SpreadsheetReader &operator=(const SpreadsheetReader &) = delete;
@@ -54,29 +86,32 @@ public:
     Format format() const { return m_format; }
     QString path() const { return m_path; }
     QString errorText() const { return m_error; }
+    Failure failure() const { return m_failure; }
 
     // Sheets in workbook order; a text file has one, named after the file.
     QStringList sheetNames() const { return m_sheetNames; }
     bool readSheet(const QString &name, Table *table);
     bool readSheet(int index, Table *table);
 
-private:
-    struct Xlsx;
-    bool fail(const QString &text);
-    bool start(const QString &path, const TextOptions &text, QFile &file);
-    bool openXlsx();
-    bool openXls();
-    bool readXlsxSheet(int index, Table *table);
-    bool readXlsSheet(int index, Table *table);
-    bool readTextFile(Table *table);
+    // In how many slices the last .xlsx sheet was read (1: in one piece).
+    int lastSliceCount() const { return m_lastSlices; }
 
+    // The helper program used for .xls files under these options.
+    static QString xlsHelperPath(const Options &options);
+
+private:
+    bool fail(Failure failure);
+    bool start(const QString &path, const TextOptions &text, QFile &file);
+
+    Options m_options;
     Format m_format = Format::None;
+    Failure m_failure = Failure::None;
     QString m_path;
     QString m_error;
     QStringList m_sheetNames;
     TextOptions m_text;
-    std::unique_ptr<Xlsx> m_xlsx;
-    const void *m_xls = nullptr;
+    std::unique_ptr<XlsxBook> m_xlsx;
+    int m_lastSlices = 0;
 };
 
 // Turkish descriptions shared by the reader and its callers.
@@ -85,5 +120,8 @@ QString missing(const QString &path);
 QString unreadable(const QString &path);
 QString corrupt(const QString &path);
 QString passwordProtected(const QString &path);
+QString tooLarge(const QString &path);
+QString tooSpread(const QString &path);
+QString noHelper(const QString &path, const QString &helper);
 QString noSheet(const QString &name);
 } // namespace SpreadsheetErrors

@@ -8,13 +8,19 @@ namespace TurkishText {
 QString fold(const QString &text)
 {
     // I, ı, İ and i are one letter: users type "ismail" for "İsmail", "ID" for "id".
-    QString s = text.toLower();
-    for (QChar &c : s) {
-        if (c == QChar(0x0131)) // ı
-            c = QLatin1Char('i');
+    // Composed first, so a letter typed as base and accent matches its one-code form.
+    const QString lowered = text.normalized(QString::NormalizationForm_C).toLower().toCaseFolded();
+    QString s;
+    s.reserve(lowered.size());
+    for (const QChar c : lowered) {
+        if (c == QChar(0x0131)) { // ı
+            s += QLatin1Char('i');
+        } else if (c == QChar(0x0307) && s.endsWith(QLatin1Char('i'))) {
+            // İ lowers to "i" and a combining dot above; that dot goes, other accents stay.
+        } else {
+            s += c;
+        }
     }
-    // İ lowers to "i" and a combining dot above; the dot goes.
-    s.remove(QChar(0x0307));
     return s;
 }
 

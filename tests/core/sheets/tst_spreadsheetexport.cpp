@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QString deleteFailed = QStringLiteral("Mevcut Excel dosyası silinemiyor");
@@ -79,11 +82,11 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<QList<int>>("perSheet");
-        QTest::newRow("no rows") << 0 << QList<int>{0};
-        QTest::newRow("one row") << 1 << QList<int>{1};
-        QTest::newRow("one full sheet") << 65535 << QList<int>{65535};
-        QTest::newRow("one row over") << 65536 << QList<int>{65535, 1};
-        QTest::newRow("150,000 rows") << 150000 << QList<int>{65535, 65535, 18930};
+        QTest::newRow("noRows") << 0 << QList<int>{0};
+        QTest::newRow("oneRow") << 1 << QList<int>{1};
+        QTest::newRow("oneFullSheet") << 65535 << QList<int>{65535};
+        QTest::newRow("oneRowOver") << 65536 << QList<int>{65535, 1};
+        QTest::newRow("rows150000") << 150000 << QList<int>{65535, 65535, 18930};
     }
 
     void splitsIntoSheets()
@@ -135,9 +138,9 @@ private slots:
         QTest::newRow("plus") << QStringLiteral("+5321234567");
         QTest::newRow("at") << QStringLiteral("@HYPERLINK(\"x\")");
         QTest::newRow("markup") << QStringLiteral("<b>&amp;</b> \"Şükrü\"");
-        QTest::newRow("leading zero") << QStringLiteral("05321234567");
-        QTest::newRow("control characters") << QStringLiteral("a\x01" "b\tc\r\nd\x1f");
-        QTest::newRow("reads like an escape") << QStringLiteral("_x0041_ and _x005F_");
+        QTest::newRow("leadingZero") << QStringLiteral("05321234567");
+        QTest::newRow("controlCharacters") << QStringLiteral("a\x01" "b\tc\r\nd\x1f");
+        QTest::newRow("readsLikeAnEscape") << QStringLiteral("_x0041_ and _x005F_");
     }
 
     void textStaysText()
@@ -371,6 +374,43 @@ private slots:
                                                 QStringLiteral("Sayfa 1 kaydediliyor...")}));
         QCOMPARE(events.count(QStringLiteral("timer on 0/65536")), 1);
         QVERIFY(events.indexOf(QStringLiteral("Sayfa 2 kaydediliyor...")) > 4);
+    }
+
+    void halfWrittenFileIsRemoved()
+    {
+        // The rows are in; while the workbook file is being written the file
+        // system refuses more (a file-size limit, set at the last step, stands in
+        // for a full disk): the export fails and leaves no half-written file.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+        RecordSet records = numberedRows(20000);
+        ScriptedPrompt prompt;
+
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        bool limited = false;
+        SpreadsheetExport::WaitBox wait = counters();
+        wait.setStep = [&](const QString &step) {
+            if (step == u"Sayfa başlık bilgileri ekleniyor...") {
+                rlimit small = old;
+                small.rlim_cur = 2 * 1024;
+                limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+            }
+        };
+        const bool exported = ExportToExcel(records, path, {QStringLiteral("GsmNo")}, prompt, wait);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(limited);
+        QVERIFY2(!exported, qPrintable(QString::number(QFileInfo(path).size())));
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY(!QFile::exists(path));
+
+        // The same export without the limit writes the whole file, well over it.
+        ScriptedPrompt again;
+        QVERIFY(ExportToExcel(records, path, {QStringLiteral("GsmNo")}, again, counters()));
+        QVERIFY(QFileInfo(path).size() > 2 * 1024);
     }
 
     void showFailsWhenNothingOpensTheFile()

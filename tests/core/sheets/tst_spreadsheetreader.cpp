@@ -51,6 +51,26 @@ const QByteArray stylesXml =
     "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
     "<xf numFmtId=\"22\"/></cellXfs></styleSheet>";
 
+// Peak resident memory since the last reset, in MiB.
+double peakMemoryMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 SpreadsheetReader::Table readFirst(const QString &path, QString *error = nullptr)
 {
     SpreadsheetReader reader;
@@ -104,15 +124,17 @@ private slots:
         QCOMPARE(table.columnCount, 5);
         QCOMPARE(table.header, (QStringList{QStringLiteral("GsmNo"), QStringLiteral("Mesaj"), {}, {}, {}}));
         QCOMPARE(table.rows.size(), 5);
+        // Rows are as long as their last value; the heading is as wide as the table.
         QCOMPARE(table.rows.at(0), (QStringList{QStringLiteral("5321234567"), QStringLiteral("Kalın ve düz"),
-                                                QStringLiteral("Şükrü & Işıl"), {}, {}}));
+                                                QStringLiteral("Şükrü & Işıl")}));
         QCOMPARE(table.rows.at(1), (QStringList{QStringLiteral("15.03.1980"), QStringLiteral("01.01.2024"),
-                                                QStringLiteral("1234,5"), QStringLiteral("01.01.2024 12:00:00"), {}}));
-        QCOMPARE(table.rows.at(2), QStringList(5));
-        QVERIFY(table.rows.at(2).at(0).isNull());
+                                                QStringLiteral("1234,5"), QStringLiteral("01.01.2024 12:00:00")}));
+        QVERIFY(table.rows.at(2).isEmpty());
+        QVERIFY(table.rows.at(2).value(0).isNull());
         QCOMPARE(table.rows.at(3), (QStringList{{}, QStringLiteral("YANLIŞ"), QStringLiteral("#N/A"),
                                                 QStringLiteral("5321234567x"), QStringLiteral("5321234567")}));
-        QCOMPARE(table.rows.at(4), (QStringList{QStringLiteral("15.03.1980"), QStringLiteral("-0,25"), {}, {}, {}}));
+        QVERIFY(table.rows.at(3).at(0).isNull());
+        QCOMPARE(table.rows.at(4), (QStringList{QStringLiteral("15.03.1980"), QStringLiteral("-0,25")}));
     }
 
     void xlsxWithoutReferencesAndWithPrefix()
@@ -128,48 +150,108 @@ private slots:
         const SpreadsheetReader::Table table = readFirst(path, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(table.header, (QStringList{QStringLiteral("No"), {}, {}}));
-        QCOMPARE(table.rows, (QList<QStringList>{{QStringLiteral("5051234567"), QStringLiteral("01.01.1904"), {}},
+        QCOMPARE(table.rows, (QList<QStringList>{{QStringLiteral("5051234567"), QStringLiteral("01.01.1904")},
                                                  {{}, {}, QStringLiteral("7")}}));
     }
 
-    void xlsxLargeSheetReadInSlices_data()
+    void xlsxSlicesAgreeWithWholeSheet_data()
     {
-        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<QString>("rowOrder");
         QTest::addColumn<bool>("cdata");
-        QTest::newRow("rows with numbers") << true << false;
-        QTest::newRow("rows without numbers") << false << false;
-        QTest::newRow("row tags inside CDATA") << true << true;
+        QTest::addColumn<bool>("parallel");
+        QTest::newRow("numbered_rows") << "numbered" << false << true;
+        QTest::newRow("numbered_rows_backwards") << "backwards" << false << true;
+        QTest::newRow("rows_without_numbers") << "unnumbered" << false << false;
+        QTest::newRow("row_tags_inside_CDATA") << "numbered" << true << false;
     }
 
-    // Large sheets are read on several threads; rows without numbers can only
-    // be placed by reading the sheet whole. Both give every row in order.
-    void xlsxLargeSheetReadInSlices()
+    // With four workers and small slices a sheet is read on several threads
+    // and gives what one thread gives; rows without numbers, or a slice that is
+    // no well-formed XML, make the reader take the sheet whole.
+    void xlsxSlicesAgreeWithWholeSheet()
     {
-        QFETCH(bool, numbered);
+        QFETCH(QString, rowOrder);
         QFETCH(bool, cdata);
-        const int count = 60000;
-        QByteArray rows;
-        rows.reserve(count * 120);
+        QFETCH(bool, parallel);
+        const int count = 2000;
+        QList<QByteArray> rows;
         for (int r = 1; r <= count; ++r) {
             const QByteArray n = QByteArray::number(r);
-            rows += (numbered ? "<row r=\"" + n + "\">" : QByteArray("<row>"));
-            rows += "<c t=\"inlineStr\"><is><t>satır " + n
+            rows += (rowOrder != u"unnumbered" ? "<row r=\"" + n + "\">" : QByteArray("<row>"))
+                    + "<c t=\"inlineStr\"><is><t>satır " + n
                     + (cdata ? QByteArray(" <![CDATA[<row r=\"1\">]]>") : QByteArray(" &lt;row r=\"1\"&gt;"))
-                    + "</t></is></c><c><v>" + n
-                    + "</v></c><c t=\"inlineStr\"><is><t>" + QByteArray(40, 'x') + "</t></is></c></row>";
+                    + "</t></is></c><c><v>" + n + "</v></c></row>";
         }
-        QVERIFY(rows.size() > 4 * 1024 * 1024);
-        const QString path = file(QStringLiteral("large%1%2.xlsx").arg(numbered).arg(cdata));
-        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Büyük"), sheetXml(rows)}}));
+        if (rowOrder == u"backwards")
+            std::reverse(rows.begin(), rows.end());
+        const QString path = file(QStringLiteral("dilim-%1-%2.xlsx").arg(rowOrder).arg(cdata));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Büyük"), sheetXml(rows.join())}}));
+
+        SpreadsheetReader::Options sliced;
+        sliced.workers = 4;
+        sliced.minSliceBytes = 4096;
+        SpreadsheetReader::Options single;
+        single.workers = 1;
+        SpreadsheetReader::Table slicedTable;
+        SpreadsheetReader::Table wholeTable;
+        SpreadsheetReader reader(sliced);
+        QVERIFY2(reader.open(path) && reader.readSheet(0, &slicedTable), qPrintable(reader.errorText()));
+        QCOMPARE(reader.lastSliceCount() == 4, parallel);
+        QVERIFY(parallel || reader.lastSliceCount() == 1);
+        SpreadsheetReader one(single);
+        QVERIFY2(one.open(path) && one.readSheet(0, &wholeTable), qPrintable(one.errorText()));
+        QCOMPARE(one.lastSliceCount(), 1);
+
+        QCOMPARE(slicedTable.rows.size(), count - 1);
+        QCOMPARE(slicedTable.rows, wholeTable.rows);
+        QCOMPARE(slicedTable.header, wholeTable.header);
+        // Backwards rows are placed by their numbers, unnumbered ones in document order.
+        for (int i = 0; i < slicedTable.rows.size(); ++i) {
+            const QStringList &row = slicedTable.rows.at(i);
+            if (row.value(0) != QStringLiteral("satır %1 <row r=\"1\">").arg(i + 2) || row.value(1) != QString::number(i + 2))
+                QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i + 2).arg(row.join(u'|'))));
+        }
+    }
+
+    void xlsxRowsAndReferences_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QStringList>("header");
+        QTest::addColumn<QList<QStringList>>("expected");
+
+        auto cell = [](const char *ref, const char *value) {
+            return "<c r=\"" + QByteArray(ref) + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+        };
+        QTest::newRow("row_after_higher_row")
+            << QByteArray("<row r=\"3\">" + cell("A3", "üç") + "</row><row r=\"1\">" + cell("A1", "bir") + "</row>"
+                          "<row r=\"2\">" + cell("B2", "iki") + "</row>")
+            << QStringList{"bir", {}} << QList<QStringList>{{{}, "iki"}, {"üç"}};
+        QTest::newRow("absolute_references")
+            << QByteArray("<row r=\"1\">" + cell("$A$1", "No") + cell("$B$1", "Ad") + "</row><row r=\"2\">"
+                          + cell("$B$2", "Ali") + cell("A$2", "532") + cell("$C2", "x") + "</row>")
+            << QStringList{"No", "Ad", {}} << QList<QStringList>{{"532", "Ali", "x"}};
+        QTest::newRow("cells_out_of_order_in_a_row")
+            << QByteArray("<row r=\"1\">" + cell("C1", "c") + cell("A1", "a") + "</row>")
+            << QStringList{"a", {}, "c"} << QList<QStringList>{};
+        QTest::newRow("numbered_then_unnumbered_row")
+            << QByteArray("<row r=\"4\">" + cell("A4", "dört") + "</row><row><c t=\"inlineStr\"><is><t>beş</t></is></c></row>")
+            << QStringList{{}} << QList<QStringList>{{}, {}, {"dört"}, {"beş"}};
+    }
+
+    // Rows are placed by their numbers and cells by their references, in
+    // whatever order and with whatever $ signs they come.
+    void xlsxRowsAndReferences()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QStringList, header);
+        QFETCH(QList<QStringList>, expected);
+        const QString path = file(QStringLiteral("sira.xlsx"));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheetXml(rows)}}));
         QString error;
         const SpreadsheetReader::Table table = readFirst(path, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(table.rows.size(), count - 1);
-        for (int r = 2; r <= count; ++r) {
-            const QStringList &row = table.rows.at(r - 2);
-            if (row.value(0) != QStringLiteral("satır %1 <row r=\"1\">").arg(r) || row.value(1) != QString::number(r))
-                QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(r).arg(row.join(u'|'))));
-        }
+        QCOMPARE(table.header, header);
+        QCOMPARE(table.rows, expected);
     }
 
     void xlsxSheetsInWorkbookOrder()
@@ -212,7 +294,7 @@ wb.save(sys.argv[1])
 )");
         const QString why = runPython(script, {path});
         if (!why.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("python3-xlwt is not usable: ") + why));
+            QFAIL(qPrintable(QStringLiteral("python3-xlwt is not usable: ") + why));
 
         SpreadsheetReader reader;
         QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
@@ -228,8 +310,8 @@ wb.save(sys.argv[1])
                                                 QStringLiteral("02.01.2024 13:45:10")}));
         // A number typed as a number reads as the same digits as one typed as text.
         QCOMPARE(table.rows.at(1).mid(0, 2), (QStringList{QStringLiteral("5321234567"), QStringLiteral("İlk satır")}));
-        QCOMPARE(table.rows.at(2), QStringList(5));
-        QCOMPARE(table.rows.at(3), (QStringList{{}, {}, {}, QStringLiteral("7"), {}}));
+        QVERIFY(table.rows.at(2).isEmpty());
+        QCOMPARE(table.rows.at(3), (QStringList{{}, {}, {}, QStringLiteral("7")}));
 
         QVERIFY(reader.readSheet(QStringLiteral("Boş"), &table));
         QVERIFY(table.rows.isEmpty());
@@ -248,26 +330,30 @@ wb.save(sys.argv[1])
         const QByteArray cp1254 = Windows1254::encode(text);
         const QList<QStringList> two{{number, text}, {QStringLiteral("5051112233"), QStringLiteral("ikinci")}};
 
-        QTest::newRow("CRLF, UTF-8") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci\r\n") << ";" << 2 << two;
-        QTest::newRow("LF, UTF-8") << QByteArray("5321234567;" + utf8 + "\n5051112233;ikinci\n") << ";" << 2 << two;
-        QTest::newRow("no last break, UTF-8") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci") << ";" << 2 << two;
-        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF" "5321234567;" + utf8 + "\n5051112233;ikinci") << ";" << 2 << two;
-        QTest::newRow("CRLF, Windows-1254") << QByteArray("5321234567;" + cp1254 + "\r\n5051112233;ikinci\r\n") << ";" << 2 << two;
-        QTest::newRow("LF, Windows-1254") << QByteArray("5321234567;" + cp1254 + "\n5051112233;ikinci") << ";" << 2 << two;
-        QTest::newRow("mixed breaks") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci\n") << ";" << 2 << two;
-        QTest::newRow("double bar keeps later bars")
+        QTest::newRow("CRLF_UTF-8") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci\r\n") << ";" << 2 << two;
+        QTest::newRow("LF_UTF-8") << QByteArray("5321234567;" + utf8 + "\n5051112233;ikinci\n") << ";" << 2 << two;
+        QTest::newRow("no_last_break_UTF-8") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci") << ";" << 2 << two;
+        QTest::newRow("UTF-8_with_mark") << QByteArray("\xEF\xBB\xBF" "5321234567;" + utf8 + "\n5051112233;ikinci") << ";" << 2 << two;
+        QTest::newRow("CRLF_Windows-1254") << QByteArray("5321234567;" + cp1254 + "\r\n5051112233;ikinci\r\n") << ";" << 2 << two;
+        QTest::newRow("LF_Windows-1254") << QByteArray("5321234567;" + cp1254 + "\n5051112233;ikinci") << ";" << 2 << two;
+        QTest::newRow("mixed_breaks") << QByteArray("5321234567;" + utf8 + "\r\n5051112233;ikinci\n") << ";" << 2 << two;
+        QTest::newRow("double_bar_keeps_later_bars")
             << QByteArray("5321234567||a||b|c\r\n") << "||" << 2 << QList<QStringList>{{number, QStringLiteral("a||b|c")}};
-        QTest::newRow("second semicolon stays in text")
+        QTest::newRow("second_semicolon_stays_in_text")
             << QByteArray("5321234567;a;b\n") << ";" << 2 << QList<QStringList>{{number, QStringLiteral("a;b")}};
-        QTest::newRow("every separator") << QByteArray("a#b#c\nd\n") << "#" << 0
-                                         << QList<QStringList>{{"a", "b", "c"}, {"d", {}, {}}};
-        QTest::newRow("no separator or no text")
-            << QByteArray("5321234567\r\n5321234567;\r\n") << ";" << 2 << QList<QStringList>{{number, {}}, {number, {}}};
-        QTest::newRow("whole lines") << QByteArray("+90 (532) 123-45-67\r\n\r\n0532.123.45.67")
+        QTest::newRow("every_separator") << QByteArray("a#b#c\nd\n") << "#" << 0
+                                         << QList<QStringList>{{"a", "b", "c"}, {"d"}};
+        QTest::newRow("no_separator_or_no_text")
+            << QByteArray("5321234567\r\n5321234567;\r\n") << ";" << 2 << QList<QStringList>{{number}, {number}};
+        QTest::newRow("whole_lines") << QByteArray("+90 (532) 123-45-67\r\n\r\n0532.123.45.67")
                                      << "" << 0
-                                     << QList<QStringList>{{QStringLiteral("+90 (532) 123-45-67")}, {{}}, {QStringLiteral("0532.123.45.67")}};
-        QTest::newRow("empty file") << QByteArray() << ";" << 2 << QList<QStringList>{};
-        QTest::newRow("only a break") << QByteArray("\r\n") << ";" << 2 << QList<QStringList>{{{}}};
+                                     << QList<QStringList>{{QStringLiteral("+90 (532) 123-45-67")}, {}, {QStringLiteral("0532.123.45.67")}};
+        QTest::newRow("empty_file") << QByteArray() << ";" << 2 << QList<QStringList>{};
+        QTest::newRow("only_a_break") << QByteArray("\r\n") << ";" << 2 << QList<QStringList>{{}};
+        QTest::newRow("CR_only_old_Mac") << QByteArray("5321234567;" + utf8 + "\r5051112233;ikinci\r") << ";" << 2 << two;
+        QTest::newRow("CR_only_empty_lines_kept")
+            << QByteArray("a\r\rb") << "" << 0 << QList<QStringList>{{"a"}, {}, {"b"}};
+        QTest::newRow("CR_then_CRLF") << QByteArray("a\r\r\nb\n") << "" << 0 << QList<QStringList>{{"a"}, {}, {"b"}};
     }
 
     void textFiles()
@@ -322,11 +408,11 @@ wb.save(sys.argv[1])
         encrypted += QByteArray(1024, '\x01');
 
         QTest::newRow("missing") << "yok.xlsx" << QByteArray() << "missing";
-        QTest::newRow("not a workbook") << "metin.xlsx" << QByteArray("GsmNo;Mesaj\r\n") << "corrupt";
-        QTest::newRow("empty .xlsx") << "bos.xlsx" << QByteArray() << "corrupt";
-        QTest::newRow("damaged zip") << "kirik.xlsx" << QByteArray("PK\x03\x04garbage-garbage-garbage") << "corrupt";
-        QTest::newRow("damaged .xls") << "kirik.xls" << (ole + QByteArray(3000, '\x7f')) << "corrupt";
-        QTest::newRow("encrypted .xlsx") << "sifreli.xlsx" << encrypted << "password";
+        QTest::newRow("not_a_workbook") << "metin.xlsx" << QByteArray("GsmNo;Mesaj\r\n") << "corrupt";
+        QTest::newRow("empty_.xlsx") << "bos.xlsx" << QByteArray() << "corrupt";
+        QTest::newRow("damaged_zip") << "kirik.xlsx" << QByteArray("PK\x03\x04garbage-garbage-garbage") << "corrupt";
+        QTest::newRow("damaged_.xls") << "kirik.xls" << (ole + QByteArray(3000, '\x7f')) << "corrupt";
+        QTest::newRow("encrypted_.xlsx") << "sifreli.xlsx" << encrypted << "password";
     }
 
     void badFiles()
@@ -363,12 +449,17 @@ wb.save(sys.argv[1])
     void damagedSheets_data()
     {
         QTest::addColumn<QByteArray>("sheet");
-        QTest::newRow("unclosed elements") << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>");
-        QTest::newRow("shared string out of range")
+        QTest::newRow("unclosed_elements") << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>");
+        QTest::newRow("shared_string_out_of_range")
             << sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>");
-        QTest::newRow("row beyond any sheet")
+        QTest::newRow("row_beyond_any_sheet")
             << sheetXml("<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>");
-        QTest::newRow("not XML") << QByteArray("\x01\x02 PK garbage");
+        QTest::newRow("not_XML") << QByteArray("\x01\x02 PK garbage");
+        QTest::newRow("row_number_zero") << sheetXml("<row r=\"0\"><c><v>1</v></c></row>");
+        QTest::newRow("row_number_not_a_number") << sheetXml("<row r=\"x\"><c><v>1</v></c></row>");
+        QTest::newRow("reference_to_row_zero") << sheetXml("<row r=\"1\"><c r=\"A0\"><v>1</v></c></row>");
+        QTest::newRow("reference_past_last_column") << sheetXml("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>");
+        QTest::newRow("reference_without_row") << sheetXml("<row r=\"1\"><c r=\"$B$\"><v>1</v></c></row>");
     }
 
     void damagedSheets()
@@ -384,14 +475,203 @@ wb.save(sys.argv[1])
         QVERIFY(table.rows.isEmpty());
     }
 
+    void farCells_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("rowCount");
+        QTest::addColumn<int>("columnCount");
+
+        auto cell = [](const QByteArray &ref) { return "<c r=\"" + ref + "\"><v>1</v></c>"; };
+        QTest::newRow("A1_and_XFD1048576")
+            << QByteArray("<row r=\"1\">" + cell("A1") + "</row><row r=\"1048576\">" + cell("XFD1048576") + "</row>")
+            << true << 0 << 0;
+        QByteArray everyRow;
+        for (int r = 1; r <= 3000; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            everyRow += "<row r=\"" + n + "\">" + cell("A" + n) + cell("XFD" + n) + "</row>";
+        }
+        QTest::newRow("A_and_XFD_in_every_row") << everyRow << true << 0 << 0;
+        QTest::newRow("one_cell_at_XFD20000") << QByteArray("<row r=\"20000\">" + cell("XFD20000") + "</row>") << false
+                                              << 19999 << 16384;
+        QByteArray strayBelow;
+        for (int r = 1; r <= 50; ++r)
+            strayBelow += "<row r=\"" + QByteArray::number(r) + "\">" + cell("A" + QByteArray::number(r)) + "</row>";
+        strayBelow += "<row r=\"5000\">" + cell("Z5000") + "</row>";
+        QTest::newRow("stray_cell_far_below") << strayBelow << false << 4999 << 26;
+    }
+
+    // Cells far apart cost memory for the cells only: a table whose rows would
+    // cost far more than the cells present is refused with a clear message.
+    void farCells()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(bool, refused);
+        QFETCH(int, rowCount);
+        QFETCH(int, columnCount);
+        const QString path = file(QStringLiteral("uzak.xlsx"));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheetXml(rows)}}));
+        QVERIFY(QFileInfo(path).size() < 100 * 1024);
+        resetPeakMemory();
+        const double before = peakMemoryMiB();
+        SpreadsheetReader reader;
+        SpreadsheetReader::Table table;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        QCOMPARE(reader.readSheet(0, &table), !refused);
+        QVERIFY2(peakMemoryMiB() - before < 200, qPrintable(QString::number(peakMemoryMiB() - before)));
+        if (refused) {
+            QCOMPARE(reader.failure(), SpreadsheetReader::Failure::TooSpread);
+            QCOMPARE(reader.errorText(), SpreadsheetErrors::tooSpread(path));
+            QVERIFY(table.rows.isEmpty());
+            return;
+        }
+        QCOMPARE(table.rows.size(), rowCount);
+        QCOMPARE(table.columnCount, columnCount);
+        QCOMPARE(table.rows.last().size(), columnCount);
+        QCOMPARE(table.rows.last().last(), QStringLiteral("1"));
+    }
+
+    void wideTextFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("rowCount");
+
+        const QByteArray wideThenEmpty = QByteArray(100000, ';') + QByteArray(100000, '\n');
+        QTest::newRow("separators_then_empty_lines") << wideThenEmpty << 0 << true << 0;
+        QTest::newRow("same_cut_into_two_columns") << wideThenEmpty << 2 << false << 100000;
+        QTest::newRow("empty_lines_only") << QByteArray(2000000, '\r') << 2 << true << 0;
+        QTest::newRow("widest_workbook_line") << QByteArray(16383, ';') + "x\n" << 0 << false << 1;
+    }
+
+    void wideTextFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, maxColumns);
+        QFETCH(bool, refused);
+        QFETCH(int, rowCount);
+        const QString path = file(QStringLiteral("genis.csv"));
+        QVERIFY(writeFile(path, bytes));
+        resetPeakMemory();
+        const double before = peakMemoryMiB();
+        SpreadsheetReader reader;
+        SpreadsheetReader::Table table;
+        QVERIFY(reader.openText(path, {QStringLiteral(";"), maxColumns}));
+        QCOMPARE(reader.readSheet(0, &table), !refused);
+        QVERIFY2(peakMemoryMiB() - before < 200, qPrintable(QString::number(peakMemoryMiB() - before)));
+        if (refused) {
+            QCOMPARE(reader.errorText(), SpreadsheetErrors::tooSpread(path));
+            return;
+        }
+        QCOMPARE(table.rows.size(), rowCount);
+    }
+
+    void oversizedParts_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("sheet") << QStringLiteral("sheet");
+        QTest::newRow("shared_strings") << QStringLiteral("sharedStrings");
+        QTest::newRow("text_file") << QStringLiteral("text");
+    }
+
+    // A few kilobytes that inflate past the bound are refused once the bound
+    // is reached, not after inflating them whole.
+    void oversizedParts()
+    {
+        QFETCH(QString, part);
+        QByteArray filler;
+        filler.reserve(17 << 20);
+        const QByteArray row = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+        while (filler.size() < (16 << 20))
+            filler += row;
+        const QString path = file(part == u"text" ? QStringLiteral("buyuk.csv") : QStringLiteral("bomba.xlsx"));
+        if (part == u"text") {
+            QVERIFY(writeFile(path, filler));
+        } else {
+            const QByteArray sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>"
+                                   + (part == u"sharedStrings" ? QByteArray(16 << 20, 'x') : QByteArray("a"))
+                                   + "</t></si></sst>";
+            const QByteArray sheet = sheetXml(part == u"sheet" ? filler : row);
+            QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheet}}, sst));
+            QVERIFY(QFileInfo(path).size() < 1 << 20);
+        }
+        SpreadsheetReader::Options options;
+        options.maxPartBytes = 4 << 20;
+        SpreadsheetReader reader(options);
+        SpreadsheetReader::Table table;
+        QVERIFY(reader.open(path, {QStringLiteral(";"), 2}));
+        QVERIFY(!reader.readSheet(0, &table));
+        QCOMPARE(reader.failure(), SpreadsheetReader::Failure::TooLarge);
+        QCOMPARE(reader.errorText(), SpreadsheetErrors::tooLarge(path));
+
+        // Under the default bound the same file reads.
+        SpreadsheetReader roomy;
+        QVERIFY(roomy.open(path, {QStringLiteral(";"), 2}));
+        QVERIFY2(roomy.readSheet(0, &table), qPrintable(roomy.errorText()));
+    }
+
+    void xlsHelperFaults_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("crash") << QByteArray("kill -SEGV $$") << false << "corrupt";
+        QTest::newRow("crash_while_reading")
+            << QByteArray("case \"$1\" in --sheets) printf 's\\tS\\n';; *) printf 'c\\t0\\t0\\tt\\tx\\n'; kill -ABRT $$;; esac")
+            << true << "corrupt";
+        QTest::newRow("hang") << QByteArray("exec sleep 30") << false << "corrupt";
+        QTest::newRow("garbled_answer") << QByteArray("printf 'x\\ty\\n'") << false << "corrupt";
+        QTest::newRow("unfinished_line") << QByteArray("printf 's\\tS'") << false << "corrupt";
+        QTest::newRow("endless_answer") << QByteArray("exec yes 's\tS'") << false << "large";
+        QTest::newRow("password") << QByteArray("exit 3") << false << "password";
+        QTest::newRow("no_helper") << QByteArray() << false << "helper";
+    }
+
+    // Whatever befalls the helper, the reader reports a damaged file (or what
+    // the helper said) in bounded time and goes on.
+    void xlsHelperFaults()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, opens);
+        QFETCH(QString, expected);
+        const QString helper = file(QStringLiteral("sahte-xlsread"));
+        QFile::remove(helper);
+        if (!script.isEmpty()) {
+            QVERIFY(writeFile(helper, "#!/bin/sh\n" + script + "\n"));
+            QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        const QString path = file(QStringLiteral("liste.xls"));
+        QVERIFY(writeFile(path, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1024, '\0')));
+        SpreadsheetReader::Options options;
+        options.xlsHelper = helper;
+        options.xlsTimeoutMs = 300;
+        options.maxPartBytes = 1 << 20;
+        SpreadsheetReader reader(options);
+        SpreadsheetReader::Table table;
+        const bool read = reader.open(path) && reader.readSheet(0, &table);
+        QVERIFY(!read);
+        QCOMPARE(reader.sheetNames().isEmpty(), !opens);
+        const QString text = expected == u"corrupt"    ? SpreadsheetErrors::corrupt(path)
+                             : expected == u"large"    ? SpreadsheetErrors::tooLarge(path)
+                             : expected == u"password" ? SpreadsheetErrors::passwordProtected(path)
+                                                       : SpreadsheetErrors::noHelper(path, helper);
+        QCOMPARE(reader.errorText(), text);
+        QVERIFY(table.rows.isEmpty());
+    }
+
     void damagedBytesNeverCrash_data()
     {
         QTest::addColumn<QString>("name");
         QTest::newRow(".xlsx") << QStringLiteral("saglam.xlsx");
         QTest::newRow(".xls") << QStringLiteral("saglam.xls");
+        QTest::newRow(".csv") << QStringLiteral("saglam.csv");
     }
 
-    // Damage anywhere in a real workbook gives rows or an error, never a crash.
+    // Damage anywhere in a real file gives rows or an error, never a crash: a
+    // short fuzz run per format (a .xls is read by the helper, whose crashes
+    // count as damage). Any bytes are text, so a text file always reads.
     void damagedBytesNeverCrash()
     {
         QFETCH(QString, name);
@@ -402,6 +682,11 @@ wb.save(sys.argv[1])
                 rows += "<row r=\"" + QByteArray::number(r) + "\"><c t=\"inlineStr\"><is><t>satır</t></is></c><c><v>"
                         + QByteArray::number(r) + "</v></c></row>";
             QVERIFY(XlsxParts::writeWorkbook(good, {{QStringLiteral("S"), sheetXml(rows)}}));
+        } else if (name.endsWith(QLatin1String(".csv"))) {
+            QByteArray lines;
+            for (int r = 1; r <= 300; ++r)
+                lines += "53212345" + QByteArray::number(r) + ";Merhaba Şükrü " + QByteArray::number(r) + "\r\n";
+            QVERIFY(writeFile(good, lines));
         } else {
             const QString why = runPython(QStringLiteral(R"(
 import sys, xlwt
@@ -413,7 +698,7 @@ wb.save(sys.argv[1])
 )"),
                                           {good});
             if (!why.isEmpty())
-                QSKIP(qPrintable(QStringLiteral("python3-xlwt is not usable: ") + why));
+                QFAIL(qPrintable(QStringLiteral("python3-xlwt is not usable: ") + why));
         }
         QFile f(good);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -431,12 +716,12 @@ wb.save(sys.argv[1])
             QVERIFY(writeFile(bad, damaged));
             SpreadsheetReader reader;
             SpreadsheetReader::Table table;
-            if (!reader.open(bad) || !reader.readSheet(0, &table)) {
+            if (!reader.open(bad, {QStringLiteral(";"), 0}) || !reader.readSheet(0, &table)) {
                 QVERIFY(!reader.errorText().isEmpty());
                 ++failures;
             }
         }
-        QVERIFY(failures > 0);
+        QCOMPARE(failures > 0, !name.endsWith(QLatin1String(".csv")));
     }
 };
 

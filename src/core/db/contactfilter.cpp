@@ -1,0 +1,94 @@
+#include "core/db/contactfilter.h"
+
+#include "core/db/sqlutil.h"
+#include "core/text/turkishtext.h"
+
+namespace ContactFilter {
+
+namespace {
+QString likePattern(const QString &folded)
+{
+    QString out;
+    out.reserve(folded.size() + 2);
+    for (QChar c : folded) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('%');
+}
+
+QString prefixValue(const ContactCondition &c)
+{
+    return c.op == ContactCondition::Op::DayMonth ? c.value.left(4) : c.value;
+}
+} // namespace
+
+const QStringList &columns()
+{
+    static const QStringList all = [] {
+        QStringList c{QStringLiteral("GsmNo"), QStringLiteral("Ad"),   QStringLiteral("Soyad"),
+                      QStringLiteral("Sehir"), QStringLiteral("DGun"), QStringLiteral("EvYil")};
+        for (int k = 1; k <= 10; ++k)
+            c << QStringLiteral("cf%1").arg(k, 2, 10, QLatin1Char('0'));
+        return c;
+    }();
+    return all;
+}
+
+bool isKnownColumn(const QString &column)
+{
+    return columns().contains(column);
+}
+
+QString text(const QList<ContactCondition> &conditions)
+{
+    QStringList parts;
+    for (const ContactCondition &c : conditions) {
+        if (c.op == ContactCondition::Op::Equals)
+            parts << c.column + QLatin1String(" = '") + c.value + QLatin1Char('\'');
+        else
+            parts << c.column + QLatin1String(" like '") + prefixValue(c) + QLatin1String("*'");
+    }
+    return parts.join(QLatin1String(" and "));
+}
+
+std::optional<QString> sqlWhere(const QList<ContactCondition> &conditions, QVariantList *binds,
+                                const QString &qualifier)
+{
+    QStringList parts;
+    for (const ContactCondition &c : conditions) {
+        if (!isKnownColumn(c.column))
+            return std::nullopt;
+        QString col = Sql::quoteIdentifier(c.column);
+        if (!qualifier.isEmpty())
+            col = Sql::quoteIdentifier(qualifier) + QLatin1Char('.') + col;
+        if (c.op == ContactCondition::Op::Equals) {
+            parts << QStringLiteral("tr_fold(%1) = ?").arg(col);
+            binds->append(TurkishText::fold(c.value));
+        } else {
+            parts << QStringLiteral("tr_fold(%1) LIKE ? ESCAPE '\\'").arg(col);
+            binds->append(likePattern(TurkishText::fold(prefixValue(c))));
+        }
+    }
+    return parts.join(QLatin1String(" AND "));
+}
+
+bool matches(const QList<ContactCondition> &conditions, const std::function<QVariant(const QString &)> &valueOf)
+{
+    for (const ContactCondition &c : conditions) {
+        const QVariant v = valueOf(c.column);
+        if (v.isNull())
+            return false;
+        const QString have = TurkishText::fold(v.toString());
+        if (c.op == ContactCondition::Op::Equals) {
+            if (have != TurkishText::fold(c.value))
+                return false;
+        } else if (!have.startsWith(TurkishText::fold(prefixValue(c)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace ContactFilter

@@ -1,0 +1,182 @@
+#include "core/sheets/cellformat.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace CellFormat {
+
+namespace {
+const QString dateFormat = QStringLiteral("dd.MM.yyyy");
+const QString timeFormat = QStringLiteral("HH:mm:ss");
+const QString dateTimeFormat = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+} // namespace
+
+QString numberText(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    thread_local const QLocale turkish = [] {
+        QLocale l(QLocale::Turkish, QLocale::Turkey);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    return turkish.toString(value, 'g', 15);
+}
+
+QString numberText(QStringView raw)
+{
+    // Plain integers need no round trip through a double.
+    const bool negative = raw.startsWith(u'-');
+    const QStringView digits = negative ? raw.mid(1) : raw;
+    if (!digits.isEmpty() && digits.size() <= 15) {
+        const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (allDigits && (digits.size() == 1 || digits.front() != u'0'))
+            return raw.toString();
+    }
+    bool ok = false;
+    const double value = raw.toDouble(&ok);
+    return ok ? numberText(value) : raw.toString();
+}
+
+QString dateTimeText(const QDate &date, const QTime &time, bool hasDate, bool hasTime)
+{
+    if (hasDate && hasTime)
+        return QDateTime(date, time).toString(dateTimeFormat);
+    if (hasTime)
+        return time.toString(timeFormat);
+    return date.toString(dateFormat);
+}
+
+QString serialDateText(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
+        return numberText(serial);
+    double days = std::floor(serial);
+    qint64 seconds = qint64(std::llround((serial - days) * 86400.0));
+    if (seconds >= 86400) {
+        days += 1;
+        seconds -= 86400;
+    }
+    QDate base;
+    if (date1904)
+        base = QDate(1904, 1, 1);
+    else if (days < 60)
+        base = QDate(1899, 12, 31); // before the phantom 29 February 1900
+    else
+        base = QDate(1899, 12, 30);
+    const QDate date = base.addDays(qint64(days));
+    const QTime time = QTime(0, 0).addSecs(int(seconds));
+    const bool hasDate = days >= 1;
+    return dateTimeText(date, time, hasDate || seconds == 0, seconds != 0);
+}
+
+QString isoDateText(const QString &iso)
+{
+    const QString trimmed = iso.trimmed();
+    if (trimmed.size() >= 19) {
+        const QDateTime dt = QDateTime::fromString(trimmed.left(19).replace(u'T', u' '),
+                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid())
+            return dateTimeText(dt.date(), dt.time(), true, dt.time() != QTime(0, 0));
+    }
+    if (trimmed.size() >= 10) {
+        const QDate d = QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            return d.toString(dateFormat);
+    }
+    const QTime t = QTime::fromString(trimmed.left(8), timeFormat);
+    if (t.isValid())
+        return t.toString(timeFormat);
+    return iso;
+}
+
+bool isDateFormatId(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// A custom format shows a date by its day, month, year, hour or second codes
+// outside quoted text, escapes and bracketed colours or locales.
+bool isDateFormatCode(const QString &code)
+{
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            if (c == u'"')
+                quoted = false;
+            continue;
+        }
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i; // the next character is literal (or padding)
+        } else if (c == u'[') {
+            ++bracket;
+        } else if (c == u']') {
+            bracket = std::max(0, bracket - 1);
+        } else if (bracket == 0) {
+            switch (c.toLower().unicode()) {
+            case u'd':
+            case u'm':
+            case u'y':
+            case u'h':
+            case u's':
+                return true;
+            default:
+                break;
+            }
+        } else if (c.toLower() == u'h' || c.toLower() == u's') {
+            // [h]:mm elapsed times are times as well; [Red], [$-41F] are not.
+            const QStringView inside = QStringView(code).mid(i - 1, 2);
+            if (inside.startsWith(u'['))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool parseCellRef(QStringView ref, int *column, int *row)
+{
+    qsizetype i = 0;
+    if (i < ref.size() && ref.at(i) == u'$')
+        ++i;
+    int col = 0;
+    const qsizetype lettersFrom = i;
+    for (; i < ref.size(); ++i) {
+        const char16_t c = ref.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            col = col * 26 + (c - u'A' + 1);
+        else if (c >= u'a' && c <= u'z')
+            col = col * 26 + (c - u'a' + 1);
+        else
+            break;
+        if (col > MaxColumns)
+            return false;
+    }
+    if (i == lettersFrom)
+        return false;
+    if (i < ref.size() && ref.at(i) == u'$')
+        ++i;
+    const qsizetype digitsFrom = i;
+    qint64 number = 0;
+    for (; i < ref.size(); ++i) {
+        const char16_t c = ref.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        number = number * 10 + (c - u'0');
+        if (number > MaxRows)
+            return false;
+    }
+    if (i == digitsFrom || number < 1)
+        return false;
+    *column = col - 1;
+    *row = int(number - 1);
+    return true;
+}
+
+} // namespace CellFormat

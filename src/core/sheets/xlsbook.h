@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/sheets/spreadsheetreader.h"
+
+#include <functional>
+
+class QByteArrayView;
+
+// A .xls workbook read through the helper program xlsread (see its main.cpp
+// for what it answers). The helper's crash, hang past the time-out or garbled
+// answer counts as a damaged file; its answer is bounded like an inflated part.
+class XlsBook
+{
+public:
+    using Failure = SpreadsheetReader::Failure;
+
+    XlsBook(const QString &path, const SpreadsheetReader::Options &options);
+
+    Failure open();
+    QStringList sheetNames() const { return m_sheetNames; }
+    Failure readSheet(int index, SpreadsheetReader::Table *table);
+
+private:
+    // Runs the helper with args; every whole line of its answer goes to
+    // onLine, which returns false for a line it cannot take.
+    Failure run(const QStringList &args, const std::function<bool(QByteArrayView)> &onLine);
+
+    QString m_path;
+    SpreadsheetReader::Options m_options;
+    QStringList m_sheetNames;
+};

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/db/recordset.h"
+#include "reports/reportlist.h"
+#include "reports/reportreplies.h"
+#include "ui/appcontext.h"
+#include "ui/page.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class RecordSetModel;
+class TavXpButton;
+class zibPager;
+
+namespace Ui {
+class frmSMSReport;
+}
+
+// The page "SMS Raporları": the log of sent packages and the delivery report
+// fetched last, on three tabs (one package, a date range, one number).
+//
+//   gateway reply --ReportReplies--> ReportList (m_list, every row of the report)
+//        |                              |  status filter (tick boxes), pages of 28
+//        v                              v
+//   summary boxes, chart values     lw2 / lw3 / lw4 + their pagers (one page, names
+//   (PageStates::frmGrafik)         looked up in the phone book per page shown)
+//
+// The list is shared by the three tabs: a fetch, a tab change and several
+// output operations replace it.
+class frmSMSReport : public Page
+{
+    Q_OBJECT
+public:
+    enum Tab { PackageTab = 0, DateRangeTab = 1, NumberTab = 2 };
+
+    explicit frmSMSReport(AppContext &ctx, QWidget *parent = nullptr);
+    ~frmSMSReport() override;
+
+    void load() override;
+
+    // The page reset: a new empty list, the list views emptied, every pager at 1/0.
+    void pageReset();
+    void CreateFieldsRS();
+    void CreateFieldsLW();
+    void grid1ayar();
+    // One page of tab 0 or 1 (names from the phone book) or of tab 2. false with
+    // the description when the phone-book lookup failed.
+    bool getData(QTreeWidget *lw, zibPager *pager, QString *error = nullptr);
+    bool getData2(QTreeWidget *lw, zibPager *pager);
+
+    // "Rapor Görüntüle" of tab 0 and tab 1: the button steps around the fetch.
+    void raporGoruntule(Tab tab);
+    void RaporCek() { fetchStatusReport(PackageTab); }
+    void RaporCek2() { fetchStatusReport(DateRangeTab); }
+
+    // The status filter of tab 0 (Check1-Check4) and tab 1 (Check5-Check8).
+    void DurumFiltrele() { applyStatusFilter(PackageTab); }
+    void DurumFiltrele2() { applyStatusFilter(DateRangeTab); }
+    // A pager's step: 1 next page, 2 previous page.
+    void pageStep(Tab tab, int direction);
+
+    // Tab 2: the packages sent to the number in Text21 between two dates.
+    void NumaraRaporCek();
+    // "Mesaj Göster" of tab 0 and tab 2: the texts one package carried to one number.
+    void MesajGoster(Tab tab);
+    // Tabs 0 and 1: the failed numbers to the record-sending page; the rejected
+    // numbers out of the phone book.
+    void YenidenGonder(Tab tab);
+    void ReddedilenleriSil(Tab tab);
+
+    const ReportList &reportList() const { return m_list; }
+
+private:
+    struct TabControls {
+        QTreeWidget *list = nullptr;
+        zibPager *pager = nullptr;
+        std::array<QCheckBox *, 4> checks{}; // pending, delivered, timed out, rejected
+        QList<TavXpButton *> fetchButtons;   // disabled while the tab fetches
+    };
+
+    // A number of the report, once: the last ten characters of its text.
+    struct Collected {
+        QString number;
+        bool knownRejection = false; // some row of it carries the code 2, 4 or 6
+    };
+    // The numbers of the rows whose status is in `statuses`, over the whole
+    // list, ordered by the rows' whole number text, each number once.
+    QList<Collected> collectNumbers(ReportStatusSet statuses) const;
+    // Nothing to resend or remove: the message, then every status shown again.
+    void nothingToDo(Tab tab, const QString &text);
+    bool checkNumberBox();
+
+    // getData's first steps: the list view emptied, the pager brought within the
+    // pages; the view rows of the page to show (empty when nothing shows).
+    std::pair<int, int> startPage(QTreeWidget *lw, zibPager *pager);
+    void showPage(QTreeWidget *lw, zibPager *pager, const QList<QTreeWidgetItem *> &items);
+    void fetchStatusReport(Tab tab);
+    void applyStatusFilter(Tab tab);
+    void setTickBoxes(Tab tab, bool enabled, bool ticked);
+    bool refill(Tab tab);
+    void writeSummary(Tab tab, const ReportReplies::StatusReport &report);
+    QString selectedPackageId() const;
+    void loadPackageList();
+    void showFetchFailure(Tab tab, const QString &description);
+    // Lets the wait box repaint, at most a few times a second; user input stays out.
+    void yieldToWaitBox(bool force = false);
+    void setWaitStep(const QString &text);
+    void closeWaitBox();
+
+    AppContext &m_ctx;
+    std::unique_ptr<Ui::frmSMSReport> m_ui;
+    std::array<TabControls, 3> m_tabs;
+    ReportList m_list;
+    RecordSet m_packages;
+    RecordSetModel *m_packageModel = nullptr;
+    QElapsedTimer m_sinceYield;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "sms/messagelist.h"
+#include "ui/appcontext.h"
+#include "ui/page.h"
+
+#include "ui_frmsmsfinal.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class InputGuard;
+class MessageListModel;
+class QTimer;
+
+// The result screen: the common last step of the bulk sending pages. A sending
+// page attaches it in its own place and fills it; the screen shows the list, its
+// kind and credit, the account's credit and originators, and sends the whole
+// list as one gateway package on "Gönder".
+//
+// Filling, in this order (the screen relies on it):
+//   frmSMSfinal *s = frmSMSfinal::attachNew(ctx);   // the sending page is gone now
+//   s->beginFill("Dosyadan SMS Gönder");             // send type, overlay, input guard
+//   s->addToSMS(number, text) ...                    // one call per recipient
+//   s->endFill(skipped);                             // total, grid back, account steps
+// or s->failFill(...) when the page found nothing to send. While a fill runs the
+// main window takes no input.
+class frmSMSfinal : public Page
+{
+    Q_OBJECT
+public:
+    static inline const QString Name = QStringLiteral("frmSMSfinal");
+    static inline const QString FillingCaption = QStringLiteral("Mesaj listesi oluşturuluyor...");
+    static inline const QString NothingFoundCaption = QStringLiteral("Mesaj gönderilecek kayıt bulunamadı...");
+
+    explicit frmSMSfinal(AppContext &ctx, QWidget *parent = nullptr);
+    ~frmSMSfinal() override;
+
+    // Detaches the shown page and attaches a new result screen; null when the
+    // program has no page host.
+    static frmSMSfinal *attachNew(AppContext &ctx);
+
+    void load() override;
+    void unload() override;
+    void activate() override;
+
+    // Steps 2 and 3 of a fill: the send type, the grid unbound, the overlay with
+    // `caption`; `waitBoxTotal` > 0 also shows the wait box over that many rows.
+    void beginFill(const QString &sendType, const QString &caption = FillingCaption, qint32 waitBoxTotal = 0);
+    void addToSMS(const QString &GsmNo, const QString &Mesaj);
+    // Step 5: total, grid back, overlay hidden, then the account steps again.
+    // `skippedByPage` rows the page did not hand over are counted in the note.
+    void endFill(int skippedByPage = 0);
+    // A fill that found nothing: the overlay says so and stays over the empty list.
+    void failFill(const QString &caption = NothingFoundCaption);
+
+    void grid1ayar();
+
+    const MessageList &messageList() const { return m_list; }
+    const Ui::frmSMSfinal &form() const { return m_ui; }
+
+private:
+    void bindGrid(bool bound);
+    void ShowMessageKind();
+    void runAccountSteps();
+    void showLeftOut();
+    void sendList();     // "Gönder"
+    void cancelList();   // "Vazgeç"
+    void removeCurrent(); // "Listeden Çıkart"
+    void tickClock();
+    void onDateChanged();
+    void onTimeChanged();
+    QDateTime now() const;
+    // Shows the report page in this screen's place; the screen is gone afterwards.
+    void leaveFor(const QString &pageName);
+    void failUnexpectedly();
+
+    AppContext &m_ctx;
+    Ui::frmSMSfinal m_ui;
+    MessageList m_list;
+    MessageListModel *m_model = nullptr;
+    QTimer *m_timer = nullptr;
+    std::unique_ptr<InputGuard> m_fillGuard;
+    int m_skippedByPage = 0;
+    bool m_busy = false; // a send or the account steps run
+};

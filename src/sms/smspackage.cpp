@@ -1,0 +1,77 @@
+#include "sms/smspackage.h"
+
+#include "core/net/gatewayprotocol.h"
+#include "core/text/cleantext.h"
+
+namespace SmsPackage {
+
+bool takesPart(const MessageList::Row &row)
+{
+    return !row.GsmNo.isEmpty() && !row.Mesaj.isEmpty() && !row.GsmNo.contains(QLatin1Char(','));
+}
+
+qsizetype rowsLeftOut(const MessageList &list)
+{
+    qsizetype n = 0;
+    for (const MessageList::Row &r : list.rows())
+        n += takesPart(r) ? 0 : 1;
+    return n;
+}
+
+std::optional<Package> build(const MessageList &list, const Request &request, const std::function<bool()> &cancelled)
+{
+    using namespace GatewayProtocol;
+    const bool whole = request.kind == 1;
+    const QString reference = request.referenceRow >= 0 && request.referenceRow < list.size()
+        ? list.at(request.referenceRow).Mesaj
+        : QString();
+
+    // One pass: which rows take part, whether they all hold the reference text,
+    // and the number list for the bulk actions.
+    QList<qsizetype> taking;
+    taking.reserve(list.size());
+    QString numbers;
+    bool allSame = true;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (cancelled && cancelled())
+            return std::nullopt;
+        const MessageList::Row &r = list.at(i);
+        if (!takesPart(r))
+            continue;
+        taking.append(i);
+        allSame = allSame && r.Mesaj == reference;
+        numbers += r.GsmNo;
+        numbers += QLatin1Char(',');
+    }
+
+    Package p;
+    p.rowsTakingPart = taking.size();
+    if (allSame) {
+        const QString text = CleanMessageText(reference);
+        p.action = whole ? BulkLongSms : BulkSms;
+        p.document = bulkDocument(p.action, request.userName, request.password,
+                                  whole ? text : text.left(ShortTextLimit), numbers, request.originator,
+                                  request.sDate);
+        return p;
+    }
+    p.action = whole ? SendLongSms : SendSms;
+    bool ok = false;
+    const QString messages = messageList(taking.size(), [&](qsizetype k) {
+        const MessageList::Row &r = list.at(taking.at(k));
+        // Cut first, then clean: a line break among the first 160 characters
+        // leaves fewer than 160 in the package.
+        return Message{CleanMessageText(whole ? r.Mesaj : r.Mesaj.left(ShortTextLimit)), r.GsmNo};
+    }, &ok);
+    if (!ok)
+        return std::nullopt;
+    p.document = sendDocument(p.action, request.userName, request.password, messages, request.originator,
+                              request.sDate);
+    return p;
+}
+
+QString scheduleText(const QDate &day, const QTime &time)
+{
+    return day.toString(QStringLiteral("ddMMyyyy")) + time.toString(QStringLiteral("HHmm"));
+}
+
+} // namespace SmsPackage

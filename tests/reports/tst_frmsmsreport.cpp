@@ -1,0 +1,435 @@
+// The report page: opening, the delivery-report fetch of tabs 0 and 1 against
+// the simulated provider, status filters and paging.
+#include "reportpagerig.h"
+
+#include "controls/tavxpbutton.h"
+#include "ui/waitbox.h"
+
+#include <QTableView>
+
+namespace {
+const QString NoConnection0 =
+    QStringLiteral("Bağlantı Hatası! İnternete Bağlı Olmadan Rapor Görüntüleyemezsiniz\r\nİnternet bağlantınızı "
+                   "denetleyen bir güvenlik uygulaması Textoria'in internete çıkışını engelliyor olabilir.");
+const QString NoConnection1 = QStringLiteral("İnternete Bağlı Olmadan Rapor Görüntüleyemezsiniz");
+const QString Failure = QStringLiteral("Bir Hata Oluştu. Lütfen İnternet Bağlantınızı Kontrol Ediniz\r\n"
+                                       "İnternete Bağlı Olmadan Rapor Güncelleyemezsiniz.");
+const QString WrongLogin = QStringLiteral("Hatalı Kullanıcı Adı veya Parola");
+} // namespace
+
+class TestFrmSmsReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opening();
+    void presetNumberOpensNumberTab();
+    void fetchStates_data();
+    void fetchStates();
+    void emptyPackageLogAsksNothing();
+    void dateRangeRequestAndSummary();
+    void namesOnPage();
+    void tabChangeResetsListsKeepsSummary();
+    void filterAndPaging();
+    void pageBeyondFilteredCount();
+    void ticksOnClosedList();
+    void numberTabPaging();
+
+private:
+    static void fetch(ReportPageRig &rig, int tab)
+    {
+        rig.page->raporGoruntule(frmSMSReport::Tab(tab));
+    }
+    static void selectDates(ReportPageRig &rig, QDate first, QDate last)
+    {
+        rig.child<QDateEdit>("DTPicker1")->setDate(first);
+        rig.child<QDateEdit>("DTPicker2")->setDate(last);
+    }
+};
+
+void TestFrmSmsReport::opening()
+{
+    ReportPageRig rig;
+    QVERIFY(rig.started);
+    frmSMSReport &page = rig.open();
+    QCOMPARE(page.objectName(), QStringLiteral("frmSMSReport"));
+    QCOMPARE(rig.child<QTabWidget>("SSTab1")->currentIndex(), 0);
+    for (const char *picker : {"DTPicker1", "DTPicker2", "DTPicker3", "DTPicker4"})
+        QCOMPARE(rig.child<QDateEdit>(picker)->date(), QDate(2024, 3, 2));
+    for (const char *pager : {"zibPager1", "zibPager2", "zibPager3"})
+        QCOMPARE(rig.pagerText(pager), QStringLiteral("1/0"));
+    for (const char *box : {"Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check7", "Check8"}) {
+        QVERIFY(rig.child<QCheckBox>(box)->isChecked());
+        QVERIFY(!rig.child<QCheckBox>(box)->isEnabled());
+    }
+    QCOMPARE(rig.text("Text1"), QStringLiteral("0"));
+    QCOMPARE(rig.text("Text6"), QString());
+    // The log newest first, the moment in its display form, the id hidden.
+    auto *grid = rig.child<QTableView>("DataGrid1");
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("100002"));
+    QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("02.03.2024 09:00:00"));
+    QVERIFY(grid->isColumnHidden(0));
+    QCOMPARE(grid->columnWidth(3), 220);
+    auto *lw2 = rig.child<QTreeWidget>("lw2");
+    QCOMPARE(lw2->headerItem()->text(3), QStringLiteral("Durum"));
+    QCOMPARE(lw2->columnWidth(0), 80);
+    QCOMPARE(rig.child<QTreeWidget>("lw4")->headerItem()->text(1), QStringLiteral("Tarih"));
+    QVERIFY(rig.sim.log().isEmpty()); // nothing fetched on opening
+}
+
+void TestFrmSmsReport::presetNumberOpensNumberTab()
+{
+    ReportPageRig rig;
+    rig.pages.frmSMSReport.prm1gsmno = QStringLiteral("5321234560");
+    rig.open();
+    QCOMPARE(rig.child<QTabWidget>("SSTab1")->currentIndex(), 2);
+    QCOMPARE(rig.text("Text21"), QStringLiteral("5321234560"));
+    QCOMPARE(rig.pages.frmSMSReport.prm1gsmno, QStringLiteral("5321234560"));
+    QVERIFY(rig.sim.log().isEmpty());
+    // A later opening starts there again: the page never clears the value.
+    rig.open();
+    QCOMPARE(rig.child<QTabWidget>("SSTab1")->currentIndex(), 2);
+}
+
+void TestFrmSmsReport::fetchStates_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("kind"); // refused, reply, empty, html500
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<QString>("message"); // empty: none; ends with it otherwise
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("listRows");
+    QTest::addColumn<int>("viewRows");
+    QTest::addColumn<QString>("pager");
+    QTest::addColumn<QStringList>("summary"); // total, pending, delivered, timed out, rejected
+    QTest::addColumn<QList<int>>("chart");    // a1..a4
+
+    const int info = int(Prompt::Icon::Information), error = int(Prompt::Icon::Critical);
+    const QString u = QStringLiteral("Uyarı");
+    // Before each row, one good fetch: package 100001 (10 numbers) or both
+    // packages of 1-2 March (12 numbers).
+    const QStringList before0 = {"10", "2", "5", "1", "2"};
+    const QStringList before1 = {"12", "2", "7", "1", "2"};
+    const QList<int> chart0 = {5, 1, 2, 2}, chart1 = {7, 1, 2, 2};
+    using L = QList<int>;
+
+    QTest::newRow("t0-ok") << 0 << "" << "" << "" << "" << 0 << true << 10 << 10 << "1/1" << before0 << chart0;
+    QTest::newRow("t0-refused") << 0 << "refused" << "" << NoConnection0 << u << info << true << 10 << 10 << "1/1"
+                                << before0 << chart0;
+    QTest::newRow("t0-minus1-body") << 0 << "reply" << "-1" << NoConnection0 << u << info << true << 10 << 10
+                                    << "1/1" << before0 << chart0;
+    QTest::newRow("t0-html500") << 0 << "html500" << "" << NoConnection0 << u << info << true << 10 << 10 << "1/1"
+                                << before0 << chart0;
+    for (const char *code : {"01", "03", "04", "05"}) {
+        QTest::addRow("t0-refusal-%s", code) << 0 << "reply" << code << WrongLogin << u << error << true << 10 << 10
+                                             << "1/1" << before0 << chart0;
+        QTest::addRow("t1-refusal-%s", code) << 1 << "reply" << code << WrongLogin << u << error << true << 12 << 12
+                                             << "1/1" << before1 << chart1;
+    }
+    QTest::newRow("t0-bare-02") << 0 << "reply" << "02" << "" << "" << 0 << true << 0 << 0 << "1/0"
+                                << QStringList{"0", "0", "0", "0", "0"} << L{0, 0, 0, 0};
+    QTest::newRow("t0-empty") << 0 << "empty" << "" << "" << "" << 0 << true << 0 << 0 << "1/0"
+                              << QStringList{"0", "0", "0", "0", "0"} << L{0, 0, 0, 0};
+    QTest::newRow("t0-status13") << 0 << "reply" << "a 5321234560 13\n" << "" << "" << 0 << true << 1 << 1 << "1/1"
+                                 << QStringList{"1", "0", "0", "0", "1"} << L{0, 0, 0, 1};
+    QTest::newRow("t0-two-fields") << 0 << "reply" << "a 5321234560 3\nb 5321234561\n"
+                                   << "Raporun 2. satırı okunamadı: üç alan bulunamadı.\r\n" + Failure << u << error
+                                   << true << 10 << 10 << "1/1" << before0 << chart0;
+    QTest::newRow("t0-status-x") << 0 << "reply" << "a 5321234560 x\n" << Failure << u << error << true << 10 << 10
+                                 << "1/1" << before0 << chart0;
+
+    QTest::newRow("t1-ok") << 1 << "" << "" << "" << "" << 0 << true << 12 << 12 << "1/1" << before1 << chart1;
+    QTest::newRow("t1-refused") << 1 << "refused" << "" << NoConnection1 << u << info << true << 12 << 12 << "1/1"
+                                << before1 << chart1;
+    QTest::newRow("t1-html500") << 1 << "html500" << "" << NoConnection1 << u << info << true << 12 << 12 << "1/1"
+                                << before1 << chart1;
+    QTest::newRow("t1-100") << 1 << "reply" << "100" << "Server Yoğun Lütfen Daha Sonra Tekrar Deneyiniz" << "Uyar"
+                            << error << false << 0 << 12 << "1/1" << before1 << chart1;
+    QTest::newRow("t1-17") << 1 << "reply" << "17" << "Hatalı Tarih Girişi" << "Uyar" << error << false << 0 << 12
+                           << "1/1" << before1 << chart1;
+    QTest::newRow("t1-18") << 1 << "reply" << "18" << "Bu Tarihler Arasında Gönderilmiş Rapor Yok." << "Uyar" << info
+                           << false << 0 << 12 << "1/1" << before1 << chart1;
+    QTest::newRow("t1-19") << 1 << "reply" << "19" << "Tanımlanamıyan Hata." << "Uyar" << error << false << 0 << 12
+                           << "1/1" << before1 << chart1;
+    QTest::newRow("t1-empty") << 1 << "empty" << "" << "" << "" << 0 << true << 0 << 0 << "1/0"
+                              << QStringList{"0", "0", "0", "0", "0"} << L{0, 0, 0, 0};
+    QTest::newRow("t1-two-fields") << 1 << "reply" << "a 5321234560 3\nb 5321234561\n" << Failure << u << error
+                                   << true << 12 << 12 << "1/1" << before1 << chart1;
+}
+
+void TestFrmSmsReport::fetchStates()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, kind);
+    QFETCH(QString, param);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(bool, open);
+    QFETCH(int, listRows);
+    QFETCH(int, viewRows);
+    QFETCH(QString, pager);
+    QFETCH(QStringList, summary);
+    QFETCH(QList<int>, chart);
+
+    ReportPageRig rig;
+    QVERIFY(rig.started);
+    frmSMSReport &page = rig.open();
+    if (tab == 1) {
+        rig.child<QTabWidget>("SSTab1")->setCurrentIndex(1);
+        selectDates(rig, QDate(2024, 3, 1), QDate(2024, 3, 2));
+    } else {
+        rig.child<QTableView>("DataGrid1")->selectRow(1); // package 100001
+    }
+    fetch(rig, tab);
+    QCOMPARE(rig.prompt.shown.size(), 0);
+    QCOMPARE(page.reportList().totalCount(), tab == 0 ? 10 : 12);
+    // A tick taken away before the next fetch: the fetch ticks it again.
+    rig.child<QCheckBox>(tab == 0 ? "Check2" : "Check6")->setChecked(false);
+
+    const int action = tab == 0 ? 11 : 17;
+    if (kind == u"refused")
+        rig.sim.stopListening();
+    else if (kind == u"reply")
+        rig.replyNext(action, param);
+    else if (!kind.isEmpty())
+        rig.switchNext(action, kind);
+    fetch(rig, tab);
+    rig.sim.resumeListening();
+
+    if (message.isEmpty()) {
+        QCOMPARE(rig.prompt.texts(), QStringList());
+    } else {
+        QCOMPARE(rig.prompt.shown.size(), 1);
+        QVERIFY2(rig.prompt.last()->text.endsWith(message), qPrintable(rig.prompt.last()->text));
+        QCOMPARE(rig.prompt.last()->title, title);
+        QCOMPARE(int(rig.prompt.last()->icon), icon);
+    }
+    QCOMPARE(page.reportList().isOpen(), open);
+    QCOMPARE(page.reportList().totalCount(), listRows);
+    const char *lw = tab == 0 ? "lw2" : "lw3";
+    QCOMPARE(rig.rows(lw), viewRows);
+    QCOMPARE(rig.pagerText(tab == 0 ? "zibPager1" : "zibPager2"), pager);
+    const QList<const char *> boxes = tab == 0 ? QList<const char *>{"Text1", "Text2", "Text3", "Text4", "Text5"}
+                                               : QList<const char *>{"Text6", "Text7", "Text8", "Text9", "Text10"};
+    QStringList got;
+    for (const char *b : boxes)
+        got << rig.text(b);
+    QCOMPARE(got, summary);
+    const ChartPageState &c = rig.pages.frmGrafik;
+    QCOMPARE((QList<int>{c.a1, c.a2, c.a3, c.a4}), chart);
+
+    // Whatever the outcome: the buttons and the ticks are usable, the wait box gone.
+    const QList<const char *> buttons = tab == 0
+        ? QList<const char *>{"TavXpButton1", "TavXpButton10", "TavXpButton13", "TavXpButton3", "TavXpButton2",
+                              "TavXpButton15", "TavXpButton11"}
+        : QList<const char *>{"TavXpButton4", "TavXpButton14", "TavXpButton6", "TavXpButton5", "TavXpButton16",
+                              "TavXpButton12"};
+    for (const char *b : buttons)
+        QVERIFY2(rig.child<TavXpButton>(b)->isEnabled(), b);
+    const QList<const char *> checks = tab == 0 ? QList<const char *>{"Check1", "Check2", "Check3", "Check4"}
+                                                : QList<const char *>{"Check5", "Check6", "Check7", "Check8"};
+    for (const char *b : checks) {
+        QVERIFY2(rig.child<QCheckBox>(b)->isEnabled(), b);
+        QVERIFY2(rig.child<QCheckBox>(b)->isChecked(), b);
+    }
+    QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
+    QCOMPARE(rig.sim.requestErrorCount(), 0);
+}
+
+void TestFrmSmsReport::emptyPackageLogAsksNothing()
+{
+    ReportPageRig rig;
+    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("DELETE FROM GidenMesaj")));
+    rig.open();
+    fetch(rig, 0);
+    QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("Raporlanacak mesaj gönderim kaydı bulunamadı.")});
+    QCOMPARE(int(rig.prompt.last()->icon), int(Prompt::Icon::Information));
+    QVERIFY(rig.sim.log().isEmpty());
+    QVERIFY(!rig.child<QCheckBox>("Check1")->isEnabled());
+}
+
+void TestFrmSmsReport::dateRangeRequestAndSummary()
+{
+    ReportPageRig rig;
+    rig.open();
+    rig.child<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    selectDates(rig, QDate(2008, 3, 7), QDate(2008, 12, 9));
+    fetch(rig, 1);
+    QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("Bu Tarihler Arasında Gönderilmiş Rapor Yok.")});
+    const auto log = rig.sim.log();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].parsed.value(QStringLiteral("fDate")).toString(), QStringLiteral("2008-03-07"));
+    QCOMPARE(log[0].parsed.value(QStringLiteral("lDate")).toString(), QStringLiteral("2008-12-09"));
+    QVERIFY(log[0].passwordOk);
+    QCOMPARE(log[0].parsed.value(QStringLiteral("userName")).toString(), QStringLiteral("demo-DEMO01"));
+
+    selectDates(rig, QDate(2024, 3, 1), QDate(2024, 3, 1));
+    fetch(rig, 1);
+    QCOMPARE(rig.text("Text12"), QStringLiteral("01.03.2024"));
+    QCOMPARE(rig.text("Text13"), QStringLiteral("01.03.2024"));
+    QCOMPARE(rig.text("Text6"), QStringLiteral("10"));
+    QCOMPARE(rig.text("Text1"), QStringLiteral("0")); // the other tab's summary untouched
+}
+
+void TestFrmSmsReport::namesOnPage()
+{
+    ReportPageRig rig;
+    QVERIFY(rig.addContact(QStringLiteral("5321234560"), QStringLiteral("Ali"), QStringLiteral("Yılmaz")));
+    QVERIFY(rig.addContact(QStringLiteral("5321234561"), QStringLiteral("Ayşe"), QString()));
+    QVERIFY(rig.addContact(QStringLiteral("5321234561"), QStringLiteral("Başka"), QStringLiteral("Kişi")));
+    rig.open();
+    rig.child<QTableView>("DataGrid1")->selectRow(1);
+    fetch(rig, 0);
+    QCOMPARE(rig.text("Text11"), QStringLiteral("100001"));
+    QCOMPARE(rig.rows("lw2"), 10);
+    // Shown as the report gives it, found by its last ten digits.
+    QCOMPARE(rig.cell("lw2", 0, 0), QStringLiteral("905321234560"));
+    QCOMPARE(rig.cell("lw2", 0, 1), QStringLiteral("Ali"));
+    QCOMPARE(rig.cell("lw2", 0, 2), QStringLiteral("Yılmaz"));
+    QCOMPARE(rig.cell("lw2", 0, 3), QStringLiteral("İletildi"));
+    QCOMPARE(rig.cell("lw2", 1, 1), QStringLiteral("Ayşe"));
+    QCOMPARE(rig.cell("lw2", 1, 2), QString());
+    QCOMPARE(rig.cell("lw2", 2, 1), QString());
+    QCOMPARE(rig.cell("lw2", 5, 3), QStringLiteral("Zaman Aşımı"));
+    QCOMPARE(rig.cell("lw2", 9, 3), QStringLiteral("Beklemede"));
+    QCOMPARE(rig.child<QTreeWidget>("lw2")->currentItem(), rig.child<QTreeWidget>("lw2")->topLevelItem(0));
+}
+
+void TestFrmSmsReport::tabChangeResetsListsKeepsSummary()
+{
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    rig.child<QTableView>("DataGrid1")->selectRow(1);
+    fetch(rig, 0);
+    rig.child<QCheckBox>("Check3")->setChecked(false);
+    rig.child<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    QCOMPARE(page.reportList().totalCount(), 0);
+    QCOMPARE(page.reportList().filter(), ReportStatusSet(0));
+    QCOMPARE(rig.rows("lw2"), 0);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("1/0"));
+    QCOMPARE(rig.text("Text1"), QStringLiteral("10"));
+    QCOMPARE(rig.text("Text3"), QStringLiteral("5"));
+    QVERIFY(!rig.child<QCheckBox>("Check3")->isChecked()); // ticks stay as they were
+    QVERIFY(rig.child<QCheckBox>("Check1")->isEnabled());
+    QCOMPARE(rig.pages.frmGrafik.a1, 5);
+}
+
+void TestFrmSmsReport::filterAndPaging()
+{
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    // 60 rows, 50 delivered.
+    rig.replyNext(11, ReportPageRig::report(60, [](int i) { return i < 50 ? 3 : 5; }));
+    fetch(rig, 0);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("1/3"));
+    QCOMPARE(rig.rows("lw2"), 28);
+    QCOMPARE(page.reportList().filter(), ReportStatusSet(0)); // a fetched list starts unfiltered
+    auto *pager = rig.child<zibPager>("zibPager1");
+    emit pager->PageChange(2); // previous on page 1: nothing
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("1/3"));
+    emit pager->PageChange(1);
+    QCOMPARE(rig.rows("lw2"), 28);
+    QCOMPARE(rig.cell("lw2", 0, 0), QStringLiteral("9053212") + QStringLiteral("00028"));
+    emit pager->PageChange(1);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("3/3"));
+    QCOMPARE(rig.rows("lw2"), 4);
+    emit pager->PageChange(1); // past the last page: nothing
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("3/3"));
+    emit pager->PageChange(7); // unknown index
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("3/3"));
+    emit pager->PageChange(2);
+    emit pager->PageChange(2);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("1/3"));
+
+    // Untick delivered on page 1: the ten others on one page.
+    rig.child<QCheckBox>("Check2")->setChecked(false);
+    QCOMPARE(rig.state.DurumFiltresi,
+             QStringLiteral("Durum = 'Beklemede' OR Durum = 'Zaman Aşımı' OR Durum = 'Reddedildi'"));
+    QCOMPARE(rig.rows("lw2"), 10);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("1/1"));
+    QCOMPARE(rig.cell("lw2", 0, 3), QStringLiteral("Zaman Aşımı"));
+    // No tick at all shows the whole report.
+    for (const char *b : {"Check1", "Check3", "Check4"})
+        rig.child<QCheckBox>(b)->setChecked(false);
+    QCOMPARE(rig.state.DurumFiltresi, QString());
+    QCOMPARE(rig.rows("lw2"), 28);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("1/3"));
+    // Setting a tick it already has runs nothing.
+    rig.state.DurumFiltresi = QStringLiteral("unchanged");
+    rig.child<QCheckBox>("Check1")->setChecked(false);
+    QCOMPARE(rig.state.DurumFiltresi, QStringLiteral("unchanged"));
+    // Counts and chart keep the whole report.
+    QCOMPARE(rig.text("Text3"), QStringLiteral("50"));
+    QCOMPARE(rig.pages.frmGrafik.a1, 50);
+    QCOMPARE(page.reportList().totalCount(), 60);
+}
+
+void TestFrmSmsReport::pageBeyondFilteredCount()
+{
+    ReportPageRig rig;
+    rig.open();
+    // 60 rows, all delivered.
+    rig.replyNext(11, ReportPageRig::report(60, [](int) { return 3; }));
+    fetch(rig, 0);
+    auto *pager = rig.child<zibPager>("zibPager1");
+    emit pager->PageChange(1);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("2/3"));
+    rig.child<QCheckBox>("Check2")->setChecked(false);
+    QCOMPARE(rig.rows("lw2"), 0);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("2/3"));
+    emit pager->PageChange(1);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("3/3"));
+    QCOMPARE(rig.rows("lw2"), 0);
+    rig.child<QCheckBox>("Check2")->setChecked(true);
+    QCOMPARE(rig.rows("lw2"), 4);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("3/3"));
+
+    // Page 3 of a filter that fits on one page: the last page that exists.
+    rig.replyNext(11, ReportPageRig::report(60, [](int i) { return i < 50 ? 3 : 0; }));
+    fetch(rig, 0);
+    emit pager->PageChange(1);
+    emit pager->PageChange(1);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("3/3"));
+    rig.child<QCheckBox>("Check2")->setChecked(false);
+    QCOMPARE(rig.pagerText("zibPager1"), QStringLiteral("1/1"));
+    QCOMPARE(rig.rows("lw2"), 10);
+}
+
+void TestFrmSmsReport::ticksOnClosedList()
+{
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    rig.child<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    selectDates(rig, QDate(2024, 3, 1), QDate(2024, 3, 2));
+    fetch(rig, 1);
+    QCOMPARE(rig.rows("lw3"), 12);
+    rig.replyNext(17, QStringLiteral("18"));
+    fetch(rig, 1);
+    QVERIFY(!page.reportList().isOpen());
+    QCOMPARE(rig.rows("lw3"), 12); // the old rows stay on show
+    rig.child<QCheckBox>("Check6")->setChecked(false);
+    QCOMPARE(rig.state.DurumFiltresi,
+             QStringLiteral("Durum = 'Beklemede' OR Durum = 'Zaman Aşımı' OR Durum = 'Reddedildi'"));
+    QCOMPARE(rig.rows("lw3"), 0);
+    QCOMPARE(rig.pagerText("zibPager2"), QStringLiteral("1/1"));
+    emit rig.child<zibPager>("zibPager2")->PageChange(1);
+    QCOMPARE(rig.pagerText("zibPager2"), QStringLiteral("1/1"));
+}
+
+void TestFrmSmsReport::numberTabPaging()
+{
+    // Only the pager here: the number history itself is the number tab's own test.
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    rig.child<QTabWidget>("SSTab1")->setCurrentIndex(2);
+    QCOMPARE(page.reportList().totalCount(), 0);
+    emit rig.child<zibPager>("zibPager3")->PageChange(1);
+    QCOMPARE(rig.pagerText("zibPager3"), QStringLiteral("1/0"));
+}
+
+QTEST_MAIN(TestFrmSmsReport)
+#include "tst_frmsmsreport.moc"

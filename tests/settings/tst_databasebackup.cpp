@@ -1,0 +1,303 @@
+#include "settings/databasebackup.h"
+
+#include "core/db/database.h"
+#include "core/db/pellorastatus.h"
+#include "core/db/sqlutil.h"
+#include "support/testdatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// Run as a child (this program with --write-rows PATH): inserts received-message
+// rows into PATH one statement at a time until it is killed, and says when the
+// first one is in.
+int writeRows(const QString &path)
+{
+    if (!Db::openConnection(QStringLiteral("writer"), path))
+        return 1;
+    const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("writer"));
+    for (int i = 0;; ++i) {
+        if (!Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
+                       {QStringLiteral("2024-03-05 14:22:10"), QStringLiteral("5321234567"),
+                        QStringLiteral("satır %1 ").arg(i).repeated(20)}))
+            return 2;
+        if (i == 0) {
+            fputs("writing\n", stdout);
+            fflush(stdout);
+        }
+    }
+}
+
+QString scalarIn(const QString &path, const QString &sql)
+{
+    const QString name = QStringLiteral("probe");
+    QString out = QStringLiteral("<unreadable>");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            const auto v = Sql::scalar(db, sql);
+            if (v)
+                out = v->toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+} // namespace
+
+class TestDatabaseBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void backupWhilePelloraAndAWriterWork();
+    void backupReplacesTheOneInTheFolder();
+    void backupIntoTheDataFolderIsRefused();
+    void backupIntoAMissingFolderFails();
+    void restore_data();
+    void restore();
+    void restoreStopsARealPellora();
+
+private:
+    QString makeBackup(const QString &marker);
+    bool startPellora(QProcess &p);
+    QString status() { return scalarIn(m_db->path(), QStringLiteral("SELECT status FROM pellorastatus")); }
+    QString marker(const QString &path) { return scalarIn(path, QStringLiteral("SELECT Grup FROM Grup")); }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_outDir;
+    QString m_outPath;
+    QTemporaryDir m_config;
+};
+
+void TestDatabaseBackup::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    m_outDir = std::make_unique<QTemporaryDir>();
+    m_outPath = m_outDir->path();
+    QVERIFY(m_db->isValid() && m_outDir->isValid());
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('canlı')")));
+}
+
+void TestDatabaseBackup::cleanup()
+{
+    m_db.reset();
+    m_outDir.reset();
+}
+
+bool TestDatabaseBackup::startPellora(QProcess &p)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TEXTORIA_HOME"), m_db->folder());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
+    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(PELLORA_PROGRAM), {});
+    return p.waitForStarted();
+}
+
+// A data file of ours holding one group named `marker`, in its own folder.
+QString TestDatabaseBackup::makeBackup(const QString &marker)
+{
+    const QString folder = QDir(m_outPath).filePath(marker);
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("data.mdb"));
+    {
+        if (!Db::openConnection(QStringLiteral("maker"), path))
+            return {};
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("maker"), false);
+        Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES (?)"), {marker});
+        Sql::exec(db, QStringLiteral("UPDATE pellorastatus SET status = '1'"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+    return path;
+}
+
+void TestDatabaseBackup::backupWhilePelloraAndAWriterWork()
+{
+    QProcess pellora;
+    QVERIFY(startPellora(pellora));
+    QTRY_COMPARE(status(), QStringLiteral("1"));
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-rows"), m_db->path()});
+    QVERIFY(writer.waitForReadyRead(10000));
+
+    const QString target = QDir(m_outPath).filePath(QStringLiteral("data.mdb"));
+    QList<int> counts;
+    for (int round = 0; round < 3; ++round) {
+        QString error;
+        QVERIFY2(DatabaseBackup::backupTo(m_outPath, &error), qPrintable(error));
+        QCOMPARE(scalarIn(target, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(marker(target), QStringLiteral("canlı"));
+        counts << scalarIn(target, QStringLiteral("SELECT count(*) FROM int_msgbox")).toInt();
+    }
+    QVERIFY2(counts.first() > 0 && counts.last() > counts.first(), "rows were written while the backups ran");
+    QCOMPARE(QFile::permissions(target) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QCOMPARE(QDir(m_outPath).entryList(QDir::Files), QStringList{QStringLiteral("data.mdb")}); // no temporary left
+
+    writer.kill();
+    writer.waitForFinished();
+    QCOMPARE(pellora.state(), QProcess::Running);
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(pellora.waitForFinished(10000));
+}
+
+void TestDatabaseBackup::backupReplacesTheOneInTheFolder()
+{
+    const QString old = makeBackup(QStringLiteral("eski"));
+    const QString folder = QFileInfo(old).absolutePath();
+    QString error;
+    QVERIFY2(DatabaseBackup::backupTo(folder, &error), qPrintable(error));
+    QCOMPARE(marker(old), QStringLiteral("canlı"));
+}
+
+void TestDatabaseBackup::backupIntoTheDataFolderIsRefused()
+{
+    QString error;
+    QVERIFY(!DatabaseBackup::backupTo(m_db->folder(), &error));
+    QCOMPARE(error, QStringLiteral("Yedekleme klasörü, Textoria verilerinin bulunduğu klasörden farklı olmalıdır."));
+    QCOMPARE(marker(m_db->path()), QStringLiteral("canlı"));
+    QCOMPARE(scalarIn(m_db->path(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+void TestDatabaseBackup::backupIntoAMissingFolderFails()
+{
+    QString error;
+    QVERIFY(!DatabaseBackup::backupTo(QDir(m_outPath).filePath(QStringLiteral("yok")), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestDatabaseBackup::restore_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("pelloraHolds"); // a Pellora that does not let go of its lock
+    QTest::addColumn<QString>("error");     // empty: replaced
+
+    const QString notOurs = QStringLiteral("Seçilen dosya bir Textoria veri dosyası değil: ");
+    QTest::newRow("good-backup") << "good" << false << QString();
+    QTest::newRow("text-file") << "text" << false << notOurs + QStringLiteral("dosya bir veri tabanı değil.");
+    QTest::newRow("no-TelDef") << "noTelDef" << false << notOurs + QStringLiteral("\"TelDef\" tablosu yok.");
+    QTest::newRow("no-cf05") << "noCf05" << false << notOurs + QStringLiteral("\"TelDef\" tablosunda \"cf05\" alanı yok.");
+    QTest::newRow("damaged") << "damaged" << false
+                             << QStringLiteral("Seçilen veri dosyası bozuk; bütünlük denetiminden geçmedi.");
+    QTest::newRow("pellora-does-not-stop") << "good" << true
+                                           << QStringLiteral("Pellora durdurulamadı; veri dosyası hâlâ kullanımda. "
+                                                             "Lütfen biraz sonra tekrar deneyiniz.");
+}
+
+void TestDatabaseBackup::restore()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, pelloraHolds);
+    QFETCH(QString, error);
+
+    QString source = makeBackup(QStringLiteral("yedek"));
+    QVERIFY(!source.isEmpty());
+    if (kind == u"text") {
+        source = QDir(m_outPath).filePath(QStringLiteral("data.txt"));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("5321234567\n5551112233\n");
+    } else if (kind == u"noTelDef" || kind == u"noCf05") {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(source);
+        QVERIFY(db.open());
+        QVERIFY(Sql::exec(db, kind == u"noTelDef" ? QStringLiteral("DROP TABLE TelDef")
+                                                    : QStringLiteral("ALTER TABLE TelDef DROP COLUMN cf05")));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    } else if (kind == u"damaged") {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 8192);
+        f.seek(4096); // the header of the second page: no valid page kind
+        f.write(QByteArray(16, '\x5a'));
+    }
+
+    QVERIFY(PelloraStatus::write(PelloraStatus::Running));
+    std::unique_ptr<QLockFile> held;
+    if (pelloraHolds) {
+        held = PelloraLock::make();
+        QVERIFY(held->tryLock(0));
+    }
+    int started = 0;
+    DatabaseBackup::RestoreOptions options;
+    options.lockWaitMs = 300;
+    options.startPellora = [&started] { ++started; };
+
+    QCOMPARE(DatabaseBackup::restoreFrom(source, options), error);
+
+    const QString live = m_db->path();
+    QVERIFY(!QFile::exists(live + QStringLiteral(".restore")));
+    if (error.isEmpty()) {
+        QCOMPARE(marker(live), QStringLiteral("yedek"));
+        QCOMPARE(marker(DatabaseBackup::safetyCopyPath()), QStringLiteral("canlı"));
+        QCOMPARE(status(), QStringLiteral("1")); // what the backup carried
+        QCOMPARE(started, 0);
+        QCOMPARE(scalarIn(live, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        QVERIFY(Db::OpenDatabase()); // the program's connection works on the new file
+        QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT Grup FROM Grup"))->toString(),
+                 QStringLiteral("yedek"));
+        return;
+    }
+    QCOMPARE(marker(live), QStringLiteral("canlı"));
+    QCOMPARE(scalarIn(live, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QVERIFY(!QFile::exists(DatabaseBackup::safetyCopyPath()));
+    QCOMPARE(status(), QStringLiteral("1"));
+    // Pellora was asked to stop only once the file had passed its checks.
+    QCOMPARE(started, pelloraHolds ? 1 : 0);
+}
+
+void TestDatabaseBackup::restoreStopsARealPellora()
+{
+    const QString source = makeBackup(QStringLiteral("yedek"));
+    QProcess pellora;
+    QVERIFY(startPellora(pellora));
+    QTRY_COMPARE(status(), QStringLiteral("1"));
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('son')")));
+
+    int started = 0;
+    DatabaseBackup::RestoreOptions options;
+    options.startPellora = [&started] { ++started; };
+    QCOMPARE(DatabaseBackup::restoreFrom(source, options), QString());
+    QVERIFY(pellora.state() == QProcess::NotRunning || pellora.waitForFinished(5000));
+    QCOMPARE(pellora.exitCode(), 0);
+    QCOMPARE(started, 0);
+    QCOMPARE(marker(m_db->path()), QStringLiteral("yedek"));
+    // The safety copy holds everything the live file had, the last row included.
+    QCOMPARE(scalarIn(DatabaseBackup::safetyCopyPath(), QStringLiteral("SELECT count(*) FROM Grup")), QStringLiteral("2"));
+    QCOMPARE(scalarIn(DatabaseBackup::safetyCopyPath(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--write-rows") == 0) {
+        QCoreApplication app(argc, argv);
+        return writeRows(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestDatabaseBackup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_databasebackup.moc"

@@ -1,0 +1,301 @@
+#include "settings/frmayarlar.h"
+
+#include "core/db/clientconfig.h"
+#include "core/db/database.h"
+#include "core/db/inboundsettings.h"
+#include "core/db/pellorastatus.h"
+#include "core/db/sqlutil.h"
+#include "shell/shellfixture.h"
+#include "settings/databasebackup.h"
+#include "ui/folderpicker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+// The page as a user meets it: what the load shows, where the buttons lead, and
+// that the tabs hand over to the seams of the program.
+class TestFrmAyarlar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void init();
+    void cleanup();
+
+    void loadShowsTheStoredValuesButNoPassword();
+    void loadInsertsTheInboundDefaultRow();
+    void linkOfTheInteractivePageOpensTheInboundTab();
+    void newClientCodeRestartsTheMainWindow();
+    void modeSwitchKeepsTheChosenPaths();
+    void nothingChosen_data();
+    void nothingChosen();
+    void backupAsksThenOpensTheFolder();
+    void restoreEndsTheProgram();
+    void failedRestoreKeepsTheProgram();
+    void leavingOpensTheBrowserPage();
+    void screenshots();
+
+private:
+    void click(const char *name);
+    frmAyarlar *page() { return m_page.get(); }
+
+    struct Navigator : PageNavigator {
+        QStringList calls;
+        void AttachForm(const QString &name) override { calls << QStringLiteral("attach ") + name; }
+        void DetachForm() override { calls << QStringLiteral("detach"); }
+    } m_nav;
+    ShellFixture f;
+    std::unique_ptr<frmAyarlar> m_page;
+    int m_restarts = 0;
+    int m_ends = 0;
+};
+
+void TestFrmAyarlar::init()
+{
+    QVERIFY(f.fresh());
+    QVERIFY(SaveUserSettings(*f.secrets, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"),
+                             QStringLiteral("1")));
+    QVERIFY(LoadClientConfig(f.state, *f.secrets).isEmpty());
+    m_restarts = m_ends = 0;
+    m_nav.calls.clear();
+    f.ctx.navigator = &m_nav;
+    f.ctx.restart = [this] { ++m_restarts; };
+    f.ctx.endProgram = [this] { ++m_ends; };
+    f.ctx.pelloraProgram = QStringLiteral("/opt/textoria/pellora");
+    m_page = std::make_unique<frmAyarlar>(f.ctx);
+}
+
+void TestFrmAyarlar::cleanup()
+{
+    m_page.reset();
+    if (f.secrets)
+        f.secrets->remove(SecretStore::inboundKey());
+    f.finish();
+}
+
+void TestFrmAyarlar::click(const char *name)
+{
+    auto *button = page()->findChild<TavXpButton *>(QString::fromLatin1(name));
+    QVERIFY(button);
+    emit button->Click();
+}
+
+void TestFrmAyarlar::loadShowsTheStoredValuesButNoPassword()
+{
+    QVERIFY(InboundSettings::save(Db::DbConnection(), *f.secrets, {true, QStringLiteral("inbox"), QStringLiteral("inbox123")}));
+    page()->load();
+    auto &ui = page()->form();
+    QCOMPARE(ui.Text1->text(), QStringLiteral("demo"));
+    QCOMPARE(ui.Text2->text(), QString());
+    QVERIFY(!ui.Text2->toolTip().isEmpty());
+    QCOMPARE(ui.Text3->text(), QStringLiteral("DEMO01"));
+    QVERIFY(ui.Check1->isChecked());
+    QCOMPARE(ui.Text4->text(), QStringLiteral("inbox"));
+    QCOMPARE(ui.Text5->text(), QString());
+    QVERIFY(ui.Check2->isChecked());
+    QCOMPARE(ui.SSTab1->currentIndex(), 0);
+    QCOMPARE(ui.SSTab1->tabText(1), QStringLiteral("İnteraktif Ayarları    "));
+    QCOMPARE(ui.TavXpButton8->Caption(), QStringLiteral("Yedekle"));
+    QVERIFY(ui.Option1->isChecked() && ui.TavXpButton6->isEnabled() && !ui.TavXpButton7->isEnabled());
+    QVERIFY(f.prompt.shown.isEmpty());
+}
+
+void TestFrmAyarlar::loadInsertsTheInboundDefaultRow()
+{
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
+    f.state.VantrelSaveSet.clear(); // a new record: no error, the box stays clear
+    page()->load();
+    QVERIFY(!page()->form().Check1->isChecked());
+    QVERIFY(!page()->form().Check2->isChecked());
+    QCOMPARE(page()->form().Text4->text(), QString());
+    const auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM int_Settings"));
+    QCOMPARE(rows->size(), 1);
+    QCOMPARE(rows->first(), (Sql::Row{QStringLiteral("0"), QString(), QString(), QStringLiteral("0"), QString()}));
+    QVERIFY(f.prompt.shown.isEmpty());
+}
+
+void TestFrmAyarlar::linkOfTheInteractivePageOpensTheInboundTab()
+{
+    f.pages.frmAyarlar.SSTab1 = 1;
+    page()->load();
+    QCOMPARE(page()->form().SSTab1->currentIndex(), 1);
+    QCOMPARE(f.pages.frmAyarlar.SSTab1, 0); // the next visit opens on the first tab
+}
+
+void TestFrmAyarlar::newClientCodeRestartsTheMainWindow()
+{
+    page()->load();
+    auto &ui = page()->form();
+    ui.Text3->setText(QStringLiteral("İZMİR"));
+    ProviderSimulator::Switch s;
+    s.service = QStringLiteral("gateway");
+    s.kind = QStringLiteral("reply");
+    s.param = QStringLiteral("1500\nDEMO\n");
+    f.sim.addSwitch(s);
+    click("TavXpButton1");
+    QCOMPARE(m_restarts, 1);
+    QVERIFY(f.state.RestartPending);
+
+    // Same code again: a box, no restart, and the typed password is not left in its box.
+    f.prompt.clear();
+    ui.Text2->setText(QStringLiteral("demo123"));
+    ui.Text3->setText(QStringLiteral("İZMİR"));
+    f.sim.addSwitch(s);
+    click("TavXpButton1");
+    QCOMPARE(m_restarts, 1);
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("İşlem Başarı İle Kaydedildi")});
+    QCOMPARE(ui.Text2->text(), QString());
+}
+
+void TestFrmAyarlar::modeSwitchKeepsTheChosenPaths()
+{
+    page()->load();
+    auto &ui = page()->form();
+    f.prompt.queuePath(f.db->folder());
+    click("TavXpButton6");
+    QCOMPARE(ui.Text16->text(), QDir::toNativeSeparators(f.db->folder()));
+    ui.Option2->click();
+    QVERIFY(!ui.TavXpButton6->isEnabled() && ui.TavXpButton7->isEnabled());
+    QCOMPARE(ui.TavXpButton8->Caption(), QStringLiteral("Geri Yükle"));
+    QCOMPARE(ui.Text16->text(), QDir::toNativeSeparators(f.db->folder()));
+    f.prompt.queuePath(QStringLiteral("/yedek/data.mdb"));
+    click("TavXpButton7");
+    QCOMPARE(ui.Text17->text(), QStringLiteral("/yedek/data.mdb"));
+    QCOMPARE(f.prompt.last()->kind, QStringLiteral("open"));
+    QVERIFY(f.prompt.last()->text.endsWith(QStringLiteral("|Textoria Veri Dosyası (data.mdb);;Tüm Dosyalar (*)")));
+    ui.Option1->click();
+    QVERIFY(ui.TavXpButton6->isEnabled() && !ui.TavXpButton7->isEnabled());
+    QCOMPARE(ui.TavXpButton8->Caption(), QStringLiteral("Yedekle"));
+    QCOMPARE(ui.Text17->text(), QStringLiteral("/yedek/data.mdb"));
+
+    // A cancelled folder choice empties the box.
+    click("TavXpButton6");
+    QCOMPARE(ui.Text16->text(), QString());
+}
+
+void TestFrmAyarlar::nothingChosen_data()
+{
+    QTest::addColumn<bool>("restoreMode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("backup") << false << "Lütfen yedekleme klasörünü seçiniz." << "Yedekleme";
+    QTest::newRow("restore") << true << "Lütfen Textoria veri dosyasını seçiniz." << "Geri Yükleme";
+}
+
+void TestFrmAyarlar::nothingChosen()
+{
+    QFETCH(bool, restoreMode);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QVERIFY(PelloraStatus::write(PelloraStatus::Running));
+    page()->load();
+    if (restoreMode)
+        page()->form().Option2->click();
+    click("TavXpButton8");
+    QCOMPARE(f.prompt.texts(), QStringList{text});
+    QCOMPARE(f.prompt.last()->title, title);
+    QCOMPARE(PelloraStatus::read()->toString(), PelloraStatus::Running);
+    QCOMPARE(QDir(f.db->folder()).entryList({QStringLiteral("data.mdb*")}, QDir::Files),
+             (QStringList{QStringLiteral("data.mdb"), QStringLiteral("data.mdb-shm"), QStringLiteral("data.mdb-wal")}));
+    QVERIFY(f.shell.calls.isEmpty());
+}
+
+void TestFrmAyarlar::backupAsksThenOpensTheFolder()
+{
+    QTemporaryDir out;
+    page()->load();
+    f.prompt.queuePath(out.path());
+    click("TavXpButton6");
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    click("TavXpButton8");
+    QCOMPARE(f.prompt.texts().mid(1),
+             (QStringList{QStringLiteral("Yedekleme işlemini başlatmak istiyor musunuz?"),
+                          QStringLiteral("Yedekleme işlemi başarıyla tamamlandı. Yedekleme klasörünü açmak istiyor musunuz?")}));
+    QVERIFY(QFile::exists(QDir(out.path()).filePath(QStringLiteral("data.mdb"))));
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.shell.calls.first().target, QDir::toNativeSeparators(out.path()));
+
+    // No to the first question copies nothing; No to the last opens nothing.
+    QVERIFY(QFile::remove(QDir(out.path()).filePath(QStringLiteral("data.mdb"))));
+    f.prompt.queueAnswer(Prompt::Answer::No);
+    click("TavXpButton8");
+    QVERIFY(!QFile::exists(QDir(out.path()).filePath(QStringLiteral("data.mdb"))));
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    f.prompt.queueAnswer(Prompt::Answer::No);
+    click("TavXpButton8");
+    QVERIFY(QFile::exists(QDir(out.path()).filePath(QStringLiteral("data.mdb"))));
+    QCOMPARE(f.shell.calls.size(), 1);
+}
+
+void TestFrmAyarlar::restoreEndsTheProgram()
+{
+    QTemporaryDir out;
+    QString error;
+    QVERIFY(DatabaseBackup::backupTo(out.path(), &error));
+    page()->load();
+    page()->form().Option2->click();
+    f.prompt.queuePath(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
+    click("TavXpButton7");
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    click("TavXpButton8");
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Geri yükleme işlemi başarıyla tamamlandı.Değişikliklerin "
+                                                   "etkinleşmesi için programı yeniden çalıştırmanız gerekiyor."));
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("Textoria"));
+    QCOMPARE(m_ends, 1);
+    QVERIFY(QFile::exists(f.db->path() + QStringLiteral(".bak")));
+}
+
+void TestFrmAyarlar::failedRestoreKeepsTheProgram()
+{
+    QTemporaryDir out;
+    QString error;
+    QVERIFY(DatabaseBackup::backupTo(out.path(), &error));
+    QVERIFY(PelloraStatus::write(PelloraStatus::Running));
+    const auto held = PelloraLock::make(); // a Pellora that does not end
+    QVERIFY(held->tryLock(0));
+    page()->load();
+    page()->form().Option2->click();
+    f.prompt.queuePath(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
+    click("TavXpButton7");
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    click("TavXpButton8");
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("Geri yükleme hatası"));
+    QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
+    QCOMPARE(m_ends, 0);
+    QCOMPARE(PelloraStatus::read()->toString(), PelloraStatus::Running);
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.shell.calls.first().kind, QStringLiteral("program"));
+    QCOMPARE(f.shell.calls.first().target, QStringLiteral("/opt/textoria/pellora"));
+}
+
+void TestFrmAyarlar::leavingOpensTheBrowserPage()
+{
+    page()->load();
+    click("TavXpButton9");
+    QCOMPARE(m_nav.calls, (QStringList{QStringLiteral("detach"), QStringLiteral("attach frmBrowser")}));
+    m_nav.calls.clear();
+    click("TavXpButton4");
+    QCOMPARE(m_nav.calls, (QStringList{QStringLiteral("detach"), QStringLiteral("attach frmBrowser")}));
+}
+
+// Pictures of the four tabs for a person to look at: written only when
+// TEXTORIA_SHOT_DIR names a folder.
+void TestFrmAyarlar::screenshots()
+{
+    const QString dir = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("TEXTORIA_SHOT_DIR not set");
+    page()->load();
+    page()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page()));
+    for (int i = 0; i < 4; ++i) {
+        page()->form().SSTab1->setCurrentIndex(i);
+        QVERIFY(page()->grab().save(QDir(dir).filePath(QStringLiteral("settings-tab%1.png").arg(i))));
+    }
+}
+
+QTEST_MAIN(TestFrmAyarlar)
+#include "tst_frmayarlar.moc"

@@ -1,0 +1,357 @@
+// The result screen against the simulated provider: filling, the account steps,
+// the checks before a send, the package that goes out, the reply table, the log
+// row, and the input guard while the package is posted.
+#include "core/db/sqlutil.h"
+#include "sms/frmsmsfinal.h"
+#include "smstestrig.h"
+
+#include "controls/tavxpbutton.h"
+
+#include <QCursor>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+frmSMSfinal *fill(SmsRig &rig, const QList<std::pair<QString, QString>> &rows, int skipped = 0)
+{
+    frmSMSfinal *s = frmSMSfinal::attachNew(rig.ctx);
+    if (!s)
+        return nullptr;
+    s->beginFill(QStringLiteral("Dosyadan SMS Gönder"));
+    for (const auto &r : rows)
+        s->addToSMS(r.first, r.second);
+    s->endFill(skipped);
+    return s;
+}
+
+QList<std::pair<QString, QString>> rows(int n, const QString &text)
+{
+    QList<std::pair<QString, QString>> out;
+    for (int i = 0; i < n; ++i)
+        out.append({QString::number(5320000000LL + i), text});
+    return out;
+}
+
+void clickSend(frmSMSfinal *s)
+{
+    emit s->findChild<TavXpButton *>(QStringLiteral("TavXpButton2"))->Click();
+}
+
+QList<Sql::Row> logRows(SmsRig &rig)
+{
+    return Sql::rows(rig.db.db(), QStringLiteral("SELECT msgid, msgtype, msgbody FROM GidenMesaj")).value_or(QList<Sql::Row>{});
+}
+} // namespace
+
+class TestResultScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fillShowsKindCreditAndAccount();
+    void accountReplies_data();
+    void accountReplies();
+    void removeRecomputes();
+    void checks_data();
+    void checks();
+    void mixedWarning_data();
+    void mixedWarning();
+    void replies_data();
+    void replies();
+    void failedLogShowsThreeLines();
+    void doubleClickWhilePostingSendsOnce();
+    void hostileReplyStoredLiterally();
+    void leftOutRowsAreNamed();
+    void scheduleBoxUsesClock();
+    void cancelLeavesForBrowser();
+    void screenshot();
+};
+
+void TestResultScreen::fillShowsKindCreditAndAccount()
+{
+    SmsRig rig;
+    auto *s = fill(rig, {{"5321234567", QString(100, 'a')}, {"5321234568", QString(200, 'b')}});
+    QVERIFY(s);
+    const auto &ui = s->form();
+    QCOMPARE(ui.Text2->text(), QStringLiteral("2"));
+    QCOMPARE(ui.Text3->text(), QStringLiteral("3"));
+    QVERIFY(ui.Label7->text().contains(QStringLiteral("ConcatSMS")));
+    QCOMPARE(ui.Text1->text(), QStringLiteral("1500"));
+    QCOMPARE(ui.Combo1->count(), 2);
+    QCOMPARE(ui.Combo1->currentText(), QStringLiteral("DEMO"));
+    QVERIFY(ui.DataGrid1->isEnabled());
+    QVERIFY(ui.TavXpButton3->isEnabled());
+    QVERIFY(!ui.Frame1->isVisible());
+    QCOMPARE(ui.DataGrid1->model()->rowCount(), 2);
+    QCOMPARE(ui.DataGrid1->columnWidth(0), 80);
+    QCOMPARE(rig.state.SendTypeLabel, QStringLiteral("Dosyadan SMS Gönder"));
+    QCOMPARE(rig.requests(4), 1); // once: the originator list is filled after the first activation
+}
+
+void TestResultScreen::accountReplies_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<QStringList>("originators");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("credit-and-one") << "120\nABC\n" << "120" << QStringList{"ABC"} << false;
+    QTest::newRow("rest-ignored") << "120\nABC\nXYZ" << "120" << QStringList{"ABC"} << false;
+    QTest::newRow("credit-only") << "120\n" << "120" << QStringList{} << false;
+    QTest::newRow("03") << "03" << "0" << QStringList{} << true;
+    QTest::newRow("01") << "01" << "0" << QStringList{} << true;
+    QTest::newRow("minus-one") << "-1" << "0" << QStringList{} << true;
+    QTest::newRow("empty") << "" << "0" << QStringList{} << true;
+    QTest::newRow("html") << "<HTML><BODY>x</BODY></HTML>\n" << "0" << QStringList{} << true;
+}
+
+void TestResultScreen::accountReplies()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, credit);
+    QFETCH(QStringList, originators);
+    QFETCH(bool, warning);
+    SmsRig rig;
+    rig.sim.addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("reply"), reply, 200, 0});
+    auto *s = fill(rig, rows(1, "a"));
+    const auto &ui = s->form();
+    QCOMPARE(ui.Text1->text(), credit);
+    QStringList got;
+    for (int i = 0; i < ui.Combo1->count(); ++i)
+        got << ui.Combo1->itemText(i);
+    QCOMPARE(got, originators);
+    QCOMPARE(ui.lblNet->isVisible(), warning);
+    QVERIFY(ui.DataGrid1->isEnabled()); // on every path
+}
+
+void TestResultScreen::removeRecomputes()
+{
+    SmsRig rig;
+    auto *s = fill(rig, {{"5321", QString(400, 'a')}, {"5322", "kısa"}});
+    const auto &ui = s->form();
+    QCOMPARE(ui.Label7->styleSheet(), QStringLiteral("color: red"));
+    QCOMPARE(ui.Text3->text(), QStringLiteral("2"));
+    ui.DataGrid1->setCurrentIndex(ui.DataGrid1->model()->index(1, 0));
+    emit ui.TavXpButton3->Click();
+    QCOMPARE(ui.Text2->text(), QStringLiteral("1"));
+    QCOMPARE(ui.Text3->text(), QStringLiteral("3")); // now kind 1: the long text's credits
+    QVERIFY(ui.Label7->text().contains(QStringLiteral("ConcatSMS")));
+}
+
+void TestResultScreen::checks_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("credit-equal") << "poor" << "poor123" << 2 << "Mesaj Başarı İle Gönderildi." << true;
+    QTest::newRow("credit-short") << "poor" << "poor123" << 3 << "SMS Göndermek İçin Yeterli Krediniz Yok" << false;
+    QTest::newRow("no-originator") << "noorig" << "noorig123" << 1
+                                   << "SMS Göndermek İçin Gönderen Bölümünü Seçmelisiniz" << false;
+    QTest::newRow("empty-list") << "demo" << "demo123" << 0 << "Gönderilecek Mesaj Listesi Boş !" << false;
+}
+
+void TestResultScreen::checks()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, count);
+    QFETCH(QString, message);
+    QFETCH(bool, sent);
+    SmsRig rig(user, password);
+    auto *s = fill(rig, rows(count, "kampanya"));
+    clickSend(s);
+    QCOMPARE(rig.prompt.shown.first().title, QStringLiteral("Mesaj Gönderim Onayı"));
+    QCOMPARE(rig.prompt.last()->text, message);
+    QCOMPARE(rig.requests(0), sent ? 1 : 0);
+    QCOMPARE(rig.shownPage(), sent ? QStringLiteral("frmSMSReport") : QStringLiteral("frmSMSfinal"));
+}
+
+void TestResultScreen::mixedWarning_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("evet") << true;
+    QTest::newRow("hayir") << false;
+}
+
+void TestResultScreen::mixedWarning()
+{
+    QFETCH(bool, yes);
+    SmsRig rig;
+    auto *s = fill(rig, {{"5321234567", QString(200, 'a')}, {"5321234568", "kısa"}});
+    rig.prompt.queueAnswer(yes ? Prompt::Answer::Yes : Prompt::Answer::No);
+    rig.prompt.queueAnswer(Prompt::Answer::Yes);
+    clickSend(s);
+    QVERIFY(rig.prompt.shown.first().text.startsWith(QStringLiteral("Göndermek istediğiniz mesajlardan")));
+    QCOMPARE(rig.prompt.shown.first().title, QStringLiteral("Textoria"));
+    if (!yes) {
+        QCOMPARE(rig.shownPage(), QStringLiteral("frmBrowser"));
+        QCOMPARE(rig.requests(1), 0);
+        return;
+    }
+    QCOMPARE(rig.requests(1), 1);
+    const QJsonArray messages = rig.sim.log().constLast().parsed.value(QStringLiteral("messages")).toArray();
+    QCOMPARE(messages.at(0).toObject().value(QStringLiteral("text")).toString(), QString(160, 'a'));
+    QCOMPARE(messages.at(1).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("kisa"));
+}
+
+void TestResultScreen::replies_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("logged");
+    QTest::newRow("id") << "reply" << "ID 77" << "frmSMSReport" << "Mesaj Başarı İle Gönderildi." << 1;
+    QTest::newRow("id-bare") << "reply" << "ID" << "frmSMSReport" << "Mesaj Başarı İle Gönderildi." << 1;
+    QTest::newRow("id-lower") << "reply" << "id 5" << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz." << 0;
+    QTest::newRow("drop") << "drop" << "" << "frmSMSReport" << "Lütfen sistem yöneticinize başvurunuz." << 0;
+    QTest::newRow("timeout") << "delay" << "3000" << "frmSMSReport" << "Lütfen sistem yöneticinize başvurunuz." << 0;
+    QTest::newRow("01") << "reply" << "01" << "frmSMSReport" << "Lütfen kullanıcı adı ve parolanızı kontrol ediniz." << 0;
+    QTest::newRow("02") << "reply" << "02" << "frmSMSReport" << "Lütfen müşteri temsilcinizle temasa geçiniz." << 0;
+    QTest::newRow("04") << "reply" << "04" << "frmSMSfinal"
+                        << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << 0;
+    QTest::newRow("05") << "reply" << "05" << "frmSMSfinal"
+                        << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << 0;
+    QTest::newRow("html500") << "html500" << "" << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz." << 0;
+    QTest::newRow("empty") << "empty" << "" << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz." << 0;
+}
+
+void TestResultScreen::replies()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, param);
+    QFETCH(QString, page);
+    QFETCH(QString, box);
+    QFETCH(int, logged);
+    SmsRig rig;
+    auto *s = fill(rig, rows(3, "Şubat kampanyası"));
+    rig.sim.addSwitch({QStringLiteral("gateway"), 0, kind, param, 200, 1});
+    clickSend(s);
+    const auto *shown = rig.prompt.last();
+    QVERIFY(shown->text.endsWith(box));
+    QCOMPARE(shown->title, QStringLiteral("Uyarı"));
+    QCOMPARE(shown->icon, logged ? Prompt::Icon::Information : Prompt::Icon::Critical);
+    QCOMPARE(rig.shownPage(), page);
+    const auto log = logRows(rig);
+    QCOMPARE(log.size(), logged);
+    if (logged) {
+        QCOMPARE(log.first().at(0).toString(), param.mid(3).trimmed());
+        QCOMPARE(log.first().at(1).toString(), QStringLiteral("Dosyadan SMS Gönder"));
+        QCOMPARE(log.first().at(2).toString(), QStringLiteral("İlk Kayıt :Şubat kampanyası"));
+    }
+    if (page == QLatin1String("frmSMSfinal")) { // the list stays and can go again
+        QCOMPARE(s->messageList().size(), 3);
+        QVERIFY(!s->form().Frame1->isVisible());
+        QCOMPARE(s->form().DataGrid1->model()->rowCount(), 3);
+    }
+}
+
+void TestResultScreen::failedLogShowsThreeLines()
+{
+    SmsRig rig;
+    auto *s = fill(rig, rows(2, "a"));
+    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("DROP TABLE GidenMesaj")));
+    clickSend(s);
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Mesaj Başarı İle Gönderildi.\r\nAncak Bilgisayarınız Üzerindeki Bir "
+                                                     "Program Veri Tabanına Veri Girişine İzin Vermiyor\r\nBu Sebeple "
+                                                     "Gönderim Raporu Veri Tabanına Yazılamadı"));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+    QCOMPARE(rig.requests(0), 1); // never sent again
+    QCOMPARE(rig.shownPage(), QStringLiteral("frmSMSReport"));
+}
+
+void TestResultScreen::doubleClickWhilePostingSendsOnce()
+{
+    SmsRig rig;
+    auto *s = fill(rig, rows(2, "a"));
+    auto *send = s->findChild<TavXpButton *>(QStringLiteral("TavXpButton2"));
+    rig.sim.addSwitch({QStringLiteral("gateway"), 0, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
+    // Clicks through the window system, as a user's arrive; the second lands
+    // while the package is on its way.
+    const auto click = [send] {
+        QWindow *win = send->window()->windowHandle();
+        QTest::mouseClick(win, Qt::LeftButton, {}, win->mapFromGlobal(send->mapToGlobal(send->rect().center())));
+    };
+    QCursor::setPos(send->mapToGlobal(send->rect().center())); // the button reacts to a pointer over it
+    QCoreApplication::processEvents();
+    QTimer::singleShot(100, send, click);
+    click();
+    QCoreApplication::processEvents();
+    int confirmations = 0;
+    for (const auto &shown : rig.prompt.shown)
+        confirmations += shown.title == QStringLiteral("Mesaj Gönderim Onayı");
+    QCOMPARE(confirmations, 1);
+    QCOMPARE(rig.requests(0), 1);
+}
+
+void TestResultScreen::hostileReplyStoredLiterally()
+{
+    SmsRig rig(QStringLiteral("o'neil&co"), QStringLiteral("p&<>'\""));
+    rig.state.VantrelCompany = QStringLiteral("T<1>");
+    auto *s = fill(rig, {{"5321234567", "a"}, {"53<1", "b"}});
+    rig.sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("reply"), QStringLiteral("ID 1'); --"), 200, 1});
+    clickSend(s);
+    QCOMPARE(rig.sim.requestErrorCount(), 0);
+    QVERIFY(rig.sim.log().constLast().passwordOk);
+    QCOMPARE(logRows(rig).first().at(0).toString(), QStringLiteral("1'); --"));
+}
+
+void TestResultScreen::leftOutRowsAreNamed()
+{
+    SmsRig rig;
+    auto *s = fill(rig, {{"5321234567", "a"}, {"5321234568", QString(1001, 'x')}, {"53,21", "a"}}, 2);
+    QVERIFY(s->form().lblAtlanan->isVisible());
+    QVERIFY(s->form().lblAtlanan->text().contains(QStringLiteral(": 3 ")));
+    clickSend(s);
+    QVERIFY(rig.prompt.shown.first().text.contains(QStringLiteral("virgül içeren 1 kayıt gönderilmeyecek.")));
+    QCOMPARE(rig.sim.log().constLast().parsed.value(QStringLiteral("numbers")).toString(), QStringLiteral("5321234567,"));
+}
+
+void TestResultScreen::scheduleBoxUsesClock()
+{
+    SmsRig rig;
+    auto *s = fill(rig, rows(1, "a"));
+    const auto &ui = s->form();
+    QCOMPARE(ui.Label2->text(), QStringLiteral("15.06.2026 14:30:30"));
+    QCOMPARE(ui.DTPicker1->date(), QDate(2026, 6, 15));
+    ui.DTPicker1->setDate(QDate(2027, 1, 1));
+    QVERIFY(ui.Check1->isChecked());
+    ui.DTPicker2->setTime(QTime(1, 0)); // not today: the time changes nothing
+    QVERIFY(ui.Check1->isChecked());
+    ui.DTPicker1->setDate(QDate(2026, 6, 15));
+    QVERIFY(!ui.Check1->isChecked());
+    ui.DTPicker2->setTime(QTime(15, 0));
+    QVERIFY(ui.Check1->isChecked());
+    ui.DTPicker1->setDate(QDate(2026, 12, 31));
+    ui.DTPicker2->setTime(QTime(23, 59));
+    clickSend(s);
+    QVERIFY(rig.prompt.shown.first().text.endsWith(QStringLiteral("31.12.2026 saat 23:59 de gönderilecektir. Devam etmek istiyor musunuz?")));
+    QVERIFY(rig.sim.log().constLast().body.contains(QStringLiteral("<SDate>311220262359</SDate>")));
+}
+
+void TestResultScreen::cancelLeavesForBrowser()
+{
+    SmsRig rig;
+    auto *s = fill(rig, rows(1, "a"));
+    emit s->form().TavXpButton1->Click();
+    QVERIFY(rig.state.CancelRequested);
+    QCOMPARE(rig.shownPage(), QStringLiteral("frmBrowser"));
+}
+
+void TestResultScreen::screenshot()
+{
+    SmsRig rig;
+    QList<std::pair<QString, QString>> list;
+    for (int i = 0; i < 50; ++i)
+        list.append({QString::number(5320000000LL + i), QStringLiteral("Sayın Müşterimiz %1, kampanyamız başladı. ").arg(i).repeated(5)});
+    auto *s = fill(rig, list);
+    QCOMPARE(s->messageList().MessageKind(), 1);
+    const QString dir = qEnvironmentVariable("TEXTORIA_SHOTS");
+    if (!dir.isEmpty())
+        QVERIFY(s->grab().save(dir + QStringLiteral("/resultscreen.png")));
+}
+
+QTEST_MAIN(TestResultScreen)
+#include "tst_resultscreen.moc"

@@ -1,0 +1,395 @@
+// The sending core without widgets: the message list's kind and credit, the
+// package documents, the reply table, the schedule rule, the counter and the log row.
+#include "core/db/sentmessagelog.h"
+#include "core/db/sqlutil.h"
+#include "core/text/smscounter.h"
+#include "sms/messagelist.h"
+#include "sms/schedulerule.h"
+#include "sms/sendreply.h"
+#include "sms/smspackage.h"
+#include "support/testdatabase.h"
+
+#include <QtTest>
+
+namespace {
+QString text(int length, QChar c = QLatin1Char('a'))
+{
+    return QString(length, c);
+}
+
+const QString Head = QStringLiteral("<MainmsgBody><UserName>u-C1</UserName><PassWord>p</PassWord>");
+const QString Tail = QStringLiteral("<Originator>DEMO</Originator><SDate></SDate></MainmsgBody>");
+
+SmsPackage::Request request(qint16 kind)
+{
+    SmsPackage::Request r;
+    r.userName = QStringLiteral("u-C1");
+    r.password = QStringLiteral("p");
+    r.originator = QStringLiteral("DEMO");
+    r.kind = kind;
+    return r;
+}
+} // namespace
+
+class TestSmsCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kindAndCredit_data();
+    void kindAndCredit();
+    void kindFollowsOrder();
+    void removingRecomputes();
+    void tooLongIsLeftOutAndCounted();
+    void packages_data();
+    void packages();
+    void cutThenClean();
+    void rowsTakingPart();
+    void stopFlagSendsNothingPartial();
+    void hostileValuesStayInsideTheirElements();
+    void scheduleText_data();
+    void scheduleText();
+    void replies_data();
+    void replies();
+    void dateRule_data();
+    void dateRule();
+    void timeRule_data();
+    void timeRule();
+    void counter_data();
+    void counter();
+    void logRow();
+};
+
+void TestSmsCore::kindAndCredit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("credit");
+    QTest::newRow("153") << 153 << 0 << 1;
+    QTest::newRow("154") << 154 << 0 << 2;
+    QTest::newRow("160") << 160 << 0 << 2;
+    QTest::newRow("161") << 161 << 1 << 2;
+    QTest::newRow("306") << 306 << 1 << 2;
+    QTest::newRow("307") << 307 << 1 << 3;
+    QTest::newRow("459") << 459 << 1 << 3;
+    QTest::newRow("460") << 460 << 1 << 4;
+    QTest::newRow("612") << 612 << 1 << 4;
+    QTest::newRow("613") << 613 << 1 << 5; // an expanded text past 612 counts its real parts
+    QTest::newRow("empty") << 0 << 0 << 1;
+}
+
+void TestSmsCore::kindAndCredit()
+{
+    QFETCH(int, length);
+    QFETCH(int, kind);
+    QFETCH(int, credit);
+    MessageList one;
+    one.addToSMS(QStringLiteral("5321234567"), text(length));
+    QCOMPARE(one.MessageKind(), kind);
+    QCOMPARE(one.CreditTotal(), credit);
+    QCOMPARE(one.requiredCredit(), kind == 1 ? credit : 1);
+
+    // In both orders beside a short text of 10 characters.
+    MessageList shortFirst;
+    shortFirst.addToSMS(QStringLiteral("5321234567"), text(10));
+    shortFirst.addToSMS(QStringLiteral("5321234568"), text(length));
+    QCOMPARE(shortFirst.MessageKind(), kind); // a long text after a short one: kind 1
+    QCOMPARE(shortFirst.CreditTotal(), credit + 1);
+    MessageList longFirst;
+    longFirst.addToSMS(QStringLiteral("5321234568"), text(length));
+    longFirst.addToSMS(QStringLiteral("5321234567"), text(10));
+    QCOMPARE(longFirst.MessageKind(), kind == 1 ? 2 : 0);
+    QCOMPARE(longFirst.requiredCredit(), 2); // kinds 0 and 2: one a row
+}
+
+void TestSmsCore::kindFollowsOrder()
+{
+    MessageList l;
+    l.addToSMS("1", text(200));
+    l.addToSMS("2", text(300));
+    QCOMPARE(l.MessageKind(), 1);
+    QCOMPARE(l.requiredCredit(), 4);
+    l.addToSMS("3", text(20));
+    QCOMPARE(l.MessageKind(), 2);
+    l.addToSMS("4", text(500));
+    QCOMPARE(l.MessageKind(), 2);
+    QCOMPARE(l.requiredCredit(), 4);
+    QCOMPARE(l.CreditTotal(), 2 + 2 + 1 + 4);
+}
+
+void TestSmsCore::removingRecomputes()
+{
+    MessageList l;
+    l.addToSMS("1", text(400));
+    l.addToSMS("2", text(20));
+    QCOMPARE(l.MessageKind(), 2);
+    l.removeAt(1);
+    QCOMPARE(l.MessageKind(), 1);
+    QCOMPARE(l.CreditTotal(), 3);
+    QCOMPARE(l.requiredCredit(), 3);
+    l.removeAt(0);
+    QCOMPARE(l.MessageKind(), 0);
+    QCOMPARE(l.CreditTotal(), 0);
+    l.removeAt(5); // nothing there: nothing happens
+    QCOMPARE(l.size(), 0);
+}
+
+void TestSmsCore::tooLongIsLeftOutAndCounted()
+{
+    MessageList l;
+    QVERIFY(l.addToSMS("1", text(1000)));
+    QVERIFY(!l.addToSMS("2", text(1001)));
+    QVERIFY(!l.addToSMS(text(51, QLatin1Char('5')), "x"));
+    QCOMPARE(l.size(), 1);
+    QCOMPARE(l.leftOut(), 2);
+    QCOMPARE(l.CreditTotal(), 7);
+}
+
+void TestSmsCore::packages_data()
+{
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("body");
+    const QString t100 = text(100);
+    const QString t400 = text(400);
+    QTest::newRow("same-short") << QStringList{"5321", "5322", "5323"} << QStringList{t100, t100, t100} << 0
+                                << "<Action>0</Action><Mesgbody>" + t100 + "</Mesgbody><Numbers>5321,5322,5323,</Numbers>";
+    QTest::newRow("same-long") << QStringList{"5321", "5322", "5323"} << QStringList{t400, t400, t400} << 40
+                               << "<Action>40</Action><Mesgbody>" + t400 + "</Mesgbody><Numbers>5321,5322,5323,</Numbers>";
+    QTest::newRow("different-short") << QStringList{"5321", "5322"} << QStringList{"Ali", "Veli"} << 1
+                                     << "<Action>1</Action><Messages><Message><Mesgbody>Ali</Mesgbody><Number>5321</Number>"
+                                        "</Message><Message><Mesgbody>Veli</Mesgbody><Number>5322</Number></Message></Messages>";
+    QTest::newRow("long-then-short-cut") << QStringList{"5321", "5322"} << QStringList{t400, "kısa"} << 1
+                                         << "<Action>1</Action><Messages><Message><Mesgbody>" + text(160)
+                                                + "</Mesgbody><Number>5321</Number></Message><Message><Mesgbody>kisa"
+                                                  "</Mesgbody><Number>5322</Number></Message></Messages>";
+    QTest::newRow("short-then-long-whole") << QStringList{"5321", "5322"} << QStringList{"kısa", t400} << 41
+                                           << "<Action>41</Action><Messages><Message><Mesgbody>kisa</Mesgbody><Number>5321"
+                                              "</Number></Message><Message><Mesgbody>" + t400
+                                                  + "</Mesgbody><Number>5322</Number></Message></Messages>";
+    QTest::newRow("cleaned") << QStringList{"5321"} << QStringList{"Şükrü & Çiğdem <é> İĞÜÖ"} << 0
+                             << "<Action>0</Action><Mesgbody>Sukru - Cigdem [e] IGUO</Mesgbody><Numbers>5321,</Numbers>";
+    QTest::newRow("empty-and-comma-left-out") << QStringList{"5321", "", "5322,5323", "5324"}
+                                              << QStringList{"a", "a", "a", ""} << 0
+                                              << "<Action>0</Action><Mesgbody>a</Mesgbody><Numbers>5321,</Numbers>";
+}
+
+void TestSmsCore::packages()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, texts);
+    QFETCH(int, action);
+    QFETCH(QString, body);
+    MessageList l;
+    for (int i = 0; i < numbers.size(); ++i)
+        l.addToSMS(numbers.at(i), texts.at(i));
+    const auto p = SmsPackage::build(l, request(l.MessageKind()));
+    QVERIFY(p);
+    QCOMPARE(p->action, action);
+    QCOMPARE(p->document, Head + body + Tail);
+}
+
+void TestSmsCore::cutThenClean()
+{
+    // Kind 2: a 200-character text with CR LF among its first 160 goes as 158.
+    MessageList l;
+    l.addToSMS("5321", text(50) + "\r\n" + text(148, QLatin1Char('b')));
+    l.addToSMS("5322", "kısa");
+    QCOMPARE(l.MessageKind(), 2);
+    const auto p = SmsPackage::build(l, request(2));
+    QVERIFY(p);
+    QCOMPARE(p->action, 1);
+    QVERIFY(p->document.contains("<Mesgbody>" + text(50) + text(108, QLatin1Char('b')) + "</Mesgbody>"));
+    // Action 0 cleans first, then cuts: 160 characters of the cleaned text.
+    const QString withBreak = text(50) + "\r\n" + text(148, QLatin1Char('b'));
+    MessageList same;
+    same.addToSMS("5321", withBreak);
+    same.addToSMS("5322", withBreak);
+    const auto bulk = SmsPackage::build(same, request(2));
+    QVERIFY(bulk);
+    QCOMPARE(bulk->action, 0);
+    QVERIFY(bulk->document.contains("<Mesgbody>" + text(50) + text(110, QLatin1Char('b')) + "</Mesgbody>"));
+}
+
+void TestSmsCore::rowsTakingPart()
+{
+    MessageList l;
+    l.addToSMS("5321", "a");
+    l.addToSMS("", "a");
+    l.addToSMS("53,21", "a");
+    l.addToSMS("5322", "");
+    QCOMPARE(SmsPackage::rowsLeftOut(l), 3);
+    const auto p = SmsPackage::build(l, request(0));
+    QCOMPARE(p->rowsTakingPart, 1);
+    // The reference row is the current one: a differing row makes it one text per number.
+    MessageList m;
+    m.addToSMS("5321", "a");
+    m.addToSMS("5322", "b");
+    auto r = request(0);
+    r.referenceRow = 1;
+    QCOMPARE(SmsPackage::build(m, r)->action, 1);
+}
+
+void TestSmsCore::stopFlagSendsNothingPartial()
+{
+    MessageList l;
+    for (int i = 0; i < 10; ++i)
+        l.addToSMS(QString::number(5320000000LL + i), "a");
+    int asked = 0;
+    const auto p = SmsPackage::build(l, request(0), [&asked] { return ++asked > 3; });
+    QVERIFY(!p);
+}
+
+void TestSmsCore::hostileValuesStayInsideTheirElements()
+{
+    MessageList l;
+    l.addToSMS("53<1>", "x");
+    l.addToSMS("5322", "y");
+    auto r = request(0);
+    r.password = "a&b</PassWord><Action>9";
+    const auto p = SmsPackage::build(l, r);
+    QVERIFY(p->document.contains("<PassWord>a&amp;b&lt;/PassWord&gt;&lt;Action&gt;9</PassWord>"));
+    QVERIFY(p->document.contains("<Number>53&lt;1&gt;</Number>"));
+    QXmlStreamReader reader(p->document);
+    while (!reader.atEnd())
+        reader.readNext();
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+}
+
+void TestSmsCore::scheduleText_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("year-end") << QDate(2026, 12, 31) << QTime(23, 59) << "311220262359";
+    QTest::newRow("padding") << QDate(2026, 3, 5) << QTime(7, 4, 59) << "050320260704";
+}
+
+void TestSmsCore::scheduleText()
+{
+    QFETCH(QDate, day);
+    QFETCH(QTime, time);
+    QFETCH(QString, expected);
+    QCOMPARE(SmsPackage::scheduleText(day, time), expected);
+    MessageList l;
+    l.addToSMS("5321", "a");
+    auto r = request(0);
+    r.sDate = SmsPackage::scheduleText(day, time);
+    QVERIFY(SmsPackage::build(l, r)->document.endsWith("<SDate>" + expected + "</SDate></MainmsgBody>"));
+}
+
+void TestSmsCore::replies_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("reportPage");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("id") << "ID 77" << int(SendReply::Kind::Accepted) << true << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("id-bare") << "ID" << int(SendReply::Kind::Accepted) << true << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("id-lower") << "id 5" << int(SendReply::Kind::Other) << true << "Mesaj gönderimi gerçekleştirilemedi.";
+    QTest::newRow("minus-one") << "-1" << int(SendReply::Kind::NoConnection) << true << "Mesaj gönderimi gerçekleştirilemedi.";
+    QTest::newRow("01") << "01" << int(SendReply::Kind::LoginRefused) << true << "Mesaj gönderimi gerçekleştirilemedi.";
+    QTest::newRow("02") << "02" << int(SendReply::Kind::NoCredit) << true << "Mesaj gönderimi gerçekleştirilemedi.";
+    QTest::newRow("04") << "04" << int(SendReply::Kind::Proxy) << false << "SMS Merkezine İlgili Bilgiler Gönderilemiyor";
+    QTest::newRow("05") << "05" << int(SendReply::Kind::Proxy) << false << "SMS Merkezine İlgili Bilgiler Gönderilemiyor";
+    QTest::newRow("04-blank") << "04 " << int(SendReply::Kind::Other) << true << "Mesaj gönderimi gerçekleştirilemedi.";
+    QTest::newRow("empty") << "" << int(SendReply::Kind::Other) << true << "Mesaj gönderimi gerçekleştirilemedi.";
+}
+
+void TestSmsCore::replies()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, kind);
+    QFETCH(bool, reportPage);
+    QFETCH(QString, firstLine);
+    const SendReply::Outcome o = SendReply::resultScreenOutcome(reply);
+    QCOMPARE(int(o.kind), kind);
+    QCOMPARE(o.toReportPage, reportPage);
+    QCOMPARE(o.lines.first(), firstLine);
+    QCOMPARE(o.icon, kind == int(SendReply::Kind::Accepted) ? Prompt::Icon::Information : Prompt::Icon::Critical);
+}
+
+void TestSmsCore::dateRule_data()
+{
+    QTest::addColumn<QDate>("chosen");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    // Today is 15 June 2026.
+    QTest::newRow("later-year") << QDate(2027, 1, 1) << false << true;
+    QTest::newRow("earlier-year") << QDate(2025, 12, 31) << true << false;
+    QTest::newRow("later-month") << QDate(2026, 7, 1) << false << true;
+    QTest::newRow("later-day") << QDate(2026, 6, 16) << false << true;
+    QTest::newRow("today") << QDate(2026, 6, 15) << true << false;
+    QTest::newRow("earlier-month-ticked") << QDate(2026, 5, 20) << true << true;
+    QTest::newRow("earlier-month-unticked") << QDate(2026, 5, 20) << false << false;
+    QTest::newRow("earlier-day") << QDate(2026, 6, 14) << true << true;
+}
+
+void TestSmsCore::dateRule()
+{
+    QFETCH(QDate, chosen);
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    QCOMPARE(ScheduleRule::afterDateChange(chosen, QDate(2026, 6, 15), before), after);
+}
+
+void TestSmsCore::timeRule_data()
+{
+    QTest::addColumn<QTime>("chosen");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    // Now is 14:30:30.
+    QTest::newRow("equal") << QTime(14, 30, 30) << true << false;
+    QTest::newRow("later-hour") << QTime(15, 0, 0) << false << true;
+    QTest::newRow("earlier-hour") << QTime(13, 59, 59) << true << false;
+    QTest::newRow("later-minute") << QTime(14, 31, 0) << false << true;
+    QTest::newRow("earlier-minute") << QTime(14, 29, 59) << true << false;
+    QTest::newRow("later-second") << QTime(14, 30, 31) << false << true;
+    QTest::newRow("earlier-second-ticked") << QTime(14, 30, 29) << true << true;
+    QTest::newRow("earlier-second-unticked") << QTime(14, 30, 29) << false << false;
+}
+
+void TestSmsCore::timeRule()
+{
+    QFETCH(QTime, chosen);
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    QCOMPARE(ScheduleRule::afterTimeChange(chosen, QTime(14, 30, 30), before), after);
+}
+
+void TestSmsCore::counter_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("0") << 0 << "1 SMS / 160";
+    QTest::newRow("160") << 160 << "1 SMS / 0";
+    QTest::newRow("161") << 161 << "2 SMS / 145";
+    QTest::newRow("306") << 306 << "2 SMS / 0";
+    QTest::newRow("307") << 307 << "3 SMS / 152";
+    QTest::newRow("459") << 459 << "3 SMS / 0";
+    QTest::newRow("460") << 460 << "4 SMS / 152";
+    QTest::newRow("612") << 612 << "4 SMS / 0";
+}
+
+void TestSmsCore::counter()
+{
+    QFETCH(int, length);
+    QFETCH(QString, caption);
+    QCOMPARE(SmsCount::of(length).caption(), caption);
+}
+
+void TestSmsCore::logRow()
+{
+    TestDatabase tdb;
+    QVERIFY(tdb.isValid());
+    QVERIFY(SentMessageLog::insert(tdb.db(), "1'); --", "Dosyadan SMS Gönder", "İlk Kayıt :O'Neil",
+                                   QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9))));
+    const auto rows = Sql::rows(tdb.db(), "SELECT msgid, msgtype, msgbody, msgdate FROM GidenMesaj");
+    QVERIFY(rows);
+    QCOMPARE(rows->size(), 1);
+    QCOMPARE(rows->at(0), (Sql::Row{"1'); --", "Dosyadan SMS Gönder", "İlk Kayıt :O'Neil", "2026-03-05 07:04:09"}));
+}
+
+QTEST_GUILESS_MAIN(TestSmsCore)
+#include "tst_smscore.moc"

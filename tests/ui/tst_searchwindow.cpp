@@ -1,0 +1,322 @@
+#include "core/db/sqlutil.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "support/contactseed.h"
+#include "support/testdatabase.h"
+#include "ui/appcontext.h"
+#include "ui/contactlistmodel.h"
+#include "ui/criteriapanel.h"
+#include "ui/searchwindow.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTest>
+
+// A page that shows a contact list the way the phone book does.
+class HostPage : public QWidget
+{
+public:
+    HostPage()
+        : model(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"))
+    {
+        grid = new QTableView(this);
+        model.reload();
+        grid->setModel(&model);
+    }
+    SearchBinding binding(const QString &name = QStringLiteral("frmTelDef"))
+    {
+        SearchBinding b;
+        b.frmGelen = this;
+        b.frmName = name;
+        b.rsGelen = &model;
+        b.grdGelen = grid;
+        b.onSearched = [this] { caption = QStringLiteral("Tüm Kayıtlar"); };
+        return b;
+    }
+    QStringList names()
+    {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.value(r, QStringLiteral("Ad")).toString();
+        return out;
+    }
+    ContactListModel model;
+    QTableView *grid = nullptr;
+    QString caption = QStringLiteral("Gelişmiş Arama");
+};
+
+class TestSearchWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void listModelIsSound();
+    void araNarrowsAndCloses();
+    void secondAraReplacesFirst();
+    void nothingTickedShowsAll();
+    void refusedKeepsWindowAndList();
+    void failureShowsItsBox();
+    void typingTicks();
+    void captionsByColumnName();
+    void dateMaskYieldsStoredForm();
+    void layoutsByCaller_data();
+    void layoutsByCaller();
+    void callerGoneIsHarmless();
+    void kapatOnlyCloses();
+    void freshShowLoadsAnew();
+
+private:
+    frmSorgu *open(HostPage &page, const QString &name = QStringLiteral("frmTelDef"));
+    template<class T> T *child(frmSorgu *w, const char *name) { return w->findChild<T *>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<TestDatabase> m_db;
+    ScriptedPrompt m_prompt;
+    FakeClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(10, 0))};
+    AppContext m_ctx;
+    std::unique_ptr<SearchWindowHost> m_host;
+};
+
+void TestSearchWindow::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+    m_prompt.clear();
+    m_ctx.prompt = &m_prompt;
+    m_ctx.clock = &m_clock;
+    m_host = std::make_unique<SearchWindowHost>(m_ctx);
+    m_ctx.search = m_host.get();
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Poliçe', type='Tarih' WHERE name='cf02'")));
+    const QList<QVariantMap> seed = {
+        {{"GsmNo", "5320000001"}, {"Ad", "Ali"}, {"Soyad", "Şahin"}, {"Sehir", "Ankara"}, {"DGun", "15031980"}},
+        {{"GsmNo", "5330000002"}, {"Ad", "Alper"}, {"Soyad", "Kaya"}, {"Sehir", "İzmir"}, {"cf02", "01022020"}},
+        {{"GsmNo", "5420000003"}, {"Ad", "İsmail"}, {"Soyad", "Sağlam"}, {"Sehir", "Ankara"}, {"DGun", "15032001"}},
+        {{"GsmNo", "5550000004"}, {"Ad", "Zeki"}, {"Soyad", "O'Brien"}, {"Sehir", "Van"}},
+    };
+    for (const QVariantMap &m : seed)
+        QVERIFY(ContactSeed::contact(db, m) > 0);
+}
+
+void TestSearchWindow::cleanup()
+{
+    m_host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_db.reset();
+}
+
+frmSorgu *TestSearchWindow::open(HostPage &page, const QString &name)
+{
+    return m_host->show(page.binding(name));
+}
+
+void TestSearchWindow::listModelIsSound()
+{
+    HostPage page;
+    QAbstractItemModelTester tester(&page.model);
+    QCOMPARE(page.names(), (QStringList{"Ali", "Alper", "İsmail", "Zeki"})); // Turkish order
+    QVERIFY(page.model.sortByColumn(page.model.record().indexOf("Soyad")));
+    QCOMPARE(page.names(), (QStringList{"Alper", "Zeki", "İsmail", "Ali"})); // Kaya, O'Brien, Sağlam, Şahin
+    QVERIFY(page.model.setConditions({{QStringLiteral("Sehir"), ContactCondition::Op::Prefix, QStringLiteral("ank")}}));
+    QCOMPARE(page.model.countInSql(), 2);
+    QCOMPARE(page.names(), (QStringList{"İsmail", "Ali"})); // the sort stays under a filter
+    QVERIFY(page.model.reload());
+    QCOMPARE(page.model.countInSql(), 4);
+    QCOMPARE(page.names().first(), QStringLiteral("Ali"));
+    QCOMPARE(page.model.rowOfId(3), 2);
+    QCOMPARE(page.model.rowOfId(99), -1);
+}
+
+void TestSearchWindow::araNarrowsAndCloses()
+{
+    HostPage page;
+    frmSorgu *w = open(page);
+    child<QLineEdit>(w, "Text_2")->setText(QStringLiteral("al"));
+    child<QCheckBox>(w, "Check_4")->setChecked(true);
+    child<QComboBox>(w, "Combo1")->setCurrentText(QStringLiteral("Ankara"));
+    w->Ara();
+    QCOMPARE(page.names(), QStringList{"Ali"});
+    QCOMPARE(page.caption, QStringLiteral("Tüm Kayıtlar"));
+    QVERIFY(m_prompt.shown.isEmpty());
+    QTRY_VERIFY(!m_host->window());
+}
+
+void TestSearchWindow::secondAraReplacesFirst()
+{
+    HostPage page;
+    frmSorgu *w = m_host->show(page.binding(QStringLiteral("frmKaySMS")));
+    child<QLineEdit>(w, "Text_3")->setText(QStringLiteral("ŞA"));
+    w->Ara();
+    QCOMPARE(page.names(), QStringList{"Ali"});
+    w = m_host->show(page.binding(QStringLiteral("frmKaySMS")), false);
+    child<QLineEdit>(w, "Text_1")->setText(QStringLiteral("55"));
+    w->Ara();
+    QCOMPARE(page.names(), QStringList{"Zeki"}); // not "Şahin and 55"
+}
+
+void TestSearchWindow::nothingTickedShowsAll()
+{
+    HostPage page;
+    page.model.setConditions({{QStringLiteral("Ad"), ContactCondition::Op::Prefix, QStringLiteral("Z")}});
+    frmSorgu *w = open(page);
+    w->Ara();
+    QCOMPARE(page.names().size(), 4);
+    QCOMPARE(page.caption, QStringLiteral("Tüm Kayıtlar"));
+    QTRY_VERIFY(!m_host->window());
+}
+
+void TestSearchWindow::refusedKeepsWindowAndList()
+{
+    HostPage page;
+    page.model.setConditions({{QStringLiteral("Ad"), ContactCondition::Op::Prefix, QStringLiteral("Z")}});
+    frmSorgu *w = open(page);
+    child<QCheckBox>(w, "Check_2")->setChecked(true); // ticked by hand, no value
+    child<QCheckBox>(w, "Check_3")->setChecked(true);
+    w->Ara();
+    QCOMPARE(m_prompt.texts(), QStringList{"Ad Boş Geçilemez"});
+    QCOMPARE(w->focusWidget(), child<QLineEdit>(w, "Text_2"));
+    QVERIFY(m_host->window() == w && w->isVisible());
+    QCOMPARE(page.names().size(), 4); // unfiltered by step 1
+    QCOMPARE(page.caption, QStringLiteral("Gelişmiş Arama"));
+}
+
+void TestSearchWindow::failureShowsItsBox()
+{
+    HostPage page;
+    frmSorgu *w = open(page);
+    // The field was renamed after the window loaded: its caption matches no row.
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE CustomFields SET caption='Yeni' WHERE name='cf01'")));
+    child<QLineEdit>(w, "cf_01")->setText(QStringLiteral("x"));
+    w->Ara();
+    QCOMPARE(m_prompt.texts(), QStringList{"Bir Hata Oluştu. Lütfen Tekrar Deneyiniz"});
+    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY(m_host->window() == w);
+    QCOMPARE(page.names().size(), 4);
+}
+
+void TestSearchWindow::typingTicks()
+{
+    HostPage page;
+    frmSorgu *w = open(page);
+    for (const char *pair : {"Text_1:Check_1", "Text_2:Check_2", "Text_3:Check_3", "cf_05:cfl_05"}) {
+        const QStringList p = QString::fromLatin1(pair).split(':');
+        auto *box = w->findChild<QLineEdit *>(p[0]);
+        auto *check = w->findChild<QCheckBox *>(p[1]);
+        box->setText(QStringLiteral("a"));
+        QVERIFY2(check->isChecked(), pair);
+        box->clear();
+        QVERIFY2(!check->isChecked(), pair);
+    }
+}
+
+void TestSearchWindow::captionsByColumnName()
+{
+    QSqlDatabase db = m_db->db();
+    auto rows = Sql::rows(db, QStringLiteral("SELECT name, caption, type FROM CustomFields ORDER BY name DESC"));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM CustomFields")));
+    for (const Sql::Row &r : *rows)
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO CustomFields VALUES (?,?,?)"), r));
+    HostPage page;
+    frmSorgu *w = open(page);
+    QCOMPARE(child<QCheckBox>(w, "cfl_01")->text(), QStringLiteral("Özel Tanım1"));
+    QCOMPARE(child<QCheckBox>(w, "cfl_02")->text(), QStringLiteral("Poliçe"));
+    QCOMPARE(child<QCheckBox>(w, "cfl_10")->text(), QStringLiteral("Özel Tanım10"));
+    QVERIFY(!child<QLineEdit>(w, "cf_02")->inputMask().isEmpty());
+    QVERIFY(child<QLineEdit>(w, "cf_01")->inputMask().isEmpty());
+
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM CustomFields")));
+    m_host->show(page.binding());
+    QCOMPARE(m_prompt.texts(), QStringList{"Veri Tabanı Bozulmuş. Lütfen Sistem Yöneticinize Başvurun"});
+}
+
+void TestSearchWindow::dateMaskYieldsStoredForm()
+{
+    HostPage page;
+    frmSorgu *w = open(page);
+    auto *box = child<QLineEdit>(w, "cf_02");
+    QTest::keyClicks(box, QStringLiteral("01022020"));
+    QVERIFY(child<QCheckBox>(w, "cfl_02")->isChecked());
+    auto *panel = w->findChild<CriteriaPanel *>();
+    QCOMPARE(panel->criteria().custom[1].value, QStringLiteral("01022020"));
+    w->Ara();
+    QCOMPARE(page.names(), QStringList{"Alper"});
+
+    // Birthday by day and month, the picker starting on today.
+    w = open(page);
+    QCOMPARE(child<QDateEdit>(w, "DTPicker_3")->date(), QDate(2024, 3, 15));
+    child<QCheckBox>(w, "Check_5")->setChecked(true);
+    child<QCheckBox>(w, "Check_7")->setChecked(true);
+    w->Ara();
+    QCOMPARE(page.names(), (QStringList{"Ali", "İsmail"}));
+}
+
+void TestSearchWindow::layoutsByCaller_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("visible");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("phone-book") << "frmTelDef" << QList<int>{1, 2, 3} << QList<int>{70, 87, 87};
+    QTest::newRow("send-to-records") << "frmKaySMS" << QList<int>{1, 2, 3} << QList<int>{80, 100, 100};
+    QTest::newRow("group-members") << "frmTelDefGrup" << QList<int>{} << QList<int>{73, 113, 113};
+}
+
+void TestSearchWindow::layoutsByCaller()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<int>, visible);
+    QFETCH(QList<int>, widths);
+    HostPage page;
+    open(page, name)->Ara();
+    const int first = visible.isEmpty() ? 0 : visible.first();
+    for (int c = 0; c < page.model.columnCount(); ++c) {
+        const bool shown = visible.isEmpty() || visible.contains(c);
+        QCOMPARE(page.grid->isColumnHidden(c), !shown);
+    }
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(page.grid->columnWidth(first + i), widths.at(i));
+}
+
+void TestSearchWindow::callerGoneIsHarmless()
+{
+    auto *page = new HostPage;
+    frmSorgu *w = open(*page);
+    child<QLineEdit>(w, "Text_2")->setText(QStringLiteral("al"));
+    delete page; // the page was switched away while the window stayed open
+    w->Ara();
+    QVERIFY(m_prompt.shown.isEmpty());
+    QTRY_VERIFY(!m_host->window());
+}
+
+void TestSearchWindow::kapatOnlyCloses()
+{
+    HostPage page;
+    page.model.setConditions({{QStringLiteral("Ad"), ContactCondition::Op::Prefix, QStringLiteral("Z")}});
+    frmSorgu *w = open(page);
+    QMetaObject::invokeMethod(w->findChild<QWidget *>("TavXpButton_2"), "Click");
+    QTRY_VERIFY(!m_host->window());
+    QCOMPARE(page.names(), QStringList{"Zeki"});
+    QCOMPARE(page.caption, QStringLiteral("Gelişmiş Arama"));
+}
+
+void TestSearchWindow::freshShowLoadsAnew()
+{
+    HostPage page;
+    frmSorgu *w = open(page);
+    child<QLineEdit>(w, "Text_2")->setText(QStringLiteral("al"));
+    QVERIFY(m_host->show(page.binding(), false) == w); // the sending pages keep what was typed
+    QCOMPARE(child<QLineEdit>(w, "Text_2")->text(), QStringLiteral("al"));
+    frmSorgu *again = m_host->show(page.binding()); // the phone book: a new load
+    QVERIFY(again != w);
+    QVERIFY(child<QLineEdit>(again, "Text_2")->text().isEmpty());
+    m_host->close(); // what the navigation bar does at a page switch
+    QTRY_VERIFY(!m_host->window());
+}
+
+QTEST_MAIN(TestSearchWindow)
+#include "tst_searchwindow.moc"
