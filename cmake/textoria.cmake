@@ -12,18 +12,20 @@ function(textoria_add_subdirectories)
   endforeach()
 endfunction()
 
-# textoria_add_test(NAME tst_x SOURCES a.cpp ... LIBS lib ... [XVFB] [ENV VAR=value ...])
+# textoria_add_test(NAME tst_x SOURCES a.cpp ... LIBS lib ... [XVFB] [ENV VAR=value ...]
+#                   [WRAPPER command args ...])
 # One Qt Test program; runs offscreen unless XVFB is given (then on a real X server
-# from xvfb-run, whatever platform the caller's environment names).
+# from xvfb-run, whatever platform the caller's environment names). WRAPPER runs
+# the program through a command that sets up what it needs (a D-Bus session, ...).
 function(textoria_add_test)
-  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;WRAPPER" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test textoria_testsupport ${T_LIBS})
   if(T_XVFB)
-    add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${T_NAME}>)
+    add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" ${T_WRAPPER} $<TARGET_FILE:${T_NAME}>)
     list(APPEND T_ENV "QT_QPA_PLATFORM=xcb")
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    add_test(NAME ${T_NAME} COMMAND ${T_WRAPPER} $<TARGET_FILE:${T_NAME}>)
     list(APPEND T_ENV "QT_QPA_PLATFORM=offscreen")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")

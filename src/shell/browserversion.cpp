@@ -9,5 +9,7 @@ int GetIEMajorVersion()
 
 QString GetIEVersionText()
 {
-    return QStringLiteral("Chromium ") + QString::fromLatin1(qWebEngineChromiumVersion());
+    // The engine's name and its major, minor and build numbers ("Chromium 102.0.5005").
+    const QString version = QString::fromLatin1(qWebEngineChromiumVersion());
+    return QStringLiteral("Chromium ") + version.section(QLatin1Char('.'), 0, 2);
 }

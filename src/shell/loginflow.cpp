@@ -16,6 +16,8 @@ namespace LoginFlow {
 namespace {
 const QString warning = QStringLiteral("Uyarı");
 
+const QString SaveFailedText = QStringLiteral("Giriş bilgileriniz kaydedilemedi. Lütfen Sistem Yöneticinize Başvurun");
+
 void critical(AppContext &ctx, const QString &text)
 {
     ctx.prompt->message(text, warning, Prompt::Icon::Critical);
@@ -66,6 +68,10 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
     QString error;
     if (!SaveUserSettings(*ctx.secrets, user, password, company, remember ? QStringLiteral("1") : QStringLiteral("0"),
                           &error)) {
+        // The failure box shows the pending text; with none pending (the usual
+        // case) it names what failed instead of staying empty.
+        if (ctx.state->PendingErrorText.isEmpty())
+            ctx.state->PendingErrorText = SaveFailedText + QStringLiteral("\r\n") + error;
         critical(ctx, ctx.state->PendingErrorText);
         return Outcome::SaveFailed;
     }

@@ -87,9 +87,14 @@ void TestBrowserPage::loadsTheWebClientAndShowsIt()
 
 void TestBrowserPage::browserVersion()
 {
+    // The browser's name, a blank and major.minor.build; the major number is the
+    // one the login's check compares with 6.
     const int major = GetIEMajorVersion();
     QVERIFY(major >= 90); // the engine Qt 6 ships is Chromium 90 or later
-    QVERIFY(GetIEVersionText().startsWith(QStringLiteral("Chromium %1.").arg(major)));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^Chromium (\\d+)\\.(\\d+)\\.(\\d+)$")).match(GetIEVersionText());
+    QVERIFY2(m.hasMatch(), qPrintable(GetIEVersionText()));
+    QCOMPARE(m.captured(1).toInt(), major);
 }
 
 QTEST_MAIN(TestBrowserPage)

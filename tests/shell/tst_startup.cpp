@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using Switch = ProviderSimulator::Switch;
@@ -44,6 +45,8 @@ private slots:
     void picturesFolder();
     void login_data();
     void login();
+    void loginStoreFails_data();
+    void loginStoreFails();
     void loginStoresAndFetchesBranding_data();
     void loginStoresAndFetchesBranding();
     void brandingMessages_data();
@@ -51,6 +54,8 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void loginDialog();
+    void loginDialogStaysOnEsc_data();
+    void loginDialogStaysOnEsc();
 
 private:
     void storeLogin(const QString &saveset);
@@ -283,6 +288,44 @@ void TestStartup::login()
     QCOMPARE(configRequests(), 0);
 }
 
+void TestStartup::loginStoreFails_data()
+{
+    QTest::addColumn<QString>("refuser"); // what refuses to keep the login
+    QTest::newRow("database") << "database";
+    QTest::newRow("secretStore") << "secrets";
+}
+
+void TestStartup::loginStoreFails()
+{
+    QFETCH(QString, refuser);
+    if (refuser == u"database") {
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('','','','','','','','','')")));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON clientconfig "
+                                                             "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
+    } else {
+        // A folder where the secrets file would go: the file cannot be written.
+        QVERIFY(QDir(f.db->folder()).mkdir(QStringLiteral("secrets.json")));
+    }
+    const QString before = f.state.VantrelUserName;
+
+    QCOMPARE(LoginFlow::submit(m_ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), true),
+             LoginFlow::Outcome::SaveFailed);
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY2(m_prompt.last()->text.startsWith(
+                 QStringLiteral("Giriş bilgileriniz kaydedilemedi. Lütfen Sistem Yöneticinize Başvurun\r\n")),
+             qPrintable(m_prompt.last()->text));
+    QVERIFY(m_prompt.last()->text.size() > 70); // and says why
+    QCOMPARE(f.state.PendingErrorText, m_prompt.last()->text);
+    // Nothing reloaded, no branding fetched, no password anywhere in the folder.
+    QCOMPARE(f.state.VantrelUserName, before);
+    QCOMPARE(configRequests(), 0);
+    QCOMPARE(SecretStore(f.db->folder(), SecretStore::Backend::File).read(SecretStore::gatewayKey()), QString());
+    if (refuser == u"secrets")
+        QVERIFY(QDir(f.db->folder()).rmdir(QStringLiteral("secrets.json")));
+}
+
 void TestStartup::loginStoresAndFetchesBranding_data()
 {
     QTest::addColumn<QString>("storedCompany");
@@ -331,7 +374,8 @@ void TestStartup::brandingMessages_data()
     QTest::newRow("err") << "reply" << "err" << false << unreadable << info << "eski";
     QTest::newRow("empty") << "empty" << "" << false << unreadable << info << "eski";
     QTest::newRow("not-xml") << "reply" << "<r><ClientName>A</r>" << false << unreadable << info << "eski";
-    QTest::newRow("no-connection") << "drop" << "" << false << unreadable << info << "eski";
+    // A request that never got an answer is the undefined error.
+    QTest::newRow("no-connection") << "drop" << "" << false << failed << crit << "eski";
     QTest::newRow("missing-about")
         << "reply" << "<r><ClientName>A</ClientName><Version>1</Version><MainImage/><AboutImage/></r>" << false
         << failed << crit << "eski";
@@ -475,8 +519,43 @@ void TestStartup::loginDialog()
 
     frmFirstSettings second(m_ctx);
     second.show();
+    QSignalSpy rejected(&second, &QDialog::rejected);
     QTest::mouseClick(second.findChild<TavXpButton *>(QStringLiteral("TavXpButton2")), Qt::LeftButton);
+    QCOMPARE(rejected.size(), 1);
     QCOMPARE(second.result(), int(QDialog::Rejected));
+    QVERIFY(!second.isVisible());
+}
+
+void TestStartup::loginDialogStaysOnEsc_data()
+{
+    QTest::addColumn<QString>("box"); // where Esc is pressed; "close" closes the window instead
+    for (const char *box : {"Text1", "Text2", "Text3", "Check1", "TavXpButton1", "TavXpButton2", "close"})
+        QTest::newRow(box) << QString::fromLatin1(box);
+}
+
+// Esc in any box of the login dialog, or closing its window, neither ends the
+// dialog nor the program: only "Vazgeç" does. What was typed stays.
+void TestStartup::loginDialogStaysOnEsc()
+{
+    QFETCH(QString, box);
+    frmFirstSettings dialog(m_ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    user->setText(QStringLiteral("demo"));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    if (box == u"close") {
+        dialog.close();
+    } else {
+        auto *widget = dialog.findChild<QWidget *>(box);
+        QVERIFY(widget);
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Escape);
+    }
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(user->text(), QStringLiteral("demo"));
+    QVERIFY(m_prompt.shown.isEmpty());
 }
 
 QTEST_MAIN(TestStartup)
