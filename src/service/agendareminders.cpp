@@ -1,0 +1,109 @@
+#include "service/agendareminders.h"
+
+#include "core/db/sqlutil.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/text/cleantext.h"
+#include "core/text/sharedprocs.h"
+#include "service/servicegateway.h"
+#include "service/servicejobs.h"
+#include "service/servicejournal.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAgenda, "pellora.agenda")
+
+using GatewayProtocol::SendOutcome;
+
+AgendaReminders::AgendaReminders(const JobContext &context, QSqlDatabase db)
+    : m_context(context), m_db(std::move(db))
+{
+}
+
+void AgendaReminders::notice(const QString &text)
+{
+    m_context.prompt.message(text, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+}
+
+void AgendaReminders::run()
+{
+    // The cut-off is the moment the run began: what falls due meanwhile waits for the next run.
+    const QDateTime cutoff = m_context.clock.now();
+    QString error;
+    ServiceJournal journal(m_db);
+    if (!journal.ensure(&error))
+        qCWarning(lcAgenda) << "journal table cannot be made:" << error;
+    const auto due = Sql::rows(m_db,
+                               QStringLiteral("SELECT id, msgdate, gsmno, msg FROM Ajanda WHERE msgdate < ? "
+                                              "AND status = '0' ORDER BY id"),
+                               {DateTimeText(cutoff)}, &error);
+    if (!due) {
+        qCWarning(lcAgenda) << "agenda cannot be read:" << error;
+        return;
+    }
+    if (due->isEmpty())
+        return;
+
+    Pellora::Gateway &gateway = m_context.gateway();
+    gateway.clearsmsbasket();
+    QVariantList sent;
+    for (const Sql::Row &row : *due) {
+        const QString id = row.at(0).toString();
+        const QString number = NullToEmpty(row.at(2));
+        const QString text = CleanMessageText(NullToEmpty(row.at(3)));
+        QString why;
+        if (CheckGsmNo(number).isEmpty())
+            why = QStringLiteral("numara (%1) geçerli bir cep telefonu numarası değil").arg(number);
+        else if (text.size() > Pellora::Gateway::MaxTextLength)
+            why = QStringLiteral("metin %1 karakter, bir mesaj en çok %2 karakter olabilir")
+                      .arg(text.size())
+                      .arg(Pellora::Gateway::MaxTextLength);
+        else if (!gateway.addtosmsbasket(text, number, &error))
+            why = error;
+        if (why.isEmpty()) {
+            sent.append(row.at(0));
+            continue;
+        }
+        // Left pending, so the user can mend it; said once, not at every run.
+        const auto known = journal.has(ServiceJournal::AgendaSkipped, id);
+        if (known && !*known) {
+            journal.add(ServiceJournal::AgendaSkipped, id, cutoff.date(), QString(), cutoff);
+            notice(QStringLiteral("Ajanda kaydı gönderilmedi (%1, %2): %3. Kayıt düzeltilene ya da silinene kadar "
+                                  "bekleyecek.")
+                       .arg(displayDateTime(parseDateTimeText(NullToEmpty(row.at(1)))), number, why));
+        }
+    }
+    if (sent.isEmpty())
+        return;
+
+    const ServiceConfig &config = m_context.config;
+    const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
+    gateway.clearsmsbasket();
+    if (result.outcome == SendOutcome::NotTaken) {
+        qCInfo(lcAgenda) << "agenda package not taken:" << result.reply.left(100);
+        return; // pending: the next run tries again
+    }
+    if (result.outcome == SendOutcome::Unknown)
+        notice(QStringLiteral("%1 ajanda hatırlatması ağ geçidine gönderildi, ancak yanıt alınamadı; gönderilmiş "
+                              "sayılıyor ve tekrar gönderilmeyecek.")
+                   .arg(sent.size()));
+
+    QStringList marks;
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        marks << QStringLiteral("?");
+    Sql::Transaction tx(m_db);
+    const bool recorded =
+        tx.begin(&error)
+        && (result.outcome != SendOutcome::Taken
+            || WriteSentLog(m_db, result.reply, SendType, LogText, m_context.clock.now(), &error))
+        && Sql::exec(m_db,
+                     QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))),
+                     sent, &error)
+        && tx.commit(&error);
+    if (!recorded) {
+        qCWarning(lcAgenda) << "sent agenda entries cannot be recorded:" << error;
+        tx.rollback();
+        m_context.prompt.message(RecordFailedText, RecordFailedTitle, Prompt::Icon::Critical, Prompt::Buttons::Ok);
+        m_context.endProgram();
+    }
+}
