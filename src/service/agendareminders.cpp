@@ -46,9 +46,19 @@ void AgendaReminders::run()
 
     Pellora::Gateway &gateway = m_context.gateway();
     gateway.clearsmsbasket();
-    QVariantList sent;
+    QVariantList sent, alreadySent;
     for (const Sql::Row &row : *due) {
         const QString id = row.at(0).toString();
+        // Sent by an earlier run that could not mark it: mark it now, never send it again.
+        const auto wasSent = journal.has(ServiceJournal::AgendaSent, id, &error);
+        if (!wasSent) {
+            gateway.clearsmsbasket();
+            return;
+        }
+        if (*wasSent) {
+            alreadySent.append(row.at(0));
+            continue;
+        }
         const QString number = NullToEmpty(row.at(2));
         const QString text = CleanMessageText(NullToEmpty(row.at(3)));
         QString why;
@@ -73,31 +83,56 @@ void AgendaReminders::run()
                        .arg(displayDateTime(parseDateTimeText(NullToEmpty(row.at(1)))), number, why));
         }
     }
+    if (!alreadySent.isEmpty()
+        && !Sql::exec(m_db, QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(alreadySent.size())),
+                      alreadySent, &error))
+        qCWarning(lcAgenda) << "entries sent earlier cannot be marked:" << error;
     if (sent.isEmpty())
         return;
+
+    // Recorded before the request leaves, so a run that cannot mark the entries
+    // afterwards (or a kill meanwhile) does not send them again.
+    const QDateTime before = m_context.clock.now();
+    {
+        Sql::Transaction tx(m_db);
+        bool ok = tx.begin(&error);
+        for (qsizetype i = 0; ok && i < sent.size(); ++i)
+            ok = journal.add(ServiceJournal::AgendaSent, sent.at(i).toString(), before.date(), QStringLiteral("sending"),
+                             before, &error);
+        if (!ok || !tx.commit(&error)) {
+            qCWarning(lcAgenda) << "agenda entries cannot be recorded before sending:" << error;
+            gateway.clearsmsbasket();
+            return;
+        }
+    }
 
     const ServiceConfig &config = m_context.config;
     const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
     gateway.clearsmsbasket();
+    QVariantList journalBinds{ServiceJournal::AgendaSent};
+    for (const QVariant &id : std::as_const(sent))
+        journalBinds << id.toString();
+    const QString journalRows = QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref IN (%1)")
+                                    .arg(SqlMarks(sent.size()));
     if (result.outcome == SendOutcome::NotTaken) {
-        qCInfo(lcAgenda) << "agenda package not taken:" << result.reply.left(100);
-        return; // pending: the next run tries again
+        qCDebug(lcAgenda) << "agenda package not taken:" << result.reply.left(100);
+        // Nothing went out: pending again for the next run.
+        if (!Sql::exec(m_db, journalRows, journalBinds, &error))
+            qCWarning(lcAgenda) << "agenda entries not taken cannot be freed:" << error;
+        return;
     }
     if (result.outcome == SendOutcome::Unknown)
         notice(QStringLiteral("%1 ajanda hatırlatması ağ geçidine gönderildi, ancak yanıt alınamadı; gönderilmiş "
                               "sayılıyor ve tekrar gönderilmeyecek.")
                    .arg(sent.size()));
 
-    QStringList marks;
-    for (qsizetype i = 0; i < sent.size(); ++i)
-        marks << QStringLiteral("?");
     Sql::Transaction tx(m_db);
     const bool recorded =
         tx.begin(&error)
         && (result.outcome != SendOutcome::Taken
             || WriteSentLog(m_db, result.reply, SendType, LogText, m_context.clock.now(), &error))
         && Sql::exec(m_db,
-                     QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))),
+                     QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(sent.size())),
                      sent, &error)
         && tx.commit(&error);
     if (!recorded) {

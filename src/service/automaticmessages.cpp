@@ -21,13 +21,6 @@ namespace {
 const QString On = QStringLiteral("1");
 const QTime RunsFrom(10, 0, 0);
 
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
 } // namespace
 
 AutomaticMessages::AutomaticMessages(const JobContext &context, QSqlDatabase db)
@@ -211,14 +204,14 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
     QVariantList binds{ServiceJournal::Greeting, m_day.toString(Qt::ISODate)};
     for (const QString &r : refs)
         binds << r;
-    const QString where = QStringLiteral(" WHERE kind = ? AND day = ? AND ref IN (%1)").arg(placeholders(refs.size()));
+    const QString where = QStringLiteral(" WHERE kind = ? AND day = ? AND ref IN (%1)").arg(SqlMarks(refs.size()));
 
     switch (result.outcome) {
     case SendOutcome::NotTaken:
         // Nothing went out: the contacts are free for the next tick.
         if (!Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal") + where, binds, &error))
             qCWarning(lcAuto) << "greetings not taken cannot be freed:" << error;
-        qCInfo(lcAuto) << label << "package not taken:" << result.reply.left(100);
+        qCDebug(lcAuto) << label << "package not taken:" << result.reply.left(100);
         return PassEnd::NotTaken;
     case SendOutcome::Unknown:
         notice(QStringLiteral("%1 mesajları (%2 kişi) ağ geçidine gönderildi, ancak yanıt alınamadı; gönderilmiş "

@@ -81,3 +81,11 @@ const QString RecordFailedText =
     QStringLiteral("Dikkat !\r\nMesajlarınız Gönderiliyor Ancak , Gönderildi Bilgisi Veri Tabanına Yazılamıyor. Bu "
                    "Olay Otomatik Mesajların Defalarca Gitmesine Sebep Olabilir. Lütfen Textoria Data Dosyasının Salt "
                    "Okunur Olmamasını Sağlayınız. Sistem Yöneticinize Başvurunuz");
+
+QString SqlMarks(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}

@@ -20,6 +20,7 @@ public:
     static inline const QString ReplyBoundNotice = QStringLiteral("reply-bound"); // ref: recipient number
     static inline const QString Greeting = QStringLiteral("greeting");        // ref: pass and contact id
     static inline const QString AgendaSkipped = QStringLiteral("agenda-skip"); // ref: Ajanda id
+    static inline const QString AgendaSent = QStringLiteral("agenda");         // ref: Ajanda id
 
     explicit ServiceJournal(QSqlDatabase db) : m_db(std::move(db)) {}
 
@@ -50,3 +51,6 @@ bool WriteSentLog(const QSqlDatabase &db, const QString &reply, const QString &m
 // the program ends once it is closed.
 extern const QString RecordFailedTitle;
 extern const QString RecordFailedText;
+
+// "?,?,?": the bound values of an IN list of n.
+QString SqlMarks(qsizetype n);
