@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLocale>
 
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
@@ -27,6 +28,7 @@ frmOtoMsg::frmOtoMsg(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("fr
 {
     m_ui.setupUi(this);
     setObjectName(QStringLiteral("frmOtoMsg"));
+    m_ui.MonthView1->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
     GridAyar();
 
     // Only a click on a day refreshes: paging through months does not.
