@@ -57,6 +57,19 @@ QPointF wordAt(const QString &bbox, const QString &word, int occurrence = 0)
     return {-1, -1};
 }
 
+QList<ReportPrint::Row> printRows(int count);
+
+// The page texts of `count` rows printed into a PDF; empty when printing failed.
+QStringList printedPages(int count)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
+    auto printer = pdfPrinter(pdf);
+    if (!ReportPrint::Yazdir(*printer, printRows(count)))
+        return {};
+    return pdfPages(pdf);
+}
+
 QList<ReportPrint::Row> printRows(int count)
 {
     static const char *const statuses[] = {"İletildi", "Zaman Aşımı", "Beklemede", "Reddedildi"};
@@ -137,11 +150,7 @@ void TestReportOutput::statusColumn()
 
 void TestReportOutput::printsTwoPages()
 {
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
-    auto printer = pdfPrinter(pdf);
-    QVERIFY(ReportPrint::Yazdir(*printer, printRows(51)));
-    const QStringList pages = pdfPages(pdf);
+    const QStringList pages = printedPages(51);
     QCOMPARE(pages.size(), 2);
     for (const QString &page : pages) {
         for (const char *title : {"TimerID", "GSM Numarası", "Soyad", "Mesaj Gönderim Tarihi", "Mesaj Durumu"})
@@ -197,11 +206,7 @@ void TestReportOutput::printLayout()
 
 void TestReportOutput::printsThreePages()
 {
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
-    auto printer = pdfPrinter(pdf);
-    QVERIFY(ReportPrint::Yazdir(*printer, printRows(120)));
-    const QStringList pages = pdfPages(pdf);
+    const QStringList pages = printedPages(120);
     QCOMPARE(pages.size(), 3);
     static const QRegularExpression id(QStringLiteral("^[ ]*M\\d+ "), QRegularExpression::MultilineOption);
     QCOMPARE(int(pages[0].count(id)), 50);
