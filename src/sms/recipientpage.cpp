@@ -1,0 +1,62 @@
+#include "sms/recipientpage.h"
+
+#include "core/db/database.h"
+#include "core/platform/prompt.h"
+#include "core/text/placeholderfields.h"
+#include "sms/frmsmsfinal.h"
+#include "ui/appcontext.h"
+#include "ui/placeholdermenu.h"
+#include "ui/searchwindow.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+
+namespace RecipientPage {
+
+void showLoadFailure(AppContext &ctx)
+{
+    ctx.prompt->message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+                        QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+}
+
+void fillPlaceholderMenu()
+{
+    QString error;
+    if (!Db::OpenDatabase(&error))
+        return;
+    const QStringList captions = PlaceholderFields::menuCaptions(Db::DbConnection(), &error);
+    if (!captions.isEmpty())
+        frmPop::instance().setItems(captions);
+}
+
+void popupPlaceholderMenu(QWidget *page, QWidget *box)
+{
+    frmPop::instance().popup(page, box, QCursor::pos());
+}
+
+void releaseSearch(AppContext &ctx, const QWidget *page)
+{
+    frmSorgu *window = ctx.search ? ctx.search->window() : nullptr;
+    if (window && window->binding().frmGelen == page)
+        window->setBinding({});
+}
+
+} // namespace RecipientPage
+
+PersonalisedFill::PersonalisedFill(QString text)
+    : m_text(std::move(text)), m_directory((Db::OpenDatabase(), Db::DbConnection()))
+{
+    // Without the fields every placeholder vanishes; the run still goes on.
+    if (m_text.contains(Placeholders::OpenMarker))
+        m_directory.load();
+}
+
+bool PersonalisedFill::hand(const QPointer<frmSMSfinal> &screen, const QString &number)
+{
+    const QString text = m_directory.expandFor(m_text, number);
+    QCoreApplication::processEvents();
+    if (!screen)
+        return false;
+    screen->addToSMS(number, text);
+    return true;
+}
