@@ -4,7 +4,6 @@
 #include "core/db/database.h"
 #include "core/platform/prompt.h"
 #include "sms/frmsmsfinal.h"
-#include "sms/smslinkbar.h"
 #include "ui/appcontext.h"
 #include "ui/waitbox.h"
 
@@ -14,16 +13,6 @@
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
 
-RecipientPageOptions smsOptions()
-{
-    RecipientPageOptions o;
-    o.name = frmGrupSMS::Name;
-    o.caption = frmGrupSMS::SendType;
-    o.linkBar = [](AppContext &ctx, const QString &page, QWidget *parent) -> QWidget * {
-        return new SmsLinkBar(ctx, page, parent);
-    };
-    return o;
-}
 
 QList<QTreeWidgetItem *> nodes(const QTreeWidget *tree)
 {
@@ -40,7 +29,7 @@ qint64 tagOf(const QTreeWidgetItem *node)
 } // namespace
 
 frmGrupSMS::frmGrupSMS(AppContext &ctx, QWidget *parent)
-    : frmGrupSMS(ctx, smsOptions(), Recipients::tenDigitKey, parent)
+    : frmGrupSMS(ctx, RecipientPage::smsOptions(Name, SendType), Recipients::tenDigitKey, parent)
 {
 }
 
@@ -50,14 +39,7 @@ frmGrupSMS::frmGrupSMS(AppContext &ctx, RecipientPageOptions options, Recipients
       m_options(std::move(options))
 {
     m_ui.setupUi(this);
-    setObjectName(m_options.name);
-    setWindowTitle(m_options.caption);
-    m_ui.SSTab1->setTabText(0, m_options.caption);
-    if (m_options.linkBar)
-        m_options.linkBar(ctx, m_options.name, this);
-    m_ui.Text1->setLimit(m_options.textLimit);
-    m_ui.Text1->setCounterLabel(m_ui.Label10);
-    m_ui.TavXpButton5->setVisible(m_options.placeholderMenu);
+    RecipientPage::applyOptions(ctx, m_options, this, m_ui.SSTab1, m_ui.Text1, m_ui.Label10, m_ui.TavXpButton5);
 
     connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmGrupSMS::addTicked);
     connect(m_ui.TavXpButton4, &TavXpButton::Click, this, &frmGrupSMS::addAll);

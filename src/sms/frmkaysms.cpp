@@ -5,7 +5,6 @@
 #include "core/platform/prompt.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/selectionlistmodel.h"
-#include "sms/smslinkbar.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
 #include "ui/pagestates.h"
@@ -17,32 +16,15 @@
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
 
-RecipientPageOptions smsOptions()
-{
-    RecipientPageOptions o;
-    o.name = frmKaySMS::Name;
-    o.caption = frmKaySMS::SendType;
-    o.linkBar = [](AppContext &ctx, const QString &page, QWidget *parent) -> QWidget * {
-        return new SmsLinkBar(ctx, page, parent);
-    };
-    return o;
-}
 } // namespace
 
-frmKaySMS::frmKaySMS(AppContext &ctx, QWidget *parent) : frmKaySMS(ctx, smsOptions(), parent) {}
+frmKaySMS::frmKaySMS(AppContext &ctx, QWidget *parent) : frmKaySMS(ctx, RecipientPage::smsOptions(Name, SendType), parent) {}
 
 frmKaySMS::frmKaySMS(AppContext &ctx, RecipientPageOptions options, QWidget *parent)
     : Page(options.name, QSize(595, 523), parent), m_ctx(ctx), m_options(std::move(options))
 {
     m_ui.setupUi(this);
-    setObjectName(m_options.name);
-    setWindowTitle(m_options.caption);
-    m_ui.SSTab1->setTabText(0, m_options.caption);
-    if (m_options.linkBar)
-        m_options.linkBar(ctx, m_options.name, this);
-    m_ui.Text1->setLimit(m_options.textLimit);
-    m_ui.Text1->setCounterLabel(m_ui.Label10);
-    m_ui.TavXpButton5->setVisible(m_options.placeholderMenu);
+    RecipientPage::applyOptions(ctx, m_options, this, m_ui.SSTab1, m_ui.Text1, m_ui.Label10, m_ui.TavXpButton5);
 
     m_list = ctx.pages ? &ctx.pages->frmKaySMS.rsKopuk : &m_ownList;
     m_chosen = new SelectionListModel(m_list, this);

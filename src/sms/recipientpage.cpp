@@ -4,14 +4,42 @@
 #include "core/platform/prompt.h"
 #include "core/text/placeholderfields.h"
 #include "sms/frmsmsfinal.h"
+#include "sms/smslinkbar.h"
+#include "ui/messagetextbox.h"
+#include "controls/tavxpbutton.h"
 #include "ui/appcontext.h"
 #include "ui/placeholdermenu.h"
 #include "ui/searchwindow.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QTabWidget>
 
 namespace RecipientPage {
+
+RecipientPageOptions smsOptions(const QString &name, const QString &caption)
+{
+    RecipientPageOptions o;
+    o.name = name;
+    o.caption = caption;
+    o.linkBar = [](AppContext &ctx, const QString &page, QWidget *parent) -> QWidget * {
+        return new SmsLinkBar(ctx, page, parent);
+    };
+    return o;
+}
+
+void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget *page, QTabWidget *tabs,
+                  MessageTextBox *text, QLabel *counter, TavXpButton *fieldButton)
+{
+    page->setObjectName(options.name);
+    page->setWindowTitle(options.caption);
+    tabs->setTabText(0, options.caption);
+    if (options.linkBar)
+        options.linkBar(ctx, options.name, page);
+    text->setLimit(options.textLimit);
+    text->setCounterLabel(counter);
+    fieldButton->setVisible(options.placeholderMenu);
+}
 
 void showLoadFailure(AppContext &ctx)
 {

@@ -9,7 +9,11 @@
 
 struct AppContext;
 class frmSMSfinal;
+class MessageTextBox;
+class QLabel;
+class QTabWidget;
 class QWidget;
+class TavXpButton;
 
 // What the pages that pick recipients from the phone book (records and groups)
 // share, and what a sister page (MMS) sets differently when it reuses them.
@@ -24,6 +28,12 @@ struct RecipientPageOptions
 };
 
 namespace RecipientPage {
+// The SMS pages' options: `name` and `caption`, the SMS link bar, 612 characters, the menu.
+RecipientPageOptions smsOptions(const QString &name, const QString &caption);
+// What both pages do with their options once their form is set up: title, tab,
+// link bar, the message box's limit and counter, "Alan Ekle" shown or not.
+void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget *page, QTabWidget *tabs,
+                  MessageTextBox *text, QLabel *counter, TavXpButton *fieldButton);
 // The load's failure message (critical, "Uyarı").
 void showLoadFailure(AppContext &ctx);
 // Sets the placeholder menu's items: the TelDef fields from GsmNo to cf10, custom
