@@ -18,7 +18,16 @@ const QString Uyari = QStringLiteral("Uyarı");
 
 } // namespace
 
-frmKaySMS::frmKaySMS(AppContext &ctx, QWidget *parent) : frmKaySMS(ctx, RecipientPage::smsOptions(Name, SendType), parent) {}
+namespace {
+RecipientPageOptions recordOptions()
+{
+    RecipientPageOptions o = RecipientPage::smsOptions(frmKaySMS::Name, frmKaySMS::SendType);
+    o.selectionList = [](AppContext &ctx) { return ctx.pages ? &ctx.pages->frmKaySMS.rsKopuk : nullptr; };
+    return o;
+}
+} // namespace
+
+frmKaySMS::frmKaySMS(AppContext &ctx, QWidget *parent) : frmKaySMS(ctx, recordOptions(), parent) {}
 
 frmKaySMS::frmKaySMS(AppContext &ctx, RecipientPageOptions options, QWidget *parent)
     : Page(options.name, QSize(595, 523), parent), m_ctx(ctx), m_options(std::move(options))
@@ -26,7 +35,9 @@ frmKaySMS::frmKaySMS(AppContext &ctx, RecipientPageOptions options, QWidget *par
     m_ui.setupUi(this);
     RecipientPage::applyOptions(ctx, m_options, this, m_ui.SSTab1, m_ui.Text1, m_ui.Label10, m_ui.TavXpButton5);
 
-    m_list = ctx.pages ? &ctx.pages->frmKaySMS.rsKopuk : &m_ownList;
+    m_list = m_options.selectionList ? m_options.selectionList(ctx) : nullptr;
+    if (!m_list)
+        m_list = &m_ownList;
     m_chosen = new SelectionListModel(m_list, this);
     m_ui.DataGrid2->setModel(m_chosen);
     m_ui.DataGrid2->horizontalHeader()->setStretchLastSection(true);

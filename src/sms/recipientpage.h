@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,6 +26,8 @@ struct RecipientPageOptions
     int textLimit = 612;
     // Builds the link bar across the page's top.
     std::function<QWidget *(AppContext &ctx, const QString &page, QWidget *parent)> linkBar;
+    // The records page's chosen list in the page state (null: the page keeps its own).
+    std::function<QStringList *(AppContext &ctx)> selectionList;
 };
 
 namespace RecipientPage {
