@@ -8,6 +8,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_phonebook [--rows N]
 
+#include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/clock.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -53,9 +55,10 @@ void seed(QSqlDatabase db, int rows)
         q.addBindValue(QStringLiteral("01022005"));
         for (int k = 1; k <= 10; ++k)
             q.addBindValue(QStringLiteral("değer %1-%2").arg(k).arg(r));
-        q.addBindValue(QString());
+        q.addBindValue(QStringLiteral(""));
         q.addBindValue(QStringLiteral("0"));
-        q.exec();
+        if (!q.exec() && r == 0)
+            std::printf("seed failed: %s\n", qPrintable(q.lastError().text()));
     }
     tx.commit();
 }
@@ -81,7 +84,7 @@ int main(int argc, char **argv)
     QSqlDatabase db = Db::DbConnection();
     seed(db, rows);
     const qint64 groupId = GroupStore(db).create(QStringLiteral("Hepsi")).value_or(0);
-    std::printf("contacts: %d\n", rows);
+    std::printf("contacts: %d\n", Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"))->toInt());
 
     {
         QSqlDatabase fresh = Db::listConnection();
