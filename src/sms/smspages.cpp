@@ -1,6 +1,8 @@
 #include "sms/smspages.h"
 
 #include "sms/frmdosyasms.h"
+#include "sms/frmgrupsms.h"
+#include "sms/frmkaysms.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/frmsmssend.h"
 #include "sms/smslinkbar.h"
@@ -27,12 +29,8 @@ void registerSmsPages(PageRegistry &registry)
     registry.add(frmSMSSend::Name, [](AppContext &ctx) { return new frmSMSSend(ctx); });
     registry.add(frmDosyaSMS::Name, [](AppContext &ctx) { return new frmDosyaSMS(ctx); });
     registry.add(frmSMSfinal::Name, [](AppContext &ctx) { return new frmSMSfinal(ctx); });
-    registry.add(QStringLiteral("frmKaySMS"), [](AppContext &ctx) {
-        return makeLinkedPlaceholder(ctx, QStringLiteral("frmKaySMS"), QStringLiteral("Kayıtlara SMS Gönder"));
-    });
-    registry.add(QStringLiteral("frmGrupSMS"), [](AppContext &ctx) {
-        return makeLinkedPlaceholder(ctx, QStringLiteral("frmGrupSMS"), QStringLiteral("Gruplara SMS Gönder"));
-    });
+    registry.add(frmKaySMS::Name, [](AppContext &ctx) { return new frmKaySMS(ctx); });
+    registry.add(frmGrupSMS::Name, [](AppContext &ctx) { return new frmGrupSMS(ctx); });
     registry.add(QStringLiteral("frmExtSMS"), [](AppContext &ctx) {
         return makeLinkedPlaceholder(ctx, QStringLiteral("frmExtSMS"), QStringLiteral("Dış Kaynaktan SMS Gönder"));
     });
