@@ -38,9 +38,14 @@ QString Gateway::post(const QString &document) const
 QString Gateway::sendsms(const QString &UserName, const QString &Password, const QString &Originator,
                          const QString &SDate)
 {
-    if (m_basket.totalCount() == 0)
-        return QStringLiteral("-2");
+    return send(UserName, Password, Originator, SDate).reply;
+}
 
+SendResult Gateway::send(const QString &UserName, const QString &Password, const QString &Originator,
+                         const QString &SDate)
+{
+    if (m_basket.totalCount() == 0)
+        return {QStringLiteral("-2"), SendOutcome::NotTaken};
     bool ok = false;
     const QString list = messageList(
         m_basket.totalCount(),
@@ -48,13 +53,14 @@ QString Gateway::sendsms(const QString &UserName, const QString &Password, const
             return Message{m_basket.sourceValue(int(i), 0).toString(), m_basket.sourceValue(int(i), 1).toString()};
         },
         &ok);
-    QString reply = QStringLiteral("-1");
+    SendResult result{QStringLiteral("-1"), SendOutcome::NotTaken};
     if (ok)
-        reply = post(sendDocument(SendSms, UserName, Password, list, Originator, SDate));
+        result = postSendDocument(m_settings.plainGatewayUrl,
+                                  sendDocument(SendSms, UserName, Password, list, Originator, SDate), m_settings);
     else
         qCWarning(lcServiceGateway) << "message list could not be assembled";
     clearsmsbasket();
-    return reply;
+    return result;
 }
 
 QString Gateway::getinfo(const QString &UserName, const QString &Password)

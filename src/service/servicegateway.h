@@ -2,6 +2,7 @@
 
 #include "core/net/providersettings.h"
 #include "core/db/recordset.h"
+#include "core/net/gatewayprotocol.h"
 
 #include <QString>
 
@@ -34,6 +35,10 @@ public:
     // "-1" when no reply came.
     QString sendsms(const QString &UserName, const QString &Password, const QString &Originator,
                     const QString &SDate);
+    // The same, with what became of the request: taken, not taken (nothing left, or
+    // the gateway said no; also for an empty basket) or unknown (sent, no reply).
+    GatewayProtocol::SendResult send(const QString &UserName, const QString &Password, const QString &Originator,
+                                     const QString &SDate);
 
     // Account information (action 4) and the report requests (11, 9, 17): the reply text or "-1".
     QString getinfo(const QString &UserName, const QString &Password);

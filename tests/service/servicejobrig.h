@@ -9,6 +9,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/platform/secretstore.h"
+#include "core/text/sharedprocs.h"
 #include "provider-sim/providersimulator.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
