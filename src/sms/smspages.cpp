@@ -1,6 +1,7 @@
 #include "sms/smspages.h"
 
 #include "sms/frmdosyasms.h"
+#include "sms/frmextsms.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/frmsmssend.h"
 #include "sms/smslinkbar.h"
@@ -33,7 +34,5 @@ void registerSmsPages(PageRegistry &registry)
     registry.add(QStringLiteral("frmGrupSMS"), [](AppContext &ctx) {
         return makeLinkedPlaceholder(ctx, QStringLiteral("frmGrupSMS"), QStringLiteral("Gruplara SMS Gönder"));
     });
-    registry.add(QStringLiteral("frmExtSMS"), [](AppContext &ctx) {
-        return makeLinkedPlaceholder(ctx, QStringLiteral("frmExtSMS"), QStringLiteral("Dış Kaynaktan SMS Gönder"));
-    });
+    registry.add(frmExtSMS::Name, [](AppContext &ctx) { return new frmExtSMS(ctx); });
 }
