@@ -8,6 +8,7 @@ class Page;
 struct AppState;
 class Clock;
 class Prompt;
+class QWidget;
 class SearchWindowHost;
 class SecretStore;
 class Shell;
@@ -47,4 +48,6 @@ struct AppContext {
     std::function<void()> endProgram;
     // Pellora's program file, for starting it again.
     QString pelloraProgram;
+    // The import wizard "Dış Veri Al", shown modally over `parent`.
+    std::function<void(QWidget *parent)> openImportWizard;
 };

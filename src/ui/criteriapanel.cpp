@@ -7,17 +7,6 @@
 
 namespace {
 const QString dateMask = QStringLiteral("99.99.9999;_");
-
-// A date box yields its digits: ddmmyyyy for a full date, "" when untouched.
-QString digitsOf(const QString &text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c.isDigit())
-            out += c;
-    }
-    return out;
-}
 } // namespace
 
 CriteriaPanel::CriteriaPanel(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::CriteriaPanel>())
@@ -79,7 +68,7 @@ void CriteriaPanel::CustomFieldName(Prompt &prompt, QSqlDatabase db)
 QString CriteriaPanel::customValue(int k) const
 {
     const QLineEdit *box = m_customBoxes[k];
-    return box->inputMask().isEmpty() ? box->text() : digitsOf(box->text());
+    return box->inputMask().isEmpty() ? box->text() : maskedDateValue(box->text());
 }
 
 ContactCriteria CriteriaPanel::criteria() const
@@ -114,11 +103,11 @@ void CriteriaPanel::setCustomColumns(int columns)
     if (columns == 2) {
         for (int k = 0; k < 10; ++k) {
             const int col = k / 5, row = k % 5;
-            m_customChecks[k]->setGeometry(8 + col * 214, 20 + row * 24, 104, 17);
-            m_customBoxes[k]->setGeometry(114 + col * 214, 18 + row * 24, 100, 20);
+            m_customChecks[k]->setGeometry(8 + col * 206, 20 + row * 24, 96, 17);
+            m_customBoxes[k]->setGeometry(106 + col * 206, 18 + row * 24, 94, 20);
         }
         m_ui->Check_19->move(8, 20 + 5 * 24);
-        frame.setSize(QSize(436, 20 + 6 * 24 + 4));
+        frame.setSize(QSize(418, 20 + 6 * 24 + 4));
     } else {
         for (int k = 0; k < 10; ++k) {
             m_customChecks[k]->setGeometry(8, 20 + k * 24, 104, 17);
