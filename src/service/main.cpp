@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     {
         ServiceJobs jobs;
-        PelloraService service(clock, jobs, notices);
+        PelloraService service(clock, jobs, notices, ProviderSettings::fromEnvironment());
         QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
         // Log-out and kill end the service like a stop request: after the running job.
         TerminationWatch termination;

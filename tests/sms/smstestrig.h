@@ -5,6 +5,7 @@
 // pages from the program's registry the way the main window does.
 #include "core/appstate.h"
 #include "core/net/providersettings.h"
+#include "core/text/bufferpool.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "provider-sim/providersimulator.h"
@@ -64,6 +65,7 @@ struct SmsRig {
     TestDatabase db;
     ProviderSimulator sim;
     ProviderSettings settings;
+    BufferPool buffers;
     AppState state;
     PageStates pages;
     ScriptedPrompt prompt;
@@ -85,6 +87,7 @@ struct SmsRig {
         ctx.prompt = &prompt;
         ctx.pages = &pages;
         ctx.provider = &settings;
+        ctx.buffers = &buffers;
         ctx.clock = &clock;
         ctx.navigator = &nav;
         registerSmsPages(registry);

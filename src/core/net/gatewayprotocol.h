@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class BufferPool;
 struct ProviderSettings;
 
 // The request documents of the provider's SMS gateway, shared by the gateway
@@ -42,10 +43,11 @@ struct Message
 
 // The <Message> elements of `messages`, assembled in a slot of the request
 // buffer pool. Empty with *ok = false when the pool refuses (full, overflow).
-QString messageList(const QList<Message> &messages, bool *ok = nullptr);
+QString messageList(BufferPool &pool, const QList<Message> &messages, bool *ok = nullptr);
 // The same for `count` rows handed out one by one, so a caller's own rows need
 // not be copied into a list first.
-QString messageList(qsizetype count, const std::function<Message(qsizetype)> &rowAt, bool *ok = nullptr);
+QString messageList(BufferPool &pool, qsizetype count, const std::function<Message(qsizetype)> &rowAt,
+                    bool *ok = nullptr);
 // "n1,n2," : every number followed by a comma; empty for no number.
 QString numberList(const QStringList &numbers);
 
@@ -80,4 +82,4 @@ QString postDocument(const QUrl &url, const QString &document, const ProviderSet
 
 // Posts a complete request document to Textoria's gateway address; the reply
 // text, or "-1".
-QString PostToGateway(const QString &document);
+QString PostToGateway(const ProviderSettings &settings, const QString &document);

@@ -19,7 +19,6 @@ public:
         QString text;
     };
 
-    InboundService();
     explicit InboundService(const ProviderSettings &settings);
 
     static QString listDocument(const QString &userName, const QString &password, const QString &list);

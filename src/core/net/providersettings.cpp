@@ -83,9 +83,3 @@ QUrl ProviderSettings::webClientPage(const QString &company, const QString &user
     u.setQuery(query, QUrl::StrictMode);
     return u;
 }
-
-ProviderSettings &providerSettings()
-{
-    static ProviderSettings settings = ProviderSettings::fromEnvironment();
-    return settings;
-}

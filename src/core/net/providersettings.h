@@ -40,6 +40,3 @@ struct ProviderSettings
     // for it itself.
     QUrl webClientPage(const QString &company, const QString &userName) const;
 };
-
-// The settings the program runs with: fromEnvironment() on first use.
-ProviderSettings &providerSettings();
