@@ -2,28 +2,63 @@
 
 #include "controls/pointer.h"
 
+#include <QEvent>
 #include <QWidget>
 
 HoverWatch::HoverWatch(QWidget *control) : QObject(control), m_control(control)
 {
-    m_timer.setInterval(1);
-    connect(&m_timer, &QTimer::timeout, this, &HoverWatch::tick);
 }
 
 void HoverWatch::start()
 {
-    m_timer.start();
+    if (m_active)
+        return;
+    m_active = true;
+    m_control->installEventFilter(this);
+    for (QWidget *child : m_control->findChildren<QWidget *>()) {
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            child->installEventFilter(this);
+            m_children.append(child);
+        }
+    }
+    // Started by a move that was no longer over the control (it reached it
+    // through a child): that ends the hover once the move is done, as a leave
+    // would.
+    if (!IsMouseOver(m_control)) {
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (m_active && !IsMouseOver(m_control))
+                    left();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void HoverWatch::stop()
 {
-    m_timer.stop();
+    if (!m_active)
+        return;
+    m_active = false;
+    m_control->removeEventFilter(this);
+    for (const QPointer<QWidget> &child : std::as_const(m_children)) {
+        if (child)
+            child->removeEventFilter(this);
+    }
+    m_children.clear();
 }
 
-void HoverWatch::tick()
+void HoverWatch::left()
 {
-    if (IsMouseOver(m_control))
-        return;
-    m_timer.stop();
+    stop();
     emit pointerLeft();
+}
+
+bool HoverWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_active) {
+        const QEvent::Type type = event->type();
+        if (watched == m_control ? (type == QEvent::Leave || type == QEvent::Hide) : type == QEvent::Enter)
+            left();
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
 class QWidget;
 
-// The hover timer of the painted controls: started by the control on a pointer
-// move over it, it checks IsMouseOver every millisecond (as often as the event loop
-// allows) and stops, emitting pointerLeft(), at the first tick that finds the
-// pointer gone. It runs only while a hover look is shown; it is the only polling.
+// The hover watch of the painted controls: started by the control on a pointer
+// move over it, it stops, emitting pointerLeft(), once the pointer is no longer
+// over the control itself (IsMouseOver): the control's leave event, the pointer
+// entering one of its children that takes mouse events, or the control being
+// hidden. It follows those events while a hover look is shown; nothing polls.
 class HoverWatch : public QObject
 {
     Q_OBJECT
@@ -17,15 +19,20 @@ public:
 
     void start();
     void stop();
-    bool isActive() const { return m_timer.isActive(); }
+    bool isActive() const { return m_active; }
 
 signals:
     // The pointer has left the control; the watch has stopped already.
     void pointerLeft();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    void tick();
+    void left();
 
     QWidget *m_control = nullptr;
-    QTimer m_timer;
+    // Children that take mouse events: over them the pointer is off the control.
+    QList<QPointer<QWidget>> m_children;
+    bool m_active = false;
 };

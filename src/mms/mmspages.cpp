@@ -1,5 +1,8 @@
 #include "mms/mmspages.h"
 
+#include "mms/mmslinks.h"
+#include "mms/mmsreportpage.h"
+#include "ui/appcontext.h"
 #include "ui/pageregistry.h"
 
 #include <QSize>
@@ -8,7 +11,16 @@
 void registerMmsPages(PageRegistry &registry)
 {
     const QSize hostSize(593, 462);
-    registry.add(QStringLiteral("frmKayMMS"), [hostSize](AppContext &) {
-        return makePlaceholderPage(QStringLiteral("frmKayMMS"), QStringLiteral("Kayıtlara MMS Gönder"), hostSize);
-    });
+    // The recipient pages are not built yet; they carry the link bar meanwhile.
+    const QList<QPair<QString, QString>> recipientPages{
+        {QStringLiteral("frmKayMMS"), QStringLiteral("Kayıtlara MMS Gönder")},
+        {QStringLiteral("frmGrupMMS"), QStringLiteral("Gruplara MMS Gönder")},
+        {QStringLiteral("frmDosyaMMS"), QStringLiteral("Dosyadan MMS Gönder")},
+    };
+    for (const auto &[name, caption] : recipientPages) {
+        registry.add(name, [hostSize, name, caption](AppContext &ctx) {
+            return makePlaceholderPage(name, caption, hostSize, mmsPageLinks(), ctx.navigator);
+        });
+    }
+    registry.add(QStringLiteral("frmMMSREport"), [](AppContext &ctx) { return new frmMMSREport(ctx); });
 }

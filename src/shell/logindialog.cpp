@@ -108,7 +108,11 @@ frmFirstSettings::frmFirstSettings(AppContext &ctx, QWidget *parent)
     all->addLayout(body, 1);
 
     connect(m_ok, &TavXpButton::Click, this, &frmFirstSettings::TavXpButton1_Click);
-    connect(m_cancel, &TavXpButton::Click, this, &QDialog::reject);
+    connect(m_cancel, &TavXpButton::Click, this, [this] { done(QDialog::Rejected); });
+}
+
+void frmFirstSettings::reject()
+{
 }
 
 void frmFirstSettings::TavXpButton1_Click()

@@ -8,7 +8,9 @@ class TavXpButton;
 struct AppContext;
 
 // The login dialog: user name, password and client code, checked with the
-// gateway before anything is stored. "Vazgeç" rejects it (start-up then ends).
+// gateway before anything is stored. Only "Vazgeç" rejects it (start-up then
+// ends): the dialog has no control box, so Esc and the window manager's close
+// leave it open.
 class frmFirstSettings : public QDialog
 {
     Q_OBJECT
@@ -17,6 +19,9 @@ public:
 
     // "Tamam": public so tests can press it without a pointer.
     void TavXpButton1_Click();
+
+    // Esc and closing the window land here; they do nothing.
+    void reject() override;
 
 private:
     AppContext &m_ctx;

@@ -19,15 +19,18 @@ void SetSettings(AppContext &ctx, bool withWaitBox)
     const ConfigService::Reply reply = ConfigService(*ctx.provider).ClientConfigRequest(ctx.state->VantrelCompany);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    // The reply is judged before the database is opened: an unreadable reply
-    // gets its own message even when the database would fail too.
-    const QString text = reply.delivered ? reply.text : QString();
+    // A request that got no answer at all failed in the sending, which is the
+    // undefined error, not an unreadable reply. A reply is judged before the
+    // database is opened: an unreadable one gets its own message even when the
+    // database would fail too.
     QString error;
     ClientConfig::BrandingResult result = ClientConfig::BrandingResult::Failed;
-    if (Branding::parse(text, nullptr) == Branding::Outcome::Unreadable)
+    if (!reply.delivered)
+        result = ClientConfig::BrandingResult::Failed;
+    else if (Branding::parse(reply.text, nullptr) == Branding::Outcome::Unreadable)
         result = ClientConfig::BrandingResult::Unreadable;
     else if (Db::OpenDatabase(&error))
-        result = ClientConfig::applyBranding(Db::DbConnection(), text, &error);
+        result = ClientConfig::applyBranding(Db::DbConnection(), reply.text, &error);
 
     switch (result) {
     case ClientConfig::BrandingResult::Unreadable:

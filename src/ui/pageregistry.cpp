@@ -1,5 +1,6 @@
 #include "ui/pageregistry.h"
 
+#include "ui/linkbar.h"
 #include "ui/page.h"
 
 #include <QLabel>
@@ -18,7 +19,8 @@ Page *PageRegistry::create(const QString &name, AppContext &ctx) const
     return it.value()(ctx);
 }
 
-Page *makePlaceholderPage(const QString &name, const QString &caption, QSize designedSize)
+Page *makePlaceholderPage(const QString &name, const QString &caption, QSize designedSize,
+                          const QList<PageLink> &links, PageNavigator *navigator)
 {
     auto *page = new Page(name, designedSize);
     page->setWindowTitle(caption);
@@ -33,6 +35,12 @@ Page *makePlaceholderPage(const QString &name, const QString &caption, QSize des
     title->setFont(f);
     auto *note = new QLabel(QStringLiteral("Bu sayfa henüz kullanılamıyor."), page);
     auto *layout = new QVBoxLayout(page);
+    if (!links.isEmpty()) {
+        auto *bar = new LinkBar(page);
+        bar->setLinks(links, name, navigator);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(bar);
+    }
     layout->addWidget(title);
     layout->addWidget(note);
     layout->addStretch();

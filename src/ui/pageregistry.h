@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/linkbar.h"
+
 #include <QHash>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -8,6 +11,7 @@
 #include <functional>
 
 class Page;
+class PageNavigator;
 struct AppContext;
 
 // Every working page by its name, with the factory that builds it. A page is
@@ -28,5 +32,7 @@ private:
     QHash<QString, Factory> m_factories;
 };
 
-// A page not built yet: its caption and designed size, nothing that pretends to work.
-Page *makePlaceholderPage(const QString &name, const QString &caption, QSize designedSize);
+// A page not built yet: its caption and designed size, nothing that pretends to
+// work; with `links`, the link bar of its sister pages across its top.
+Page *makePlaceholderPage(const QString &name, const QString &caption, QSize designedSize,
+                          const QList<PageLink> &links = {}, PageNavigator *navigator = nullptr);

@@ -9,6 +9,9 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestDataFile : public QObject
 {
     Q_OBJECT
@@ -20,6 +23,8 @@ private slots:
     void columnsInOrder();
     void prefilledRows();
     void fileIsPrivateAndWal();
+    void openFileIsMadePrivate_data();
+    void openFileIsMadePrivate();
     void apostropheRoundTrip();
     void reopenAfterClose();
     void turkishOrdering();
@@ -121,6 +126,45 @@ void TestDataFile::fileIsPrivateAndWal()
                                    | QFileDevice::WriteOther),
              QFileDevice::Permissions());
     QCOMPARE(Sql::scalar(m_db->db(), QStringLiteral("PRAGMA journal_mode"))->toString(), QStringLiteral("wal"));
+}
+
+void TestDataFile::openFileIsMadePrivate_data()
+{
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("owned_by_this_user") << true;
+    QTest::newRow("owned_by_another_user") << false;
+}
+
+// A data.mdb and its WAL files left readable by others (mode 0644) are
+// tightened to 0600 when the file is ours, and left alone when it is not.
+void TestDataFile::openFileIsMadePrivate()
+{
+    QFETCH(bool, ours);
+    if (!ours && ::geteuid() != 0)
+        QSKIP("only the superuser can give a file to another user");
+    const QString path = m_db->path();
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('A')")));
+    Db::removeDbConnection();
+    // A reader left open keeps the WAL files in place while the program starts.
+    QVERIFY(Db::openConnection(QStringLiteral("komsu"), path));
+    const QStringList files{path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    for (const QString &f : files) {
+        QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+        QCOMPARE(::chmod(QFile::encodeName(f).constData(), 0644), 0);
+        if (!ours)
+            QCOMPARE(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
+    }
+
+    QVERIFY(Db::OpenDatabase());
+    for (const QString &f : files) {
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(f).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, ours ? 0600u : 0644u);
+    }
+    // Nothing stored is lost on the way.
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM Grup WHERE Grup = 'A'"))->toInt(), 1);
+    QSqlDatabase::database(QStringLiteral("komsu"), false).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("komsu"));
 }
 
 void TestDataFile::apostropheRoundTrip()

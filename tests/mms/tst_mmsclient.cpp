@@ -119,6 +119,31 @@ private slots:
     void readReply();
     void replyData();
     void nestedEntitiesUnreadableAtOnce();
+
+    // Against the simulated provider.
+    void init();
+    void cleanup();
+    void simAccounts_data();
+    void simAccounts();
+    void simReports();
+    void simSend();
+    void simSwitches_data();
+    void simSwitches();
+    void simBodyOverBound();
+    void simRefusesBadRequests_data();
+    void simRefusesBadRequests();
+
+private:
+    ProviderSettings simSettings(int timeoutMs = 3000) const
+    {
+        ProviderSettings s = ProviderSettings::forBaseUrl(m_sim->baseUrl());
+        s.timeoutMs = timeoutMs;
+        return s;
+    }
+    MmsOutcome callSim(Op op, const MmsClient &client);
+
+    std::unique_ptr<ProviderSimulator> m_sim;
+    QTemporaryDir m_files;
 };
 
 void TestMmsClient::namespaceFromAddress_data()
@@ -450,6 +475,279 @@ void TestMmsClient::nestedEntitiesUnreadableAtOnce()
     QCOMPARE(MmsClient::readReply(Op::GetReport, withDoctype(replyFor("getReport", "<R><Status>00</Status></R>"), dtd)).kind,
              Kind::Unreadable);
     QVERIFY(clock.elapsed() < 1000);
+}
+
+void TestMmsClient::init()
+{
+    m_sim = std::make_unique<ProviderSimulator>();
+    QVERIFY(m_sim->start(0));
+}
+
+void TestMmsClient::cleanup()
+{
+    if (m_sim)
+        QCOMPARE(m_sim->requestErrorCount(), 0);
+    m_sim.reset();
+}
+
+MmsOutcome TestMmsClient::callSim(Op op, const MmsClient &client)
+{
+    switch (op) {
+    case Op::GetUserInfo:
+        return client.getUserInfo();
+    case Op::SendMMS: {
+        const QString path = QString::fromUtf8(writeFile(m_files, QStringLiteral("kart.gif"), "GIF89a..."));
+        return client.SendMMS(QStringLiteral("DEMO"), QStringLiteral("Bahar"), mixedRows(), path,
+                              QDateTime(QDate(2024, 4, 1), QTime(12, 0)));
+    }
+    case Op::GetReport:
+        return client.getReport(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    case Op::GetReportDetails:
+        return client.getReportDetails(QStringLiteral("M5001"));
+    }
+    return {};
+}
+
+void TestMmsClient::simAccounts_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<QStringList>("originators");
+    QTest::newRow("demo") << "demo" << "DEMO01" << "demo123" << "00" << "150" << QStringList{"DEMO"};
+    QTest::newRow("noorig") << "noorig" << "DEMO01" << "noorig123" << "00" << "" << QStringList{};
+    QTest::newRow("hostile") << "o'neil&co" << "T<1>" << "p&<>'\"" << "00" << "10" << QStringList{"A&B"};
+    QTest::newRow("turkish") << "şule" << "İZMİR" << "çğış" << "00" << "10" << QStringList{"ŞİRKET"};
+    QTest::newRow("locked") << "locked" << "DEMO01" << "locked123" << "01" << "" << QStringList{};
+    QTest::newRow("wrongPassword") << "demo" << "DEMO01" << "x" << "01" << "" << QStringList{};
+    QTest::newRow("gatewayForm") << "demo-DEMO01" << "DEMO01" << "demo123" << "01" << "" << QStringList{};
+}
+
+void TestMmsClient::simAccounts()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, code);
+    QFETCH(QString, password);
+    QFETCH(QString, status);
+    QFETCH(QString, credit);
+    QFETCH(QStringList, originators);
+    const MmsOutcome o = MmsClient(simSettings(), {user, code, password}).getUserInfo();
+    QCOMPARE(o.kind, Kind::Status);
+    QCOMPARE(o.status, status);
+    QCOMPARE(o.credit, credit);
+    QCOMPARE(o.originators, originators);
+    const auto entry = m_sim->log().constLast();
+    QCOMPARE(entry.parsed.value(QStringLiteral("userName")).toString(), user);
+    QCOMPARE(entry.parsed.value(QStringLiteral("companyCode")).toString(), code);
+    QCOMPARE(entry.passwordOk, password != u"x" && user != u"demo-DEMO01");
+    QCOMPARE(entry.soapAction, "\"" + m_sim->baseUrl().toString() + "/mms/getUserInfo\"");
+    QVERIFY(entry.body.contains(QLatin1String("<Password>***</Password>")));
+    QVERIFY(entry.warnings.isEmpty());
+}
+
+void TestMmsClient::simReports()
+{
+    MmsClient client(simSettings(), demoLogin());
+    MmsOutcome report = client.getReport(QDate(2024, 3, 1), QDate(2024, 3, 1));
+    QVERIFY(report.isStatus(u"00"));
+    QCOMPARE(report.packets.size(), 1);
+    QCOMPARE(report.packets.first().id, QStringLiteral("M5001"));
+    QCOMPARE(report.packets.first().date, QStringLiteral("01.03.2024 11:00:00"));
+    QCOMPARE(report.packets.first().subject, QStringLiteral("Bahar kampanyası"));
+    QCOMPARE(m_sim->log().constLast().parsed.value(QStringLiteral("sDate")).toString(), QStringLiteral("2024-3-1"));
+
+    QVERIFY(client.getReport(QDate(2024, 3, 2), QDate(2024, 12, 31)).isStatus(u"10"));
+    QVERIFY(client.getReport(QDate(2024, 3, 31), QDate(2024, 3, 1)).isStatus(u"10")); // backwards: sent as chosen
+
+    MmsOutcome details = client.getReportDetails(QStringLiteral("M5001"));
+    QVERIFY(details.isStatus(u"00"));
+    QCOMPARE(details.numbers.size(), 3);
+    QStringList codes;
+    for (const auto &n : details.numbers)
+        codes << n.gsmNo + QLatin1Char(':') + n.status;
+    QCOMPARE(codes, (QStringList{"5321234560:0", "5321234566:1", "5321234567:1"}));
+    QVERIFY(client.getReportDetails(QStringLiteral("M5002")).isStatus(u"12"));
+    QVERIFY(client.getReportDetails(QStringLiteral("M9999")).isStatus(u"10"));
+    QVERIFY(client.getReportDetails(QString()).isStatus(u"10"));
+}
+
+void TestMmsClient::simSend()
+{
+    QByteArray content(307200, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char((i * 31) ^ (i >> 8));
+    const QString path = QString::fromUtf8(writeFile(m_files, QStringLiteral("a.d/video.3gp"), content));
+    MmsClient client(simSettings(), demoLogin());
+    const MmsOutcome sent =
+        client.SendMMS(QStringLiteral("DEMO"), QStringLiteral("Yeni & güzel"), mixedRows(), path,
+                       QDateTime(QDate(2024, 4, 1), QTime(12, 0)));
+    QVERIFY(sent.isStatus(u"00"));
+    const auto entry = m_sim->log().constLast();
+    QCOMPARE(entry.parsed.value(QStringLiteral("numbers")).toVariant().toStringList(),
+             (QStringList{"5321234560", "5339998877"}));
+    QCOMPARE(entry.parsed.value(QStringLiteral("fileName")).toString(), QStringLiteral("mms.3gp"));
+    QCOMPARE(entry.parsed.value(QStringLiteral("fileBytes")).toInteger(), 307200);
+    QCOMPARE(entry.parsed.value(QStringLiteral("fileSha256")).toString(),
+             QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(entry.parsed.value(QStringLiteral("sDate")).toString(), QStringLiteral("01.04.2024 12:00:00"));
+    QVERIFY(!entry.body.contains(QLatin1String("demo123")));
+    QVERIFY(entry.warnings.isEmpty());
+
+    // Two credits a number; the packet is reported under its date.
+    QCOMPARE(client.getUserInfo().credit, QStringLiteral("146"));
+    const MmsOutcome report = client.getReport(QDate(2024, 4, 1), QDate(2024, 4, 1));
+    QVERIFY(report.isStatus(u"00"));
+    QCOMPARE(report.packets.size(), 1);
+    QCOMPARE(report.packets.first().subject, QStringLiteral("Yeni & güzel"));
+
+    // A refused send: no credit.
+    const MmsOutcome poor = MmsClient(simSettings(), {QStringLiteral("poor"), QStringLiteral("DEMO01"),
+                                                      QStringLiteral("poor123")})
+                                .SendMMS(QString(), QStringLiteral("x"), mixedRows(), path, QDateTime::currentDateTime());
+    QVERIFY(poor.isStatus(u"02"));
+}
+
+void TestMmsClient::simSwitches_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<Kind>("outcome");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<Delivery>("delivery");
+    const auto A = Delivery::Answered;
+    for (const auto &[op, name] : {std::pair{Op::GetUserInfo, "info"}, std::pair{Op::SendMMS, "send"},
+                                   std::pair{Op::GetReport, "report"}, std::pair{Op::GetReportDetails, "details"}}) {
+        auto row = [&](const char *tag) -> QTestData & { return QTest::addRow("%s-%s", name, tag) << op; };
+        row("none") << "" << "" << Kind::Status << "00" << A;
+        row("soapFault") << "soapFault" << "" << Kind::Failed << "" << A;
+        row("noResult") << "noResult" << "" << Kind::Failed << "" << A;
+        row("emptyResult") << "emptyResult" << "" << Kind::Unreadable << "" << A;
+        row("innerNotXml") << "innerNotXml" << "" << Kind::Unreadable << "" << A;
+        row("innerNoStatus") << "innerNoStatus" << "" << Kind::Failed << "" << A;
+        row("emptyStatus") << "emptyStatus" << "" << Kind::Unreadable << "" << A;
+        row("innerDeclaration") << "innerDeclaration" << "" << Kind::Status << "00" << A;
+        row("html500") << "html500" << "" << Kind::Unreadable << "" << A;
+        row("malformed") << "malformed" << "" << Kind::Unreadable << "" << A;
+        row("nestedOuter") << "nestedEntities" << "outer" << Kind::Unreadable << "" << A;
+        row("nestedInner") << "nestedEntities" << "inner" << Kind::Unreadable << "" << A;
+        row("drop") << "drop" << "" << Kind::Failed << "" << Delivery::NoReply;
+        row("delayPastTimeout") << "delay" << "1500" << Kind::Failed << "" << Delivery::NoReply;
+        row("slowButInTime") << "delay" << "100" << Kind::Status << "00" << A;
+        row("refused") << "refused" << "" << Kind::Failed << "" << Delivery::NeverLeft;
+        for (const char *code : {"01", "02", "10", "12", "99"})
+            row(code) << "status" << code << Kind::Status << code << A;
+    }
+    QTest::newRow("details-statusAfterDetails")
+        << Op::GetReportDetails << "statusAfterDetails" << "" << Kind::Status << "00" << Delivery::Answered;
+    QTest::newRow("details-mismatchedLists")
+        << Op::GetReportDetails << "mismatchedLists" << "" << Kind::Failed << "" << Delivery::Answered;
+    QTest::newRow("report-mismatchedLists")
+        << Op::GetReport << "mismatchedLists" << "" << Kind::Failed << "" << Delivery::Answered;
+}
+
+void TestMmsClient::simSwitches()
+{
+    QFETCH(Op, op);
+    QFETCH(QString, kind);
+    QFETCH(QString, param);
+    QFETCH(Kind, outcome);
+    QFETCH(QString, status);
+    QFETCH(Delivery, delivery);
+    ProviderSettings settings = simSettings(800);
+    if (kind == u"refused")
+        settings.mmsServiceUrl = ProviderSimulator::refusedUrl().resolved(QUrl(QStringLiteral("/mms/mmsws.asmx")));
+    else if (!kind.isEmpty())
+        m_sim->addSwitch({QStringLiteral("mms"), -1, kind, param});
+    QElapsedTimer clock;
+    clock.start();
+    const MmsOutcome o = callSim(op, MmsClient(settings, demoLogin()));
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(o.kind, outcome);
+    QCOMPARE(o.status, status);
+    QCOMPARE(o.delivery, delivery);
+    if (kind == u"statusAfterDetails")
+        QCOMPARE(o.numbers.size(), 3);
+    if (o.kind != Kind::Status || o.status != u"00") {
+        QVERIFY(o.packets.isEmpty());
+        QVERIFY(o.numbers.isEmpty());
+        QVERIFY(o.originators.isEmpty());
+    }
+    if (kind != u"refused") {
+        QCOMPARE(m_sim->log().size(), 1);
+        QCOMPARE(m_sim->log().constFirst().switchApplied.isEmpty(), kind.isEmpty());
+    }
+}
+
+void TestMmsClient::simBodyOverBound()
+{
+    // A reply larger than the transport takes is a failure, never read in part.
+    HttpTransport transport(simSettings());
+    HttpReplyLimits limits;
+    limits.maxBody = 300;
+    transport.setReplyLimits(limits);
+    MmsClient client(simSettings(), demoLogin(),
+                     [&transport](const QUrl &url, const QByteArray &body, const QByteArray &type,
+                                  const HttpTransport::Headers &headers) { return transport.post(url, body, type, headers); });
+    const MmsOutcome o = client.getReportDetails(QStringLiteral("M5001"));
+    QCOMPARE(o.kind, Kind::Failed);
+    QCOMPARE(o.delivery, Delivery::NoReply);
+    QVERIFY(o.numbers.isEmpty());
+    QVERIFY(m_sim->log().constFirst().replyBody.size() > 300);
+}
+
+void TestMmsClient::simRefusesBadRequests_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("soapAction");
+    QTest::addColumn<QString>("ns");
+    QTest::addColumn<QStringList>("params"); // names, each given the value "v"
+
+    const QStringList login{"UserName", "CompanyCode", "Password"};
+    QTest::newRow("wellFormed") << QByteArray("text/xml; charset=utf-8") << QByteArray("\"NS getReportDetails\"") << "NS"
+                                << login + QStringList{"ID"};
+    QTest::newRow("wrongContentType") << QByteArray("text/plain") << QByteArray("\"NS getReportDetails\"") << "NS"
+                                      << login + QStringList{"ID"};
+    QTest::newRow("actionWithoutQuotes") << QByteArray("text/xml; charset=utf-8") << QByteArray("NS getReportDetails")
+                                         << "NS" << login + QStringList{"ID"};
+    QTest::newRow("actionOtherNamespace") << QByteArray("text/xml; charset=utf-8")
+                                          << QByteArray("\"http://x/mms/getReportDetails\"") << "NS"
+                                          << login + QStringList{"ID"};
+    QTest::newRow("namespaceNotMms") << QByteArray("text/xml; charset=utf-8") << QByteArray("\"http://x/sms/getReportDetails\"")
+                                     << "http://x/sms/" << login + QStringList{"ID"};
+    QTest::newRow("missingParameter") << QByteArray("text/xml; charset=utf-8") << QByteArray("\"NS getReportDetails\"")
+                                      << "NS" << login;
+    QTest::newRow("swappedParameters") << QByteArray("text/xml; charset=utf-8") << QByteArray("\"NS getReportDetails\"")
+                                       << "NS" << QStringList{"CompanyCode", "UserName", "Password", "ID"};
+    QTest::newRow("extraParameter") << QByteArray("text/xml; charset=utf-8") << QByteArray("\"NS getReportDetails\"")
+                                    << "NS" << login + QStringList{"ID", "ID"};
+}
+
+void TestMmsClient::simRefusesBadRequests()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, soapAction);
+    QFETCH(QString, ns);
+    QFETCH(QStringList, params);
+    const QString mmsNs = MmsClient::serviceNamespace(simSettings().mmsServiceUrl);
+    if (ns == u"NS")
+        ns = mmsNs;
+    soapAction.replace("NS ", mmsNs.toUtf8());
+    QList<QPair<QString, QString>> values;
+    for (const QString &p : params)
+        values.append({p, QStringLiteral("v")});
+    const QByteArray body = MmsClient::envelope(Op::GetReportDetails, ns, values);
+    const HttpResult r = HttpTransport(simSettings())
+                             .post(simSettings().mmsServiceUrl, body, contentType, {{"SOAPAction", soapAction}});
+    QVERIFY(r.delivered);
+    const bool good = QByteArray(QTest::currentDataTag()) == "wellFormed";
+    QCOMPARE(r.status, good ? 200 : 400);
+    QCOMPARE(m_sim->log().constFirst().requestError.isEmpty(), good);
+    // The simulator's error page is well-formed XHTML without a result element.
+    QCOMPARE(MmsClient::readReply(Op::GetReportDetails, r.body).kind, good ? Kind::Status : Kind::Failed);
+    m_sim->clearLog(); // refused on purpose
 }
 
 QTEST_GUILESS_MAIN(TestMmsClient)

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using Switch = ProviderSimulator::Switch;
@@ -53,6 +54,8 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void loginDialog();
+    void loginDialogStaysOnEsc_data();
+    void loginDialogStaysOnEsc();
 
 private:
     void storeLogin(const QString &saveset);
@@ -371,7 +374,8 @@ void TestStartup::brandingMessages_data()
     QTest::newRow("err") << "reply" << "err" << false << unreadable << info << "eski";
     QTest::newRow("empty") << "empty" << "" << false << unreadable << info << "eski";
     QTest::newRow("not-xml") << "reply" << "<r><ClientName>A</r>" << false << unreadable << info << "eski";
-    QTest::newRow("no-connection") << "drop" << "" << false << unreadable << info << "eski";
+    // A request that never got an answer is the undefined error.
+    QTest::newRow("no-connection") << "drop" << "" << false << failed << crit << "eski";
     QTest::newRow("missing-about")
         << "reply" << "<r><ClientName>A</ClientName><Version>1</Version><MainImage/><AboutImage/></r>" << false
         << failed << crit << "eski";
@@ -515,8 +519,43 @@ void TestStartup::loginDialog()
 
     frmFirstSettings second(m_ctx);
     second.show();
+    QSignalSpy rejected(&second, &QDialog::rejected);
     QTest::mouseClick(second.findChild<TavXpButton *>(QStringLiteral("TavXpButton2")), Qt::LeftButton);
+    QCOMPARE(rejected.size(), 1);
     QCOMPARE(second.result(), int(QDialog::Rejected));
+    QVERIFY(!second.isVisible());
+}
+
+void TestStartup::loginDialogStaysOnEsc_data()
+{
+    QTest::addColumn<QString>("box"); // where Esc is pressed; "close" closes the window instead
+    for (const char *box : {"Text1", "Text2", "Text3", "Check1", "TavXpButton1", "TavXpButton2", "close"})
+        QTest::newRow(box) << QString::fromLatin1(box);
+}
+
+// Esc in any box of the login dialog, or closing its window, neither ends the
+// dialog nor the program: only "Vazgeç" does. What was typed stays.
+void TestStartup::loginDialogStaysOnEsc()
+{
+    QFETCH(QString, box);
+    frmFirstSettings dialog(m_ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    user->setText(QStringLiteral("demo"));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    if (box == u"close") {
+        dialog.close();
+    } else {
+        auto *widget = dialog.findChild<QWidget *>(box);
+        QVERIFY(widget);
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Escape);
+    }
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(user->text(), QStringLiteral("demo"));
+    QVERIFY(m_prompt.shown.isEmpty());
 }
 
 QTEST_MAIN(TestStartup)

@@ -82,7 +82,8 @@ QJsonObject ProviderSimulator::LogEntry::toJson() const
     o[QStringLiteral("service")] = service;
     o[QStringLiteral("path")] = path;
     o[QStringLiteral("query")] = query;
-    o[QStringLiteral("headers")] = QJsonObject{{QStringLiteral("Content-Type"), contentType}};
+    o[QStringLiteral("headers")] = QJsonObject{{QStringLiteral("Content-Type"), contentType},
+                                               {QStringLiteral("SOAPAction"), soapAction}};
     o[QStringLiteral("body")] = body;
     o[QStringLiteral("passwordOk")] = passwordOk;
     o[QStringLiteral("parsed")] = parsed;
@@ -343,6 +344,7 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
     entry.path = path;
     entry.service = service->name();
     entry.contentType = QString::fromUtf8(request.value("Content-Type"));
+    entry.soapAction = QString::fromUtf8(request.value("SOAPAction"));
     entry.query = SimXml::maskQueryPassword(url);
 
     Reply reply;
@@ -354,7 +356,8 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
         reply = {413, "text/html; charset=utf-8", htmlPage(QStringLiteral("413 Payload Too Large"), entry.requestError)};
     } else {
         entry.body = SimXml::maskPasswords(QString::fromUtf8(request.body()));
-        const SimRequest req{url, path, request.method(), request.body()};
+        const SimRequest req{url, path, request.method(), request.body(), request.value("Content-Type"),
+                             request.value("SOAPAction")};
         reply = service->postOnly() && !req.isPost() ? badRequest(entry, QStringLiteral("POST expected"))
                                                      : service->handle(req, entry);
         action = service->action(entry);
@@ -383,6 +386,8 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
                                               : reply.body.left(qMax<qsizetype>(1, reply.body.size() / 2));
         else if (s->kind == u"drop")
             drop = true;
+        else
+            service->applySwitch(*s, reply);
         break;
     }
     entry.replyStatus = drop ? 0 : reply.status;
@@ -451,7 +456,10 @@ ProviderSimulator::Reply ProviderSimulator::handleAdmin(const QHttpServerRequest
         static const QStringList kinds = {QStringLiteral("reply"), QStringLiteral("empty"), QStringLiteral("html500"),
                                           QStringLiteral("html500lower"), QStringLiteral("malformed"),
                                           QStringLiteral("delay"), QStringLiteral("drop")};
-        if (!kinds.contains(s.kind))
+        const bool serviceKind = std::any_of(m_services.cbegin(), m_services.cend(), [&s](const auto &service) {
+            return (s.service.isEmpty() || service->name() == s.service) && service->switchKinds().contains(s.kind);
+        });
+        if (!kinds.contains(s.kind) && !serviceKind)
             return controlError(QStringLiteral("unknown switch"));
         addSwitch(s);
         return controlDone();

@@ -22,7 +22,7 @@ class SimConfig;
 class SimInbound;
 
 // A stand-in for the messaging provider on 127.0.0.1: one object per service
-// (the SMS gateway, the configuration service, the inbound-message service, the
+// (the SMS gateway, the configuration service, the inbound-message service, the MMS web service, the
 // web client page; each in a file of its own, see simservice.h), answering from
 // a deterministic state, strict about what it accepts, and switchable to every
 // failure a client must survive. Every request is logged (passwords masked); the
@@ -82,7 +82,7 @@ public:
     // requests (0: until cleared). The request is still parsed and logged.
     struct Switch
     {
-        QString service;      // gateway, config, inbound, web, or empty for any
+        QString service;      // gateway, config, inbound, mms, web, or empty for any
         int action = -1;      // gateway or configuration action; -1 for any
         QString kind;         // reply, empty, html500, html500lower, malformed, delay, drop
         QString param;        // reply text, delay in ms
@@ -98,6 +98,7 @@ public:
         QString path;
         QString query;
         QString contentType;
+        QString soapAction;
         QString body; // passwords replaced by ***
         bool passwordOk = false;
         QJsonObject parsed;

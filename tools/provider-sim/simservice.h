@@ -25,6 +25,8 @@ struct SimRequest
     QString path;
     QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
     QByteArray body;
+    QByteArray contentType;
+    QByteArray soapAction;
 
     bool isPost() const { return method == QHttpServerRequest::Method::Post; }
 };
@@ -48,6 +50,15 @@ public:
     virtual Reply handle(const SimRequest &request, LogEntry &entry) = 0;
     // The gateway or configuration action of the request just handled (for switches), -1 if none.
     virtual int action(const LogEntry &entry) const { return entry.parsed.value(QStringLiteral("action")).toInt(-1); }
+
+    // Failure switches of this service's own, beside the simulator's; applySwitch
+    // rewrites the reply of the request just handled for one of them.
+    virtual QStringList switchKinds() const { return {}; }
+    virtual void applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
+    {
+        Q_UNUSED(s)
+        Q_UNUSED(reply)
+    }
 
     // No state at all; then the fixtures (reset) or nothing (the program without --demo).
     virtual void clearState() {}

@@ -11,6 +11,11 @@
 #include <QSqlError>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace Db {
 
@@ -46,11 +51,33 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
-// A new data.mdb is readable by its owner only: it holds the account's login.
+// data.mdb holds the account's login: readable by its owner only. A file that
+// an older version or a copy left open to others is tightened, with the WAL
+// files beside it (SQLite gives new ones the mode of the database file), but
+// only when this user owns it: another user's file is not ours to change.
+void keepPrivate(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_uid != ::geteuid() || (info.st_mode & 077) == 0)
+        return;
+    if (::chmod(QFile::encodeName(path).constData(), info.st_mode & 0700) != 0)
+        qWarning("cannot make %s private: %s", qPrintable(path), std::strerror(errno));
+}
+
+void keepFilesPrivate(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm"})
+        keepPrivate(path + QLatin1String(suffix));
+}
+
+// A new data.mdb is created readable by its owner only.
 bool prepareFile(const QString &path, QString *error)
 {
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path)) {
+        keepFilesPrivate(path);
         return true;
+    }
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
@@ -114,6 +141,8 @@ bool openConnection(const QString &name, const QString &path, QString *error)
         db.close();
         return false;
     }
+    // Opening in WAL mode made the -wal and -shm files if they were missing.
+    keepFilesPrivate(path);
     if (Schema::isEmpty(db) && !Schema::create(db, error)) {
         db.close();
         return false;

@@ -9,6 +9,7 @@ constexpr auto ConfigPath = "/getClientConfig.asp";
 constexpr auto InboundPath = "/xmlapi.aspx";
 constexpr auto MmsPath = "/mms/mmsws.asmx";
 constexpr auto WebClientPath = "/webtextoria/";
+constexpr auto WebClientMmsPath = "/webtextoria/MMS/yeniMMS.asp";
 
 QUrl on(const QUrl &base, const char *path)
 {
@@ -75,11 +76,24 @@ QUrl ProviderSettings::configServiceUrlFor(int action, const QString &company) c
     return u;
 }
 
+// `page` with the login's client code and user name in its query, percent-encoded
+// so that a value holding "&" or "#" cannot change the query.
+static QUrl withLoginQuery(QUrl page, const QString &companyKey, const QString &company, const QString &userName)
+{
+    const QString query = companyKey + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(company))
+        + QStringLiteral("&Username=") + QString::fromLatin1(QUrl::toPercentEncoding(userName));
+    page.setQuery(query, QUrl::StrictMode);
+    return page;
+}
+
 QUrl ProviderSettings::webClientPage(const QString &company, const QString &userName) const
 {
-    QUrl u = webClientUrl;
-    const QString query = QStringLiteral("company=") + QString::fromLatin1(QUrl::toPercentEncoding(company))
-        + QStringLiteral("&Username=") + QString::fromLatin1(QUrl::toPercentEncoding(userName));
-    u.setQuery(query, QUrl::StrictMode);
-    return u;
+    return withLoginQuery(webClientUrl, QStringLiteral("company"), company, userName);
+}
+
+QUrl ProviderSettings::webClientMmsPage(const QString &company, const QString &userName) const
+{
+    QUrl page = webClientUrl;
+    page.setPath(QString::fromLatin1(WebClientMmsPath));
+    return withLoginQuery(page, QStringLiteral("Company"), company, userName);
 }

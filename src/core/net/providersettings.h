@@ -39,4 +39,6 @@ struct ProviderSettings
     // the address: addresses end up in histories and logs, so the web client asks
     // for it itself.
     QUrl webClientPage(const QString &company, const QString &userName) const;
+    // The web client's MMS page for a login, on the web client's host; no password either.
+    QUrl webClientMmsPage(const QString &company, const QString &userName) const;
 };
