@@ -40,8 +40,13 @@ public:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!db.open() && error)
-            *error = db.lastError().text();
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            // What indexes and views of the file may name must be there.
+            Db::registerTurkishFunctions(db);
+        }
         return db;
     }
     QString name() const { return m_name; }

@@ -18,7 +18,9 @@
 #include <QUrl>
 
 namespace {
+// The load's text reads "Tanımlanamayan", the handlers' "Tanımlanamıyan".
 const QString unexpectedLoad = QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
+const QString unexpected = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
 } // namespace
 
 frmAyarlar::frmAyarlar(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("frmAyarlar"), QSize(594, 523), parent), m_ctx(ctx)
@@ -33,6 +35,8 @@ frmAyarlar::frmAyarlar(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("
 
     connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmAyarlar::saveAccount);
     connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmAyarlar::saveInboundAccount);
+    connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmAyarlar::saveCustomFields);
+    connect(m_ui.TavXpButton5, &TavXpButton::Click, this, &frmAyarlar::resetCustomFields);
     connect(m_ui.TavXpButton4, &TavXpButton::Click, this, &frmAyarlar::leaveToBrowser);
     connect(m_ui.Option1, &QRadioButton::clicked, this, [this] { setBackupMode(true); });
     connect(m_ui.Option2, &QRadioButton::clicked, this, [this] { setBackupMode(false); });
@@ -64,6 +68,9 @@ void frmAyarlar::load()
         }
     }
 
+    // From here the first failure ends the load with its box.
+    loadCustomFields();
+
     m_ui.Text16->clear();
     m_ui.Text17->clear();
 
@@ -71,6 +78,72 @@ void frmAyarlar::load()
     SettingsPageState &pageState = m_ctx.pages->frmAyarlar;
     m_ui.SSTab1->setCurrentIndex(pageState.SSTab1);
     pageState.SSTab1 = 0;
+}
+
+QLineEdit *frmAyarlar::captionBox(int n) const
+{
+    return findChild<QLineEdit *>(QStringLiteral("Text%1").arg(5 + n));
+}
+
+QComboBox *frmAyarlar::typeList(int n) const
+{
+    return findChild<QComboBox *>(QStringLiteral("Combo%1").arg(n));
+}
+
+void frmAyarlar::loadCustomFields()
+{
+    QString error;
+    if (!Db::OpenDatabase(&error)) {
+        m_ctx.prompt->message(unexpectedLoad, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        return;
+    }
+    m_customFields = std::make_unique<CustomFieldSettings>(Db::DbConnection());
+    switch (m_customFields->load()) {
+    case CustomFieldSettings::LoadResult::Empty:
+        m_ctx.prompt->message(QStringLiteral("Veri Tabanı Bozulmuş. Lütfen Sistem Yöneticinize Başvurun"),
+                              QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        return;
+    case CustomFieldSettings::LoadResult::Unreadable:
+        m_ctx.prompt->message(unexpectedLoad, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        return;
+    case CustomFieldSettings::LoadResult::Loaded:
+        break;
+    }
+    QList<CustomField> fields;
+    for (const auto &e : m_customFields->CustomFieldEntries())
+        fields.append({e.ColumnName, e.OldCaption, e.OldType});
+    showCustomFields(fields);
+}
+
+void frmAyarlar::showCustomFields(const QList<CustomField> &fields)
+{
+    for (int n = 1; n <= fields.size() && n <= CustomFieldStore::FieldCount; ++n) {
+        captionBox(n)->setText(fields.at(n - 1).caption);
+        typeList(n)->setCurrentText(fields.at(n - 1).type);
+    }
+}
+
+void frmAyarlar::saveCustomFields()
+{
+    QList<CustomField> typed;
+    for (int n = 1; n <= CustomFieldStore::FieldCount; ++n)
+        typed.append({CustomFieldStore::columnName(n), captionBox(n)->text(), typeList(n)->currentText()});
+    if (!m_customFields || !Db::OpenDatabase()) {
+        m_ctx.prompt->message(unexpected, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        return;
+    }
+    m_customFields->save(*m_ctx.prompt, typed);
+}
+
+void frmAyarlar::resetCustomFields()
+{
+    if (!m_customFields || !Db::OpenDatabase()) {
+        m_ctx.prompt->message(unexpected, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        return;
+    }
+    QList<CustomField> shown;
+    if (m_customFields->reset(*m_ctx.prompt, &shown) == CustomFieldSettings::Outcome::Saved)
+        showCustomFields(shown);
 }
 
 void frmAyarlar::saveAccount()

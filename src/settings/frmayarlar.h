@@ -2,14 +2,19 @@
 
 #include "ui/page.h"
 
+#include "settings/customfieldsettings.h"
+
 #include "ui_frmayarlar.h"
+
+#include <memory>
 
 struct AppContext;
 
 // The settings page "Program Ayarları": the gateway login, the inbound-message
 // account, the ten custom fields, and backup and restore of data.mdb, one tab
 // each. Every visit starts from the stored values; the work of each tab is done
-// by AccountSettings, InboundAccountCheck and DatabaseBackup, which this class only wires to the form.
+// by AccountSettings, InboundAccountCheck, CustomFieldSettings and
+// DatabaseBackup, which this class only wires to the form.
 class frmAyarlar : public Page
 {
     Q_OBJECT
@@ -23,6 +28,12 @@ public:
 private:
     void saveAccount();
     void saveInboundAccount();
+    void loadCustomFields();
+    void showCustomFields(const QList<CustomField> &fields);
+    void saveCustomFields();
+    void resetCustomFields();
+    QLineEdit *captionBox(int n) const;
+    QComboBox *typeList(int n) const;
     void leaveToBrowser();
     void setBackupMode(bool backup);
     void chooseBackupFolder();
@@ -33,4 +44,5 @@ private:
 
     AppContext &m_ctx;
     Ui::frmAyarlar m_ui;
+    std::unique_ptr<CustomFieldSettings> m_customFields;
 };

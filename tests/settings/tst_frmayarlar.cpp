@@ -26,6 +26,9 @@ private slots:
 
     void loadShowsTheStoredValuesButNoPassword();
     void loadInsertsTheInboundDefaultRow();
+    void customFieldsThatCannotBeShown_data();
+    void customFieldsThatCannotBeShown();
+    void customFieldsSaveAndReset();
     void linkOfTheInteractivePageOpensTheInboundTab();
     void newClientCodeRestartsTheMainWindow();
     void modeSwitchKeepsTheChosenPaths();
@@ -39,6 +42,7 @@ private slots:
 
 private:
     void click(const char *name);
+    void restoreFrom(const QString &path);
     frmAyarlar *page() { return m_page.get(); }
 
     struct Navigator : PageNavigator {
@@ -73,6 +77,17 @@ void TestFrmAyarlar::cleanup()
     if (f.secrets)
         f.secrets->remove(SecretStore::inboundKey());
     f.finish();
+}
+
+// Restore mode, the file chosen, Yes to the question.
+void TestFrmAyarlar::restoreFrom(const QString &path)
+{
+    page()->load();
+    page()->form().Option2->click();
+    f.prompt.queuePath(path);
+    click("TavXpButton7");
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    click("TavXpButton8");
 }
 
 void TestFrmAyarlar::click(const char *name)
@@ -114,6 +129,62 @@ void TestFrmAyarlar::loadInsertsTheInboundDefaultRow()
     QCOMPARE(rows->size(), 1);
     QCOMPARE(rows->first(), (Sql::Row{QStringLiteral("0"), QString(), QString(), QStringLiteral("0"), QString()}));
     QVERIFY(f.prompt.shown.isEmpty());
+}
+
+void TestFrmAyarlar::customFieldsThatCannotBeShown_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no-rows") << "DELETE FROM CustomFields" << "Veri Tabanı Bozulmuş. Lütfen Sistem Yöneticinize Başvurun";
+    QTest::newRow("unknown-type") << "UPDATE CustomFields SET type = 'Para' WHERE name = 'cf02'"
+                                  << "Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun";
+}
+
+void TestFrmAyarlar::customFieldsThatCannotBeShown()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, box);
+    QVERIFY(InboundSettings::save(Db::DbConnection(), *f.secrets, {true, QStringLiteral("inbox"), QStringLiteral("x")}));
+    QVERIFY(Sql::exec(Db::DbConnection(), sql));
+    page()->load();
+    QCOMPARE(f.prompt.texts(), QStringList{box});
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
+    // The first two tabs are filled all the same.
+    QCOMPARE(page()->form().Text1->text(), QStringLiteral("demo"));
+    QCOMPARE(page()->form().Text4->text(), QStringLiteral("inbox"));
+    // A save then has nothing to compare with and changes nothing.
+    f.prompt.clear();
+    const auto before = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM CustomFields"));
+    click("TavXpButton2");
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM CustomFields")), before);
+}
+
+void TestFrmAyarlar::customFieldsSaveAndReset()
+{
+    page()->load();
+    auto &ui = page()->form();
+    QCOMPARE(ui.Text6->text(), QStringLiteral("Özel Tanım1"));
+    QCOMPARE(ui.Combo10->currentText(), QStringLiteral("Text"));
+    QCOMPARE(ui.Combo1->count(), 3);
+    QVERIFY(!ui.Combo1->isEditable());
+    ui.Text8->setText(QStringLiteral("Plaka"));
+    ui.Combo8->setCurrentText(QStringLiteral("Sayı"));
+    f.prompt.queueAnswer(Prompt::Answer::No);
+    click("TavXpButton2");
+    QCOMPARE(f.prompt.texts().last(), QStringLiteral("Ayarlarınız başarıyla kaydedildi."));
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT caption FROM CustomFields WHERE name = 'cf03'"))
+                 ->toString(), QStringLiteral("Plaka"));
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT type FROM CustomFields WHERE name = 'cf08'"))
+                 ->toString(), QStringLiteral("Sayı"));
+
+    f.prompt.clear();
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    f.prompt.queueAnswer(Prompt::Answer::No);
+    click("TavXpButton5");
+    QCOMPARE(f.prompt.texts().last(), QStringLiteral("Ayarlarınız Başarıyla Kaydedildi"));
+    QCOMPARE(ui.Text8->text(), QStringLiteral("Özel Tanım3"));
+    QCOMPARE(ui.Combo8->currentText(), QStringLiteral("Text"));
 }
 
 void TestFrmAyarlar::linkOfTheInteractivePageOpensTheInboundTab()
@@ -235,12 +306,7 @@ void TestFrmAyarlar::restoreEndsTheProgram()
     QTemporaryDir out;
     QString error;
     QVERIFY(DatabaseBackup::backupTo(out.path(), &error));
-    page()->load();
-    page()->form().Option2->click();
-    f.prompt.queuePath(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
-    click("TavXpButton7");
-    f.prompt.queueAnswer(Prompt::Answer::Yes);
-    click("TavXpButton8");
+    restoreFrom(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
     QCOMPARE(f.prompt.last()->text, QStringLiteral("Geri yükleme işlemi başarıyla tamamlandı.Değişikliklerin "
                                                    "etkinleşmesi için programı yeniden çalıştırmanız gerekiyor."));
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Textoria"));
@@ -256,12 +322,7 @@ void TestFrmAyarlar::failedRestoreKeepsTheProgram()
     QVERIFY(PelloraStatus::write(PelloraStatus::Running));
     const auto held = PelloraLock::make(); // a Pellora that does not end
     QVERIFY(held->tryLock(0));
-    page()->load();
-    page()->form().Option2->click();
-    f.prompt.queuePath(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
-    click("TavXpButton7");
-    f.prompt.queueAnswer(Prompt::Answer::Yes);
-    click("TavXpButton8");
+    restoreFrom(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Geri yükleme hatası"));
     QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
     QCOMPARE(m_ends, 0);

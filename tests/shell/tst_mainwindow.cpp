@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "shell/mainwindow.h"
 #include "shell/navigationbar.h"
+#include "settings/frmayarlar.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
 #include "ui/pagestates.h"
@@ -40,6 +41,7 @@ private slots:
     void closeEndsProgramOrKeepsItForRestart();
     void restartBuildsANewMainWindow();
     void updaterStartedDuringRestartEndsTheProgram();
+    void newClientCodeOnTheSettingsPageRestartsTheMainWindow();
     void aboutBox();
     void screenshot();
 
@@ -217,6 +219,38 @@ void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
     QCOMPARE(m_shell.calls.first().target, frmMain::updaterProgram());
     QVERIFY(!f.state.RestartPending);
     QTRY_VERIFY(!app.mainWindow());
+}
+
+void TestMainWindow::newClientCodeOnTheSettingsPageRestartsTheMainWindow()
+{
+    f.state.ClientVersion = QStringLiteral("3.6"); // no update question at the first load
+    TextoriaApp app(m_ctx);
+    registerTestPages(app.registry());
+    QVERIFY(app.showMainWindow());
+    QPointer<frmMain> first = app.mainWindow();
+    first->AttachForm(QStringLiteral("frmAyarlar"));
+    QPointer<frmAyarlar> page = qobject_cast<frmAyarlar *>(first->SubForm1()->attachedPage());
+    QVERIFY(page);
+
+    ProviderSimulator::Switch credit;
+    credit.service = QStringLiteral("gateway");
+    credit.kind = QStringLiteral("reply");
+    credit.param = QStringLiteral("1500\nDEMO\n");
+    m_sim.addSwitch(credit);
+    page->form().Text1->setText(QStringLiteral("demo"));
+    page->form().Text2->setText(QStringLiteral("demo123"));
+    page->form().Text3->setText(QStringLiteral("İZMİR"));
+    emit page->form().TavXpButton1->Click();
+
+    QTRY_VERIFY(page.isNull());
+    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY(app.mainWindow());
+    QVERIFY(!f.state.RestartPending);
+    QCOMPARE(f.state.ClientName, QStringLiteral("İzmir İletişim"));
+    QCOMPARE(app.mainWindow()->Label1()->text().contains(QStringLiteral("İzmir İletişim")), true);
+    QVERIFY(Db::DbConnection().isOpen());
+    // Pellora keeps running: nothing is started.
+    QVERIFY(m_shell.calls.isEmpty());
 }
 
 void TestMainWindow::aboutBox()

@@ -16,6 +16,7 @@
 #include "ui/pageregistry.h"
 #include "ui/pagestates.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -97,6 +98,8 @@ struct SmsRig {
         }
         host.resize(593, 462);
         host.show();
+        host.activateWindow(); // focus checks need an active window
+        QCoreApplication::processEvents();
     }
     template <typename T> T *page() const { return qobject_cast<T *>(nav.attachedPage()); }
     QString shownPage() const { return nav.attachedPage() ? nav.attachedPage()->pageName() : QString(); }

@@ -41,9 +41,29 @@ std::optional<QList<CustomField>> CustomFieldStore::load(bool *empty, QString *e
 
 bool CustomFieldStore::save(const QList<CustomField> &fields, QString *error) const
 {
+    return saveAndEmpty(fields, {}, error);
+}
+
+bool CustomFieldStore::saveAndEmpty(const QList<CustomField> &fields, const QStringList &emptiedColumns,
+                                    QString *error) const
+{
+    QStringList known;
+    for (int k = 1; k <= FieldCount; ++k)
+        known << columnName(k);
+    for (const QString &column : emptiedColumns) {
+        if (!known.contains(column)) {
+            if (error)
+                *error = QStringLiteral("bilinmeyen alan: ") + column;
+            return false;
+        }
+    }
     Sql::Transaction tx(m_db);
     if (!tx.begin(error))
         return false;
+    for (const QString &column : emptiedColumns) {
+        if (!Sql::exec(m_db, QStringLiteral("UPDATE TelDef SET %1 = ''").arg(Sql::quoteIdentifier(column)), {}, error))
+            return false;
+    }
     for (const CustomField &f : fields) {
         if (!Sql::exec(m_db, QStringLiteral("UPDATE CustomFields SET caption = ?, type = ? WHERE name = ?"),
                        {f.caption, f.type, f.name}, error))

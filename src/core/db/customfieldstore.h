@@ -38,6 +38,10 @@ public:
     std::optional<QList<CustomField>> load(bool *empty = nullptr, QString *error = nullptr) const;
     // Writes caption and type of every given field by its name, all or nothing.
     bool save(const QList<CustomField> &fields, QString *error = nullptr) const;
+    // The same, and in the same transaction empties the given TelDef columns
+    // (names from columnName(), nothing else is accepted) for every contact.
+    bool saveAndEmpty(const QList<CustomField> &fields, const QStringList &emptiedColumns,
+                      QString *error = nullptr) const;
     // The first row (in stored order) with exactly this caption; an invalid
     // result (empty name) when none has it.
     std::optional<CustomField> findByCaption(const QString &caption, QString *error = nullptr) const;

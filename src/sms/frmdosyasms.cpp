@@ -1,0 +1,133 @@
+#include "sms/frmdosyasms.h"
+
+#include "core/platform/prompt.h"
+#include "core/sheets/spreadsheetreader.h"
+#include "core/text/sharedprocs.h"
+#include "sms/frmsmsfinal.h"
+#include "sms/smslinkbar.h"
+#include "ui/appcontext.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+const QString Uyari = QStringLiteral("Uyarı");
+} // namespace
+
+frmDosyaSMS::frmDosyaSMS(AppContext &ctx, QWidget *parent) : Page(Name, QSize(593, 462), parent), m_ctx(ctx)
+{
+    m_ui.setupUi(this);
+    m_bar = new SmsLinkBar(ctx, Name, this);
+    m_ui.Combo3->addItems({QStringLiteral(";"), QStringLiteral(","), QStringLiteral("|"), QStringLiteral("||"),
+                           QStringLiteral("#")});
+    m_ui.Combo3->setCurrentIndex(-1);
+    connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmDosyaSMS::browse);
+    connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmDosyaSMS::next);
+}
+
+void frmDosyaSMS::browse()
+{
+    const QString filter = m_ui.Option1->isChecked()
+        ? QStringLiteral("Excel Dosyası (*.xlsx *.xls)")
+        : QStringLiteral("Text Dosyası (*.txt *.csv)");
+    const QString path = m_ctx.prompt->openFileName(QString(), QString(), filter);
+    if (path.isEmpty())
+        return; // cancelled: the previous choice stays
+    if (!QFileInfo(path).isFile()) {
+        m_ctx.prompt->message(QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."), Uyari,
+                              Prompt::Icon::Critical);
+        return;
+    }
+    m_ui.Text1->setText(path);
+}
+
+frmDosyaSMS::Reading frmDosyaSMS::readFile(const QString &path, bool workbook, const QString &separator)
+{
+    Reading r;
+    SpreadsheetReader reader;
+    SpreadsheetReader::Table table;
+    if (workbook) {
+        if (!reader.open(path) || reader.format() == SpreadsheetReader::Format::Text || reader.sheetNames().isEmpty()
+            || !reader.readSheet(0, &table) || table.rows.isEmpty()) {
+            r.outcome = Reading::Outcome::NothingFound;
+            return r;
+        }
+    } else {
+        if (!reader.openText(path, {separator, 2}) || !reader.readSheet(0, &table)) {
+            r.outcome = Reading::Outcome::CannotOpen;
+            return r;
+        }
+        if (table.rows.isEmpty()) {
+            r.outcome = Reading::Outcome::EmptyTextFile;
+            return r;
+        }
+    }
+    for (const QStringList &row : std::as_const(table.rows)) {
+        // A line without the separator is one cell: no text, skipped.
+        const QString number = NormalizeGsmNo(row.value(0));
+        const QString text = row.value(1);
+        if (number.isEmpty() || text.isEmpty()) {
+            ++r.skipped;
+            continue;
+        }
+        r.entries.append({number, text});
+    }
+    return r;
+}
+
+void frmDosyaSMS::next()
+{
+    if (m_ui.Text1->text().isEmpty()) {
+        m_ctx.prompt->message(QStringLiteral("Önce Kaynak Dosya Seçmelisiniz"), Uyari, Prompt::Icon::Information);
+        return;
+    }
+    const bool workbook = m_ui.Option1->isChecked();
+    if (!workbook && m_ui.Combo3->currentIndex() < 0) {
+        m_ctx.prompt->message(QStringLiteral("Text Dosya Mesaj Ayıracını Seçmelisiniz"), Uyari,
+                              Prompt::Icon::Information);
+        m_ui.Combo3->setFocus();
+        return;
+    }
+    // Copies first: this page is gone once the result screen is attached.
+    const QString path = m_ui.Text1->text();
+    const QString separator = m_ui.Combo3->currentText();
+    AppContext &ctx = m_ctx;
+
+    QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
+    if (!screen)
+        return;
+    screen->beginFill(SendType);
+    QCoreApplication::processEvents();
+    if (!screen)
+        return;
+    const Reading r = readFile(path, workbook, separator);
+    if (!screen)
+        return;
+    switch (r.outcome) {
+    case Reading::Outcome::NothingFound:
+        screen->failFill();
+        ctx.prompt->message(QStringLiteral("Gönderilecek mesaj bulunamadı."), Uyari, Prompt::Icon::Information);
+        return;
+    case Reading::Outcome::CannotOpen:
+        screen->failFill();
+        ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu\r\nLütfen Bilgisayarınızı Tekrar Başlatıp "
+                                           "Tekrar Deneyiniz"),
+                            Uyari, Prompt::Icon::Critical);
+        return;
+    case Reading::Outcome::EmptyTextFile:
+        screen->failFill();
+        ctx.prompt->message(QStringLiteral("Text Dosyasında Tanımlı Bir Alan Bulunamadı"), Uyari,
+                            Prompt::Icon::Information);
+        return;
+    case Reading::Outcome::Read:
+        break;
+    }
+    for (const Entry &e : r.entries) {
+        screen->addToSMS(e.number, e.text);
+        QCoreApplication::processEvents();
+        if (!screen)
+            return;
+    }
+    screen->endFill(r.skipped);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/page.h"
+
+#include "ui_frmdosyasms.h"
+
+#include <QList>
+
+struct AppContext;
+class SmsLinkBar;
+
+// Send from file: numbers and texts from a workbook (number in the first column,
+// text in the second, under a heading row) or a text file (one number, a
+// separator and a text per line), handed to the result screen.
+class frmDosyaSMS : public Page
+{
+    Q_OBJECT
+public:
+    static inline const QString Name = QStringLiteral("frmDosyaSMS");
+    static inline const QString SendType = QStringLiteral("Dosyadan SMS Gönder");
+
+    struct Entry
+    {
+        QString number;
+        QString text;
+    };
+    struct Reading
+    {
+        enum class Outcome { Read, NothingFound, CannotOpen, EmptyTextFile } outcome = Outcome::Read;
+        QList<Entry> entries;
+        int skipped = 0; // rows or lines that gave no entry
+    };
+    // The file's usable rows (workbook) or lines (text file, cut at the first `separator`).
+    static Reading readFile(const QString &path, bool workbook, const QString &separator);
+
+    explicit frmDosyaSMS(AppContext &ctx, QWidget *parent = nullptr);
+
+    const Ui::frmDosyaSMS &form() const { return m_ui; }
+    SmsLinkBar *linkBar() const { return m_bar; }
+
+private:
+    void browse(); // "Gözat"
+    void next();   // "İleri ->"
+
+    AppContext &m_ctx;
+    Ui::frmDosyaSMS m_ui;
+    SmsLinkBar *m_bar = nullptr;
+};

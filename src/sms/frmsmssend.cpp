@@ -1,0 +1,212 @@
+#include "sms/frmsmssend.h"
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sentmessagelog.h"
+#include "core/net/accountreply.h"
+#include "core/net/gateway.h"
+#include "core/net/gatewayprotocol.h"
+#include "core/net/providersettings.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/text/cleantext.h"
+#include "core/text/sharedprocs.h"
+#include "core/text/smscounter.h"
+#include "sms/sendreply.h"
+#include "sms/smslinkbar.h"
+#include "ui/appcontext.h"
+#include "ui/inputguard.h"
+#include "ui/pagestates.h"
+
+#include <QCoreApplication>
+#include <QRegularExpressionValidator>
+
+namespace {
+const QString Uyari = QStringLiteral("Uyarı");
+const QString Unexpected = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
+} // namespace
+
+frmSMSSend::frmSMSSend(AppContext &ctx, QWidget *parent) : Page(Name, QSize(593, 462), parent), m_ctx(ctx)
+{
+    m_ui.setupUi(this);
+    m_bar = new SmsLinkBar(ctx, Name, this);
+    // Digits only, ten at most: typed or pasted.
+    m_ui.Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_ui.Text1));
+    m_ui.Text2->setLimit(612);
+    m_ui.Text2->setCounterLabel(m_ui.Label1);
+    connect(m_ui.Text2, &MessageTextBox::lengthChanged, this,
+            [this](int length) { m_parts = qint16(SmsCount::of(length).parts); });
+    connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmSMSSend::addNumber);
+    connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmSMSSend::removeNumber);
+    connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmSMSSend::send);
+    m_parts = 0; // the counter has not run for a change yet
+}
+
+bool frmSMSSend::listHolds(const QString &number) const
+{
+    for (int i = 0; i < m_ui.List1->count(); ++i) {
+        if (m_ui.List1->item(i)->text() == number)
+            return true;
+    }
+    return false;
+}
+
+void frmSMSSend::message(const QString &text, Prompt::Icon icon)
+{
+    m_ctx.prompt->message(text, Uyari, icon);
+}
+
+void frmSMSSend::activate()
+{
+    if (m_busy)
+        return;
+    QPointer<frmSMSSend> self(this);
+    QCoreApplication::processEvents();
+    if (!self)
+        return;
+    const QString preset = m_ctx.pages ? m_ctx.pages->frmSMSSend.prmgsmno : QString();
+    if (!preset.isEmpty() && !listHolds(preset)) {
+        m_ui.List1->addItem(preset);
+        m_ui.Text2->setFocus();
+    } else {
+        m_ui.Text1->setFocus();
+    }
+    if (m_ui.Combo1->count() > 0)
+        return;
+    m_busy = true;
+    const InputGuard guard(this);
+    const ProviderSettings &settings = m_ctx.provider ? *m_ctx.provider : providerSettings();
+    const QString reply = Gateway(settings).getinfo(m_ctx.state->gatewayUserName(), m_ctx.state->VantrelPassword);
+    m_busy = false;
+    if (!isUsableAccountReply(reply)) {
+        m_ui.lblNet->show(); // stays for this page's life
+    } else {
+        const AccountInfoReply info = AccountInfoReply::parse(reply);
+        m_ui.Text3->setText(info.creditText);
+        m_ui.Combo1->addItems(info.originators);
+    }
+    if (m_ui.Combo1->count() > 0)
+        m_ui.Combo1->setCurrentIndex(0);
+}
+
+void frmSMSSend::unload()
+{
+    if (m_ctx.pages)
+        m_ctx.pages->frmSMSSend.prmgsmno.clear();
+}
+
+void frmSMSSend::addNumber()
+{
+    const QString number = m_ui.Text1->text();
+    if (CheckGsmNo(number).isEmpty()) {
+        message(QStringLiteral("Girmiş Olduğunuz GSMNo Hatalı"), Prompt::Icon::Information);
+        m_ui.Text1->setFocus();
+        return;
+    }
+    if (listHolds(number)) {
+        message(QStringLiteral("Bu Numara Listede Mevcut"), Prompt::Icon::Information);
+        return;
+    }
+    m_ui.List1->addItem(number);
+    m_ui.Text1->clear();
+    m_ui.Text1->setFocus();
+}
+
+void frmSMSSend::removeNumber()
+{
+    const int row = m_ui.List1->currentRow();
+    if (row >= 0 && m_ui.List1->currentItem() && m_ui.List1->currentItem()->isSelected())
+        delete m_ui.List1->takeItem(row);
+}
+
+void frmSMSSend::send()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    const InputGuard guard(this);
+    const auto done = qScopeGuard([this] { m_busy = false; });
+    Prompt &prompt = *m_ctx.prompt;
+    AppState &state = *m_ctx.state;
+
+    const int count = m_ui.List1->count();
+    if (count == 0) {
+        message(QStringLiteral("Lütfen mesaj gönderilecek GSM numaralarını belirtiniz."), Prompt::Icon::Information);
+        m_ui.Text1->setFocus();
+        return;
+    }
+    const qint64 required = qint64(count) * m_parts; // no 16-bit overflow for long lists
+    const QString confirm = SendReply::boxText({QStringLiteral("Toplam Numara Sayısı :") + QString::number(count),
+                                                QStringLiteral("Mesaj Uzunluğu : ") + QString::number(m_parts)
+                                                    + QStringLiteral(" SMS"),
+                                                QStringLiteral("Gerekli Kredi :") + QString::number(required),
+                                                QStringLiteral("Devam etmek istiyor musunuz?")});
+    if (prompt.message(confirm, QStringLiteral("Hızlı SMS Gönder"), Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    const QString typed = m_ui.Text2->text();
+    if (typed.isEmpty()) {
+        message(QStringLiteral("Mesaj Boş Geçilemez"), Prompt::Icon::Information);
+        m_ui.Text2->setFocus();
+        return;
+    }
+    if (m_ui.Combo1->currentText().isEmpty()) {
+        message(QStringLiteral("SMS Göndermek İçin Gönderen Bölümünü Seçmelisiniz"), Prompt::Icon::Information);
+        m_ui.Combo1->setFocus();
+        return;
+    }
+    bool ok = false;
+    const qint64 credit = m_ui.Text3->text().trimmed().toLongLong(&ok);
+    if (!ok) {
+        message(Unexpected, Prompt::Icon::Critical);
+        return;
+    }
+    if (credit < required) {
+        message(QStringLiteral("SMS Göndermek İçin Yeterli Krediniz Yok"), Prompt::Icon::Information);
+        return;
+    }
+
+    const ProviderSettings &settings = m_ctx.provider ? *m_ctx.provider : providerSettings();
+    Gateway gateway(settings);
+    const QString cleaned = CleanMessageText(typed);
+    for (int i = 0; i < count; ++i) {
+        if (!gateway.addtosmsbasket(cleaned, m_ui.List1->item(i)->text())) {
+            message(Unexpected, Prompt::Icon::Critical);
+            return;
+        }
+    }
+    const QString reply = gateway.sendsms(state.gatewayUserName(), state.VantrelPassword, m_ui.Combo1->currentText(),
+                                          QString());
+    gateway.clearsmsbasket();
+    if (reply == QLatin1String("04") || reply == QLatin1String("05")) {
+        message(SendReply::boxText({QStringLiteral("SMS Merkezine İlgili Bilgiler Gönderilemiyor"),
+                                    QStringLiteral("Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları "
+                                                   "Yapmalısınız")}),
+                Prompt::Icon::Critical);
+        return;
+    }
+    if (reply == QLatin1String("-1")) {
+        message(SendReply::boxText({QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz."),
+                                    QStringLiteral("İnternete Bağlı Olmadan SMS Gönderemezsiniz")}),
+                Prompt::Icon::Information);
+        return;
+    }
+    if (SendReply::classify(reply) != SendReply::Kind::Accepted) {
+        // Nothing went out: the numbers and the text stay for another try.
+        message(SendReply::boxText({QStringLiteral("Mesaj Gönderilemedi."),
+                                    QStringLiteral("Kullanıcı Adı veya Parolanız Hatalı Olabilir."),
+                                    QStringLiteral("SMS Krediniz Bitmiş Olabilir.")}),
+                Prompt::Icon::Critical);
+        return;
+    }
+    const QDateTime when = m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime();
+    const bool logged = Db::OpenDatabase()
+        && SentMessageLog::insert(Db::DbConnection(), GatewayProtocol::packageIdFromReply(reply),
+                                  QStringLiteral("Hızlı SMS Gönder"), typed.left(SentMessageLog::BodyLength), when);
+    if (logged)
+        message(QStringLiteral("Mesaj Başarı İle Gönderildi."), Prompt::Icon::Information);
+    else
+        message(SendReply::boxText(SendReply::notLoggedLines()), Prompt::Icon::Critical);
+    m_ui.List1->clear();
+    m_ui.Text2->clear();
+}

@@ -1,0 +1,549 @@
+// The sending pages: the link bar between them, the message box and its counter,
+// quick SMS against the simulated provider and send from file.
+#include "controls/tavxpbutton.h"
+#include "controls/zib_link_button.h"
+#include "core/db/sqlutil.h"
+#include "sms/frmdosyasms.h"
+#include "sms/frmsmsfinal.h"
+#include "sms/frmsmssend.h"
+#include "sms/smslinkbar.h"
+#include "smstestrig.h"
+#include "ui/messagetextbox.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QStringList SendingPages = {"frmSMSSend", "frmKaySMS", "frmGrupSMS", "frmDosyaSMS", "frmExtSMS"};
+
+void click(TavXpButton *b)
+{
+    emit b->Click();
+}
+
+void paste(MessageTextBox *box, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    box->paste();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The four-row workbook: a heading, then a valid number; the same number with
+// blanks and a leading 0; a number beginning with 51; a valid number without text.
+bool writeWorkbook(const QString &path)
+{
+    const QString script = QStringLiteral(R"(
+import sys
+rows = [("GSM", "Mesaj"), ("5321234567", "Merhaba"), ("0532 123 45 67", "İkinci"), ("5121234567", "Yanlış"), ("5321234567", None)]
+if sys.argv[1].endswith(".xls"):
+    import xlwt
+    wb = xlwt.Workbook(); ws = wb.add_sheet("Sayfa1"); other = wb.add_sheet("Sayfa2"); other.write(0, 0, "x")
+    for r, row in enumerate(rows):
+        for c, v in enumerate(row):
+            if v is not None:
+                ws.write(r, c, v)
+    wb.save(sys.argv[1])
+else:
+    import openpyxl
+    wb = openpyxl.Workbook(); ws = wb.active
+    for row in rows:
+        ws.append(list(row))
+    wb.create_sheet("Sayfa2")
+    wb.save(sys.argv[1])
+)");
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}) == 0;
+}
+} // namespace
+
+class TestSendingPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void links_data();
+    void links();
+    void counter_data();
+    void counter();
+    void enterIsSwallowed_data();
+    void enterIsSwallowed();
+    void pasteStopsAtLimit();
+    void limitIsAParameter();
+    void programChangesAreCounted();
+    void quickAdd_data();
+    void quickAdd();
+    void presetNumber();
+    void quickCredit();
+    void quickReplies_data();
+    void quickReplies();
+    void quickAccount_data();
+    void quickAccount();
+    void workbook_data();
+    void workbook();
+    void textFile_data();
+    void textFile();
+    void textFileFailures_data();
+    void textFileFailures();
+    void fileChecks();
+    void browse();
+    void screenshots();
+};
+
+void TestSendingPages::links_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("to");
+    for (const QString &from : SendingPages) {
+        for (const SmsLinkBar::Link &l : SmsLinkBar::Links)
+            QTest::addRow("%s-%s", qPrintable(from), l.page) << from << QString::fromLatin1(l.control) << QString::fromLatin1(l.page);
+    }
+}
+
+void TestSendingPages::links()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, control);
+    QFETCH(QString, to);
+    SmsRig rig;
+    rig.pages.frmSMSSend.prmgsmno.clear();
+    rig.nav.AttachForm(from);
+    QPointer<Page> source = rig.nav.attachedPage();
+    auto *bar = source->findChild<SmsLinkBar *>();
+    QVERIFY(bar);
+    zib_link_button *link = bar->link(control);
+    QVERIFY(link);
+    emit link->LinkClick();
+    if (from == to) { // the page's own link does nothing
+        QCOMPARE(rig.nav.attachedPage(), source.data());
+        QCOMPARE(rig.nav.attached.size(), 1);
+        return;
+    }
+    QCOMPARE(rig.shownPage(), to);
+    QTRY_VERIFY(source.isNull()); // the page it came from is gone
+    QVERIFY(rig.pages.frmSMSSend.prmgsmno.isEmpty());
+    if (auto *quick = rig.page<frmSMSSend>())
+        QCOMPARE(quick->form().List1->count(), 0);
+}
+
+void TestSendingPages::counter_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("0") << 0 << "1 SMS / 160";
+    QTest::newRow("160") << 160 << "1 SMS / 0";
+    QTest::newRow("161") << 161 << "2 SMS / 145";
+    QTest::newRow("306") << 306 << "2 SMS / 0";
+    QTest::newRow("307") << 307 << "3 SMS / 152";
+    QTest::newRow("459") << 459 << "3 SMS / 0";
+    QTest::newRow("460") << 460 << "4 SMS / 152";
+    QTest::newRow("612") << 612 << "4 SMS / 0";
+}
+
+void TestSendingPages::counter()
+{
+    QFETCH(int, length);
+    QFETCH(QString, caption);
+    MessageTextBox box;
+    QLabel label;
+    box.setCounterLabel(&label);
+    box.show();
+    QTest::keyClicks(&box, QString(length, QLatin1Char('a'))); // typed
+    QCOMPARE(label.text(), caption);
+    box.clear();
+    paste(&box, QString(length, QChar(0x015F))); // pasted: Turkish letters count one each
+    QCOMPARE(label.text(), caption);
+    // Back down: one more typed, then deleted again.
+    if (length < 612) {
+        QTest::keyClick(&box, Qt::Key_X);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QCOMPARE(label.text(), caption);
+    }
+}
+
+void TestSendingPages::enterIsSwallowed_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("shift-return") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("ctrl-return") << int(Qt::Key_Return) << int(Qt::ControlModifier);
+}
+
+void TestSendingPages::enterIsSwallowed()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    MessageTextBox box;
+    box.show();
+    QTest::keyClicks(&box, QStringLiteral("ab"));
+    QTest::keyClick(&box, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(box.text(), QStringLiteral("ab"));
+}
+
+void TestSendingPages::pasteStopsAtLimit()
+{
+    MessageTextBox box;
+    QLabel label;
+    box.setCounterLabel(&label);
+    paste(&box, QStringLiteral("a\r\nb")); // a pasted CR LF counts two and goes on as CR LF
+    QCOMPARE(box.length(), 4);
+    QCOMPARE(box.text(), QStringLiteral("a\r\nb"));
+    QCOMPARE(label.text(), QStringLiteral("1 SMS / 156"));
+    paste(&box, QString(700, QLatin1Char('x')));
+    QCOMPARE(box.length(), 612);
+    QCOMPARE(label.text(), QStringLiteral("4 SMS / 0"));
+    QTest::keyClick(&box, Qt::Key_Y);
+    QCOMPARE(box.length(), 612);
+    // A break that would not fit whole is left out, never cut in half.
+    box.setText(QString(611, QLatin1Char('x')));
+    paste(&box, QStringLiteral("\r\n"));
+    QCOMPARE(box.length(), 611);
+}
+
+void TestSendingPages::limitIsAParameter()
+{
+    MessageTextBox box;
+    box.setLimit(160);
+    box.setText(QString(200, QLatin1Char('x')));
+    QCOMPARE(box.length(), 160);
+    box.setLimit(100);
+    QCOMPARE(box.length(), 100);
+}
+
+void TestSendingPages::programChangesAreCounted()
+{
+    MessageTextBox box;
+    QLabel label;
+    box.setCounterLabel(&label);
+    box.setPlainText(QString(700, QLatin1Char('x'))); // as the placeholder menu does
+    QCOMPARE(box.length(), 612);
+    QCOMPARE(label.text(), QStringLiteral("4 SMS / 0"));
+    box.clear();
+    QCOMPARE(label.text(), QStringLiteral("1 SMS / 160"));
+}
+
+void TestSendingPages::quickAdd_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("nine-digits") << "532123456" << "Girmiş Olduğunuz GSMNo Hatalı" << 1;
+    QTest::newRow("not-five") << "4321234567" << "Girmiş Olduğunuz GSMNo Hatalı" << 1;
+    QTest::newRow("letters-pasted") << "53a1234567" << "Girmiş Olduğunuz GSMNo Hatalı" << 1;
+    QTest::newRow("duplicate") << "5321234567" << "Bu Numara Listede Mevcut" << 1;
+    QTest::newRow("good") << "5551112233" << "" << 2;
+}
+
+void TestSendingPages::quickAdd()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(int, entries);
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    auto *page = rig.page<frmSMSSend>();
+    const auto &ui = page->form();
+    ui.Text1->setText(QStringLiteral("5321234567"));
+    click(ui.TavXpButton1);
+    QCOMPARE(ui.List1->count(), 1);
+    QVERIFY(ui.Text1->text().isEmpty());
+    ui.Text1->setFocus();
+    QGuiApplication::clipboard()->setText(typed);
+    ui.Text1->paste(); // the validator keeps letters out of a paste
+    click(ui.TavXpButton1);
+    QCOMPARE(ui.List1->count(), entries);
+    QCOMPARE(rig.prompt.shown.isEmpty() ? QString() : rig.prompt.last()->text, message);
+}
+
+void TestSendingPages::presetNumber()
+{
+    SmsRig rig;
+    rig.pages.frmSMSSend.prmgsmno = QStringLiteral("5321234567");
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    auto *page = rig.page<frmSMSSend>();
+    QCOMPARE(page->form().List1->count(), 1);
+    QCOMPARE(QApplication::focusWidget(), page->form().Text2);
+    page->activate(); // a second activation adds nothing
+    QCOMPARE(page->form().List1->count(), 1);
+    QCOMPARE(rig.requests(4), 1); // the originators came with the first one
+    rig.nav.DetachForm();
+    QVERIFY(rig.pages.frmSMSSend.prmgsmno.isEmpty());
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    QCOMPARE(rig.page<frmSMSSend>()->form().List1->count(), 0);
+    QCOMPARE(QApplication::focusWidget(), rig.page<frmSMSSend>()->form().Text1);
+}
+
+void TestSendingPages::quickCredit()
+{
+    for (const qint64 credit : {5, 6}) {
+        SmsRig rig;
+        ProviderSimulator::GatewayAccount acc = *rig.sim.gatewayAccount(QStringLiteral("demo-DEMO01"));
+        acc.credit = credit;
+        rig.sim.setGatewayAccount(acc);
+        rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+        const auto &ui = rig.page<frmSMSSend>()->form();
+        ui.List1->addItems({"5321234567", "5321234568", "5321234569"});
+        ui.Text2->setText(QString(200, QLatin1Char('a')));
+        click(ui.TavXpButton3);
+        QCOMPARE(rig.prompt.shown.first().text, QStringLiteral("Toplam Numara Sayısı :3\r\nMesaj Uzunluğu : 2 SMS\r\n"
+                                                                "Gerekli Kredi :6\r\nDevam etmek istiyor musunuz?"));
+        QCOMPARE(rig.prompt.shown.first().title, QStringLiteral("Hızlı SMS Gönder"));
+        if (credit == 5) {
+            QCOMPARE(rig.prompt.last()->text, QStringLiteral("SMS Göndermek İçin Yeterli Krediniz Yok"));
+            QCOMPARE(rig.requests(41), 0);
+        } else {
+            QCOMPARE(rig.requests(41), 1);
+            QCOMPARE(rig.prompt.last()->text, QStringLiteral("Mesaj Başarı İle Gönderildi."));
+        }
+    }
+}
+
+void TestSendingPages::quickReplies_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("id") << "reply" << "ID 9'9" << true << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information);
+    QTest::newRow("id-bare") << "reply" << "ID" << true << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information);
+    QTest::newRow("01") << "reply" << "01" << false << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
+    QTest::newRow("02") << "reply" << "02" << false << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
+    QTest::newRow("04") << "reply" << "04" << false << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical);
+    QTest::newRow("05") << "reply" << "05" << false << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical);
+    QTest::newRow("minus-one") << "drop" << "" << false << "İnternete Bağlı Olmadan SMS Gönderemezsiniz" << int(Prompt::Icon::Information);
+}
+
+void TestSendingPages::quickReplies()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reply);
+    QFETCH(bool, cleared);
+    QFETCH(QString, lastLine);
+    QFETCH(int, icon);
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    const auto &ui = rig.page<frmSMSSend>()->form();
+    ui.List1->addItems({"5321234567", "5551112233"});
+    const QString typed = QStringLiteral("O'Neil ") + QString(300, QChar(0x015F)); // ş
+    ui.Text2->setText(typed);
+    rig.sim.addSwitch({QStringLiteral("gateway"), 41, kind, reply, 200, 1});
+    click(ui.TavXpButton3);
+    QVERIFY(rig.prompt.last()->text.endsWith(lastLine));
+    QCOMPARE(int(rig.prompt.last()->icon), icon);
+    QCOMPARE(rig.prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(ui.List1->count(), cleared ? 0 : 2);
+    QCOMPARE(ui.Text2->text(), cleared ? QString() : typed);
+    QCOMPARE(ui.Combo1->currentText(), QStringLiteral("DEMO")); // stays
+    const auto rows = Sql::rows(rig.db.db(), QStringLiteral("SELECT msgid, msgtype, msgbody, msgdate FROM GidenMesaj")).value();
+    QCOMPARE(rows.size(), cleared ? 1 : 0);
+    if (cleared) {
+        QCOMPARE(rows.first().at(0).toString(), reply.mid(3).trimmed());
+        QCOMPARE(rows.first().at(1).toString(), QStringLiteral("Hızlı SMS Gönder"));
+        QCOMPARE(rows.first().at(2).toString(), typed.left(160));
+        QCOMPARE(rows.first().at(3).toString(), QStringLiteral("2026-06-15 14:30:30"));
+        const QJsonArray messages = rig.sim.log().constLast().parsed.value(QStringLiteral("messages")).toArray();
+        QCOMPARE(messages.at(0).toObject().value(QStringLiteral("text")).toString(),
+                 QStringLiteral("O'Neil ") + QString(300, QLatin1Char('s')));
+    }
+}
+
+void TestSendingPages::quickAccount_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("credit");
+    QTest::addColumn<QStringList>("originators");
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("two-lines") << "40\nA\nB\n" << "40" << QStringList{"A", "B"} << false;
+    QTest::newRow("no-last-lf") << "40\nA\nB" << "40" << QStringList{"A"} << false;
+    QTest::newRow("credit-only") << "40" << "0" << QStringList{} << true;
+    QTest::newRow("html") << "<HTML>hata</HTML>\n" << "0" << QStringList{} << true;
+}
+
+void TestSendingPages::quickAccount()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, credit);
+    QFETCH(QStringList, originators);
+    QFETCH(bool, warning);
+    SmsRig rig;
+    rig.sim.addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("reply"), reply, 200, 1});
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    auto *page = rig.page<frmSMSSend>();
+    const auto &ui = page->form();
+    QCOMPARE(ui.Text3->text(), credit);
+    QStringList got;
+    for (int i = 0; i < ui.Combo1->count(); ++i)
+        got << ui.Combo1->itemText(i);
+    QCOMPARE(got, originators);
+    QCOMPARE(ui.lblNet->isVisible(), warning);
+    page->activate(); // asked again while no originator came; the warning stays
+    QCOMPARE(ui.lblNet->isVisible(), warning);
+}
+
+void TestSendingPages::workbook_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xls") << ".xls";
+    QTest::newRow("xlsx") << ".xlsx";
+}
+
+void TestSendingPages::workbook()
+{
+    QFETCH(QString, suffix);
+    SmsRig rig;
+    const QString path = rig.db.folder() + QStringLiteral("/liste") + suffix;
+    QVERIFY(writeWorkbook(path));
+    rig.nav.AttachForm(QStringLiteral("frmDosyaSMS"));
+    auto *page = rig.page<frmDosyaSMS>();
+    page->form().Text1->setText(path);
+    click(page->form().TavXpButton3);
+    auto *screen = rig.page<frmSMSfinal>();
+    QVERIFY(screen);
+    const MessageList &list = screen->messageList();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list.at(0).GsmNo, QStringLiteral("5321234567"));
+    QCOMPARE(list.at(0).Mesaj, QStringLiteral("Merhaba"));
+    QCOMPARE(list.at(1).GsmNo, QStringLiteral("5321234567"));
+    QCOMPARE(list.at(1).Mesaj, QStringLiteral("İkinci"));
+    QCOMPARE(screen->form().Text2->text(), QStringLiteral("2"));
+    QVERIFY(screen->form().TavXpButton3->isEnabled());
+    QVERIFY(!screen->form().Frame1->isVisible());
+    QVERIFY(screen->form().lblAtlanan->text().contains(QStringLiteral(": 2 ")));
+    QCOMPARE(rig.state.SendTypeLabel, QStringLiteral("Dosyadan SMS Gönder"));
+}
+
+void TestSendingPages::textFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QStringList>("expected"); // number|text
+    const QStringList four = {"5321234567|Merhaba", "5551112233|Selam"};
+    const QByteArray lines = "5321234567;Merhaba\r\n+90 555 111 22 33;Selam\r\n5321234568\r\n5321234569;\r\n";
+    QTest::newRow("crlf") << lines << ";" << four;
+    QByteArray lf = lines;
+    lf.replace("\r\n", "\n");
+    QTest::newRow("lf") << lf << ";" << four;
+    QTest::newRow("no-final-break") << lf.chopped(1) << ";" << four;
+    QTest::newRow("utf8") << QByteArray("5321234567;Kış şartları\r\n") << ";" << QStringList{"5321234567|Kış şartları"};
+    QTest::newRow("cp1254") << QByteArray("5321234567;Ki\xfe \xfe" "artlar\xfd\r\n") << ";"
+                            << QStringList{"5321234567|Kiş şartları"};
+    QTest::newRow("two-separators") << QByteArray("5321234567;a;b\r\n") << ";" << QStringList{"5321234567|a;b"};
+    QTest::newRow("double-bar") << QByteArray("5321234567||a|b\r\n") << "||" << QStringList{"5321234567|a|b"};
+}
+
+void TestSendingPages::textFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, separator);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liste.txt"));
+    QVERIFY(writeFile(path, bytes));
+    const auto r = frmDosyaSMS::readFile(path, false, separator);
+    QCOMPARE(int(r.outcome), int(frmDosyaSMS::Reading::Outcome::Read));
+    QStringList got;
+    for (const auto &e : r.entries)
+        got << e.number + QLatin1Char('|') + e.text;
+    QCOMPARE(got, expected);
+}
+
+void TestSendingPages::textFileFailures_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("empty") << true << "Text Dosyasında Tanımlı Bir Alan Bulunamadı" << int(Prompt::Icon::Information);
+    QTest::newRow("missing") << false << "Tanımlanamayan Hata Oluştu\r\nLütfen Bilgisayarınızı Tekrar Başlatıp Tekrar Deneyiniz"
+                             << int(Prompt::Icon::Critical);
+}
+
+void TestSendingPages::textFileFailures()
+{
+    QFETCH(bool, exists);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+    SmsRig rig;
+    const QString path = rig.db.folder() + QStringLiteral("/bos.txt");
+    if (exists)
+        QVERIFY(writeFile(path, {}));
+    rig.nav.AttachForm(QStringLiteral("frmDosyaSMS"));
+    auto *page = rig.page<frmDosyaSMS>();
+    page->form().Text1->setText(path);
+    page->form().Option2->setChecked(true);
+    page->form().Combo3->setCurrentIndex(0);
+    click(page->form().TavXpButton3);
+    QCOMPARE(rig.prompt.last()->text, message);
+    QCOMPARE(int(rig.prompt.last()->icon), icon);
+    auto *screen = rig.page<frmSMSfinal>();
+    QVERIFY(screen);
+    QCOMPARE(screen->form().Label4->text(), frmSMSfinal::NothingFoundCaption); // never "oluşturuluyor" over nothing
+    QVERIFY(screen->form().Frame1->isVisible());
+}
+
+void TestSendingPages::fileChecks()
+{
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmDosyaSMS"));
+    auto *page = rig.page<frmDosyaSMS>();
+    click(page->form().TavXpButton3);
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Önce Kaynak Dosya Seçmelisiniz"));
+    page->form().Text1->setText(QStringLiteral("/tmp/x.txt"));
+    page->form().Option2->setChecked(true);
+    click(page->form().TavXpButton3);
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Text Dosya Mesaj Ayıracını Seçmelisiniz"));
+    QCOMPARE(QApplication::focusWidget(), page->form().Combo3);
+    QCOMPARE(rig.shownPage(), QStringLiteral("frmDosyaSMS"));
+}
+
+void TestSendingPages::browse()
+{
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmDosyaSMS"));
+    auto *page = rig.page<frmDosyaSMS>();
+    const QString file = rig.db.folder() + QStringLiteral("/data.mdb");
+    rig.prompt.queuePath(file);
+    click(page->form().TavXpButton1);
+    QCOMPARE(page->form().Text1->text(), file);
+    page->form().Option2->setChecked(true);
+    click(page->form().TavXpButton1); // cancelled: the path stays
+    QCOMPARE(page->form().Text1->text(), file);
+    rig.prompt.queuePath(rig.db.folder() + QStringLiteral("/yok.txt"));
+    click(page->form().TavXpButton1); // a file that is not there
+    QCOMPARE(page->form().Text1->text(), file);
+    QCOMPARE(rig.prompt.shown.size(), 4);
+    QCOMPARE(rig.prompt.shown.at(0).kind, QStringLiteral("open"));
+    QVERIFY(rig.prompt.shown.at(0).text.endsWith(QStringLiteral("Excel Dosyası (*.xlsx *.xls)")));
+    QVERIFY(rig.prompt.shown.at(1).text.endsWith(QStringLiteral("Text Dosyası (*.txt *.csv)")));
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+}
+
+void TestSendingPages::screenshots()
+{
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    const auto &ui = rig.page<frmSMSSend>()->form();
+    ui.List1->addItems({"5321234567", "5551112233", "5441234567"});
+    ui.Text2->setText(QStringLiteral("Değerli müşterimiz, bahar kampanyamız başladı. ").repeated(5).left(200));
+    const QString dir = qEnvironmentVariable("TEXTORIA_SHOTS");
+    if (!dir.isEmpty())
+        QVERIFY(rig.nav.attachedPage()->grab().save(dir + QStringLiteral("/quicksms.png")));
+    rig.nav.AttachForm(QStringLiteral("frmDosyaSMS"));
+    if (!dir.isEmpty())
+        QVERIFY(rig.nav.attachedPage()->grab().save(dir + QStringLiteral("/filesms.png")));
+}
+
+QTEST_MAIN(TestSendingPages)
+#include "tst_sendingpages.moc"
