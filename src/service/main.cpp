@@ -1,7 +1,7 @@
 #include "core/db/database.h"
+#include "core/db/pellorastatus.h"
 #include "core/platform/clock.h"
 #include "service/notices.h"
-#include "core/db/pellorastatus.h"
 #include "service/pellorastartup.h"
 #include "service/pelloraservice.h"
 #include "service/servicejobs.h"
@@ -10,6 +10,21 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include <memory>
+
+namespace {
+// The system clock, moved to start at a chosen moment.
+class ShiftedClock : public Clock
+{
+public:
+    explicit ShiftedClock(const QDateTime &start) : m_offset(QDateTime::currentDateTime().msecsTo(start)) {}
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(m_offset); }
+
+private:
+    qint64 m_offset;
+};
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -17,8 +32,23 @@ int main(int argc, char **argv)
     // Our own diagnostics stay quiet unless QT_LOGGING_RULES asks for them.
     QLoggingCategory::setFilterRules(QStringLiteral("textoria.*.debug=false\npellora.*.debug=false"));
 
-    SystemClock clock;
-    Notices notices(clock);
+    // For tests that run this program: PELLORA_TEST_SPEEDUP=n makes the three working
+    // timers n times faster, PELLORA_TEST_START=yyyy-MM-ddTHH:mm:ss starts the clock
+    // at that moment (it runs on at the normal pace). Nothing else reads them.
+    const int speedup = qEnvironmentVariableIntValue("PELLORA_TEST_SPEEDUP");
+    const QDateTime start =
+        QDateTime::fromString(qEnvironmentVariable("PELLORA_TEST_START"), Qt::ISODate);
+    std::unique_ptr<Clock> clock;
+    if (start.isValid())
+        clock = std::make_unique<ShiftedClock>(start);
+    else
+        clock = std::make_unique<SystemClock>();
+
+    // Log-out and kill end the service like a stop request: after the running job.
+    // Watched from the start, so a signal that comes during start-up is not lost.
+    TerminationWatch termination;
+
+    Notices notices(*clock);
     const auto lock = PelloraLock::make();
     QString error;
     const auto outcome = PelloraStartup::run(app.arguments().mid(1), *lock,
@@ -44,10 +74,9 @@ int main(int argc, char **argv)
     int exitCode = 0;
     {
         ServiceJobs jobs;
-        PelloraService service(clock, jobs, notices, ProviderSettings::fromEnvironment());
+        PelloraService service(*clock, jobs, notices, ProviderSettings::fromEnvironment(),
+                               PelloraService::Intervals::spedUp(speedup));
         QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
-        // Log-out and kill end the service like a stop request: after the running job.
-        TerminationWatch termination;
         QObject::connect(&termination, &TerminationWatch::requested, &service, &PelloraService::requestEnd);
         service.start();
         exitCode = app.exec();

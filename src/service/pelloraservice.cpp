@@ -5,16 +5,32 @@
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
 
+#include <algorithm>
+
+ServiceIntervals ServiceIntervals::spedUp(int factor)
+{
+    ServiceIntervals out;
+    if (factor <= 1)
+        return out;
+    const auto faster = [factor](std::chrono::milliseconds ms) {
+        return std::max(std::chrono::milliseconds(1), ms / factor);
+    };
+    out.otoMesaj = faster(out.otoMesaj);
+    out.interactive = faster(out.interactive);
+    out.ajanda = faster(out.ajanda);
+    return out;
+}
+
 PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt, ProviderSettings settings,
-                               QObject *parent)
+                               Intervals intervals, QObject *parent)
     : QObject(parent), m_clock(clock), m_jobs(jobs), m_prompt(prompt), m_settings(std::move(settings)),
       m_secrets(DataFolder::path()), m_scheduler(clock)
 {
     // Added in timer order: when several come due together, the stop watch goes first.
-    m_scheduler.add(QStringLiteral("Timer1"), StopWatchInterval, [this] { return stopWatch(); });
-    m_scheduler.add(QStringLiteral("Timer2"), OtoMesajInterval, [this] { return runJob(Timer2); });
-    m_scheduler.add(QStringLiteral("Timer3"), InteractiveInterval, [this] { return runJob(Timer3); });
-    m_scheduler.add(QStringLiteral("Timer4"), AjandaInterval, [this] { return runJob(Timer4); });
+    m_scheduler.add(QStringLiteral("Timer1"), intervals.stopWatch, [this] { return stopWatch(); });
+    m_scheduler.add(QStringLiteral("Timer2"), intervals.otoMesaj, [this] { return runJob(Timer2); });
+    m_scheduler.add(QStringLiteral("Timer3"), intervals.interactive, [this] { return runJob(Timer3); });
+    m_scheduler.add(QStringLiteral("Timer4"), intervals.ajanda, [this] { return runJob(Timer4); });
 }
 
 PelloraService::~PelloraService() = default;
@@ -54,7 +70,8 @@ bool PelloraService::runJob(TimerSlot slot)
         return false;
 
     const JobContext context(
-        m_config, [this]() -> Pellora::Gateway & { return gateway(); }, m_clock, m_prompt, [this] { end(); });
+        m_config, [this]() -> Pellora::Gateway & { return gateway(); }, m_clock, m_prompt, m_secrets, m_settings,
+        [this] { end(); });
     switch (slot) {
     case Timer2:
         m_jobs.OtoMesaj(context);

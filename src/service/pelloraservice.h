@@ -19,6 +19,18 @@ namespace Pellora {
 class Gateway;
 }
 
+// The pace of the service's four timers.
+struct ServiceIntervals {
+    std::chrono::milliseconds stopWatch{100};
+    std::chrono::milliseconds otoMesaj{60000};
+    std::chrono::milliseconds interactive{10000};
+    std::chrono::milliseconds ajanda{30000};
+
+    // The working timers `factor` times faster (at least 1 ms each); the stop
+    // watch keeps its pace. For tests that run the real program.
+    static ServiceIntervals spedUp(int factor);
+};
+
 // The running service: what the hidden window of a desktop program would hold.
 // Its four timers: the stop watch, which ends the service when the status row
 // asks for it, and three working timers that re-read the configuration record
@@ -30,14 +42,11 @@ class PelloraService : public QObject
 public:
     enum TimerSlot { Timer1, Timer2, Timer3, Timer4 };
 
-    static constexpr std::chrono::milliseconds StopWatchInterval{100};
-    static constexpr std::chrono::milliseconds OtoMesajInterval{60000};
-    static constexpr std::chrono::milliseconds InteractiveInterval{10000};
-    static constexpr std::chrono::milliseconds AjandaInterval{30000};
+    using Intervals = ServiceIntervals;
 
     // The timers count from here on; start() lets them fire on their own.
     PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt,
-                   ProviderSettings settings, QObject *parent = nullptr);
+                   ProviderSettings settings, Intervals intervals = {}, QObject *parent = nullptr);
     ~PelloraService() override;
 
     void start();

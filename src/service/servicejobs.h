@@ -6,6 +6,8 @@
 
 class Clock;
 class Prompt;
+class SecretStore;
+struct ProviderSettings;
 
 namespace Pellora {
 class Gateway;
@@ -13,20 +15,24 @@ class Gateway;
 
 // What the shell hands a job: the configuration just read, the one gateway object
 // of the run (made on first use), the clock every "now" comes from, where the job's
-// message boxes go, and the way to end the program after such a box.
+// message boxes go, the secrets and provider addresses of the run, and the way to
+// end the program after such a box.
 class JobContext
 {
 public:
     JobContext(const ServiceConfig &config, std::function<Pellora::Gateway &()> gateway, const Clock &clock,
-               Prompt &prompt, std::function<void()> endProgram)
-        : config(config), clock(clock), prompt(prompt), m_gateway(std::move(gateway)),
-          m_endProgram(std::move(endProgram))
+               Prompt &prompt, SecretStore &secrets, const ProviderSettings &provider,
+               std::function<void()> endProgram)
+        : config(config), clock(clock), prompt(prompt), secrets(secrets), provider(provider),
+          m_gateway(std::move(gateway)), m_endProgram(std::move(endProgram))
     {
     }
 
     const ServiceConfig &config;
     const Clock &clock;
     Prompt &prompt;
+    SecretStore &secrets;
+    const ProviderSettings &provider;
 
     Pellora::Gateway &gateway() const { return m_gateway(); }
     // Ends the service once the job has returned (its message box was closed).

@@ -81,6 +81,7 @@ void TestDataFile::columnsInOrder_data()
     QTest::newRow("int_return") << "int_return" << QStringList{"id", "g_id", "returnmsg"};
     QTest::newRow("OtoMesaj") << "OtoMesaj" << QStringList{"tarih"};
     QTest::newRow("pellorastatus") << "pellorastatus" << QStringList{"status"};
+    QTest::newRow("PelloraJournal") << "PelloraJournal" << QStringList{"id", "kind", "ref", "day", "state", "moment"};
 }
 
 void TestDataFile::columnsInOrder()
@@ -95,7 +96,8 @@ void TestDataFile::columnsInOrder()
 
     auto count = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
                                                         "AND name NOT LIKE 'sqlite_%'"));
-    QCOMPARE(count->toInt(), 16);
+    // The sixteen tables every data file has, and Pellora's own records.
+    QCOMPARE(count->toInt(), 17);
 }
 
 void TestDataFile::prefilledRows()

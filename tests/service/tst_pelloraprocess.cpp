@@ -1,11 +1,15 @@
 #include "core/db/pellorastatus.h"
 #include "service/autostartentry.h"
+#include "core/platform/secretstore.h"
+#include "provider-sim/providersimulator.h"
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,11 +34,18 @@ private slots:
     void terminationEndsCleanly_data();
     void terminationEndsCleanly();
     void logonEntryFollowsTheProgramAndItsDataFolder();
+    void inboundMessagesAreAnswered();
+    void echoingResponderIsBounded();
 
 private:
     QProcessEnvironment environment() const;
     QString status();
     bool startService(QProcess &p, const QString &program = QStringLiteral(PELLORA_PROGRAM));
+    // The account, secrets and reply settings of a logged-in user, and the simulator.
+    void prepareAccount(ProviderSimulator &sim);
+    int count(const QString &table);
+    // The service on the simulator, its working timers a hundred times faster.
+    bool startFast(QProcess &service, const ProviderSimulator &sim);
     QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
 
     QString homePath() const { return m_homeDir->path(); }
@@ -248,6 +259,119 @@ void TestPelloraProcess::logonEntryFollowsTheProgramAndItsDataFolder()
     QVERIFY(!QFile::exists(QDir(QFileInfo(moved).path()).filePath(QStringLiteral("data.mdb"))));
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(logon.waitForFinished(10000));
+}
+
+void TestPelloraProcess::prepareAccount(ProviderSimulator &sim)
+{
+    sim.clearState();
+    QVERIFY(sim.start(0));
+    sim.setGatewayAccount({QStringLiteral("ali-K7"), QStringLiteral("gizli"), 1000, {QString()}, false});
+    sim.setInboundAccount(QStringLiteral("gelen"), QStringLiteral("gelen123"));
+    QVERIFY(Db::OpenDatabase());
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM clientconfig")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO clientconfig VALUES ('', '', 'ali', '', 'K7', '1', '', '', '')")));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM int_Settings")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_Settings VALUES ('1', 'gelen', '', '1', 'Teşekkürler')")));
+    SecretStore secrets(homePath(), SecretStore::Backend::File);
+    QVERIFY(secrets.write(SecretStore::gatewayKey(), QStringLiteral("gizli")));
+    QVERIFY(secrets.write(SecretStore::inboundKey(), QStringLiteral("gelen123")));
+}
+
+bool TestPelloraProcess::startFast(QProcess &service, const ProviderSimulator &sim)
+{
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), sim.baseUrl().toString());
+    env.insert(QStringLiteral("PELLORA_TEST_SPEEDUP"), QStringLiteral("100"));
+    service.setProcessEnvironment(env);
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start(QStringLiteral(PELLORA_PROGRAM), {});
+    return service.waitForStarted();
+}
+
+int TestPelloraProcess::count(const QString &table)
+{
+    if (!Db::OpenDatabase())
+        return -1;
+    const auto n = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM ") + table);
+    return n ? n->toInt() : -1;
+}
+
+void TestPelloraProcess::inboundMessagesAreAnswered()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("905321234567"), QStringLiteral("merhaba"));
+    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("5559998877"), QStringLiteral("bilgi"));
+
+    QProcess service;
+    QVERIFY(startFast(service, sim));
+
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 2, 10000);
+    QCOMPARE(count(QStringLiteral("int_msgbox")), 2);
+    QStringList sent;
+    for (const auto &e : sim.log()) {
+        if (e.service == QLatin1String("gateway")) {
+            const auto m = e.parsed.value(QStringLiteral("messages")).toArray().first().toObject();
+            sent << m.value(QStringLiteral("number")).toString() + QLatin1Char(':') + m.value(QStringLiteral("text")).toString();
+            QVERIFY(e.passwordOk);
+        }
+    }
+    QCOMPARE(sent, QStringList({"5321234567:Teşekkürler", "5559998877:Teşekkürler"}));
+    const auto log = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT msgtype, msgbody FROM GidenMesaj"));
+    QVERIFY(log && log->size() == 2);
+    QCOMPARE(log->first().value(0).toString(), QStringLiteral("Interaktif SMS"));
+
+    // The simulator lives in this process: wait with the event loop running.
+    QSignalSpy finished(&service, &QProcess::finished);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(finished.wait(10000));
+}
+
+void TestPelloraProcess::echoingResponderIsBounded()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    // The other side answers every SMS with the same text: without a bound the
+    // two would write to each other for ever.
+    sim.setEchoNumber(QStringLiteral("5321234567"), QStringLiteral("gelen"));
+    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("905321234567"), QStringLiteral("merhaba"));
+
+    QProcess service;
+    QVERIFY(startFast(service, sim));
+
+    auto inboundRequests = [&sim] {
+        int n = 0;
+        for (const auto &e : sim.log())
+            n += e.service == QLatin1String("inbound") ? 1 : 0;
+        return n;
+    };
+    // A later poll than the current one has begun: the job before it has ended.
+    auto waitForNextPoll = [&] {
+        const int seen = inboundRequests();
+        return QTest::qWaitFor([&] { return inboundRequests() > seen + 1; }, 10000);
+    };
+    // The first message and five echoes are stored; five replies went out.
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 6, 15000);
+    QVERIFY(waitForNextPoll());
+    QCOMPARE(count(QStringLiteral("int_msgbox")), 6); // the loop has ended
+    QCOMPARE(count(QStringLiteral("int_return")), 5);
+    // A later message of that number that day is stored, not answered.
+    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("5321234567"), QStringLiteral("yine ben"));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 7, 10000);
+    QVERIFY(waitForNextPoll());
+    QCOMPARE(count(QStringLiteral("int_return")), 5);
+
+    QFile notices(QDir(homePath()).filePath(QStringLiteral("notices.log")));
+    QVERIFY(notices.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(notices.readAll());
+    QCOMPARE(text.count(QStringLiteral("RepliesPerNumberPerDay")), 1);
+    QVERIFY(text.contains(QStringLiteral("5321234567")));
+
+    // The simulator lives in this process: wait with the event loop running.
+    QSignalSpy finished(&service, &QProcess::finished);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(finished.wait(10000));
 }
 
 QTEST_GUILESS_MAIN(TestPelloraProcess)

@@ -242,6 +242,16 @@ void ProviderSimulator::queueInbound(const QString &user, const QString &gsmno, 
     inbound().queue(user, gsmno, msgbody);
 }
 
+void ProviderSimulator::setInboundKeepUnread(bool on)
+{
+    inbound().setKeepUnread(on);
+}
+
+void ProviderSimulator::setEchoNumber(const QString &number, const QString &user)
+{
+    inbound().setEcho(number, user);
+}
+
 void ProviderSimulator::setConfig(const QString &company, const ConfigEntry &entry)
 {
     config().setEntry(company, entry);

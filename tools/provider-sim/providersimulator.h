@@ -180,6 +180,10 @@ public:
     const GatewayAccount *gatewayAccount(const QString &userName) const;
     void setInboundAccount(const QString &user, const QString &password);
     void queueInbound(const QString &user, const QString &gsmno, const QString &msgbody);
+    // Listed inbound messages stay unread (every poll lists them again).
+    void setInboundKeepUnread(bool on);
+    // Every SMS the gateway takes for `number` comes back as an inbound message from it to `user`.
+    void setEchoNumber(const QString &number, const QString &user);
     void setConfig(const QString &company, const ConfigEntry &entry);
     bool setStatus(const QString &packageId, const QString &number, int status);
     const Package *package(const QString &id) const;

@@ -1,5 +1,6 @@
 #include "provider-sim/simgateway.h"
 
+#include "provider-sim/siminbound.h"
 #include "provider-sim/simxml.h"
 
 #include <QJsonArray>
@@ -249,6 +250,10 @@ SimService::Reply SimGateway::handle(const SimRequest &request, LogEntry &entry)
         if (!p.sent.isValid())
             p.sent = sim().now();
         m_packages.insert(p.id, p);
+        if (auto *inbound = sim().service<SimInbound>()) {
+            for (const SentMessage &m : std::as_const(p.messages))
+                inbound->gatewayTook(m.number, m.text);
+        }
         return text(QStringLiteral("ID ") + p.id);
     }
 

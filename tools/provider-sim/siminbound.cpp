@@ -11,6 +11,8 @@ static const SimServiceRegistration registration("inbound", [](ProviderSimulator
 void SimInbound::clearState()
 {
     m_accounts.clear();
+    m_echo.clear();
+    m_keepUnread = false;
     m_nextId = 7001;
 }
 
@@ -28,6 +30,13 @@ void SimInbound::loadFixtures()
 void SimInbound::queue(const QString &user, const QString &gsmno, const QString &msgbody)
 {
     m_accounts[user].unread << InboundMessage{m_nextId++, gsmno, msgbody, sim().now()};
+}
+
+void SimInbound::gatewayTook(const QString &number, const QString &text)
+{
+    const auto it = m_echo.constFind(number);
+    if (it != m_echo.cend())
+        queue(it.value(), number, text);
 }
 
 SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
@@ -58,8 +67,10 @@ SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
     QList<InboundMessage> messages;
     if (list == u"REC UNREAD") {
         messages = it->unread;
-        it->read += it->unread;
-        it->unread.clear();
+        if (!m_keepUnread) {
+            it->read += it->unread;
+            it->unread.clear();
+        }
     } else {
         messages = it->read;
     }
@@ -91,6 +102,14 @@ std::optional<SimService::Reply> SimInbound::control(const QString &path, QHttpS
     if (path == u"/_sim/inbound" && method == M::Post) {
         queue(in.value(QStringLiteral("user")).toString(), in.value(QStringLiteral("gsmno")).toString(),
               in.value(QStringLiteral("msgbody")).toString());
+        return ProviderSimulator::controlDone();
+    }
+    if (path == u"/_sim/inbound/keepunread" && method == M::Post) {
+        setKeepUnread(in.value(QStringLiteral("on")).toBool());
+        return ProviderSimulator::controlDone();
+    }
+    if (path == u"/_sim/inbound/echo" && method == M::Post) {
+        setEcho(in.value(QStringLiteral("number")).toString(), in.value(QStringLiteral("user")).toString());
         return ProviderSimulator::controlDone();
     }
     return std::nullopt;

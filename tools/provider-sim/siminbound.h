@@ -22,8 +22,16 @@ public:
 
     void setAccount(const QString &user, const QString &password) { m_accounts[user].password = password; }
     void queue(const QString &user, const QString &gsmno, const QString &msgbody);
+    // Listed messages stay unread, so every poll lists them again.
+    void setKeepUnread(bool on) { m_keepUnread = on; }
+    // Every SMS the gateway takes for `number` comes back as a message from it to
+    // the account `user` (an automatic responder on the other side).
+    void setEcho(const QString &number, const QString &user) { m_echo.insert(number, user); }
+    void gatewayTook(const QString &number, const QString &text);
 
 private:
     QMap<QString, InboundAccount> m_accounts;
+    QMap<QString, QString> m_echo;
+    bool m_keepUnread = false;
     int m_nextId = 7001;
 };

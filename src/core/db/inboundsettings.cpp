@@ -19,7 +19,8 @@ std::optional<bool> ensureRow(const QSqlDatabase &db, QString *error)
 
 std::optional<InboundAccount> read(const QSqlDatabase &db, SecretStore &secrets, QString *error)
 {
-    const auto rows = Sql::rows(db, QStringLiteral("SELECT ServiceStatus, UserName, Password FROM int_Settings LIMIT 1"),
+    const auto rows = Sql::rows(db, QStringLiteral("SELECT ServiceStatus, UserName, Password, dgType, Type1Msg "
+                                               "FROM int_Settings LIMIT 1"),
                                 {}, error);
     if (!rows || rows->isEmpty())
         return std::nullopt;
@@ -27,7 +28,10 @@ std::optional<InboundAccount> read(const QSqlDatabase &db, SecretStore &secrets,
     InboundAccount account;
     // Read as a whole number, as the switch always was: "1" ticks it.
     account.serviceOn = row.at(0).toString().trimmed().toInt() == 1;
+    account.serviceStatus = row.at(0).toString();
     account.userName = row.at(1).toString();
+    account.dgType = row.at(3).toString();
+    account.type1Msg = row.at(4).toString();
     const QString columnPassword = row.at(2).toString();
     if (!columnPassword.isEmpty() && secrets.write(SecretStore::inboundKey(), columnPassword))
         Sql::exec(db, QStringLiteral("UPDATE int_Settings SET Password = ''"));

@@ -14,6 +14,11 @@ struct InboundAccount {
     bool serviceOn = false; // ServiceStatus "1"
     QString userName;
     QString password;
+    // As read, for Pellora's poll: the switch as stored ("0" is off), the reply
+    // mode and the fixed reply text. save() leaves these columns alone.
+    QString serviceStatus;
+    QString dgType;
+    QString type1Msg;
 };
 
 namespace InboundSettings {

@@ -63,6 +63,11 @@ const QList<Table> &tables()
             {QStringLiteral("int_return"), cols({{"id", &idCol}, {"g_id", &number}, {"returnmsg", &text}})},
             {QStringLiteral("OtoMesaj"), cols({{"tarih", &moment}})},
             {QStringLiteral("pellorastatus"), cols({{"status", &text}})},
+            // Pellora's own records (what it has stored, sent or is sending), so that
+            // nothing is done twice across ticks and restarts.
+            {QStringLiteral("PelloraJournal"),
+             cols({{"id", &idCol}, {"kind", &text}, {"ref", &text}, {"day", &text}, {"state", &text},
+                   {"moment", &moment}})},
         };
     }();
     return all;
@@ -157,7 +162,8 @@ bool create(QSqlDatabase &db, QString *error)
                << QStringLiteral("CREATE INDEX KisiGrup_kisiid ON KisiGrup (kisiid)")
                << QStringLiteral("CREATE INDEX KisiGrup_grupid ON KisiGrup (grupid)")
                << QStringLiteral("CREATE INDEX GidenMesaj_msgdate ON GidenMesaj (msgdate)")
-               << QStringLiteral("CREATE INDEX int_msgbox_msgdate ON int_msgbox (msgdate)");
+               << QStringLiteral("CREATE INDEX int_msgbox_msgdate ON int_msgbox (msgdate)")
+               << QStringLiteral("CREATE INDEX PelloraJournal_ref ON PelloraJournal (kind, ref, day)");
 
     Sql::Transaction tx(db);
     if (!tx.begin(error))

@@ -3,6 +3,8 @@
 #include "core/net/httptransport.h"
 
 #include <QXmlStreamReader>
+
+#include <algorithm>
 #include <QXmlStreamWriter>
 
 InboundService::InboundService(const ProviderSettings &settings) : m_settings(settings) {}
@@ -26,7 +28,7 @@ InboundService::Reply InboundService::requestList(const QString &userName, const
     const HttpResult r = HttpTransport(m_settings).post(m_settings.inboundServiceUrl,
                                                         listDocument(userName, password, list).toUtf8(),
                                                         QByteArrayLiteral("text/xml; charset=utf-8"));
-    return {r.delivered, r.delivered ? QString::fromUtf8(r.body) : QString()};
+    return {r.delivered, r.status, r.delivered ? QString::fromUtf8(r.body) : QString()};
 }
 
 InboundMessageList InboundMessageList::parse(const QString &reply)
@@ -40,20 +42,57 @@ InboundMessageList InboundMessageList::parse(const QString &reply)
         result.kind = Kind::NothingToFetch;
         return result;
     }
-    QStringList bodies, numbers;
+    // Each value with the <message> element it stands in (-1: none).
+    struct Value
+    {
+        QString text;
+        int message;
+    };
+    QList<Value> bodies, numbers, ids;
+    QList<int> enclosing; // the <message> elements around the current position
+    int messageCount = 0;
     QXmlStreamReader xml(reply);
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return result; // entity declarations are no part of a message list
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"message" && !enclosing.isEmpty()) {
+            enclosing.removeLast();
             continue;
-        if (xml.name() == u"msgbody")
-            bodies << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const int around = enclosing.isEmpty() ? -1 : enclosing.last();
+        if (xml.name() == u"message")
+            enclosing.append(messageCount++);
+        else if (xml.name() == u"msgbody")
+            bodies.append({xml.readElementText(QXmlStreamReader::IncludeChildElements), around});
         else if (xml.name() == u"gsmno")
-            numbers << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            numbers.append({xml.readElementText(QXmlStreamReader::IncludeChildElements), around});
+        else if (xml.name() == u"id")
+            ids.append({xml.readElementText(QXmlStreamReader::IncludeChildElements), around});
     }
     if (xml.hasError())
         return result; // not well-formed: nothing
     result.wellFormed = true;
-    for (qsizetype i = 0; i < bodies.size(); ++i)
-        result.messages.append({numbers.value(i), bodies.at(i)});
+    const bool perMessage =
+        !bodies.isEmpty() && std::all_of(bodies.cbegin(), bodies.cend(), [](const Value &v) { return v.message >= 0; });
+    const auto firstIn = [](const QList<Value> &values, int message) {
+        for (const Value &v : values) {
+            if (v.message == message)
+                return v.text;
+        }
+        return QString();
+    };
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        if (perMessage) {
+            const int m = bodies.at(i).message;
+            // A second text in one element is another message: the id names the first.
+            const bool first = i == 0 || bodies.at(i - 1).message != m;
+            result.messages.append({firstIn(numbers, m), bodies.at(i).text, first ? firstIn(ids, m).trimmed() : QString()});
+        } else {
+            result.messages.append({i < numbers.size() ? numbers.at(i).text : QString(), bodies.at(i).text, {}});
+        }
+    }
     return result;
 }

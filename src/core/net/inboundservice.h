@@ -16,7 +16,10 @@ public:
     struct Reply
     {
         bool delivered = false; // false: no reply at all
+        int status = 0;         // the HTTP status when delivered
         QString text;
+
+        bool succeeded() const { return delivered && status >= 200 && status < 300; }
     };
 
     explicit InboundService(const ProviderSettings &settings);
@@ -37,11 +40,16 @@ struct InboundMessageList
     {
         QString gsmno;
         QString msgbody;
+        QString id; // the service's own id of the message; empty when it gave none
     };
 
     Kind kind = Kind::Messages;
     bool wellFormed = false; // for Kind::Messages: whether the document parsed
-    QList<Message> messages; // the i-th msgbody with the i-th gsmno (empty when missing)
+    // One per msgbody, in document order. When every msgbody stands in a <message>
+    // element, its gsmno and id are the ones of that element (empty when it has
+    // none); otherwise the i-th msgbody goes with the i-th gsmno of the document.
+    QList<Message> messages;
 
+    // A document with a DTD is not read (nothing is stored from it).
     static InboundMessageList parse(const QString &reply);
 };

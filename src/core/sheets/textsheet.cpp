@@ -21,7 +21,7 @@ Failure read(const QString &path, const SpreadsheetReader::TextOptions &options,
         return Failure::Unreadable;
     if (file.size() > limits.maxPartBytes)
         return Failure::TooLarge;
-    QByteArray bytes = file.read(limits.maxPartBytes + 1);
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return Failure::Unreadable;
     if (bytes.size() > limits.maxPartBytes) // grew while being read

@@ -1,0 +1,245 @@
+#include "service/interactivereplies.h"
+
+#include "core/db/sqlutil.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/text/sharedprocs.h"
+#include "core/text/turkishtext.h"
+#include "service/servicegateway.h"
+#include "service/servicehelpers.h"
+#include "service/servicejobs.h"
+#include "service/servicejournal.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+Q_LOGGING_CATEGORY(lcReplies, "pellora.replies")
+
+namespace {
+const QChar Blank = QLatin1Char(' ');
+const QChar Apostrophe = QLatin1Char('\'');
+
+// Blanks (only " ") off both ends, as the keyword split trims.
+QString trimBlanks(const QString &s)
+{
+    qsizetype from = 0, to = s.size();
+    while (from < to && s.at(from) == Blank)
+        ++from;
+    while (to > from && s.at(to - 1) == Blank)
+        --to;
+    return s.mid(from, to - from);
+}
+
+// A number the reply mode compares with, read the way the rule's text was meant:
+// nullopt when it is no number.
+std::optional<double> numberOf(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+} // namespace
+
+InteractiveReplies::InteractiveReplies(const JobContext &context, QSqlDatabase db, ServiceOptions options)
+    : m_context(context), m_db(std::move(db)), m_options(options)
+{
+}
+
+void InteractiveReplies::notice(const QString &text)
+{
+    m_context.prompt.message(text, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+}
+
+const Placeholders::ContactFieldSchema *InteractiveReplies::schema()
+{
+    if (!m_schema) {
+        QString error;
+        m_schema = Placeholders::ContactFieldSchema::read(m_db, &error);
+        if (!m_schema)
+            qCWarning(lcReplies) << "contact fields cannot be read:" << error;
+    }
+    return m_schema ? &*m_schema : nullptr;
+}
+
+void InteractiveReplies::TekMesajGonder(const Received &message, const QString &fixedReply)
+{
+    send(message, fixedReply);
+}
+
+void InteractiveReplies::PrmMesajGonder(const Received &message)
+{
+    if (const auto reply = keywordReply(message))
+        send(message, *reply);
+}
+
+// The TelDef column that a rule's s_field names: the column behind a custom-field
+// caption (cf01 .. cf10), else a TelDef column of that name; nullopt for neither.
+std::optional<QString> InteractiveReplies::searchColumn(const QString &field)
+{
+    const auto *fields = schema();
+    if (!fields || trimBlanks(field).isEmpty())
+        return std::nullopt;
+    const auto columnNamed = [fields](const QString &name) -> std::optional<QString> {
+        const QString key = TurkishText::fold(name);
+        for (const QString &c : fields->columns()) {
+            if (TurkishText::fold(c) == key)
+                return c;
+        }
+        return std::nullopt;
+    };
+    const auto caption = Sql::scalar(
+        m_db, QStringLiteral("SELECT name FROM CustomFields WHERE tr_fold(caption) = tr_fold(?) ORDER BY rowid LIMIT 1"),
+        {field});
+    if (!caption)
+        return std::nullopt;
+    if (caption->isValid()) {
+        static const QRegularExpression customColumn(QStringLiteral("^cf(0[1-9]|10)$"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        const QString name = NullToEmpty(*caption).trimmed();
+        if (!customColumn.match(name).hasMatch())
+            return std::nullopt;
+        return columnNamed(name);
+    }
+    return columnNamed(field);
+}
+
+std::optional<QString> InteractiveReplies::keywordReply(const Received &message)
+{
+    const QString &text = message.text;
+    const qsizetype blank = text.indexOf(Blank);
+    const QString keyword = blank < 0 ? text : trimBlanks(text.left(blank));
+    const QString rest = blank < 0 ? QString() : trimBlanks(text.mid(blank));
+    // An apostrophe made the original's query fail: such a message gets no reply.
+    if (keyword.contains(Apostrophe))
+        return std::nullopt;
+
+    QString error;
+    auto rule = Sql::rows(m_db,
+                          QStringLiteral("SELECT * FROM int_parametre WHERE tr_fold(Parametre) = tr_fold(?) "
+                                         "ORDER BY rowid LIMIT 1"),
+                          {keyword}, &error);
+    if (rule && rule->isEmpty())
+        rule = Sql::rows(m_db, QStringLiteral("SELECT * FROM int_parametre WHERE Parametre = 'noprm' ORDER BY rowid LIMIT 1"),
+                         {}, &error);
+    if (!rule || rule->isEmpty() || rule->first().size() < 6) {
+        if (!rule)
+            qCWarning(lcReplies) << "keyword rules cannot be read:" << error;
+        return std::nullopt;
+    }
+    const Sql::Row &r = rule->first();
+    const QString pt = NullToEmpty(r.at(1));
+    const QString field = NullToEmpty(r.at(2));
+    const QString returnmsg = NullToEmpty(r.at(3));
+    const QString kb = NullToEmpty(r.at(4));
+    const QString kbReturnmsg = NullToEmpty(r.at(5));
+
+    const QString recipient = message.gsmno.right(10);
+    std::optional<QList<Sql::Row>> card;
+    const auto mode = numberOf(pt);
+    if (mode == 0.0) {
+        if (message.gsmno.size() < 10 || recipient.contains(Apostrophe))
+            return std::nullopt;
+        card = Sql::rows(m_db, QStringLiteral("SELECT * FROM TelDef WHERE GsmNo = ? ORDER BY id LIMIT 1"), {recipient},
+                         &error);
+    } else if (mode == 1.0) {
+        const auto column = searchColumn(field);
+        if (!column || rest.contains(Apostrophe))
+            return std::nullopt;
+        if (rest.isEmpty()) {
+            card = QList<Sql::Row>(); // no value names no card
+        } else {
+            card = Sql::rows(m_db,
+                             QStringLiteral("SELECT * FROM TelDef WHERE tr_fold(%1) = tr_fold(?) ORDER BY id LIMIT 1")
+                                 .arg(Sql::quoteIdentifier(*column)),
+                             {rest}, &error);
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (!card) {
+        qCWarning(lcReplies) << "contact cannot be read:" << error;
+        return std::nullopt;
+    }
+    if (card->isEmpty()) {
+        if (kb == QLatin1String("0"))
+            return std::nullopt;
+        return kbReturnmsg;
+    }
+    const auto *fields = schema();
+    if (!fields)
+        return std::nullopt;
+    const Placeholders::ContactRowLookup lookup(*fields, &card->first());
+    return Placeholders::expand(returnmsg, &lookup, QStringLiteral(" "));
+}
+
+void InteractiveReplies::send(const Received &message, const QString &replyText)
+{
+    // A number of fewer than ten characters cannot be cut to a recipient.
+    if (message.gsmno.size() < 10)
+        return;
+    const QString recipient = message.gsmno.right(10);
+    if (trimBlanks(replyText).isEmpty())
+        return; // an empty text is no reply
+    const QDateTime now = m_context.clock.now();
+    const QDate today = now.date();
+
+    ServiceJournal journal(m_db);
+    QString error;
+    const auto sent = journal.count(ServiceJournal::Reply, recipient, today, &error);
+    if (!sent) {
+        notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: bugünkü cevaplar sayılamadı (%2).")
+                   .arg(recipient, error));
+        return;
+    }
+    if (*sent >= m_options.repliesPerNumberPerDay) {
+        const auto first = journal.addOncePerDay(ServiceJournal::ReplyBoundNotice, recipient, today, now);
+        if (first.value_or(false))
+            notice(QStringLiteral("%1 numarasına bugün %2 otomatik cevap gönderildi; bu sınıra ulaşıldığı için bu "
+                                  "numaradan bugün gelen diğer mesajlar cevapsız saklanacak (pellora.ini: "
+                                  "RepliesPerNumberPerDay).")
+                       .arg(recipient)
+                       .arg(*sent));
+        return;
+    }
+
+    Pellora::Gateway &gateway = m_context.gateway();
+    gateway.clearsmsbasket();
+    if (!gateway.addtosmsbasket(replyText, recipient, &error)) {
+        notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: cevap %2 karakter, bir mesaj en çok %3 "
+                              "karakter olabilir.")
+                   .arg(recipient)
+                   .arg(replyText.size())
+                   .arg(Pellora::Gateway::MaxTextLength));
+        return;
+    }
+    // Counted before it leaves: a reply that is lost on the way still counts.
+    if (!journal.add(ServiceJournal::Reply, recipient, today, QStringLiteral("posted"), now, &error)) {
+        gateway.clearsmsbasket();
+        notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: gönderim kaydı yazılamadı (%2).")
+                   .arg(recipient, error));
+        return;
+    }
+    const ServiceConfig &config = m_context.config;
+    const QString reply = gateway.sendsms(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
+    gateway.clearsmsbasket();
+    if (!reply.startsWith(QLatin1String("ID"))) {
+        notice(reply == QLatin1String("-1")
+                   ? QStringLiteral("%1 numarasına otomatik cevap gönderilemedi: ağ geçidinden yanıt alınamadı.")
+                         .arg(recipient)
+                   : QStringLiteral("%1 numarasına otomatik cevap gönderilemedi: ağ geçidi yanıtı \"%2\".")
+                         .arg(recipient, reply.left(100)));
+        return;
+    }
+
+    const QString stored = LineBreaksToBlanks(replyText);
+    Sql::Transaction tx(m_db);
+    if (!tx.begin(&error)
+        || !Sql::exec(m_db,
+                      QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
+                      {reply.mid(3).trimmed(), SendType, stored, DateTimeText(now)}, &error)
+        || !Sql::exec(m_db, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"),
+                      {message.rowId, stored}, &error)
+        || !tx.commit(&error)) {
+        notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak kaydedilemedi (%2).").arg(recipient, error));
+    }
+}

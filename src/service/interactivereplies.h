@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/text/placeholderexpansion.h"
+#include "service/serviceoptions.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+class JobContext;
+
+// The two reply modes of the interactive service, for messages the poll has just
+// stored: one fixed reply (TekMesajGonder) or keyword rules (PrmMesajGonder).
+// Each reply is one gateway request with one message, to the last ten characters
+// of the sender's number. Only a reply the gateway took is written to GidenMesaj
+// ("Interaktif SMS") and int_return (linked to the stored row). Every failing
+// step ends the reply quietly; what a user should know goes to the notices.
+//
+// A reply counts against RepliesPerNumberPerDay (pellora.ini) from the moment
+// it is posted, so two automatic responders cannot answer each other for ever;
+// past the bound, messages stay stored without an answer and one notice per
+// number and day says so.
+class InteractiveReplies
+{
+public:
+    struct Received {
+        qint64 rowId = 0; // the int_msgbox row the poll stored for the message
+        QString gsmno;    // as the service gave it
+        QString text;     // as received
+    };
+
+    static inline const QString SendType = QStringLiteral("Interaktif SMS");
+
+    InteractiveReplies(const JobContext &context, QSqlDatabase db, ServiceOptions options = ServiceOptions::read());
+
+    // Answers with `fixedReply` as it stands (placeholders are not expanded).
+    void TekMesajGonder(const Received &message, const QString &fixedReply);
+    // Answers by the rule of the message's first word (or the "noprm" rule).
+    void PrmMesajGonder(const Received &message);
+
+    // The keyword rule's reply for a message; nullopt when it gets none.
+    std::optional<QString> keywordReply(const Received &message);
+
+private:
+    void send(const Received &message, const QString &replyText);
+    std::optional<QString> searchColumn(const QString &field);
+    const Placeholders::ContactFieldSchema *schema();
+    void notice(const QString &text);
+
+    const JobContext &m_context;
+    QSqlDatabase m_db;
+    ServiceOptions m_options;
+    std::optional<Placeholders::ContactFieldSchema> m_schema;
+};

@@ -1,0 +1,69 @@
+#include "service/servicejournal.h"
+
+#include "core/db/schema.h"
+#include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
+
+namespace {
+QString dayText(const QDate &day)
+{
+    return day.toString(Qt::ISODate);
+}
+} // namespace
+
+bool ServiceJournal::ensure(QString *error)
+{
+    const auto present = Sql::scalar(m_db,
+                                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
+                                                    "('PelloraJournal', 'PelloraJournal_ref')"),
+                                     {}, error);
+    if (!present)
+        return false;
+    if (present->toInt() == 2)
+        return true;
+    return Schema::createMissingTables(m_db, error)
+           && Sql::exec(m_db,
+                        QStringLiteral("CREATE INDEX IF NOT EXISTS PelloraJournal_ref ON PelloraJournal (kind, ref, day)"),
+                        {}, error);
+}
+
+std::optional<bool> ServiceJournal::has(const QString &kind, const QString &ref, QString *error) const
+{
+    const auto found = Sql::scalar(m_db, QStringLiteral("SELECT 1 FROM PelloraJournal WHERE kind = ? AND ref = ? LIMIT 1"),
+                                   {kind, ref}, error);
+    if (!found)
+        return std::nullopt;
+    return found->isValid();
+}
+
+std::optional<int> ServiceJournal::count(const QString &kind, const QString &ref, const QDate &day,
+                                         QString *error) const
+{
+    const auto n = Sql::scalar(m_db,
+                               QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND ref = ? AND day = ?"),
+                               {kind, ref, dayText(day)}, error);
+    if (!n)
+        return std::nullopt;
+    return n->toInt();
+}
+
+bool ServiceJournal::add(const QString &kind, const QString &ref, const QDate &day, const QString &state,
+                         const QDateTime &moment, QString *error)
+{
+    return Sql::exec(m_db,
+                     QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)"),
+                     {kind, ref, dayText(day), state, DateTimeText(moment)}, error);
+}
+
+std::optional<bool> ServiceJournal::addOncePerDay(const QString &kind, const QString &ref, const QDate &day,
+                                                  const QDateTime &moment, QString *error)
+{
+    const auto n = count(kind, ref, day, error);
+    if (!n)
+        return std::nullopt;
+    if (*n > 0)
+        return false;
+    if (!add(kind, ref, day, QString(), moment, error))
+        return std::nullopt;
+    return true;
+}

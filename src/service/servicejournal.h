@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// Pellora's own records in data.mdb (table PelloraJournal): what it has stored,
+// sent or is sending, so that no tick and no restart does a thing twice. A row
+// is a kind, the thing it is about (`ref`), the day it counts for, a state and
+// the moment it was written.
+class ServiceJournal
+{
+public:
+    // Kinds of rows.
+    static inline const QString InboundMessage = QStringLiteral("inbound");    // ref: account and service id
+    static inline const QString Reply = QStringLiteral("reply");               // ref: recipient number
+    static inline const QString ReplyBoundNotice = QStringLiteral("reply-bound"); // ref: recipient number
+
+    explicit ServiceJournal(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // Makes the table (and its index) when the file lacks it, as a file restored
+    // from an older backup does.
+    bool ensure(QString *error = nullptr);
+
+    // Whether a row of `kind` about `ref` exists (any day, any state).
+    std::optional<bool> has(const QString &kind, const QString &ref, QString *error = nullptr) const;
+    // Rows of `kind` about `ref` for `day`.
+    std::optional<int> count(const QString &kind, const QString &ref, const QDate &day, QString *error = nullptr) const;
+    bool add(const QString &kind, const QString &ref, const QDate &day, const QString &state, const QDateTime &moment,
+             QString *error = nullptr);
+    // Adds the row unless one of `kind` about `ref` exists for `day`: true when it added it.
+    std::optional<bool> addOncePerDay(const QString &kind, const QString &ref, const QDate &day,
+                                      const QDateTime &moment, QString *error = nullptr);
+
+private:
+    QSqlDatabase m_db;
+};

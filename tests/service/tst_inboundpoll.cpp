@@ -1,0 +1,271 @@
+#include "servicejobrig.h"
+
+#include "core/db/pellorastatus.h"
+#include "service/inboundpoll.h"
+#include "service/inboundspool.h"
+#include "service/servicejournal.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString InboundUser = QStringLiteral("gelen");
+const QString InboundPassword = QStringLiteral("gelen123");
+const QString Sender = QStringLiteral("905321234567");
+} // namespace
+
+// InteractiveStart: the poll of the inbound service, what it stores and when it answers.
+class TestInboundPoll : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void replies_data();
+    void replies();
+    void requestBody();
+    void refusalSwitchesTheServiceOff();
+    void noGatewayUserStoresAllAnswersNone();
+    void listedAgainIsStoredAndAnsweredOnce();
+    void withoutIdEveryListingIsNew();
+    void busyDatabaseSpoolsUntilItCanStore();
+
+private:
+    void setSettings(const QString &status, const QString &dgType, const QString &fixed = QStringLiteral("Teşekkürler"));
+    void poll();
+    QList<Sql::Row> inbox() { return m_rig->rows(QStringLiteral("SELECT gsmno, msg FROM int_msgbox ORDER BY id")); }
+
+    std::unique_ptr<ServiceJobRig> m_rig;
+};
+
+void TestInboundPoll::init()
+{
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
+    m_rig = std::make_unique<ServiceJobRig>();
+    QVERIFY(m_rig->ok);
+    m_rig->sim.setInboundAccount(InboundUser, InboundPassword);
+    QVERIFY(m_rig->secrets.write(SecretStore::inboundKey(), InboundPassword));
+    setSettings(QStringLiteral("1"), QStringLiteral("1"));
+}
+
+void TestInboundPoll::cleanup()
+{
+    m_rig.reset();
+}
+
+void TestInboundPoll::setSettings(const QString &status, const QString &dgType, const QString &fixed)
+{
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO int_Settings VALUES (?, ?, '', ?, ?)"),
+                      {status, InboundUser, dgType, fixed}));
+}
+
+void TestInboundPoll::poll()
+{
+    InboundPoll(*m_rig->context, Db::DbConnection()).run();
+}
+
+void TestInboundPoll::replies_data()
+{
+    QTest::addColumn<QString>("status");       // int_Settings.ServiceStatus; "none": no row
+    QTest::addColumn<int>("replyStatus");      // 0: the simulator's own reply
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("inboundRequests");
+    QTest::addColumn<QStringList>("stored");   // gsmno|msg of each int_msgbox row
+    QTest::addColumn<QStringList>("answered"); // recipient of each reply
+
+    const QString flat = QStringLiteral("<r><msgbody>bir</msgbody><gsmno>5321111111</gsmno><msgbody>iki</msgbody>"
+                                        "<gsmno>5322222222</gsmno><msgbody>üç</msgbody></r>");
+    const QString perMessage = QStringLiteral(
+        "<messages><message><id>1</id><gsmno>5321111111</gsmno><msgbody>bir</msgbody></message>"
+        "<message><id>2</id><msgbody>iki</msgbody></message>"
+        "<message><id>3</id><gsmno>5323333333</gsmno><msgbody>üç</msgbody></message></messages>");
+    const QString dtd = QStringLiteral("<!DOCTYPE m [<!ENTITY x \"5321111111\">]><m><gsmno>&x;</gsmno>"
+                                       "<msgbody>a</msgbody></m>");
+
+    QTest::newRow("serviceOff") << "0" << 0 << "" << 0 << QStringList() << QStringList();
+    QTest::newRow("noSettingsRow") << "none" << 0 << "" << 0 << QStringList() << QStringList();
+    QTest::newRow("errInCapitals") << "1" << 200 << "ERR 01" << 1 << QStringList() << QStringList();
+    QTest::newRow("okWithLineBreak") << "1" << 200 << "ok 08\n" << 1 << QStringList() << QStringList();
+    QTest::newRow("okExactly") << "1" << 200 << "ok 08" << 1 << QStringList() << QStringList();
+    QTest::newRow("proxyErrorPage") << "1" << 500 << "error: upstream unavailable" << 1 << QStringList()
+                                    << QStringList();
+    QTest::newRow("errorStatusWithMessages") << "1" << 502 << perMessage << 1 << QStringList() << QStringList();
+    QTest::newRow("noMessageElement") << "1" << 200 << "<messages/>" << 1 << QStringList() << QStringList();
+    QTest::newRow("documentWithDtd") << "1" << 200 << dtd << 1 << QStringList() << QStringList();
+    QTest::newRow("flatThreeTextsTwoNumbers")
+        << "1" << 200 << flat << 1 << QStringList{"5321111111|bir", "5322222222|iki", "|üç"}
+        << QStringList{"5321111111", "5322222222"};
+    QTest::newRow("perMessageMissingMiddleNumber")
+        << "1" << 200 << perMessage << 1 << QStringList{"5321111111|bir", "|iki", "5323333333|üç"}
+        << QStringList{"5321111111", "5323333333"};
+    QTest::newRow("lineBreakAndApostrophe")
+        << "1" << 200 << "<m><gsmno>5321111111</gsmno><msgbody>ali'nin&#13;&#10;mesajı</msgbody></m>" << 1
+        << QStringList{"5321111111|ali'nin mesajı"} << QStringList{"5321111111"};
+}
+
+void TestInboundPoll::replies()
+{
+    QFETCH(QString, status);
+    QFETCH(int, replyStatus);
+    QFETCH(QString, reply);
+    QFETCH(int, inboundRequests);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, answered);
+
+    if (status == QLatin1String("none"))
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
+    else
+        setSettings(status, QStringLiteral("1"));
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("kuyrukta"));
+    if (replyStatus)
+        m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("reply"), reply, replyStatus, 1});
+
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), inboundRequests);
+    QStringList got;
+    for (const Sql::Row &r : inbox())
+        got << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString();
+    QCOMPARE(got, stored);
+    QStringList recipients;
+    for (const SentSms &s : m_rig->sentSms()) {
+        QCOMPARE(s.text, QStringLiteral("Teşekkürler"));
+        recipients << s.number;
+    }
+    QCOMPARE(recipients, answered);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM int_return")).first().first().toInt(), answered.size());
+    // Nothing but a refusal switches the service off.
+    if (status == QLatin1String("1"))
+        QCOMPARE(m_rig->rows(QStringLiteral("SELECT ServiceStatus FROM int_Settings")).first().first().toString(),
+                 QStringLiteral("1"));
+    QVERIFY(m_rig->prompt.shown.isEmpty());
+}
+
+void TestInboundPoll::requestBody()
+{
+    poll();
+    const auto log = m_rig->sim.log();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().path, QStringLiteral("/xmlapi.aspx"));
+    QCOMPARE(log.first().body, QStringLiteral("<GathrixMain><UserName>gelen</UserName><PassWord>***</PassWord>"
+                                              "<Action>0</Action><List>REC UNREAD</List></GathrixMain>"));
+    QVERIFY(log.first().passwordOk); // the secret store's password went out
+}
+
+void TestInboundPoll::refusalSwitchesTheServiceOff()
+{
+    m_rig->sim.setInboundAccount(InboundUser, QStringLiteral("başka"));
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("merhaba"));
+    poll();
+    QCOMPARE(m_rig->sim.log().last().replyBody, QStringLiteral("err 01"));
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT ServiceStatus FROM int_Settings")).first().first().toString(),
+             QStringLiteral("0"));
+    QVERIFY(inbox().isEmpty());
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(QStringLiteral("servis kapatıldı")),
+             qPrintable(m_rig->prompt.shown.first().text));
+    // The next tick asks nothing.
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 1);
+}
+
+void TestInboundPoll::noGatewayUserStoresAllAnswersNone()
+{
+    m_rig->config.VantrelUserName.clear();
+    for (int i = 0; i < 3; ++i)
+        m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("mesaj %1").arg(i));
+    poll();
+    QCOMPARE(inbox().size(), 3);
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+}
+
+void TestInboundPoll::listedAgainIsStoredAndAnsweredOnce()
+{
+    m_rig->sim.setInboundKeepUnread(true);
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
+    for (int i = 0; i < 3; ++i)
+        poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 3);
+    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}, {"5329998877", "Teşekkürler"}}));
+    // A new message next to the old ones is the only one stored.
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("üç"));
+    poll();
+    QCOMPARE(inbox().size(), 3);
+    QCOMPARE(m_rig->sentSms().size(), 3);
+}
+
+void TestInboundPoll::withoutIdEveryListingIsNew()
+{
+    const QString reply = QStringLiteral("<m><gsmno>5321111111</gsmno><msgbody>aynı</msgbody></m>");
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("reply"), reply, 200, 2});
+    poll();
+    poll();
+    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(m_rig->sentSms().size(), 2);
+    // Each reply links to its own row.
+    const auto links = m_rig->rows(QStringLiteral("SELECT r.g_id, m.id FROM int_return r LEFT JOIN int_msgbox m "
+                                                  "ON m.id = r.g_id ORDER BY r.id"));
+    QCOMPARE(links.size(), 2);
+    QVERIFY(links.at(0).at(0) != links.at(1).at(0));
+    for (const Sql::Row &l : links)
+        QCOMPARE(l.at(0), l.at(1));
+}
+
+void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
+{
+    m_rig->sim.setInboundKeepUnread(true);
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
+    // Another program holds the write lock for longer than our (test-sized) patience.
+    const QString path = m_rig->db.path();
+    QVERIFY(Db::openConnection(QStringLiteral("locker"), path));
+    {
+        QSqlDatabase locker = QSqlDatabase::database(QStringLiteral("locker"), false);
+        QVERIFY(Sql::exec(locker, QStringLiteral("BEGIN IMMEDIATE")));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA busy_timeout = 200")));
+
+        poll();
+        QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 1);
+        QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+        const InboundSpool spool;
+        QVERIFY(spool.exists());
+        // Owner-only: nothing for the group or others.
+        const auto mode = QFile::permissions(spool.path());
+        QVERIFY(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(int(mode & 0x00FF), 0);
+        QCOMPARE(m_rig->prompt.shown.size(), 1);
+        QVERIFY(m_rig->prompt.shown.first().text.contains(QStringLiteral("bekletiliyor")));
+
+        // The program stops and starts again while the lock is still held: the
+        // waiting messages go first, so the service is not asked.
+        Db::removeDbConnection();
+        QVERIFY(Db::OpenDatabase());
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA busy_timeout = 200")));
+        m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
+        poll();
+        QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 1);
+        QVERIFY(spool.exists());
+
+        QVERIFY(Sql::exec(locker, QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+
+    // Released: stored and answered once, although the service lists them again.
+    poll();
+    QVERIFY(!InboundSpool().exists());
+    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 2);
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}, {"5329998877", "Teşekkürler"}}));
+    poll();
+    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(m_rig->sentSms().size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestInboundPoll)
+#include "tst_inboundpoll.moc"
