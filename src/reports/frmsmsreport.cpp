@@ -76,6 +76,10 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
                              m_ui->TavXpButton16, m_ui->TavXpButton12}};
     m_tabs[NumberTab] = {m_ui->lw4, m_ui->zibPager3, {}, {m_ui->TavXpButton9, m_ui->TavXpButton8, m_ui->TavXpButton7}};
 
+    // The three captions share the page's width instead of scrolling out of sight.
+    m_ui->SSTab1->setUsesScrollButtons(false);
+    m_ui->SSTab1->setElideMode(Qt::ElideRight);
+
     m_packageModel = new RecordSetModel(this);
     m_ui->DataGrid1->setModel(m_packageModel);
     m_ui->DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);

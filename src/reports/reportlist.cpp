@@ -73,24 +73,40 @@ void ReportList::reserve(qsizetype rows, qsizetype characters)
 
 bool ReportList::append(QStringView mesajId, QStringView gsmNo, std::optional<qint16> code, QString *error)
 {
+    const qsizetype at = m_text.size();
+    if (!appendSpans(at, mesajId.size(), at + mesajId.size(), gsmNo.size(), code, error))
+        return false;
+    m_text.append(mesajId);
+    m_text.append(gsmNo);
+    return true;
+}
+
+void ReportList::adoptText(const QString &text)
+{
+    if (m_rows.isEmpty())
+        m_text = text;
+}
+
+bool ReportList::appendSpans(qsizetype idFrom, qsizetype idLength, qsizetype numberFrom, qsizetype numberLength,
+                             std::optional<qint16> code, QString *error)
+{
     if (!m_open) {
         if (error)
             *error = QStringLiteral("Rapor listesi kapalı");
         return false;
     }
-    if (mesajId.size() > MaxFieldLength || gsmNo.size() > MaxFieldLength) {
+    if (idLength > MaxFieldLength || numberLength > MaxFieldLength) {
         if (error)
             *error = QStringLiteral("Alan %1 karakterden uzun").arg(MaxFieldLength);
         return false;
     }
     Row row;
-    row.offset = quint32(m_text.size());
-    row.idLength = quint8(mesajId.size());
-    row.numberLength = quint8(gsmNo.size());
+    row.idOffset = quint32(idFrom);
+    row.numberOffset = quint32(numberFrom);
+    row.idLength = quint8(idLength);
+    row.numberLength = quint8(numberLength);
     row.hasCode = code.has_value();
     row.code = code.value_or(0);
-    m_text.append(mesajId);
-    m_text.append(gsmNo);
     m_rows.append(row);
     if (m_filter && passes(row))
         m_view.append(int(m_rows.size()) - 1);
@@ -125,13 +141,13 @@ void ReportList::rebuildView()
 QStringView ReportList::mesajId(int row) const
 {
     const Row &r = m_rows.at(row);
-    return QStringView(m_text).mid(r.offset, r.idLength);
+    return QStringView(m_text).mid(r.idOffset, r.idLength);
 }
 
 QStringView ReportList::gsmNo(int row) const
 {
     const Row &r = m_rows.at(row);
-    return QStringView(m_text).mid(r.offset + r.idLength, r.numberLength);
+    return QStringView(m_text).mid(r.numberOffset, r.numberLength);
 }
 
 std::optional<qint16> ReportList::code(int row) const

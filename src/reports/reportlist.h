@@ -28,7 +28,8 @@ QString durumFiltresiText(ReportStatusSet ticked);
 // sending time, no status). Three text fields of at most 50 characters.
 //
 // A report can hold a hundred thousand rows, so rows are kept compact: the texts
-// of all rows in one buffer, and per row its offsets and the status code as the
+// of all rows in one buffer (the gateway's reply itself, when a reader filled
+// the list), and per row the positions of its fields and the status code as the
 // gateway sent it. The status text is derived from the code when asked for.
 //
 // The list is open or closed. A closed list holds no rows and refuses a filter;
@@ -50,6 +51,12 @@ public:
     // Appends one row; false with a Turkish description when a text exceeds 50
     // characters or the list is closed. `code` empty: the row has no status.
     bool append(QStringView mesajId, QStringView gsmNo, std::optional<qint16> code, QString *error = nullptr);
+
+    // A reader's way to fill an empty list without copying: the list keeps
+    // `text` (shared, not copied) and rows name their fields by position in it.
+    void adoptText(const QString &text);
+    bool appendSpans(qsizetype idFrom, qsizetype idLength, qsizetype numberFrom, qsizetype numberLength,
+                     std::optional<qint16> code, QString *error = nullptr);
 
     // Rows of the whole list, whatever the filter.
     int totalCount() const { return int(m_rows.size()); }
@@ -80,7 +87,8 @@ public:
 
 private:
     struct Row {
-        quint32 offset = 0; // of the message id in m_text; the number follows it
+        quint32 idOffset = 0; // positions in m_text
+        quint32 numberOffset = 0;
         quint8 idLength = 0;
         quint8 numberLength = 0;
         bool hasCode = false;

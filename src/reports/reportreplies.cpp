@@ -8,18 +8,61 @@ namespace {
 
 constexpr qint32 ProgressEvery = 4096;
 
-// The first three blank-separated fields of a line; false when it has fewer.
-bool threeFields(QStringView line, QStringView fields[3])
+// The first three blank-separated fields of one line, found in one pass.
+struct LineFields {
+    const char16_t *start[3] = {};
+    qsizetype length[3] = {};
+    int count = 0;             // fields on the line (counted up to 3)
+    const char16_t *lf = nullptr; // the line feed that ends the line
+};
+
+// Reads the line that starts at `p`; false when no line feed follows (the text
+// after the last line feed is not read).
+bool scanLine(const char16_t *p, const char16_t *end, LineFields &f)
 {
-    qsizetype start = 0;
-    for (int f = 0; f < 3; ++f) {
-        if (start > line.size())
+    int n = 0;
+    const char16_t *fieldStart = p;
+    for (;; ++p) {
+        if (p == end)
             return false;
-        qsizetype end = line.indexOf(QLatin1Char(' '), start);
-        if (end < 0)
-            end = line.size();
-        fields[f] = line.sliced(start, end - start);
-        start = end + 1;
+        const char16_t c = *p;
+        if (c != u' ' && c != u'\n')
+            continue;
+        if (n < 3) {
+            f.start[n] = fieldStart;
+            f.length[n] = p - fieldStart;
+        }
+        ++n;
+        if (c == u'\n')
+            break;
+        if (n == 3) { // further fields are ignored
+            const qsizetype lf = QStringView(p, end).indexOf(u'\n');
+            if (lf < 0)
+                return false;
+            p += lf;
+            break;
+        }
+        fieldStart = p + 1;
+    }
+    f.count = n;
+    f.lf = p;
+    return true;
+}
+
+// Runs `readLine` on every line ended by a line feed, in order.
+template<typename ReadLine>
+bool forEachLine(const QString &reply, const Progress &progress, ReadLine readLine)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(reply.constData());
+    const char16_t *end = p + reply.size();
+    LineFields f;
+    qint32 done = 0;
+    while (scanLine(p, end, f)) {
+        if (!readLine(f, done + 1))
+            return false;
+        p = f.lf + 1;
+        if (++done % ProgressEvery == 0 && progress)
+            progress(done);
     }
     return true;
 }
@@ -66,29 +109,16 @@ QString tooLong(qint32 line)
     return lineError(line, QStringLiteral("bir alanı %1 karakterden uzun.").arg(ReportList::MaxFieldLength));
 }
 
-// Runs `readLine` on every line ended by a line feed, in order.
-template<typename ReadLine>
-bool forEachLine(QStringView reply, const Progress &progress, ReadLine readLine)
-{
-    qsizetype start = 0;
-    qint32 done = 0;
-    for (;;) {
-        const qsizetype lf = reply.indexOf(QLatin1Char('\n'), start);
-        if (lf < 0)
-            return true;
-        if (!readLine(reply.sliced(start, lf - start), done + 1))
-            return false;
-        start = lf + 1;
-        if (++done % ProgressEvery == 0 && progress)
-            progress(done);
-    }
-}
-
 } // namespace
 
 qint32 lineCount(QStringView reply)
 {
-    return qint32(reply.count(QLatin1Char('\n')));
+    // A plain loop the compiler vectorises; QStringView::count walks a
+    // character at a time.
+    qint32 n = 0;
+    for (const QChar c : reply)
+        n += c.unicode() == u'\n';
+    return n;
 }
 
 bool isRefusal(QStringView reply)
@@ -101,24 +131,26 @@ bool isHtmlPage(QStringView reply)
     return reply.startsWith(u"<HTML>");
 }
 
-bool parseStatusReport(QStringView reply, StatusReport &out, QString *error, const Progress &progress)
+bool parseStatusReport(const QString &reply, StatusReport &out, QString *error, const Progress &progress)
 {
     StatusReport report;
     const qint32 lines = lineCount(reply);
-    report.list.reserve(lines, reply.size());
+    report.list.reserve(lines, 0);
+    report.list.adoptText(reply);
+    const char16_t *base = reinterpret_cast<const char16_t *>(reply.constData());
     QString why;
-    const bool ok = forEachLine(reply, progress, [&](QStringView line, qint32 number) {
-        QStringView f[3];
-        if (!threeFields(line, f)) {
+    const bool ok = forEachLine(reply, progress, [&](const LineFields &f, qint32 number) {
+        if (f.count < 3) {
             why = fewFields(number);
             return false;
         }
-        const std::optional<qint16> code = readCode(f[2]);
+        const QStringView status(f.start[2], f.length[2]);
+        const std::optional<qint16> code = readCode(status);
         if (!code) {
-            why = lineError(number, QStringLiteral("durum kodu \"%1\" bir tam sayı değil.").arg(f[2].left(20)));
+            why = lineError(number, QStringLiteral("durum kodu \"%1\" bir tam sayı değil.").arg(status.left(20)));
             return false;
         }
-        if (!report.list.append(f[0], f[1], code)) {
+        if (!report.list.appendSpans(f.start[0] - base, f.length[0], f.start[1] - base, f.length[1], code)) {
             why = tooLong(number);
             return false;
         }
@@ -140,19 +172,21 @@ bool parseStatusReport(QStringView reply, StatusReport &out, QString *error, con
     return true;
 }
 
-bool parseNumberHistory(QStringView reply, ReportList &out, QString *error, const Progress &progress)
+bool parseNumberHistory(const QString &reply, ReportList &out, QString *error, const Progress &progress)
 {
     ReportList list;
-    list.reserve(lineCount(reply), reply.size());
+    list.reserve(lineCount(reply), 0);
+    list.adoptText(reply);
+    const char16_t *base = reinterpret_cast<const char16_t *>(reply.constData());
     QString why;
-    const bool ok = forEachLine(reply, progress, [&](QStringView line, qint32 number) {
-        QStringView f[3];
-        if (!threeFields(line, f)) {
+    const bool ok = forEachLine(reply, progress, [&](const LineFields &f, qint32 number) {
+        if (f.count < 3) {
             why = fewFields(number);
             return false;
         }
-        const QString sent = f[1].toString() + QLatin1Char(' ') + f[2].toString();
-        if (!list.append(f[0], sent, std::nullopt)) {
+        // Date and time stand side by side in the reply, one blank between them.
+        const qsizetype sentLength = f.start[2] + f.length[2] - f.start[1];
+        if (!list.appendSpans(f.start[0] - base, f.length[0], f.start[1] - base, sentLength, std::nullopt)) {
             why = tooLong(number);
             return false;
         }

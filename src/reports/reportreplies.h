@@ -43,12 +43,12 @@ bool isHtmlPage(QStringView reply);
 // between; further fields ignored), every line ended by a line feed (text after
 // the last one is not read). The status must be a 16-bit whole number and each
 // text at most 50 characters. false with a Turkish description naming the line.
-bool parseStatusReport(QStringView reply, StatusReport &out, QString *error = nullptr,
+bool parseStatusReport(const QString &reply, StatusReport &out, QString *error = nullptr,
                        const Progress &progress = {});
 
 // A NumberHistoryReply: one line per package, "id date time". The rows take the
 // id and "date time"; they have no status.
-bool parseNumberHistory(QStringView reply, ReportList &out, QString *error = nullptr,
+bool parseNumberHistory(const QString &reply, ReportList &out, QString *error = nullptr,
                         const Progress &progress = {});
 
 // The texts of a MessageTextReply: the reply wrapped in one root element and

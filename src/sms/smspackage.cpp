@@ -27,11 +27,9 @@ std::optional<Package> build(const MessageList &list, const Request &request, co
         ? list.at(request.referenceRow).Mesaj
         : QString();
 
-    // One pass: which rows take part, whether they all hold the reference text,
-    // and the number list for the bulk actions.
+    // Which rows take part, and whether they all hold the reference text.
     QList<qsizetype> taking;
     taking.reserve(list.size());
-    QString numbers;
     bool allSame = true;
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (cancelled && cancelled())
@@ -41,13 +39,17 @@ std::optional<Package> build(const MessageList &list, const Request &request, co
             continue;
         taking.append(i);
         allSame = allSame && r.Mesaj == reference;
-        numbers += r.GsmNo;
-        numbers += QLatin1Char(',');
     }
 
     Package p;
     p.rowsTakingPart = taking.size();
     if (allSame) {
+        QString numbers;
+        numbers.reserve(taking.size() * 11);
+        for (qsizetype i : std::as_const(taking)) {
+            numbers += list.at(i).GsmNo;
+            numbers += QLatin1Char(',');
+        }
         const QString text = CleanMessageText(reference);
         p.action = whole ? BulkLongSms : BulkSms;
         p.document = bulkDocument(p.action, request.userName, request.password,

@@ -12,6 +12,7 @@
 #include "core/platform/shell.h"
 #include "provider-sim/providersimulator.h"
 #include "reports/frmsmsreport.h"
+#include "support/testca.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
 #include "ui/pagestates.h"
@@ -28,14 +29,19 @@
 class ReportPageRig
 {
 public:
-    ReportPageRig()
+    // `tls`: the simulator speaks TLS with that certificate, trusted through `ca`.
+    explicit ReportPageRig(const TestCa::Issued *tls = nullptr, const QSslCertificate &ca = {})
     {
         state.VantrelUserName = QStringLiteral("demo");
         state.VantrelCompany = QStringLiteral("DEMO01");
         state.VantrelPassword = QStringLiteral("demo123");
+        if (tls)
+            sim.setTls(tls->certificate, tls->key);
         started = sim.start(0);
         settings = ProviderSettings::forBaseUrl(sim.baseUrl());
         settings.timeoutMs = 5000;
+        if (!ca.isNull())
+            settings.extraCaCertificates = {ca};
         ctx.state = &state;
         ctx.prompt = &prompt;
         ctx.shell = &shell;

@@ -34,6 +34,7 @@ private slots:
     void pageBeyondFilteredCount();
     void ticksOnClosedList();
     void numberTabPaging();
+    void endToEndOverTls();
 
 private:
     static void fetch(ReportPageRig &rig, int tab)
@@ -429,6 +430,56 @@ void TestFrmSmsReport::numberTabPaging()
     QCOMPARE(page.reportList().totalCount(), 0);
     emit rig.child<zibPager>("zibPager3")->PageChange(1);
     QCOMPARE(rig.pagerText("zibPager3"), QStringLiteral("1/0"));
+}
+
+void TestFrmSmsReport::endToEndOverTls()
+{
+    TestCa ca;
+    QVERIFY(ca.create());
+    const TestCa::Issued server = ca.issueLocalhost();
+    QVERIFY(!server.isNull());
+    ReportPageRig rig(&server, ca.certificate());
+    QVERIFY(rig.started);
+    QCOMPARE(rig.settings.gatewayUrl.scheme(), QStringLiteral("https"));
+    frmSMSReport &page = rig.open();
+
+    rig.child<QTableView>("DataGrid1")->selectRow(1);
+    fetch(rig, 0);
+    QCOMPARE(rig.prompt.texts(), QStringList());
+    QCOMPARE(page.reportList().totalCount(), 10);
+    QCOMPARE(rig.text("Text3"), QStringLiteral("5"));
+
+    rig.child<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    selectDates(rig, QDate(2024, 3, 1), QDate(2024, 3, 2));
+    fetch(rig, 1);
+    QCOMPARE(rig.text("Text6"), QStringLiteral("12"));
+
+    rig.child<QTabWidget>("SSTab1")->setCurrentIndex(2);
+    rig.child<QLineEdit>("Text21")->setText(QStringLiteral("5321234560"));
+    rig.child<QDateEdit>("DTPicker3")->setDate(QDate(2024, 3, 1));
+    rig.child<QDateEdit>("DTPicker4")->setDate(QDate(2024, 3, 5));
+    page.NumaraRaporCek();
+    QCOMPARE(rig.prompt.texts(), QStringList());
+    QCOMPARE(rig.rows("lw4"), 2);
+
+    const auto log = rig.sim.log();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0].parsed.value(QStringLiteral("msgId")).toString(), QStringLiteral("100001"));
+    QCOMPARE(log[1].parsed.value(QStringLiteral("fDate")).toString(), QStringLiteral("2024-03-01"));
+    QCOMPARE(log[1].parsed.value(QStringLiteral("lDate")).toString(), QStringLiteral("2024-03-02"));
+    QCOMPARE(log[2].parsed.value(QStringLiteral("gsmNo")).toString(), QStringLiteral("5321234560"));
+    QCOMPARE(log[2].parsed.value(QStringLiteral("fDate")).toString(), QStringLiteral("2024-03-01"));
+    QCOMPARE(log[2].parsed.value(QStringLiteral("lDate")).toString(), QStringLiteral("2024-03-05"));
+    for (const auto &e : log)
+        QVERIFY(e.passwordOk);
+    QCOMPARE(rig.sim.requestErrorCount(), 0);
+
+    // Without the test CA the same page reaches nothing.
+    rig.settings.extraCaCertificates.clear();
+    rig.child<QTabWidget>("SSTab1")->setCurrentIndex(0);
+    fetch(rig, 0);
+    QVERIFY(rig.prompt.last()->text.startsWith(QStringLiteral("Bağlantı Hatası!")));
+    QCOMPARE(rig.sim.log().size(), 3);
 }
 
 QTEST_MAIN(TestFrmSmsReport)

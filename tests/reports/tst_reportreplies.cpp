@@ -106,8 +106,8 @@ void TestReportReplies::statusReport()
 void TestReportReplies::failedReadKeepsPreviousList()
 {
     StatusReport report;
-    QVERIFY(parseStatusReport(u"a 5321234560 3\nb 5321234561 5\n", report));
-    QVERIFY(!parseStatusReport(u"c 5321234562 3\nd 5321234563 x\n", report));
+    QVERIFY(parseStatusReport(QStringLiteral("a 5321234560 3\nb 5321234561 5\n"), report));
+    QVERIFY(!parseStatusReport(QStringLiteral("c 5321234562 3\nd 5321234563 x\n"), report));
     QCOMPARE(report.total, 2);
     QCOMPARE(report.list.totalCount(), 2);
     QCOMPARE(report.list.mesajId(1).toString(), QStringLiteral("b"));
@@ -117,9 +117,9 @@ void TestReportReplies::failureNamesLine()
 {
     StatusReport report;
     QString error;
-    QVERIFY(!parseStatusReport(u"a 1 3\nb 2 3\nc 3\n", report, &error));
+    QVERIFY(!parseStatusReport(QStringLiteral("a 1 3\nb 2 3\nc 3\n"), report, &error));
     QCOMPARE(error, QStringLiteral("Raporun 3. satırı okunamadı: üç alan bulunamadı."));
-    QVERIFY(!parseStatusReport(u"a 1 x\n", report, &error));
+    QVERIFY(!parseStatusReport(QStringLiteral("a 1 x\n"), report, &error));
     QCOMPARE(error, QStringLiteral("Raporun 1. satırı okunamadı: durum kodu \"x\" bir tam sayı değil."));
 }
 

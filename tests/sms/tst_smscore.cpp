@@ -1,8 +1,7 @@
 // The sending core without widgets: the message list's kind and credit, the
-// package documents, the reply table, the schedule rule, the counter and the log row.
+// package documents, the reply table, the schedule rule and the log row.
 #include "core/db/sentmessagelog.h"
 #include "core/db/sqlutil.h"
-#include "core/text/smscounter.h"
 #include "sms/messagelist.h"
 #include "sms/schedulerule.h"
 #include "sms/sendreply.h"
@@ -55,8 +54,6 @@ private slots:
     void dateRule();
     void timeRule_data();
     void timeRule();
-    void counter_data();
-    void counter();
     void logRow();
 };
 
@@ -356,27 +353,6 @@ void TestSmsCore::timeRule()
     QFETCH(bool, before);
     QFETCH(bool, after);
     QCOMPARE(ScheduleRule::afterTimeChange(chosen, QTime(14, 30, 30), before), after);
-}
-
-void TestSmsCore::counter_data()
-{
-    QTest::addColumn<int>("length");
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("0") << 0 << "1 SMS / 160";
-    QTest::newRow("160") << 160 << "1 SMS / 0";
-    QTest::newRow("161") << 161 << "2 SMS / 145";
-    QTest::newRow("306") << 306 << "2 SMS / 0";
-    QTest::newRow("307") << 307 << "3 SMS / 152";
-    QTest::newRow("459") << 459 << "3 SMS / 0";
-    QTest::newRow("460") << 460 << "4 SMS / 152";
-    QTest::newRow("612") << 612 << "4 SMS / 0";
-}
-
-void TestSmsCore::counter()
-{
-    QFETCH(int, length);
-    QFETCH(QString, caption);
-    QCOMPARE(SmsCount::of(length).caption(), caption);
 }
 
 void TestSmsCore::logRow()

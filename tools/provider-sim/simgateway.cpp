@@ -4,6 +4,7 @@
 #include "provider-sim/simxml.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
 
@@ -111,17 +112,25 @@ int SimGateway::deliveryStatus(const Package &p, const QString &number) const
 QString SimGateway::statusLines(const Package &p, bool undeliveredOnly) const
 {
     QString out;
+    out.reserve(p.messages.size() * 28);
     for (int i = 0; i < p.messages.size(); ++i) {
         const QString &number = p.messages.at(i).number;
         const int status = deliveryStatus(p, number);
         if (undeliveredOnly && status == 3)
             continue;
         const QString national = nationalNumber(number);
-        out += QStringLiteral("%1-%2 %3 %4\n")
-                   .arg(p.id)
-                   .arg(i + 1)
-                   .arg(national.isEmpty() ? number : QStringLiteral("90") + national)
-                   .arg(status);
+        // Appended piece by piece: a generated package has a hundred thousand lines.
+        out += p.id;
+        out += QLatin1Char('-');
+        out += QString::number(i + 1);
+        out += QLatin1Char(' ');
+        if (national.isEmpty())
+            out += number;
+        else
+            out += QLatin1String("90") + national;
+        out += QLatin1Char(' ');
+        out += QString::number(status);
+        out += QLatin1Char('\n');
     }
     return out;
 }
@@ -315,6 +324,56 @@ SimService::Reply SimGateway::handle(const SimRequest &request, LogEntry &entry)
     return text(QStringLiteral("19"));
 }
 
+QString SimGateway::generatePackage(const QString &userName, const QDateTime &sent, int count,
+                                   const QString &firstNumber, const QString &text)
+{
+    Package p;
+    p.id = QString::number(m_nextPackage++);
+    p.userName = userName;
+    p.sent = sent;
+    p.action = 0;
+    p.messages.reserve(count);
+    const qint64 first = firstNumber.toLongLong();
+    for (int i = 0; i < count; ++i)
+        p.messages << SentMessage{QString::number(first + i), text};
+    m_packages.insert(p.id, p);
+    return p.id;
+}
+
+QStringList SimGateway::switchKinds() const
+{
+    return {QStringLiteral("noFinalLF"), QStringLiteral("twoFields"), QStringLiteral("nonNumericStatus"),
+            QStringLiteral("status13"), QStringLiteral("nationalNumbers")};
+}
+
+void SimGateway::applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
+{
+    const QString &kind = s.kind;
+    // Status lines "id number status\n": every switch but nationalNumbers
+    // changes the last line only.
+    QString body = QString::fromUtf8(reply.body);
+    if (kind == u"noFinalLF") {
+        if (body.endsWith(QLatin1Char('\n')))
+            body.chop(1);
+    } else if (kind == u"nationalNumbers") {
+        static const QRegularExpression national(QStringLiteral("^(\\S+) 90(5\\d{9}) "),
+                                                 QRegularExpression::MultilineOption);
+        body.replace(national, QStringLiteral("\\1 \\2 "));
+    } else {
+        const qsizetype end = body.endsWith(QLatin1Char('\n')) ? body.size() - 1 : body.size();
+        const qsizetype blank = body.lastIndexOf(QLatin1Char(' '), end - 1);
+        const qsizetype lineStart = body.lastIndexOf(QLatin1Char('\n'), end - 1) + 1;
+        if (blank >= lineStart) {
+            if (kind == u"twoFields")
+                body.remove(blank, end - blank);
+            else
+                body.replace(blank + 1, end - blank - 1,
+                             kind == u"status13" ? QStringLiteral("13") : QStringLiteral("x"));
+        }
+    }
+    reply.body = body.toUtf8();
+}
+
 std::optional<SimService::Reply> SimGateway::control(const QString &path, QHttpServerRequest::Method method,
                                                   const QJsonObject &in)
 {
@@ -334,6 +393,22 @@ std::optional<SimService::Reply> SimGateway::control(const QString &path, QHttpS
             a.locked = in.value(QStringLiteral("locked")).toBool();
         setAccount(a);
         return ProviderSimulator::controlDone();
+    }
+    if (path == u"/_sim/package" && method == M::Post) {
+        const QString user = in.value(QStringLiteral("account")).toString();
+        const QDateTime sent = QDateTime::fromString(in.value(QStringLiteral("sent")).toString(), Qt::ISODate);
+        const int count = in.value(QStringLiteral("count")).toInt();
+        const QString first = in.value(QStringLiteral("firstNumber")).toVariant().toString();
+        static const QRegularExpression tenDigits(QStringLiteral("^5\\d{9}$"));
+        if (!account(user) || !sent.isValid() || count < 1 || count > MaxGeneratedPackage
+            || !tenDigits.match(first).hasMatch())
+            return ProviderSimulator::controlError(QStringLiteral("package needs a known account, an ISO send time, "
+                                                                  "a count of 1 to %1 and a first number of ten "
+                                                                  "digits beginning with 5")
+                                                       .arg(MaxGeneratedPackage));
+        const QString id = generatePackage(user, sent, count, first, in.value(QStringLiteral("text")).toString());
+        return SimService::Reply{200, "application/json",
+                                 QJsonDocument(QJsonObject{{QStringLiteral("id"), id}}).toJson(QJsonDocument::Compact)};
     }
     if (path == u"/_sim/status" && method == M::Post) {
         const bool done = setStatus(in.value(QStringLiteral("package")).toVariant().toString(),

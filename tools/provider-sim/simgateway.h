@@ -15,12 +15,23 @@ public:
 
     using SimService::SimService;
 
+    static constexpr int MaxGeneratedPackage = 1000000;
+
     QString name() const override { return QStringLiteral("gateway"); }
     QStringList paths() const override { return {QStringLiteral("/sms/com.vantrel"), QStringLiteral("/com.vantrel")}; }
     Reply handle(const SimRequest &request, LogEntry &entry) override;
     void clearState() override;
     void loadFixtures() override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
+
+    QStringList switchKinds() const override;
+    void applySwitch(const ProviderSimulator::Switch &s, Reply &reply) override;
+
+    // A package of `count` messages of `text` to the numbers counting up from
+    // `firstNumber` (ten digits), sent by `userName` at `sent`; its new id.
+    // Delivery statuses follow the numbers' last digits, as for every package.
+    QString generatePackage(const QString &userName, const QDateTime &sent, int count, const QString &firstNumber,
+                            const QString &text);
 
     void setAccount(const GatewayAccount &account) { m_accounts.insert(account.userName, account); }
     const GatewayAccount *account(const QString &userName) const;

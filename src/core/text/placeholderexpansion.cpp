@@ -27,7 +27,7 @@ QString expand(QStringView text, const FieldLookup *lookup, QStringView separato
         if (close < 0)
             return out; // an unclosed "[##": only the text before it stays
         if (lookup) {
-            const QString v = lookup->value(text.mid(open + OpenMarker.size(), close - open - OpenMarker.size()).toString());
+            const QString v = lookup->value(text.mid(open + OpenMarker.size(), close - open - OpenMarker.size()));
             if (!v.isEmpty()) {
                 out.append(separator);
                 out.append(v);
@@ -85,13 +85,17 @@ std::optional<ContactFieldSchema> ContactFieldSchema::read(const QSqlDatabase &d
     return ContactFieldSchema(columns, fields);
 }
 
-ContactFieldSchema::Resolution ContactFieldSchema::resolve(const QString &name) const
+ContactFieldSchema::Resolution ContactFieldSchema::resolve(QStringView name) const
 {
-    const auto seen = m_resolved.constFind(name);
+    for (const auto &seen : std::as_const(m_recent)) {
+        if (seen.first == name)
+            return seen.second;
+    }
+    const auto seen = m_resolved.constFind(name.toString());
     if (seen != m_resolved.constEnd())
         return seen.value();
     Resolution r;
-    const QString key = TurkishText::fold(name);
+    const QString key = TurkishText::fold(name.toString());
     const auto column = m_columnByFold.constFind(key);
     if (column != m_columnByFold.constEnd()) {
         // Only the exact names show a date dotted: "dgun" gives the stored digits.
@@ -100,11 +104,14 @@ ContactFieldSchema::Resolution ContactFieldSchema::resolve(const QString &name) 
     } else if (const auto caption = m_captionByFold.constFind(key); caption != m_captionByFold.constEnd()) {
         r = caption.value();
     }
-    m_resolved.insert(name, r);
+    if (m_recent.size() < 16)
+        m_recent.append({name.toString(), r});
+    else
+        m_resolved.insert(name.toString(), r);
     return r;
 }
 
-QString ContactRowLookup::value(const QString &name) const
+QString ContactRowLookup::value(QStringView name) const
 {
     if (!m_row)
         return {};

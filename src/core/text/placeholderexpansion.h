@@ -33,7 +33,7 @@ class FieldLookup
 public:
     virtual ~FieldLookup() = default;
     // The value as it goes into the text; empty when the name finds nothing.
-    virtual QString value(const QString &name) const = 0;
+    virtual QString value(QStringView name) const = 0;
 };
 
 // Replaces every placeholder from left to right by lookup->value(name), with
@@ -73,14 +73,17 @@ public:
     static std::optional<ContactFieldSchema> read(const QSqlDatabase &db, QString *error = nullptr);
 
     const QStringList &columns() const { return m_columns; }
-    Resolution resolve(const QString &name) const;
+    Resolution resolve(QStringView name) const;
 
 private:
     QStringList m_columns;
     QHash<QString, int> m_columnByFold;
     QHash<QString, Resolution> m_captionByFold;
     bool m_contactDates = false;
-    mutable QHash<QString, Resolution> m_resolved; // names seen in this run
+    // Names seen in this run: a run uses a handful, compared in place without
+    // building a string per placeholder; past that many, a hash.
+    mutable QList<std::pair<QString, Resolution>> m_recent;
+    mutable QHash<QString, Resolution> m_resolved;
 };
 
 // One row (a contact, or a row of an outside table) as a lookup. A null row finds nothing.
@@ -88,7 +91,7 @@ class ContactRowLookup : public FieldLookup
 {
 public:
     ContactRowLookup(const ContactFieldSchema &schema, const QVariantList *row) : m_schema(schema), m_row(row) {}
-    QString value(const QString &name) const override;
+    QString value(QStringView name) const override;
 
 private:
     const ContactFieldSchema &m_schema;

@@ -8,6 +8,7 @@
 #include "core/net/providersettings.h"
 #include "core/text/bufferpool.h"
 #include "provider-sim/providersimulator.h"
+#include "support/testca.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -287,59 +288,31 @@ void TestGatewayClient::inboundService()
 
 void TestGatewayClient::untrustedCertificateFails()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    auto openssl = [&](const QStringList &args) {
-        QProcess p;
-        p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral("openssl"), args);
-        return p.waitForFinished(30000) && p.exitCode() == 0;
-    };
-    QFile ext(dir.filePath(QStringLiteral("san.ext")));
-    QVERIFY(ext.open(QIODevice::WriteOnly));
-    ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n");
-    ext.close();
-    QVERIFY(openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-                     "-days", "2", "-subj", "/CN=Textoria Test CA"}));
-    QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                     "-subj", "/CN=localhost"}));
-    QVERIFY(openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                     "-out", "server.pem", "-days", "2", "-extfile", "san.ext"}));
-    auto read = [&](const char *name) {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QSslCertificate ca(read("ca.pem"));
-    const QSslCertificate cert(read("server.pem"));
-    const QSslKey key(read("server.key"), QSsl::Rsa);
-    QVERIFY(!ca.isNull() && !cert.isNull() && !key.isNull());
+    TestCa ca;
+    QVERIFY(ca.create());
+    const TestCa::Issued server = ca.issueLocalhost();
+    QVERIFY(!server.isNull());
 
     ProviderSimulator tls;
-    tls.setTls(cert, key);
+    tls.setTls(server.certificate, server.key);
     QVERIFY(tls.start(0));
     ProviderSettings s = ProviderSettings::forBaseUrl(tls.baseUrl());
     QCOMPARE(s.gatewayUrl.scheme(), QStringLiteral("https"));
     s.timeoutMs = 5000;
     QCOMPARE(Gateway(s, m_pool).getinfo(Demo, DemoPass), QStringLiteral("-1"));
-    s.extraCaCertificates = {ca};
+    s.extraCaCertificates = {ca.certificate()};
     QCOMPARE(Gateway(s, m_pool).getinfo(Demo, DemoPass), QStringLiteral("1500\nDEMO\nFIRMA\n"));
     QCOMPARE(tls.log().size(), 1);
 
     // A certificate from the trusted CA that names another host is refused too.
-    QFile otherExt(dir.filePath(QStringLiteral("other.ext")));
-    QVERIFY(otherExt.open(QIODevice::WriteOnly));
-    otherExt.write("subjectAltName=DNS:sms.example.com\n");
-    otherExt.close();
-    QVERIFY(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out", "other.csr",
-                     "-subj", "/CN=sms.example.com"}));
-    QVERIFY(openssl({"x509", "-req", "-in", "other.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-                     "-out", "other.pem", "-days", "2", "-extfile", "other.ext"}));
+    const TestCa::Issued other = ca.issue(QStringLiteral("sms.example.com"), QStringLiteral("DNS:sms.example.com"));
+    QVERIFY(!other.isNull());
     ProviderSimulator otherHost;
-    otherHost.setTls(QSslCertificate(read("other.pem")), QSslKey(read("other.key"), QSsl::Rsa));
+    otherHost.setTls(other.certificate, other.key);
     QVERIFY(otherHost.start(0));
     ProviderSettings o = ProviderSettings::forBaseUrl(otherHost.baseUrl());
     o.timeoutMs = 5000;
-    o.extraCaCertificates = {ca};
+    o.extraCaCertificates = {ca.certificate()};
     QCOMPARE(Gateway(o, m_pool).getinfo(Demo, DemoPass), QStringLiteral("-1"));
     QCOMPARE(otherHost.log().size(), 0);
 }

@@ -14,10 +14,10 @@ class MapLookup : public FieldLookup
 {
 public:
     explicit MapLookup(QHash<QString, QString> values) : m_values(std::move(values)) {}
-    QString value(const QString &name) const override
+    QString value(QStringView name) const override
     {
-        asked << name;
-        return m_values.value(name);
+        asked << name.toString();
+        return m_values.value(name.toString());
     }
     mutable QStringList asked;
 

@@ -1,0 +1,185 @@
+// A delivery report of 100,000 numbers in the simulated gateway's line form.
+//
+//   bench_reports --write FILE     the reply of a generated 100,000-number package
+//   bench_reports --read FILE      from the reply's bytes in memory to the summary
+//                                  counts and page 1 of the package tab's list with
+//                                  names from a data.mdb of 100,000 contacts
+//   bench_reports --page           "Rapor Görüntüle" to the first page over the
+//                                  simulator (no goal; for a feel of the whole)
+// Prints seconds; compare.sh runs --read beside a Python script on one core.
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/net/gatewayprotocol.h"
+#include "core/net/providersettings.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/platform/shell.h"
+#include "provider-sim/providersimulator.h"
+#include "provider-sim/simgateway.h"
+#include "reports/contactnames.h"
+#include "reports/frmsmsreport.h"
+#include "reports/reportreplies.h"
+#include "ui/appcontext.h"
+#include "ui/pagestates.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int Numbers = 100000;
+
+QString generatedPackage(ProviderSimulator &sim)
+{
+    return sim.service<SimGateway>()->generatePackage(QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 4, 1), QTime(8, 0)),
+                                                      Numbers, QStringLiteral("5320000000"), QStringLiteral("Kampanya"));
+}
+
+// data.mdb with 100,000 contacts on the report's numbers.
+bool fillContacts(const QString &folder)
+{
+    Db::setDatabasePath(QDir(folder).filePath(QStringLiteral("data.mdb")));
+    if (!Db::OpenDatabase())
+        return false;
+    QSqlDatabase db = Db::DbConnection();
+    Sql::Transaction tx(db);
+    if (!tx.begin())
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, ?, ?)"));
+    for (int i = 0; i < Numbers; ++i) {
+        q.addBindValue(QString::number(5320000000LL + i));
+        q.addBindValue(QStringLiteral("Ad%1").arg(i));
+        q.addBindValue(QStringLiteral("Soyad%1").arg(i));
+        if (!q.exec())
+            return false;
+    }
+    return tx.commit();
+}
+
+int write(const QString &file)
+{
+    ProviderSimulator sim;
+    if (!sim.start(0))
+        return 1;
+    const QString id = generatedPackage(sim);
+    const ProviderSettings s = ProviderSettings::forBaseUrl(sim.baseUrl());
+    const QString reply = GatewayProtocol::postDocument(
+        s.gatewayUrl, GatewayProtocol::packageStatusDocument(11, QStringLiteral("demo-DEMO01"), QStringLiteral("demo123"), id), s);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(reply.toUtf8()) < 0)
+        return 1;
+    QTextStream(stdout) << "reply bytes: " << f.size() << "\n";
+    return 0;
+}
+
+int read(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = f.readAll();
+    QTemporaryDir home;
+    if (!fillContacts(home.path()))
+        return 1;
+    QTreeWidget lw;
+    lw.setColumnCount(4);
+
+    double best = 1e9;
+    double bestParse = 1e9;
+    double bestDecode = 1e9;
+    ReportReplies::StatusReport report;
+    for (int run = 0; run < 20; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const QString reply = QString::fromUtf8(bytes);
+        bestDecode = qMin(bestDecode, t.nsecsElapsed() / 1e9);
+        if (!ReportReplies::parseStatusReport(reply, report))
+            return 1;
+        const double parsed = t.nsecsElapsed() / 1e9;
+        // Page 1 as getData fills it: 28 rows, names of their numbers.
+        lw.clear();
+        const auto [first, last] = report.list.pageRange(1);
+        QStringList numbers;
+        for (int v = first; v < last; ++v)
+            numbers << report.list.gsmNo(report.list.sourceRow(v)).toString();
+        const auto names = ContactNames::lookup(Db::DbConnection(), numbers);
+        if (!names)
+            return 1;
+        QList<QTreeWidgetItem *> items;
+        for (int v = first; v < last; ++v) {
+            const int row = report.list.sourceRow(v);
+            const ContactNames::Name n = names->value(ContactNames::lookupKey(report.list.gsmNo(row)));
+            items << new QTreeWidgetItem(QStringList{report.list.gsmNo(row).toString(), n.ad, n.soyad, report.list.durum(row)});
+        }
+        lw.addTopLevelItems(items);
+        best = qMin(best, t.nsecsElapsed() / 1e9);
+        bestParse = qMin(bestParse, parsed);
+    }
+    QTextStream out(stdout);
+    out << "rows: " << report.total << ", pending " << report.counts.pending << ", delivered " << report.counts.delivered
+        << ", timed out " << report.counts.timedOut << ", rejected " << report.counts.rejected << "\n";
+    out << "page 1: " << lw.topLevelItemCount() << " rows, first " << lw.topLevelItem(0)->text(0) << " "
+        << lw.topLevelItem(0)->text(1) << "\n";
+    out << "decode seconds: " << QString::number(bestDecode, 'f', 4) << "\n";
+    out << "decode and read seconds: " << QString::number(bestParse, 'f', 4) << "\n";
+    out << "read seconds: " << QString::number(best, 'f', 4) << "\n";
+    Db::removeDbConnection();
+    return 0;
+}
+
+int page()
+{
+    QTemporaryDir home;
+    if (!fillContacts(home.path()))
+        return 1;
+    ProviderSimulator sim;
+    if (!sim.start(0))
+        return 1;
+    const QString id = generatedPackage(sim);
+    Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
+              {id, QStringLiteral("Gruplara SMS Gönder"), QStringLiteral("Kampanya"), QStringLiteral("2024-04-01 08:00:00")});
+    AppState state;
+    state.VantrelUserName = QStringLiteral("demo");
+    state.VantrelCompany = QStringLiteral("DEMO01");
+    state.VantrelPassword = QStringLiteral("demo123");
+    ScriptedPrompt prompt;
+    RecordingShell shell;
+    PageStates pages;
+    const ProviderSettings settings = ProviderSettings::forBaseUrl(sim.baseUrl());
+    SystemClock clock;
+    AppContext ctx{&state, &prompt, &shell, nullptr, &pages, &settings, &clock, nullptr};
+    frmSMSReport report(ctx);
+    report.load();
+    QElapsedTimer t;
+    t.start();
+    report.raporGoruntule(frmSMSReport::PackageTab);
+    const double s = t.nsecsElapsed() / 1e9;
+    QTextStream(stdout) << "button to first page over the simulator, seconds: " << QString::number(s, 'f', 3)
+                        << " (rows " << report.reportList().totalCount() << ", messages " << prompt.shown.size() << ")\n";
+    Db::removeDbConnection();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == u"--write")
+        return write(args[2]);
+    if (args.size() == 3 && args[1] == u"--read")
+        return read(args[2]);
+    if (args.size() == 2 && args[1] == u"--page")
+        return page();
+    QTextStream(stderr) << "usage: bench_reports --write FILE | --read FILE | --page\n";
+    return 2;
+}

@@ -1,0 +1,83 @@
+// The report page in the states worth a look, against the simulated provider in
+// a throw-away data folder: `report-shots FOLDER` saves report-tab0.png (package
+// 100001 fetched) and report-tab2.png (the history of 5321234560) into FOLDER.
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/net/providersettings.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/platform/shell.h"
+#include "provider-sim/providersimulator.h"
+#include "reports/frmsmsreport.h"
+#include "ui/appcontext.h"
+#include "ui/pagestates.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream err(stderr);
+    if (args.size() != 2) {
+        err << "usage: report-shots FOLDER\n";
+        return 2;
+    }
+    const QDir out(args.at(1));
+    QTemporaryDir home;
+    Db::setDatabasePath(QDir(home.path()).filePath(QStringLiteral("data.mdb")));
+    ProviderSimulator sim;
+    if (!home.isValid() || !sim.start(0) || !Db::OpenDatabase())
+        return 1;
+    const QString insert = QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)");
+    Sql::exec(Db::DbConnection(), insert, {"100001", "Gruplara SMS Gönder", "Bahar kampanyasi basladi", "2024-03-01 10:15:00"});
+    Sql::exec(Db::DbConnection(), insert, {"100002", "Kayıtlara SMS Gönder", "Merhaba Ali", "2024-03-02 09:00:00"});
+    const QString contact = QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, ?, ?)");
+    Sql::exec(Db::DbConnection(), contact, {"5321234560", "Ali", "Yılmaz"});
+    Sql::exec(Db::DbConnection(), contact, {"5321234563", "Ayşe", "Çelik"});
+    Sql::exec(Db::DbConnection(), contact, {"5321234567", "Şükrü", "Öztürk"});
+
+    AppState state;
+    state.VantrelUserName = QStringLiteral("demo");
+    state.VantrelCompany = QStringLiteral("DEMO01");
+    state.VantrelPassword = QStringLiteral("demo123");
+    ScriptedPrompt prompt;
+    RecordingShell shell;
+    PageStates pages;
+    const ProviderSettings settings = ProviderSettings::forBaseUrl(sim.baseUrl());
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+    AppContext ctx;
+    ctx.state = &state;
+    ctx.prompt = &prompt;
+    ctx.shell = &shell;
+    ctx.pages = &pages;
+    ctx.provider = &settings;
+    ctx.clock = &clock;
+
+    frmSMSReport page(ctx);
+    page.load();
+    page.show();
+    page.findChild<QTableView *>(QStringLiteral("DataGrid1"))->selectRow(1);
+    page.raporGoruntule(frmSMSReport::PackageTab);
+    QApplication::processEvents();
+    bool ok = page.grab().save(out.filePath(QStringLiteral("report-tab0.png")));
+
+    page.findChild<QTabWidget *>(QStringLiteral("SSTab1"))->setCurrentIndex(2);
+    page.findChild<QLineEdit *>(QStringLiteral("Text21"))->setText(QStringLiteral("5321234560"));
+    page.findChild<QDateEdit *>(QStringLiteral("DTPicker3"))->setDate(QDate(2024, 3, 1));
+    page.NumaraRaporCek();
+    QApplication::processEvents();
+    ok = page.grab().save(out.filePath(QStringLiteral("report-tab2.png"))) && ok;
+    for (const QString &t : prompt.texts())
+        err << "shown: " << t << "\n";
+    Db::removeDbConnection();
+    return ok ? 0 : 1;
+}
