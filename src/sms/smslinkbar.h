@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QFrame>
+#include "ui/linkbar.h"
+
 #include <QString>
 
 struct AppContext;
-class zib_link_button;
 
 // The link bar across the top of the five SMS sending pages (CoolBar1): one link
 // per sending page. The link of the page that carries the bar does nothing; the
-// others close the page and show their own, handing nothing over.
-class SmsLinkBar : public QFrame
+// others close the page and show their own, handing nothing over. The MMS pages
+// carry the same bar with their own links.
+class SmsLinkBar : public LinkBar
 {
     Q_OBJECT
 public:
@@ -24,12 +25,4 @@ public:
     static const Link Links[5];
 
     SmsLinkBar(AppContext &ctx, const QString &ownPage, QWidget *parent);
-
-    zib_link_button *link(const QString &control) const;
-
-private:
-    void follow(const QString &page);
-
-    AppContext &m_ctx;
-    QString m_ownPage;
 };

@@ -9,11 +9,11 @@ constexpr int BarHeight = 420 / TwipsPerPixel; // one band
 constexpr int LinkTop = 120 / TwipsPerPixel;
 } // namespace
 
-LinkBar::LinkBar(QWidget *parent) : QWidget(parent)
+LinkBar::LinkBar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("CoolBar1"));
+    setFrameShape(QFrame::StyledPanel);
     setMinimumHeight(BarHeight);
-    setAutoFillBackground(true);
 }
 
 void LinkBar::setLinks(const QList<PageLink> &links, const QString &currentPage, PageNavigator *navigator)

@@ -2,7 +2,7 @@
 
 #include <QList>
 #include <QString>
-#include <QWidget>
+#include <QFrame>
 
 class PageNavigator;
 class zib_link_button;
@@ -25,7 +25,7 @@ struct PageLink
 //
 // In a form it is a promoted widget (class LinkBar, header ui/linkbar.h) that
 // the page fills with setLinks() when it is built.
-class LinkBar : public QWidget
+class LinkBar : public QFrame
 {
     Q_OBJECT
 public:

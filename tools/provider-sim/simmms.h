@@ -59,6 +59,7 @@ public:
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
     void setAccount(const Account &account) { m_accounts.insert(account.userName, account); }
+    void addPacket(const Packet &packet) { m_packets.insert(packet.id, packet); }
     const Account *account(const QString &userName) const;
     const Packet *packet(const QString &id) const;
     // The per-number code of a packet's number ("1" not sent, "0" sent); false for an unknown packet.
