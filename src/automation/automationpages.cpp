@@ -1,5 +1,6 @@
 #include "automation/automationpages.h"
 
+#include "automation/frmotomsg.h"
 #include "ui/pageregistry.h"
 
 #include <QSize>
@@ -11,7 +12,5 @@ void registerAutomationPages(PageRegistry &registry)
     registry.add(QStringLiteral("frmInteractiveSMS"), [hostSize](AppContext &) {
         return makePlaceholderPage(QStringLiteral("frmInteractiveSMS"), QStringLiteral("İnteraktif SMS"), hostSize);
     });
-    registry.add(QStringLiteral("frmOtoMsg"), [hostSize](AppContext &) {
-        return makePlaceholderPage(QStringLiteral("frmOtoMsg"), QStringLiteral("Otomatik Mesajlar"), hostSize);
-    });
+    registry.add(QStringLiteral("frmOtoMsg"), [](AppContext &ctx) { return new frmOtoMsg(ctx); });
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/platform/shell.h"
+#include "support/testdatabase.h"
+#include "ui/appcontext.h"
+#include "ui/pagestates.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// What the automation page tests share: a fresh data.mdb, scripted prompts, a
+// recording navigator and shell, a fake clock, and a context over them.
+struct AutomationRig {
+    struct Navigator : PageNavigator {
+        QStringList calls;
+        void AttachForm(const QString &name) override { calls << QStringLiteral("attach ") + name; }
+        void DetachForm() override { calls << QStringLiteral("detach"); }
+    };
+
+    std::unique_ptr<TestDatabase> db;
+    ScriptedPrompt prompt;
+    RecordingShell shell;
+    FakeClock clock;
+    Navigator navigator;
+    AppState state;
+    PageStates pages;
+    AppContext ctx;
+
+    bool fresh()
+    {
+        db = std::make_unique<TestDatabase>();
+        prompt.clear();
+        shell.calls.clear();
+        navigator.calls.clear();
+        state = AppState{};
+        pages = PageStates{};
+        ctx = AppContext{};
+        ctx.state = &state;
+        ctx.prompt = &prompt;
+        ctx.shell = &shell;
+        ctx.pages = &pages;
+        ctx.clock = &clock;
+        ctx.navigator = &navigator;
+        return db->isValid();
+    }
+    void finish() { db.reset(); }
+
+    QSqlDatabase sql() const { return Db::DbConnection(); }
+    int count(const QString &table) const
+    {
+        return Sql::scalar(sql(), QStringLiteral("SELECT count(*) FROM ") + table)->toInt();
+    }
+    // Every later write on the program's connection fails, as on a read-only file.
+    bool makeReadOnly() const { return Sql::exec(sql(), QStringLiteral("PRAGMA query_only = 1")); }
+};
