@@ -168,8 +168,7 @@ std::optional<QString> InteractiveReplies::keywordReply(const Received &message)
     const auto *fields = schema();
     if (!fields)
         return std::nullopt;
-    const Placeholders::ContactRowLookup lookup(*fields, &card->first());
-    return Placeholders::expand(returnmsg, &lookup, QStringLiteral(" "));
+    return MesajHazirla(returnmsg, *fields, &card->first());
 }
 
 void InteractiveReplies::send(const Received &message, const QString &replyText)
@@ -220,9 +219,10 @@ void InteractiveReplies::send(const Received &message, const QString &replyText)
         return;
     }
     const ServiceConfig &config = m_context.config;
-    const QString reply = gateway.sendsms(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
+    const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
     gateway.clearsmsbasket();
-    if (!reply.startsWith(QLatin1String("ID"))) {
+    const QString &reply = result.reply;
+    if (result.outcome != GatewayProtocol::SendOutcome::Taken) {
         notice(reply == QLatin1String("-1")
                    ? QStringLiteral("%1 numarasına otomatik cevap gönderilemedi: ağ geçidinden yanıt alınamadı.")
                          .arg(recipient)
@@ -233,10 +233,7 @@ void InteractiveReplies::send(const Received &message, const QString &replyText)
 
     const QString stored = LineBreaksToBlanks(replyText);
     Sql::Transaction tx(m_db);
-    if (!tx.begin(&error)
-        || !Sql::exec(m_db,
-                      QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
-                      {reply.mid(3).trimmed(), SendType, stored, DateTimeText(now)}, &error)
+    if (!tx.begin(&error) || !WriteSentLog(m_db, reply, SendType, stored, now, &error)
         || !Sql::exec(m_db, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"),
                       {message.rowId, stored}, &error)
         || !tx.commit(&error)) {

@@ -1,5 +1,6 @@
 #include "service/servicehelpers.h"
 
+#include "core/text/placeholderexpansion.h"
 #include "core/text/sharedprocs.h"
 
 #include <QLocale>
@@ -56,4 +57,17 @@ QString IsoDateOf(const QString &dottedDate)
         return {};
     const QChar dash = QLatin1Char('-');
     return chars(dottedDate, 7, 10) + dash + chars(dottedDate, 4, 5) + dash + chars(dottedDate, 1, 2);
+}
+
+QString MesajHazirla(const QString &gelen, const Placeholders::ContactFieldSchema &schema, const QVariantList *row)
+{
+    const Placeholders::ContactRowLookup lookup(schema, row);
+    return Placeholders::expand(gelen, &lookup, QStringLiteral(" "));
+}
+
+QString OtoMesajHazirla(const QString &MsgBody, const Placeholders::ContactFieldSchema &schema,
+                        const QVariantList *row)
+{
+    const Placeholders::ContactRowLookup lookup(schema, row);
+    return Placeholders::expand(MsgBody, &lookup);
 }

@@ -6,6 +6,10 @@
 
 #include <optional>
 
+namespace Placeholders {
+class ContactFieldSchema;
+}
+
 // Text and date procedures of the service's jobs. None touches the database.
 //
 // The service stores dates as ISO text and binds every value, so the quoted
@@ -30,3 +34,10 @@ QString TarihAyarla80(const QString &gelen);
 QString ShortDateText(const QDate &day);
 // dd.mm.yyyy -> yyyy-MM-dd, the date part of DateTimeText; "" stays "".
 QString IsoDateOf(const QString &dottedDate);
+
+// A contact's values in a text's placeholders (the one expansion of the system):
+// MesajHazirla puts one blank before every value (keyword replies),
+// OtoMesajHazirla nothing (automatic greetings). A null row empties every placeholder.
+QString MesajHazirla(const QString &gelen, const Placeholders::ContactFieldSchema &schema, const QVariantList *row);
+QString OtoMesajHazirla(const QString &MsgBody, const Placeholders::ContactFieldSchema &schema,
+                        const QVariantList *row);

@@ -1,28 +1,39 @@
 #include "service/servicejobs.h"
 
 #include "core/db/database.h"
+#include "service/agendareminders.h"
+#include "service/automaticmessages.h"
 #include "service/inboundpoll.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcJobs, "pellora.jobs")
 
-// The jobs' own classes take these slots over as they arrive; until then a tick
-// reads the configuration and has nothing more to do.
-void ServiceJobs::OtoMesaj(const JobContext &)
+namespace {
+bool open()
 {
+    QString error;
+    if (Db::OpenDatabase(&error))
+        return true;
+    qCWarning(lcJobs) << "data.mdb cannot be opened:" << error;
+    return false;
+}
+} // namespace
+
+void ServiceJobs::OtoMesaj(const JobContext &context)
+{
+    if (open())
+        AutomaticMessages(context, Db::DbConnection()).run();
 }
 
 void ServiceJobs::InteractiveStart(const JobContext &context)
 {
-    QString error;
-    if (!Db::OpenDatabase(&error)) {
-        qCWarning(lcJobs) << "data.mdb cannot be opened:" << error;
-        return;
-    }
-    InboundPoll(context, Db::DbConnection()).run();
+    if (open())
+        InboundPoll(context, Db::DbConnection()).run();
 }
 
-void ServiceJobs::AjandaStart(const JobContext &)
+void ServiceJobs::AjandaStart(const JobContext &context)
 {
+    if (open())
+        AgendaReminders(context, Db::DbConnection()).run();
 }

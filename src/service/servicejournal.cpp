@@ -1,6 +1,7 @@
 #include "service/servicejournal.h"
 
 #include "core/db/schema.h"
+#include "core/net/gatewayprotocol.h"
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
 
@@ -66,4 +67,25 @@ std::optional<bool> ServiceJournal::addOncePerDay(const QString &kind, const QSt
     if (!add(kind, ref, day, QString(), moment, error))
         return std::nullopt;
     return true;
+}
+
+bool WriteSentLog(const QSqlDatabase &db, const QString &reply, const QString &msgtype, const QString &msgbody,
+                  const QDateTime &moment, QString *error)
+{
+    return Sql::exec(db, QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
+                     {GatewayProtocol::packageIdFromReply(reply), msgtype, msgbody, DateTimeText(moment)}, error);
+}
+
+const QString RecordFailedTitle = QStringLiteral("Textoria - Uyarı");
+const QString RecordFailedText =
+    QStringLiteral("Dikkat !\r\nMesajlarınız Gönderiliyor Ancak , Gönderildi Bilgisi Veri Tabanına Yazılamıyor. Bu "
+                   "Olay Otomatik Mesajların Defalarca Gitmesine Sebep Olabilir. Lütfen Textoria Data Dosyasının Salt "
+                   "Okunur Olmamasını Sağlayınız. Sistem Yöneticinize Başvurunuz");
+
+QString SqlMarks(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
 }

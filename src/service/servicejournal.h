@@ -18,6 +18,9 @@ public:
     static inline const QString InboundMessage = QStringLiteral("inbound");    // ref: account and service id
     static inline const QString Reply = QStringLiteral("reply");               // ref: recipient number
     static inline const QString ReplyBoundNotice = QStringLiteral("reply-bound"); // ref: recipient number
+    static inline const QString Greeting = QStringLiteral("greeting");        // ref: pass and contact id
+    static inline const QString AgendaSkipped = QStringLiteral("agenda-skip"); // ref: Ajanda id
+    static inline const QString AgendaSent = QStringLiteral("agenda");         // ref: Ajanda id
 
     explicit ServiceJournal(QSqlDatabase db) : m_db(std::move(db)) {}
 
@@ -38,3 +41,16 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+// One row of the sent-message log for a package the gateway took: its id from the
+// reply, the feature's type, the text that stands for the package, the moment.
+bool WriteSentLog(const QSqlDatabase &db, const QString &reply, const QString &msgtype, const QString &msgbody,
+                  const QDateTime &moment, QString *error = nullptr);
+
+// The box a job shows when it sent but cannot record it (title "Textoria - Uyarı");
+// the program ends once it is closed.
+extern const QString RecordFailedTitle;
+extern const QString RecordFailedText;
+
+// "?,?,?": the bound values of an IN list of n.
+QString SqlMarks(qsizetype n);

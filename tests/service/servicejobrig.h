@@ -10,6 +10,7 @@
 #include "core/platform/prompt.h"
 #include "core/platform/secretstore.h"
 #include "core/text/bufferpool.h"
+#include "core/text/sharedprocs.h"
 #include "provider-sim/providersimulator.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"

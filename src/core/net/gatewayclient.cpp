@@ -53,23 +53,29 @@ QString GatewayClient::post(const QString &document, bool *delivered) const
 QString GatewayClient::sendsms(const QString &UserName, const QString &Password, const QString &Originator,
                                const QString &SDate)
 {
+    return send(UserName, Password, Originator, SDate).reply;
+}
+
+SendResult GatewayClient::send(const QString &UserName, const QString &Password, const QString &Originator,
+                               const QString &SDate)
+{
     if (m_basket.totalCount() == 0)
-        return QStringLiteral("-2");
+        return {QStringLiteral("-2"), SendOutcome::NotTaken};
 
     bool ok = false;
     const QString list = buildMessageList(&ok);
-    bool delivered = false;
-    QString reply = QStringLiteral("-1");
+    SendResult result{QStringLiteral("-1"), SendOutcome::NotTaken};
     if (ok)
-        reply = post(sendDocument(sendAction(), UserName, Password, list, Originator, SDate), &delivered);
+        result = postSendDocument(m_variant.address,
+                                  sendDocument(sendAction(), UserName, Password, list, Originator, SDate), m_settings);
     else
         qCWarning(lcGatewayClient) << "message list could not be assembled";
     // A reply is a reply even when it reads "-1": the gateway has the package.
     // Without one the basket stays for another try, unless the variant says the
     // pairs must not outlive this send.
-    if (delivered || m_variant.emptyAfterEverySend)
+    if (result.delivered || m_variant.emptyAfterEverySend)
         clearsmsbasket();
-    return reply;
+    return result;
 }
 
 QString GatewayClient::getinfo(const QString &UserName, const QString &Password)

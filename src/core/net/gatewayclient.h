@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/recordset.h"
+#include "core/net/gatewayprotocol.h"
 #include "core/net/providersettings.h"
 
 #include <QString>
@@ -43,6 +44,10 @@ public:
     bool addtosmsbasket(const QString &MsgBody, const QString &gsmNo, QString *error = nullptr);
     QString sendsms(const QString &UserName, const QString &Password, const QString &Originator,
                     const QString &SDate);
+    // The same, with what became of the request: taken, not taken (nothing left, or
+    // the gateway said no; also for an empty basket) or unknown (sent, no reply).
+    GatewayProtocol::SendResult send(const QString &UserName, const QString &Password, const QString &Originator,
+                                     const QString &SDate);
 
     // Account information (action 4) and the report requests (11, 9, 17).
     QString getinfo(const QString &UserName, const QString &Password);

@@ -176,6 +176,16 @@ QString postDocument(const QUrl &url, const QString &document, const ProviderSet
     return QString::fromUtf8(r.body);
 }
 
+SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings)
+{
+    const HttpResult r = HttpTransport(settings).post(url, document.toUtf8(),
+                                                      QByteArrayLiteral("text/xml; charset=utf-8"));
+    if (!r.delivered)
+        return {QStringLiteral("-1"), r.requestSent ? SendOutcome::Unknown : SendOutcome::NotTaken};
+    const QString reply = QString::fromUtf8(r.body);
+    return {reply, reply.startsWith(QLatin1String("ID")) ? SendOutcome::Taken : SendOutcome::NotTaken, true};
+}
+
 } // namespace GatewayProtocol
 
 QString PostToGateway(const ProviderSettings &settings, const QString &document)

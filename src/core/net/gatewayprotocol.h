@@ -78,6 +78,20 @@ QString packageIdFromReply(const QString &reply);
 QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings,
                      bool *delivered = nullptr);
 
+// What became of a send request, beyond its reply text.
+enum class SendOutcome {
+    Taken,    // the reply begins with "ID": the package is the gateway's
+    NotTaken, // another reply, or the request never left (refused, TLS failure): nothing was sent
+    Unknown,  // the request went out and no reply came: the gateway may have sent it
+};
+// The reply text (as postDocument gives it) and what it means for a send request.
+struct SendResult {
+    QString reply;
+    SendOutcome outcome = SendOutcome::NotTaken;
+    bool delivered = false; // a reply came (whatever it says)
+};
+SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);
+
 } // namespace GatewayProtocol
 
 // Posts a complete request document to Textoria's gateway address; the reply

@@ -1,0 +1,144 @@
+#include "service/agendareminders.h"
+
+#include "core/db/sqlutil.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/text/cleantext.h"
+#include "core/text/sharedprocs.h"
+#include "service/servicegateway.h"
+#include "service/servicejobs.h"
+#include "service/servicejournal.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAgenda, "pellora.agenda")
+
+using GatewayProtocol::SendOutcome;
+
+AgendaReminders::AgendaReminders(const JobContext &context, QSqlDatabase db)
+    : m_context(context), m_db(std::move(db))
+{
+}
+
+void AgendaReminders::notice(const QString &text)
+{
+    m_context.prompt.message(text, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+}
+
+void AgendaReminders::run()
+{
+    // The cut-off is the moment the run began: what falls due meanwhile waits for the next run.
+    const QDateTime cutoff = m_context.clock.now();
+    QString error;
+    ServiceJournal journal(m_db);
+    if (!journal.ensure(&error))
+        qCWarning(lcAgenda) << "journal table cannot be made:" << error;
+    const auto due = Sql::rows(m_db,
+                               QStringLiteral("SELECT id, msgdate, gsmno, msg FROM Ajanda WHERE msgdate < ? "
+                                              "AND status = '0' ORDER BY id"),
+                               {DateTimeText(cutoff)}, &error);
+    if (!due) {
+        qCWarning(lcAgenda) << "agenda cannot be read:" << error;
+        return;
+    }
+    if (due->isEmpty())
+        return;
+
+    Pellora::Gateway &gateway = m_context.gateway();
+    gateway.clearsmsbasket();
+    QVariantList sent, alreadySent;
+    for (const Sql::Row &row : *due) {
+        const QString id = row.at(0).toString();
+        // Sent by an earlier run that could not mark it: mark it now, never send it again.
+        const auto wasSent = journal.has(ServiceJournal::AgendaSent, id, &error);
+        if (!wasSent) {
+            gateway.clearsmsbasket();
+            return;
+        }
+        if (*wasSent) {
+            alreadySent.append(row.at(0));
+            continue;
+        }
+        const QString number = NullToEmpty(row.at(2));
+        const QString text = CleanMessageText(NullToEmpty(row.at(3)));
+        QString why;
+        if (CheckGsmNo(number).isEmpty())
+            why = QStringLiteral("numara (%1) geçerli bir cep telefonu numarası değil").arg(number);
+        else if (text.size() > Pellora::Gateway::MaxTextLength)
+            why = QStringLiteral("metin %1 karakter, bir mesaj en çok %2 karakter olabilir")
+                      .arg(text.size())
+                      .arg(Pellora::Gateway::MaxTextLength);
+        else if (!gateway.addtosmsbasket(text, number, &error))
+            why = error;
+        if (why.isEmpty()) {
+            sent.append(row.at(0));
+            continue;
+        }
+        // Left pending, so the user can mend it; said once, not at every run.
+        const auto known = journal.has(ServiceJournal::AgendaSkipped, id);
+        if (known && !*known) {
+            journal.add(ServiceJournal::AgendaSkipped, id, cutoff.date(), QString(), cutoff);
+            notice(QStringLiteral("Ajanda kaydı gönderilmedi (%1, %2): %3. Kayıt düzeltilene ya da silinene kadar "
+                                  "bekleyecek.")
+                       .arg(displayDateTime(parseDateTimeText(NullToEmpty(row.at(1)))), number, why));
+        }
+    }
+    if (!alreadySent.isEmpty()
+        && !Sql::exec(m_db, QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(alreadySent.size())),
+                      alreadySent, &error))
+        qCWarning(lcAgenda) << "entries sent earlier cannot be marked:" << error;
+    if (sent.isEmpty())
+        return;
+
+    // Recorded before the request leaves, so a run that cannot mark the entries
+    // afterwards (or a kill meanwhile) does not send them again.
+    const QDateTime before = m_context.clock.now();
+    {
+        Sql::Transaction tx(m_db);
+        bool ok = tx.begin(&error);
+        for (qsizetype i = 0; ok && i < sent.size(); ++i)
+            ok = journal.add(ServiceJournal::AgendaSent, sent.at(i).toString(), before.date(), QStringLiteral("sending"),
+                             before, &error);
+        if (!ok || !tx.commit(&error)) {
+            qCWarning(lcAgenda) << "agenda entries cannot be recorded before sending:" << error;
+            gateway.clearsmsbasket();
+            return;
+        }
+    }
+
+    const ServiceConfig &config = m_context.config;
+    const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
+    gateway.clearsmsbasket();
+    QVariantList journalBinds{ServiceJournal::AgendaSent};
+    for (const QVariant &id : std::as_const(sent))
+        journalBinds << id.toString();
+    const QString journalRows = QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref IN (%1)")
+                                    .arg(SqlMarks(sent.size()));
+    if (result.outcome == SendOutcome::NotTaken) {
+        qCDebug(lcAgenda) << "agenda package not taken:" << result.reply.left(100);
+        // Nothing went out: pending again for the next run.
+        if (!Sql::exec(m_db, journalRows, journalBinds, &error))
+            qCWarning(lcAgenda) << "agenda entries not taken cannot be freed:" << error;
+        return;
+    }
+    if (result.outcome == SendOutcome::Unknown)
+        notice(QStringLiteral("%1 ajanda hatırlatması ağ geçidine gönderildi, ancak yanıt alınamadı; gönderilmiş "
+                              "sayılıyor ve tekrar gönderilmeyecek.")
+                   .arg(sent.size()));
+
+    Sql::Transaction tx(m_db);
+    const bool recorded =
+        tx.begin(&error)
+        && (result.outcome != SendOutcome::Taken
+            || WriteSentLog(m_db, result.reply, SendType, LogText, m_context.clock.now(), &error))
+        && Sql::exec(m_db,
+                     QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(sent.size())),
+                     sent, &error)
+        && tx.commit(&error);
+    if (!recorded) {
+        qCWarning(lcAgenda) << "sent agenda entries cannot be recorded:" << error;
+        tx.rollback();
+        m_context.prompt.message(RecordFailedText, RecordFailedTitle, Prompt::Icon::Critical, Prompt::Buttons::Ok);
+        m_context.endProgram();
+    }
+}
