@@ -19,18 +19,21 @@ std::optional<QHash<QString, Name>> lookup(const QSqlDatabase &db, const QString
             keys.append(key);
         }
     }
-    if (keys.isEmpty())
-        return names;
-    QStringList marks(keys.size(), QStringLiteral("?"));
-    const QString sql = QStringLiteral("SELECT GsmNo, Ad, Soyad FROM TelDef WHERE GsmNo IN (%1) ORDER BY id")
-                            .arg(marks.join(QLatin1Char(',')));
-    auto q = Sql::select(db, sql, keys, error);
-    if (!q)
-        return std::nullopt;
-    while (q->next()) {
-        const QString key = q->value(0).toString();
-        if (!names.contains(key))
-            names.insert(key, {NullToEmpty(q->value(1)), NullToEmpty(q->value(2))});
+    // In slices: SQLite takes a bounded number of parameters per statement.
+    constexpr qsizetype Slice = 500;
+    for (qsizetype from = 0; from < keys.size(); from += Slice) {
+        const QVariantList slice = keys.mid(from, Slice);
+        const QStringList marks(slice.size(), QStringLiteral("?"));
+        const QString sql = QStringLiteral("SELECT GsmNo, Ad, Soyad FROM TelDef WHERE GsmNo IN (%1) ORDER BY id")
+                                .arg(marks.join(QLatin1Char(',')));
+        auto q = Sql::select(db, sql, slice, error);
+        if (!q)
+            return std::nullopt;
+        while (q->next()) {
+            const QString key = q->value(0).toString();
+            if (!names.contains(key))
+                names.insert(key, {NullToEmpty(q->value(1)), NullToEmpty(q->value(2))});
+        }
     }
     return names;
 }

@@ -14,6 +14,9 @@
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
 #include "reports/contactnames.h"
+#include "reports/frmgrafik.h"
+#include "reports/reportprint.h"
+#include "core/sheets/spreadsheetexport.h"
 #include "reports/rejectedcontacts.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
@@ -24,6 +27,8 @@
 #include <QHeaderView>
 #include <QHash>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QTreeWidget>
 
 namespace {
@@ -80,6 +85,11 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
     m_ui->SSTab1->setUsesScrollButtons(false);
     m_ui->SSTab1->setElideMode(Qt::ElideRight);
 
+    m_printer = [] {
+        const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+        return printer.isNull() ? nullptr : std::make_unique<QPrinter>(printer, QPrinter::HighResolution);
+    };
+
     m_packageModel = new RecordSetModel(this);
     m_ui->DataGrid1->setModel(m_packageModel);
     m_ui->DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -101,6 +111,13 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
 
     connect(m_ui->TavXpButton1, &TavXpButton::Click, this, [this] { raporGoruntule(PackageTab); });
     connect(m_ui->TavXpButton4, &TavXpButton::Click, this, [this] { raporGoruntule(DateRangeTab); });
+    connect(m_ui->TavXpButton11, &TavXpButton::Click, this, [this] { RaporYazdir(PackageTab); });
+    connect(m_ui->TavXpButton12, &TavXpButton::Click, this, [this] { RaporYazdir(DateRangeTab); });
+    connect(m_ui->TavXpButton2, &TavXpButton::Click, this, [this] { ExceleGonder(PackageTab); });
+    connect(m_ui->TavXpButton5, &TavXpButton::Click, this, [this] { ExceleGonder(DateRangeTab); });
+    connect(m_ui->TavXpButton7, &TavXpButton::Click, this, [this] { ExceleGonder(NumberTab); });
+    connect(m_ui->TavXpButton3, &TavXpButton::Click, this, &frmSMSReport::GrafikGoster);
+    connect(m_ui->TavXpButton6, &TavXpButton::Click, this, &frmSMSReport::GrafikGoster);
     connect(m_ui->TavXpButton9, &TavXpButton::Click, this, &frmSMSReport::NumaraRaporCek);
     connect(m_ui->TavXpButton10, &TavXpButton::Click, this, [this] { MesajGoster(PackageTab); });
     connect(m_ui->TavXpButton8, &TavXpButton::Click, this, [this] { MesajGoster(NumberTab); });
@@ -790,4 +807,210 @@ void frmSMSReport::ReddedilenleriSil(Tab tab)
     if (passedOver > 0)
         text += CrLf + QStringLiteral("Durum kodu tanınmadığı için silinmeyen numara sayısı : %1").arg(passedOver);
     m_ctx.prompt->message(text, QStringLiteral("Textoria"), Prompt::Icon::Information);
+}
+
+bool frmSMSReport::anyTicked(Tab tab) const
+{
+    return std::any_of(m_tabs[tab].checks.cbegin(), m_tabs[tab].checks.cend(),
+                       [](const QCheckBox *box) { return box->isChecked(); });
+}
+
+void frmSMSReport::discardReport()
+{
+    m_list.close();
+    pageReset();
+}
+
+void frmSMSReport::RaporYazdir(Tab tab)
+{
+    AppState &state = *m_ctx.state;
+    Prompt &prompt = *m_ctx.prompt;
+    const QString title = QStringLiteral("Textoria rapor yazdırma");
+    if (!m_list.isOpen()) {
+        prompt.message(NoReport, Uyari, Prompt::Icon::Information);
+        return;
+    }
+    if (!m_list.hasVisibleRows()) {
+        prompt.message(QStringLiteral("Yazıcıya gönderilecek rapor bulunamadı."), Uyari, Prompt::Icon::Information);
+        // A report the ticks merely hide is kept: it would have to be fetched again.
+        if (m_list.totalCount() == 0)
+            discardReport();
+        return;
+    }
+    if (!anyTicked(tab)) {
+        prompt.message(QStringLiteral("Lütfen yazıcıya göndermek istediğiniz durum bilgilerini seçin"),
+                       QStringLiteral("Textoria"), Prompt::Icon::Information);
+        return;
+    }
+    if (prompt.message(QStringLiteral("Mesaj Raporlarını Yazıcıya Göndermek İstediğinizden Eminmisiniz"), Uyari,
+                       Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+
+    state.PendingErrorText = QStringLiteral("Veritabanı bağlantısı kurulamıyor");
+    bool printed = false;
+    QString failure;
+    {
+        InputGuard guard(this);
+        frmBekle::showShared(state, false, nullptr);
+        QString why;
+        QList<ReportPrint::Row> rows;
+        std::optional<QHash<QString, ContactNames::Name>> names;
+        if (Db::OpenDatabase(&why)) {
+            QStringList numbers;
+            for (int v = 0; v < m_list.count(); ++v)
+                numbers << m_list.gsmNo(m_list.sourceRow(v)).toString();
+            names = ContactNames::lookup(Db::DbConnection(), numbers, &why);
+        }
+        if (!names) {
+            failure = state.PendingErrorText + CrLf + QStringLiteral("Oluşan Hata : ") + why;
+        } else {
+            rows.reserve(m_list.count());
+            for (int v = 0; v < m_list.count(); ++v) {
+                const int row = m_list.sourceRow(v);
+                const QString number = ContactNames::lookupKey(m_list.gsmNo(row));
+                const ContactNames::Name name = names->value(number);
+                rows.append({m_list.mesajId(row).toString(), number, name.ad, name.soyad, QString(), m_list.durum(row)});
+            }
+            yieldToWaitBox(true);
+            std::unique_ptr<QPrinter> printer = m_printer ? m_printer() : nullptr;
+            printed = printer && ReportPrint::Yazdir(*printer, rows);
+            if (!printed)
+                state.PendingErrorText = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir "
+                                                        "yazıcı olmayabilir ya da yazıcınız kapalı olabilir.");
+        }
+        closeWaitBox();
+    }
+    if (!failure.isEmpty()) {
+        prompt.message(failure, Uyari, Prompt::Icon::Critical);
+        return;
+    }
+    if (printed) {
+        prompt.message(QStringLiteral("Yazdırma işlemi başarıyla tamamlandı"), title, Prompt::Icon::Information);
+        discardReport();
+    } else {
+        // A printer that refused costs no report: it can be printed again.
+        prompt.message(state.PendingErrorText, title, Prompt::Icon::Critical);
+    }
+}
+
+void frmSMSReport::ExceleGonder(Tab tab)
+{
+    AppState &state = *m_ctx.state;
+    Prompt &prompt = *m_ctx.prompt;
+    if (!m_list.isOpen()) {
+        prompt.message(NoReport, Uyari, Prompt::Icon::Information);
+        return;
+    }
+    if (tab == DateRangeTab)
+        state.PendingErrorText.clear();
+    if (!m_list.hasVisibleRows()) {
+        if (tab == NumberTab) {
+            prompt.message(QStringLiteral("Excel'e aktarılacak rapor bulunamadı."), Uyari, Prompt::Icon::Information);
+            return;
+        }
+        prompt.message(QStringLiteral("Excel'e gönderilecek rapor bulunamadı."), Uyari, Prompt::Icon::Information);
+        if (m_list.totalCount() == 0)
+            discardReport();
+        return;
+    }
+    if (tab != NumberTab && !anyTicked(tab)) {
+        prompt.message(QStringLiteral("Lütfen Excel dosyası olarak kaydetmek istediğiniz durum bilgilerini seçin"),
+                       QStringLiteral("Textoria"), Prompt::Icon::Information);
+        return;
+    }
+    if (prompt.message(QStringLiteral("Mesaj Raporlarını Excele Kopyalamak İstediğinizden Eminmisiniz"), Uyari,
+                       Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    const QString path = GetExcelFileToSave(prompt);
+    if (path.isEmpty())
+        return;
+
+    if (tab != NumberTab)
+        state.PendingErrorText = QStringLiteral("Veritabanı bağlantısı kurulamıyor");
+    const auto failed = [&](const QString &why) {
+        closeWaitBox();
+        prompt.message(tab == NumberTab ? QStringLiteral("Bir Hata Oluştu. Lütfen Excel Programınızın Kurulu "
+                                                         "Olduğundan Emin Olunuz")
+                                              + CrLf + why
+                                        : state.PendingErrorText,
+                       Uyari, Prompt::Icon::Critical);
+    };
+
+    bool written = false;
+    {
+        InputGuard guard(this);
+        QString why;
+        if (!Db::OpenDatabase(&why)) {
+            failed(why);
+            return;
+        }
+        frmBekle::showShared(state, false, nullptr);
+        RecordSet table;
+        if (tab == NumberTab) {
+            table = RecordSet({{QStringLiteral("MSGID"), ReportList::MaxFieldLength},
+                               {QStringLiteral("Tarih"), ReportList::MaxFieldLength}});
+            for (int v = 0; v < m_list.count(); ++v) {
+                const int row = m_list.sourceRow(v);
+                table.appendRow({m_list.mesajId(row).toString(), m_list.gsmNo(row).toString()});
+            }
+        } else {
+            if (tab == DateRangeTab)
+                table.appendField(QStringLiteral("MsgID"));
+            for (const char *name : {"GsmNo", "Ad", "Soyad", "Durum"})
+                table.appendField(QString::fromLatin1(name));
+            QStringList numbers;
+            for (int v = 0; v < m_list.count(); ++v)
+                numbers << m_list.gsmNo(m_list.sourceRow(v)).toString();
+            const auto names = ContactNames::lookup(Db::DbConnection(), numbers, &why);
+            if (!names) {
+                failed(why);
+                return;
+            }
+            for (int v = 0; v < m_list.count(); ++v) {
+                const int row = m_list.sourceRow(v);
+                const QString number = ContactNames::lookupKey(m_list.gsmNo(row));
+                const ContactNames::Name name = names->value(number);
+                RecordSet::Row values{number, name.ad, name.soyad, m_list.durum(row)};
+                if (tab == DateRangeTab)
+                    values.prepend(m_list.mesajId(row).toString());
+                table.appendRow(values);
+            }
+        }
+        SpreadsheetExport::WaitBox wait;
+        wait.setStep = [this](const QString &text) { setWaitStep(text); };
+        wait.close = [this] { closeWaitBox(); };
+        wait.startProgressTimer = [] {
+            if (frmBekle *box = frmBekle::shared())
+                box->startProgressTimer();
+        };
+        wait.stopProgressTimer = [] {
+            if (frmBekle *box = frmBekle::shared())
+                box->stopProgressTimer();
+        };
+        wait.progressDone = &state.ProgressDone;
+        wait.progressTotal = &state.ProgressTotal;
+        ExportToExcelAndShow(table, path, table.fieldNames(), prompt, *m_ctx.shell, wait, &written);
+        closeWaitBox();
+    }
+    // A file that was not written costs no report: it can be exported again.
+    if (written)
+        discardReport();
+}
+
+void frmSMSReport::GrafikGoster()
+{
+    if (!m_list.isOpen()) {
+        m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
+        return;
+    }
+    if (!m_list.hasVisibleRows()) {
+        m_ctx.prompt->message(QStringLiteral("Görüntülenecek grafik rapor bulunamadı."), Uyari,
+                              Prompt::Icon::Information);
+        return;
+    }
+    static const ChartPageState none;
+    frmGrafik chart(m_ctx.pages ? m_ctx.pages->frmGrafik : none);
+    chart.exec();
 }

@@ -10,10 +10,12 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
 class QLineEdit;
+class QPrinter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class RecordSetModel;
@@ -76,6 +78,17 @@ public:
     void YenidenGonder(Tab tab);
     void ReddedilenleriSil(Tab tab);
 
+    // "Yazıcıya Gönder" (tabs 0 and 1), "Excel'e Gönder" (every tab) and
+    // "Grafik Göster" (tabs 0 and 1).
+    void RaporYazdir(Tab tab);
+    void ExceleGonder(Tab tab);
+    void GrafikGoster();
+
+    // Where a printout goes: by default the system's default printer, or null
+    // when there is none. Tests print into a PDF file instead.
+    using PrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
+    void setPrinterFactory(PrinterFactory factory) { m_printer = std::move(factory); }
+
     const ReportList &reportList() const { return m_list; }
 
 private:
@@ -97,6 +110,9 @@ private:
     // Nothing to resend or remove: the message, then every status shown again.
     void nothingToDo(Tab tab, const QString &text);
     bool checkNumberBox();
+    bool anyTicked(Tab tab) const;
+    // The report as it is about to be discarded by an output that ended.
+    void discardReport();
 
     // getData's first steps: the list view emptied, the pager brought within the
     // pages; the view rows of the page to show (empty when nothing shows).
@@ -122,4 +138,5 @@ private:
     RecordSet m_packages;
     RecordSetModel *m_packageModel = nullptr;
     QElapsedTimer m_sinceYield;
+    PrinterFactory m_printer;
 };

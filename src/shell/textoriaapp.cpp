@@ -36,6 +36,8 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
             m_main->hide();
         emit finished();
     };
+    if (!m_ctx.openImportWizard)
+        m_ctx.openImportWizard = [this](QWidget *parent) { showImportWizard(m_ctx, parent); };
     registerPages(m_registry);
 }
 

@@ -9,6 +9,7 @@ struct AppState;
 class BufferPool;
 class Clock;
 class Prompt;
+class QWidget;
 class SearchWindowHost;
 class SecretStore;
 class Shell;
@@ -49,4 +50,6 @@ struct AppContext {
     std::function<void()> endProgram;
     // Pellora's program file, for starting it again.
     QString pelloraProgram;
+    // The import wizard "Dış Veri Al", shown modally over `parent`.
+    std::function<void(QWidget *parent)> openImportWizard;
 };

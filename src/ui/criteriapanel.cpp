@@ -7,17 +7,6 @@
 
 namespace {
 const QString dateMask = QStringLiteral("99.99.9999;_");
-
-// A date box yields its digits: ddmmyyyy for a full date, "" when untouched.
-QString digitsOf(const QString &text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c.isDigit())
-            out += c;
-    }
-    return out;
-}
 } // namespace
 
 CriteriaPanel::CriteriaPanel(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::CriteriaPanel>())
@@ -79,7 +68,7 @@ void CriteriaPanel::CustomFieldName(Prompt &prompt, QSqlDatabase db)
 QString CriteriaPanel::customValue(int k) const
 {
     const QLineEdit *box = m_customBoxes[k];
-    return box->inputMask().isEmpty() ? box->text() : digitsOf(box->text());
+    return box->inputMask().isEmpty() ? box->text() : maskedDateValue(box->text());
 }
 
 ContactCriteria CriteriaPanel::criteria() const

@@ -31,6 +31,7 @@ class TestReportActions : public QObject
 private slots:
     void numberBox_data();
     void numberBox();
+    void loginWithMarkupCharacters();
     void historyReplies_data();
     void historyReplies();
     void messageTexts_data();
@@ -102,6 +103,23 @@ void TestReportActions::numberBox()
     page.MesajGoster(frmSMSReport::NumberTab);
     if (!sent)
         QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("GSMNo Alanını Kontrol Ediniz")});
+    QCOMPARE(rig.sim.requestErrorCount(), 0);
+}
+
+void TestReportActions::loginWithMarkupCharacters()
+{
+    // Values with &, <, >, ' and " arrive whole and the gateway accepts them.
+    ReportPageRig rig;
+    rig.state.VantrelUserName = QStringLiteral("o'neil&co");
+    rig.state.VantrelCompany = QStringLiteral("T<1>");
+    rig.state.VantrelPassword = QStringLiteral("p&<>'\"");
+    frmSMSReport &page = rig.open();
+    numberTab(rig, QStringLiteral("5321234560"));
+    page.NumaraRaporCek();
+    QCOMPARE(rig.sim.log().size(), 1);
+    QVERIFY(rig.sim.log().first().passwordOk);
+    QCOMPARE(rig.sim.log().first().parsed.value(QStringLiteral("userName")).toString(), QStringLiteral("o'neil&co-T<1>"));
+    QCOMPARE(rig.prompt.texts(), QStringList{NothingSent}); // that account sent nothing
     QCOMPARE(rig.sim.requestErrorCount(), 0);
 }
 

@@ -36,6 +36,7 @@ private slots:
     void logonEntryFollowsTheProgramAndItsDataFolder();
     void inboundMessagesAreAnswered();
     void echoingResponderIsBounded();
+    void remindersAndGreetingsGoOutOnce();
 
 private:
     QProcessEnvironment environment() const;
@@ -45,7 +46,7 @@ private:
     void prepareAccount(ProviderSimulator &sim);
     int count(const QString &table);
     // The service on the simulator, its working timers a hundred times faster.
-    bool startFast(QProcess &service, const ProviderSimulator &sim);
+    bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {});
     QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
 
     QString homePath() const { return m_homeDir->path(); }
@@ -278,9 +279,11 @@ void TestPelloraProcess::prepareAccount(ProviderSimulator &sim)
     QVERIFY(secrets.write(SecretStore::inboundKey(), QStringLiteral("gelen123")));
 }
 
-bool TestPelloraProcess::startFast(QProcess &service, const ProviderSimulator &sim)
+bool TestPelloraProcess::startFast(QProcess &service, const ProviderSimulator &sim, const QString &start)
 {
     QProcessEnvironment env = environment();
+    if (!start.isEmpty())
+        env.insert(QStringLiteral("PELLORA_TEST_START"), start);
     env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), sim.baseUrl().toString());
     env.insert(QStringLiteral("PELLORA_TEST_SPEEDUP"), QStringLiteral("100"));
     service.setProcessEnvironment(env);
@@ -371,6 +374,59 @@ void TestPelloraProcess::echoingResponderIsBounded()
     // The simulator lives in this process: wait with the event loop running.
     QSignalSpy finished(&service, &QProcess::finished);
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(finished.wait(10000));
+}
+
+void TestPelloraProcess::remindersAndGreetingsGoOutOnce()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM OtoMsg")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO OtoMsg VALUES ('1', 'İyi ki doğdun [##Ad##]', '0', '', '0')")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun) VALUES ('5321111111', 'Ayşe', '02031990')")));
+    auto sentTexts = [&sim] {
+        QStringList out;
+        for (const auto &e : sim.log()) {
+            for (const auto &m : e.parsed.value(QStringLiteral("messages")).toArray())
+                out << m.toObject().value(QStringLiteral("text")).toString();
+        }
+        return out;
+    };
+    const QString start = QStringLiteral("2026-03-02T10:00:00");
+
+    // The gateway holds the birthday answer; the program is killed while it waits.
+    sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("20000"), 200, 1});
+    {
+        QProcess service;
+        QVERIFY(startFast(service, sim, start));
+        QTRY_VERIFY_WITH_TIMEOUT(sentTexts().contains(QStringLiteral("İyi ki doğdun Ayşe")), 10000);
+        QSignalSpy finished(&service, &QProcess::finished);
+        service.kill();
+        QVERIFY(finished.wait(10000));
+    }
+    sim.clearSwitches();
+    QCOMPARE(count(QStringLiteral("OtoMesaj")), 0);
+    // Reminders, one due and one not, wait for the next start.
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                         "('2026-03-02 09:00:00', '5339998877', 'Toplantı 11:00', '0'), "
+                                         "('2026-03-02 12:00:00', '5339998877', 'Öğle', '0')")));
+
+    QProcess service;
+    QVERIFY(startFast(service, sim, start));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("OtoMesaj")), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(sentTexts().contains(QStringLiteral("Toplanti 11:00")), 10000);
+    const QStringList texts = sentTexts();
+    QCOMPARE(texts.count(QStringLiteral("İyi ki doğdun Ayşe")), 1);
+    QVERIFY(!texts.contains(QStringLiteral("Ogle"))); // not due yet
+    const auto statuses = Sql::rows(db, QStringLiteral("SELECT status FROM Ajanda ORDER BY id"));
+    QVERIFY(statuses);
+    QTRY_COMPARE(Sql::scalar(db, QStringLiteral("SELECT status FROM Ajanda WHERE msg = 'Toplantı 11:00'"))->toString(),
+                 QStringLiteral("1"));
+    QCOMPARE(statuses->at(1).first().toString(), QStringLiteral("0"));
+
+    QSignalSpy finished(&service, &QProcess::finished);
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(finished.wait(10000));
 }
 

@@ -1,17 +1,22 @@
 // Seeds a throw-away data folder and saves pictures of the phone-book windows:
 //   phonebook-shots OUTDIR
-// writes OUTDIR/searchwindow.png (more as the windows come).
+// writes OUTDIR/phonebook.png (the page with 50 contacts and the search window
+// beside it), searchwindow.png and editor.png.
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "phonebook/frmteldef.h"
+#include "phonebook/frmteldefkisi.h"
 #include "ui/appcontext.h"
+#include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 
@@ -34,11 +39,41 @@ int main(int argc, char **argv)
     SearchWindowHost search(ctx);
     ctx.search = &search;
 
+    PageStates states;
+    ctx.pages = &states;
+    const QStringList first{"Ali", "Ayşe", "Çağrı", "İsmail", "Işıl", "Mehmet", "Şule", "Zeynep", "Oğuz", "Ümit"};
+    const QStringList last{"Yılmaz", "Kaya", "Demir", "Şahin", "Çelik", "Öztürk", "Aydın", "Arslan", "Doğan", "Kılıç"};
+    for (int i = 0; i < 50; ++i)
+        Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo,Ad,Soyad,Sehir,Telefon,EMail,DGun,cf01,cf02,Adres) "
+                                     "VALUES (?,?,?,?,?,?,?,?,?,?)"),
+                  {QString::number(5321000000LL + i * 7919), first.at(i % 10), last.at((i * 3) % 10),
+                   QStringLiteral("Ankara"), QStringLiteral("3124440000"), QStringLiteral("kisi%1@ornek.com").arg(i),
+                   QStringLiteral("15031980"), QStringLiteral("0 Rh+"), QStringLiteral("01022020"),
+                   QStringLiteral("Atatürk Bulvarı No: %1 Çankaya").arg(i)});
+    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir'),('Müşteriler')"));
+
+    frmTelDef page(ctx);
+    page.load();
+    page.show();
+    app.processEvents();
     frmSorgu *w = search.show(SearchBinding{});
     w->findChild<QLineEdit *>(QStringLiteral("Text_2"))->setText(QStringLiteral("Ay"));
     app.processEvents();
     w->grab().save(QDir(out).filePath(QStringLiteral("searchwindow.png")));
+    // The page with the search window beside it, as a user sees them side by side.
+    const QPixmap left = page.grab(), right = w->grab();
+    QPixmap both(left.width() + right.width() + 8, std::max(left.height(), right.height()));
+    both.fill(Qt::darkGray);
+    QPainter p(&both);
+    p.drawPixmap(0, 0, left);
+    p.drawPixmap(left.width() + 8, 0, right);
+    p.end();
+    both.save(QDir(out).filePath(QStringLiteral("phonebook.png")));
     search.close();
+    frmTelDefKisi editor(ctx, 3);
+    editor.show();
+    app.processEvents();
+    editor.grab().save(QDir(out).filePath(QStringLiteral("editor.png")));
     Db::removeDbConnection();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The report page in the states worth a look, against the simulated provider in
 // a throw-away data folder: `report-shots FOLDER` saves report-tab0.png (package
-// 100001 fetched) and report-tab2.png (the history of 5321234560) into FOLDER.
+// 100001 fetched), report-chart.png (its chart), report-print.pdf (it printed)
+// and report-tab2.png (the history of 5321234560) into FOLDER.
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -9,6 +10,7 @@
 #include "core/platform/prompt.h"
 #include "core/platform/shell.h"
 #include "provider-sim/providersimulator.h"
+#include "reports/frmgrafik.h"
 #include "reports/frmsmsreport.h"
 #include "ui/appcontext.h"
 #include "ui/pagestates.h"
@@ -17,6 +19,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -69,6 +72,23 @@ int main(int argc, char **argv)
     page.raporGoruntule(frmSMSReport::PackageTab);
     QApplication::processEvents();
     bool ok = page.grab().save(out.filePath(QStringLiteral("report-tab0.png")));
+
+    // The chart of the package's counts, and the package printed into a PDF
+    // (report-print.pdf; pdftoppm makes a picture of it).
+    frmGrafik chart(pages.frmGrafik);
+    chart.show();
+    QApplication::processEvents();
+    ok = chart.grab().save(out.filePath(QStringLiteral("report-chart.png"))) && ok;
+    chart.close();
+    page.setPrinterFactory([&] {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(out.filePath(QStringLiteral("report-print.pdf")));
+        return printer;
+    });
+    page.RaporYazdir(frmSMSReport::PackageTab);
+    page.findChild<QTableView *>(QStringLiteral("DataGrid1"))->selectRow(1);
+    page.raporGoruntule(frmSMSReport::PackageTab);
 
     page.findChild<QTabWidget *>(QStringLiteral("SSTab1"))->setCurrentIndex(2);
     page.findChild<QLineEdit *>(QStringLiteral("Text21"))->setText(QStringLiteral("5321234560"));

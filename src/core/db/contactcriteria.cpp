@@ -7,6 +7,16 @@ QString TarihAyarla80(const QString &gelen)
     return gelen.mid(0, 2) + gelen.mid(3, 2) + gelen.mid(6, 4);
 }
 
+QString maskedDateValue(const QString &maskedText)
+{
+    QString out;
+    for (QChar c : maskedText) {
+        if (c.isDigit())
+            out += c;
+    }
+    return out;
+}
+
 ContactCriteria::Result ContactCriteria::build(const CustomFieldStore &fields) const
 {
     using Op = ContactCondition::Op;

@@ -53,3 +53,6 @@ struct ContactCriteria {
 // "dd.mm.yyyy" -> "ddmmyyyy": characters 1-2, 4-5 and 7-10 run together, the
 // separators not examined.
 QString TarihAyarla80(const QString &gelen);
+// What a masked date box ("dd.mm.yyyy") holds in the stored form: its digits,
+// ddmmyyyy for a full date, "" for an untouched box.
+QString maskedDateValue(const QString &maskedText);

@@ -13,12 +13,14 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTime>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -380,16 +382,52 @@ void showFailure(Prompt &prompt, const QString &description, const QString &step
     prompt.message(description + QLatin1Char('\n') + step, titleWarning, Prompt::Icon::Critical);
 }
 
-// Step 1 of both procedures: the old file goes first, so a file that cannot be
-// replaced is reported before any work is done.
-bool removeExisting(const QString &path, Prompt &prompt)
+void showCannotReplace(Prompt &prompt, const QString &path)
 {
-    if (FileExists(path) && !QFile::remove(path)) {
-        showFailure(prompt,
-                    QStringLiteral("\"%1\" dosyası silinemedi. Dosya başka bir program tarafından "
-                                   "kullanılıyor ya da silme izniniz yok.")
-                        .arg(QDir::toNativeSeparators(path)),
-                    textDeleteFailed);
+    showFailure(prompt,
+                QStringLiteral("\"%1\" dosyası silinemedi. Dosya başka bir program tarafından "
+                               "kullanılıyor ya da silme izniniz yok.")
+                    .arg(QDir::toNativeSeparators(path)),
+                textDeleteFailed);
+}
+
+// Writes the workbook into a new file beside `path` and only then puts it in
+// the place of the old one, so a failed export never costs the file it was to
+// replace. A folder where no file can be made beside an existing one is
+// reported before any work is done, as a file that cannot be replaced.
+bool writeReplacing(RecordSet &records, const QString &path, const QStringList &headings,
+                    const SpreadsheetExport::WaitBox &wait, Prompt &prompt)
+{
+    const QFileInfo target(path);
+    QString part;
+    {
+        QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                             + QStringLiteral(".XXXXXX.part"));
+        probe.setAutoRemove(false);
+        if (probe.open()) {
+            part = probe.fileName();
+        } else if (FileExists(path)) {
+            showCannotReplace(prompt, path);
+            return false;
+        } else {
+            // Nothing to keep; the writer reports why the file cannot be made.
+            part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+        }
+    }
+    QString description;
+    QString step;
+    if (!SpreadsheetExport::writeWorkbook(records, part, headings, wait, &description, &step)) {
+        QFile::remove(part);
+        showFailure(prompt, description.replace(part, path).replace(QDir::toNativeSeparators(part),
+                                                                      QDir::toNativeSeparators(path)),
+                    step);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(part.toStdString(), path.toStdString(), error); // replaces the old file at once
+    if (error) {
+        QFile::remove(part);
+        showCannotReplace(prompt, path);
         return false;
     }
     return true;
@@ -400,28 +438,18 @@ bool removeExisting(const QString &path, Prompt &prompt)
 bool ExportToExcel(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
                    const SpreadsheetExport::WaitBox &wait)
 {
-    if (!removeExisting(path, prompt))
-        return false;
-    QString description;
-    QString step;
-    if (!SpreadsheetExport::writeWorkbook(records, path, headings, wait, &description, &step)) {
-        showFailure(prompt, description, step);
-        return false;
-    }
-    return true;
+    return writeReplacing(records, path, headings, wait, prompt);
 }
 
 bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
-                          Shell &shell, const SpreadsheetExport::WaitBox &wait)
+                          Shell &shell, const SpreadsheetExport::WaitBox &wait, bool *written)
 {
-    if (!removeExisting(path, prompt))
+    if (written)
+        *written = false;
+    if (!writeReplacing(records, path, headings, wait, prompt))
         return false;
-    QString description;
-    QString step;
-    if (!SpreadsheetExport::writeWorkbook(records, path, headings, wait, &description, &step)) {
-        showFailure(prompt, description, step);
-        return false;
-    }
+    if (written)
+        *written = true;
     if (wait.close)
         wait.close();
     prompt.message(textDone, titleDone, Prompt::Icon::Information);

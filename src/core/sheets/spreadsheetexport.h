@@ -47,7 +47,8 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
 } // namespace SpreadsheetExport
 
 // Writes the rows of records into a new workbook at path, replacing a file
-// already there, headings[k] heading column k+1 (every element is written;
+// already there only once the new one is complete (a failed export leaves the
+// old file as it was), headings[k] heading column k+1 (every element is written;
 // record fields beyond the headings still get their columns). Shows nothing on
 // success; a failure is shown in a critical box titled "Uyarı". Returns whether
 // the file was written.
@@ -56,9 +57,10 @@ bool ExportToExcel(RecordSet &records, const QString &path, const QStringList &h
 
 // The same file, then the wait box closes, the completion box is shown and the
 // file is opened in the desktop's spreadsheet viewer. Returns false when any
-// step failed (its box has been shown), including opening the written file.
+// step failed (its box has been shown), including opening the written file;
+// `written` tells whether the file itself was written.
 bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
-                          Shell &shell, const SpreadsheetExport::WaitBox &wait = {});
+                          Shell &shell, const SpreadsheetExport::WaitBox &wait = {}, bool *written = nullptr);
 
 // The save dialog of every spreadsheet export: the full path chosen (".xlsx"
 // added when the name has no extension), or the empty text when cancelled.

@@ -265,6 +265,33 @@ private slots:
         QVERIFY(QFileInfo(path).size() < 200000);
     }
 
+    void failedWriteKeepsOldFile()
+    {
+        // A workbook the writer refuses part-way (more columns than a sheet has):
+        // the file it was to replace stays as it was, and nothing is left beside it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("eski dosya");
+        old.close();
+        RecordSet records = numberedRows(3);
+        QStringList headings;
+        for (int i = 0; i < 20000; ++i)
+            headings << QStringLiteral("B%1").arg(i);
+        ScriptedPrompt prompt;
+        RecordingShell shell;
+        bool written = true;
+        QVERIFY(!ExportToExcelAndShow(records, path, headings, prompt, shell, {}, &written));
+        QVERIFY(!written);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown.at(0).icon, Prompt::Icon::Critical);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("eski dosya"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rapor.xlsx")});
+        QVERIFY(shell.calls.isEmpty());
+    }
+
     void fileThatCannotBeDeleted()
     {
         // A file of a read-only file system stays whoever runs the test.

@@ -1,0 +1,239 @@
+#include "automation/frminteractivegraf.h"
+
+#include "core/appstate.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/sheets/spreadsheetexport.h"
+#include "core/text/sharedprocs.h"
+#include "ui/appcontext.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+const QString Uyari = QStringLiteral("Uyarı");
+const QString Unexpected = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
+
+// The list shows msgdate as users read it; the record set keeps the stored form.
+class MessageListModel : public RecordSetModel
+{
+public:
+    using RecordSetModel::RecordSetModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const QVariant v = RecordSetModel::data(index, role);
+        if (role == Qt::DisplayRole && index.column() == ReceivedMessages::MsgDate)
+            return displayDateTime(parseDateTimeText(v.toString()));
+        return v;
+    }
+};
+} // namespace
+
+frmInteractiveGraf::frmInteractiveGraf(AppContext &ctx, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_ctx(ctx)
+{
+    m_ui.setupUi(this);
+    setFixedSize(size());
+    m_list = new MessageListModel(this);
+    m_list->setHeaders({QStringLiteral("id"), QStringLiteral("Tarih"), QStringLiteral("GsmNo"), QStringLiteral("Mesaj")});
+    m_ui.DataGrid1->setModel(m_list);
+    m_counts = new QStandardItemModel(0, 2, this);
+    m_counts->setHorizontalHeaderLabels({QStringLiteral("Adet"), QStringLiteral("Mesaj")});
+    m_ui.DataGrid2->setModel(m_counts);
+
+    m_chart = new QChartView(new QChart, m_ui.ChartHost);
+    m_chart->setObjectName(QStringLiteral("MSChart1"));
+    m_chart->chart()->legend()->hide();
+    auto *layout = new QVBoxLayout(m_ui.ChartHost);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_chart);
+
+    connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmInteractiveGraf::onFiltrele);
+    connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmInteractiveGraf::onTumKayitlar);
+    connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmInteractiveGraf::onExcel);
+    connect(m_ui.TavXpButton4, &TavXpButton::Click, this, &frmInteractiveGraf::onTumunuSil);
+    connect(m_ui.TavXpButton5, &TavXpButton::Click, this, &frmInteractiveGraf::onSeciliSil);
+    connect(m_ui.TavXpButton6, &TavXpButton::Click, this, &QDialog::accept);
+
+    reopen();
+}
+
+void frmInteractiveGraf::failure()
+{
+    m_ctx.prompt->message(Unexpected, Uyari, Prompt::Icon::Critical);
+}
+
+// Pickers to today, every message listed again, counts and chart from them.
+void frmInteractiveGraf::reopen()
+{
+    const QDate today = m_ctx.clock->now().date();
+    m_ui.DTPicker1->setDate(today);
+    m_ui.DTPicker2->setDate(today);
+    if (!m_messages.load())
+        failure();
+    m_list->setRecordSet(&m_messages.rows());
+    m_list->refresh();
+    GridAyar();
+    GrafikRef();
+}
+
+void frmInteractiveGraf::GridAyar()
+{
+    m_ui.DataGrid1->setColumnHidden(0, true);
+    m_ui.DataGrid1->setColumnWidth(1, 1800 / 15);
+    m_ui.DataGrid1->setColumnWidth(2, 1300 / 15);
+    m_ui.DataGrid1->setColumnWidth(3, 3400 / 15);
+    m_ui.DataGrid2->setColumnWidth(0, 800 / 15);
+    m_ui.DataGrid2->setColumnWidth(1, 2150 / 15);
+}
+
+void frmInteractiveGraf::GrafikRef()
+{
+    const QList<ReceivedMessages::Count> counts = m_messages.counts();
+    m_counts->removeRows(0, m_counts->rowCount());
+    m_counts->setRowCount(int(counts.size()));
+    for (int i = 0; i < counts.size(); ++i) {
+        m_counts->setItem(i, 0, new QStandardItem(QString::number(counts[i].adet)));
+        m_counts->setItem(i, 1, new QStandardItem(counts[i].msg));
+    }
+
+    QChart *chart = m_chart->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes())
+        chart->removeAxis(axis);
+    const int drawn = int(qMin<qsizetype>(counts.size(), MaxChartRows));
+    if (drawn == 0)
+        return;
+    auto *set = new QBarSet(QStringLiteral("Adet"));
+    QStringList labels;
+    int top = 0;
+    for (int i = 0; i < drawn; ++i) {
+        *set << counts[i].adet;
+        // Category labels must differ; a blank text still gets its own bar.
+        labels << (counts[i].msg.isEmpty() ? QStringLiteral(" ") : counts[i].msg);
+        top = qMax(top, counts[i].adet);
+    }
+    auto *series = new QBarSeries;
+    series->append(set);
+    chart->addSeries(series);
+    auto *categories = new QBarCategoryAxis;
+    categories->append(labels);
+    chart->addAxis(categories, Qt::AlignBottom);
+    series->attachAxis(categories);
+    auto *values = new QValueAxis;
+    values->setRange(0, top);
+    values->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+}
+
+QStringList frmInteractiveGraf::chartLabels() const
+{
+    for (QAbstractAxis *axis : m_chart->chart()->axes(Qt::Horizontal)) {
+        if (auto *c = qobject_cast<QBarCategoryAxis *>(axis))
+            return c->categories();
+    }
+    return {};
+}
+
+QList<int> frmInteractiveGraf::chartValues() const
+{
+    QList<int> out;
+    for (QAbstractSeries *s : m_chart->chart()->series()) {
+        if (auto *bars = qobject_cast<QBarSeries *>(s)) {
+            for (QBarSet *set : bars->barSets()) {
+                for (int i = 0; i < set->count(); ++i)
+                    out << int(set->at(i));
+            }
+        }
+    }
+    return out;
+}
+
+void frmInteractiveGraf::onFiltrele()
+{
+    m_messages.filter(m_ui.DTPicker1->date(), m_ui.DTPicker2->date(), m_ui.Text1->text());
+    m_list->refresh();
+    GrafikRef();
+}
+
+void frmInteractiveGraf::onTumKayitlar()
+{
+    if (!m_messages.load())
+        failure();
+    m_list->setRecordSet(&m_messages.rows());
+    m_list->refresh();
+    GridAyar();
+    GrafikRef();
+}
+
+void frmInteractiveGraf::onSeciliSil()
+{
+    if (m_messages.rows().recordCount() == 0)
+        return;
+    const QModelIndexList selected = m_ui.DataGrid1->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        m_ctx.prompt->message(QStringLiteral("Silmek istediğiniz kayıt ya da kayıtları seçiniz"), Uyari,
+                              Prompt::Icon::Information);
+        return;
+    }
+    const QString ask = selected.size() == 1 ? QStringLiteral("Kaydı Silmek İstediğinizden Eminmisiniz?")
+                                             : QStringLiteral("Kayıtları Silmek İstediğinizden Eminmisiniz?");
+    if (m_ctx.prompt->message(ask, Uyari, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        return;
+    QList<qint64> ids;
+    for (const QModelIndex &index : selected)
+        ids << m_messages.rows().value(m_list->recordRow(index.row()), ReceivedMessages::Id).toLongLong();
+    if (!ReceivedMessages::remove(ids)) {
+        m_ctx.prompt->message(QStringLiteral("Seçili Kayıtlar Silinemedi. Hiçbir Kayıt Silinmedi"), Uyari,
+                              Prompt::Icon::Critical);
+        return;
+    }
+    reopen();
+}
+
+void frmInteractiveGraf::onTumunuSil()
+{
+    if (m_ctx.prompt->message(QStringLiteral("Kayıtların Tümünü Silmek İstediğinizden Emin misiniz?"),
+                              QStringLiteral("İnteraktif SMS - Gelen Mesajlar"), Prompt::Icon::Question,
+                              Prompt::Buttons::YesNo)
+            == Prompt::Answer::Yes
+        && !ReceivedMessages::removeAll())
+        failure();
+    reopen();
+}
+
+void frmInteractiveGraf::onExcel()
+{
+    if (m_messages.rows().recordCount() == 0)
+        return;
+    if (m_ctx.prompt->message(QStringLiteral("Kayıtları Excel'e Aktarmak İstiyor musunuz?"),
+                              QStringLiteral("İnteraktif SMS - Veri Aktarma"), Prompt::Icon::Question,
+                              Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    const QString path = GetExcelFileToSave(*m_ctx.prompt);
+    if (path.isEmpty())
+        return;
+    // The rows the filter lets through, in list order, msgdate as a date.
+    RecordSet copy;
+    for (int f = 0; f < m_messages.rows().fieldCount(); ++f)
+        copy.appendField(m_messages.rows().field(f).name);
+    for (int r = 0; r < m_messages.rows().recordCount(); ++r) {
+        RecordSet::Row row = m_messages.rows().row(r);
+        row[ReceivedMessages::MsgDate] = parseDateTimeText(row.at(ReceivedMessages::MsgDate).toString());
+        copy.appendRow(row);
+    }
+    setEnabled(false);
+    ExportToExcelAndShow(copy, path, copy.fieldNames(), *m_ctx.prompt, *m_ctx.shell);
+    setEnabled(true);
+}

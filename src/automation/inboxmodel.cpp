@@ -1,0 +1,125 @@
+#include "automation/inboxmodel.h"
+
+#include "core/db/database.h"
+#include "core/db/recordset.h"
+#include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
+
+namespace {
+const QString ListQuery = QStringLiteral("SELECT id, msgdate, gsmno, msg FROM int_msgbox ORDER BY msgdate DESC, id DESC");
+}
+
+InboxModel::InboxModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+bool InboxModel::refresh(QString *error)
+{
+    QSqlDatabase db = Db::listConnection(error);
+    if (!db.isOpen())
+        return false;
+    const auto n = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM int_msgbox"), {}, error);
+    if (!n)
+        return false;
+    beginResetModel();
+    m_rows = n->toInt();
+    m_blocks.clear();
+    endResetModel();
+    return true;
+}
+
+const QList<QVariantList> *InboxModel::block(int number) const
+{
+    auto it = m_blocks.constFind(number);
+    if (it != m_blocks.constEnd())
+        return &it.value();
+    auto rows = Sql::rows(Db::listConnection(), ListQuery + QStringLiteral(" LIMIT ? OFFSET ?"),
+                          {BlockSize, qint64(number) * BlockSize});
+    if (!rows)
+        return nullptr;
+    if (m_blocks.size() > 64) // a view shows a few blocks; keep memory flat while scrolling far
+        m_blocks.clear();
+    return &m_blocks.insert(number, *rows).value();
+}
+
+int InboxModel::rowOfId(qint64 id) const
+{
+    QSqlDatabase db = Db::listConnection();
+    const auto when = Sql::scalar(db, QStringLiteral("SELECT msgdate FROM int_msgbox WHERE id = ?"), {id});
+    if (!when || !when->isValid())
+        return -1;
+    // Rows ahead of it: later moments, and later ids within its second.
+    const auto later = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM int_msgbox WHERE msgdate > ?"), {*when});
+    const auto twins = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM int_msgbox WHERE msgdate = ? AND id > ?"),
+                                   {*when, id});
+    if (!later || !twins)
+        return -1;
+    const int row = later->toInt() + twins->toInt();
+    return row < m_rows ? row : -1;
+}
+
+qint64 InboxModel::idAt(int row) const
+{
+    return data(index(row, Id)).toLongLong();
+}
+
+QString InboxModel::msgAt(int row) const
+{
+    return data(index(row, Msg)).toString();
+}
+
+std::optional<RecordSet> InboxModel::allRows(QString *error)
+{
+    QSqlDatabase db = Db::listConnection(error);
+    if (!db.isOpen())
+        return std::nullopt;
+    auto records = Sql::recordSet(db, ListQuery, {}, error);
+    if (!records)
+        return std::nullopt;
+    for (int r = 0; r < records->totalCount(); ++r)
+        records->setValue(r, MsgDate, parseDateTimeText(records->sourceValue(r, MsgDate).toString()));
+    return records;
+}
+
+std::optional<QString> InboxModel::reply(qint64 id, QString *error)
+{
+    if (!Db::OpenDatabase(error))
+        return std::nullopt;
+    const auto v = Sql::scalar(Db::DbConnection(),
+                               QStringLiteral("SELECT returnmsg FROM int_return WHERE g_id = ? ORDER BY id LIMIT 1"), {id},
+                               error);
+    if (!v)
+        return std::nullopt;
+    return v->toString();
+}
+
+int InboxModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int InboxModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant InboxModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const auto *rows = block(index.row() / BlockSize);
+    const int at = index.row() % BlockSize;
+    if (!rows || at >= rows->size())
+        return {};
+    const QVariant v = rows->at(at).value(index.column());
+    if (index.column() == MsgDate && role == Qt::DisplayRole)
+        return displayDateTime(parseDateTimeText(v.toString()));
+    return v;
+}
+
+QVariant InboxModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QStringList captions{QStringLiteral("id"), QStringLiteral("Tarih"), QStringLiteral("GsmNo"),
+                                      QStringLiteral("Mesaj")};
+    return captions.value(section);
+}

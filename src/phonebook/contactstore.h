@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// A row of TelDef as the contact editor reads and writes it.
+struct Contact {
+    qint64 id = 0; // 0: not stored yet
+    QString GsmNo, Ad, Soyad, Adres, Sehir, Telefon, Fax, EMail;
+    QString DGun, EvYil; // ddmmyyyy or ""
+    std::array<QString, 10> cf;
+    QString resim; // full path of the stored picture, or ""
+    QString RejectedNumber;
+};
+
+// The phone book's contacts and their memberships. Every change of several
+// statements is one transaction: a failure half-way leaves the file as it was.
+class ContactStore
+{
+public:
+    explicit ContactStore(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    std::optional<Contact> byId(qint64 id, QString *error = nullptr) const;
+    // Whether another contact than `exceptId` has this number.
+    std::optional<bool> numberTaken(const QString &gsmNo, qint64 exceptId, QString *error = nullptr) const;
+    // Ids of the groups the contact belongs to.
+    std::optional<QList<qint64>> groupsOf(qint64 contactId, QString *error = nullptr) const;
+
+    // Inserts (id 0; RejectedNumber "0") or updates the row (RejectedNumber
+    // untouched), then makes `groups` its exact memberships; sets contact.id.
+    bool save(Contact &contact, const QList<qint64> &groups, QString *error = nullptr) const;
+    // The contact and its memberships; its picture file stays on disk.
+    bool remove(qint64 contactId, QString *error = nullptr) const;
+    // Every contact and every membership; the groups stay.
+    bool removeAll(QString *error = nullptr) const;
+
+    int contactCount() const;
+    int groupCount() const;
+
+private:
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+struct AppContext;
+class QLineEdit;
+namespace Ui {
+class frmTelDefKisi;
+}
+
+// "Kişi Ekle /Düzelt": adds a contact (id 0) or edits the contact of an id.
+// The whole save (row and memberships) is one transaction; a refused or failed
+// save keeps the dialog open with what the user typed.
+class frmTelDefKisi : public QDialog
+{
+    Q_OBJECT
+public:
+    frmTelDefKisi(AppContext &ctx, qint64 contactId, QWidget *parent = nullptr);
+    ~frmTelDefKisi() override;
+
+    // Labels and masks of the ten custom boxes from CustomFields, by column name.
+    void CustomFieldName();
+    // "Tamam": true when the contact was written (the dialog then closes).
+    bool save();
+    // "Resmi Değiştir" and "Resmi Temizle".
+    void changePicture();
+    void clearPicture();
+
+    qint64 contactId() const { return m_id; }
+    QString picturePath() const { return m_picturePath; }
+
+private:
+    void load();
+    void showPicture(const QString &path);
+    QString placeholderPicture() const;
+
+    AppContext &m_ctx;
+    std::unique_ptr<Ui::frmTelDefKisi> m_ui;
+    std::array<QLineEdit *, 10> m_custom{};
+    qint64 m_id = 0;
+    QString m_gsmNo;       // the number the contact was opened with
+    QString m_picturePath; // shown picture: the stored copy or a newly chosen file
+    bool m_loadFailed = false;
+};

@@ -1,0 +1,638 @@
+#include "automation/frminteractivegraf.h"
+#include "automation/frminteractivesms.h"
+#include "automation/frminteractivesmsprm.h"
+#include "automation/inboxmodel.h"
+#include "automation/replyrulesstore.h"
+#include "automationrig.h"
+#include "core/net/providersettings.h"
+#include "ui/messagetextbox.h"
+#include "ui/placeholdermenu.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QClipboard>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The interactive-SMS page: the inbox kept fresh beside a second writer, the
+// reply rules as Pellora reads them, and the received-message query window.
+class TestFrmInteractiveSms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void inboxFollowsASecondWriter();
+    void emptiedInboxKeepsTheBoxes();
+    void exportWritesEveryRow();
+    void linkOpensTheInboundTab();
+    void ayarla_data();
+    void ayarla();
+    void saveModeLeavesServiceStatus();
+    void failedSaveModeShowsNoSuccess();
+    void keywordBox_data();
+    void keywordBox();
+    void newKeywords();
+    void noprmCannotBeDeleted();
+    void ruleEditing();
+    void menuCutsAtTheLimit();
+    void helpOpensTheBrowser();
+    void query_data();
+    void query();
+    void deleteSelected();
+    void failingDeleteDeletesNothing();
+    void deleteAllAnsweredNo();
+    void manyTexts();
+    void screenshots();
+
+private:
+    frmInteractiveSMS *open();
+    qint64 message(const QString &when, const QString &gsmno, const QString &msg);
+    void reply(qint64 id, const QString &text);
+    void click(QWidget *root, const char *name);
+
+    AutomationRig f;
+    ProviderSettings m_provider;
+    QSqlDatabase m_other; // Pellora's side: a second connection to the file
+    std::unique_ptr<frmInteractiveSMS> m_page;
+};
+
+void TestFrmInteractiveSms::init()
+{
+    QVERIFY(f.fresh());
+    f.clock.set(QDateTime(QDate(2008, 3, 15), QTime(12, 0)));
+    m_provider = ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    f.ctx.provider = &m_provider;
+    QVERIFY(Db::openConnection(QStringLiteral("pellora-side"), f.db->path()));
+    m_other = QSqlDatabase::database(QStringLiteral("pellora-side"));
+    m_page = std::make_unique<frmInteractiveSMS>(f.ctx);
+}
+
+void TestFrmInteractiveSms::cleanup()
+{
+    m_page.reset();
+    frmPop::closeMenu();
+    m_other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("pellora-side"));
+    f.finish();
+}
+
+frmInteractiveSMS *TestFrmInteractiveSms::open()
+{
+    m_page->load();
+    return m_page.get();
+}
+
+qint64 TestFrmInteractiveSms::message(const QString &when, const QString &gsmno, const QString &msg)
+{
+    Sql::exec(m_other, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"), {when, gsmno, msg});
+    return Sql::lastInsertId(m_other);
+}
+
+void TestFrmInteractiveSms::reply(qint64 id, const QString &text)
+{
+    QVERIFY(Sql::exec(m_other, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"), {id, text}));
+}
+
+void TestFrmInteractiveSms::click(QWidget *root, const char *name)
+{
+    auto *button = root->findChild<TavXpButton *>(QString::fromLatin1(name));
+    QVERIFY2(button, name);
+    QVERIFY2(button->isEnabled(), name);
+    emit button->Click();
+}
+
+void TestFrmInteractiveSms::inboxFollowsASecondWriter()
+{
+    const qint64 a = message(QStringLiteral("2008-03-15 10:00:00"), QStringLiteral("5321111111"), QStringLiteral("bilgi"));
+    const qint64 b = message(QStringLiteral("2008-03-15 10:00:00"), QStringLiteral("5322222222"), QStringLiteral("ikiz"));
+    reply(a, QStringLiteral("ilk cevap"));
+    reply(a, QStringLiteral("ikinci cevap"));
+    open();
+    auto &ui = m_page->form();
+    QCOMPARE(m_page->refreshTimer().interval(), 6000);
+    QVERIFY(m_page->refreshTimer().isActive());
+    QCOMPARE(m_page->inbox()->rowCount(), 2);
+    QCOMPARE(m_page->inbox()->idAt(0), b); // same-second twins: the later id first
+    QCOMPARE(m_page->currentId(), b);
+    QCOMPARE(ui.Text3->toPlainText(), QStringLiteral("ikiz"));
+    QCOMPARE(ui.Text1->toPlainText(), QString());
+    QVERIFY(ui.DataGrid1->isColumnHidden(0));
+    QCOMPARE(m_page->inbox()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Tarih"));
+    QCOMPARE(m_page->inbox()->data(m_page->inbox()->index(0, 1)).toString(), QStringLiteral("15.03.2008 10:00:00"));
+
+    ui.DataGrid1->setCurrentIndex(m_page->inbox()->index(1, 1));
+    QCOMPARE(ui.Text3->toPlainText(), QStringLiteral("bilgi"));
+    QCOMPARE(ui.Text1->toPlainText(), QStringLiteral("ilk cevap")); // the first reply by id
+
+    // New rows arrive on top; the tick keeps the message shown.
+    const qint64 c = message(QStringLiteral("2008-03-15 11:00:00"), QStringLiteral("5323333333"), QStringLiteral("yeni"));
+    m_page->onTimer();
+    QCOMPARE(m_page->inbox()->rowCount(), 3);
+    QCOMPARE(m_page->inbox()->idAt(0), c);
+    QCOMPARE(m_page->currentId(), a);
+    QCOMPARE(ui.Text3->toPlainText(), QStringLiteral("bilgi"));
+
+    // The shown message is deleted: the newest becomes current.
+    QVERIFY(Sql::exec(m_other, QStringLiteral("DELETE FROM int_msgbox WHERE id = ?"), {a}));
+    m_page->onTimer();
+    QCOMPARE(m_page->currentId(), c);
+    QCOMPARE(ui.Text3->toPlainText(), QStringLiteral("yeni"));
+}
+
+void TestFrmInteractiveSms::emptiedInboxKeepsTheBoxes()
+{
+    const qint64 a = message(QStringLiteral("2008-03-15 10:00:00"), QStringLiteral("5321111111"), QStringLiteral("bilgi"));
+    reply(a, QStringLiteral("cevap"));
+    open();
+    QVERIFY(Sql::exec(m_other, QStringLiteral("DELETE FROM int_msgbox")));
+    m_page->onTimer();
+    QCOMPARE(m_page->inbox()->rowCount(), 0);
+    QCOMPARE(m_page->form().Text3->toPlainText(), QStringLiteral("bilgi"));
+    QCOMPARE(m_page->form().Text1->toPlainText(), QStringLiteral("cevap"));
+    // An empty list exports nothing and asks for no file.
+    click(m_page.get(), "TavXpButton2");
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Gelen Hiç Mesaj Yok Çekmelisiniz")});
+    QCOMPARE(f.prompt.shown.size(), 1);
+}
+
+void TestFrmInteractiveSms::exportWritesEveryRow()
+{
+    Sql::Transaction tx(m_other);
+    QVERIFY(tx.begin());
+    for (int i = 0; i < 300; ++i)
+        message(QDateTime(QDate(2008, 3, 1), QTime(8, 0)).addSecs(i * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                QStringLiteral("53200%1").arg(i, 5, 10, QLatin1Char('0')), i == 299 ? QStringLiteral("=1+1") : QStringLiteral("m%1").arg(i));
+    QVERIFY(tx.commit());
+    open();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("inbox.xlsx"));
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    f.prompt.queuePath(path);
+    click(m_page.get(), "TavXpButton2");
+    QVERIFY(QFileInfo::exists(path));
+    // Read back with Debian's openpyxl.
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                             "rows=list(ws.iter_rows(values_only=True))\nprint(len(rows))\nprint('|'.join(map(str,rows[0])))\n"
+                             "print(type(rows[1][1]).__name__, rows[1][2], rows[1][3], type(rows[1][3]).__name__)\nprint(rows[-1][3])"),
+              path});
+    QVERIFY(py.waitForFinished(30000));
+    const QStringList out = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QCOMPARE(out.value(0), QStringLiteral("301"));
+    QCOMPARE(out.value(1), QStringLiteral("id|msgdate|gsmno|msg"));
+    QCOMPARE(out.value(2), QStringLiteral("datetime 5320000299 =1+1 str")); // newest first, the formula as text
+    QCOMPARE(out.value(3), QStringLiteral("m0"));
+}
+
+void TestFrmInteractiveSms::linkOpensTheInboundTab()
+{
+    open();
+    emit m_page->form().zib_link_button1->LinkClick();
+    QCOMPARE(f.pages.frmAyarlar.SSTab1, 1);
+    QCOMPARE(f.navigator.calls, (QStringList{QStringLiteral("detach"), QStringLiteral("attach frmAyarlar")}));
+}
+
+void TestFrmInteractiveSms::ayarla_data()
+{
+    QTest::addColumn<QString>("stored"); // "none": no row
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("noRow") << "none" << "Option1";
+    QTest::newRow("one") << "1" << "Option2";
+    QTest::newRow("two") << "2" << "Option3";
+    QTest::newRow("leadingZero") << "01" << "Option1";
+    QTest::newRow("seven") << "7" << "Option1";
+}
+
+void TestFrmInteractiveSms::ayarla()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, checked);
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("DELETE FROM int_Settings")));
+    if (stored != QLatin1String("none"))
+        QVERIFY(Sql::exec(f.sql(), QStringLiteral("INSERT INTO int_Settings VALUES ('1', 'u', '', ?, 'sabit')"), {stored}));
+    open();
+    QVERIFY(m_page->findChild<QRadioButton *>(checked)->isChecked());
+    QCOMPARE(f.count(QStringLiteral("int_Settings")), 1);
+    if (stored == QLatin1String("none"))
+        QCOMPARE(*Sql::rows(f.sql(), QStringLiteral("SELECT * FROM int_Settings")),
+                 (QList<Sql::Row>{{QStringLiteral("0"), QString(), QString(), QStringLiteral("0"), QString()}}));
+    else
+        QCOMPARE(m_page->form().Text2->text(), QStringLiteral("sabit"));
+}
+
+void TestFrmInteractiveSms::saveModeLeavesServiceStatus()
+{
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("UPDATE int_Settings SET ServiceStatus = '1'")));
+    open();
+    // Pellora switches the service off while the page is open.
+    QVERIFY(Sql::exec(m_other, QStringLiteral("UPDATE int_Settings SET ServiceStatus = '0'")));
+    m_page->form().Option2->setChecked(true);
+    m_page->form().Text2->setText(QStringLiteral("Mesajınız alındı, O'Neil"));
+    click(m_page.get(), "TavXpButton7");
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("İşlem Başarı İle Kaydedildi")});
+    QCOMPARE(*Sql::rows(f.sql(), QStringLiteral("SELECT ServiceStatus, dgType, Type1Msg FROM int_Settings")),
+             (QList<Sql::Row>{{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("Mesajınız alındı, O'Neil")}}));
+}
+
+void TestFrmInteractiveSms::failedSaveModeShowsNoSuccess()
+{
+    open();
+    m_page->form().Option3->setChecked(true);
+    QVERIFY(f.makeReadOnly());
+    click(m_page.get(), "TavXpButton7");
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
+}
+
+void TestFrmInteractiveSms::keywordBox_data()
+{
+    QTest::addColumn<QString>("keys"); // typed one by one; "\b" Backspace, "\r" Enter
+    QTest::addColumn<QString>("paste");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("letters") << "aZ5" << "" << "aZ5";
+    QTest::newRow("backspace") << "ab\b" << "" << "a";
+    QTest::newRow("refused") << "a -ş\rb" << "" << "ab";
+    QTest::newRow("pasted") << "" << "bil gi" << "bilgi";
+}
+
+void TestFrmInteractiveSms::keywordBox()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, paste);
+    QFETCH(QString, box);
+    QString answer = QStringLiteral("unchanged");
+    frmInteractiveSMSprm dialog(f.prompt, answer);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit *text = dialog.form().Text1;
+    text->setFocus();
+    for (QChar c : keys) {
+        if (c == QLatin1Char('\b'))
+            QTest::keyClick(text, Qt::Key_Backspace);
+        else if (c == QLatin1Char('\r'))
+            QTest::keyClick(text, Qt::Key_Return);
+        else {
+            // Any character, also one without a key of its own on the test keyboard.
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(text, &press);
+        }
+    }
+    if (!paste.isEmpty()) {
+        QApplication::clipboard()->setText(paste);
+        text->paste();
+    }
+    QCOMPARE(text->text(), box);
+    QVERIFY(dialog.isVisible()); // Enter did not close it
+    QCOMPARE(answer, QStringLiteral("unchanged"));
+}
+
+void TestFrmInteractiveSms::newKeywords()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    open();
+    QString typed;
+    m_page->setModalRunner([&](QDialog &d) {
+        auto *dialog = qobject_cast<frmInteractiveSMSprm *>(&d);
+        QVERIFY(dialog);
+        dialog->form().Text1->setText(typed);
+        dialog->onTamam();
+    });
+    typed = QStringLiteral("bilgi");
+    click(m_page.get(), "TavXpButton3");
+    QCOMPARE(m_page->pblcParamatre, QStringLiteral("BILGI")); // ASCII rule, not "BİLGİ"
+    QCOMPARE(*ReplyRulesStore(f.sql()).keywords(), (QStringList{QStringLiteral("noprm"), QStringLiteral("BILGI")}));
+    QCOMPARE(m_page->form().List1->currentItem()->text(), QStringLiteral("BILGI"));
+    QCOMPARE(*ReplyRulesStore(f.sql()).rule(QStringLiteral("BILGI")),
+             (ReplyRule{QStringLiteral("BILGI"), false, QString(), QString(), false, QString()}));
+    QVERIFY(m_page->form().Option4->isChecked());
+    QVERIFY(f.prompt.shown.isEmpty());
+
+    // "noprm" again: refused through tr_fold, and the exact walk selects nothing new.
+    m_page->form().List1->setCurrentRow(1);
+    typed = QStringLiteral("noprm");
+    click(m_page.get(), "TavXpButton3");
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Bu Alan İçin Tanımlama Daha Önce Yapılmış")});
+    QCOMPARE(f.count(QStringLiteral("int_parametre")), 2);
+    QCOMPARE(m_page->form().List1->currentRow(), 1);
+
+    // A Turkish capital İ in a stored keyword still counts as the same word.
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("INSERT INTO int_parametre VALUES ('İNDİRİM', '0', '', '', '0', '')")));
+    f.prompt.clear();
+    typed = QStringLiteral("indirim");
+    click(m_page.get(), "TavXpButton3");
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Bu Alan İçin Tanımlama Daha Önce Yapılmış")});
+    QCOMPARE(f.count(QStringLiteral("int_parametre")), 3);
+    QLocale::setDefault(before);
+
+    // Empty box: the dialog refuses.
+    f.prompt.clear();
+    QString answer;
+    frmInteractiveSMSprm dialog(f.prompt, answer);
+    dialog.onTamam();
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Parametere Alanı Boş Geçilemez")});
+}
+
+void TestFrmInteractiveSms::noprmCannotBeDeleted()
+{
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("INSERT INTO int_parametre VALUES ('BILGI', '0', '', '', '0', '')")));
+    open();
+    m_page->form().List1->setCurrentRow(0);
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    click(m_page.get(), "TavXpButton4");
+    QCOMPARE(f.prompt.texts(), (QStringList{QStringLiteral("Parametre Silmek İstediğinizden Eminmisiniz"),
+                                            QStringLiteral("noprm Parametresi Sistem Tarafından Kullanılan İlk Parametredir. Silinmesi Yasaktır")}));
+    QCOMPARE(f.count(QStringLiteral("int_parametre")), 2);
+    f.prompt.clear();
+    m_page->form().List1->setCurrentRow(1);
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    click(m_page.get(), "TavXpButton4");
+    QCOMPARE(*ReplyRulesStore(f.sql()).keywords(), QStringList{QStringLiteral("noprm")});
+    QCOMPARE(m_page->form().List1->count(), 1);
+}
+
+void TestFrmInteractiveSms::ruleEditing()
+{
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("UPDATE CustomFields SET caption = 'Vergi No' WHERE name = 'cf03'")));
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("INSERT INTO int_parametre VALUES ('BILGI', '0', '', '', '0', '')")));
+    open();
+    auto &ui = m_page->form();
+    QCOMPARE(ui.Combo1->count(), 20);
+    QCOMPARE(ui.Combo1->itemText(12), QStringLiteral("Vergi No"));
+    ui.List1->setCurrentRow(1);
+    m_page->ListSel();
+    QVERIFY(!ui.Text5->isEnabled() && !ui.Combo1->isEnabled());
+    click(m_page.get(), "TavXpButton6");
+    QCOMPARE(ui.TavXpButton6->Caption(), QStringLiteral("Kaydet"));
+    QVERIFY(ui.Text5->isEnabled() && !ui.List1->isEnabled() && !ui.TavXpButton7->isEnabled());
+    ui.Option5->setChecked(true);
+    ui.Combo1->setCurrentText(QStringLiteral("Vergi No"));
+    ui.Text5->setText(QStringLiteral("Sayın "));
+    ui.Text5->moveCursor(QTextCursor::End);
+    frmPop::instance().popup(m_page.get(), ui.Text5, QPoint(1, 1));
+    frmPop::instance().choose(QStringLiteral("Soyad"));
+    ui.Check1->setChecked(true);
+    ui.Text4->setText(QStringLiteral("Kaydınız bulunamadı"));
+    click(m_page.get(), "TavXpButton6");
+    QCOMPARE(ui.TavXpButton6->Caption(), QStringLiteral("Değiştir"));
+    QCOMPARE(*ReplyRulesStore(f.sql()).rule(QStringLiteral("BILGI")),
+             (ReplyRule{QStringLiteral("BILGI"), true, QStringLiteral("Vergi No"), QStringLiteral("Sayın [##Soyad##]"), true,
+                        QStringLiteral("Kaydınız bulunamadı")}));
+
+    // A failing save keeps editing.
+    click(m_page.get(), "TavXpButton6");
+    QVERIFY(f.makeReadOnly());
+    click(m_page.get(), "TavXpButton6");
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(ui.TavXpButton6->Caption(), QStringLiteral("Kaydet"));
+}
+
+void TestFrmInteractiveSms::menuCutsAtTheLimit()
+{
+    open();
+    for (const char *name : {"Text2", "Text4", "Text5"}) {
+        auto *box = m_page->findChild<MessageTextBox *>(QString::fromLatin1(name));
+        QCOMPARE(box->limit(), 160);
+        box->setEnabled(true);
+        box->setText(QString(158, QLatin1Char('x')));
+        frmPop::instance().popup(m_page.get(), box, QPoint(1, 1));
+        frmPop::instance().choose(QStringLiteral("Ad"));
+        QCOMPARE(box->text().size(), 160);
+        QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(box->text().size(), 160);
+    }
+}
+
+void TestFrmInteractiveSms::helpOpensTheBrowser()
+{
+    open();
+    click(m_page.get(), "TavXpButton9");
+    QCOMPARE(f.pages.frmBrowser.StrUrl, m_provider.makerHelpUrl.toString().remove(QRegularExpression(QStringLiteral("/+$")))
+                                            + QStringLiteral("/int_geridonus.asp"));
+    QCOMPARE(f.navigator.calls, (QStringList{QStringLiteral("detach"), QStringLiteral("attach frmBrowser")}));
+}
+
+void TestFrmInteractiveSms::query_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QList<int>>("rows"); // fixture indexes, list order
+    const QDate d1(2008, 3, 10), d2(2008, 3, 12);
+    QTest::newRow("range") << d1 << d2 << "" << QList<int>{3, 9, 8, 7, 6, 5, 4, 2, 1};
+    QTest::newRow("reversed") << d2 << d1 << "" << QList<int>{};
+    QTest::newRow("BILGI") << d1 << d2 << "BILGI" << QList<int>{2, 1};
+    QTest::newRow("bilgi") << d1 << d2 << "bilgi" << QList<int>{2, 1};
+    QTest::newRow("BİLGİ") << d1 << d2 << "BİLGİ" << QList<int>{2, 1};
+    QTest::newRow("percent") << d1 << d2 << "50%" << QList<int>{6};
+    QTest::newRow("underscore") << d1 << d2 << "a_b" << QList<int>{7};
+    QTest::newRow("apostrophe") << d1 << d2 << "O'" << QList<int>{8};
+    QTest::newRow("oneDay") << d2 << d2 << "" << QList<int>{3};
+}
+
+void TestFrmInteractiveSms::query()
+{
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QString, prefix);
+    QFETCH(QList<int>, rows);
+    const QStringList fixture{
+        QStringLiteral("2008-03-09 23:59:59|bilgi önce"),   // 0: before the range
+        QStringLiteral("2008-03-10 00:00:00|bilgi ismail"), // 1: first second of the first day
+        QStringLiteral("2008-03-10 00:00:01|BİLGİ ayşe"),   // 2
+        QStringLiteral("2008-03-12 23:59:59|son"),          // 3: last second of the last day
+        QStringLiteral("2008-03-11 08:00:00|"),             // 4: empty text
+        QStringLiteral("2008-03-11 08:00:01|"),             // 5: empty text again
+        QStringLiteral("2008-03-11 09:00:00|50% indirim"),  // 6
+        QStringLiteral("2008-03-11 10:00:00|a_b"),          // 7
+        QStringLiteral("2008-03-11 11:00:00|O'Neil"),       // 8
+        QStringLiteral("2008-03-11 12:00:00|axb 50x"),      // 9: "_" and "%" are not wildcards
+        QStringLiteral("2008-03-13 00:00:00|sonraki gün"),  // 10: the next midnight
+    };
+    QList<qint64> ids;
+    for (const QString &line : fixture) {
+        const QStringList parts = line.split(QLatin1Char('|'));
+        ids << message(parts[0], QStringLiteral("5321234567"), parts[1]);
+    }
+    open();
+    frmInteractiveGraf window(f.ctx);
+    QCOMPARE(window.messages().rows().recordCount(), fixture.size()); // every message at first
+    QCOMPARE(window.form().DTPicker1->date(), QDate(2008, 3, 15));
+    window.form().DTPicker1->setDate(first);
+    window.form().DTPicker2->setDate(last);
+    window.form().Text1->setText(prefix);
+    window.onFiltrele();
+    QList<qint64> listed;
+    QMap<QString, int> grouped;
+    for (int r = 0; r < window.messages().rows().recordCount(); ++r) {
+        listed << window.messages().rows().value(r, 0).toLongLong();
+        grouped[window.messages().rows().value(r, 3).toString()]++;
+    }
+    QList<qint64> expected;
+    for (int i : rows)
+        expected << ids[i];
+    QCOMPARE(listed, expected);
+    // Counts and chart: exactly the listed rows grouped.
+    QMap<QString, int> counted;
+    for (int r = 0; r < window.countsModel()->rowCount(); ++r)
+        counted[window.countsModel()->item(r, 1)->text()] = window.countsModel()->item(r, 0)->text().toInt();
+    QCOMPARE(counted, grouped);
+    QCOMPARE(window.chartValues().size(), grouped.size());
+    int total = 0;
+    for (int v : window.chartValues())
+        total += v;
+    QCOMPARE(total, int(listed.size()));
+
+    // Export writes the rows the filter lets through.
+    if (!rows.isEmpty()) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.xlsx"));
+        f.prompt.queueAnswer(Prompt::Answer::Yes);
+        f.prompt.queuePath(path);
+        window.onExcel();
+        QVERIFY(QFileInfo::exists(path));
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                 "print(','.join(str(r[0]) for r in ws.iter_rows(min_row=2, values_only=True)))"),
+                  path});
+        QVERIFY(py.waitForFinished(30000));
+        QStringList written;
+        for (qint64 id : expected)
+            written << QString::number(id);
+        QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), written.join(QLatin1Char(',')));
+    } else {
+        window.onExcel();
+        QVERIFY(f.prompt.shown.isEmpty());
+    }
+}
+
+void TestFrmInteractiveSms::deleteSelected()
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 5; ++i)
+        ids << message(QStringLiteral("2008-03-11 08:00:0%1").arg(i), QStringLiteral("5321234567"), QStringLiteral("m%1").arg(i));
+    reply(ids[0], QStringLiteral("cevap"));
+    open();
+    frmInteractiveGraf window(f.ctx);
+    window.onSeciliSil();
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Silmek istediğiniz kayıt ya da kayıtları seçiniz")});
+    f.prompt.clear();
+    auto *sel = window.form().DataGrid1->selectionModel();
+    for (int row : {0, 2, 4})
+        sel->select(window.form().DataGrid1->model()->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    window.onSeciliSil();
+    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Kayıtları Silmek İstediğinizden Eminmisiniz?")});
+    // Rows 0, 2, 4 of the list (newest first) are messages 4, 2, 0.
+    QCOMPARE(*Sql::rows(f.sql(), QStringLiteral("SELECT id FROM int_msgbox ORDER BY id")),
+             (QList<Sql::Row>{{ids[1]}, {ids[3]}}));
+    QCOMPARE(window.messages().rows().recordCount(), 2);
+    QCOMPARE(f.count(QStringLiteral("int_return")), 1); // replies stay
+
+    // Everything deleted, then Pellora stores a new message: it shows no old reply.
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    window.onTumunuSil();
+    QCOMPARE(f.count(QStringLiteral("int_msgbox")), 0);
+    open();
+    const qint64 fresh = message(QStringLiteral("2008-03-15 11:00:00"), QStringLiteral("5329999999"), QStringLiteral("yeni"));
+    m_page->onTimer();
+    QCOMPARE(m_page->currentId(), fresh);
+    QCOMPARE(m_page->form().Text1->toPlainText(), QString());
+}
+
+void TestFrmInteractiveSms::failingDeleteDeletesNothing()
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 3; ++i)
+        ids << message(QStringLiteral("2008-03-11 08:00:0%1").arg(i), QStringLiteral("5321234567"), QStringLiteral("m%1").arg(i));
+    // The second delete fails.
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON int_msgbox WHEN old.id = %1 "
+                                              "BEGIN SELECT RAISE(ABORT, 'kept'); END").arg(ids[1])));
+    frmInteractiveGraf window(f.ctx);
+    window.form().DataGrid1->selectAll();
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    window.onSeciliSil();
+    QCOMPARE(f.count(QStringLiteral("int_msgbox")), 3);
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Seçili Kayıtlar Silinemedi. Hiçbir Kayıt Silinmedi"));
+    QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
+}
+
+void TestFrmInteractiveSms::deleteAllAnsweredNo()
+{
+    message(QStringLiteral("2008-03-11 08:00:00"), QStringLiteral("5321234567"), QStringLiteral("a"));
+    message(QStringLiteral("2008-03-01 08:00:00"), QStringLiteral("5321234567"), QStringLiteral("b"));
+    frmInteractiveGraf window(f.ctx);
+    window.form().DTPicker1->setDate(QDate(2008, 3, 11));
+    window.form().DTPicker2->setDate(QDate(2008, 3, 11));
+    window.onFiltrele();
+    QCOMPARE(window.messages().rows().recordCount(), 1);
+    f.prompt.queueAnswer(Prompt::Answer::No);
+    window.onTumunuSil();
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("İnteraktif SMS - Gelen Mesajlar"));
+    QCOMPARE(f.count(QStringLiteral("int_msgbox")), 2);
+    QCOMPARE(window.messages().rows().recordCount(), 2);
+    QCOMPARE(window.form().DTPicker1->date(), QDate(2008, 3, 15));
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    window.onTumunuSil();
+    QCOMPARE(f.count(QStringLiteral("int_msgbox")), 0);
+    QCOMPARE(window.chartValues(), QList<int>{});
+}
+
+void TestFrmInteractiveSms::manyTexts()
+{
+    Sql::Transaction tx(m_other);
+    QVERIFY(tx.begin());
+    for (int i = 0; i < 32768; ++i)
+        Sql::exec(m_other, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES ('2008-03-11 08:00:00', '5321234567', ?)"),
+                  {QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0'))});
+    QVERIFY(tx.commit());
+    frmInteractiveGraf window(f.ctx);
+    QCOMPARE(window.countsModel()->rowCount(), 32768);
+    QCOMPARE(window.chartValues().size(), frmInteractiveGraf::MaxChartRows);
+    QCOMPARE(window.chartLabels().first(), QStringLiteral("t00000"));
+}
+
+void TestFrmInteractiveSms::screenshots()
+{
+    const QString dir = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("TEXTORIA_SHOT_DIR not set");
+    const qint64 a = message(QStringLiteral("2008-03-15 09:12:30"), QStringLiteral("5321234567"), QStringLiteral("bilgi ismail"));
+    reply(a, QStringLiteral("Sayın Yılmaz"));
+    const qint64 b = message(QStringLiteral("2008-03-15 10:40:02"), QStringLiteral("5337654321"), QStringLiteral("bilgi ayşe"));
+    reply(b, QStringLiteral("Sayın Kaya"));
+    message(QStringLiteral("2008-03-14 18:01:00"), QStringLiteral("5421112233"), QStringLiteral("kampanya"));
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("INSERT INTO int_parametre VALUES ('BILGI', '1', 'Ad', 'Sayın [##Soyad##]', '1', 'Kayıt bulunamadı')")));
+    QVERIFY(Sql::exec(f.sql(), QStringLiteral("UPDATE int_Settings SET dgType = '2', Type1Msg = 'Mesajınız alındı'")));
+    open();
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    QVERIFY(m_page->grab().save(QDir(dir).filePath(QStringLiteral("interactive-inbox.png"))));
+    m_page->form().SSTab1->setCurrentIndex(1);
+    m_page->form().List1->setCurrentRow(1);
+    m_page->ListSel();
+    emit m_page->form().TavXpButton6->Click();
+    QVERIFY(m_page->grab().save(QDir(dir).filePath(QStringLiteral("interactive-rules.png"))));
+    frmInteractiveGraf window(f.ctx);
+    window.form().SSTab1->setCurrentIndex(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    QVERIFY(window.grab().save(QDir(dir).filePath(QStringLiteral("interactive-chart.png"))));
+}
+
+QTEST_MAIN(TestFrmInteractiveSms)
+#include "tst_frminteractivesms.moc"

@@ -1,0 +1,459 @@
+#include "core/db/customfieldstore.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "phonebook/frmcustomfieldchange.h"
+#include "phonebook/frmteldef.h"
+#include "phonebook/frmteldefkisi.h"
+#include "support/contactseed.h"
+#include "support/testdatabase.h"
+#include "ui/appcontext.h"
+#include "ui/contactlistmodel.h"
+#include "ui/pagestates.h"
+#include "ui/searchwindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "controls/tavxpbutton.h"
+#include "controls/zib_label.h"
+
+namespace {
+class RecordingNavigator : public PageNavigator
+{
+public:
+    void AttachForm(const QString &name) override { attached << name; }
+    void DetachForm() override {}
+    QStringList attached;
+};
+} // namespace
+
+class TestPhonebookPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void nameFilter_data();
+    void nameFilter();
+    void headerSortsTurkish();
+    void totalsCountedInSql();
+    void detailPanel();
+    void missingPictureIsNoError();
+    void deleteOne();
+    void deleteAllUnderFilter();
+    void emptyListCommandsDoNothing();
+    void advancedSearchToggle();
+    void handOffs();
+    void editReturnsToContact();
+    void importOpensWizardSeam();
+    void editorLoadsAndSaves();
+    void editorRefusals();
+    void editorDigitsOnly();
+    void customFieldDialogByName();
+
+private:
+    frmTelDef *makePage();
+    template<class T> T *child(QObject *w, const char *name) { return w->findChild<T *>(QString::fromLatin1(name)); }
+    QString current(frmTelDef *page, const char *column);
+    QStringList names(frmTelDef *page);
+    // Runs `then` on the next modal dialog that opens.
+    void onModal(std::function<void(QDialog *)> then);
+
+    std::unique_ptr<TestDatabase> m_db;
+    ScriptedPrompt m_prompt;
+    FakeClock m_clock;
+    PageStates m_states;
+    RecordingNavigator m_nav;
+    AppContext m_ctx;
+    std::unique_ptr<SearchWindowHost> m_search;
+    std::unique_ptr<frmTelDef> m_page;
+    qint64 m_ali = 0, m_ayse = 0;
+};
+
+void TestPhonebookPage::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+    m_prompt.clear();
+    m_nav.attached.clear();
+    m_states = {};
+    m_ctx = {};
+    m_ctx.prompt = &m_prompt;
+    m_ctx.clock = &m_clock;
+    m_ctx.pages = &m_states;
+    m_ctx.navigator = &m_nav;
+    m_search = std::make_unique<SearchWindowHost>(m_ctx);
+    m_ctx.search = m_search.get();
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Poliçe', type='Tarih' WHERE name='cf02'")));
+    m_ali = ContactSeed::contact(db, {{"GsmNo", "5321111111"}, {"Ad", "Ali"}, {"Soyad", "Şahin"}, {"DGun", "01021980"},
+                                      {"cf01", "01021980"}, {"cf02", "01021980"}, {"Sehir", "Van"}});
+    m_ayse = ContactSeed::contact(db, {{"GsmNo", "5322222222"}, {"Ad", "Ayşe"}, {"Soyad", "O'Neil"}});
+    ContactSeed::contact(db, {{"GsmNo", "5323333333"}, {"Ad", "ismail"}, {"Soyad", "Işık"}});
+    ContactSeed::contact(db, {{"GsmNo", "5324444444"}, {"Ad", "%50"}, {"Soyad", "a_b"}});
+    ContactSeed::contact(db, {{"GsmNo", "5325555555"}, {"Ad", "İlker"}, {"Soyad", "Çelik"}});
+}
+
+void TestPhonebookPage::cleanup()
+{
+    m_page.reset();
+    m_search.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_db.reset();
+}
+
+frmTelDef *TestPhonebookPage::makePage()
+{
+    m_page = std::make_unique<frmTelDef>(m_ctx);
+    m_page->load();
+    return m_page.get();
+}
+
+QString TestPhonebookPage::current(frmTelDef *page, const char *column)
+{
+    return page->contacts()->value(page->currentContactRow(), QString::fromLatin1(column)).toString();
+}
+
+QStringList TestPhonebookPage::names(frmTelDef *page)
+{
+    QStringList out;
+    for (int r = 0; r < page->contacts()->rowCount(); ++r)
+        out << page->contacts()->value(r, QStringLiteral("Ad")).toString();
+    return out;
+}
+
+void TestPhonebookPage::onModal(std::function<void(QDialog *)> then)
+{
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [poll, then] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (dialog && dialog->isVisible() && dialog->isModal()) {
+                poll->deleteLater();
+                poll->stop();
+                then(dialog);
+                return;
+            }
+        }
+    });
+    poll->start(10);
+}
+
+void TestPhonebookPage::nameFilter_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("tickFirstByHand");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("caption");
+
+    const QStringList all{"%50", "Ali", "Ayşe", "İlker", "ismail"};
+    QTest::newRow("nothing") << "" << "" << false << all << "Gelişmiş Arama";
+    QTest::newRow("first-a") << "a" << "" << false << QStringList{"Ali", "Ayşe"} << "Tüm Kayıtlar";
+    QTest::newRow("both") << "a" << "ş" << false << QStringList{"Ali"} << "Tüm Kayıtlar";
+    QTest::newRow("apostrophe") << "" << "o'n" << false << QStringList{"Ayşe"} << "Tüm Kayıtlar";
+    QTest::newRow("dotted-I-upper") << "İ" << "" << false << QStringList{"İlker", "ismail"} << "Tüm Kayıtlar";
+    QTest::newRow("dotless-i") << "" << "ı" << false << QStringList{"ismail"} << "Tüm Kayıtlar";
+    QTest::newRow("percent-literal") << "%" << "" << false << QStringList{"%50"} << "Tüm Kayıtlar";
+    QTest::newRow("underscore-literal") << "" << "a_" << false << QStringList{"%50"} << "Tüm Kayıtlar";
+    QTest::newRow("star-literal") << "*" << "" << false << QStringList{} << "Tüm Kayıtlar";
+    // "Ad" ticked by hand with an empty box: typing a surname changes nothing.
+    QTest::newRow("hand-ticked-empty") << "" << "Ş" << true << all << "Gelişmiş Arama";
+}
+
+void TestPhonebookPage::nameFilter()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(bool, tickFirstByHand);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, caption);
+    frmTelDef *page = makePage();
+    if (tickFirstByHand)
+        child<QCheckBox>(page, "Check1")->setChecked(true);
+    child<QLineEdit>(page, "Text1")->setText(first);
+    child<QLineEdit>(page, "Text2")->setText(last);
+    QCOMPARE(names(page), expected);
+    QCOMPARE(child<TavXpButton>(page, "TavXpButton5")->Caption(), caption);
+    QCOMPARE(child<QCheckBox>(page, "Check1")->isChecked(), !first.isEmpty() || tickFirstByHand);
+    // Only GSM number, first name and surname show.
+    auto *grid = child<QTableView>(page, "DataGrid1");
+    QVERIFY(grid->isColumnHidden(0) && !grid->isColumnHidden(1) && !grid->isColumnHidden(3) && grid->isColumnHidden(4));
+}
+
+void TestPhonebookPage::headerSortsTurkish()
+{
+    frmTelDef *page = makePage();
+    auto *grid = child<QTableView>(page, "DataGrid1");
+    emit grid->horizontalHeader()->sectionClicked(3); // Soyad
+    QCOMPARE(names(page), (QStringList{"%50", "İlker", "ismail", "Ayşe", "Ali"})); // a_b, Çelik, Işık, O'Neil, Şahin
+    emit grid->horizontalHeader()->sectionClicked(3);
+    QCOMPARE(names(page).first(), QStringLiteral("%50"));
+    QVERIFY(grid->isColumnHidden(0));
+}
+
+void TestPhonebookPage::totalsCountedInSql()
+{
+    ContactSeed::many(m_db->db(), 300);
+    ContactSeed::group(m_db->db(), "A");
+    frmTelDef *page = makePage();
+    auto *title = child<zib_label>(page, "zib_label1");
+    QCOMPARE(title->BtnText(), QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam 305 Kişi , 1 Grup)"));
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("ali"));
+    page->KayitSayGoster();
+    QCOMPARE(title->BtnText(), QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam 31 Kişi , 1 Grup)"));
+}
+
+void TestPhonebookPage::detailPanel()
+{
+    frmTelDef *page = makePage();
+    page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
+    QCOMPARE(child<QLabel>(page, "Label13")->text(), QStringLiteral("5321111111"));
+    QCOMPARE(child<QLabel>(page, "Label15")->text(), QStringLiteral("Şahin"));
+    QCOMPARE(child<QLabel>(page, "Label16")->text(), QStringLiteral("Van"));
+    QCOMPARE(child<QLabel>(page, "Label20")->text(), QStringLiteral("01.02.1980"));
+    QCOMPARE(child<QLabel>(page, "Label23")->text(), QStringLiteral("Özel Tanım1 :"));
+    QCOMPARE(child<QLabel>(page, "Label24")->text(), QStringLiteral("Poliçe :"));
+    QCOMPARE(child<QLabel>(page, "Label33")->text(), QStringLiteral("01021980")); // "Text": as stored
+    QCOMPARE(child<QLabel>(page, "Label34")->text(), QStringLiteral("01.02.1980")); // "Tarih": dotted
+    QCOMPARE(child<QLabel>(page, "Label35")->text(), QString());
+}
+
+void TestPhonebookPage::missingPictureIsNoError()
+{
+    QDir(m_db->folder()).mkpath("pictures");
+    QImage placeholder(8, 8, QImage::Format_RGB32);
+    placeholder.fill(Qt::red);
+    QVERIFY(placeholder.save(QDir(m_db->folder()).filePath("pictures/nopicture.jpg")));
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE TelDef SET resim='/nowhere/5321111111.jpg' WHERE id=?"), {m_ali}));
+    frmTelDef *page = makePage();
+    page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
+    QVERIFY(m_prompt.shown.isEmpty());
+    QVERIFY(!child<QLabel>(page, "Image1")->pixmap().isNull()); // the placeholder
+    QCOMPARE(child<QLabel>(page, "Label34")->text(), QStringLiteral("01.02.1980")); // filled past the picture
+}
+
+void TestPhonebookPage::deleteOne()
+{
+    QSqlDatabase db = m_db->db();
+    const qint64 a = ContactSeed::group(db, "A"), b = ContactSeed::group(db, "B");
+    ContactSeed::member(db, m_ali, a);
+    ContactSeed::member(db, m_ali, b);
+    ContactSeed::member(db, m_ayse, b);
+    frmTelDef *page = makePage();
+    page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
+    m_prompt.queueAnswer(Prompt::Answer::No);
+    page->deleteContact();
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 5);
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    page->deleteContact();
+    QCOMPARE(m_prompt.texts(), (QStringList{"Silmek İstediğinizden Eminmisiniz", "Silmek İstediğinizden Eminmisiniz"}));
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 4);
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 1);
+    QVERIFY(!names(page).contains("Ali"));
+}
+
+void TestPhonebookPage::deleteAllUnderFilter()
+{
+    QSqlDatabase db = m_db->db();
+    ContactSeed::member(db, m_ali, ContactSeed::group(db, "A"));
+    frmTelDef *page = makePage();
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("Ay"));
+    QCOMPARE(names(page), QStringList{"Ayşe"});
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    page->deleteAllContacts();
+    QCOMPARE(m_prompt.texts(), QStringList{"Tümünü Silmek istediğinizden Eminmisiniz"});
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 0);
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 0);
+    QCOMPARE(ContactSeed::count(db, "Grup"), 1);
+}
+
+void TestPhonebookPage::emptyListCommandsDoNothing()
+{
+    frmTelDef *page = makePage();
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("zzz"));
+    QCOMPARE(page->currentContactId(), -1);
+    page->editContact();
+    page->editByDoubleClick();
+    page->deleteContact();
+    page->deleteAllContacts();
+    QVERIFY(m_prompt.shown.isEmpty());
+    QCOMPARE(ContactSeed::count(m_db->db(), "TelDef"), 5);
+    QCOMPARE(child<QLabel>(page, "Label13")->text(), QString());
+}
+
+void TestPhonebookPage::advancedSearchToggle()
+{
+    frmTelDef *page = makePage();
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("Ay"));
+    auto *button = child<TavXpButton>(page, "TavXpButton5");
+    QCOMPARE(button->Caption(), QStringLiteral("Tüm Kayıtlar")); // the live filter is in force
+    page->advancedSearch(); // back to every contact
+    QVERIFY(child<QLineEdit>(page, "Text1")->text().isEmpty());
+    QVERIFY(!child<QCheckBox>(page, "Check1")->isChecked());
+    QCOMPARE(names(page).size(), 5);
+    QCOMPARE(button->Caption(), QStringLiteral("Gelişmiş Arama"));
+    QVERIFY(!m_search->window());
+    page->advancedSearch();
+    frmSorgu *search = m_search->window();
+    QVERIFY(search && search->isVisible());
+    child<QLineEdit>(search, "Text_3")->setText(QStringLiteral("ş"));
+    search->Ara();
+    QCOMPARE(names(page), QStringList{"Ali"});
+    QCOMPARE(button->Caption(), QStringLiteral("Tüm Kayıtlar"));
+    page->advancedSearch();
+    QCOMPARE(names(page).size(), 5);
+    QCOMPARE(button->Caption(), QStringLiteral("Gelişmiş Arama"));
+
+    // A tab change closes an open search window.
+    page->advancedSearch();
+    QVERIFY(m_search->window());
+    child<QTabWidget>(page, "SSTab1")->setCurrentIndex(1);
+    QTRY_VERIFY(!m_search->window());
+}
+
+void TestPhonebookPage::handOffs()
+{
+    frmTelDef *page = makePage();
+    page->setCurrentContactRow(page->contacts()->rowOfId(m_ayse));
+    page->sendSms();
+    QCOMPARE(m_states.frmSMSSend.prmgsmno, QStringLiteral("5322222222"));
+    page->smsReport();
+    QCOMPARE(m_states.frmSMSReport.prm1gsmno, QStringLiteral("5322222222"));
+    QCOMPARE(m_nav.attached, (QStringList{"frmSMSSend", "frmSMSReport"}));
+    // From an empty list nothing is handed on, not even the number of before.
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("zzz"));
+    page->sendSms();
+    page->smsReport();
+    QVERIFY(m_states.frmSMSSend.prmgsmno.isEmpty());
+    QVERIFY(m_states.frmSMSReport.prm1gsmno.isEmpty());
+}
+
+void TestPhonebookPage::editReturnsToContact()
+{
+    ContactSeed::many(m_db->db(), 400);
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE TelDef SET cf02=''"))); // a date field here
+    frmTelDef *page = makePage();
+    const int row = 350; // past the first fetch of rows
+    page->contacts()->fetchAllRows();
+    page->setCurrentContactRow(row);
+    const qint64 id = page->currentContactId();
+    onModal([](QDialog *d) {
+        d->findChild<QLineEdit *>("Text3")->setText(QStringLiteral("Değişti"));
+        QMetaObject::invokeMethod(d->findChild<QWidget *>("TavXpButton1"), "Click");
+    });
+    page->editContact();
+    QCOMPARE(page->currentContactId(), id);
+    QCOMPARE(current(page, "Soyad"), QStringLiteral("Değişti"));
+    QCOMPARE(child<QLabel>(page, "Label15")->text(), QStringLiteral("Değişti"));
+
+    onModal([](QDialog *d) { d->reject(); });
+    page->editByDoubleClick(); // back to the first contact
+    QCOMPARE(page->currentContactRow(), 0);
+}
+
+void TestPhonebookPage::importOpensWizardSeam()
+{
+    int opened = 0;
+    m_ctx.openImportWizard = [&opened](QWidget *) { ++opened; };
+    frmTelDef *page = makePage();
+    page->importData();
+    QCOMPARE(opened, 1);
+}
+
+void TestPhonebookPage::editorLoadsAndSaves()
+{
+    QSqlDatabase db = m_db->db();
+    const qint64 a = ContactSeed::group(db, "Ankara"), b = ContactSeed::group(db, "Bursa");
+    ContactSeed::member(db, m_ali, b);
+    frmTelDefKisi editor(m_ctx, m_ali);
+    QCOMPARE(child<QLineEdit>(&editor, "Text1")->text(), QStringLiteral("5321111111"));
+    QCOMPARE(child<QLineEdit>(&editor, "MaskEdBox1")->text(), QStringLiteral("01.02.1980"));
+    QCOMPARE(child<QLabel>(&editor, "Label16")->text(), QStringLiteral("Poliçe :"));
+    QVERIFY(!child<QLineEdit>(&editor, "cf02")->inputMask().isEmpty());
+    QCOMPARE(child<QLineEdit>(&editor, "cf02")->text(), QStringLiteral("01.02.1980"));
+    auto *tree = child<QTreeWidget>(&editor, "TreeView1");
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Checked);
+    tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    tree->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    child<QPlainTextEdit>(&editor, "Text4")->setPlainText(QStringLiteral("Satır 1\nSatır 2"));
+    child<QLineEdit>(&editor, "MaskEdBox2")->clear();
+    QVERIFY(editor.save());
+    const auto row = Sql::rows(db, QStringLiteral("SELECT Adres, DGun, EvYil, cf02 FROM TelDef WHERE id=?"), {m_ali});
+    QCOMPARE(row->first(), (Sql::Row{"Satır 1\nSatır 2", "01021980", "", "01021980"}));
+    QCOMPARE(Sql::rows(db, QStringLiteral("SELECT grupid FROM KisiGrup WHERE kisiid=?"), {m_ali})->size(), 1);
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT grupid FROM KisiGrup WHERE kisiid=?"), {m_ali})->toLongLong(), a);
+
+    frmTelDefKisi add(m_ctx, 0);
+    QCOMPARE(child<QComboBox>(&add, "Combo1")->currentText(), QStringLiteral("İstanbul"));
+    QCOMPARE(child<QComboBox>(&add, "Combo1")->count(), 81);
+    child<QLineEdit>(&add, "Text1")->setText(QStringLiteral("5559998877"));
+    QVERIFY(add.save());
+    const auto added = Sql::rows(db, QStringLiteral("SELECT Sehir, RejectedNumber, resim FROM TelDef WHERE GsmNo='5559998877'"));
+    QCOMPARE(added->first(), (Sql::Row{"İstanbul", "0", ""}));
+}
+
+void TestPhonebookPage::editorRefusals()
+{
+    frmTelDefKisi editor(m_ctx, m_ayse);
+    child<QLineEdit>(&editor, "Text1")->setText(QStringLiteral("5321111111"));
+    QVERIFY(!editor.save());
+    QCOMPARE(m_prompt.last()->text, QStringLiteral("Bu Numara Daha Önce Kaydedilmiş. Lütfen Kontrol Ediniz"));
+    QCOMPARE(m_prompt.last()->title, QStringLiteral("Kayıt Yapılamıyor"));
+    child<QLineEdit>(&editor, "Text1")->setText(QStringLiteral("5322222222"));
+    QTest::keyClicks(child<QLineEdit>(&editor, "MaskEdBox1"), QStringLiteral("31021980"));
+    QVERIFY(!editor.save());
+    QCOMPARE(m_prompt.last()->text, QStringLiteral("Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz"));
+    QCOMPARE(editor.focusWidget(), child<QLineEdit>(&editor, "MaskEdBox1"));
+    QCOMPARE(Sql::scalar(m_db->db(), QStringLiteral("SELECT DGun FROM TelDef WHERE id=?"), {m_ayse})->toString(), QString());
+}
+
+void TestPhonebookPage::editorDigitsOnly()
+{
+    frmTelDefKisi editor(m_ctx, 0);
+    auto *box = child<QLineEdit>(&editor, "Text1");
+    QTest::keyClicks(box, QStringLiteral("5a3-2 +1"));
+    QCOMPARE(box->text(), QStringLiteral("5321"));
+    QTest::keyClicks(box, QStringLiteral("12345678"));
+    QCOMPARE(box->text(), QStringLiteral("5321123456")); // no eleventh digit
+}
+
+void TestPhonebookPage::customFieldDialogByName()
+{
+    QSqlDatabase db = m_db->db();
+    auto rows = Sql::rows(db, QStringLiteral("SELECT name, caption, type FROM CustomFields ORDER BY name DESC"));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM CustomFields")));
+    for (const Sql::Row &r : *rows)
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO CustomFields VALUES (?,?,?)"), r));
+    frmCustomFieldChange dialog(m_ctx);
+    QCOMPARE(child<QLineEdit>(&dialog, "Text10")->text(), QStringLiteral("Poliçe")); // row 2 is cf02
+    QCOMPARE(child<QComboBox>(&dialog, "Combo2")->currentText(), QStringLiteral("Tarih"));
+    child<QLineEdit>(&dialog, "Text9")->setText(QStringLiteral("Kan'ı"));
+    QCOMPARE(child<QLineEdit>(&dialog, "Text9")->maxLength(), 12);
+    child<QComboBox>(&dialog, "Combo3")->setCurrentText(QStringLiteral("Sayı"));
+    QVERIFY(dialog.save());
+    const auto fields = *CustomFieldStore(db).load();
+    QCOMPARE(fields.at(0).caption, QStringLiteral("Kan'ı"));
+    QCOMPARE(fields.at(1).caption, QStringLiteral("Poliçe"));
+    QCOMPARE(fields.at(2).type, QStringLiteral("Sayı"));
+    QCOMPARE(fields.at(9).caption, QStringLiteral("Özel Tanım10"));
+    QVERIFY(m_prompt.shown.isEmpty());
+}
+
+QTEST_MAIN(TestPhonebookPage)
+#include "tst_phonebookpage.moc"

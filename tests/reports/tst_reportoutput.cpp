@@ -1,0 +1,483 @@
+// The report page's printing, spreadsheet export and status chart.
+#include "reportpagerig.h"
+
+#include "controls/tavxpbutton.h"
+#include "core/sheets/spreadsheetreader.h"
+#include "reports/frmgrafik.h"
+#include "reports/reportprint.h"
+#include "ui/waitbox.h"
+
+#include <QBarSet>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+std::unique_ptr<QPrinter> pdfPrinter(const QString &path)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    return printer;
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Page texts of a PDF, form feed between pages.
+QStringList pdfPages(const QString &path)
+{
+    QStringList pages = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+                            .split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// "x y" of the first word equal to `word` on page 1, in points, from pdftotext -bbox.
+QPointF wordAt(const QString &bbox, const QString &word, int occurrence = 0)
+{
+    static const QRegularExpression re(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    int seen = 0;
+    for (auto it = re.globalMatch(bbox); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3) == word && seen++ == occurrence)
+            return {m.captured(1).toDouble(), m.captured(2).toDouble()};
+    }
+    return {-1, -1};
+}
+
+QList<ReportPrint::Row> printRows(int count);
+
+// The page texts of `count` rows printed into a PDF; empty when printing failed.
+QStringList printedPages(int count)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
+    auto printer = pdfPrinter(pdf);
+    if (!ReportPrint::Yazdir(*printer, printRows(count)))
+        return {};
+    return pdfPages(pdf);
+}
+
+QList<ReportPrint::Row> printRows(int count)
+{
+    static const char *const statuses[] = {"İletildi", "Zaman Aşımı", "Beklemede", "Reddedildi"};
+    QList<ReportPrint::Row> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QStringLiteral("M%1").arg(i + 1), QStringLiteral("53212%1").arg(i, 5, 10, QLatin1Char('0')),
+                     QStringLiteral("Şükrü%1").arg(i + 1), QStringLiteral("Öztürkoğlu"), QString(),
+                     QString::fromUtf8(statuses[i % 4])});
+    return rows;
+}
+
+} // namespace
+
+class TestReportOutput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusColumn_data();
+    void statusColumn();
+    void printsTwoPages();
+    void printLayout();
+    void printsThreePages();
+    void flows_data();
+    void flows();
+    void exportColumns_data();
+    void exportColumns();
+    void exportsDeliveredRowsOfEveryPage();
+    void exportTwoSheets();
+    void chart();
+
+private:
+    // A report on the tab: tab 0 package 100001, tab 1 the first two days of
+    // March, tab 2 the history of 5321234560.
+    static void fetch(ReportPageRig &rig, int tab)
+    {
+        frmSMSReport &page = *rig.page;
+        if (tab == 0) {
+            rig.child<QTableView>("DataGrid1")->selectRow(1);
+            page.raporGoruntule(frmSMSReport::PackageTab);
+        } else if (tab == 1) {
+            rig.child<QTabWidget>("SSTab1")->setCurrentIndex(1);
+            rig.child<QDateEdit>("DTPicker1")->setDate(QDate(2024, 3, 1));
+            rig.child<QDateEdit>("DTPicker2")->setDate(QDate(2024, 3, 2));
+            page.raporGoruntule(frmSMSReport::DateRangeTab);
+        } else {
+            rig.child<QTabWidget>("SSTab1")->setCurrentIndex(2);
+            rig.child<QLineEdit>("Text21")->setText(QStringLiteral("5321234560"));
+            rig.child<QDateEdit>("DTPicker3")->setDate(QDate(2024, 3, 1));
+            page.NumaraRaporCek();
+        }
+    }
+    static QList<const char *> checks(int tab)
+    {
+        return tab == 0 ? QList<const char *>{"Check1", "Check2", "Check3", "Check4"}
+                        : QList<const char *>{"Check5", "Check6", "Check7", "Check8"};
+    }
+};
+
+void TestReportOutput::statusColumn_data()
+{
+    QTest::addColumn<QString>("durum");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("1") << "1" << "Beklemede";
+    QTest::newRow("3") << "3" << "İletildi";
+    QTest::newRow("5") << "5" << "Zaman Aşımı";
+    QTest::newRow("6") << "6" << "Reddedildi";
+    QTest::newRow("2") << "2" << "2";
+    QTest::newRow("word") << "İletildi" << "İletildi";
+}
+
+void TestReportOutput::statusColumn()
+{
+    QFETCH(QString, durum);
+    QFETCH(QString, printed);
+    QCOMPARE(ReportPrint::statusColumn(durum), printed);
+}
+
+void TestReportOutput::printsTwoPages()
+{
+    const QStringList pages = printedPages(51);
+    QCOMPARE(pages.size(), 2);
+    for (const QString &page : pages) {
+        for (const char *title : {"TimerID", "GSM Numarası", "Soyad", "Mesaj Gönderim Tarihi", "Mesaj Durumu"})
+            QVERIFY2(page.contains(QString::fromUtf8(title)), title);
+    }
+    const auto rowsOf = [](const QString &page) {
+        QStringList ids;
+        static const QRegularExpression id(QStringLiteral("^\\s*(M\\d+)\\s"), QRegularExpression::MultilineOption);
+        for (auto it = id.globalMatch(page); it.hasNext();)
+            ids << it.next().captured(1);
+        return ids;
+    };
+    const QStringList first = rowsOf(pages[0]);
+    QCOMPARE(first.size(), 50);
+    QCOMPARE(first.first(), QStringLiteral("M1"));
+    QCOMPARE(first.last(), QStringLiteral("M50"));
+    QCOMPARE(rowsOf(pages[1]), QStringList{QStringLiteral("M51")});
+    QVERIFY(pages[0].contains(QStringLiteral("Şükrü1")));
+    QVERIFY(pages[0].contains(QStringLiteral("Öztürkoğlu")));
+    QVERIFY(pages[0].contains(QStringLiteral("İletildi")));
+    QVERIFY(pages[0].contains(QStringLiteral("Zaman Aşımı")));
+    // The date column stays blank: the surname is followed by the status.
+    static const QRegularExpression blankDate(QStringLiteral("Öztürkoğlu\\s+(İletildi|Zaman Aşımı|Beklemede|Reddedildi)"));
+    QCOMPARE(int(pages[0].count(blankDate)), 50);
+}
+
+void TestReportOutput::printLayout()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
+    auto printer = pdfPrinter(pdf);
+    QVERIFY(ReportPrint::Yazdir(*printer, printRows(3)));
+    const QString bbox = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QPointF first = wordAt(bbox, QStringLiteral("TimerID"));
+    QVERIFY(first.x() >= 0);
+    // Titles at the table's x, in points (20 twips each) from the first one.
+    const QList<std::pair<QString, double>> titles = {{QStringLiteral("GSM"), 1300}, {QStringLiteral("Ad"), 2600},
+                                                      {QStringLiteral("Soyad"), 5100}, {QStringLiteral("Mesaj"), 7600}};
+    for (const auto &[word, x] : titles) {
+        const QPointF at = wordAt(bbox, word);
+        QVERIFY2(qAbs(at.x() - first.x() - (x - 150) / 20.0) <= 1.0, qPrintable(word));
+        QVERIFY2(qAbs(at.y() - first.y()) <= 1.0, qPrintable(word));
+    }
+    QVERIFY(qAbs(wordAt(bbox, QStringLiteral("Mesaj"), 1).x() - first.x() - (9600 - 150) / 20.0) <= 1.0);
+    // Rows 320 twips (16 pt) apart.
+    const QPointF m1 = wordAt(bbox, QStringLiteral("M1"));
+    const QPointF m2 = wordAt(bbox, QStringLiteral("M2"));
+    const QPointF m3 = wordAt(bbox, QStringLiteral("M3"));
+    QVERIFY(qAbs(m2.y() - m1.y() - 16.0) <= 1.0);
+    QVERIFY(qAbs(m3.y() - m2.y() - 16.0) <= 1.0);
+    QVERIFY(qAbs(m1.y() - first.y() - (320 - 50) / 20.0) <= 1.0);
+}
+
+void TestReportOutput::printsThreePages()
+{
+    const QStringList pages = printedPages(120);
+    QCOMPARE(pages.size(), 3);
+    static const QRegularExpression id(QStringLiteral("^[ ]*M\\d+ "), QRegularExpression::MultilineOption);
+    QCOMPARE(int(pages[0].count(id)), 50);
+    QCOMPARE(int(pages[1].count(id)), 50);
+    QCOMPARE(int(pages[2].count(id)), 20);
+}
+
+void TestReportOutput::flows_data()
+{
+    QTest::addColumn<QString>("op"); // print, export
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("file");
+    const int info = int(Prompt::Icon::Information), error = int(Prompt::Icon::Critical),
+              question = int(Prompt::Icon::Question);
+    const QString u = QStringLiteral("Uyarı");
+    const QString printTitle = QStringLiteral("Textoria rapor yazdırma");
+    const QString noPrinter = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir yazıcı "
+                                             "olmayabilir ya da yazıcınız kapalı olabilir.");
+    for (int tab : {0, 1}) {
+        auto row = [&](const char *op, const char *what) -> QTestData & {
+            return QTest::addRow("%s-t%d-%s", op, tab, what) << QString::fromLatin1(op) << tab << QString::fromLatin1(what);
+        };
+        row("print", "empty") << "Yazıcıya gönderilecek rapor bulunamadı." << u << info << false << false;
+        row("print", "hidden") << "Yazıcıya gönderilecek rapor bulunamadı." << u << info << true << false;
+        row("print", "noTick") << "Lütfen yazıcıya göndermek istediğiniz durum bilgilerini seçin" << "Textoria" << info
+                               << true << false;
+        row("print", "no") << "Mesaj Raporlarını Yazıcıya Göndermek İstediğinizden Eminmisiniz" << u << question << true
+                           << false;
+        row("print", "noPrinter") << noPrinter << printTitle << error << true << false;
+        row("print", "unwritable") << noPrinter << printTitle << error << true << false;
+        row("print", "success") << "Yazdırma işlemi başarıyla tamamlandı" << printTitle << info << false << true;
+        row("export", "empty") << "Excel'e gönderilecek rapor bulunamadı." << u << info << false << false;
+        row("export", "hidden") << "Excel'e gönderilecek rapor bulunamadı." << u << info << true << false;
+        row("export", "noTick") << "Lütfen Excel dosyası olarak kaydetmek istediğiniz durum bilgilerini seçin"
+                                << "Textoria" << info << true << false;
+        row("export", "no") << "Mesaj Raporlarını Excele Kopyalamak İstediğinizden Eminmisiniz" << u << question << true
+                            << false;
+        row("export", "cancel") << "" << "" << 0 << true << false;
+        row("export", "unwritable") << "Başlık bilgileri oluşturulamadı" << u << error << true << false;
+        row("export", "success") << "Excel Dosyasına Veri Aktarımı Tamamlanmıştır" << "Kestrum Yöneticisi" << info
+                                 << false << true;
+    }
+    QTest::newRow("print-t1-closed") << "print" << 1 << "closed" << "Önce Rapor Çekmelisiniz" << u << info << false
+                                     << false;
+    QTest::newRow("export-t1-closed") << "export" << 1 << "closed" << "Önce Rapor Çekmelisiniz" << u << info << false
+                                      << false;
+    QTest::newRow("export-t2-empty") << "export" << 2 << "empty" << "Excel'e aktarılacak rapor bulunamadı." << u << info
+                                     << false << false;
+    QTest::newRow("export-t2-no") << "export" << 2 << "no" << "Mesaj Raporlarını Excele Kopyalamak İstediğinizden Eminmisiniz"
+                                  << u << question << true << false;
+    QTest::newRow("export-t2-cancel") << "export" << 2 << "cancel" << "" << "" << 0 << true << false;
+    QTest::newRow("export-t2-success") << "export" << 2 << "success" << "Excel Dosyasına Veri Aktarımı Tamamlanmıştır"
+                                       << "Kestrum Yöneticisi" << info << false << true;
+}
+
+void TestReportOutput::flows()
+{
+    QFETCH(QString, op);
+    QFETCH(int, tab);
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(bool, kept);
+    QFETCH(bool, file);
+
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    QTemporaryDir dir;
+    const QString target = situation == u"unwritable" ? dir.filePath(QStringLiteral("yok/rapor"))
+                                                      : dir.filePath(QStringLiteral("rapor"));
+    const QString output = target + (op == u"print" ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"));
+    page.setPrinterFactory([&]() -> std::unique_ptr<QPrinter> {
+        if (situation == u"noPrinter")
+            return nullptr;
+        return pdfPrinter(output);
+    });
+
+    if (situation == u"closed") {
+        rig.child<QTabWidget>("SSTab1")->setCurrentIndex(1);
+        rig.replyNext(17, QStringLiteral("18"));
+        page.raporGoruntule(frmSMSReport::DateRangeTab);
+        rig.prompt.clear();
+    } else if (situation == u"empty") {
+        rig.child<QTabWidget>("SSTab1")->setCurrentIndex(tab);
+    } else if (situation == u"hidden") {
+        rig.replyNext(tab == 0 ? 11 : 17, QStringLiteral("1 5321234560 3\n"));
+        fetch(rig, tab);
+        for (int i = 0; i < 3; ++i)
+            rig.child<QCheckBox>(checks(tab)[i])->setChecked(false);
+    } else {
+        fetch(rig, tab);
+        if (situation == u"noTick") {
+            for (const char *c : checks(tab))
+                rig.child<QCheckBox>(c)->setChecked(false);
+        }
+    }
+    QCOMPARE(rig.prompt.texts(), QStringList());
+    const int rowsBefore = page.reportList().totalCount();
+
+    if (situation == u"no")
+        rig.prompt.queueAnswer(Prompt::Answer::No);
+    if (op == u"export" && situation != u"cancel")
+        rig.prompt.queuePath(output);
+    if (op == u"print")
+        page.RaporYazdir(frmSMSReport::Tab(tab));
+    else
+        page.ExceleGonder(frmSMSReport::Tab(tab));
+
+    if (message.isEmpty()) {
+        QCOMPARE(rig.prompt.shown.last().kind, QStringLiteral("save"));
+    } else {
+        QVERIFY2(rig.prompt.last()->text.endsWith(message), qPrintable(rig.prompt.last()->text));
+        QCOMPARE(rig.prompt.last()->title, title);
+        QCOMPARE(int(rig.prompt.last()->icon), icon);
+    }
+    if (situation == u"closed")
+        QVERIFY(!page.reportList().isOpen());
+    else if (kept)
+        QCOMPARE(page.reportList().totalCount(), rowsBefore);
+    else
+        QCOMPARE(page.reportList().totalCount(), 0);
+    if (!kept && situation != u"closed") {
+        for (const char *p : {"zibPager1", "zibPager2", "zibPager3"})
+            QCOMPARE(rig.pagerText(p), QStringLiteral("1/0"));
+    }
+    QCOMPARE(QFileInfo::exists(output), file);
+    if (op == u"export")
+        QCOMPARE(rig.shell.calls.size(), file ? 1 : 0);
+    QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
+}
+
+void TestReportOutput::exportColumns_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("header");
+    QTest::addColumn<QStringList>("firstRow");
+    QTest::newRow("package") << 0 << QStringList{"GsmNo", "Ad", "Soyad", "Durum"}
+                             << QStringList{"5321234560", "Ali", "Yılmaz", "İletildi"};
+    QTest::newRow("date-range") << 1 << QStringList{"MsgID", "GsmNo", "Ad", "Soyad", "Durum"}
+                                << QStringList{"100001-1", "5321234560", "Ali", "Yılmaz", "İletildi"};
+    QTest::newRow("number") << 2 << QStringList{"MSGID", "Tarih"} << QStringList{"100001", "01.03.2024 10:15:00"};
+}
+
+void TestReportOutput::exportColumns()
+{
+    QFETCH(int, tab);
+    QFETCH(QStringList, header);
+    QFETCH(QStringList, firstRow);
+    ReportPageRig rig;
+    QVERIFY(rig.addContact(QStringLiteral("5321234560"), QStringLiteral("Ali"), QStringLiteral("Yılmaz")));
+    frmSMSReport &page = rig.open();
+    fetch(rig, tab);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
+    rig.prompt.queuePath(path);
+    page.ExceleGonder(frmSMSReport::Tab(tab));
+    SpreadsheetReader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+    SpreadsheetReader::Table table;
+    QVERIFY(reader.readSheet(0, &table));
+    QCOMPARE(table.header, header);
+    QCOMPARE(table.rows.first(), firstRow);
+    QCOMPARE(table.rows.size(), tab == 0 ? 10 : tab == 1 ? 12 : 2);
+}
+
+void TestReportOutput::exportsDeliveredRowsOfEveryPage()
+{
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    // 60 rows over three pages; every third delivered.
+    rig.replyNext(11, ReportPageRig::report(60, [](int i) { return i % 3 == 0 ? 3 : 2; }));
+    page.raporGoruntule(frmSMSReport::PackageTab);
+    for (const char *c : {"Check1", "Check3", "Check4"})
+        rig.child<QCheckBox>(c)->setChecked(false);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
+    rig.prompt.queuePath(path);
+    page.ExceleGonder(frmSMSReport::PackageTab);
+    SpreadsheetReader reader;
+    QVERIFY(reader.open(path));
+    SpreadsheetReader::Table table;
+    QVERIFY(reader.readSheet(0, &table));
+    QCOMPARE(table.rows.size(), 20);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(table.rows[i].value(0), QStringLiteral("53212%1").arg(i * 3, 5, 10, QLatin1Char('0')));
+        QCOMPARE(table.rows[i].value(3), QStringLiteral("İletildi"));
+    }
+    QCOMPARE(table.rows.last().value(0), QStringLiteral("5321200057"));
+}
+
+void TestReportOutput::exportTwoSheets()
+{
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    rig.replyNext(11, ReportPageRig::report(65536, [](int) { return 3; }));
+    page.raporGoruntule(frmSMSReport::PackageTab);
+    QCOMPARE(page.reportList().totalCount(), 65536);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
+    rig.prompt.queuePath(path);
+    page.ExceleGonder(frmSMSReport::PackageTab);
+    SpreadsheetReader reader;
+    QVERIFY(reader.open(path));
+    QCOMPARE(reader.sheetNames(), (QStringList{"Sayfa1", "Sayfa2"}));
+    SpreadsheetReader::Table second;
+    QVERIFY(reader.readSheet(1, &second));
+    QCOMPARE(second.header, (QStringList{"GsmNo", "Ad", "Soyad", "Durum"}));
+    QCOMPARE(second.rows.size(), 1);
+}
+
+void TestReportOutput::chart()
+{
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    page.GrafikGoster();
+    QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("Görüntülenecek grafik rapor bulunamadı.")});
+    rig.prompt.clear();
+    fetch(rig, 0); // 100001: delivered 5, timed out 1, pending 2, rejected 2
+    rig.child<QCheckBox>("Check1")->setChecked(false);
+    rig.child<QCheckBox>("Check2")->setChecked(false);
+    rig.child<QCheckBox>("Check3")->setChecked(false); // only rejected shown
+
+    QList<QList<qreal>> seen;
+    QStringList categories;
+    for (int opening = 0; opening < 2; ++opening) {
+        QTimer::singleShot(0, this, [&] {
+            auto *chart = qobject_cast<frmGrafik *>(QApplication::activeModalWidget());
+            QVERIFY(chart);
+            QCOMPARE(chart->windowTitle(), QStringLiteral("Grafik Göster"));
+            QCOMPARE(chart->size(), QSize(524, 424));
+            categories = chart->categories();
+            QList<qreal> values;
+            for (int i = 0; i < 4; ++i)
+                values << chart->barSet()->at(i);
+            seen << values;
+            emit chart->findChild<TavXpButton *>(QStringLiteral("TavXpButton1"))->Click();
+        });
+        page.GrafikGoster();
+    }
+    QCOMPARE(categories, (QStringList{"İletildi", "İletilmedi", "Beklemede", "Reddedildi"}));
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0], (QList<qreal>{5, 1, 2, 2}));
+    QCOMPARE(seen[1], seen[0]);
+
+    // Every row hidden: no chart, though the counts are there.
+    rig.child<QCheckBox>("Check4")->setChecked(false);
+    rig.child<QCheckBox>("Check2")->setChecked(true);
+    rig.replyNext(11, QStringLiteral("1 5321234567 2\n"));
+    page.raporGoruntule(frmSMSReport::PackageTab);
+    for (const char *c : {"Check1", "Check3", "Check4"})
+        rig.child<QCheckBox>(c)->setChecked(false);
+    page.GrafikGoster();
+    QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("Görüntülenecek grafik rapor bulunamadı.")});
+
+    // After a successful export the report is gone.
+    rig.prompt.clear();
+    fetch(rig, 0);
+    QTemporaryDir dir;
+    rig.prompt.queuePath(dir.filePath(QStringLiteral("rapor.xlsx")));
+    page.ExceleGonder(frmSMSReport::PackageTab);
+    rig.prompt.clear();
+    page.GrafikGoster();
+    QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("Görüntülenecek grafik rapor bulunamadı.")});
+    QCOMPARE(rig.pages.frmGrafik.a1, 5); // the counts stay for the next report
+}
+
+QTEST_MAIN(TestReportOutput)
+#include "tst_reportoutput.moc"
