@@ -132,6 +132,7 @@ void frmInteractiveGraf::GrafikRef()
     auto *values = new QValueAxis;
     values->setRange(0, top);
     values->setLabelFormat(QStringLiteral("%d"));
+    values->setTickCount(qMin(top, 5) + 1); // whole numbers only
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
 }

@@ -8,9 +8,19 @@
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
 #include "phonebook/contactstore.h"
+#include "phonebook/frmgrupkisiekle.h"
 #include "phonebook/frmteldefkisi.h"
+#include "phonebook/frmyenigrup.h"
+#include "phonebook/groupstore.h"
+#include "phonebook/phonebookexport.h"
+#include "core/appstate.h"
+#include "core/platform/shell.h"
+#include "core/sheets/spreadsheetexport.h"
+#include "ui/folderpicker.h"
+#include "ui/waitbox.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
+#include "ui/namefilter.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 
@@ -71,8 +81,11 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     connect(m_ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { m_contacts->sortByColumn(column); });
     connect(m_ui->DataGrid1, &QAbstractItemView::doubleClicked, this, &frmTelDef::editByDoubleClick);
-    connect(m_ui->Text1, &QLineEdit::textChanged, this, [this] { nameFilterChanged(true); });
-    connect(m_ui->Text2, &QLineEdit::textChanged, this, [this] { nameFilterChanged(false); });
+    auto *nameFilter = new NameFilter(m_ui->Text1, m_ui->Check1, m_ui->Text2, m_ui->Check2, m_contacts, this);
+    connect(nameFilter, &NameFilter::applied, this, [this](bool filtered) {
+        m_ui->TavXpButton5->setCaption(filtered ? allCaption : advancedCaption);
+        grid1ayar();
+    });
     connect(m_ui->SSTab1, &QTabWidget::currentChanged, this, &frmTelDef::closeSearch);
 
     connect(m_ui->TavXpButton1, &TavXpButton::Click, this, &frmTelDef::addContact);
@@ -83,6 +96,25 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     connect(m_ui->TavXpButton6, &TavXpButton::Click, this, &frmTelDef::importData);
     connect(m_ui->TavXpButton16, &TavXpButton::Click, this, &frmTelDef::sendSms);
     connect(m_ui->TavXpButton15, &TavXpButton::Click, this, &frmTelDef::smsReport);
+
+    connect(m_ui->TavXpButton8, &TavXpButton::Click, this, &frmTelDef::newGroup);
+    connect(m_ui->TavXpButton9, &TavXpButton::Click, this, &frmTelDef::deleteGroup);
+    connect(m_ui->TavXpButton13, &TavXpButton::Click, this, &frmTelDef::renameGroup);
+    connect(m_ui->TavXpButton20, &TavXpButton::Click, this, &frmTelDef::deleteAllGroups);
+    connect(m_ui->TavXpButton10, &TavXpButton::Click, this, &frmTelDef::addMembers);
+    connect(m_ui->TavXpButton11, &TavXpButton::Click, this, &frmTelDef::removeMembers);
+    connect(m_ui->TavXpButton14, &TavXpButton::Click, this, &frmTelDef::removeAllMembers);
+    connect(m_ui->TavXpButton19, &TavXpButton::Click, this, &frmTelDef::searchInGroup);
+    connect(m_ui->TavXpButton7, &TavXpButton::Click, this, &frmTelDef::exportContacts);
+    connect(m_ui->TavXpButton12, &TavXpButton::Click, this, &frmTelDef::exportMembers);
+    connect(m_ui->TavXpButton18, &TavXpButton::Click, this, &frmTelDef::exportEveryGroup);
+    connect(m_ui->DataGrid3->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { m_members->sortByColumn(column); });
+    // Every read of the member list keeps its layout (widths, the hidden id).
+    connect(m_members, &QAbstractItemModel::modelReset, this, [this] {
+        frmSorgu::memberGridLayout(m_ui->DataGrid3);
+        m_ui->DataGrid3->setColumnHidden(m_members->record().indexOf(QStringLiteral("id")), true);
+    });
 
     connect(m_groups, &QAbstractItemModel::modelReset, this, [this] {
         if (m_groups->rowCount() > 0)
@@ -219,7 +251,7 @@ void frmTelDef::Grid2Ayar()
     m_ui->DataGrid2->setColumnHidden(0, true);
     m_ui->DataGrid2->setColumnWidth(1, 123); // 1850 twips
     const QModelIndex current = m_ui->DataGrid2->currentIndex();
-    const qint64 group = current.isValid() ? m_groups->record(current.row()).value(0).toLongLong() : 0;
+    const qint64 group = std::max<qint64>(0, currentGroupId());
     Db::OpenDatabase();
     m_members->setBaseCondition(QStringLiteral("KisiGrup.grupid = ?"), {group});
     m_members->reload();
@@ -229,33 +261,6 @@ void frmTelDef::Grid2Ayar()
     frmSorgu::memberGridLayout(m_ui->DataGrid3);
     m_ui->DataGrid3->setColumnHidden(m_members->record().indexOf(QStringLiteral("id")), true);
     KayitSayGoster();
-}
-
-void frmTelDef::nameFilterChanged(bool firstName)
-{
-    QLineEdit *box = firstName ? m_ui->Text1 : m_ui->Text2;
-    QCheckBox *check = firstName ? m_ui->Check1 : m_ui->Check2;
-    check->setChecked(!box->text().isEmpty());
-    if (!m_ui->Check1->isChecked() && !m_ui->Check2->isChecked()) {
-        m_contacts->setConditions({});
-        m_ui->TavXpButton5->setCaption(advancedCaption);
-        grid1ayar();
-        return;
-    }
-    QList<ContactCondition> conditions;
-    if (m_ui->Check1->isChecked()) {
-        if (m_ui->Text1->text().isEmpty())
-            return;
-        conditions.append({QStringLiteral("Ad"), ContactCondition::Op::Prefix, m_ui->Text1->text()});
-    }
-    if (m_ui->Check2->isChecked()) {
-        if (m_ui->Text2->text().isEmpty())
-            return;
-        conditions.append({QStringLiteral("Soyad"), ContactCondition::Op::Prefix, m_ui->Text2->text()});
-    }
-    m_contacts->setConditions(conditions);
-    m_ui->TavXpButton5->setCaption(allCaption);
-    grid1ayar();
 }
 
 void frmTelDef::reloadAfterChange(bool keepContactId)
@@ -408,4 +413,284 @@ void frmTelDef::smsReport()
         row < 0 ? QString() : NullToEmpty(m_contacts->value(row, QStringLiteral("GsmNo")));
     if (m_ctx.navigator)
         m_ctx.navigator->AttachForm(QStringLiteral("frmSMSReport"));
+}
+
+qint64 frmTelDef::currentGroupId() const
+{
+    const QModelIndex current = m_ui->DataGrid2->currentIndex();
+    return current.isValid() ? m_groups->record(current.row()).value(0).toLongLong() : -1;
+}
+
+void frmTelDef::runGroupDialog(const QString &state, const QString &name, qint64 id)
+{
+    {
+        frmYeniGrup dialog(m_ctx, this);
+        dialog.SetGrupUpdInsState(state, name, id);
+        dialog.exec();
+    }
+    Db::CloseDatabase();
+    Db::OpenDatabase();
+    GrupGetir(); // the first group in name order is selected
+    Grid2Ayar();
+}
+
+void frmTelDef::newGroup()
+{
+    runGroupDialog(QStringLiteral("ins"), QString(), -1);
+}
+
+void frmTelDef::renameGroup()
+{
+    const qint64 id = currentGroupId();
+    if (id < 0) {
+        m_ctx.prompt->message(QStringLiteral("Tanımlı bir grup bulunamadı."), warn, Prompt::Icon::Information);
+        return;
+    }
+    runGroupDialog(QStringLiteral("upd"), m_groups->record(m_ui->DataGrid2->currentIndex().row()).value(1).toString(), id);
+}
+
+void frmTelDef::deleteGroup()
+{
+    const qint64 id = currentGroupId();
+    if (id < 0) {
+        m_ctx.prompt->message(QStringLiteral("Tanımlı bir grup bulunamadı."), warn, Prompt::Icon::Information);
+        return;
+    }
+    if (m_ctx.prompt->message(QStringLiteral("Seçili grubu silmek istediğinizden emin misiniz"), warn,
+                              Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    Db::OpenDatabase();
+    if (!GroupStore(Db::DbConnection()).remove(id)) {
+        m_ctx.prompt->message(QStringLiteral("Bir hata oluştu lütfen tekrar deneyiniz"), warn, Prompt::Icon::Critical);
+        return;
+    }
+    Db::CloseDatabase();
+    Db::OpenDatabase();
+    GrupGetir();
+    Grid2Ayar();
+}
+
+void frmTelDef::deleteAllGroups()
+{
+    if (m_ctx.prompt->message(QStringLiteral("Grupların tümünü silmek istiyor musunuz?"), QStringLiteral("Grupları sil"),
+                              Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    if (currentGroupId() < 0) {
+        m_ctx.prompt->message(QStringLiteral("Tanımlı grup bulunamadı."), warn, Prompt::Icon::Information);
+        return;
+    }
+    Db::OpenDatabase();
+    if (!GroupStore(Db::DbConnection()).removeAll())
+        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    GrupGetir();
+    Grid2Ayar();
+}
+
+void frmTelDef::reopenAndReloadMembers()
+{
+    Db::CloseDatabase();
+    Db::OpenDatabase();
+    Grid2Ayar();
+}
+
+void frmTelDef::addMembers()
+{
+    const qint64 id = currentGroupId();
+    if (id < 0)
+        return;
+    {
+        frmGrupKisiEkle dialog(m_ctx, id, this);
+        dialog.exec();
+    }
+    reopenAndReloadMembers(); // the same group stays selected
+}
+
+void frmTelDef::removeMembers()
+{
+    if (m_members->rowCount() == 0)
+        return;
+    const QModelIndexList rows = m_ui->DataGrid3->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        m_ctx.prompt->message(QStringLiteral("Gruptan çıkartmak istediğiniz kayıt ya da kayıtları seçiniz"), warn,
+                              Prompt::Icon::Information);
+        return;
+    }
+    const QString question = rows.size() == 1
+                                 ? QStringLiteral("Telefon Defteri Kaydını Gruptan Çıkartmak İstediğinizden Eminmisiniz?")
+                                 : QStringLiteral("Telefon Defteri Kayıtlarını Gruptan Çıkartmak İstediğinizden Eminmisiniz?");
+    if (m_ctx.prompt->message(question, warn, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
+        return;
+    // By the contacts' ids, read before anything changes: a number two
+    // contacts share cannot take the other one out of the group.
+    QList<qint64> ids;
+    for (const QModelIndex &i : rows)
+        ids << m_members->idAt(i.row());
+    Db::OpenDatabase();
+    if (!GroupStore(Db::DbConnection()).removeMembers(currentGroupId(), ids))
+        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    reopenAndReloadMembers();
+}
+
+void frmTelDef::removeAllMembers()
+{
+    if (m_members->rowCount() == 0)
+        return;
+    if (m_ctx.prompt->message(QStringLiteral("Gruba Dahil Olan Kayıtların Tümünü Silmek İstediğinizden Eminmisiniz"), warn,
+                              Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    Db::OpenDatabase();
+    if (!GroupStore(Db::DbConnection()).removeAllMembers(currentGroupId()))
+        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    reopenAndReloadMembers();
+}
+
+void frmTelDef::searchInGroup()
+{
+    const QString caption = m_ui->TavXpButton19->Caption();
+    if (caption == QStringLiteral("Grup İçinde Ara")) {
+        closeSearch();
+        if (!m_ctx.search)
+            return;
+        SearchBinding b;
+        b.frmGelen = this;
+        b.frmName = QStringLiteral("frmTelDefGrup");
+        b.rsGelen = m_members;
+        b.grdGelen = m_ui->DataGrid3;
+        b.onSearched = [this] { m_ui->TavXpButton19->setCaption(allCaption); };
+        m_ctx.search->show(b, true);
+    } else if (caption == allCaption) {
+        Grid2Ayar();
+        m_ui->TavXpButton19->setCaption(QStringLiteral("Grup İçinde Ara"));
+    }
+}
+
+namespace {
+SpreadsheetExport::WaitBox waitBoxOf(AppState &state)
+{
+    SpreadsheetExport::WaitBox wait;
+    wait.setStep = [](const QString &text) {
+        if (frmBekle *box = frmBekle::shared())
+            box->setStepText(text);
+    };
+    wait.close = [] { frmBekle::closeShared(); };
+    wait.progressDone = &state.ProgressDone;
+    wait.progressTotal = &state.ProgressTotal;
+    return wait;
+}
+
+const QString longExport = QStringLiteral("\nBu İşlem Kayıtlarınızın Sayısına Göre 1 ile 30 dk Sürebilir.");
+} // namespace
+
+void frmTelDef::exportList(const QString &question, const std::function<std::optional<RecordSet>()> &rows,
+                           const QString &emptyText)
+{
+    if (m_ctx.prompt->message(question + longExport, warn, Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    const QString path = GetExcelFileToSave(*m_ctx.prompt);
+    if (path.isEmpty())
+        return;
+    Db::OpenDatabase();
+    auto records = rows();
+    const auto heads = PhonebookExport::headings(Db::DbConnection());
+    if (!records || !heads) {
+        m_ctx.prompt->message(m_ctx.state->PendingErrorText, warn, Prompt::Icon::Critical);
+        return;
+    }
+    if (records->recordCount() == 0) {
+        m_ctx.prompt->message(emptyText, warn, Prompt::Icon::Information);
+        return;
+    }
+    setEnabled(false);
+    frmBekle::showShared(*m_ctx.state, true, this);
+    QCoreApplication::processEvents();
+    ExportToExcelAndShow(*records, path, *heads, *m_ctx.prompt, *m_ctx.shell, waitBoxOf(*m_ctx.state));
+    setEnabled(true);
+    frmBekle::closeShared(); // also when the export failed
+}
+
+void frmTelDef::exportContacts()
+{
+    if (m_contacts->rowCount() == 0)
+        return;
+    // Every contact, whatever the list shows.
+    exportList(QStringLiteral("Tüm Kayıtları Excel'e Göndermek İstediğinizden Eminmisiniz"),
+               [] { return PhonebookExport::allContacts(Db::DbConnection()); },
+               QStringLiteral("Telefon Defterinizde Aktarılacak Hiç Kayıt Yok"));
+}
+
+void frmTelDef::exportMembers()
+{
+    if (m_members->rowCount() == 0)
+        return;
+    const qint64 group = currentGroupId();
+    exportList(QStringLiteral("Gruba Bağlı Kayıtları Excel'e Göndermek İstediğinizden Eminmisiniz"),
+               [group] { return PhonebookExport::groupMembers(Db::DbConnection(), group); },
+               QStringLiteral("Grup İçinde Aktarılacak Hiç Kayıt Yok"));
+}
+
+void frmTelDef::exportEveryGroup()
+{
+    if (currentGroupId() < 0) {
+        m_ctx.prompt->message(QStringLiteral("Tanımlı grup bulunamadı."), warn, Prompt::Icon::Information);
+        return;
+    }
+    if (m_ctx.prompt->message(QStringLiteral("Tüm grup kayıtlarının excel dosyası şeklinde kaydedilmesini istediniz. "
+                                             "Bu işlem bir kaç dakika sürebilir.\nDevam etmek istiyor musunuz?"),
+                              QStringLiteral("Tüm Grup kayıtlarını Excel'e aktar"), Prompt::Icon::Question,
+                              Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    // No folder chosen writes nothing (not even into a folder chosen before).
+    frmKlasorSec::strKlasorYolu.clear();
+    const QString folder = frmKlasorSec::pick(*m_ctx.prompt);
+    if (folder.isEmpty())
+        return;
+    GruplariExcelAktar(folder);
+}
+
+void frmTelDef::GruplariExcelAktar(const QString &folder)
+{
+    Db::OpenDatabase();
+    QSqlDatabase db = Db::DbConnection();
+    if (ContactStore(db).contactCount() <= 0) {
+        m_ctx.prompt->message(QStringLiteral("Aktarılacak kayıt bulunamadı."), QStringLiteral("Textoria"),
+                              Prompt::Icon::Information);
+        return;
+    }
+    const auto heads = PhonebookExport::headings(db);
+    const auto groups = Sql::rows(db, QStringLiteral("SELECT id, Grup FROM Grup ORDER BY id"));
+    if (!heads || !groups) {
+        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+        return;
+    }
+    frmBekle::showShared(*m_ctx.state, false, this);
+    QSet<QString> used;
+    int failed = 0;
+    for (const Sql::Row &g : *groups) {
+        auto members = PhonebookExport::groupMembers(db, g.value(0).toLongLong());
+        QCoreApplication::processEvents();
+        if (frmBekle *box = frmBekle::shared())
+            box->setWindowTitle(g.value(1).toString() + QStringLiteral(".xls dosyası oluşturuluyor..."));
+        if (!members) {
+            ++failed;
+            continue;
+        }
+        if (members->recordCount() == 0)
+            continue; // no file for a group without members
+        const QString path = PhonebookExport::groupFilePath(folder, g.value(1).toString(), &used);
+        if (path.isEmpty() || !ExportToExcel(*members, path, *heads, *m_ctx.prompt, waitBoxOf(*m_ctx.state)))
+            ++failed;
+        QCoreApplication::processEvents();
+    }
+    frmBekle::closeShared();
+    QString done = QStringLiteral("Kayıt aktarma işlemi tamamlandı.");
+    if (failed > 0)
+        done += QStringLiteral("\n%1 dosya yazılamadı.").arg(failed);
+    m_ctx.prompt->message(done, QStringLiteral("Textoria"), Prompt::Icon::Information);
+    if (m_ctx.shell)
+        m_ctx.shell->openFile(folder);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/db/recordset.h"
 #include "ui/page.h"
+
+#include <functional>
+#include <optional>
 
 #include <memory>
 
@@ -52,6 +56,23 @@ public:
     void sendSms();
     void smsReport();
 
+    // Commands of the groups tab.
+    void newGroup();
+    void renameGroup();
+    void deleteGroup();
+    void deleteAllGroups();
+    void addMembers();
+    void removeMembers();
+    void removeAllMembers();
+    void searchInGroup();
+    qint64 currentGroupId() const;
+
+    // The spreadsheet exports.
+    void exportContacts();
+    void exportMembers();
+    void exportEveryGroup();
+    void GruplariExcelAktar(const QString &folder);
+
     ContactListModel *contacts() const { return m_contacts; }
     ContactListModel *members() const { return m_members; }
     QSqlQueryModel *groups() const { return m_groups; }
@@ -61,11 +82,15 @@ public:
     void setCurrentContactRow(int row);
 
 private:
-    void nameFilterChanged(bool firstName);
     void closeSearch();
     // After a change: the lists read again and laid out (the Part's page reload).
     void reloadAfterChange(bool keepContactId);
     void runEditor(qint64 id, bool minimise);
+    // One of the two single-file exports: question, save dialog, rows, file.
+    void exportList(const QString &question, const std::function<std::optional<RecordSet>()> &rows,
+                    const QString &emptyText);
+    void runGroupDialog(const QString &state, const QString &name, qint64 id);
+    void reopenAndReloadMembers();
     QString pictureFolder() const;
 
     AppContext &m_ctx;

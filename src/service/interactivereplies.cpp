@@ -109,7 +109,7 @@ std::optional<QString> InteractiveReplies::keywordReply(const Received &message)
     const qsizetype blank = text.indexOf(Blank);
     const QString keyword = blank < 0 ? text : trimBlanks(text.left(blank));
     const QString rest = blank < 0 ? QString() : trimBlanks(text.mid(blank));
-    // An apostrophe made the original's query fail: such a message gets no reply.
+    // A message with an apostrophe where a rule searches gets no reply (and leaves no rows).
     if (keyword.contains(Apostrophe))
         return std::nullopt;
 

@@ -47,15 +47,8 @@ bool ContactListModel::run(QString *error)
             *error = QStringLiteral("unknown column in the filter");
         return false;
     }
-    QString order = m_defaultOrder;
-    if (!m_sortColumn.isEmpty()) {
-        QString col = Sql::quoteIdentifier(m_sortColumn);
-        if (!m_qualifier.isEmpty())
-            col = Sql::quoteIdentifier(m_qualifier) + QLatin1Char('.') + col;
-        order = col + QStringLiteral(" COLLATE TR ASC, ") + m_defaultOrder;
-    }
     QSqlQuery q(db);
-    if (!q.prepare(m_select + *where + QStringLiteral(" ORDER BY ") + order)) {
+    if (!q.prepare(m_select + *where + orderClause())) {
         if (error)
             *error = q.lastError().text();
         return false;
@@ -69,6 +62,39 @@ bool ContactListModel::run(QString *error)
     }
     setQuery(std::move(q));
     return true;
+}
+
+QString ContactListModel::orderClause() const
+{
+    if (m_sortColumn.isEmpty())
+        return QStringLiteral(" ORDER BY ") + m_defaultOrder;
+    QString col = Sql::quoteIdentifier(m_sortColumn);
+    if (!m_qualifier.isEmpty())
+        col = Sql::quoteIdentifier(m_qualifier) + QLatin1Char('.') + col;
+    return QStringLiteral(" ORDER BY ") + col + QStringLiteral(" COLLATE TR ASC, ") + m_defaultOrder;
+}
+
+std::optional<QList<qint64>> ContactListModel::allIds(QString *error) const
+{
+    QSqlDatabase db = Db::listConnection(error);
+    QVariantList binds;
+    const auto where = whereClause(&binds);
+    if (!db.isOpen() || !where)
+        return std::nullopt;
+    const QString id = m_qualifier.isEmpty() ? Sql::quoteIdentifier(m_idColumn)
+                                             : Sql::quoteIdentifier(m_qualifier) + QLatin1Char('.') + Sql::quoteIdentifier(m_idColumn);
+    QString select = m_select;
+    const int from = select.indexOf(QLatin1String(" FROM "), 0, Qt::CaseInsensitive);
+    if (from < 0)
+        return std::nullopt;
+    const auto rows = Sql::rows(db, QStringLiteral("SELECT ") + id + select.mid(from) + *where + orderClause(), binds, error);
+    if (!rows)
+        return std::nullopt;
+    QList<qint64> ids;
+    ids.reserve(rows->size());
+    for (const Sql::Row &r : *rows)
+        ids << r.value(0).toLongLong();
+    return ids;
 }
 
 bool ContactListModel::reload(QString *error)

@@ -42,6 +42,8 @@ public:
     // The row showing contact `id`, fetching further rows as needed; -1 when absent.
     int rowOfId(qint64 id);
     void fetchAllRows();
+    // The ids of every row the list holds now, in its order, read in one query.
+    std::optional<QList<qint64>> allIds(QString *error = nullptr) const;
 
     // SearchableList
     void clearFilterAndRequery() override;
@@ -49,6 +51,7 @@ public:
 
 private:
     bool run(QString *error);
+    QString orderClause() const;
     std::optional<QString> whereClause(QVariantList *binds) const;
 
     QString m_select;

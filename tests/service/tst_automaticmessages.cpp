@@ -88,6 +88,8 @@ void TestAutomaticMessages::expansion_data()
     QTest::newRow("lowerCaseColumnNotDotted") << "[##dgun##]" << " 05031980" << "05031980";
     QTest::newRow("captionDate") << "[##Üyelik##]" << " 01.02.2025" << "01.02.2025";
     QTest::newRow("captionTurkishCapitals") << "[##MÜŞTERİ NO##]" << " A-100" << "A-100";
+    QTest::newRow("captionWithApostrophe") << "[##Eş'in adı##]" << " Ece" << "Ece";
+    QTest::newRow("captionAlsoAColumnIsTheColumn") << "[##Ad##]" << " Ali" << "Ali";
     QTest::newRow("unknownVanishes") << "A[##Yok##]B" << "AB" << "AB";
     QTest::newRow("emptyValueVanishes") << "A[##Fax##]B" << "AB" << "AB";
     QTest::newRow("twice") << "[##Ad##][##Ad##]" << " Ali Ali" << "AliAli";
@@ -105,8 +107,10 @@ void TestAutomaticMessages::expansion()
     const QSqlDatabase db = Db::DbConnection();
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Müşteri No', type = 'Text' WHERE name = 'cf01'")));
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Üyelik', type = 'Tarih' WHERE name = 'cf03'")));
-    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Sehir, DGun, cf01, cf03) VALUES "
-                                         "('5321234567', 'Ali', 'İzmir', '05031980', 'A-100', '01022025')")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Eş''in adı' WHERE name = 'cf04'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Ad' WHERE name = 'cf05'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Sehir, DGun, cf01, cf03, cf04, cf05) VALUES "
+                                         "('5321234567', 'Ali', 'İzmir', '05031980', 'A-100', '01022025', 'Ece', 'X')")));
     const auto schema = Placeholders::ContactFieldSchema::read(db);
     QVERIFY(schema);
     const auto row = m_rig->rows(QStringLiteral("SELECT * FROM TelDef")).first();
@@ -236,12 +240,13 @@ void TestAutomaticMessages::customDateGreetings()
     const QSqlDatabase db = Db::DbConnection();
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Üye''lik', type = 'Tarih' WHERE name = 'cf03'")));
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Kimlik', name = 'DGun' WHERE name = 'cf04'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Numara', name = 'id' WHERE name = 'cf05'")));
     QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO OtoMsgCustF (CustFName, Msg) VALUES ('Kimlik', 'x'), "
-                                         "('ÜYE''LİK', 'Üyeliğiniz [##Ad##]'), ('Yok', 'y')")));
+                                         "('ÜYE''LİK', 'Üyeliğiniz [##Ad##]'), ('Yok', 'y'), ('Numara', 'z')")));
     QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun, cf03) VALUES ('5321111111', 'Can', '02031990', "
                                          "'02032020'), ('5322222222', 'Nur', '', '03032020')")));
     run();
-    // A caption whose name is no custom column (here DGun) is skipped: Can's birthday
+    // A caption whose name is no custom column (DGun, id) is skipped: Can's birthday
     // does not get the custom greeting "x".
     QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321111111", "Üyeliğiniz Can"}}));
     QCOMPARE(days(), QStringList{"2026-03-02"});

@@ -114,12 +114,17 @@ void TestServiceGateway::everyReplyEmptiesTheBasket_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("param");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("accepted") << "" << "" << "ID";
-    QTest::newRow("refused01") << "reply" << "01" << "01";
-    QTest::newRow("credit02") << "reply" << "02" << "02";
-    QTest::newRow("untrimmed") << "reply" << " 04 \n" << " 04 \n";
-    QTest::newRow("errorPage") << "html500" << "" << QString::fromLatin1(ProviderSimulator::Html500Page);
-    QTest::newRow("noReply") << "drop" << "" << "-1";
+    QTest::addColumn<int>("outcome");
+    const int taken = int(GatewayProtocol::SendOutcome::Taken), notTaken = int(GatewayProtocol::SendOutcome::NotTaken),
+              unknown = int(GatewayProtocol::SendOutcome::Unknown);
+    QTest::newRow("accepted") << "" << "" << "ID" << taken;
+    QTest::newRow("refused01") << "reply" << "01" << "01" << notTaken;
+    QTest::newRow("credit02") << "reply" << "02" << "02" << notTaken;
+    QTest::newRow("untrimmed") << "reply" << " 04 \n" << " 04 \n" << notTaken;
+    QTest::newRow("lowerCaseId") << "reply" << "id 5" << "id 5" << notTaken;
+    QTest::newRow("errorPage") << "html500" << "" << QString::fromLatin1(ProviderSimulator::Html500Page) << notTaken;
+    QTest::newRow("noReply") << "drop" << "" << "-1" << unknown;
+    QTest::newRow("connectionRefused") << "refused" << "" << "-1" << notTaken;
 }
 
 void TestServiceGateway::everyReplyEmptiesTheBasket()
@@ -127,19 +132,25 @@ void TestServiceGateway::everyReplyEmptiesTheBasket()
     QFETCH(QString, kind);
     QFETCH(QString, param);
     QFETCH(QString, reply);
-    if (!kind.isEmpty())
+    QFETCH(int, outcome);
+    if (kind == QLatin1String("refused"))
+        m_sim.stopListening();
+    else if (!kind.isEmpty())
         m_sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, 200, 1});
     Pellora::Gateway gateway(settings(), m_pool);
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("b"), QStringLiteral("5332223344")));
-    const QString got = gateway.sendsms(User, Password, QString(), QString());
+    const auto got = gateway.send(User, Password, QString(), QString());
     if (reply == QLatin1String("ID"))
-        QVERIFY2(got.startsWith(QLatin1String("ID ")), qPrintable(got));
+        QVERIFY2(got.reply.startsWith(QLatin1String("ID ")), qPrintable(got.reply));
     else
-        QCOMPARE(got, reply);
+        QCOMPARE(got.reply, reply);
+    QCOMPARE(int(got.outcome), outcome);
     QCOMPARE(gateway.SmsBasket().totalCount(), 0);
     // The next send has nothing to repeat.
     QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
+    if (kind == QLatin1String("refused"))
+        QVERIFY(m_sim.resumeListening());
 }
 
 namespace {

@@ -1,14 +1,17 @@
 // Seeds a throw-away data folder and saves pictures of the phone-book windows:
 //   phonebook-shots OUTDIR
 // writes OUTDIR/phonebook.png (the page with 50 contacts and the search window
-// beside it), searchwindow.png and editor.png.
+// beside it), searchwindow.png, editor.png, groups.png and addmembers.png.
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "phonebook/frmteldef.h"
+#include "phonebook/frmgrupkisiekle.h"
 #include "phonebook/frmteldefkisi.h"
+#include "core/appstate.h"
+#include <QTabWidget>
 #include "ui/appcontext.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
@@ -51,6 +54,9 @@ int main(int argc, char **argv)
                    QStringLiteral("15031980"), QStringLiteral("0 Rh+"), QStringLiteral("01022020"),
                    QStringLiteral("Atatürk Bulvarı No: %1 Çankaya").arg(i)});
     Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir'),('Müşteriler')"));
+    Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, 1 FROM TelDef WHERE id % 3 = 0"));
+    AppState state;
+    ctx.state = &state;
 
     frmTelDef page(ctx);
     page.load();
@@ -70,6 +76,15 @@ int main(int argc, char **argv)
     p.end();
     both.save(QDir(out).filePath(QStringLiteral("phonebook.png")));
     search.close();
+    page.findChild<QTabWidget *>(QStringLiteral("SSTab1"))->setCurrentIndex(1);
+    app.processEvents();
+    page.grab().save(QDir(out).filePath(QStringLiteral("groups.png")));
+    {
+        frmGrupKisiEkle add(ctx, 1);
+        add.show();
+        app.processEvents();
+        add.grab().save(QDir(out).filePath(QStringLiteral("addmembers.png")));
+    }
     frmTelDefKisi editor(ctx, 3);
     editor.show();
     app.processEvents();

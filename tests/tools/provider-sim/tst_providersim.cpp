@@ -44,6 +44,7 @@ private slots:
     void refusedWithBadPauseKeepsListening();
     void refusedReopens();
     void demoAnswersTheCurrentVersion();
+    void inboundKeepUnreadAndEcho();
 };
 
 void TestProviderSim::masksPasswords_data()
@@ -179,6 +180,41 @@ void TestProviderSim::demoAnswersTheCurrentVersion()
     QVERIFY(fixtures.start());
     QCOMPARE(post(fixtures.baseUrl(), QStringLiteral("/getClientConfig.asp?Action=3&Company=DEMO01"), "0").body,
              QByteArray("3.6"));
+}
+
+void TestProviderSim::inboundKeepUnreadAndEcho()
+{
+    ProviderSimulator sim;
+    QVERIFY(sim.start());
+    auto control = [&](const QString &path, const QByteArray &json) {
+        return post(sim.baseUrl(), path, json, "application/json").status;
+    };
+    const QByteArray unread = "<GathrixMain><UserName>u</UserName><PassWord>p</PassWord><Action>0</Action>"
+                              "<List>REC UNREAD</List></GathrixMain>";
+    auto list = [&] { return QString::fromUtf8(post(sim.baseUrl(), QStringLiteral("/xmlapi.aspx"), unread).body); };
+
+    QCOMPARE(control(QStringLiteral("/_sim/account"), R"({"kind":"inbound","user":"u","password":"p"})"), 200);
+    QCOMPARE(control(QStringLiteral("/_sim/inbound/keepunread"), R"({"on":true})"), 200);
+    QCOMPARE(control(QStringLiteral("/_sim/inbound"), R"({"user":"u","gsmno":"5321111111","msgbody":"a"})"), 200);
+    // Listed and still unread: the next list has it again, with the same id.
+    const QString first = list();
+    QVERIFY2(first.contains(QLatin1String("<msgbody>a</msgbody>")), qPrintable(first));
+    QCOMPARE(list(), first);
+    QCOMPARE(control(QStringLiteral("/_sim/inbound/keepunread"), R"({"on":false})"), 200);
+    QCOMPARE(list(), first);
+    QCOMPARE(list(), QStringLiteral("ok 08"));
+
+    // Every SMS the gateway takes for the echo number comes back from it.
+    QCOMPARE(control(QStringLiteral("/_sim/inbound/echo"), R"({"number":"5329998877","user":"u"})"), 200);
+    const QByteArray send = "<MainmsgBody><UserName>demo-DEMO01</UserName><PassWord>demo123</PassWord><Action>1</Action>"
+                            "<Messages><Message><Mesgbody>yankı</Mesgbody><Number>5329998877</Number></Message>"
+                            "<Message><Mesgbody>başka</Mesgbody><Number>5321111111</Number></Message></Messages>"
+                            "<Originator></Originator><SDate></SDate></MainmsgBody>";
+    const HttpResult sent = post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), send);
+    QVERIFY2(sent.body.startsWith("ID "), sent.body.constData());
+    const QString echoed = list();
+    QVERIFY2(echoed.contains(QStringLiteral("<gsmno>5329998877</gsmno><msgbody>yankı</msgbody>")), qPrintable(echoed));
+    QVERIFY(!echoed.contains(QStringLiteral("başka")));
 }
 
 QTEST_GUILESS_MAIN(TestProviderSim)

@@ -1,0 +1,183 @@
+// The phone book on 100,000 contacts with every field filled:
+//   baseline   a bare QSqlQuery reading every row of TelDef
+//   (a)        opening the page to the first painted grid
+//   (b)        one keystroke of the live name filter (mean and worst of several)
+//   (c)        opening the contact editor on a contact
+//   (d)        "Tümünü aktar" of every contact into a group, against a bare
+//              INSERT loop in one transaction
+//
+//   QT_QPA_PLATFORM=offscreen bench_phonebook [--rows N]
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "phonebook/frmteldef.h"
+#include "phonebook/frmteldefkisi.h"
+#include "phonebook/groupstore.h"
+#include "ui/appcontext.h"
+#include "ui/pagestates.h"
+#include "ui/searchwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+void seed(QSqlDatabase db, int rows)
+{
+    static const char *names[] = {"Ayşe", "Mehmet", "Çağrı", "İlknur", "Şükrü", "Gülşen", "Ömer", "Işıl", "Ali", "Zeynep"};
+    static const char *cities[] = {"İstanbul", "Ankara", "İzmir", "Muğla", "Çanakkale", "Şanlıurfa"};
+    Sql::Transaction tx(db);
+    tx.begin();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO TelDef (GsmNo,Ad,Soyad,Adres,Sehir,Telefon,Fax,EMail,DGun,EvYil,cf01,cf02,cf03,"
+                             "cf04,cf05,cf06,cf07,cf08,cf09,cf10,resim,RejectedNumber) "
+                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    for (int r = 0; r < rows; ++r) {
+        q.addBindValue(QStringLiteral("53%1").arg(r, 8, 10, QLatin1Char('0')));
+        q.addBindValue(QString::fromUtf8(names[(r * 7) % 10]) + QString::number(r % 1000));
+        q.addBindValue(QStringLiteral("Yılmaz%1").arg(r % 997));
+        q.addBindValue(QStringLiteral("Atatürk Cad. No:%1 Kat:%2").arg(r % 300).arg(r % 9));
+        q.addBindValue(QString::fromUtf8(cities[r % 6]));
+        q.addBindValue(QStringLiteral("0212%1").arg(r % 10000000, 7, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("0216%1").arg(r % 10000000, 7, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("kisi%1@ornek.com.tr").arg(r));
+        q.addBindValue(QStringLiteral("15031980"));
+        q.addBindValue(QStringLiteral("01022005"));
+        for (int k = 1; k <= 10; ++k)
+            q.addBindValue(QStringLiteral("değer %1-%2").arg(k).arg(r));
+        q.addBindValue(QStringLiteral(""));
+        q.addBindValue(QStringLiteral("0"));
+        if (!q.exec() && r == 0)
+            std::printf("seed failed: %s\n", qPrintable(q.lastError().text()));
+    }
+    tx.commit();
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int rows = 100000;
+    const QStringList args = app.arguments();
+    if (const int i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
+        rows = args.at(i + 1).toInt();
+
+    QTemporaryDir dir;
+    qputenv("TEXTORIA_HOME", dir.path().toLocal8Bit());
+    Db::setDatabasePath(QDir(dir.path()).filePath(QStringLiteral("data.mdb")));
+    Db::OpenDatabase();
+    QSqlDatabase db = Db::DbConnection();
+    seed(db, rows);
+    const qint64 groupId = GroupStore(db).create(QStringLiteral("Hepsi")).value_or(0);
+    std::printf("contacts: %d\n", Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"))->toInt());
+
+    {
+        QSqlDatabase fresh = Db::listConnection();
+        QElapsedTimer t;
+        t.start();
+        QSqlQuery q(fresh);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT * FROM TelDef"));
+        qint64 chars = 0;
+        while (q.next()) {
+            for (int c = 0; c < 23; ++c)
+                chars += q.value(c).toString().size();
+        }
+        std::printf("baseline: bare QSqlQuery over every row: %.1f ms (%lld characters)\n", ms(t), chars);
+    }
+
+    ScriptedPrompt prompt;
+    SystemClock clock;
+    PageStates states;
+    AppContext ctx;
+    ctx.prompt = &prompt;
+    ctx.clock = &clock;
+    ctx.pages = &states;
+    SearchWindowHost search(ctx);
+    ctx.search = &search;
+
+    auto *page = new frmTelDef(ctx);
+    {
+        QElapsedTimer t;
+        t.start();
+        page->load();
+        page->show();
+        page->findChild<QTableView *>(QStringLiteral("DataGrid1"))->viewport()->grab();
+        std::printf("(a) page open to first painted grid: %.1f ms\n", ms(t));
+    }
+    {
+        auto *box = page->findChild<QLineEdit *>(QStringLiteral("Text1"));
+        auto *grid = page->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+        const QStringList typed{"A", "Al", "Ali", "Ali1", "Ali12", "Ş", "Şü", "z", "ze", "Ç", "Ça", "x"};
+        double worst = 0, total = 0;
+        for (const QString &text : typed) {
+            QElapsedTimer t;
+            t.start();
+            box->setText(text);
+            grid->viewport()->grab();
+            const double took = ms(t);
+            worst = std::max(worst, took);
+            total += took;
+        }
+        box->clear();
+        std::printf("(b) live filter keystroke: mean %.1f ms, worst %.1f ms over %lld keystrokes\n",
+                    total / typed.size(), worst, qlonglong(typed.size()));
+    }
+    {
+        const qint64 id = rows / 2;
+        QElapsedTimer t;
+        t.start();
+        auto *editor = new frmTelDefKisi(ctx, id, page);
+        editor->show();
+        editor->grab();
+        std::printf("(c) contact editor opened on a contact: %.1f ms\n", ms(t));
+        delete editor;
+    }
+    delete page;
+
+    if (groupId > 0) {
+        QSqlDatabase w = Db::DbConnection();
+        QElapsedTimer t;
+        t.start();
+        {
+            Sql::Transaction tx(w);
+            tx.begin();
+            QSqlQuery q(w);
+            q.prepare(QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"));
+            for (int id = 1; id <= rows; ++id) {
+                q.addBindValue(id);
+                q.addBindValue(groupId + 1000);
+                q.exec();
+            }
+            tx.commit();
+        }
+        const double bare = ms(t);
+        Sql::exec(w, QStringLiteral("DELETE FROM KisiGrup"));
+        AppState state;
+        QList<qint64> ids;
+        for (int id = 1; id <= rows; ++id)
+            ids << id;
+        t.restart();
+        const auto added = GroupStore(w).addMembers(groupId, ids, &state.CancelRequested, [] {});
+        const double ours = ms(t);
+        std::printf("(d) add every contact to a group: bare INSERT loop %.1f ms, Tümünü aktar %.1f ms (%.2fx, %lld rows)\n",
+                    bare, ours, ours / bare, qlonglong(added.value_or(-1)));
+    }
+    Db::removeDbConnection();
+    return 0;
+}

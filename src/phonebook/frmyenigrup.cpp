@@ -1,0 +1,64 @@
+#include "phonebook/frmyenigrup.h"
+#include "ui_frmyenigrup.h"
+
+#include "core/db/database.h"
+#include "core/platform/prompt.h"
+#include "phonebook/groupstore.h"
+#include "ui/appcontext.h"
+
+frmYeniGrup::frmYeniGrup(AppContext &ctx, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_ctx(ctx),
+      m_ui(std::make_unique<Ui::frmYeniGrup>())
+{
+    m_ui->setupUi(this);
+    setFixedSize(size());
+    connect(m_ui->TavXpButton1, &TavXpButton::Click, this, [this] {
+        if (save())
+            accept();
+    });
+    connect(m_ui->TavXpButton2, &TavXpButton::Click, this, &QDialog::reject);
+}
+
+frmYeniGrup::~frmYeniGrup() = default;
+
+void frmYeniGrup::SetGrupUpdInsState(const QString &Durum, const QString &GrupAdi, qint64 id)
+{
+    m_durum = Durum;
+    m_grupAdi = GrupAdi;
+    m_id = id;
+    m_ui->Text1->setText(Durum == QLatin1String("upd") ? GrupAdi : QString());
+}
+
+bool frmYeniGrup::save()
+{
+    const QString name = m_ui->Text1->text();
+    if (name.isEmpty()) {
+        m_ctx.prompt->message(QStringLiteral("Grup Adı Boş Geçilemez"), QStringLiteral("Uyar"), Prompt::Icon::Information);
+        m_ui->Text1->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const bool insert = m_durum == QLatin1String("ins");
+    const bool update = m_durum == QLatin1String("upd");
+    QString error;
+    Db::OpenDatabase(&error);
+    GroupStore store(Db::DbConnection());
+    // A rename may keep the group's own name (in any letter case).
+    const auto taken = store.nameTaken(name, update ? m_id : -1, &error);
+    if (!taken) {
+        m_ctx.prompt->message(QStringLiteral("Dosyadan okuma hatası"), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        return false;
+    }
+    if (*taken) {
+        m_ctx.prompt->message(name + QStringLiteral(" İsminde Bir Grup Zaten Mevcut"), QStringLiteral("Uyarı"),
+                              Prompt::Icon::Information);
+        return false;
+    }
+    const bool written = insert ? store.create(name, &error).has_value()
+                                : (update ? store.rename(m_id, name, &error) : true);
+    if (!written) {
+        m_ctx.prompt->message(QStringLiteral("Dosyaya yazma hatası"), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        return false;
+    }
+    Db::CloseDatabase();
+    return true;
+}

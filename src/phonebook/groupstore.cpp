@@ -1,0 +1,114 @@
+#include "phonebook/groupstore.h"
+
+#include "core/db/sqlutil.h"
+#include "core/text/turkishtext.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+constexpr int batchRows = 1000;
+} // namespace
+
+std::optional<qint64> GroupStore::create(const QString &name, QString *error) const
+{
+    if (!Sql::exec(m_db, QStringLiteral("INSERT INTO Grup (Grup) VALUES (?)"), {name}, error))
+        return std::nullopt;
+    return Sql::lastInsertId(m_db);
+}
+
+bool GroupStore::rename(qint64 id, const QString &name, QString *error) const
+{
+    return Sql::exec(m_db, QStringLiteral("UPDATE Grup SET Grup = ? WHERE id = ?"), {name, id}, error);
+}
+
+std::optional<bool> GroupStore::nameTaken(const QString &name, qint64 exceptId, QString *error) const
+{
+    const auto n = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM Grup WHERE tr_fold(Grup) = ? AND id <> ?"),
+                               {TurkishText::fold(name), exceptId}, error);
+    if (!n)
+        return std::nullopt;
+    return n->toInt() > 0;
+}
+
+bool GroupStore::remove(qint64 id, QString *error) const
+{
+    Sql::Transaction tx(m_db);
+    return tx.begin(error) && Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup WHERE grupid = ?"), {id}, error)
+           && Sql::exec(m_db, QStringLiteral("DELETE FROM Grup WHERE id = ?"), {id}, error) && tx.commit(error);
+}
+
+bool GroupStore::removeAll(QString *error) const
+{
+    Sql::Transaction tx(m_db);
+    return tx.begin(error) && Sql::exec(m_db, QStringLiteral("DELETE FROM Grup"), {}, error)
+           && Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup"), {}, error) && tx.commit(error);
+}
+
+std::optional<int> GroupStore::addMembers(qint64 group, const QList<qint64> &contactIds, const bool *cancel,
+                                          const std::function<void()> &yield, QString *error,
+                                          qint64 yieldEveryMs) const
+{
+    QSqlQuery insert(m_db);
+    if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"))) {
+        if (error)
+            *error = insert.lastError().text();
+        return std::nullopt;
+    }
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    int done = 0;
+    while (done < contactIds.size()) {
+        Sql::Transaction tx(m_db);
+        if (!tx.begin(error))
+            return std::nullopt;
+        const int end = std::min<int>(int(contactIds.size()), done + batchRows);
+        bool failed = false;
+        for (; done < end; ++done) {
+            if (cancel && *cancel)
+                break;
+            if (yield && sinceYield.elapsed() >= yieldEveryMs) {
+                yield(); // "Vazgeç" handled here still lets this contact in
+                sinceYield.restart();
+            }
+            insert.addBindValue(contactIds.at(done));
+            insert.addBindValue(group);
+            if (!insert.exec()) {
+                if (error)
+                    *error = insert.lastError().text();
+                failed = true;
+                break;
+            }
+        }
+        // The rows before a stop or a failure stay in the group.
+        if (!tx.commit(failed ? nullptr : error) || failed)
+            return std::nullopt;
+        if (cancel && *cancel)
+            break;
+    }
+    return done;
+}
+
+bool GroupStore::removeMembers(qint64 group, const QList<qint64> &contactIds, QString *error) const
+{
+    Sql::Transaction tx(m_db);
+    if (!tx.begin(error))
+        return false;
+    for (qint64 id : contactIds) {
+        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup WHERE kisiid = ? AND grupid = ?"), {id, group}, error))
+            return false;
+    }
+    return tx.commit(error);
+}
+
+bool GroupStore::removeAllMembers(qint64 group, QString *error) const
+{
+    return Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup WHERE grupid = ?"), {group}, error);
+}
+
+int GroupStore::memberCount(qint64 group) const
+{
+    const auto n = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid = ?"), {group});
+    return n ? n->toInt() : -1;
+}

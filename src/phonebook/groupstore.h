@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Groups (Grup) and memberships (KisiGrup). Group and contact ids are 64-bit
+// everywhere. A membership pair is unique (schema), so adding a contact twice
+// leaves one row.
+class GroupStore
+{
+public:
+    explicit GroupStore(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // The new group's id.
+    std::optional<qint64> create(const QString &name, QString *error = nullptr) const;
+    bool rename(qint64 id, const QString &name, QString *error = nullptr) const;
+    // Whether a group of this name exists, letters compared after Turkish case
+    // folding ("ŞUBE" is "şube"); `exceptId` leaves one group out.
+    std::optional<bool> nameTaken(const QString &name, qint64 exceptId = -1, QString *error = nullptr) const;
+    // The group's memberships, then the group.
+    bool remove(qint64 id, QString *error = nullptr) const;
+    // Every group and every membership (rows pointing at no group included).
+    bool removeAll(QString *error = nullptr) const;
+
+    // Adds the contacts to the group in list order. Before each contact it
+    // looks at *cancel and stops when set; `yield` lets the message loop run
+    // (at most every `yieldEveryMs`). Rows go in batches, each one
+    // transaction; a stop or a failure keeps every row added before it. The
+    // number of contacts passed through; nothing on a failure (error set).
+    std::optional<int> addMembers(qint64 group, const QList<qint64> &contactIds, const bool *cancel,
+                                  const std::function<void()> &yield, QString *error = nullptr,
+                                  qint64 yieldEveryMs = 15) const;
+    // Ends the memberships of these contacts (by id) in the group.
+    bool removeMembers(qint64 group, const QList<qint64> &contactIds, QString *error = nullptr) const;
+    bool removeAllMembers(qint64 group, QString *error = nullptr) const;
+    int memberCount(qint64 group) const;
+
+private:
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,378 @@
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "phonebook/frmgrupkisiekle.h"
+#include "phonebook/frmteldef.h"
+#include "phonebook/frmyenigrup.h"
+#include "phonebook/groupstore.h"
+#include "support/contactseed.h"
+#include "support/testdatabase.h"
+#include "ui/appcontext.h"
+#include "ui/contactlistmodel.h"
+#include "ui/pagestates.h"
+#include "ui/searchwindow.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QHash>
+#include <QTest>
+
+#include "controls/tavxpbutton.h"
+
+class TestGroups : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void commandsByGroupState_data();
+    void commandsByGroupState();
+    void removeMarkedMembersById();
+    void removeAllMembersUnderSearch();
+    void groupName_data();
+    void groupName();
+    void renameKeepsOwnName();
+    void addAllCancelled_data();
+    void addAllCancelled();
+    void addSelected();
+    void addDialogFilter();
+    void deleteGroupSelectsFirst();
+
+private:
+    frmTelDef *makePage();
+    QStringList memberNames(frmTelDef *page);
+    void selectGroup(frmTelDef *page, const QString &name);
+    void markMembers(frmTelDef *page, const QStringList &names);
+
+    std::unique_ptr<TestDatabase> m_db;
+    ScriptedPrompt m_prompt;
+    FakeClock m_clock;
+    AppState m_state;
+    PageStates m_states;
+    AppContext m_ctx;
+    std::unique_ptr<SearchWindowHost> m_search;
+    std::unique_ptr<frmTelDef> m_page;
+};
+
+void TestGroups::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+    m_prompt.clear();
+    m_state = {};
+    m_ctx = {};
+    m_ctx.prompt = &m_prompt;
+    m_ctx.clock = &m_clock;
+    m_ctx.state = &m_state;
+    m_ctx.pages = &m_states;
+    m_search = std::make_unique<SearchWindowHost>(m_ctx);
+    m_ctx.search = m_search.get();
+}
+
+void TestGroups::cleanup()
+{
+    m_page.reset();
+    m_search.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_db.reset();
+}
+
+frmTelDef *TestGroups::makePage()
+{
+    m_page = std::make_unique<frmTelDef>(m_ctx);
+    m_page->load();
+    return m_page.get();
+}
+
+QStringList TestGroups::memberNames(frmTelDef *page)
+{
+    QStringList out;
+    for (int r = 0; r < page->members()->rowCount(); ++r)
+        out << page->members()->value(r, QStringLiteral("Ad")).toString();
+    return out;
+}
+
+void TestGroups::selectGroup(frmTelDef *page, const QString &name)
+{
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("DataGrid2"));
+    for (int r = 0; r < page->groups()->rowCount(); ++r) {
+        if (page->groups()->index(r, 1).data().toString() == name)
+            grid->setCurrentIndex(page->groups()->index(r, 1));
+    }
+}
+
+void TestGroups::markMembers(frmTelDef *page, const QStringList &names)
+{
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("DataGrid3"));
+    grid->clearSelection();
+    for (int r = 0; r < page->members()->rowCount(); ++r) {
+        if (names.contains(page->members()->value(r, QStringLiteral("Ad")).toString()))
+            grid->selectionModel()->select(page->members()->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+void TestGroups::commandsByGroupState_data()
+{
+    QTest::addColumn<int>("groups"); // 0: none, 1: one without members, 2: one with three members
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("membershipsLeft");
+
+    QTest::newRow("none-add-members") << 0 << "addMembers" << QStringList{} << 0;
+    QTest::newRow("none-rename") << 0 << "renameGroup" << QStringList{"Tanımlı bir grup bulunamadı."} << 0;
+    QTest::newRow("none-delete") << 0 << "deleteGroup" << QStringList{"Tanımlı bir grup bulunamadı."} << 0;
+    QTest::newRow("none-delete-all") << 0 << "deleteAllGroups"
+                                     << QStringList{"Grupların tümünü silmek istiyor musunuz?", "Tanımlı grup bulunamadı."} << 0;
+    QTest::newRow("empty-remove") << 1 << "removeMembers" << QStringList{} << 0;
+    QTest::newRow("empty-remove-all") << 1 << "removeAllMembers" << QStringList{} << 0;
+    QTest::newRow("three-remove-unmarked") << 2 << "removeMembers"
+                                           << QStringList{"Gruptan çıkartmak istediğiniz kayıt ya da kayıtları seçiniz"} << 3;
+    QTest::newRow("three-remove-all") << 2 << "removeAllMembers"
+                                      << QStringList{"Gruba Dahil Olan Kayıtların Tümünü Silmek İstediğinizden Eminmisiniz"} << 0;
+    QTest::newRow("three-delete-group") << 2 << "deleteGroup"
+                                        << QStringList{"Seçili grubu silmek istediğinizden emin misiniz"} << 0;
+}
+
+void TestGroups::commandsByGroupState()
+{
+    QFETCH(int, groups);
+    QFETCH(QString, command);
+    QFETCH(QStringList, messages);
+    QFETCH(int, membershipsLeft);
+    QSqlDatabase db = m_db->db();
+    if (groups > 0) {
+        const qint64 g = ContactSeed::group(db, "Ankara");
+        for (int i = 0; groups == 2 && i < 3; ++i)
+            ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}, {"Ad", "K"}}), g);
+    }
+    frmTelDef *page = makePage();
+    const QHash<QString, void (frmTelDef::*)()> commands{
+        {"addMembers", &frmTelDef::addMembers},       {"renameGroup", &frmTelDef::renameGroup},
+        {"deleteGroup", &frmTelDef::deleteGroup},     {"deleteAllGroups", &frmTelDef::deleteAllGroups},
+        {"removeMembers", &frmTelDef::removeMembers}, {"removeAllMembers", &frmTelDef::removeAllMembers}};
+    QVERIFY(commands.contains(command));
+    (page->*commands.value(command))();
+    QCOMPARE(m_prompt.texts(), messages);
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), membershipsLeft);
+    QCOMPARE(page->findChild<QLineEdit *>("Text11")->text(), QString::number(membershipsLeft));
+}
+
+void TestGroups::removeMarkedMembersById()
+{
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    const QStringList names{"Ece", "Can", "Ada", "Bora", "Deniz"};
+    QList<qint64> ids;
+    for (const QString &n : names) {
+        // Every member shares one number with a contact outside the group.
+        ids << ContactSeed::contact(db, {{"GsmNo", "5321111111"}, {"Ad", n}, {"Soyad", QString(n).append("oğlu")}});
+        ContactSeed::member(db, ids.last(), g);
+    }
+    const qint64 outsider = ContactSeed::contact(db, {{"GsmNo", "5321111111"}, {"Ad", "Zeki"}});
+    ContactSeed::member(db, outsider, ContactSeed::group(db, "Bursa"));
+    frmTelDef *page = makePage();
+    selectGroup(page, "Ankara");
+    QCOMPARE(memberNames(page), (QStringList{"Ada", "Bora", "Can", "Deniz", "Ece"}));
+    auto *grid = page->findChild<QTableView *>("DataGrid3");
+    QVERIFY(grid->isColumnHidden(page->members()->record().indexOf("id")));
+    emit grid->horizontalHeader()->sectionClicked(2); // Soyad: a re-sort
+    markMembers(page, {"Ece", "Can", "Ada"});
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    page->removeMembers();
+    QCOMPARE(m_prompt.texts(), QStringList{"Telefon Defteri Kayıtlarını Gruptan Çıkartmak İstediğinizden Eminmisiniz?"});
+    QCOMPARE(memberNames(page), (QStringList{"Bora", "Deniz"}));
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 6);
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=?"), {outsider})->toInt(), 1);
+
+    // One marked member asks in the singular; "No" leaves it.
+    markMembers(page, {"Bora"});
+    m_prompt.clear();
+    m_prompt.queueAnswer(Prompt::Answer::No);
+    page->removeMembers();
+    QCOMPARE(m_prompt.texts(), QStringList{"Telefon Defteri Kaydını Gruptan Çıkartmak İstediğinizden Eminmisiniz?"});
+    QCOMPARE(memberNames(page).size(), 2);
+}
+
+void TestGroups::removeAllMembersUnderSearch()
+{
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    for (int i = 0; i < 5; ++i)
+        ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)},
+                                                          {"Ad", i < 2 ? "Ali" : "Veli"}}), g);
+    frmTelDef *page = makePage();
+    page->searchInGroup();
+    frmSorgu *search = m_search->window();
+    QVERIFY(search);
+    search->findChild<QLineEdit *>("Text_2")->setText("Al");
+    search->Ara();
+    QCOMPARE(memberNames(page), (QStringList{"Ali", "Ali"}));
+    QCOMPARE(page->findChild<TavXpButton *>("TavXpButton19")->Caption(), QStringLiteral("Tüm Kayıtlar"));
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    page->removeAllMembers();
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 0);
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 5);
+    page->searchInGroup(); // "Tüm Kayıtlar": read again, caption back
+    QCOMPARE(page->findChild<TavXpButton *>("TavXpButton19")->Caption(), QStringLiteral("Grup İçinde Ara"));
+}
+
+void TestGroups::groupName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("empty") << "" << "Grup Adı Boş Geçilemez" << "Uyar";
+    QTest::newRow("blanks-stored") << "   " << "" << "";
+    QTest::newRow("other-turkish-case") << "ŞUBE" << "ŞUBE İsminde Bir Grup Zaten Mevcut" << "Uyarı";
+    QTest::newRow("dotted-case") << "İZMİR" << "İZMİR İsminde Bir Grup Zaten Mevcut" << "Uyarı";
+    QTest::newRow("apostrophe") << "Ali'nin" << "" << "";
+}
+
+void TestGroups::groupName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+    QSqlDatabase db = m_db->db();
+    ContactSeed::group(db, "şube");
+    ContactSeed::group(db, "izmir");
+    frmYeniGrup dialog(m_ctx);
+    dialog.SetGrupUpdInsState("ins", QString(), -1);
+    dialog.findChild<QLineEdit *>("Text1")->setText(name);
+    QCOMPARE(dialog.save(), message.isEmpty());
+    QCOMPARE(m_prompt.shown.isEmpty() ? QString() : m_prompt.last()->text, message);
+    QCOMPARE(m_prompt.shown.isEmpty() ? QString() : m_prompt.last()->title, title);
+    const int stored = Sql::scalar(Db::listConnection(), QStringLiteral("SELECT count(*) FROM Grup WHERE Grup=?"), {name})->toInt();
+    QCOMPARE(stored, message.isEmpty() ? 1 : (name == "ŞUBE" || name == "İZMİR" || name.isEmpty() ? 0 : 1));
+}
+
+void TestGroups::renameKeepsOwnName()
+{
+    QSqlDatabase db = m_db->db();
+    // Ids past 32,767 stay whole.
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (id, Grup) VALUES (40000, 'Şube')")));
+    ContactSeed::group(db, "Merkez");
+    frmYeniGrup dialog(m_ctx);
+    dialog.SetGrupUpdInsState("upd", "Şube", 40000);
+    QCOMPARE(dialog.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("Şube"));
+    dialog.findChild<QLineEdit *>("Text1")->setText("ŞUBE");
+    QVERIFY(dialog.save()); // its own name in another case
+    QVERIFY(!Db::DbConnection().isOpen()); // closed after a save; the caller reopens it
+    QVERIFY(Db::OpenDatabase());
+    db = Db::DbConnection();
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT Grup FROM Grup WHERE id=40000"))->toString(), QStringLiteral("ŞUBE"));
+    dialog.findChild<QLineEdit *>("Text1")->setText("merkez");
+    QVERIFY(!dialog.save());
+    QCOMPARE(m_prompt.last()->text, QStringLiteral("merkez İsminde Bir Grup Zaten Mevcut"));
+    frmYeniGrup fresh(m_ctx);
+    fresh.SetGrupUpdInsState("ins", QString(), -1);
+    QVERIFY(fresh.findChild<QLineEdit *>("Text1")->text().isEmpty());
+}
+
+void TestGroups::addAllCancelled_data()
+{
+    QTest::addColumn<int>("stopAfter");
+    QTest::newRow("after-1") << 1;
+    QTest::newRow("after-7") << 7;
+}
+
+void TestGroups::addAllCancelled()
+{
+    QFETCH(int, stopAfter);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    QList<qint64> ids;
+    for (int i = 0; i < 20; ++i)
+        ids << ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}});
+    bool cancel = false;
+    int passes = 0;
+    GroupStore store(db);
+    // "Vazgeç" handled while the pass of contact k lets the message loop run.
+    const auto passed = store.addMembers(
+        g, ids, &cancel,
+        [&] {
+            if (++passes == stopAfter)
+                cancel = true;
+        },
+        nullptr, 0);
+    QCOMPARE(*passed, stopAfter); // the pass under way still adds its contact, no later one
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), stopAfter);
+    cancel = false;
+    QCOMPARE(*store.addMembers(g, ids, &cancel, {}), int(ids.size()));
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), int(ids.size())); // a second run adds no duplicate
+}
+
+void TestGroups::addSelected()
+{
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    const qint64 other = ContactSeed::group(db, "Bursa");
+    const qint64 member = ContactSeed::contact(db, {{"GsmNo", "5320000001"}, {"Ad", "Üye"}});
+    ContactSeed::member(db, member, g);
+    const qint64 elsewhere = ContactSeed::contact(db, {{"GsmNo", "5320000002"}, {"Ad", "Başka"}});
+    ContactSeed::member(db, elsewhere, other);
+    ContactSeed::contact(db, {{"GsmNo", "5320000003"}, {"Ad", "Yok"}});
+    frmGrupKisiEkle dialog(m_ctx, g);
+    QCOMPARE(dialog.list()->rowCount(), 2); // every non-member once, members of other groups too
+    dialog.sectiklerimiAktar();
+    QCOMPARE(m_prompt.texts(), QStringList{"Kayıt seçmediniz!"});
+    auto *grid = dialog.findChild<QTableView *>("DataGrid1");
+    grid->selectAll();
+    ContactSeed::member(db, elsewhere, g); // became a member meanwhile
+    dialog.sectiklerimiAktar();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {g})->toInt(), 3);
+}
+
+void TestGroups::addDialogFilter()
+{
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    for (const char *n : {"Ali", "Ayşe", "Veli"})
+        ContactSeed::contact(db, {{"GsmNo", "5320000001"}, {"Ad", n}});
+    frmGrupKisiEkle dialog(m_ctx, g);
+    dialog.findChild<QLineEdit *>("Text_2")->setText("a");
+    dialog.filtrele();
+    QCOMPARE(dialog.list()->rowCount(), 2);
+    m_state.CancelRequested = true;
+    dialog.tumunuAktar();
+    QVERIFY(!m_state.CancelRequested);
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 2);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    frmGrupKisiEkle again(m_ctx, g);
+    again.findChild<QLineEdit *>("Text_2")->setText("a");
+    again.filtrele();
+    again.tumunuAktar();
+    QCOMPARE(m_prompt.texts(), QStringList{"Gruba aktarılacak kayıt bulunamadı."});
+    again.vazgec();
+    QVERIFY(m_state.CancelRequested);
+    QCOMPARE(again.result(), int(QDialog::Rejected));
+}
+
+void TestGroups::deleteGroupSelectsFirst()
+{
+    QSqlDatabase db = m_db->db();
+    const qint64 a = ContactSeed::group(db, "Ankara");
+    const qint64 b = ContactSeed::group(db, "Bursa");
+    ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5320000001"}, {"Ad", "X"}}), a);
+    ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5320000002"}, {"Ad", "Y"}}), b);
+    frmTelDef *page = makePage();
+    QCOMPARE(page->currentGroupId(), a);
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    page->deleteGroup();
+    QCOMPARE(page->currentGroupId(), b);
+    QCOMPARE(memberNames(page), QStringList{"Y"});
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 1);
+}
+
+QTEST_MAIN(TestGroups)
+#include "tst_groups.moc"
