@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/clientconfig.h"
+#include "ui/configreload.h"
 #include "core/net/accountreply.h"
 #include "core/net/gateway.h"
 #include "core/platform/prompt.h"
@@ -34,7 +35,7 @@ Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword,
         return Outcome::EmptyCompany;
     }
 
-    const QString reply = Gateway(*ctx.provider).getinfo(user + QLatin1Char('-') + company, password);
+    const QString reply = Gateway(*ctx.provider, *ctx.buffers).getinfo(user + QLatin1Char('-') + company, password);
     switch (judgeAccountReply(reply)) {
     case AccountCheck::NoConnection:
         prompt.message(QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz"), warning, Prompt::Icon::Critical);

@@ -3,6 +3,7 @@
 #include "core/net/accountreply.h"
 #include "ui/appcontext.h"
 #include "core/db/clientconfig.h"
+#include "ui/configreload.h"
 #include "core/net/gateway.h"
 #include "core/appstate.h"
 #include "ui/brandingfetch.h"
@@ -46,7 +47,7 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
                                                      "olacak şekilde güncellemeniz gerekiyor.");
     }
 
-    const QString reply = Gateway(*ctx.provider).getinfo(user + QLatin1Char('-') + company, password);
+    const QString reply = Gateway(*ctx.provider, *ctx.buffers).getinfo(user + QLatin1Char('-') + company, password);
     switch (judgeAccountReply(reply)) {
     case AccountCheck::ProxyBlocked:
         critical(ctx, QStringLiteral("Mesaj Merkezine İlgili Bilgiler Gönderilemiyor\r\n"

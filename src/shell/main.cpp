@@ -1,3 +1,4 @@
+#include "core/db/database.h"
 #include "core/platform/datafolder.h"
 #include "ui/desktopshell.h"
 #include "core/net/gateway.h"
@@ -28,14 +29,18 @@ int main(int argc, char **argv)
 
     QtPrompt prompt;
     DesktopShell shell;
-    SecretStore secrets(DataFolder::path());
+    // Resolved once, here: nothing else of the program reads the environment for them.
+    const QString dataFolder = DataFolder::path();
+    const ProviderSettings settings = ProviderSettings::fromEnvironment();
+    Db::setDatabasePath(QDir(dataFolder).filePath(QStringLiteral("data.mdb")));
+    SecretStore secrets(dataFolder);
     SystemClock clock;
-    ProviderSettings &settings = providerSettings();
     AppContext ctx;
     ctx.prompt = &prompt;
     ctx.shell = &shell;
     ctx.secrets = &secrets;
     ctx.provider = &settings;
+    ctx.dataFolder = dataFolder;
     ctx.clock = &clock;
     ctx.pelloraProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pellora"));
     TextoriaApp textoria(ctx);
@@ -45,14 +50,15 @@ int main(int argc, char **argv)
     deps.prompt = &prompt;
     deps.shell = &shell;
     deps.secrets = &secrets;
-    deps.accountInfo = [&settings](const QString &user, const QString &password) {
-        return Gateway(settings).getinfo(user, password);
+    deps.accountInfo = [&settings, &textoria](const QString &user, const QString &password) {
+        return Gateway(settings, *textoria.context().buffers).getinfo(user, password);
     };
     deps.loginDialog = [&textoria] {
         frmFirstSettings dialog(textoria.context());
         return dialog.exec() == QDialog::Accepted;
     };
     deps.pelloraProgram = ctx.pelloraProgram;
+    deps.dataFolder = dataFolder;
 
     Startup startup(deps);
     if (startup.run() != Startup::Outcome::ShowMainWindow)

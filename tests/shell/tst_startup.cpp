@@ -154,13 +154,14 @@ void TestStartup::startDecision()
     deps.secrets = f.secrets.get();
     deps.accountInfo = [&](const QString &u, const QString &p) {
         order << QStringLiteral("account:") + u;
-        return Gateway(m_settings).getinfo(u, p);
+        return Gateway(m_settings, f.buffers).getinfo(u, p);
     };
     deps.loginDialog = [&] {
         order << QStringLiteral("dialog:shell-calls=%1").arg(m_shell.calls.size());
         return true;
     };
     deps.pelloraProgram = QStringLiteral("/opt/textoria/pellora");
+    deps.dataFolder = f.db->folder();
     Startup startup(deps);
     QCOMPARE(startup.run(), Startup::Outcome::ShowMainWindow);
 
@@ -180,13 +181,13 @@ void TestStartup::emptyConfigurationAsksForLogin()
     Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
                        [&](const QString &u, const QString &p) {
                            askedUser = u;
-                           return Gateway(m_settings).getinfo(u, p);
+                           return Gateway(m_settings, f.buffers).getinfo(u, p);
                        },
                        [&] {
                            dialogShown = true;
                            return false; // "Vazgeç"
                        },
-                       QStringLiteral("pellora")};
+                       QStringLiteral("pellora"), f.db->folder()};
     Startup startup(deps);
     QCOMPARE(startup.run(), Startup::Outcome::Cancelled);
     QVERIFY(dialogShown);
@@ -200,8 +201,8 @@ void TestStartup::secondInstance()
 {
     storeLogin(QStringLiteral("1"));
     Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
-                       [&](const QString &u, const QString &p) { return Gateway(m_settings).getinfo(u, p); },
-                       [] { return true; }, QStringLiteral("pellora")};
+                       [&](const QString &u, const QString &p) { return Gateway(m_settings, f.buffers).getinfo(u, p); },
+                       [] { return true; }, QStringLiteral("pellora"), f.db->folder()};
     Startup first(deps);
     QCOMPARE(first.run(), Startup::Outcome::ShowMainWindow);
     m_prompt.clear();
