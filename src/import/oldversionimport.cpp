@@ -1,13 +1,12 @@
 #include "import/oldversionimport.h"
 
 #include "core/appstate.h"
+#include "import/contactimport.h"
 #include "import/oldmdbreader.h"
 
-#include <QDate>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -28,26 +27,6 @@ QString textAt(const QVariantList &row, int position)
 QString keyAt(const QVariantList &row, int position)
 {
     return textAt(row, position).trimmed();
-}
-
-// A mobile number as stored: "5" and nine digits.
-bool isMobileNumber(const QString &number)
-{
-    static const QRegularExpression re(QStringLiteral("^5[0-9]{9}$"));
-    return re.match(number).hasMatch();
-}
-
-// Birthdays and anniversaries: a d.M.yyyy date (a time after it dropped) that is a
-// real date becomes ddmmyyyy, as the other imports store it; anything else stays.
-QString storedDate(const QString &value)
-{
-    const QString datePart = value.trimmed().section(QLatin1Char(' '), 0, 0);
-    for (const QString &format : {QStringLiteral("d.M.yyyy"), QStringLiteral("dd.MM.yyyy")}) {
-        const QDate d = QDate::fromString(datePart, format);
-        if (d.isValid())
-            return d.toString(QStringLiteral("ddMMyyyy"));
-    }
-    return value;
 }
 
 // Commits every few rows or milliseconds, so that Pellora writing the same file
@@ -222,7 +201,7 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         for (const QVariantList &row : telDef->rows) {
             const QVariant numberValue = row.value(1);
             const QString number = numberValue.toString().right(10);
-            if (!numberValue.isValid() || !isMobileNumber(number)) {
+            if (!numberValue.isValid() || !isValidImportNumber(number)) {
                 ++m_counts.skipped;
             } else {
                 if (!batch.step(&error))
@@ -236,8 +215,8 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
                     insertContact.bindValue(0, number);
                     for (int position = 2; position <= 8; ++position)
                         insertContact.bindValue(position - 1, textAt(row, position));
-                    insertContact.bindValue(8, storedDate(textAt(row, 9)));
-                    insertContact.bindValue(9, storedDate(textAt(row, 10)));
+                    insertContact.bindValue(8, importDateText(textAt(row, 9)));
+                    insertContact.bindValue(9, importDateText(textAt(row, 10)));
                     if (!insertContact.exec()) {
                         error = insertContact.lastError().text();
                         return failed(QStringLiteral("contact insert"));
