@@ -194,12 +194,13 @@ QString MmsClient::mmsFileName(const QString &filePath)
 
 QString MmsClient::gsmNumbersDocument(const QList<MmsRecipient> &recipients)
 {
-    // Built unescaped: the envelope's writer escapes it once, and the service
-    // reads the unescaped text as a document of its own.
+    // A document of its own (a number's markup characters escaped inside it);
+    // the envelope's writer escapes the whole once more, and the service reads
+    // the unescaped text as that document.
     QString doc = QStringLiteral("<GSMNUMBERS>");
     for (const MmsRecipient &r : recipients) {
         if (r.durum == u"OK")
-            doc += QStringLiteral("<GSM>") + r.gsmNo + QStringLiteral("</GSM>");
+            doc += QStringLiteral("<GSM>") + r.gsmNo.toHtmlEscaped() + QStringLiteral("</GSM>");
     }
     return doc + QStringLiteral("</GSMNUMBERS>");
 }

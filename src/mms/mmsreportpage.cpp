@@ -6,6 +6,7 @@
 #include "core/platform/prompt.h"
 #include "mms/mmsclient.h"
 #include "mms/mmslinks.h"
+#include "mms/mmsservice.h"
 #include "ui/appcontext.h"
 #include "ui/pagestates.h"
 
@@ -52,12 +53,6 @@ void frmMMSREport::ListeAyarla()
     setColumns(m_ui.lw1, {QStringLiteral("GsmNo"), QStringLiteral("Durum")}, {2200, 1500});
 }
 
-MmsClient frmMMSREport::client() const
-{
-    const AppState &s = *m_ctx.state;
-    return MmsClient(*m_ctx.provider, {s.VantrelUserName, s.VantrelCompany, s.VantrelPassword});
-}
-
 void frmMMSREport::info(const QString &text)
 {
     m_ctx.prompt->message(text, Title, Prompt::Icon::Information);
@@ -68,20 +63,10 @@ void frmMMSREport::critical(const QString &text)
     m_ctx.prompt->message(text, Title, Prompt::Icon::Critical);
 }
 
-void frmMMSREport::openWebClientMmsPage()
-{
-    // This page is gone once detached: take what is needed first.
-    AppContext &ctx = m_ctx;
-    const QUrl page = ctx.provider->webClientMmsPage(ctx.state->VantrelCompany, ctx.state->VantrelUserName);
-    ctx.navigator->DetachForm();
-    ctx.pages->frmBrowser.StrUrl = page.toString(QUrl::FullyEncoded);
-    ctx.navigator->AttachForm(QStringLiteral("frmBrowser"));
-}
-
 void frmMMSREport::MMSRaporCek()
 {
     // Only the day counts; the service is given the range as chosen, even backwards.
-    const MmsOutcome o = client().getReport(m_ui.DTPicker3->date(), m_ui.DTPicker4->date());
+    const MmsOutcome o = MmsService::client(m_ctx).getReport(m_ui.DTPicker3->date(), m_ui.DTPicker4->date());
     switch (o.kind) {
     case MmsOutcome::Kind::Failed:
         critical(UnknownError);
@@ -93,7 +78,7 @@ void frmMMSREport::MMSRaporCek()
         break;
     }
     if (o.isStatus(u"01") || o.isStatus(u"02")) {
-        openWebClientMmsPage();
+        MmsService::openWebClientMmsPage(m_ctx);
         return;
     }
     if (!o.isStatus(u"00")) {
@@ -129,7 +114,7 @@ void frmMMSREport::MMSRaporDetay()
     showCounters(counters);
     m_ui.lw1->clear();
 
-    const MmsOutcome o = client().getReportDetails(id);
+    const MmsOutcome o = MmsService::client(m_ctx).getReportDetails(id);
     if (o.kind == MmsOutcome::Kind::Failed) {
         critical(UnknownError);
         return;

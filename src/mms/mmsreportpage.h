@@ -7,7 +7,6 @@
 #include <QString>
 
 struct AppContext;
-class MmsClient;
 
 // "MMS Raporları": the MMS packets of a date range and the delivery status of
 // every number of one packet, both from the MMS web service. Nothing is read
@@ -36,11 +35,8 @@ private:
     // Counts one number by its status code and gives its status word.
     static QString MMSDurumu(const QString &code, Counters &counters);
     void showCounters(const Counters &counters);
-    MmsClient client() const;
     void info(const QString &text);
     void critical(const QString &text);
-    // The provider's web MMS page in the browser page; this page closes.
-    void openWebClientMmsPage();
 
     Ui::frmMMSREport m_ui;
     AppContext &m_ctx;

@@ -55,3 +55,8 @@ QString Notices::existingFolder(const QString &, const QString &)
 {
     return {};
 }
+
+QString Notices::inputText(const QString &, const QString &, const QString &, bool)
+{
+    return {};
+}

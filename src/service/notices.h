@@ -10,7 +10,7 @@ class Clock;
 // The service's message boxes. A program without a window cannot show one, so each
 // box becomes one line in notices.log in the data folder (where Textoria and the user
 // can read it) and on stderr, and is answered at once as if its first button was
-// pressed. Dialogs for files and folders are cancelled.
+// pressed. Dialogs for files and folders, and input boxes, are cancelled.
 class Notices : public Prompt
 {
 public:
@@ -23,6 +23,7 @@ public:
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
     QString existingFolder(const QString &title, const QString &folder) override;
+    QString inputText(const QString &text, const QString &title, const QString &defaultText, bool masked) override;
 
     // The line that message() writes: moment, title and the text on one line.
     static QString line(const QDateTime &moment, const QString &title, const QString &text);

@@ -10,7 +10,7 @@
 Q_LOGGING_CATEGORY(lcJobs, "pellora.jobs")
 
 namespace {
-bool open()
+bool databaseOpen()
 {
     QString error;
     if (Db::OpenDatabase(&error))
@@ -22,18 +22,18 @@ bool open()
 
 void ServiceJobs::OtoMesaj(const JobContext &context)
 {
-    if (open())
+    if (databaseOpen())
         AutomaticMessages(context, Db::DbConnection()).run();
 }
 
 void ServiceJobs::InteractiveStart(const JobContext &context)
 {
-    if (open())
+    if (databaseOpen())
         InboundPoll(context, Db::DbConnection()).run();
 }
 
 void ServiceJobs::AjandaStart(const JobContext &context)
 {
-    if (open())
+    if (databaseOpen())
         AgendaReminders(context, Db::DbConnection()).run();
 }

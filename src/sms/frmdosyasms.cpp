@@ -1,14 +1,13 @@
 #include "sms/frmdosyasms.h"
 
 #include "core/platform/prompt.h"
-#include "core/sheets/spreadsheetreader.h"
+#include "core/sheets/sendfile.h"
 #include "core/text/sharedprocs.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/smslinkbar.h"
 #include "ui/appcontext.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -28,41 +27,20 @@ frmDosyaSMS::frmDosyaSMS(AppContext &ctx, QWidget *parent) : Page(Name, QSize(59
 
 void frmDosyaSMS::browse()
 {
-    const QString filter = m_ui.Option1->isChecked()
-        ? QStringLiteral("Excel Dosyası (*.xlsx *.xls)")
-        : QStringLiteral("Text Dosyası (*.txt *.csv)");
-    const QString path = m_ctx.prompt->openFileName(QString(), QString(), filter);
-    if (path.isEmpty())
-        return; // cancelled: the previous choice stays
-    if (!QFileInfo(path).isFile()) {
-        m_ctx.prompt->message(QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."), Uyari,
-                              Prompt::Icon::Critical);
-        return;
-    }
-    m_ui.Text1->setText(path);
+    // Cancelled or refused: the previous choice stays.
+    const QString path = chooseSendFile(*m_ctx.prompt, m_ui.Option1->isChecked());
+    if (!path.isEmpty())
+        m_ui.Text1->setText(path);
 }
 
 frmDosyaSMS::Reading frmDosyaSMS::readFile(const QString &path, bool workbook, const QString &separator)
 {
     Reading r;
-    SpreadsheetReader reader;
-    SpreadsheetReader::Table table;
-    if (workbook) {
-        if (!reader.open(path) || reader.format() == SpreadsheetReader::Format::Text || reader.sheetNames().isEmpty()
-            || !reader.readSheet(0, &table) || table.rows.isEmpty()) {
-            r.outcome = Reading::Outcome::NothingFound;
-            return r;
-        }
-    } else {
-        if (!reader.openText(path, {separator, 2}) || !reader.readSheet(0, &table)) {
-            r.outcome = Reading::Outcome::CannotOpen;
-            return r;
-        }
-        if (table.rows.isEmpty()) {
-            r.outcome = Reading::Outcome::EmptyTextFile;
-            return r;
-        }
-    }
+    const SendFileTable file = SendFileTable::read(path, workbook, {separator, 2});
+    r.outcome = file.outcome;
+    if (r.outcome != Reading::Outcome::Read)
+        return r;
+    const SpreadsheetReader::Table &table = file.table;
     for (const QStringList &row : std::as_const(table.rows)) {
         // A line without the separator is one cell: no text, skipped.
         const QString number = NormalizeGsmNo(row.value(0));
@@ -104,24 +82,10 @@ void frmDosyaSMS::next()
     const Reading r = readFile(path, workbook, separator);
     if (!screen)
         return;
-    switch (r.outcome) {
-    case Reading::Outcome::NothingFound:
+    if (r.outcome != SendFileTable::Outcome::Read) {
         screen->failFill();
-        ctx.prompt->message(QStringLiteral("Gönderilecek mesaj bulunamadı."), Uyari, Prompt::Icon::Information);
+        reportSendFileFailure(*ctx.prompt, r.outcome);
         return;
-    case Reading::Outcome::CannotOpen:
-        screen->failFill();
-        ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu\r\nLütfen Bilgisayarınızı Tekrar Başlatıp "
-                                           "Tekrar Deneyiniz"),
-                            Uyari, Prompt::Icon::Critical);
-        return;
-    case Reading::Outcome::EmptyTextFile:
-        screen->failFill();
-        ctx.prompt->message(QStringLiteral("Text Dosyasında Tanımlı Bir Alan Bulunamadı"), Uyari,
-                            Prompt::Icon::Information);
-        return;
-    case Reading::Outcome::Read:
-        break;
     }
     for (const Entry &e : r.entries) {
         screen->addToSMS(e.number, e.text);

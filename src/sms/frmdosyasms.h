@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sheets/sendfile.h"
 #include "ui/page.h"
 
 #include "ui_frmdosyasms.h"
@@ -26,7 +27,8 @@ public:
     };
     struct Reading
     {
-        enum class Outcome { Read, NothingFound, CannotOpen, EmptyTextFile } outcome = Outcome::Read;
+        using Outcome = SendFileTable::Outcome;
+        Outcome outcome = Outcome::Read;
         QList<Entry> entries;
         int skipped = 0; // rows or lines that gave no entry
     };

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 Prompt::Answer QtPrompt::message(const QString &text, const QString &title, Icon icon, Buttons buttons)
@@ -50,4 +52,19 @@ QString QtPrompt::saveFileName(const QString &title, const QString &suggested, c
 QString QtPrompt::existingFolder(const QString &title, const QString &folder)
 {
     return QFileDialog::getExistingDirectory(m_parent, title, folder);
+}
+
+QString QtPrompt::inputText(const QString &text, const QString &title, const QString &defaultText, bool masked)
+{
+    QInputDialog box(m_parent);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setLabelText(text);
+    box.setWindowTitle(title);
+    box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    box.setTextValue(masked ? QString() : defaultText);
+    box.setOkButtonText(QStringLiteral("Tamam"));
+    box.setCancelButtonText(QStringLiteral("İptal"));
+    if (box.exec() != QDialog::Accepted)
+        return {};
+    return box.textValue();
 }

@@ -15,6 +15,7 @@ public:
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
     QString existingFolder(const QString &title, const QString &folder) override;
+    QString inputText(const QString &text, const QString &title, const QString &defaultText, bool masked) override;
 
 private:
     QWidget *m_parent = nullptr;

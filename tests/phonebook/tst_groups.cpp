@@ -9,6 +9,7 @@
 #include "phonebook/groupstore.h"
 #include "support/contactseed.h"
 #include "support/testdatabase.h"
+#include "phonebooktest.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
 #include "ui/pagestates.h"
@@ -25,7 +26,7 @@
 
 #include "controls/tavxpbutton.h"
 
-class TestGroups : public QObject
+class TestGroups : public PhonebookTest
 {
     Q_OBJECT
 private slots:
@@ -46,50 +47,22 @@ private slots:
     void deleteGroupSelectsFirst();
 
 private:
-    frmTelDef *makePage();
     QStringList memberNames(frmTelDef *page);
     void selectGroup(frmTelDef *page, const QString &name);
     void markMembers(frmTelDef *page, const QStringList &names);
 
-    std::unique_ptr<TestDatabase> m_db;
-    ScriptedPrompt m_prompt;
-    FakeClock m_clock;
-    AppState m_state;
-    PageStates m_states;
-    AppContext m_ctx;
-    std::unique_ptr<SearchWindowHost> m_search;
-    std::unique_ptr<frmTelDef> m_page;
 };
 
 void TestGroups::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY(m_db->isValid());
-    m_prompt.clear();
-    m_state = {};
-    m_ctx = {};
-    m_ctx.prompt = &m_prompt;
-    m_ctx.clock = &m_clock;
-    m_ctx.state = &m_state;
-    m_ctx.pages = &m_states;
-    m_search = std::make_unique<SearchWindowHost>(m_ctx);
-    m_ctx.search = m_search.get();
+    QVERIFY(setUpContext());
 }
 
 void TestGroups::cleanup()
 {
-    m_page.reset();
-    m_search.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_db.reset();
+    tearDownContext();
 }
 
-frmTelDef *TestGroups::makePage()
-{
-    m_page = std::make_unique<frmTelDef>(m_ctx);
-    m_page->load();
-    return m_page.get();
-}
 
 QStringList TestGroups::memberNames(frmTelDef *page)
 {

@@ -8,6 +8,7 @@
 #include "phonebook/phonebookexport.h"
 #include "support/contactseed.h"
 #include "support/testdatabase.h"
+#include "phonebooktest.h"
 #include "ui/appcontext.h"
 #include "ui/folderpicker.h"
 #include "ui/pagestates.h"
@@ -21,7 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestPhonebookExport : public QObject
+class TestPhonebookExport : public PhonebookTest
 {
     Q_OBJECT
 private slots:
@@ -35,54 +36,24 @@ private slots:
     void contactsExportIgnoresFilter();
 
 private:
-    frmTelDef *makePage();
     // Cells of the first sheet, heading line first, as the project's reader sees them.
     QList<QStringList> readBack(const QString &path);
     // The same file converted to CSV by LibreOffice.
     QList<QStringList> libreOfficeCells(const QString &path);
 
-    std::unique_ptr<TestDatabase> m_db;
-    ScriptedPrompt m_prompt;
-    RecordingShell m_shell;
-    FakeClock m_clock;
-    AppState m_state;
-    PageStates m_states;
-    AppContext m_ctx;
-    std::unique_ptr<SearchWindowHost> m_search;
-    std::unique_ptr<frmTelDef> m_page;
 };
 
 void TestPhonebookExport::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY(m_db->isValid());
-    m_prompt.clear();
-    m_shell.calls.clear();
-    m_ctx = {};
-    m_ctx.prompt = &m_prompt;
-    m_ctx.shell = &m_shell;
-    m_ctx.clock = &m_clock;
-    m_ctx.state = &m_state;
-    m_ctx.pages = &m_states;
-    m_search = std::make_unique<SearchWindowHost>(m_ctx);
-    m_ctx.search = m_search.get();
+    QVERIFY(setUpContext());
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE CustomFields SET caption='Kan Grubu' WHERE name='cf01'")));
 }
 
 void TestPhonebookExport::cleanup()
 {
-    m_page.reset();
-    m_search.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_db.reset();
+    tearDownContext();
 }
 
-frmTelDef *TestPhonebookExport::makePage()
-{
-    m_page = std::make_unique<frmTelDef>(m_ctx);
-    m_page->load();
-    return m_page.get();
-}
 
 QList<QStringList> TestPhonebookExport::readBack(const QString &path)
 {

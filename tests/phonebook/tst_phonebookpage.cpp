@@ -7,6 +7,7 @@
 #include "phonebook/frmteldefkisi.h"
 #include "support/contactseed.h"
 #include "support/testdatabase.h"
+#include "phonebooktest.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
 #include "ui/pagestates.h"
@@ -29,17 +30,7 @@
 #include "controls/tavxpbutton.h"
 #include "controls/zib_label.h"
 
-namespace {
-class RecordingNavigator : public PageNavigator
-{
-public:
-    void AttachForm(const QString &name) override { attached << name; }
-    void DetachForm() override {}
-    QStringList attached;
-};
-} // namespace
-
-class TestPhonebookPage : public QObject
+class TestPhonebookPage : public PhonebookTest
 {
     Q_OBJECT
 private slots:
@@ -65,38 +56,18 @@ private slots:
     void customFieldDialogByName();
 
 private:
-    frmTelDef *makePage();
     template<class T> T *child(QObject *w, const char *name) { return w->findChild<T *>(QString::fromLatin1(name)); }
     QString current(frmTelDef *page, const char *column);
     QStringList names(frmTelDef *page);
     // Runs `then` on the next modal dialog that opens.
     void onModal(std::function<void(QDialog *)> then);
 
-    std::unique_ptr<TestDatabase> m_db;
-    ScriptedPrompt m_prompt;
-    FakeClock m_clock;
-    PageStates m_states;
-    RecordingNavigator m_nav;
-    AppContext m_ctx;
-    std::unique_ptr<SearchWindowHost> m_search;
-    std::unique_ptr<frmTelDef> m_page;
     qint64 m_ali = 0, m_ayse = 0;
 };
 
 void TestPhonebookPage::init()
 {
-    m_db = std::make_unique<TestDatabase>();
-    QVERIFY(m_db->isValid());
-    m_prompt.clear();
-    m_nav.attached.clear();
-    m_states = {};
-    m_ctx = {};
-    m_ctx.prompt = &m_prompt;
-    m_ctx.clock = &m_clock;
-    m_ctx.pages = &m_states;
-    m_ctx.navigator = &m_nav;
-    m_search = std::make_unique<SearchWindowHost>(m_ctx);
-    m_ctx.search = m_search.get();
+    QVERIFY(setUpContext());
     QSqlDatabase db = m_db->db();
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Poliçe', type='Tarih' WHERE name='cf02'")));
     m_ali = ContactSeed::contact(db, {{"GsmNo", "5321111111"}, {"Ad", "Ali"}, {"Soyad", "Şahin"}, {"DGun", "01021980"},
@@ -109,18 +80,9 @@ void TestPhonebookPage::init()
 
 void TestPhonebookPage::cleanup()
 {
-    m_page.reset();
-    m_search.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_db.reset();
+    tearDownContext();
 }
 
-frmTelDef *TestPhonebookPage::makePage()
-{
-    m_page = std::make_unique<frmTelDef>(m_ctx);
-    m_page->load();
-    return m_page.get();
-}
 
 QString TestPhonebookPage::current(frmTelDef *page, const char *column)
 {

@@ -26,6 +26,14 @@ QString ScriptedPrompt::existingFolder(const QString &title, const QString &fold
     return m_paths.isEmpty() ? QString() : m_paths.takeFirst();
 }
 
+QString ScriptedPrompt::inputText(const QString &text, const QString &title, const QString &defaultText, bool masked)
+{
+    // A masked box has no default: a secret is never pre-filled, not even in a record.
+    shown.append({masked ? QStringLiteral("password") : QStringLiteral("input"),
+                  masked ? text : text + QLatin1Char('|') + defaultText, title});
+    return m_texts.isEmpty() ? QString() : m_texts.takeFirst();
+}
+
 QStringList ScriptedPrompt::texts() const
 {
     QStringList out;

@@ -22,6 +22,10 @@ public:
     virtual QString openFileName(const QString &title, const QString &folder, const QString &filter) = 0;
     virtual QString saveFileName(const QString &title, const QString &suggested, const QString &filter) = 0;
     virtual QString existingFolder(const QString &title, const QString &folder) = 0;
+    // A one-line input box; the typed text, or the empty text when cancelled.
+    // `masked` hides what is typed (passwords); a masked box is never pre-filled.
+    virtual QString inputText(const QString &text, const QString &title, const QString &defaultText = QString(),
+                              bool masked = false) = 0;
 };
 
 // A Prompt that records what was shown and answers from a script.
@@ -29,7 +33,7 @@ class ScriptedPrompt : public Prompt
 {
 public:
     struct Shown {
-        QString kind; // "message", "open", "save", "folder"
+        QString kind; // "message", "open", "save", "folder", "input", "password"
         QString text;
         QString title;
         Icon icon = Icon::None;
@@ -40,17 +44,22 @@ public:
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
     QString existingFolder(const QString &title, const QString &folder) override;
+    // Shown with kind "input" (or "password" when masked); answers from queueText.
+    QString inputText(const QString &text, const QString &title, const QString &defaultText, bool masked) override;
 
     // Answers are taken in order; with none left a box answers Ok (Yes for Yes/No) and a dialog cancels.
     void queueAnswer(Answer a) { m_answers.append(a); }
     void queuePath(const QString &path) { m_paths.append(path); }
+    // The next input box's answer; with none left an input box is cancelled (empty text).
+    void queueText(const QString &text) { m_texts.append(text); }
 
     QList<Shown> shown;
     const Shown *last() const { return shown.isEmpty() ? nullptr : &shown.last(); }
     QStringList texts() const;
-    void clear() { shown.clear(); m_answers.clear(); m_paths.clear(); }
+    void clear() { shown.clear(); m_answers.clear(); m_paths.clear(); m_texts.clear(); }
 
 private:
     QList<Answer> m_answers;
     QStringList m_paths;
+    QStringList m_texts;
 };

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "core/db/recordset.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+// Outside databases: the connection our connection dialog builds, and the few
+// reads that the sending page and the import wizard make of one.
+//
+//   OutsideConnection ──toText()──> dbConnections.CnnStr   (never a password)
+//          │  + the password, held in memory or by SecretStore
+//          ▼
+//   OutsideSession: one open connection for one action, read-only
+//          ├─ tables(): (name, type) pairs in the catalog's order
+//          └─ read(table, conditions): SELECT * with the driver's quoting of
+//             names the catalog listed and bound values; nothing else is sent
+//
+// Three kinds: a SQLite file, a PostgreSQL server (host or socket folder) and an
+// ODBC data source or driver registered with unixODBC. A library path is never
+// accepted as a driver.
+struct OutsideConnection
+{
+    enum class Kind { SQLite, PostgreSQL, Odbc };
+
+    Kind kind = Kind::SQLite;
+    QString file;     // SQLite: the database file; ODBC with a driver: its Database attribute
+    QString host;     // PostgreSQL: a host name or a socket folder
+    int port = 0;     // PostgreSQL: 0 takes the server's default
+    QString database; // PostgreSQL
+    QString dsn;      // ODBC: a data source name ...
+    QString driver;   // ... or a driver name as unixODBC lists it
+    QString user;     // PostgreSQL and ODBC
+
+    // The description kept in CnnStr: "Provider=...;Key=value;..." with values that
+    // hold separators in braces. Holds no password, whatever the connection needs.
+    QString toText() const;
+    // The description back; nullopt for an empty, unknown or damaged text and for
+    // any key outside the known set (a password among them).
+    static std::optional<OutsideConnection> fromText(const QString &text, QString *error = nullptr);
+
+    // Whether opening it may need a password that the description does not carry.
+    bool mayNeedPassword() const;
+    bool operator==(const OutsideConnection &other) const = default;
+};
+
+// One entry of a connection's table list.
+struct OutsideTable
+{
+    QString schema; // PostgreSQL only; empty elsewhere
+    QString name;
+    QString type;   // "TABLE", "VIEW", "SYSTEM TABLE", "SYSTEM VIEW", or the catalog's own word
+
+    // What the table list shows and CnnStr's companion TName keeps: the name, with
+    // its schema in front when that is not PostgreSQL's "public".
+    QString display() const;
+};
+
+// One condition of the filter builder: a column of the table read, an operator,
+// the value as typed and its type.
+struct OutsideCondition
+{
+    enum class Type { Text, Number };
+
+    QString column;
+    QString op; // one of operators()
+    QString value;
+    Type type = Type::Text;
+
+    // The condition list's line: `Ad like 'A*'` for text, `Yas >= 18` for numbers.
+    QString line() const;
+
+    static const QStringList &operators(); // "<", ">", "=", "<=", ">=", "like", in this order
+    // A typed number as it is bound: a whole number or a decimal (point or comma);
+    // nullopt for anything else, blanks around it allowed.
+    static std::optional<QVariant> numberValue(const QString &typed);
+    // A "like" value as a pattern with '\' as its escape: '*' and '%' match any
+    // characters, everything else (the '_' included) only itself.
+    static QString likePattern(const QString &typed);
+};
+
+namespace OutsideDb {
+
+// A value as text for a message: the plain form, numbers never with an exponent,
+// Null and invalid values as the empty text.
+QString valueText(const QVariant &value);
+
+// unixODBC's registered drivers and data sources (system and user), by name.
+QStringList odbcDrivers();
+QStringList odbcDataSources();
+
+} // namespace OutsideDb
+
+// One open connection to an outside database, for the span of one action. The
+// connection is read-only where the driver allows it and is closed and
+// forgotten when the session ends.
+class OutsideSession
+{
+public:
+    OutsideSession(OutsideConnection connection, QString password);
+    ~OutsideSession();
+    OutsideSession(const OutsideSession &) = delete;
+    OutsideSession &operator=(const OutsideSession &) = delete;
+
+    // False with the driver's reason.
+    bool open(QString *error = nullptr);
+    bool isOpen() const;
+
+    // Every table, view and system table the catalog lists, in its order.
+    std::optional<QList<OutsideTable>> tables(QString *error = nullptr);
+    // The table whose display() is `shown`, from the connection's own list.
+    std::optional<OutsideTable> findTable(const QString &shown, QString *error = nullptr);
+
+    // The name quoted by this connection's rules; nullopt when it cannot be quoted safely.
+    std::optional<QString> quoteName(const QString &name) const;
+    std::optional<QString> quoteTable(const OutsideTable &table) const;
+
+    // The statement and its values for `table` narrowed by `conditions` (joined by
+    // AND); each condition's column must be one of `columns`.
+    struct Statement
+    {
+        QString sql;
+        QVariantList binds;
+    };
+    std::optional<Statement> selectStatement(const OutsideTable &table, const QList<OutsideCondition> &conditions,
+                                             const QStringList &columns, QString *error = nullptr) const;
+
+    // The whole table (or its rows that pass `conditions`) in memory.
+    std::optional<RecordSet> read(const OutsideTable &table, const QList<OutsideCondition> &conditions = {},
+                                  const QStringList &columns = {}, QString *error = nullptr);
+
+    QSqlDatabase database() const;
+
+private:
+    std::optional<QList<OutsideTable>> sqliteTables(QString *error);
+    std::optional<QList<OutsideTable>> postgresTables(QString *error);
+    std::optional<QList<OutsideTable>> odbcTables(QString *error);
+
+    OutsideConnection m_connection;
+    QString m_password;
+    QString m_name; // the QSqlDatabase connection name
+    QChar m_quote = QLatin1Char('"');
+    bool m_canQuote = true;
+};

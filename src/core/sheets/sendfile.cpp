@@ -1,0 +1,57 @@
+#include "core/sheets/sendfile.h"
+
+#include "core/platform/prompt.h"
+
+#include <QFileInfo>
+
+SendFileTable SendFileTable::read(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text)
+{
+    SendFileTable r;
+    SpreadsheetReader reader;
+    if (workbook) {
+        if (!reader.open(path) || reader.format() == SpreadsheetReader::Format::Text || reader.sheetNames().isEmpty()
+            || !reader.readSheet(0, &r.table) || r.table.rows.isEmpty())
+            r.outcome = Outcome::NothingFound;
+        return r;
+    }
+    if (!reader.openText(path, text) || !reader.readSheet(0, &r.table))
+        r.outcome = Outcome::CannotOpen;
+    else if (r.table.rows.isEmpty())
+        r.outcome = Outcome::EmptyTextFile;
+    return r;
+}
+
+QString chooseSendFile(Prompt &prompt, bool workbook)
+{
+    const QString filter = workbook ? QStringLiteral("Excel Dosyası (*.xlsx *.xls)")
+                                    : QStringLiteral("Text Dosyası (*.txt *.csv)");
+    const QString path = prompt.openFileName(QString(), QString(), filter);
+    if (path.isEmpty())
+        return {};
+    if (!QFileInfo(path).isFile()) {
+        prompt.message(QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."), QStringLiteral("Uyarı"),
+                       Prompt::Icon::Critical);
+        return {};
+    }
+    return path;
+}
+
+void reportSendFileFailure(Prompt &prompt, SendFileTable::Outcome outcome)
+{
+    const QString title = QStringLiteral("Uyarı");
+    switch (outcome) {
+    case SendFileTable::Outcome::NothingFound:
+        prompt.message(QStringLiteral("Gönderilecek mesaj bulunamadı."), title, Prompt::Icon::Information);
+        break;
+    case SendFileTable::Outcome::CannotOpen:
+        prompt.message(QStringLiteral("Tanımlanamayan Hata Oluştu\r\nLütfen Bilgisayarınızı Tekrar Başlatıp Tekrar "
+                                      "Deneyiniz"),
+                       title, Prompt::Icon::Critical);
+        break;
+    case SendFileTable::Outcome::EmptyTextFile:
+        prompt.message(QStringLiteral("Text Dosyasında Tanımlı Bir Alan Bulunamadı"), title, Prompt::Icon::Information);
+        break;
+    case SendFileTable::Outcome::Read:
+        break;
+    }
+}

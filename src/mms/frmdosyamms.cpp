@@ -1,0 +1,68 @@
+#include "mms/frmdosyamms.h"
+
+#include "core/platform/prompt.h"
+#include "mms/frmmmsfinal.h"
+#include "mms/mmsdescription.h"
+#include "mms/mmslinks.h"
+#include "mms/mmsnumberfile.h"
+#include "ui/appcontext.h"
+
+#include <QPointer>
+
+namespace {
+const QString Uyari = QStringLiteral("Uyarı");
+} // namespace
+
+frmDosyaMMS::frmDosyaMMS(AppContext &ctx, QWidget *parent) : Page(Name, QSize(593, 462), parent), m_ctx(ctx)
+{
+    m_ui.setupUi(this);
+    m_ui.CoolBar1->setLinks(mmsPageLinks(), Name, ctx.navigator);
+    setUpMmsDescription(m_ui.Text2, 160, m_ui.Label10);
+    connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmDosyaMMS::browse);
+    connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmDosyaMMS::next);
+}
+
+void frmDosyaMMS::browse()
+{
+    // Cancelled or refused: the previous choice stays.
+    const QString path = chooseSendFile(*m_ctx.prompt, m_ui.Option1->isChecked());
+    if (!path.isEmpty())
+        m_ui.Text1->setText(path);
+}
+
+void frmDosyaMMS::next()
+{
+    Prompt &prompt = *m_ctx.prompt;
+    if (m_ui.Text1->text().isEmpty()) {
+        prompt.message(QStringLiteral("Önce Kaynak Dosya Seçmelisiniz"), Uyari, Prompt::Icon::Information);
+        return;
+    }
+    const bool workbook = m_ui.Option1->isChecked();
+    if (m_ui.Text2->text().isEmpty()) {
+        prompt.message(QStringLiteral("MMS Açıklama Metni Boş Geçilemez"), Uyari, Prompt::Icon::Information);
+        m_ui.Text2->setFocus();
+        return;
+    }
+    // Copies first: this page is gone once the result screen is attached.
+    const QString path = m_ui.Text1->text();
+    const QString description = m_ui.Text2->text();
+    AppContext &ctx = m_ctx;
+
+    QPointer<frmMMSFinal> screen = frmMMSFinal::attachNew(ctx);
+    if (!screen)
+        return;
+    screen->beginFill(frmMMSFinal::File);
+    const MmsNumberFile file = MmsNumberFile::read(path, workbook);
+    if (!screen)
+        return;
+    if (file.outcome != SendFileTable::Outcome::Read) {
+        screen->failFill();
+        reportSendFileFailure(*ctx.prompt, file.outcome);
+        return;
+    }
+    for (const QString &number : file.numbers) {
+        if (!screen->addNumber(number))
+            return;
+    }
+    screen->endFill(description, file.leftOut);
+}

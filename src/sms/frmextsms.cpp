@@ -1,0 +1,446 @@
+#include "sms/frmextsms.h"
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/text/placeholderexpansion.h"
+#include "core/text/sharedprocs.h"
+#include "sms/frmsmsfinal.h"
+#include "sms/smslinkbar.h"
+#include "ui/appcontext.h"
+#include "ui/placeholdermenu.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QPointer>
+
+namespace {
+const QString Uyari = QStringLiteral("Uyarı");
+const QString CannotConnect = QStringLiteral("Database Bağlantısı Oluşturulamıyor.");
+} // namespace
+
+frmExtSMS::frmExtSMS(AppContext &ctx, QWidget *parent) : Page(Name, QSize(593, 462), parent), m_ctx(ctx)
+{
+    m_ui.setupUi(this);
+    m_bar = new SmsLinkBar(ctx, Name, this);
+    if (ctx.prompt)
+        m_asker = OutsideConnectionDialog::modalAsker(*ctx.prompt);
+
+    m_savedModel = new RecordSetModel(this);
+    m_savedModel->setRecordSet(&m_savedRecords);
+    m_ui.DataGrid1->setModel(m_savedModel);
+    m_recordsModel = new RecordSetModel(this);
+    m_recordsModel->setRecordSet(&m_records);
+    m_ui.DataGrid2->setModel(m_recordsModel);
+
+    m_ui.Combo4->setCurrentIndex(-1);
+    m_ui.Text2->setLimit(612);
+    m_ui.Text2->setCounterLabel(m_ui.Label2);
+
+    connect(m_ui.TavXpButton5, &TavXpButton::Click, this, &frmExtSMS::createConnection);
+    connect(m_ui.TavXpButton4, &TavXpButton::Click, this, &frmExtSMS::saveConnection);
+    connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmExtSMS::useSaved);
+    connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmExtSMS::deleteSaved);
+    connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmExtSMS::openTable);
+    // Clicks only: choosing "Göster" from the code must not refill from the old string.
+    connect(m_ui.Option1, &QRadioButton::clicked, this, &frmExtSMS::ComboDoldur);
+    connect(m_ui.Option2, &QRadioButton::clicked, this, &frmExtSMS::ComboDoldur);
+    connect(m_ui.TavXpButton6, &TavXpButton::Click, this, &frmExtSMS::addCondition);
+    connect(m_ui.TavXpButton7, &TavXpButton::Click, this, &frmExtSMS::removeCondition);
+    connect(m_ui.TavXpButton8, &TavXpButton::Click, this, &frmExtSMS::applyFilter);
+    connect(m_ui.TavXpButton9, &TavXpButton::Click, this, &frmExtSMS::dropFilter);
+    connect(m_ui.TavXpButton10, &TavXpButton::Click, this, &frmExtSMS::insertField);
+    connect(m_ui.TavXpButton11, &TavXpButton::Click, this, &frmExtSMS::buildList);
+    connect(m_ui.SSTab1, &QTabWidget::currentChanged, this, &frmExtSMS::tabChanged);
+
+    m_ui.SSTab1->setCurrentIndex(0);
+    m_ui.SSTab1->setTabEnabled(1, false);
+}
+
+void frmExtSMS::load()
+{
+    refreshSaved();
+}
+
+void frmExtSMS::message(const QString &text, Prompt::Icon icon)
+{
+    m_ctx.prompt->message(text, Uyari, icon);
+}
+
+SavedConnections frmExtSMS::savedConnections()
+{
+    Db::OpenDatabase();
+    return SavedConnections(Db::DbConnection(), m_ctx.secrets);
+}
+
+// ---------------------------------------------------------------------------
+// Tab 0: the source
+
+void frmExtSMS::GridAyar()
+{
+    m_savedModel->setHeaders({QStringLiteral("id"), QStringLiteral("Açıklama"), QStringLiteral("CnnStr"),
+                              QStringLiteral("Tablo Adı")});
+    m_ui.DataGrid1->setColumnHidden(0, true);
+    m_ui.DataGrid1->setColumnHidden(2, true);
+    m_ui.DataGrid1->setColumnWidth(1, 5750 / 15);
+    m_ui.DataGrid1->setColumnWidth(3, 2000 / 15);
+}
+
+void frmExtSMS::refreshSaved()
+{
+    QString error;
+    const auto list = savedConnections().list(&error);
+    m_saved = list.value_or(QList<SavedConnections::Entry>());
+    RecordSet rs({{QStringLiteral("id")}, {QStringLiteral("Ack")}, {QStringLiteral("CnnStr")}, {QStringLiteral("TName")}});
+    for (const SavedConnections::Entry &e : std::as_const(m_saved))
+        rs.appendRow({e.id, e.Ack, e.CnnStr, e.TName});
+    m_savedRecords = std::move(rs);
+    m_savedModel->setRecordSet(&m_savedRecords);
+    m_savedModel->refresh();
+    GridAyar();
+    if (!m_saved.isEmpty())
+        m_ui.DataGrid1->selectRow(0);
+    if (!list)
+        message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"), Prompt::Icon::Critical);
+}
+
+int frmExtSMS::currentSavedRow() const
+{
+    const QModelIndex i = m_ui.DataGrid1->currentIndex();
+    if (!i.isValid() || i.row() >= m_saved.size())
+        return -1;
+    return i.row();
+}
+
+void frmExtSMS::setBusy(bool busy)
+{
+    if (QWidget *main = window(); main && main != this)
+        main->setEnabled(!busy);
+    setEnabled(!busy);
+}
+
+void frmExtSMS::createConnection()
+{
+    setBusy(true);
+    QPointer<frmExtSMS> self(this);
+    const auto result = m_asker ? m_asker(window()) : std::nullopt;
+    if (!self)
+        return;
+    // A cancelled dialog discards the previous connection as well.
+    m_ui.Text1->setPlainText(result ? result->connection.toText() : QString());
+    m_password = result ? result->password : QString();
+    if (!result) {
+        m_ui.Combo1->clear();
+        setBusy(false);
+        setFocus();
+        return;
+    }
+    ComboDoldur();
+}
+
+void frmExtSMS::ComboDoldur()
+{
+    const QString text = m_ui.Text1->toPlainText();
+    if (text.isEmpty()) {
+        setBusy(false);
+        return;
+    }
+    setBusy(true);
+    std::optional<QList<OutsideTable>> tables;
+    if (const auto connection = OutsideConnection::fromText(text)) {
+        OutsideSession session(*connection, m_password);
+        if (session.open())
+            tables = session.tables();
+    }
+    if (!tables) {
+        // The list keeps what it held.
+        setBusy(false);
+        message(CannotConnect, Prompt::Icon::Critical);
+        setFocus();
+        return;
+    }
+    const bool all = m_ui.Option2->isChecked();
+    m_ui.Combo1->clear();
+    for (const OutsideTable &t : std::as_const(*tables)) {
+        if (all || t.type == QLatin1String("TABLE"))
+            m_ui.Combo1->addItem(t.display());
+    }
+    if (m_ui.Combo1->count() > 0)
+        m_ui.Combo1->setCurrentIndex(0);
+    setBusy(false);
+    setFocus();
+    m_ui.Combo1->setFocus();
+}
+
+void frmExtSMS::saveConnection()
+{
+    if (m_ui.Text1->toPlainText().isEmpty()) {
+        message(QStringLiteral("Lütfen Önce Bir Database Bağlantısı Oluşturunuz"), Prompt::Icon::Information);
+        return;
+    }
+    if (m_ui.Combo1->currentText().isEmpty()) {
+        message(QStringLiteral("Lütfen Kaynak Tablo Seçiniz"), Prompt::Icon::Information);
+        return;
+    }
+    const QString description = m_ctx.prompt->inputText(QStringLiteral("Lütfen Açıklama Giriniz"),
+                                                        QStringLiteral("Veri Girişi"));
+    if (description.isEmpty())
+        return;
+    QString error;
+    const auto id = savedConnections().save(description, m_ui.Text1->toPlainText(), m_ui.Combo1->currentText(),
+                                            m_password, &error);
+    Db::CloseDatabase();
+    refreshSaved();
+    if (!id) {
+        // Not saved: never report it as saved.
+        message(QStringLiteral("Bağlantı Kaydedilemedi.\n") + error, Prompt::Icon::Critical);
+        return;
+    }
+    message(QStringLiteral("Bağlantı Başarı İle Kaydedildi"), Prompt::Icon::Information);
+    // The first row in description order whose description is the one typed.
+    for (int r = 0; r < m_saved.size(); ++r) {
+        if (m_saved.at(r).Ack == description) {
+            m_ui.DataGrid1->selectRow(r);
+            break;
+        }
+    }
+}
+
+void frmExtSMS::useSaved()
+{
+    m_ui.Option2->setChecked(true);
+    const int row = currentSavedRow();
+    QString table;
+    if (row >= 0) {
+        const SavedConnections::Entry entry = m_saved.at(row);
+        m_ui.Text1->setPlainText(entry.CnnStr);
+        table = entry.TName;
+        m_password = savedConnections().password(entry.id);
+        const auto connection = OutsideConnection::fromText(entry.CnnStr);
+        if (m_password.isEmpty() && connection && connection->mayNeedPassword()) {
+            // Not kept on this computer: asked for, never shown.
+            m_password = m_ctx.prompt->inputText(QStringLiteral("Lütfen \"%1\" Bağlantısının Şifresini Giriniz")
+                                                     .arg(entry.Ack),
+                                                 QStringLiteral("Veri Girişi"), QString(), true);
+        }
+    }
+    ComboDoldur();
+    if (!table.isEmpty()) {
+        const int i = m_ui.Combo1->findText(table, Qt::MatchExactly);
+        if (i >= 0)
+            m_ui.Combo1->setCurrentIndex(i);
+    }
+}
+
+void frmExtSMS::deleteSaved()
+{
+    const int row = currentSavedRow();
+    if (m_saved.isEmpty() || row < 0)
+        return;
+    if (m_ctx.prompt->message(QStringLiteral("Kayıtlı Bağlantıyı Silmek İstediğinizden Eminmisiniz"), Uyari,
+                              Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    QString error;
+    const bool ok = savedConnections().remove(m_saved.at(row).id, &error);
+    Db::CloseDatabase();
+    refreshSaved();
+    if (!ok)
+        message(QStringLiteral("Bağlantı Silinemedi.\n") + error, Prompt::Icon::Critical);
+}
+
+// ---------------------------------------------------------------------------
+// From tab 0 to tab 1
+
+void frmExtSMS::openTable()
+{
+    const auto connection = OutsideConnection::fromText(m_ui.Text1->toPlainText());
+    if (!connection || m_ui.Combo1->currentText().isEmpty()) {
+        message(CannotConnect, Prompt::Icon::Critical);
+        return;
+    }
+    OutsideSession session(*connection, m_password);
+    std::optional<OutsideTable> table;
+    std::optional<RecordSet> rows;
+    if (session.open()) {
+        // Only a name the connection itself lists is read.
+        table = session.findTable(m_ui.Combo1->currentText());
+        if (table)
+            rows = session.read(*table);
+    }
+    if (!rows) {
+        message(CannotConnect, Prompt::Icon::Critical);
+        return;
+    }
+    m_source = *connection;
+    m_sourcePassword = m_password;
+    m_table = *table;
+    m_columns = rows->fieldNames();
+    showRecords(std::move(*rows));
+
+    m_ui.SSTab1->setTabEnabled(1, true);
+    m_ui.SSTab1->setCurrentIndex(1);
+    m_ui.Combo3->clear();
+    m_ui.Combo5->clear();
+    m_ui.Combo3->addItems(m_columns);
+    m_ui.Combo5->addItems(m_columns);
+    if (!m_columns.isEmpty()) {
+        m_ui.Combo3->setCurrentIndex(0);
+        m_ui.Combo5->setCurrentIndex(0);
+    }
+    m_ui.Option3->setChecked(true);
+    frmPop::instance().setItems(m_columns);
+}
+
+void frmExtSMS::tabChanged(int index)
+{
+    if (m_shownTab == 1 && index != 1)
+        m_ui.SSTab1->setTabEnabled(1, false);
+    m_shownTab = index;
+}
+
+void frmExtSMS::showRecords(RecordSet records)
+{
+    m_records = std::move(records);
+    m_recordsModel->setRecordSet(&m_records);
+    m_recordsModel->setHeaders(m_records.fieldNames());
+    m_recordsModel->refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Tab 1: conditions and the list
+
+void frmExtSMS::addCondition()
+{
+    if (m_ui.Combo3->currentText().isEmpty()) {
+        message(QStringLiteral("Alan Adı Seçiniz"), Prompt::Icon::Information);
+        m_ui.Combo3->setFocus();
+        return;
+    }
+    if (m_ui.Combo4->currentText().isEmpty()) {
+        message(QStringLiteral("Operatör Seçiniz"), Prompt::Icon::Information);
+        m_ui.Combo4->setFocus();
+        return;
+    }
+    if (m_ui.Text3->text().isEmpty()) {
+        message(QStringLiteral("Lütfen Değer Giriniz"), Prompt::Icon::Information);
+        m_ui.Text3->setFocus();
+        return;
+    }
+    const bool number = m_ui.Option4->isChecked();
+    if (number && !OutsideCondition::numberValue(m_ui.Text3->text())) {
+        message(QStringLiteral("Sayı Alanı İçin Lütfen Geçerli Bir Sayı Giriniz"), Prompt::Icon::Information);
+        m_ui.Text3->setFocus();
+        return;
+    }
+    OutsideCondition c{m_ui.Combo3->currentText(), m_ui.Combo4->currentText(), m_ui.Text3->text(),
+                       number ? OutsideCondition::Type::Number : OutsideCondition::Type::Text};
+    m_ui.List1->addItem(c.line());
+    m_conditions.append(c);
+}
+
+void frmExtSMS::removeCondition()
+{
+    const int row = m_ui.List1->currentRow();
+    if (row < 0 || !m_ui.List1->currentItem() || !m_ui.List1->currentItem()->isSelected())
+        return;
+    delete m_ui.List1->takeItem(row);
+    m_conditions.removeAt(row);
+}
+
+void frmExtSMS::applyFilter()
+{
+    OutsideSession session(m_source, m_sourcePassword);
+    QString error;
+    if (!session.open(&error)) {
+        message(error, Prompt::Icon::Critical);
+        return;
+    }
+    // All lines at once; when the database refuses one, the lines before it stay applied.
+    auto rows = session.read(m_table, m_conditions, m_columns, &error);
+    if (rows) {
+        showRecords(std::move(*rows));
+        return;
+    }
+    std::optional<RecordSet> applied = session.read(m_table, {}, m_columns);
+    QString refusal = error;
+    for (int n = 1; n <= m_conditions.size(); ++n) {
+        auto next = session.read(m_table, m_conditions.mid(0, n), m_columns, &refusal);
+        if (!next)
+            break;
+        applied = std::move(next);
+    }
+    if (applied)
+        showRecords(std::move(*applied));
+    message(refusal, Prompt::Icon::Critical);
+}
+
+void frmExtSMS::dropFilter()
+{
+    OutsideSession session(m_source, m_sourcePassword);
+    QString error;
+    std::optional<RecordSet> rows;
+    if (session.open(&error))
+        rows = session.read(m_table, {}, m_columns, &error);
+    if (!rows) {
+        message(error, Prompt::Icon::Critical);
+        return;
+    }
+    showRecords(std::move(*rows));
+}
+
+void frmExtSMS::insertField()
+{
+    frmPop::instance().popup(this, m_ui.Text2, QCursor::pos());
+}
+
+void frmExtSMS::buildList()
+{
+    if (m_records.recordCount() == 0) {
+        message(QStringLiteral("Hiç Kayıt Bulunamadı"), Prompt::Icon::Information);
+        return;
+    }
+    if (m_ui.Combo5->currentText().isEmpty()) {
+        message(QStringLiteral("GSM No alanını seçiniz"), Prompt::Icon::Information);
+        m_ui.Combo5->setFocus();
+        return;
+    }
+    if (m_ui.Text2->text().isEmpty()) {
+        message(QStringLiteral("Gönderilecek Mesajı Yazınız"), Prompt::Icon::Information);
+        m_ui.Text2->setFocus();
+        return;
+    }
+    // Copies first: this page is gone once the result screen is attached.
+    const RecordSet records = m_records;
+    const int numberColumn = records.fieldIndex(m_ui.Combo5->currentText());
+    const QString text = m_ui.Text2->text();
+    AppContext &ctx = m_ctx;
+
+    QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
+    if (!screen)
+        return;
+    screen->beginFill(SendType, frmSMSfinal::FillingCaption, records.recordCount());
+    const Placeholders::ContactFieldSchema schema = Placeholders::ContactFieldSchema::forOutsideColumns(records.fieldNames());
+    int skipped = 0;
+    for (int r = 0; r < records.recordCount(); ++r) {
+        // Values as plain text; Null stays Null, so its placeholder vanishes.
+        QVariantList row;
+        row.reserve(records.fieldCount());
+        for (int f = 0; f < records.fieldCount(); ++f) {
+            const QVariant v = records.value(r, f);
+            row.append(v.isNull() || !v.isValid() ? QVariant() : QVariant(OutsideDb::valueText(v)));
+        }
+        const Placeholders::ContactRowLookup lookup(schema, &row);
+        const QString personal = Placeholders::expand(text, &lookup);
+        QCoreApplication::processEvents();
+        if (!screen)
+            return;
+        const QString number = NormalizeGsmNo(numberColumn < 0 ? QString() : row.at(numberColumn).toString());
+        if (!number.isEmpty())
+            screen->addToSMS(number, personal);
+        else
+            ++skipped;
+        ++ctx.state->ProgressDone;
+    }
+    screen->endFill(skipped);
+}

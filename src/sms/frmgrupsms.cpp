@@ -1,0 +1,194 @@
+#include "sms/frmgrupsms.h"
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/platform/prompt.h"
+#include "sms/frmsmsfinal.h"
+#include "ui/appcontext.h"
+#include "ui/waitbox.h"
+
+#include <QPointer>
+#include <QStyle>
+
+namespace {
+const QString Uyari = QStringLiteral("Uyarı");
+
+
+QList<QTreeWidgetItem *> nodes(const QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        out.append(tree->topLevelItem(i));
+    return out;
+}
+
+qint64 tagOf(const QTreeWidgetItem *node)
+{
+    return node->data(0, frmGrupSMS::TagRole).toLongLong();
+}
+} // namespace
+
+frmGrupSMS::frmGrupSMS(AppContext &ctx, QWidget *parent)
+    : frmGrupSMS(ctx, RecipientPage::smsOptions(Name, SendType), Recipients::tenDigitKey, parent)
+{
+}
+
+frmGrupSMS::frmGrupSMS(AppContext &ctx, RecipientPageOptions options, Recipients::NumberKey repeatKey,
+                       QWidget *parent)
+    : Page(options.name, QSize(595, 523), parent), m_ctx(ctx), m_repeatKey(std::move(repeatKey)),
+      m_options(std::move(options))
+{
+    m_ui.setupUi(this);
+    RecipientPage::applyOptions(ctx, m_options, this, m_ui.SSTab1, m_ui.Text1, m_ui.Label10, m_ui.TavXpButton5);
+
+    connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmGrupSMS::addTicked);
+    connect(m_ui.TavXpButton4, &TavXpButton::Click, this, &frmGrupSMS::addAll);
+    connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmGrupSMS::remove);
+    connect(m_ui.TavXpButton6, &TavXpButton::Click, this, &frmGrupSMS::removeAll);
+    connect(m_ui.TavXpButton5, &TavXpButton::Click, this,
+            [this] { RecipientPage::popupPlaceholderMenu(this, m_ui.Text1); });
+    connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmGrupSMS::next);
+}
+
+void frmGrupSMS::load()
+{
+    TreeViewYerlestir1();
+    if (m_options.placeholderMenu)
+        RecipientPage::fillPlaceholderMenu();
+}
+
+void frmGrupSMS::TreeViewYerlestir1()
+{
+    m_ui.TreeView1->clear();
+    QString error;
+    if (!Db::OpenDatabase(&error)) {
+        RecipientPage::showLoadFailure(m_ctx);
+        return;
+    }
+    const auto groups = Recipients::readGroups(Db::DbConnection(), &error);
+    if (!groups) {
+        RecipientPage::showLoadFailure(m_ctx);
+        return;
+    }
+    const QIcon picture = style()->standardIcon(QStyle::SP_DirIcon);
+    for (const Recipients::Group &g : *groups) {
+        auto *node = new QTreeWidgetItem(m_ui.TreeView1, {g.nodeText()});
+        node->setIcon(0, picture);
+        node->setData(0, TagRole, g.id);
+        node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
+        node->setCheckState(0, Qt::Unchecked);
+    }
+}
+
+QList<qint64> frmGrupSMS::chosenGroups() const
+{
+    QList<qint64> ids;
+    for (const QTreeWidgetItem *node : nodes(m_ui.TreeView3))
+        ids.append(tagOf(node));
+    return ids;
+}
+
+QTreeWidgetItem *frmGrupSMS::availableNode(qint64 id) const
+{
+    for (QTreeWidgetItem *node : nodes(m_ui.TreeView1)) {
+        if (tagOf(node) == id)
+            return node;
+    }
+    return nullptr;
+}
+
+void frmGrupSMS::addTicked()
+{
+    QList<qint64> ticked;
+    for (const QTreeWidgetItem *node : nodes(m_ui.TreeView1)) {
+        if (node->checkState(0) == Qt::Checked)
+            ticked.append(tagOf(node));
+    }
+    if (ticked.isEmpty())
+        return;
+    const QList<qint64> order = Recipients::addTicked(chosenGroups(), ticked);
+    // The chosen nodes are copies of the available ones: text, picture and Tag.
+    QHash<qint64, QString> texts;
+    for (const QTreeWidgetItem *node : nodes(m_ui.TreeView3))
+        texts.insert(tagOf(node), node->text(0));
+    m_ui.TreeView3->clear();
+    for (qint64 id : order) {
+        const QTreeWidgetItem *source = availableNode(id);
+        auto *node = new QTreeWidgetItem(m_ui.TreeView3, {source ? source->text(0) : texts.value(id)});
+        if (source)
+            node->setIcon(0, source->icon(0));
+        node->setData(0, TagRole, id);
+    }
+}
+
+void frmGrupSMS::addAll()
+{
+    for (QTreeWidgetItem *node : nodes(m_ui.TreeView1))
+        node->setCheckState(0, Qt::Checked);
+    addTicked();
+}
+
+void frmGrupSMS::remove()
+{
+    QTreeWidgetItem *node = m_ui.TreeView3->currentItem();
+    if (node && node->isSelected())
+        delete node;
+}
+
+void frmGrupSMS::removeAll()
+{
+    m_ui.TreeView3->clear();
+    for (QTreeWidgetItem *node : nodes(m_ui.TreeView1))
+        node->setCheckState(0, Qt::Unchecked);
+}
+
+void frmGrupSMS::next()
+{
+    if (m_ui.TreeView3->topLevelItemCount() == 0) {
+        m_ctx.prompt->message(QStringLiteral("Lütfen Mesaj Gönderilecek Grupları Seçiniz"), Uyari,
+                              Prompt::Icon::Information);
+        return;
+    }
+    if (m_ui.Text1->text().isEmpty()) {
+        m_ctx.prompt->message(QStringLiteral("Lütfen Gönderilecek Mesajı Yazınız"), Uyari, Prompt::Icon::Information);
+        m_ui.Text1->setFocus();
+        return;
+    }
+    const QList<qint64> groups = chosenGroups();
+    const QString text = m_ui.Text1->text();
+    send(groups, text);
+}
+
+void frmGrupSMS::send(const QList<qint64> &groups, const QString &text)
+{
+    AppContext &ctx = m_ctx;
+    Recipients::RepeatFilter repeats(m_repeatKey);
+    // This page is gone once the result screen is attached: only the copies are used.
+    QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
+    if (!screen)
+        return;
+    Db::OpenDatabase();
+    qint32 total = 0;
+    for (qint64 id : groups)
+        total += Recipients::memberCount(Db::DbConnection(), id).value_or(0);
+    screen->beginFill(SendType, frmSMSfinal::FillingCaption, total);
+    if (total == 0) {
+        // Only empty groups: the box still shows, at 0 %, until the screen is filled.
+        ctx.state->ProgressTotal = 0;
+        ctx.state->ProgressDone = 0;
+        frmBekle::showShared(*ctx.state, true, screen->window());
+    }
+    PersonalisedFill fill(text);
+    for (qint64 id : groups) {
+        Db::OpenDatabase();
+        const auto numbers = Recipients::memberNumbers(Db::DbConnection(), id);
+        if (!numbers)
+            continue;
+        for (const QVariant &number : *numbers) {
+            if (repeats.take(number) && !fill.hand(screen, number.toString()))
+                return;
+            ++ctx.state->ProgressDone;
+        }
+    }
+    screen->endFill();
+}

@@ -1,0 +1,95 @@
+#include "sms/recipientlists.h"
+
+#include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
+
+namespace Recipients {
+
+namespace {
+// A membership row counts when its contact exists and its group does.
+const QString MembersOf = QStringLiteral("FROM KisiGrup JOIN TelDef ON TelDef.id = KisiGrup.kisiid "
+                                         "JOIN Grup ON Grup.id = KisiGrup.grupid WHERE KisiGrup.grupid = ?");
+} // namespace
+
+QString exactKey(const QString &number)
+{
+    return number;
+}
+
+QString tenDigitKey(const QString &number)
+{
+    const QString ten = NormalizeGsmNo(number);
+    return ten.isEmpty() ? number : ten;
+}
+
+bool RepeatFilter::take(const QVariant &number)
+{
+    if (number.isNull())
+        return false;
+    const QString text = number.toString();
+    if (text.isEmpty())
+        return false;
+    const QString key = m_key ? m_key(text) : text;
+    if (m_taken.contains(key))
+        return false;
+    m_taken.insert(key);
+    return true;
+}
+
+QString Group::nodeText() const
+{
+    return name + QStringLiteral(" (") + QString::number(members) + QLatin1Char(')');
+}
+
+std::optional<QList<Group>> readGroups(const QSqlDatabase &db, QString *error)
+{
+    const auto rows = Sql::rows(db,
+                                QStringLiteral("SELECT g.id, g.Grup, (SELECT COUNT(*) FROM KisiGrup k JOIN TelDef t "
+                                               "ON t.id = k.kisiid WHERE k.grupid = g.id) "
+                                               "FROM Grup g ORDER BY g.Grup COLLATE TR, g.id"),
+                                {}, error);
+    if (!rows)
+        return std::nullopt;
+    QList<Group> out;
+    out.reserve(rows->size());
+    for (const Sql::Row &r : *rows)
+        out.append({r.at(0).toLongLong(), r.at(1).toString(), r.at(2).toInt()});
+    return out;
+}
+
+std::optional<int> memberCount(const QSqlDatabase &db, qint64 groupId, QString *error)
+{
+    const auto n = Sql::scalar(db, QStringLiteral("SELECT COUNT(*) ") + MembersOf, {groupId}, error);
+    if (!n)
+        return std::nullopt;
+    return n->toInt();
+}
+
+std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId, QString *error)
+{
+    const auto rows = Sql::rows(db, QStringLiteral("SELECT TelDef.GsmNo ") + MembersOf + QStringLiteral(" ORDER BY KisiGrup.id"),
+                                {groupId}, error);
+    if (!rows)
+        return std::nullopt;
+    QVariantList out;
+    out.reserve(rows->size());
+    for (const Sql::Row &r : *rows)
+        out.append(r.at(0));
+    return out;
+}
+
+QList<qint64> addTicked(const QList<qint64> &chosen, const QList<qint64> &tickedInOrder)
+{
+    QList<qint64> out;
+    for (qint64 id : chosen) {
+        if (!tickedInOrder.contains(id) && !out.contains(id))
+            out.append(id);
+    }
+    for (qint64 id : tickedInOrder) {
+        if (!out.contains(id))
+            out.append(id);
+    }
+    return out;
+}
+
+} // namespace Recipients

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+// The lists behind the bulk pages that send to the phone book (records and
+// groups, SMS and MMS): groups with their member counts, the members of a group
+// in membership order, the order of chosen groups, and the repeat test that
+// hands each number out once.
+namespace Recipients {
+
+// Turns a number into what the repeat test compares; numbers with equal keys
+// are one recipient.
+using NumberKey = std::function<QString(const QString &)>;
+
+// The number itself, exactly as stored.
+QString exactKey(const QString &number);
+// NormalizeGsmNo's ten digits when it accepts the number, else the number as
+// stored: "+905321234567" and "5321234567" are one recipient, "532123456" is not
+// part of anything.
+QString tenDigitKey(const QString &number);
+
+// Hands each recipient out once: the first of equal keys is taken, later ones
+// are repeats. Null and empty numbers are never taken.
+class RepeatFilter
+{
+public:
+    explicit RepeatFilter(NumberKey key) : m_key(std::move(key)) {}
+    // True when `number` is taken now (and remembered).
+    bool take(const QVariant &number);
+    int takenCount() const { return int(m_taken.size()); }
+
+private:
+    NumberKey m_key;
+    QSet<QString> m_taken;
+};
+
+struct Group
+{
+    qint64 id = 0;
+    QString name;
+    int members = 0; // membership rows whose contact exists
+    // "Satış (12)"
+    QString nodeText() const;
+};
+
+// Every group by name (Turkish order) with its member count.
+std::optional<QList<Group>> readGroups(const QSqlDatabase &db, QString *error = nullptr);
+// Membership rows of the group whose contact exists (a contact listed twice counts twice).
+std::optional<int> memberCount(const QSqlDatabase &db, qint64 groupId, QString *error = nullptr);
+// The members' numbers (TelDef.GsmNo, null kept) in membership order (KisiGrup.id).
+std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId, QString *error = nullptr);
+
+// The chosen groups after "Ekle->": the chosen ones that are not ticked keep
+// their order, followed by the ticked ones in the available list's order. No
+// group is listed twice.
+QList<qint64> addTicked(const QList<qint64> &chosen, const QList<qint64> &tickedInOrder);
+
+} // namespace Recipients

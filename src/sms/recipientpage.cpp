@@ -1,0 +1,90 @@
+#include "sms/recipientpage.h"
+
+#include "core/db/database.h"
+#include "core/platform/prompt.h"
+#include "core/text/placeholderfields.h"
+#include "sms/frmsmsfinal.h"
+#include "sms/smslinkbar.h"
+#include "ui/messagetextbox.h"
+#include "controls/tavxpbutton.h"
+#include "ui/appcontext.h"
+#include "ui/placeholdermenu.h"
+#include "ui/searchwindow.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QTabWidget>
+
+namespace RecipientPage {
+
+RecipientPageOptions smsOptions(const QString &name, const QString &caption)
+{
+    RecipientPageOptions o;
+    o.name = name;
+    o.caption = caption;
+    o.linkBar = [](AppContext &ctx, const QString &page, QWidget *parent) -> QWidget * {
+        return new SmsLinkBar(ctx, page, parent);
+    };
+    return o;
+}
+
+void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget *page, QTabWidget *tabs,
+                  MessageTextBox *text, QLabel *counter, TavXpButton *fieldButton)
+{
+    page->setObjectName(options.name);
+    page->setWindowTitle(options.caption);
+    tabs->setTabText(0, options.caption);
+    if (options.linkBar)
+        options.linkBar(ctx, options.name, page);
+    text->setLimit(options.textLimit);
+    text->setCounterLabel(counter);
+    fieldButton->setVisible(options.placeholderMenu);
+}
+
+void showLoadFailure(AppContext &ctx)
+{
+    ctx.prompt->message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+                        QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+}
+
+void fillPlaceholderMenu()
+{
+    QString error;
+    if (!Db::OpenDatabase(&error))
+        return;
+    const QStringList captions = PlaceholderFields::menuCaptions(Db::DbConnection(), &error);
+    if (!captions.isEmpty())
+        frmPop::instance().setItems(captions);
+}
+
+void popupPlaceholderMenu(QWidget *page, QWidget *box)
+{
+    frmPop::instance().popup(page, box, QCursor::pos());
+}
+
+void releaseSearch(AppContext &ctx, const QWidget *page)
+{
+    frmSorgu *window = ctx.search ? ctx.search->window() : nullptr;
+    if (window && window->binding().frmGelen == page)
+        window->setBinding({});
+}
+
+} // namespace RecipientPage
+
+PersonalisedFill::PersonalisedFill(QString text)
+    : m_text(std::move(text)), m_directory((Db::OpenDatabase(), Db::DbConnection()))
+{
+    // Without the fields every placeholder vanishes; the run still goes on.
+    if (m_text.contains(Placeholders::OpenMarker))
+        m_directory.load();
+}
+
+bool PersonalisedFill::hand(const QPointer<frmSMSfinal> &screen, const QString &number)
+{
+    const QString text = m_directory.expandFor(m_text, number);
+    QCoreApplication::processEvents();
+    if (!screen)
+        return false;
+    screen->addToSMS(number, text);
+    return true;
+}

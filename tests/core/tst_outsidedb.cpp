@@ -1,0 +1,519 @@
+#include "core/db/database.h"
+#include "core/db/outsidedb.h"
+#include "core/db/savedconnections.h"
+#include "core/platform/secretstore.h"
+#include "support/outsidesources.h"
+#include "support/testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using Kind = OutsideConnection::Kind;
+using Type = OutsideCondition::Type;
+Q_DECLARE_METATYPE(OutsideConnection)
+
+class TestOutsideDb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void descriptionRoundTrip_data();
+    void descriptionRoundTrip();
+    void descriptionRefusesPasswordsAndDamage_data();
+    void descriptionRefusesPasswordsAndDamage();
+    void numberValue_data();
+    void numberValue();
+    void likePattern_data();
+    void likePattern();
+    void conditionLine();
+    void valueText_data();
+    void valueText();
+
+    void tableLists_data();
+    void tableLists();
+    void conditions_data();
+    void conditions();
+    void unknownColumnNeverReachesTheDatabase();
+    void sqliteFileIsNeverCreatedNorWritten();
+    void postgresRefusedTypeAndWrongPassword();
+    void postgresInjection_data();
+    void postgresInjection();
+    void odbcRefusesLibraryPaths();
+
+    void savedConnectionsKeepPasswordsOut();
+
+private:
+    OutsideSources::Source source(const QString &driver);
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Descriptions and the filter builder's values
+
+void TestOutsideDb::descriptionRoundTrip_data()
+{
+    QTest::addColumn<OutsideConnection>("connection");
+    OutsideConnection s;
+    s.kind = Kind::SQLite;
+    s.file = QStringLiteral("/tmp/a b;c}{=.db");
+    QTest::newRow("sqliteFileWithSeparators") << s;
+    OutsideConnection p;
+    p.kind = Kind::PostgreSQL;
+    p.host = QStringLiteral("/run/pg sock");
+    p.port = 5433;
+    p.database = QStringLiteral("müşteri");
+    p.user = QStringLiteral(" ali ");
+    QTest::newRow("postgresSocketFolder") << p;
+    OutsideConnection d;
+    d.kind = Kind::Odbc;
+    d.dsn = QStringLiteral("Satis");
+    d.user = QStringLiteral("u");
+    QTest::newRow("odbcDsn") << d;
+    OutsideConnection v;
+    v.kind = Kind::Odbc;
+    v.driver = QStringLiteral("SQLite3");
+    v.file = QStringLiteral("/data/x.db");
+    QTest::newRow("odbcDriver") << v;
+}
+
+void TestOutsideDb::descriptionRoundTrip()
+{
+    QFETCH(OutsideConnection, connection);
+    const QString text = connection.toText();
+    const auto back = OutsideConnection::fromText(text);
+    QVERIFY2(back.has_value(), qPrintable(text));
+    QVERIFY2(*back == connection, qPrintable(text));
+}
+
+void TestOutsideDb::descriptionRefusesPasswordsAndDamage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("password") << "Provider=PostgreSQL;Database=x;User=u;Password=s3cret";
+    QTest::newRow("pwd") << "Provider=ODBC;DSN=x;PWD=s3cret";
+    QTest::newRow("unknownProvider") << "Provider=Jet;File=x";
+    QTest::newRow("noProvider") << "File=/tmp/x.db";
+    QTest::newRow("openBrace") << "Provider=SQLite;File={/tmp/x.db";
+    QTest::newRow("badPort") << "Provider=PostgreSQL;Port=99999";
+    QTest::newRow("empty") << "";
+    // What an OLE DB data link held.
+    QTest::newRow("oledb") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\x.mdb";
+}
+
+void TestOutsideDb::descriptionRefusesPasswordsAndDamage()
+{
+    QFETCH(QString, text);
+    QString error;
+    QVERIFY(!OutsideConnection::fromText(text, &error).has_value());
+    QVERIFY(!error.isEmpty());
+}
+
+void TestOutsideDb::numberValue_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("bound");
+    QTest::newRow("whole") << "18" << QVariant(qlonglong(18));
+    QTest::newRow("negativeWithBlanks") << " -7 " << QVariant(qlonglong(-7));
+    QTest::newRow("big") << "5321234567" << QVariant(qlonglong(5321234567));
+    QTest::newRow("point") << "12.5" << QVariant(12.5);
+    QTest::newRow("comma") << "0,25" << QVariant(0.25);
+    QTest::newRow("letters") << "18a" << QVariant();
+    QTest::newRow("quote") << "1' or '1'='1" << QVariant();
+    QTest::newRow("statement") << "1; DROP TABLE t" << QVariant();
+    QTest::newRow("exponent") << "1e5" << QVariant();
+    QTest::newRow("twoSeparators") << "1.2.3" << QVariant();
+    QTest::newRow("blank") << " " << QVariant();
+}
+
+void TestOutsideDb::numberValue()
+{
+    QFETCH(QString, typed);
+    QFETCH(QVariant, bound);
+    const auto v = OutsideCondition::numberValue(typed);
+    QCOMPARE(v.has_value(), bound.isValid());
+    if (v) {
+        QCOMPARE(v->typeId(), bound.typeId());
+        QCOMPARE(*v, bound);
+    }
+}
+
+void TestOutsideDb::likePattern_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("star") << "A*" << "A%";
+    QTest::newRow("percent") << "%x%" << "%x%";
+    QTest::newRow("underscoreLiteral") << "a_b" << "a\\_b";
+    QTest::newRow("backslashLiteral") << "a\\b" << "a\\\\b";
+    QTest::newRow("apostrophe") << "O'B*" << "O'B%";
+}
+
+void TestOutsideDb::likePattern()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, pattern);
+    QCOMPARE(OutsideCondition::likePattern(typed), pattern);
+}
+
+void TestOutsideDb::conditionLine()
+{
+    QCOMPARE((OutsideCondition{QStringLiteral("Ad"), QStringLiteral("like"), QStringLiteral("A*"), Type::Text}).line(),
+             QStringLiteral("Ad like 'A*'"));
+    QCOMPARE((OutsideCondition{QStringLiteral("Yas"), QStringLiteral(">="), QStringLiteral("18"), Type::Number}).line(),
+             QStringLiteral("Yas >= 18"));
+    QCOMPARE(OutsideCondition::operators(), (QStringList{"<", ">", "=", "<=", ">=", "like"}));
+}
+
+void TestOutsideDb::valueText_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("null") << QVariant(QMetaType(QMetaType::QString)) << "";
+    QTest::newRow("invalid") << QVariant() << "";
+    QTest::newRow("bigint") << QVariant(qlonglong(5321234567)) << "5321234567";
+    QTest::newRow("wholeDouble") << QVariant(5440000000.0) << "5440000000";
+    QTest::newRow("smallDouble") << QVariant(1e-7) << "0.0000001";
+    QTest::newRow("fraction") << QVariant(12.5) << "12.5";
+    QTest::newRow("text") << QVariant(QStringLiteral(" O'Brien ")) << " O'Brien ";
+}
+
+void TestOutsideDb::valueText()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(OutsideDb::valueText(value), text);
+}
+
+// ---------------------------------------------------------------------------
+// Per driver
+
+OutsideSources::Source TestOutsideDb::source(const QString &driver)
+{
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("src%1.db").arg(++m_files));
+    if (driver == QLatin1String("sqlite"))
+        return OutsideSources::sqlite(file);
+    if (driver == QLatin1String("odbc"))
+        return OutsideSources::odbc(file);
+    return OutsideSources::postgres();
+}
+
+void TestOutsideDb::tableLists_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("systemTable");
+    QTest::newRow("sqlite") << "sqlite" << "sqlite_sequence";
+    QTest::newRow("postgresql") << "postgresql" << "pg_catalog.pg_class";
+    // The SQLite ODBC driver lists no system table; it calls sqlite_sequence a table.
+    QTest::newRow("odbc") << "odbc" << "sqlite_sequence";
+}
+
+void TestOutsideDb::tableLists()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, systemTable);
+    const auto src = source(driver);
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    OutsideSession session(src.connection, src.password);
+    QString error;
+    QVERIFY2(session.open(&error), qPrintable(error));
+    const auto list = session.tables(&error);
+    QVERIFY2(list.has_value(), qPrintable(error));
+    QStringList tablesOnly;
+    QStringList every;
+    for (const OutsideTable &t : *list) {
+        every << t.display();
+        if (t.type == QLatin1String("TABLE"))
+            tablesOnly << t.display();
+    }
+    // Tables only: the user's table, never the view nor a system table; the
+    // catalog's word decides.
+    QVERIFY2(tablesOnly.contains(QStringLiteral("Kisiler")), qPrintable(tablesOnly.join(',')));
+    QVERIFY2(!tablesOnly.contains(QStringLiteral("Gencler")), qPrintable(tablesOnly.join(',')));
+    QCOMPARE(tablesOnly.contains(systemTable), driver == QLatin1String("odbc"));
+    QCOMPARE(tablesOnly.size(), driver == QLatin1String("odbc") ? 2 : 1);
+    QVERIFY2(every.contains(QStringLiteral("Gencler")), qPrintable(every.join(',')));
+    QVERIFY2(every.contains(systemTable), qPrintable(every.join(',')));
+    QCOMPARE(every.first(), QStringLiteral("Kisiler"));
+
+    // Every listed kind reads: the table, the view and the system table.
+    for (const QString &shown : {QStringLiteral("Kisiler"), QStringLiteral("Gencler"), systemTable}) {
+        const auto table = session.findTable(shown, &error);
+        QVERIFY2(table.has_value(), qPrintable(error));
+        const auto rows = session.read(*table, {}, {}, &error);
+        QVERIFY2(rows.has_value(), qPrintable(shown + ": " + error));
+    }
+    const auto view = session.read(*session.findTable(QStringLiteral("Gencler")));
+    QVERIFY(view.has_value());
+    QCOMPARE(view->recordCount(), 1); // ayşe, 17
+    QVERIFY(!session.findTable(QStringLiteral("Yok"), &error).has_value());
+}
+
+void TestOutsideDb::conditions_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QStringList>("lines"); // column|op|value|T or N
+    QTest::addColumn<QStringList>("names"); // Ad of the rows that pass, in id order
+    const QStringList drivers{QStringLiteral("sqlite"), QStringLiteral("postgresql"), QStringLiteral("odbc")};
+    for (const QString &d : drivers) {
+        auto row = [&](const char *tag) -> QTestData & {
+            return QTest::newRow(qPrintable(d + QLatin1Char('_') + QLatin1String(tag))) << d;
+        };
+        row("likeStar") << QStringList{"Ad|like|A*|T"} << QStringList{"Ahmet", "ayşe", "Ali"};
+        row("equals") << QStringList{"Ad|=|Ahmet|T"} << QStringList{"Ahmet"};
+        row("numberAtLeast") << QStringList{"Yas|>=|18|N"}
+                             << QStringList{"Ahmet", "O'Brien", "100%_done", "100xdone", "Ali"};
+        row("nullNeverMatches") << QStringList{"Yas|<|1000|N"}
+                                << QStringList{"Ahmet", "ayşe", "O'Brien", "100%_done", "100xdone", "Ali"};
+        row("apostrophe") << QStringList{"Ad|=|O'Brien|T"} << QStringList{"O'Brien"};
+        row("apostropheLike") << QStringList{"Ad|like|O'*|T"} << QStringList{"O'Brien"};
+        row("percentUnderscoreEquals") << QStringList{"Ad|=|100%_done|T"} << QStringList{"100%_done"};
+        row("underscoreLiteralInLike") << QStringList{"Ad|like|*_done|T"} << QStringList{"100%_done"};
+        row("percentIsAnyInLike") << QStringList{"Ad|like|100%done|T"} << QStringList{"100%_done", "100xdone"};
+        row("columnWithBlank") << QStringList{"Cep No|like|5*|T"} << QStringList{"Ahmet", "100%_done"};
+        row("twoJoinedByAnd") << QStringList{"Ad|like|A*|T", "Yas|>=|18|N"} << QStringList{"Ahmet", "Ali"};
+        row("bigintColumn") << QStringList{"Buyuk|>|5400000000|N"} << QStringList{"ayşe", "100%_done"};
+        row("injectionAsValue") << QStringList{"Ad|=|x' or '1'='1|T"} << QStringList{};
+    }
+}
+
+void TestOutsideDb::conditions()
+{
+    QFETCH(QString, driver);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, names);
+    const auto src = source(driver);
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    OutsideSession session(src.connection, src.password);
+    QString error;
+    QVERIFY2(session.open(&error), qPrintable(error));
+    const auto table = session.findTable(QStringLiteral("Kisiler"), &error);
+    QVERIFY2(table.has_value(), qPrintable(error));
+    const auto all = session.read(*table, {}, {}, &error);
+    QVERIFY2(all.has_value(), qPrintable(error));
+    QCOMPARE(all->recordCount(), OutsideSources::sampleRowCount());
+
+    QList<OutsideCondition> conditions;
+    for (const QString &l : lines) {
+        const QStringList p = l.split(QLatin1Char('|'));
+        conditions.append({p[0], p[1], p[2], p[3] == QLatin1String("N") ? Type::Number : Type::Text});
+    }
+    const auto rows = session.read(*table, conditions, all->fieldNames(), &error);
+    QVERIFY2(rows.has_value(), qPrintable(error));
+    const int ad = rows->fieldIndex(QStringLiteral("Ad"));
+    const int id = rows->fieldIndex(QStringLiteral("id"));
+    QList<std::pair<qlonglong, QString>> ordered;
+    for (int r = 0; r < rows->recordCount(); ++r)
+        ordered.append({rows->value(r, id).toLongLong(), rows->value(r, ad).toString()});
+    std::sort(ordered.begin(), ordered.end());
+    QStringList got;
+    for (const auto &o : ordered)
+        got << o.second;
+    QCOMPARE(got, names);
+}
+
+void TestOutsideDb::unknownColumnNeverReachesTheDatabase()
+{
+    const auto src = source(QStringLiteral("sqlite"));
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    OutsideSession session(src.connection, src.password);
+    QVERIFY(session.open());
+    const auto table = session.findTable(QStringLiteral("Kisiler"));
+    QVERIFY(table.has_value());
+    const QStringList columns = session.read(*table)->fieldNames();
+    QString error;
+    const QList<OutsideCondition> bad{{QStringLiteral("Ad = Ad OR 1"), QStringLiteral("="), QStringLiteral("x"), Type::Text}};
+    QVERIFY(!session.selectStatement(*table, bad, columns, &error).has_value());
+    QVERIFY(error.contains(QStringLiteral("Ad = Ad OR 1")));
+    const QList<OutsideCondition> badOp{{QStringLiteral("Ad"), QStringLiteral("<> 1 OR"), QStringLiteral("x"), Type::Text}};
+    QVERIFY(!session.selectStatement(*table, badOp, columns).has_value());
+    const QList<OutsideCondition> badNumber{
+        {QStringLiteral("Yas"), QStringLiteral("="), QStringLiteral("1 OR 1=1"), Type::Number}};
+    QVERIFY(!session.selectStatement(*table, badNumber, columns).has_value());
+
+    const auto s = session.selectStatement(
+        *table, {{QStringLiteral("Cep No"), QStringLiteral("like"), QStringLiteral("5*"), Type::Text}}, columns);
+    QVERIFY(s.has_value());
+    QCOMPARE(s->sql, QStringLiteral("SELECT * FROM \"Kisiler\" WHERE \"Cep No\" LIKE ? ESCAPE '\\'"));
+    QCOMPARE(s->binds, QVariantList{QStringLiteral("5%")});
+}
+
+void TestOutsideDb::sqliteFileIsNeverCreatedNorWritten()
+{
+    OutsideConnection missing;
+    missing.file = QDir(m_dir.path()).filePath(QStringLiteral("nothere.db"));
+    {
+        OutsideSession session(missing, {});
+        QString error;
+        QVERIFY(!session.open(&error));
+        QVERIFY(!error.isEmpty());
+    }
+    QVERIFY(!QFile::exists(missing.file));
+
+    const auto src = source(QStringLiteral("sqlite"));
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    {
+        OutsideSession session(src.connection, {});
+        QVERIFY(session.open());
+        QSqlQuery q(session.database());
+        QVERIFY(!q.exec(QStringLiteral("DELETE FROM Kisiler")));
+    }
+    QCOMPARE(OutsideSources::scalar(src, QStringLiteral("SELECT COUNT(*) FROM \"Kisiler\"")).toInt(),
+             OutsideSources::sampleRowCount());
+}
+
+void TestOutsideDb::postgresRefusedTypeAndWrongPassword()
+{
+    const auto src = source(QStringLiteral("postgresql"));
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    {
+        OutsideSession session(src.connection, src.password);
+        QString error;
+        QVERIFY2(session.open(&error), qPrintable(error));
+        const auto table = session.findTable(QStringLiteral("Kisiler"));
+        QVERIFY(table.has_value());
+        const QStringList columns = session.read(*table)->fieldNames();
+        // Text against an integer column: the server refuses it in its own words.
+        const auto refused = session.read(
+            *table, {{QStringLiteral("Yas"), QStringLiteral("="), QStringLiteral("abc"), Type::Text}}, columns, &error);
+        QVERIFY(!refused.has_value());
+        QVERIFY2(error.contains(QStringLiteral("integer")), qPrintable(error));
+        // The connection is read-only: the server refuses a write as well.
+        QSqlQuery q(session.database());
+        QVERIFY(!q.exec(QStringLiteral("DELETE FROM Kisiler")));
+    }
+    QCOMPARE(OutsideSources::scalar(src, QStringLiteral("SELECT COUNT(*) FROM \"Kisiler\"")).toInt(),
+             OutsideSources::sampleRowCount());
+    OutsideSession wrong(src.connection, src.password + QStringLiteral("x"));
+    QString error;
+    QVERIFY(!wrong.open(&error));
+    QVERIFY2(error.contains(QStringLiteral("password")), qPrintable(error));
+}
+
+void TestOutsideDb::postgresInjection_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("orTrue") << "x' or '1'='1";
+    QTest::newRow("drop") << "1; DROP TABLE t";
+    QTest::newRow("commentOut") << "x'--";
+}
+
+void TestOutsideDb::postgresInjection()
+{
+    QFETCH(QString, value);
+    const auto src = source(QStringLiteral("postgresql"));
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    QString error;
+    // A table whose name holds both quote characters, with the value in one row.
+    QVERIFY2(OutsideSources::exec(src,
+                                  {QStringLiteral("CREATE TABLE t (v TEXT)"),
+                                   QStringLiteral("INSERT INTO t VALUES ('a'), ('b')"),
+                                   QStringLiteral("CREATE TABLE \"we'ird\"\"x\" (v TEXT)"),
+                                   QStringLiteral("INSERT INTO \"we'ird\"\"x\" VALUES ('a'), ($$%1$$)").arg(value)},
+                                  &error),
+             qPrintable(error));
+    const QString checksum = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM t) || '/' || (SELECT md5(string_agg(v, ',' ORDER BY v)) FROM t) || '/' || "
+        "(SELECT md5(string_agg(v, ',' ORDER BY v)) FROM \"we'ird\"\"x\")");
+    const QString before = OutsideSources::scalar(src, checksum).toString();
+    QVERIFY(!before.isEmpty());
+
+    OutsideSession session(src.connection, src.password);
+    QVERIFY2(session.open(&error), qPrintable(error));
+    for (const QString &shown : {QStringLiteral("t"), QStringLiteral("we'ird\"x")}) {
+        const auto table = session.findTable(shown, &error);
+        QVERIFY2(table.has_value(), qPrintable(error));
+        const auto all = session.read(*table, {}, {}, &error);
+        QVERIFY2(all.has_value(), qPrintable(error));
+        QCOMPARE(all->recordCount(), 2);
+        // Taken literally: only a row that holds exactly that text passes.
+        const int expected = shown == QLatin1String("t") ? 0 : 1;
+        for (const QString &op : {QStringLiteral("="), QStringLiteral("like")}) {
+            const auto rows = session.read(*table, {{QStringLiteral("v"), op, value, Type::Text}}, all->fieldNames(),
+                                           &error);
+            QVERIFY2(rows.has_value(), qPrintable(error));
+            QCOMPARE(rows->recordCount(), expected);
+        }
+        // As a number the value is refused before anything is sent.
+        QVERIFY(!session.selectStatement(*table, {{QStringLiteral("v"), QStringLiteral("="), value, Type::Number}},
+                                         all->fieldNames())
+                     .has_value());
+    }
+    QCOMPARE(OutsideSources::scalar(src, checksum).toString(), before);
+}
+
+void TestOutsideDb::odbcRefusesLibraryPaths()
+{
+    const QString file = QDir(m_dir.path()).filePath(QStringLiteral("lib.db"));
+    const auto src = OutsideSources::odbc(file);
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    for (const QString &driver : {QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"),
+                                  QStringLiteral("libsqlite3odbc.so"), QStringLiteral("SQLite3};Driver={x")}) {
+        OutsideConnection c = src.connection;
+        c.driver = driver;
+        OutsideSession session(c, {});
+        QString error;
+        QVERIFY2(!session.open(&error), qPrintable(driver));
+        QVERIFY2(error.contains(QStringLiteral("ODBC")), qPrintable(error));
+    }
+    OutsideConnection dsn = src.connection;
+    dsn.driver.clear();
+    dsn.dsn = QStringLiteral("NoSuchSource");
+    OutsideSession session(dsn, {});
+    QVERIFY(!session.open());
+}
+
+// ---------------------------------------------------------------------------
+// Saved connections
+
+void TestOutsideDb::savedConnectionsKeepPasswordsOut()
+{
+    TestDatabase data;
+    QVERIFY(data.isValid());
+    SecretStore secrets(data.folder(), SecretStore::Backend::File);
+    SavedConnections saved(data.db(), &secrets);
+    const QString password = QStringLiteral("Gizli-Parola-9137");
+    OutsideConnection c;
+    c.kind = Kind::PostgreSQL;
+    c.host = QStringLiteral("/tmp/sock");
+    c.database = QStringLiteral("d");
+    c.user = QStringLiteral("u");
+    QString error;
+    const auto b = saved.save(QStringLiteral("b'nin"), c.toText(), QStringLiteral("Kisiler"), password, &error);
+    QVERIFY2(b.has_value(), qPrintable(error));
+    const auto a = saved.save(QStringLiteral("ayşe"), c.toText(), QStringLiteral("T"), QString(), &error);
+    const auto i = saved.save(QStringLiteral("ılık"), c.toText(), QStringLiteral("T"), QString(), &error);
+    QVERIFY(a && i);
+    const auto list = saved.list(&error);
+    QVERIFY2(list.has_value(), qPrintable(error));
+    QCOMPARE(list->size(), 3);
+    // Turkish order: ı comes after b.
+    QCOMPARE(list->at(0).Ack, QStringLiteral("ayşe"));
+    QCOMPARE(list->at(1).Ack, QStringLiteral("b'nin"));
+    QCOMPARE(list->at(2).Ack, QStringLiteral("ılık"));
+    QCOMPARE(list->at(1).CnnStr, c.toText());
+    QCOMPARE(saved.password(*b), password);
+    QVERIFY(saved.password(*a).isEmpty());
+
+    // The password is nowhere in data.mdb or its journal, in UTF-8 or UTF-16.
+    const QByteArray utf16(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile f(data.path() + suffix);
+        if (!f.exists())
+            continue;
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(!bytes.contains(password.toUtf8()), qPrintable(suffix));
+        QVERIFY2(!bytes.contains(utf16), qPrintable(suffix));
+    }
+
+    QVERIFY(saved.remove(*b, &error));
+    QVERIFY(saved.password(*b).isEmpty());
+    QCOMPARE(saved.list()->size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestOutsideDb)
+#include "tst_outsidedb.moc"
