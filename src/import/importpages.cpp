@@ -1,8 +1,8 @@
 #include "import/importpages.h"
 
+#include "import/frmverial.h"
 #include "ui/pageregistry.h"
 
-#include <QDialog>
 #include <QtGlobal>
 
 void registerImportPages(PageRegistry &registry)
@@ -12,11 +12,6 @@ void registerImportPages(PageRegistry &registry)
 
 void showImportWizard(AppContext &ctx, QWidget *parent)
 {
-    Q_UNUSED(ctx);
-    // The wizard's steps are not built yet: an empty window, so the phone book's
-    // command already waits for it and reloads afterwards.
-    QDialog wizard(parent);
-    wizard.setObjectName(QStringLiteral("frmVeriAl"));
-    wizard.setWindowTitle(QStringLiteral("Dış Veri Al"));
+    frmVeriAl wizard(ctx, parent);
     wizard.exec();
 }

@@ -45,6 +45,8 @@ frmKaySMS::frmKaySMS(AppContext &ctx, RecipientPageOptions options, QWidget *par
                                       {}, QStringLiteral("id"), this);
     for (QTableView *grid : {m_ui.DataGrid1, m_ui.DataGrid2})
         grid->verticalHeader()->setDefaultSectionSize(20);
+    // The three columns take the grid's width; row numbers would cut the number.
+    m_ui.DataGrid1->verticalHeader()->hide();
 
     connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmKaySMS::add);
     connect(m_ui.TavXpButton6, &TavXpButton::Click, this, &frmKaySMS::addAll);

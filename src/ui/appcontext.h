@@ -50,4 +50,7 @@ struct AppContext {
     QString pelloraProgram;
     // The import wizard "Dış Veri Al", shown modally over `parent`.
     std::function<void(QWidget *parent)> openImportWizard;
+    // The new-group dialog (a new group, empty name), shown modally over `parent`;
+    // it checks the name and inserts the group itself.
+    std::function<void(QWidget *parent)> openNewGroup;
 };

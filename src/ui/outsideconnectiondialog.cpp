@@ -14,6 +14,9 @@ OutsideConnectionDialog::Asker OutsideConnectionDialog::modalAsker(Prompt &promp
 {
     return [&prompt](QWidget *parent) -> std::optional<Result> {
         OutsideConnectionDialog dialog(prompt, parent);
+        // The caller disables its window while the dialog is open; a child window
+        // can still be enabled on its own.
+        dialog.setEnabled(true);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.collect(false);

@@ -49,6 +49,9 @@ public:
     struct TextOptions {
         QString separator;
         int maxColumns = 0; // 0: no limit
+        // A cell that begins with a double quote runs to its closing quote, as
+        // CSV writes it: separators and line breaks inside are text, "" is one ".
+        bool csvQuotes = false;
     };
 
     struct Options {

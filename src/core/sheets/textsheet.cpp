@@ -41,6 +41,54 @@ Failure read(const QString &path, const SpreadsheetReader::TextOptions &options,
     int line = 0;
     int widest = 0; // cells of the longest line, empty ones included
     qsizetype start = 0;
+    // CSV quoting: a quoted cell may hold separators, line breaks and doubled quotes.
+    const auto quotedLine = [&](qsizetype &pos) -> bool {
+        int col = 0;
+        for (;;) {
+            QString cell;
+            bool any = false;
+            if (pos < text.size() && text.at(pos) == u'"') {
+                any = true;
+                ++pos;
+                while (pos < text.size()) {
+                    if (text.at(pos) == u'"') {
+                        if (pos + 1 < text.size() && text.at(pos + 1) == u'"') {
+                            cell.append(u'"');
+                            pos += 2;
+                            continue;
+                        }
+                        ++pos;
+                        break;
+                    }
+                    cell.append(text.at(pos++));
+                }
+            }
+            // Unquoted text (or what follows a closing quote) up to the separator or the line's end.
+            while (pos < text.size() && text.at(pos) != u'\n' && text.at(pos) != u'\r'
+                   && !(QStringView(text).mid(pos).startsWith(sep) && (maxColumns <= 0 || col + 1 < maxColumns))) {
+                cell.append(text.at(pos++));
+                any = true;
+            }
+            builder.setCell(line, col, any ? cell : QString());
+            if (pos < text.size() && text.at(pos) != u'\n' && text.at(pos) != u'\r') {
+                pos += sep.size(); // at a separator
+                if (++col >= CellFormat::MaxColumns)
+                    return false;
+                continue;
+            }
+            widest = std::max(widest, col + 1);
+            if (pos < text.size() && text.at(pos) == u'\r')
+                ++pos;
+            if (pos < text.size() && text.at(pos) == u'\n')
+                ++pos;
+            return true;
+        }
+    };
+    while (start < text.size() && options.csvQuotes && !sep.isEmpty()) {
+        if (!quotedLine(start))
+            return Failure::TooSpread;
+        ++line;
+    }
     while (start < text.size()) {
         qsizetype end = start;
         while (end < text.size() && text.at(end) != u'\n' && text.at(end) != u'\r')

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+struct AppState;
+
+// What one import run met, shown by its summary box.
+struct ImportTally {
+    int NoNumber = 0;     // rows without a number value
+    int Duplicates = 0;   // rows whose number was stored already (updated)
+    int BadNumbers = 0;   // rows skipped for want of a valid number
+    int BadDates = 0;     // written rows whose birthday or anniversary is no ddmmyyyy date
+    QString DuplicateList; // ";" and the number for every duplicate row
+};
+
+// The number of a row's first value: a ten-character text, or "00" when the
+// value gives none (null or empty values count in NoNumber).
+QString ImportGsmNo(const QString &value, ImportTally &tally);
+// Whether a number from ImportGsmNo may be stored: "5" and nine more digits.
+bool isValidImportNumber(const QString &number);
+// A birthday or anniversary as stored: d.M.yyyy or dd.MM.yyyy (a time after it
+// dropped) becomes ddmmyyyy when it is a real date; anything else stays as it came.
+QString importDateText(const QString &value);
+// Whether a stored birthday or anniversary is fine: empty or a real ddmmyyyy date.
+bool isImportDateOk(const QString &stored);
+
+// Where the callers of the row rule differ.
+struct ImportProfile {
+    QString duplicateLine; // summary line for Duplicates
+    QString dateLine;      // summary line for BadDates
+    bool updateJoinsGroup = true; // an updated contact also joins the chosen group
+
+    static ImportProfile spreadsheet();
+    static ImportProfile outsideTable();
+};
+
+// "Yükleme Tamamlandı" and the lines the tally calls for, CR LF between them.
+QString ImportSummary(const ImportTally &tally, const ImportProfile &profile);
+
+// The contact row rule: each source row (twenty values: the number, Ad, Soyad,
+// Adres, Sehir, Telefon, Fax, EMail, DGun, EvYil, cf01..cf10) becomes a new
+// contact or updates every contact with its number, and joins the chosen group.
+//
+// Rows are written in short transactions (a row's statements always in one), so
+// that another program writing the file waits a moment at most; a failing
+// statement rolls back the open transaction and ends the run with a message
+// that says how many rows went in. Rows committed are complete, so importing
+// the same source again completes the work without duplicates.
+class ContactImporter
+{
+public:
+    struct Options {
+        int maxRowsPerTransaction = 20000;
+        int maxMsPerTransaction = 200;
+        // Called between transactions (never inside one), at most every maxMsPerTransaction.
+        std::function<void()> yield;
+        AppState *progress = nullptr; // ProgressDone goes up by one per row
+    };
+
+    ContactImporter(QSqlDatabase db, ImportProfile profile, Options options);
+    ~ContactImporter();
+    ContactImporter(const ContactImporter &) = delete;
+    ContactImporter &operator=(const ContactImporter &) = delete;
+
+    // Starts a run; groupId 0 writes no memberships. A group that no longer
+    // exists ends it before anything is written (message()).
+    bool start(qint64 groupId);
+    // How many of the twenty values the source has: an update writes only those columns.
+    void setPresentColumns(int count);
+    // One row; false when the run has ended on a failure (message()).
+    bool importRow(const QStringList &values);
+    // Commits the last rows; false on a failure (message()).
+    bool finish();
+
+    const ImportTally &tally() const { return m_tally; }
+    const ImportProfile &profile() const { return m_profile; }
+    QString message() const { return m_message; }
+    int committedRows() const { return m_committedRows; }
+
+    static QString groupGoneText();
+
+private:
+    bool fail(const QString &error);
+    bool commit();
+    bool prepare(QSqlQuery &q, const QString &sql);
+
+    QSqlDatabase m_db;
+    ImportProfile m_profile;
+    Options m_options;
+    ImportTally m_tally;
+    qint64 m_groupId = 0;
+    int m_present = 20;
+    bool m_inTransaction = false;
+    bool m_failed = false;
+    int m_rowsInTransaction = 0;
+    int m_committedRows = 0;
+    QString m_message;
+    QElapsedTimer m_sinceCommit;
+    std::unique_ptr<QSqlQuery> m_find, m_insert, m_update, m_member;
+};

@@ -1,0 +1,266 @@
+#include "import/frmverial.h"
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/prompt.h"
+#include "import/importprogress.h"
+#include "import/spreadsheetimport.h"
+#include "ui/appcontext.h"
+#include "ui/inputguard.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QListWidgetItem>
+#include <QScopeGuard>
+#include <QScreen>
+
+#include <limits>
+
+namespace {
+const QString warn = QStringLiteral("Uyarı");
+}
+
+frmVeriAl::frmVeriAl(AppContext &ctx, QWidget *parent)
+    : QDialog(parent), m_ctx(ctx), m_ui(std::make_unique<Ui::frmVeriAl>())
+{
+    m_ui->setupUi(this);
+    // Fixed border, no control box: the wizard closes through its own buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+    setModal(true);
+    m_ui->Frame2->hide();
+    m_ui->Text3->hide();
+    m_ui->SSTab1->setCurrentIndex(0);
+
+    m_timer1.setInterval(1000);
+    m_timer2.setInterval(1000);
+    connect(&m_timer1, &QTimer::timeout, this, &frmVeriAl::rowTick);
+    connect(&m_timer2, &QTimer::timeout, this, &frmVeriAl::speedTick);
+    connect(m_ui->cmdGozat1, &TavXpButton::Click, this, &frmVeriAl::browseWorkbook);
+    connect(m_ui->cmdYeniGrup, &TavXpButton::Click, this, &frmVeriAl::newGroup);
+    connect(m_ui->cmdIleri, &TavXpButton::Click, this, &frmVeriAl::next);
+    connect(m_ui->cmdVazgec, &TavXpButton::Click, this, &frmVeriAl::reject);
+
+    m_ctx.state->ProgressTotal = 0;
+    m_ctx.state->ProgressDone = 0;
+    Db::OpenDatabase();
+    loadGroups();
+    if (m_ui->DataCombo1->count() > 0)
+        m_ui->DataCombo1->setCurrentIndex(0);
+
+    if (const QScreen *screen = parent ? parent->screen() : nullptr)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+frmVeriAl::~frmVeriAl() = default;
+
+void frmVeriAl::loadGroups()
+{
+    // The box keeps its choice: a new group is listed, not selected.
+    const qint64 chosen = m_ui->DataCombo1->currentIndex() >= 0 ? m_ui->DataCombo1->currentData().toLongLong() : 0;
+    const bool hadChoice = m_ui->DataCombo1->currentIndex() >= 0;
+    QString error;
+    const auto rows = Sql::rows(Db::listConnection(&error), QStringLiteral("SELECT id, Grup FROM Grup ORDER BY id"), {},
+                                &error);
+    if (!rows) {
+        m_ctx.prompt->message(QStringLiteral("Bir Hata Oluştu Lütfen Program Yöneticiniz İle Görüşün"), warn,
+                              Prompt::Icon::Critical);
+        return;
+    }
+    QSignalBlocker block(m_ui->DataCombo1);
+    m_ui->DataCombo1->clear();
+    for (const Sql::Row &row : *rows)
+        m_ui->DataCombo1->addItem(row.value(1).toString(), row.value(0).toLongLong());
+    m_ui->DataCombo1->setCurrentIndex(hadChoice ? m_ui->DataCombo1->findData(chosen) : -1);
+}
+
+void frmVeriAl::browseWorkbook()
+{
+    const QString path = m_ctx.prompt->openFileName(
+        QStringLiteral("Excel Dosyası"), QString(),
+        QStringLiteral("Excel ve metin dosyaları (*.xlsx *.xls *.csv *.txt);;Excel (*.xlsx *.xls);;"
+                       "Metin dosyaları (*.csv *.txt)"));
+    if (path.isEmpty())
+        return;
+    m_ui->Text1->setText(path);
+    SayfaGetir();
+}
+
+void frmVeriAl::SayfaGetir()
+{
+    m_ui->List1->clear();
+    SpreadsheetImport source;
+    if (!source.open(m_ui->Text1->text())) {
+        m_ctx.prompt->message(QStringLiteral("Tanımlanamayan hata oluştu.\nSistemin ürettiği hata mesajı : ")
+                                  + source.errorText(),
+                              warn, Prompt::Icon::Critical);
+        return;
+    }
+    for (const QString &name : source.sheetNames()) {
+        auto *item = new QListWidgetItem(name, m_ui->List1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void frmVeriAl::newGroup()
+{
+    if (!m_ctx.openNewGroup)
+        return;
+    m_ctx.openNewGroup(this);
+    Db::OpenDatabase();
+    loadGroups();
+}
+
+void frmVeriAl::showProgress(bool on)
+{
+    m_ui->cmdIleri->setEnabled(!on);
+    m_ui->cmdVazgec->setEnabled(!on);
+    m_ui->SSTab1->setVisible(!on);
+    if (on) {
+        m_ui->lblDisVeriKaySay->clear();
+        m_ui->lblDisVeriSatirSay->clear();
+        m_ui->lblIslemHizi->clear();
+        m_seconds = 0;
+    } else {
+        m_timer1.stop();
+        m_timer2.stop();
+    }
+    m_ui->Frame2->setVisible(on);
+}
+
+void frmVeriAl::next()
+{
+    if (m_running)
+        return;
+    const int tab = m_ui->SSTab1->currentIndex();
+    if (tab == 0) {
+        if (m_ui->Text1->text().isEmpty()) {
+            m_ctx.prompt->message(QStringLiteral("Lütfen aktarılacak excel sayfasını seçiniz."), warn,
+                                  Prompt::Icon::Critical);
+            m_ui->cmdGozat1->setFocus();
+            return;
+        }
+        bool anyTicked = false;
+        for (int i = 0; i < m_ui->List1->count(); ++i)
+            anyTicked = anyTicked || m_ui->List1->item(i)->checkState() == Qt::Checked;
+        if (!anyTicked) {
+            m_ctx.prompt->message(QStringLiteral("Lütfen aktarılacak sayfa ya da sayfaları seçiniz."), warn,
+                                  Prompt::Icon::Critical);
+            m_ui->List1->setFocus();
+            return;
+        }
+    }
+    showProgress(true);
+    if (tab == 0)
+        ExcelVeriAl();
+    if (result() == QDialog::Accepted)
+        return;
+    showProgress(false);
+}
+
+void frmVeriAl::ExcelVeriAl()
+{
+    qint64 groupId = 0;
+    if (m_ui->Check1->isChecked()) {
+        if (m_ui->DataCombo1->currentText().isEmpty() || m_ui->DataCombo1->currentIndex() < 0) {
+            m_ctx.prompt->message(QStringLiteral("Lütfen Grup Seçiniz"), warn, Prompt::Icon::Information);
+            return;
+        }
+        groupId = m_ui->DataCombo1->currentData().toLongLong();
+    }
+    const QString path = m_ui->Text1->text();
+    if (path.isEmpty()) {
+        m_ctx.prompt->message(QStringLiteral("Aktarılacak Dosyayı Seçiniz"), warn, Prompt::Icon::Information);
+        return;
+    }
+    QStringList sheets;
+    for (int i = 0; i < m_ui->List1->count(); ++i)
+        if (m_ui->List1->item(i)->checkState() == Qt::Checked)
+            sheets << m_ui->List1->item(i)->text();
+    if (sheets.isEmpty()) {
+        m_ctx.prompt->message(QStringLiteral("Aktarılacak sayfaları seçiniz."), warn, Prompt::Icon::Information);
+        m_ui->List1->setFocus();
+        return;
+    }
+
+    m_running = true;
+    const InputGuard guard(this);
+    const auto done = qScopeGuard([this] { m_running = false; });
+    m_ui->Label11->setText(QStringLiteral("Excel Dosyası Açılıyor...Lütfen Bekleyiniz"));
+    QCoreApplication::processEvents();
+
+    SpreadsheetImport source;
+    QString message;
+    if (!source.open(path) || !source.readSheets(sheets, &message)) {
+        if (message.isEmpty())
+            message = SpreadsheetImport::noDataText() + QLatin1Char('\n') + source.errorText();
+        m_ctx.prompt->message(message, QStringLiteral("Textoria"), Prompt::Icon::Information);
+        return;
+    }
+    QString error;
+    if (!Db::OpenDatabase(&error)) {
+        m_ctx.prompt->message(QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error, warn,
+                              Prompt::Icon::Critical);
+        return;
+    }
+    SpreadsheetImport::Hooks hooks;
+    hooks.status = [this](const QString &text) { m_ui->Label11->setText(text); };
+    hooks.sheetStarted = [this](int rows) {
+        m_ui->lblDisVeriKaySay->setText(QString::number(rows));
+        m_ui->lblIslemHizi->setText(QStringLiteral("0"));
+        m_timer1.start();
+        m_timer2.start();
+    };
+    hooks.sheetFinished = [this] {
+        m_ui->lblDisVeriSatirSay->setText(QString::number(m_ctx.state->ProgressDone));
+        m_timer1.stop();
+        m_timer2.stop();
+    };
+    hooks.yield = [] { QCoreApplication::processEvents(); };
+    if (!source.run(Db::DbConnection(), groupId, m_ctx.state, hooks, &message)) {
+        m_timer1.stop();
+        m_timer2.stop();
+        m_ctx.prompt->message(message, warn,
+                              message == ContactImporter::groupGoneText() ? Prompt::Icon::Information
+                                                                          : Prompt::Icon::Critical);
+        if (message == ContactImporter::groupGoneText())
+            loadGroups();
+        return;
+    }
+    m_ctx.prompt->message(message, QStringLiteral("Bilgi"), Prompt::Icon::Information);
+    m_running = false;
+    accept();
+}
+
+void frmVeriAl::rowTick()
+{
+    const AppState &s = *m_ctx.state;
+    m_ui->lblDisVeriSatirSay->setText(QString::number(s.ProgressDone));
+    m_ui->ProgressBar1->setValue(ImportProgress::percent(s.ProgressDone, s.ProgressTotal));
+}
+
+void frmVeriAl::speedTick()
+{
+    if (m_seconds < std::numeric_limits<qint32>::max())
+        ++m_seconds;
+    m_ui->lblIslemHizi->setText(QString::number(ImportProgress::speed(m_ctx.state->ProgressDone, m_seconds))
+                                + QStringLiteral(" kayıt/saniye"));
+}
+
+void frmVeriAl::reject()
+{
+    if (m_running)
+        return; // nothing closes the wizard while an import runs
+    QDialog::reject();
+}
+
+void frmVeriAl::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

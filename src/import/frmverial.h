@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <memory>
+
+#include "ui_frmverial.h"
+
+struct AppContext;
+
+// The import wizard "Dış Veri Al": picks the source, checks the choice, runs the
+// spreadsheet import inside its progress frame and closes once an import completed.
+class frmVeriAl : public QDialog
+{
+    Q_OBJECT
+public:
+    frmVeriAl(AppContext &ctx, QWidget *parent = nullptr);
+    ~frmVeriAl() override;
+
+    // Fills the sheet list with the sheets of the file in Text1.
+    void SayfaGetir();
+    // The spreadsheet import of the first tab.
+    void ExcelVeriAl();
+    // "İleri ->".
+    void next();
+    // Loads the group list again (after a new group).
+    void loadGroups();
+
+    // The two timers' ticks (1000 ms each while an import runs).
+    void rowTick();
+    void speedTick();
+    bool isRunning() const { return m_running; }
+
+    Ui::frmVeriAl *ui() const { return m_ui.get(); }
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void browseWorkbook();
+    void newGroup();
+    void showProgress(bool on);
+
+    AppContext &m_ctx;
+    std::unique_ptr<Ui::frmVeriAl> m_ui;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    qint32 m_seconds = 0;
+    bool m_running = false;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/sheets/spreadsheetreader.h"
+#include "import/contactimport.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct AppState;
+
+// Contacts from the sheets of a workbook (.xlsx, .xls) or a text file (.csv,
+// .txt): every sheet's first line is its heading line, the rows below it are
+// contacts with their twenty values by position (columns after the twentieth
+// are ignored). A text file is one sheet, cut at the first of ";", tab and ","
+// that its heading line holds; double-quoted cells are read as CSV quotes them.
+class SpreadsheetImport
+{
+public:
+    // What the wizard shows while the run goes on.
+    struct Hooks {
+        std::function<void(const QString &)> status;     // the top label
+        std::function<void(int rows)> sheetStarted;      // the rows of the sheet now read
+        std::function<void()> sheetFinished;             // its last row is written
+        std::function<void()> yield;                     // lets the window update
+    };
+
+    // Opens the file for listing or reading its sheets.
+    bool open(const QString &path);
+    QStringList sheetNames() const { return m_reader.sheetNames(); }
+    QString errorText() const { return m_reader.errorText(); }
+
+    // Reads every listed sheet before anything is written; a sheet without data
+    // rows, or one that cannot be read, stops the run with its message.
+    bool readSheets(const QStringList &sheets, QString *message);
+    // Writes the rows read, sheet after sheet, into one run of the row rule.
+    // Returns false with the failure message; true with the summary text.
+    bool run(QSqlDatabase db, qint64 groupId, AppState *state, const Hooks &hooks, QString *message,
+             const ContactImporter::Options &tuning = {});
+
+    const ImportTally &tally() const { return m_tally; }
+
+    static QString noDataText();
+    // The separator of a text file: the first of ";", tab and "," on its first line.
+    static QString textSeparator(const QString &path);
+
+private:
+    struct Sheet {
+        QString name;
+        SpreadsheetReader::Table table;
+        int firstRow = 0; // 1 for a text file, whose first line is the heading line
+    };
+    SpreadsheetReader m_reader;
+    QString m_path;
+    QList<Sheet> m_sheets;
+    ImportTally m_tally;
+};

@@ -1,0 +1,530 @@
+// The contact row rule and the spreadsheet import, against a fresh data.mdb.
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "import/contactimport.h"
+#include "import/spreadsheetimport.h"
+#include "importfixtures.h"
+#include "support/testdatabase.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+QStringList row(std::initializer_list<const char *> cells)
+{
+    QStringList out;
+    for (const char *c : cells)
+        out << (c ? QString::fromUtf8(c) : QString());
+    return out;
+}
+
+QStringList fullRow(const QString &number, const QString &name)
+{
+    QStringList r{number, name};
+    for (int i = 3; i <= 20; ++i)
+        r << QStringLiteral("v%1").arg(i);
+    r[8] = QStringLiteral("01011980");
+    r[9] = QStringLiteral("02022002");
+    return r;
+}
+
+qint64 addGroup(const QSqlDatabase &db, const QString &name)
+{
+    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES (?)"), {name});
+    return Sql::lastInsertId(db);
+}
+
+qint64 addContact(const QSqlDatabase &db, const QString &number, const QString &name)
+{
+    Sql::exec(db,
+              QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, cf01, resim, RejectedNumber) VALUES (?, ?, 'eski', "
+                             "'pictures/a.jpg', '1')"),
+              {number, name});
+    return Sql::lastInsertId(db);
+}
+
+} // namespace
+
+class TestContactImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void gsmNo_data();
+    void gsmNo();
+    void dateText_data();
+    void dateText();
+    void summaryLines();
+    void newAndExistingContacts();
+    void numberTwiceAndSharedNumber();
+    void tenColumnsKeepCustomValues();
+    void datesCountedAndConverted();
+    void groupMembership();
+    void groupGoneWritesNothing();
+    void failureKeepsCommittedRowsComplete();
+    void secondWriterDuringLargeImport();
+    void xlsxTwoSheetsOneSummary();
+    void secondSheetEmptyWritesNothing();
+    void xlsFile();
+    void textFiles_data();
+    void textFiles();
+};
+
+void TestContactImport::gsmNo_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("noNumber");
+    QTest::newRow("ten") << "5321234567" << "5321234567" << true << 0;
+    QTest::newRow("zero") << "05321234567" << "5321234567" << true << 0;
+    QTest::newRow("ninety") << "905321234567" << "5321234567" << true << 0;
+    QTest::newRow("plus_ninety") << "+905321234567" << "5321234567" << true << 0;
+    QTest::newRow("nine_digits") << "532123456" << "00" << false << 0;
+    QTest::newRow("fourteen") << "90532123456789" << "00" << false << 0;
+    QTest::newRow("blanks_in_13") << "0532 123 4567" << "2 123 4567" << false << 0;
+    QTest::newRow("empty") << "" << "00" << false << 1;
+    QTest::newRow("null") << QString() << "00" << false << 1;
+    QTest::newRow("letters") << "5abcdefghi" << "5abcdefghi" << false << 0;
+    QTest::newRow("not_five") << "4321234567" << "4321234567" << false << 0;
+    QTest::newRow("numeric_cell_text") << "5051234567" << "5051234567" << true << 0;
+}
+
+void TestContactImport::gsmNo()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, number);
+    QFETCH(bool, valid);
+    QFETCH(int, noNumber);
+    ImportTally tally;
+    const QString got = ImportGsmNo(value, tally);
+    QCOMPARE(got, number);
+    QCOMPARE(isValidImportNumber(got), valid);
+    QCOMPARE(tally.NoNumber, noNumber);
+}
+
+void TestContactImport::dateText_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("date_cell") << "07.03.1980" << "07031980" << true;
+    QTest::newRow("date_cell_time") << "07.03.1980 10:20:00" << "07031980" << true;
+    QTest::newRow("short") << "7.3.1980" << "07031980" << true;
+    QTest::newRow("digits") << "07031980" << "07031980" << true;
+    QTest::newRow("no_such_day") << "31.02.1980" << "31.02.1980" << false;
+    QTest::newRow("digits_no_day") << "31021980" << "31021980" << false;
+    QTest::newRow("words") << "mart" << "mart" << false;
+    QTest::newRow("empty") << "" << "" << true;
+}
+
+void TestContactImport::dateText()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, stored);
+    QFETCH(bool, ok);
+    QCOMPARE(importDateText(value), stored);
+    QCOMPARE(isImportDateOk(importDateText(value)), ok);
+}
+
+void TestContactImport::summaryLines()
+{
+    ImportTally t;
+    QCOMPARE(ImportSummary(t, ImportProfile::spreadsheet()), QStringLiteral("Yükleme Tamamlandı"));
+    t.NoNumber = 2;
+    t.Duplicates = 3;
+    t.DuplicateList = QStringLiteral(";5321234567");
+    t.BadNumbers = 4;
+    t.BadDates = 5;
+    QCOMPARE(ImportSummary(t, ImportProfile::spreadsheet()),
+             QStringLiteral("Yükleme Tamamlandı\r\n2 Adet Kayıtta GSM numarası bilgisi bulunamadı, Sisteme Eklenmedi"
+                            "\r\n3 Adet Kayıt Mükerrer bulundu, Excel dosyasındaki kayıtlarla güncellendi"
+                            "\r\n4 Adet Kayıdın Düzgün Cep Telefonu Numarası Olmadığı Tespit Edildi"
+                            "\r\n5 Adet Kaydın Doğum Günü ya da Evlilik Yıldönümü bilgilerinin eksik ya da yanlış "
+                            "formatta olduğu tespit edildi ama sisteme eklendi"));
+    t.DuplicateList.clear(); // the duplicate line follows the list, not the count
+    QVERIFY(!ImportSummary(t, ImportProfile::outsideTable()).contains(QStringLiteral("Mükerrer")));
+    QVERIFY(ImportSummary(t, ImportProfile::outsideTable()).endsWith(ImportProfile::outsideTable().dateLine));
+}
+
+void TestContactImport::newAndExistingContacts()
+{
+    TestDatabase tdb;
+    QVERIFY(tdb.isValid());
+    const QSqlDatabase db = tdb.db();
+    addContact(db, QStringLiteral("5329998877"), QStringLiteral("Eski"));
+    AppState state;
+    ContactImporter imp(db, ImportProfile::spreadsheet(), {.progress = &state});
+    QVERIFY(imp.start(0));
+    QVERIFY(imp.importRow(fullRow(QStringLiteral("+905321234567"), QStringLiteral("O'Neil"))));
+    QStringList updated = fullRow(QStringLiteral("05329998877"), QStringLiteral("Yeni"));
+    updated[3] = QString(); // an empty cell empties its field
+    updated[4] = QStringLiteral(" İzmir ");
+    QVERIFY(imp.importRow(updated));
+    QVERIFY(imp.importRow(row({nullptr, "Adsız"})));
+    QVERIFY(imp.finish());
+
+    QStringList expected = fullRow(QStringLiteral("5321234567"), QStringLiteral("O'Neil"));
+    expected << QString() << QString();
+    for (QString &s : expected)
+        if (s.isNull())
+            s = QLatin1String("");
+    QCOMPARE(storedContact(db, QStringLiteral("5321234567")), expected);
+
+    const QStringList old = storedContact(db, QStringLiteral("5329998877"));
+    QCOMPARE(old.at(1), QStringLiteral("Yeni"));
+    QCOMPARE(old.at(3), QString(QLatin1String("")));
+    QCOMPARE(old.at(4), QStringLiteral(" İzmir "));
+    QCOMPARE(old.at(10), QStringLiteral("v11")); // cf01 written over
+    QCOMPARE(old.at(20), QStringLiteral("pictures/a.jpg"));
+    QCOMPARE(old.at(21), QStringLiteral("1"));
+
+    QCOMPARE(imp.tally().Duplicates, 1);
+    QCOMPARE(imp.tally().NoNumber, 1);
+    QCOMPARE(imp.tally().BadNumbers, 1);
+    QCOMPARE(imp.tally().BadDates, 0); // the null number leaves nothing for the next row
+    QCOMPARE(state.ProgressDone, 3);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 2);
+}
+
+void TestContactImport::numberTwiceAndSharedNumber()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    const qint64 first = addContact(db, QStringLiteral("5551112233"), QStringLiteral("Bir"));
+    const qint64 second = addContact(db, QStringLiteral("5551112233"), QStringLiteral("İki"));
+    const qint64 group = addGroup(db, QStringLiteral("Müşteriler"));
+    ContactImporter imp(db, ImportProfile::spreadsheet(), {});
+    QVERIFY(imp.start(group));
+    QVERIFY(imp.importRow(row({"5321234567", "A"})));
+    QVERIFY(imp.importRow(row({"5321234567", "B"})));
+    QVERIFY(imp.importRow(row({"5551112233", "Ortak"})));
+    QVERIFY(imp.finish());
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo='5321234567'")), 1);
+    QCOMPARE(storedContact(db, QStringLiteral("5321234567")).at(1), QStringLiteral("B"));
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef WHERE Ad='Ortak'")), 2);
+    QCOMPARE(imp.tally().Duplicates, 2);
+    QCOMPARE(imp.tally().DuplicateList, QStringLiteral(";5321234567;5551112233"));
+    // The shared number joins the group once, by its lowest id.
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=? AND grupid=?"), {first, group}), 1);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=?"), {second}), 0);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup")), 2);
+}
+
+void TestContactImport::tenColumnsKeepCustomValues()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    addContact(db, QStringLiteral("5321234567"), QStringLiteral("Eski"));
+    ContactImporter imp(db, ImportProfile::spreadsheet(), {});
+    QVERIFY(imp.start(0));
+    imp.setPresentColumns(10);
+    QVERIFY(imp.importRow(row({"5321234567", "Yeni", "Soyad"})));
+    QVERIFY(imp.importRow(row({"5339876543", "Yepyeni"})));
+    QVERIFY(imp.finish());
+    const QStringList c = storedContact(db, QStringLiteral("5321234567"));
+    QCOMPARE(c.at(1), QStringLiteral("Yeni"));
+    QCOMPARE(c.at(10), QStringLiteral("eski")); // cf01 not in the sheet: kept
+    QCOMPARE(storedContact(db, QStringLiteral("5339876543")).at(10), QString(QLatin1String("")));
+    QCOMPARE(imp.tally().BadDates, 0); // missing columns are no date fault
+}
+
+void TestContactImport::datesCountedAndConverted()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    ContactImporter imp(db, ImportProfile::spreadsheet(), {});
+    QVERIFY(imp.start(0));
+    QStringList a = fullRow(QStringLiteral("5320000001"), QStringLiteral("A"));
+    a[8] = QStringLiteral("07.03.1980"); // a date cell as read
+    a[9] = QStringLiteral("7.3.1980");
+    QStringList b = fullRow(QStringLiteral("5320000002"), QStringLiteral("B"));
+    b[8] = QStringLiteral("31.02.1980");
+    QStringList c = fullRow(QStringLiteral("5320000003"), QStringLiteral("C"));
+    c[9] = QStringLiteral("07031980");
+    c[8] = QString();
+    QVERIFY(imp.importRow(a) && imp.importRow(b) && imp.importRow(c));
+    QVERIFY(imp.importRow(b)); // the same bad date on an update counts too
+    QVERIFY(imp.finish());
+    QCOMPARE(storedContact(db, QStringLiteral("5320000001")).mid(8, 2), QStringList({"07031980", "07031980"}));
+    QCOMPARE(storedContact(db, QStringLiteral("5320000002")).at(8), QStringLiteral("31.02.1980"));
+    QCOMPARE(imp.tally().BadDates, 2);
+}
+
+void TestContactImport::groupMembership()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    const qint64 group = addGroup(db, QStringLiteral("G"));
+    const qint64 existing = addContact(db, QStringLiteral("5321111111"), QStringLiteral("Var"));
+    const qint64 member = addContact(db, QStringLiteral("5322222222"), QStringLiteral("Üye"));
+    Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"), {member, group});
+    for (int run = 0; run < 2; ++run) {
+        ContactImporter imp(db, ImportProfile::spreadsheet(), {});
+        QVERIFY(imp.start(group));
+        QVERIFY(imp.importRow(row({"5321111111"})));
+        QVERIFY(imp.importRow(row({"5322222222"})));
+        QVERIFY(imp.importRow(row({"5323333333", "Yeni"})));
+        QVERIFY(imp.finish());
+    }
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {group}), 3);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=?"), {existing}), 1);
+
+    // The outside-table profile: an updated contact does not join.
+    const qint64 other = addGroup(db, QStringLiteral("Diğer"));
+    ContactImporter outside(db, ImportProfile::outsideTable(), {});
+    QVERIFY(outside.start(other));
+    QVERIFY(outside.importRow(row({"5321111111"})));
+    QVERIFY(outside.importRow(row({"5324444444"})));
+    QVERIFY(outside.finish());
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {other}), 1);
+}
+
+void TestContactImport::groupGoneWritesNothing()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    const qint64 group = addGroup(db, QStringLiteral("Silinecek"));
+    Sql::exec(db, QStringLiteral("DELETE FROM Grup WHERE id=?"), {group});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("k.csv"));
+    QVERIFY(writeBytes(path, "GsmNo;Ad\n5321234567;A\n"));
+    SpreadsheetImport source;
+    QString message;
+    QVERIFY(source.open(path));
+    QVERIFY(source.readSheets(source.sheetNames(), &message));
+    QVERIFY(!source.run(db, group, nullptr, {}, &message));
+    QCOMPARE(message, ContactImporter::groupGoneText());
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+}
+
+void TestContactImport::failureKeepsCommittedRowsComplete()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    const qint64 group = addGroup(db, QStringLiteral("G"));
+    QVERIFY(Sql::exec(db, QStringLiteral("CREATE TRIGGER fail_row BEFORE INSERT ON KisiGrup WHEN "
+                                         "(SELECT GsmNo FROM TelDef WHERE id = NEW.kisiid) = '5320000008' "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk dolu'); END")));
+    QList<QStringList> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows << row({qPrintable(QStringLiteral("53200000%1").arg(i, 2, 10, QLatin1Char('0'))), "Ad"});
+    const auto runAll = [&](ContactImporter &imp) {
+        if (!imp.start(group))
+            return false;
+        for (const QStringList &r : rows)
+            if (!imp.importRow(r))
+                return false;
+        return imp.finish();
+    };
+    ContactImporter first(db, ImportProfile::spreadsheet(), {.maxRowsPerTransaction = 3, .maxMsPerTransaction = 60000});
+    QVERIFY(!runAll(first));
+    QCOMPARE(first.committedRows(), 6);
+    QVERIFY(first.message().contains(QStringLiteral("6 kayıt aktarıldı")));
+    QVERIFY(first.message().contains(QStringLiteral("disk dolu")));
+    // Rows 1-6 with their memberships, nothing of 7 and 8.
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 6);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup")), 6);
+
+    QVERIFY(Sql::exec(db, QStringLiteral("DROP TRIGGER fail_row")));
+    ContactImporter again(db, ImportProfile::spreadsheet(), {.maxRowsPerTransaction = 3, .maxMsPerTransaction = 60000});
+    QVERIFY2(runAll(again), qPrintable(again.message()));
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 10);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(DISTINCT GsmNo) FROM TelDef")), 10);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup")), 10);
+    QCOMPARE(again.tally().Duplicates, 6);
+}
+
+void TestContactImport::secondWriterDuringLargeImport()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    const QString path = tdb.path();
+    std::atomic<bool> running{true};
+    std::atomic<int> written{0};
+    std::atomic<int> failed{0};
+    std::thread writer([&] {
+        {
+            const QString name = QStringLiteral("second_writer");
+            if (!Db::openConnection(name, path)) {
+                failed = 1000;
+                return;
+            }
+            QSqlDatabase other = QSqlDatabase::database(name);
+            while (running) {
+                if (Sql::exec(other, QStringLiteral("INSERT INTO Ajanda (msgdate,gsmno,msg,status) VALUES "
+                                                    "('2024-01-01 00:00:00','5321234567','x','0')")))
+                    ++written;
+                else
+                    ++failed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("second_writer"));
+    });
+    ContactImporter imp(db, ImportProfile::spreadsheet(), {});
+    QVERIFY(imp.start(0));
+    for (int i = 0; i < 100000; ++i) {
+        const QString n = QStringLiteral("53%1").arg(i, 8, 10, QLatin1Char('0'));
+        if (!imp.importRow({n, QStringLiteral("Ad"), QStringLiteral("Soyad")}))
+            break;
+    }
+    const bool ok = imp.finish();
+    running = false;
+    writer.join();
+    QVERIFY2(ok, qPrintable(imp.message()));
+    QCOMPARE(failed.load(), 0);
+    QVERIFY(written > 0);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 100000);
+}
+
+void TestContactImport::xlsxTwoSheetsOneSummary()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kisiler.xlsx"));
+    const QString why = runDebianPython(QStringLiteral(R"(
+import sys, datetime, openpyxl
+wb = openpyxl.Workbook()
+a = wb.active; a.title = 'Liste1'
+a.append(['Numara', 'İsim', 'x'])
+a.append([5321234567, 'Ayşe', None, None, None, None, None, None, datetime.datetime(1980, 3, 7)])
+a.append(['05329876543', 'Şule'] + ['c%d' % i for i in range(3, 23)])  # 'c9', 'c10' as dates: counted
+b = wb.create_sheet('Liste2')
+b.append(['GsmNo'])
+b.append(['5321234567', 'Ayşe Yeni'])
+b.append(['123', 'Kısa'])
+c = wb.create_sheet('Okunmaz')
+c.append(['GsmNo']); c.append(['5551234567', 'Okunmamalı'])
+wb.save(sys.argv[1])
+)"),
+                                         {path});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    SpreadsheetImport source;
+    QVERIFY2(source.open(path), qPrintable(source.errorText()));
+    QCOMPARE(source.sheetNames(), QStringList({"Liste1", "Liste2", "Okunmaz"}));
+    QString message;
+    QVERIFY(source.readSheets({QStringLiteral("Liste1"), QStringLiteral("Liste2")}, &message));
+    AppState state;
+    QList<int> started, finished;
+    SpreadsheetImport::Hooks hooks;
+    hooks.sheetStarted = [&](int rows) {
+        started << rows;
+        QCOMPARE(state.ProgressDone, 0);
+    };
+    hooks.sheetFinished = [&] { finished << state.ProgressDone; };
+    QVERIFY2(source.run(db, 0, &state, hooks, &message), qPrintable(message));
+    QCOMPARE(started, QList<int>({2, 2}));
+    QCOMPARE(finished, QList<int>({2, 2}));
+    QCOMPARE(message, QStringLiteral("Yükleme Tamamlandı\r\n1 Adet Kayıt Mükerrer bulundu, Excel dosyasındaki "
+                                     "kayıtlarla güncellendi\r\n1 Adet Kayıdın Düzgün Cep Telefonu Numarası Olmadığı "
+                                     "Tespit Edildi\r\n1 Adet Kaydın Doğum Günü ya da Evlilik Yıldönümü bilgilerinin "
+                                     "eksik ya da yanlış formatta olduğu tespit edildi ama sisteme eklendi"));
+    const QStringList ayse = storedContact(db, QStringLiteral("5321234567"));
+    QCOMPARE(ayse.at(1), QStringLiteral("Ayşe Yeni"));
+    QCOMPARE(ayse.at(8), QStringLiteral("07031980")); // the date cell; Liste2 has one column only
+    const QStringList sule = storedContact(db, QStringLiteral("5329876543"));
+    QCOMPARE(sule.at(19), QStringLiteral("c20")); // cf10 from column 20; 21 and 22 ignored
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo='5551234567'")), 0);
+}
+
+void TestContactImport::secondSheetEmptyWritesNothing()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("iki.xlsx"));
+    const QString why = runDebianPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+a = wb.active; a.title = 'Dolu'
+a.append(['GsmNo']); a.append(['5321234567'])
+b = wb.create_sheet('Bos'); b.append(['GsmNo', 'Ad'])
+wb.save(sys.argv[1])
+)"),
+                                         {path});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    SpreadsheetImport source;
+    QVERIFY(source.open(path));
+    QString message;
+    QVERIFY(!source.readSheets({QStringLiteral("Dolu"), QStringLiteral("Bos")}, &message));
+    QVERIFY(message.startsWith(SpreadsheetImport::noDataText()));
+    QVERIFY(message.contains(QStringLiteral("Bos")));
+    QVERIFY(!source.run(db, 0, nullptr, {}, &message) || countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")) == 0);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+    QVERIFY(!source.readSheets({QStringLiteral("Yok")}, &message));
+    QVERIFY(message.contains(QStringLiteral("Yok")));
+}
+
+void TestContactImport::xlsFile()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("eski.xls"));
+    const QString why = runDebianPython(QStringLiteral(R"(
+import sys, datetime, xlwt
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('Kişiler')
+ws.write(0, 0, 'GsmNo'); ws.write(0, 1, 'Ad')
+ws.write(1, 0, 5321234567); ws.write(1, 1, 'Çağlar')
+ws.write(1, 8, datetime.date(1975, 12, 1), xlwt.easyxf(num_format_str='DD.MM.YYYY'))
+wb.save(sys.argv[1])
+)"),
+                                         {path});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    SpreadsheetImport source;
+    QVERIFY2(source.open(path), qPrintable(source.errorText()));
+    QString message;
+    QVERIFY(source.readSheets(source.sheetNames(), &message));
+    QVERIFY2(source.run(db, 0, nullptr, {}, &message), qPrintable(message));
+    const QStringList c = storedContact(db, QStringLiteral("5321234567"));
+    QCOMPARE(c.value(1), QStringLiteral("Çağlar"));
+    QCOMPARE(c.value(8), QStringLiteral("01121975"));
+}
+
+void TestContactImport::textFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("city");
+    QTest::newRow("semicolon") << QByteArray("GsmNo;Ad;Soyad;Adres;Sehir\r\n5321234567;Ali, Veli;X;Y;Ankara\r\n")
+                               << "Ali, Veli" << "Ankara";
+    QTest::newRow("comma_quoted") << QByteArray("GsmNo,Ad,Soyad,Adres,Sehir\n5321234567,\"Demir, \"\"Ali\"\"\",X,Y,Bursa")
+                                  << "Demir, \"Ali\"" << "Bursa";
+    QTest::newRow("tab") << QByteArray("GsmNo\tAd\tSoyad\tAdres\tSehir\n5321234567\tA;B\tX\tY\tVan\n") << "A;B" << "Van";
+    QTest::newRow("windows1254") << QByteArray("GsmNo;Ad;Soyad;Adres;Sehir\n5321234567;\xDE\xFCkr\xFC;X;Y;\xC7orum\n")
+                                 << "Şükrü" << "Çorum";
+}
+
+void TestContactImport::textFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, city);
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kisiler.csv"));
+    QVERIFY(writeBytes(path, bytes));
+    SpreadsheetImport source;
+    QVERIFY(source.open(path));
+    QCOMPARE(source.sheetNames().size(), 1);
+    QString message;
+    QVERIFY(source.readSheets(source.sheetNames(), &message));
+    QVERIFY2(source.run(db, 0, nullptr, {}, &message), qPrintable(message));
+    QCOMPARE(message, QStringLiteral("Yükleme Tamamlandı")); // the heading line is no contact
+    const QStringList c = storedContact(db, QStringLiteral("5321234567"));
+    QCOMPARE(c.value(1), name);
+    QCOMPARE(c.value(4), city);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestContactImport)
+#include "tst_contactimport.moc"

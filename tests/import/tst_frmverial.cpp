@@ -1,0 +1,289 @@
+// The import wizard: its checks, its progress frame and a whole run.
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/prompt.h"
+#include "import/frmverial.h"
+#include "import/importprogress.h"
+#include "importfixtures.h"
+#include "support/testdatabase.h"
+#include "ui/appcontext.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+struct Rig {
+    TestDatabase tdb;
+    AppState state;
+    ScriptedPrompt prompt;
+    AppContext ctx;
+    Rig()
+    {
+        ctx.state = &state;
+        ctx.prompt = &prompt;
+    }
+};
+
+void tickAll(QListWidget *list)
+{
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(Qt::Checked);
+}
+
+// Where screenshots go when asked for (TEXTORIA_SHOT_DIR); none otherwise.
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(QDir(dir).filePath(name));
+}
+
+} // namespace
+
+class TestFrmVeriAl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void progressFigures_data();
+    void progressFigures();
+    void timerLabels();
+    void loadsGroupsAndLayout();
+    void checksBeforeRunning();
+    void groupChoiceEmpty();
+    void newGroupListedNotSelected();
+    void completedRunClosesWizard();
+    void emptySheetKeepsWizardOpen();
+};
+
+void TestFrmVeriAl::progressFigures_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("1of8") << 1 << 8 << 12;
+    QTest::newRow("3of8") << 3 << 8 << 38;
+    QTest::newRow("2of3") << 2 << 3 << 67;
+    QTest::newRow("all") << 5 << 5 << 100;
+    QTest::newRow("none_counted") << 0 << 0 << 0;
+}
+
+void TestFrmVeriAl::progressFigures()
+{
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(int, percent);
+    QCOMPARE(ImportProgress::percent(done, total), percent);
+}
+
+void TestFrmVeriAl::timerLabels()
+{
+    Rig rig;
+    frmVeriAl w(rig.ctx);
+    rig.state.ProgressTotal = 8;
+    rig.state.ProgressDone = 3;
+    w.rowTick();
+    QCOMPARE(w.ui()->ProgressBar1->value(), 38);
+    QCOMPARE(w.ui()->lblDisVeriSatirSay->text(), QStringLiteral("3"));
+    rig.state.ProgressDone = 0;
+    w.speedTick();
+    QCOMPARE(w.ui()->lblIslemHizi->text(), QStringLiteral("0 kayıt/saniye"));
+    rig.state.ProgressDone = 7;
+    w.speedTick();
+    QCOMPARE(w.ui()->lblIslemHizi->text(), QStringLiteral("3 kayıt/saniye"));
+}
+
+void TestFrmVeriAl::loadsGroupsAndLayout()
+{
+    Rig rig;
+    const QSqlDatabase db = rig.tdb.db();
+    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Müşteriler'), ('Aile')"));
+    rig.state.ProgressDone = 9;
+    frmVeriAl w(rig.ctx);
+    QCOMPARE(rig.state.ProgressDone, 0);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Dış Veri Al"));
+    QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(w.ui()->SSTab1->currentIndex(), 0);
+    QCOMPARE(w.ui()->SSTab1->tabText(0), QStringLiteral("Excel 'den"));
+    QCOMPARE(w.ui()->SSTab1->tabText(1), QStringLiteral("Eski Versiyon Programdan"));
+    QCOMPARE(w.ui()->SSTab1->tabText(2), QStringLiteral("Dış Kaynaktan"));
+    QCOMPARE(w.ui()->DataCombo1->count(), 2);
+    QCOMPARE(w.ui()->DataCombo1->currentText(), QStringLiteral("Müşteriler"));
+    QVERIFY(w.ui()->Frame2->isHidden());
+
+    // "Gözat" offers the workbook and text formats and lists the sheets.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("üç.xlsx"));
+    const QString why = runDebianPython(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook(); wb.active.title = 'Müşteriler'
+wb.create_sheet('Tedarikçiler'); wb.create_sheet('Personel')
+wb.save(sys.argv[1])
+)"),
+                                         {path});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    rig.prompt.queuePath(path);
+    QMetaObject::invokeMethod(w.ui()->cmdGozat1, "Click");
+    QCOMPARE(rig.prompt.last()->kind, QStringLiteral("open"));
+    QCOMPARE(w.ui()->Text1->text(), path);
+    QCOMPARE(w.ui()->List1->count(), 3);
+    QCOMPARE(w.ui()->List1->item(1)->text(), QStringLiteral("Tedarikçiler"));
+    w.ui()->List1->item(0)->setCheckState(Qt::Checked);
+    w.ui()->Check1->setChecked(true);
+    w.show();
+    shot(&w, QStringLiteral("import-wizard-tab0.png"));
+
+    // A file that is no workbook: the reader's words in the failure box.
+    rig.prompt.queuePath(dir.filePath(QStringLiteral("yok.xlsx")));
+    QMetaObject::invokeMethod(w.ui()->cmdGozat1, "Click");
+    QVERIFY(rig.prompt.last()->text.startsWith(QStringLiteral("Tanımlanamayan hata oluştu.\nSistemin ürettiği hata "
+                                                              "mesajı : ")));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+    QCOMPARE(w.ui()->List1->count(), 0);
+}
+
+void TestFrmVeriAl::checksBeforeRunning()
+{
+    Rig rig;
+    frmVeriAl w(rig.ctx);
+    w.next();
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Lütfen aktarılacak excel sayfasını seçiniz."));
+    QCOMPARE(rig.prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY(w.ui()->Frame2->isHidden());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    QVERIFY(writeBytes(path, "GsmNo;Ad\n5321234567;A\n"));
+    w.ui()->Text1->setText(path);
+    w.SayfaGetir();
+    QCOMPARE(w.ui()->List1->count(), 1);
+    w.next();
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Lütfen aktarılacak sayfa ya da sayfaları seçiniz."));
+    QVERIFY(w.ui()->Frame2->isHidden());
+    QVERIFY(w.ui()->SSTab1->isVisibleTo(&w));
+    QCOMPARE(countRows(rig.tdb.db(), QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+}
+
+void TestFrmVeriAl::groupChoiceEmpty()
+{
+    Rig rig;
+    frmVeriAl w(rig.ctx); // no group at all
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    QVERIFY(writeBytes(path, "GsmNo;Ad\n5321234567;A\n"));
+    w.ui()->Text1->setText(path);
+    w.SayfaGetir();
+    tickAll(w.ui()->List1);
+    w.ui()->Check1->setChecked(true);
+    w.next();
+    QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("Lütfen Grup Seçiniz")});
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Information);
+    QVERIFY(w.ui()->Frame2->isHidden());
+    QVERIFY(w.ui()->cmdIleri->isEnabled() && w.ui()->cmdVazgec->isEnabled());
+    QCOMPARE(countRows(rig.tdb.db(), QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+    QVERIFY(w.result() != QDialog::Accepted);
+}
+
+void TestFrmVeriAl::newGroupListedNotSelected()
+{
+    Rig rig;
+    const QSqlDatabase db = rig.tdb.db();
+    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('İlk')"));
+    rig.ctx.openNewGroup = [&](QWidget *) {
+        Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Yeni')"));
+        Db::CloseDatabase(); // the dialog closes the shared connection after writing
+    };
+    frmVeriAl w(rig.ctx);
+    QMetaObject::invokeMethod(w.ui()->cmdYeniGrup, "Click");
+    QCOMPARE(w.ui()->DataCombo1->count(), 2);
+    QCOMPARE(w.ui()->DataCombo1->itemText(1), QStringLiteral("Yeni"));
+    QCOMPARE(w.ui()->DataCombo1->currentText(), QStringLiteral("İlk"));
+    QVERIFY(Db::DbConnection().isOpen());
+}
+
+void TestFrmVeriAl::completedRunClosesWizard()
+{
+    Rig rig;
+    const QSqlDatabase db = rig.tdb.db();
+    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Diğer'), ('Kampanya')"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kisiler.csv"));
+    QByteArray bytes = "GsmNo;Ad;Soyad\n";
+    const int rows = 60000;
+    for (int i = 0; i < rows; ++i)
+        bytes += "53" + QByteArray::number(i).rightJustified(8, '0') + ";Ad;Soyad\n";
+    bytes += "123;Kısa\n";
+    QVERIFY(writeBytes(path, bytes));
+
+    frmVeriAl w(rig.ctx);
+    w.show();
+    w.ui()->Text1->setText(path);
+    w.SayfaGetir();
+    tickAll(w.ui()->List1);
+    w.ui()->Check1->setChecked(true);
+    w.ui()->DataCombo1->setCurrentIndex(1);
+
+    // Look in while the rows are written: the frame shows, input is shut out, nothing closes the wizard.
+    bool seenRunning = false;
+    bool closedWhileRunning = false;
+    QTimer watch;
+    watch.setInterval(1);
+    connect(&watch, &QTimer::timeout, &w, [&] {
+        if (seenRunning || !w.isRunning() || rig.state.ProgressDone < 1000)
+            return;
+        seenRunning = true;
+        QVERIFY(w.ui()->Frame2->isVisible());
+        QVERIFY(!w.ui()->SSTab1->isVisible());
+        QVERIFY(!w.ui()->cmdIleri->isEnabled());
+        QCOMPARE(w.ui()->lblDisVeriKaySay->text(), QString::number(rows + 1));
+        w.rowTick();
+        w.speedTick();
+        shot(&w, QStringLiteral("import-wizard-running.png"));
+        w.reject();
+        w.close();
+        closedWhileRunning = !w.isVisible();
+    });
+    watch.start();
+    w.next();
+    watch.stop();
+    QVERIFY(seenRunning);
+    QVERIFY(!closedWhileRunning);
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(rig.prompt.last()->title, QStringLiteral("Bilgi"));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Information);
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Yükleme Tamamlandı\r\n1 Adet Kayıdın Düzgün Cep Telefonu "
+                                                     "Numarası Olmadığı Tespit Edildi"));
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), rows);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup k JOIN Grup g ON g.id = k.grupid "
+                                          "WHERE g.Grup = 'Kampanya'")),
+             rows);
+    QCOMPARE(w.ui()->lblDisVeriSatirSay->text(), QString::number(rows + 1));
+}
+
+void TestFrmVeriAl::emptySheetKeepsWizardOpen()
+{
+    Rig rig;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bos.csv"));
+    QVERIFY(writeBytes(path, "GsmNo;Ad\n"));
+    frmVeriAl w(rig.ctx);
+    w.ui()->Text1->setText(path);
+    w.SayfaGetir();
+    tickAll(w.ui()->List1);
+    w.next();
+    QVERIFY(rig.prompt.last()->text.startsWith(QStringLiteral("Excel dosyasında aktarılacak veri bulunamadı\nbos.csv")));
+    QCOMPARE(rig.prompt.last()->title, QStringLiteral("Textoria"));
+    QVERIFY(w.result() != QDialog::Accepted);
+    QVERIFY(w.ui()->Frame2->isHidden());
+    QVERIFY(w.ui()->cmdIleri->isEnabled());
+    QVERIFY(!w.isRunning());
+}
+
+QTEST_MAIN(TestFrmVeriAl)
+#include "tst_frmverial.moc"
