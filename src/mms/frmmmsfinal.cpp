@@ -225,7 +225,7 @@ void frmMMSFinal::preview()
 
 void frmMMSFinal::openGallery()
 {
-    QUrl gallery = (m_ctx.provider ? *m_ctx.provider : providerSettings()).productSiteUrl;
+    QUrl gallery = m_ctx.provider->productSiteUrl;
     gallery.setPath(QStringLiteral("/MMSGaleri/"));
     m_ctx.shell->openUrl(gallery);
 }

@@ -10,13 +10,13 @@ namespace MmsService {
 MmsClient client(const AppContext &ctx)
 {
     const AppState &s = *ctx.state;
-    return MmsClient(ctx.provider ? *ctx.provider : providerSettings(),
+    return MmsClient(*ctx.provider,
                      {s.VantrelUserName, s.VantrelCompany, s.VantrelPassword});
 }
 
 void openWebClientMmsPage(AppContext &ctx)
 {
-    const ProviderSettings &settings = ctx.provider ? *ctx.provider : providerSettings();
+    const ProviderSettings &settings = *ctx.provider;
     const QUrl page = settings.webClientMmsPage(ctx.state->VantrelCompany, ctx.state->VantrelUserName);
     ctx.navigator->DetachForm();
     ctx.pages->frmBrowser.StrUrl = page.toString(QUrl::FullyEncoded);

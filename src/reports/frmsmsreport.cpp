@@ -380,7 +380,7 @@ void frmSMSReport::fetchStatusReport(Tab tab)
     yieldToWaitBox(true);
 
     const AppState &st = *m_ctx.state;
-    Gateway gateway(m_ctx.provider ? *m_ctx.provider : providerSettings());
+    Gateway gateway(*m_ctx.provider, *m_ctx.buffers);
     QString msgId;
     QString reply;
     if (tab == PackageTab) {
@@ -557,7 +557,7 @@ void frmSMSReport::NumaraRaporCek()
             st.gatewayUserName(), st.VantrelPassword, m_ui->Text21->text(), m_ui->DTPicker3->date().toString(format),
             m_ui->DTPicker4->date().toString(format));
         yieldToWaitBox(true);
-        const ProviderSettings &settings = m_ctx.provider ? *m_ctx.provider : providerSettings();
+        const ProviderSettings &settings = *m_ctx.provider;
         bool delivered = false;
         const QString reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
 
@@ -642,7 +642,7 @@ void frmSMSReport::MesajGoster(Tab tab)
     QString reply;
     {
         InputGuard guard(this);
-        const ProviderSettings &settings = m_ctx.provider ? *m_ctx.provider : providerSettings();
+        const ProviderSettings &settings = *m_ctx.provider;
         reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
     }
     if (!delivered) {

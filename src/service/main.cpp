@@ -74,7 +74,8 @@ int main(int argc, char **argv)
     int exitCode = 0;
     {
         ServiceJobs jobs;
-        PelloraService service(*clock, jobs, notices, providerSettings(), PelloraService::Intervals::spedUp(speedup));
+        PelloraService service(*clock, jobs, notices, ProviderSettings::fromEnvironment(),
+                               PelloraService::Intervals::spedUp(speedup));
         QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
         QObject::connect(&termination, &TerminationWatch::requested, &service, &PelloraService::requestEnd);
         service.start();

@@ -43,7 +43,7 @@ void PelloraService::start()
 Pellora::Gateway &PelloraService::gateway()
 {
     if (!m_gateway)
-        m_gateway = std::make_unique<Pellora::Gateway>(m_settings);
+        m_gateway = std::make_unique<Pellora::Gateway>(m_settings, m_buffers);
     return *m_gateway;
 }
 

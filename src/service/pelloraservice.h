@@ -2,6 +2,7 @@
 
 #include "service/jobscheduler.h"
 #include "core/net/providersettings.h"
+#include "core/text/bufferpool.h"
 #include "core/platform/secretstore.h"
 #include "service/serviceconfig.h"
 
@@ -45,8 +46,7 @@ public:
 
     // The timers count from here on; start() lets them fire on their own.
     PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt,
-                   ProviderSettings settings = providerSettings(), Intervals intervals = {},
-                   QObject *parent = nullptr);
+                   ProviderSettings settings, Intervals intervals = {}, QObject *parent = nullptr);
     ~PelloraService() override;
 
     void start();
@@ -73,6 +73,7 @@ private:
     ServiceJobs &m_jobs;
     Prompt &m_prompt;
     ProviderSettings m_settings;
+    BufferPool m_buffers; // the request buffer pool of this run
     SecretStore m_secrets;
     ServiceConfig m_config;
     std::unique_ptr<Pellora::Gateway> m_gateway;

@@ -34,7 +34,7 @@ Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword,
         return Outcome::EmptyCompany;
     }
 
-    const QString reply = Gateway(*ctx.provider).getinfo(user + QLatin1Char('-') + company, password);
+    const QString reply = Gateway(*ctx.provider, *ctx.buffers).getinfo(user + QLatin1Char('-') + company, password);
     switch (judgeAccountReply(reply)) {
     case AccountCheck::NoConnection:
         prompt.message(QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz"), warning, Prompt::Icon::Critical);

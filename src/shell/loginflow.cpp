@@ -46,7 +46,7 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
                                                      "olacak şekilde güncellemeniz gerekiyor.");
     }
 
-    const QString reply = Gateway(*ctx.provider).getinfo(user + QLatin1Char('-') + company, password);
+    const QString reply = Gateway(*ctx.provider, *ctx.buffers).getinfo(user + QLatin1Char('-') + company, password);
     switch (judgeAccountReply(reply)) {
     case AccountCheck::ProxyBlocked:
         critical(ctx, QStringLiteral("Mesaj Merkezine İlgili Bilgiler Gönderilemiyor\r\n"

@@ -30,7 +30,8 @@ int main(int argc, char **argv)
     DesktopShell shell;
     SecretStore secrets(DataFolder::path());
     SystemClock clock;
-    ProviderSettings &settings = providerSettings();
+    // Resolved once, here: nothing else reads the environment for them.
+    const ProviderSettings settings = ProviderSettings::fromEnvironment();
     AppContext ctx;
     ctx.prompt = &prompt;
     ctx.shell = &shell;
@@ -45,8 +46,8 @@ int main(int argc, char **argv)
     deps.prompt = &prompt;
     deps.shell = &shell;
     deps.secrets = &secrets;
-    deps.accountInfo = [&settings](const QString &user, const QString &password) {
-        return Gateway(settings).getinfo(user, password);
+    deps.accountInfo = [&settings, &textoria](const QString &user, const QString &password) {
+        return Gateway(settings, *textoria.context().buffers).getinfo(user, password);
     };
     deps.loginDialog = [&textoria] {
         frmFirstSettings dialog(textoria.context());

@@ -23,6 +23,8 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
 {
     if (!m_ctx.state) // the program's own; a test may hand in its own
         m_ctx.state = &m_state;
+    if (!m_ctx.buffers)
+        m_ctx.buffers = &m_buffers;
     m_ctx.pages = &m_pages;
     if (!m_ctx.search) {
         m_search = std::make_unique<SearchWindowHost>(m_ctx);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/appstate.h"
+#include "core/text/bufferpool.h"
 #include "ui/appcontext.h"
 #include "ui/pageregistry.h"
 #include "ui/pagestates.h"
@@ -46,6 +47,7 @@ signals:
 private:
     AppContext m_ctx;
     AppState m_state;
+    BufferPool m_buffers; // the request buffer pool of this run
     PageStates m_pages;
     PageRegistry m_registry;
     std::unique_ptr<SearchWindowHost> m_search;

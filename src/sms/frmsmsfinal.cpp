@@ -26,7 +26,7 @@ const QString Uyari = QStringLiteral("Uyarı");
 
 const ProviderSettings &settingsOf(const AppContext &ctx)
 {
-    return ctx.provider ? *ctx.provider : providerSettings();
+    return *ctx.provider;
 }
 } // namespace
 
@@ -204,7 +204,7 @@ void frmSMSfinal::runAccountSteps()
     if (m_ui.Combo1->count() == 0) {
         m_busy = true;
         const InputGuard guard(this);
-        const QString reply = Gateway(settingsOf(m_ctx))
+        const QString reply = Gateway(settingsOf(m_ctx), *m_ctx.buffers)
                                   .getinfo(m_ctx.state->gatewayUserName(), m_ctx.state->VantrelPassword);
         m_busy = false;
         if (!isUsableAccountReply(reply)) {
@@ -342,6 +342,7 @@ void frmSMSfinal::sendList()
     request.sDate = scheduled ? SmsPackage::scheduleText(m_ui.DTPicker1->date(), m_ui.DTPicker2->time()) : QString();
     request.kind = kind;
     request.referenceRow = current.isValid() ? current.row() : 0;
+    request.buffers = m_ctx.buffers;
     bindGrid(false);
     m_ui.Label4->setText(QStringLiteral("Mesaj paketi oluşturuluyor..."));
     m_ui.Frame1->show();

@@ -75,8 +75,8 @@ void frmSMSSend::activate()
         return;
     m_busy = true;
     const InputGuard guard(this);
-    const ProviderSettings &settings = m_ctx.provider ? *m_ctx.provider : providerSettings();
-    const QString reply = Gateway(settings).getinfo(m_ctx.state->gatewayUserName(), m_ctx.state->VantrelPassword);
+    const ProviderSettings &settings = *m_ctx.provider;
+    const QString reply = Gateway(settings, *m_ctx.buffers).getinfo(m_ctx.state->gatewayUserName(), m_ctx.state->VantrelPassword);
     m_busy = false;
     if (!isUsableAccountReply(reply)) {
         m_ui.lblNet->show(); // stays for this page's life
@@ -166,8 +166,8 @@ void frmSMSSend::send()
         return;
     }
 
-    const ProviderSettings &settings = m_ctx.provider ? *m_ctx.provider : providerSettings();
-    Gateway gateway(settings);
+    const ProviderSettings &settings = *m_ctx.provider;
+    Gateway gateway(settings, *m_ctx.buffers);
     const QString cleaned = CleanMessageText(typed);
     for (int i = 0; i < count; ++i) {
         if (!gateway.addtosmsbasket(cleaned, m_ui.List1->item(i)->text())) {

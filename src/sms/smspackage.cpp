@@ -1,6 +1,7 @@
 #include "sms/smspackage.h"
 
 #include "core/net/gatewayprotocol.h"
+#include "core/text/bufferpool.h"
 #include "core/text/cleantext.h"
 
 namespace SmsPackage {
@@ -58,7 +59,8 @@ std::optional<Package> build(const MessageList &list, const Request &request, co
     }
     p.action = whole ? SendLongSms : SendSms;
     bool ok = false;
-    const QString messages = messageList(taking.size(), [&](qsizetype k) {
+    BufferPool own;
+    const QString messages = messageList(request.buffers ? *request.buffers : own, taking.size(), [&](qsizetype k) {
         const MessageList::Row &r = list.at(taking.at(k));
         // Cut first, then clean: a line break among the first 160 characters
         // leaves fewer than 160 in the package.

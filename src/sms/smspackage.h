@@ -17,6 +17,8 @@
 // list (Action 0, or 40 for kind 1); otherwise every row carries its own text
 // (Action 1, or 41 for kind 1). Kind 1 sends texts whole; kinds 0 and 2 cut them
 // to 160 characters (kind 2 after the user agreed to the mixed warning).
+class BufferPool;
+
 namespace SmsPackage {
 
 struct Request
@@ -27,6 +29,7 @@ struct Request
     QString sDate;        // ddMMyyyyHHmm, or empty to send now
     qint16 kind = 0;      // the list's MessageKind
     qsizetype referenceRow = 0; // the grid's current row
+    BufferPool *buffers = nullptr; // the program's request buffer pool (a pool of its own when null)
 };
 
 struct Package

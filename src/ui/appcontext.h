@@ -6,6 +6,7 @@
 
 class Page;
 struct AppState;
+class BufferPool;
 class Clock;
 class Prompt;
 class QWidget;
@@ -35,6 +36,7 @@ struct AppContext {
     SecretStore *secrets = nullptr;
     PageStates *pages = nullptr;
     const ProviderSettings *provider = nullptr;
+    BufferPool *buffers = nullptr; // the request buffer pool
     const Clock *clock = nullptr;
     PageNavigator *navigator = nullptr;
     SearchWindowHost *search = nullptr; // the advanced-search window (ui/searchwindow.h)

@@ -14,7 +14,6 @@ private slots:
     void releasedSlotStillUsable();
     void outOfRange();
     void fullPool();
-    void processPool();
 };
 
 void TestBufferPool::allocationOrder()
@@ -122,18 +121,6 @@ void TestBufferPool::fullPool()
     QCOMPARE(pool.allocate(), 4711);
 }
 
-void TestBufferPool::processPool()
-{
-    const int a = BufferAllocate();
-    const int b = BufferAllocate();
-    QCOMPARE(b, a + 1);
-    QVERIFY(BufferAppend(QStringLiteral("<Message>"), a));
-    QCOMPARE(BufferGetString(a), QStringLiteral("<Message>"));
-    QVERIFY(BufferRelease(a));
-    QVERIFY(BufferRelease(b));
-    QCOMPARE(BufferAllocate(), a);
-    BufferRelease(a);
-}
 
 QTEST_GUILESS_MAIN(TestBufferPool)
 #include "tst_bufferpool.moc"

@@ -6,6 +6,7 @@
 #include "core/appstate.h"
 #include "core/db/sqlutil.h"
 #include "core/net/providersettings.h"
+#include "core/text/bufferpool.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/platform/shell.h"
@@ -46,6 +47,7 @@ public:
         ctx.shell = &shell;
         ctx.pages = &pages;
         ctx.provider = &settings;
+        ctx.buffers = &buffers;
         ctx.clock = &clock;
         // The simulator's fixture packages, as the result screen would have logged them.
         logPackage(QStringLiteral("100001"), QStringLiteral("Gruplara SMS Gönder"), QStringLiteral("2024-03-01 10:15:00"));
@@ -128,6 +130,7 @@ public:
     ProviderSimulator sim;
     bool started = false;
     ProviderSettings settings;
+    BufferPool buffers;
     AppState state;
     ScriptedPrompt prompt;
     RecordingShell shell;

@@ -277,7 +277,7 @@ void TestReportActions::threeTextsToOneNumber()
 {
     ReportPageRig rig;
     rig.sim.setNow(QDateTime(QDate(2024, 3, 4), QTime(10, 0)));
-    Gateway gateway(rig.settings);
+    Gateway gateway(rig.settings, rig.buffers);
     for (const char *text : {"Bir", "Iki & uc", "Uc"})
         QVERIFY(gateway.addtosmsbasket(QString::fromLatin1(text), QStringLiteral("5321234560")));
     QCOMPARE(gateway.sendsms(QStringLiteral("demo-DEMO01"), QStringLiteral("demo123"), QStringLiteral("DEMO"), QString()),

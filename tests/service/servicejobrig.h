@@ -9,6 +9,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/platform/secretstore.h"
+#include "core/text/bufferpool.h"
 #include "core/text/sharedprocs.h"
 #include "provider-sim/providersimulator.h"
 #include "service/servicegateway.h"
@@ -47,7 +48,7 @@ public:
         provider = ProviderSettings::forBaseUrl(sim.baseUrl());
         provider.timeoutMs = 3000;
         sim.setGatewayAccount({GatewayUser + QLatin1Char('-') + GatewayCompany, GatewayPassword, 100000, {QString()}, false});
-        gateway = std::make_unique<Pellora::Gateway>(provider);
+        gateway = std::make_unique<Pellora::Gateway>(provider, buffers);
         context = std::make_unique<JobContext>(
             config, [this]() -> Pellora::Gateway & { return *gateway; }, clock, prompt, secrets, provider,
             [this] { ++endRequests; });
@@ -86,6 +87,7 @@ public:
     SecretStore secrets;
     ServiceConfig config;
     ProviderSettings provider;
+    BufferPool buffers;
     std::unique_ptr<Pellora::Gateway> gateway;
     std::unique_ptr<JobContext> context;
     int endRequests = 0;

@@ -186,7 +186,7 @@ void TestAgendaReminders::outcomes()
     QFETCH(QString, entries);
     QFETCH(int, notices);
     m_rig->provider.timeoutMs = 500;
-    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider);
+    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
     add(m_rig->clock.now().addSecs(-60), QStringLiteral("5321234567"), QStringLiteral("bir"));
     add(m_rig->clock.now().addSecs(-60), QStringLiteral("5339876543"), QStringLiteral("iki"));
     if (kind == QLatin1String("refused"))

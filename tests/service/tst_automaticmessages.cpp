@@ -292,7 +292,7 @@ void TestAutomaticMessages::outcomes()
     QFETCH(bool, recorded);
     QFETCH(int, notices);
     m_rig->provider.timeoutMs = 500;
-    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider);
+    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
     settings(QStringLiteral("1"), QStringLiteral("Kutlarız"));
     contact(QStringLiteral("5321111111"), QStringLiteral("Ali"), QStringLiteral("02031990"));
     contact(QStringLiteral("5322222222"), QStringLiteral("Can"), QStringLiteral("02031991"));

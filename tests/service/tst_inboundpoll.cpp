@@ -247,7 +247,7 @@ void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
         Db::removeDbConnection();
         QVERIFY(Db::OpenDatabase());
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA busy_timeout = 200")));
-        m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider);
+        m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
         poll();
         QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 1);
         QVERIFY(spool.exists());

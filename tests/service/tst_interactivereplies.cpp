@@ -221,7 +221,7 @@ void TestInteractiveReplies::repliesPerNumberAndDayAreBounded()
     // Deleting the inbox and a restart do not reset the count; one notice a day.
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_msgbox")));
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_return")));
-    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider);
+    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
     receive(Known, QStringLiteral("BILGI"));
     QCOMPARE(m_rig->sentSms().size(), ServiceOptions::DefaultRepliesPerNumberPerDay + 1);
     QCOMPARE(count(QStringLiteral("int_msgbox")), 1);

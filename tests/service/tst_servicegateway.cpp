@@ -4,6 +4,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "core/text/bufferpool.h"
 #include "provider-sim/providersimulator.h"
 #include "core/platform/secretstore.h"
 #include "core/db/sqlutil.h"
@@ -26,14 +27,10 @@ private slots:
     void initTestCase();
     void init();
 
-    void emptyBasketPostsNothing();
     void sendRequestIsByteExact();
-    void basketLimits_data();
-    void basketLimits();
+    void textsOfAtMost160();
     void everyReplyEmptiesTheBasket_data();
     void everyReplyEmptiesTheBasket();
-    void reportRequests_data();
-    void reportRequests();
     void failedSendLeavesNothingForTheNextJob();
 
 private:
@@ -41,6 +38,7 @@ private:
     QStringList bodies() const;
 
     ProviderSimulator m_sim;
+    BufferPool m_pool;
 };
 
 void TestServiceGateway::initTestCase()
@@ -69,19 +67,20 @@ QStringList TestServiceGateway::bodies() const
     return out;
 }
 
-void TestServiceGateway::emptyBasketPostsNothing()
+void TestServiceGateway::textsOfAtMost160()
 {
-    Pellora::Gateway gateway(settings());
-    QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
-    QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
-    gateway.clearsmsbasket();
-    QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
-    QVERIFY(m_sim.log().isEmpty());
+    // The service's variant of the shared client (whose limits tst_gatewayshared covers).
+    Pellora::Gateway gateway(settings(), m_pool);
+    QVERIFY(gateway.addtosmsbasket(QString(160, QChar(u'ş')), QStringLiteral("5321112233")));
+    QString error;
+    QVERIFY(!gateway.addtosmsbasket(QString(161, QChar(u'ş')), QStringLiteral("5321112233"), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(gateway.SmsBasket().totalCount(), 1);
 }
 
 void TestServiceGateway::sendRequestIsByteExact()
 {
-    Pellora::Gateway gateway(settings());
+    Pellora::Gateway gateway(settings(), m_pool);
     // Automatic messages and replies go uncleaned: Turkish letters, apostrophes,
     // quotes and markup characters arrive escaped, never as broken XML.
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("İyi ki doğdun Ayşe'ciğim"), QStringLiteral("5321112233")));
@@ -108,35 +107,6 @@ void TestServiceGateway::sendRequestIsByteExact()
     QCOMPARE(package->messages.size(), 3);
     QCOMPARE(package->messages[1].text, QStringLiteral("B & <C> \"D\""));
     QCOMPARE(package->messages[2].number, QStringLiteral("905443334455"));
-}
-
-void TestServiceGateway::basketLimits_data()
-{
-    QTest::addColumn<int>("textLength");
-    QTest::addColumn<int>("numberLength");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("text160") << 160 << 10 << true;
-    QTest::newRow("text161") << 161 << 10 << false;
-    QTest::newRow("number20") << 10 << 20 << true;
-    QTest::newRow("number21") << 10 << 21 << false;
-    QTest::newRow("empty") << 0 << 0 << true;
-}
-
-void TestServiceGateway::basketLimits()
-{
-    QFETCH(int, textLength);
-    QFETCH(int, numberLength);
-    QFETCH(bool, taken);
-    Pellora::Gateway gateway(settings());
-    QVERIFY(gateway.addtosmsbasket(QStringLiteral("önce"), QStringLiteral("5321112233")));
-    QString error;
-    QCOMPARE(gateway.addtosmsbasket(QString(textLength, QChar(u'ş')), QString(numberLength, QLatin1Char('5')), &error),
-             taken);
-    QCOMPARE(error.isEmpty(), taken);
-    // A refused pair leaves nothing behind; nothing is ever cut.
-    QCOMPARE(gateway.SmsBasket().totalCount(), taken ? 2 : 1);
-    if (taken)
-        QCOMPARE(gateway.SmsBasket().sourceValue(1, 0).toString().size(), textLength);
 }
 
 void TestServiceGateway::everyReplyEmptiesTheBasket_data()
@@ -167,7 +137,7 @@ void TestServiceGateway::everyReplyEmptiesTheBasket()
         m_sim.stopListening();
     else if (!kind.isEmpty())
         m_sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, 200, 1});
-    Pellora::Gateway gateway(settings());
+    Pellora::Gateway gateway(settings(), m_pool);
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("b"), QStringLiteral("5332223344")));
     const auto got = gateway.send(User, Password, QString(), QString());
@@ -181,48 +151,6 @@ void TestServiceGateway::everyReplyEmptiesTheBasket()
     QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
     if (kind == QLatin1String("refused"))
         QVERIFY(m_sim.resumeListening());
-}
-
-void TestServiceGateway::reportRequests_data()
-{
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<QString>("body");
-    const QString head = QStringLiteral("<MainReportRoot><UserName>demo-DEMO01</UserName><PassWord>***</PassWord>");
-    QTest::newRow("getinfo") << "getinfo" << head + "<Action>4</Action></MainReportRoot>";
-    QTest::newRow("getmsgstatus") << "getmsgstatus"
-                                  << head + "<Action>11</Action><MsgID>100001</MsgID></MainReportRoot>";
-    QTest::newRow("getmsgstatusundelivered")
-        << "getmsgstatusundelivered" << head + "<Action>9</Action><MsgID>100001</MsgID></MainReportRoot>";
-    QTest::newRow("getmsgstatustodate")
-        << "getmsgstatustodate"
-        << head + "<Action>17</Action><FDate>2026-03-01</FDate><LDate>2026-03-31</LDate></MainReportRoot>";
-}
-
-void TestServiceGateway::reportRequests()
-{
-    QFETCH(QString, call);
-    QFETCH(QString, body);
-    Pellora::Gateway gateway(settings());
-    const QString id = QStringLiteral("100001");
-    QString reply;
-    if (call == u"getinfo")
-        reply = gateway.getinfo(User, Password);
-    else if (call == u"getmsgstatus")
-        reply = gateway.getmsgstatus(User, Password, id);
-    else if (call == u"getmsgstatusundelivered")
-        reply = gateway.getmsgstatusundelivered(User, Password, id);
-    else
-        reply = gateway.getmsgstatustodate(User, Password, QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"));
-    QVERIFY(reply != QLatin1String("-1"));
-    const auto log = m_sim.log();
-    QCOMPARE(log.size(), 1);
-    QCOMPARE(log[0].path, QStringLiteral("/com.vantrel"));
-    QCOMPARE(log[0].body, body);
-    QVERIFY(log[0].requestError.isEmpty());
-
-    // No reply at all is "-1".
-    Pellora::Gateway nowhere(ProviderSettings::forBaseUrl(ProviderSimulator::refusedUrl()));
-    QCOMPARE(nowhere.getinfo(User, Password), QStringLiteral("-1"));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "ui/pagestates.h"
 #include "core/platform/prompt.h"
 #include "core/net/providersettings.h"
+#include "core/text/bufferpool.h"
 #include "provider-sim/providersimulator.h"
 #include "core/platform/secretstore.h"
 #include "core/platform/shell.h"
@@ -22,6 +23,7 @@
 struct ShellFixture {
     ProviderSimulator sim;
     ProviderSettings settings;
+    BufferPool buffers;
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<SecretStore> secrets;
     ScriptedPrompt prompt;
@@ -60,6 +62,7 @@ struct ShellFixture {
         ctx.secrets = secrets.get();
         ctx.pages = &pages;
         ctx.provider = &settings;
+        ctx.buffers = &buffers;
         return db->isValid();
     }
 

@@ -154,7 +154,7 @@ void TestStartup::startDecision()
     deps.secrets = f.secrets.get();
     deps.accountInfo = [&](const QString &u, const QString &p) {
         order << QStringLiteral("account:") + u;
-        return Gateway(m_settings).getinfo(u, p);
+        return Gateway(m_settings, f.buffers).getinfo(u, p);
     };
     deps.loginDialog = [&] {
         order << QStringLiteral("dialog:shell-calls=%1").arg(m_shell.calls.size());
@@ -180,7 +180,7 @@ void TestStartup::emptyConfigurationAsksForLogin()
     Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
                        [&](const QString &u, const QString &p) {
                            askedUser = u;
-                           return Gateway(m_settings).getinfo(u, p);
+                           return Gateway(m_settings, f.buffers).getinfo(u, p);
                        },
                        [&] {
                            dialogShown = true;
@@ -200,7 +200,7 @@ void TestStartup::secondInstance()
 {
     storeLogin(QStringLiteral("1"));
     Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
-                       [&](const QString &u, const QString &p) { return Gateway(m_settings).getinfo(u, p); },
+                       [&](const QString &u, const QString &p) { return Gateway(m_settings, f.buffers).getinfo(u, p); },
                        [] { return true; }, QStringLiteral("pellora")};
     Startup first(deps);
     QCOMPARE(first.run(), Startup::Outcome::ShowMainWindow);

@@ -8,6 +8,7 @@
 // Header only: a test that uses PageRig links provider_sim.
 #include "core/appstate.h"
 #include "core/net/providersettings.h"
+#include "core/text/bufferpool.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/platform/shell.h"
@@ -68,6 +69,7 @@ struct PageRig {
     TestDatabase db;
     ProviderSimulator sim;
     ProviderSettings settings;
+    BufferPool buffers;
     AppState state;
     PageStates pages;
     ScriptedPrompt prompt;
@@ -91,6 +93,7 @@ struct PageRig {
         ctx.shell = &shell;
         ctx.pages = &pages;
         ctx.provider = &settings;
+        ctx.buffers = &buffers;
         ctx.clock = &clock;
         ctx.navigator = &nav;
         host.resize(593, 462);

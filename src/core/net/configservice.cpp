@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-ConfigService::ConfigService() : ConfigService(providerSettings()) {}
-
 ConfigService::ConfigService(const ProviderSettings &settings) : m_settings(settings) {}
 
 ConfigService::Reply ConfigService::request(int action, const QString &company) const

@@ -17,7 +17,6 @@ public:
         QString text;
     };
 
-    ConfigService();
     explicit ConfigService(const ProviderSettings &settings);
 
     // POST with the body "0"; the reply text whatever the HTTP status.

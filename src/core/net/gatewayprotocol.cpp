@@ -52,16 +52,16 @@ QString reportDocument(int action, const QString &userName, const QString &passw
 
 } // namespace
 
-QString messageList(const QList<Message> &messages, bool *ok)
+QString messageList(BufferPool &pool, const QList<Message> &messages, bool *ok)
 {
-    return messageList(messages.size(), [&](qsizetype i) { return messages.at(i); }, ok);
+    return messageList(pool, messages.size(), [&](qsizetype i) { return messages.at(i); }, ok);
 }
 
-QString messageList(qsizetype count, const std::function<Message(qsizetype)> &rowAt, bool *ok)
+QString messageList(BufferPool &pool, qsizetype count, const std::function<Message(qsizetype)> &rowAt, bool *ok)
 {
     if (ok)
         *ok = false;
-    const int slot = BufferAllocate();
+    const int slot = pool.allocate();
     if (slot < 0)
         return {};
     // One writer and one scratch string for all rows: the writer appends to the
@@ -77,14 +77,14 @@ QString messageList(qsizetype count, const std::function<Message(qsizetype)> &ro
         w.writeTextElement(QLatin1String("Mesgbody"), m.text);
         w.writeTextElement(QLatin1String("Number"), m.number);
         w.writeEndElement();
-        if (!BufferAppend(scratch, slot)) {
+        if (!pool.append(scratch, slot)) {
             good = false;
             break;
         }
         scratch.resize(0);
     }
-    QString list = good ? BufferGetString(slot) : QString();
-    BufferRelease(slot);
+    QString list = good ? pool.getString(slot) : QString();
+    pool.release(slot);
     if (ok)
         *ok = good;
     return list;
@@ -183,13 +183,12 @@ SendResult postSendDocument(const QUrl &url, const QString &document, const Prov
     if (!r.delivered)
         return {QStringLiteral("-1"), r.requestSent ? SendOutcome::Unknown : SendOutcome::NotTaken};
     const QString reply = QString::fromUtf8(r.body);
-    return {reply, reply.startsWith(QLatin1String("ID")) ? SendOutcome::Taken : SendOutcome::NotTaken};
+    return {reply, reply.startsWith(QLatin1String("ID")) ? SendOutcome::Taken : SendOutcome::NotTaken, true};
 }
 
 } // namespace GatewayProtocol
 
-QString PostToGateway(const QString &document)
+QString PostToGateway(const ProviderSettings &settings, const QString &document)
 {
-    const ProviderSettings &s = providerSettings();
-    return GatewayProtocol::postDocument(s.gatewayUrl, document, s);
+    return GatewayProtocol::postDocument(settings.gatewayUrl, document, settings);
 }

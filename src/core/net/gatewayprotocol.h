@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class BufferPool;
 struct ProviderSettings;
 
 // The request documents of the provider's SMS gateway, shared by the gateway
@@ -42,10 +43,11 @@ struct Message
 
 // The <Message> elements of `messages`, assembled in a slot of the request
 // buffer pool. Empty with *ok = false when the pool refuses (full, overflow).
-QString messageList(const QList<Message> &messages, bool *ok = nullptr);
+QString messageList(BufferPool &pool, const QList<Message> &messages, bool *ok = nullptr);
 // The same for `count` rows handed out one by one, so a caller's own rows need
 // not be copied into a list first.
-QString messageList(qsizetype count, const std::function<Message(qsizetype)> &rowAt, bool *ok = nullptr);
+QString messageList(BufferPool &pool, qsizetype count, const std::function<Message(qsizetype)> &rowAt,
+                    bool *ok = nullptr);
 // "n1,n2," : every number followed by a comma; empty for no number.
 QString numberList(const QStringList &numbers);
 
@@ -86,6 +88,7 @@ enum class SendOutcome {
 struct SendResult {
     QString reply;
     SendOutcome outcome = SendOutcome::NotTaken;
+    bool delivered = false; // a reply came (whatever it says)
 };
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);
 
@@ -93,4 +96,4 @@ SendResult postSendDocument(const QUrl &url, const QString &document, const Prov
 
 // Posts a complete request document to Textoria's gateway address; the reply
 // text, or "-1".
-QString PostToGateway(const QString &document);
+QString PostToGateway(const ProviderSettings &settings, const QString &document);

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <QXmlStreamWriter>
 
-InboundService::InboundService() : InboundService(providerSettings()) {}
-
 InboundService::InboundService(const ProviderSettings &settings) : m_settings(settings) {}
 
 QString InboundService::listDocument(const QString &userName, const QString &password, const QString &list)

@@ -22,7 +22,6 @@ public:
         bool succeeded() const { return delivered && status >= 200 && status < 300; }
     };
 
-    InboundService();
     explicit InboundService(const ProviderSettings &settings);
 
     static QString listDocument(const QString &userName, const QString &password, const QString &list);

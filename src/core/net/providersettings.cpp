@@ -97,9 +97,3 @@ QUrl ProviderSettings::webClientMmsPage(const QString &company, const QString &u
     page.setPath(QString::fromLatin1(WebClientMmsPath));
     return withLoginQuery(page, QStringLiteral("Company"), company, userName);
 }
-
-ProviderSettings &providerSettings()
-{
-    static ProviderSettings settings = ProviderSettings::fromEnvironment();
-    return settings;
-}

@@ -42,6 +42,3 @@ struct ProviderSettings
     // The web client's MMS page for a login, on the web client's host; no password either.
     QUrl webClientMmsPage(const QString &company, const QString &userName) const;
 };
-
-// The settings the program runs with: fromEnvironment() on first use.
-ProviderSettings &providerSettings();

@@ -110,14 +110,3 @@ QString BufferPool::lastErrorText() const
     }
     return {};
 }
-
-BufferPool &strBuffer_com()
-{
-    static BufferPool pool;
-    return pool;
-}
-
-int BufferAllocate() { return strBuffer_com().allocate(); }
-bool BufferAppend(const QString &text, int slot) { return strBuffer_com().append(text, slot); }
-QString BufferGetString(int slot) { return strBuffer_com().getString(slot); }
-bool BufferRelease(int slot) { return strBuffer_com().release(slot); }

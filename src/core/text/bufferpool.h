@@ -5,7 +5,8 @@
 #include <vector>
 
 // A pool of numbered, growable text buffers ("slots") in which long request
-// texts are put together piece by piece.
+// texts are put together piece by piece. Each program owns one (its request
+// buffer pool, made at start) and hands it to what builds requests.
 //
 // Capacity follows the gateway clients' rule: it grows in whole steps of 65,536
 // characters and shrinks only on release. The content itself lives in a QString
@@ -48,9 +49,3 @@ private:
     int m_firstFree = 0;
 };
 
-// The program's own pool and its four procedures.
-BufferPool &strBuffer_com();
-int BufferAllocate();
-bool BufferAppend(const QString &text, int slot);
-QString BufferGetString(int slot);
-bool BufferRelease(int slot);

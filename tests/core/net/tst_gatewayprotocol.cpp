@@ -36,6 +36,9 @@ private slots:
     void inboundReply_data();
     void inboundReply();
     void settingsOverride();
+
+private:
+    BufferPool m_pool;
 };
 
 void TestGatewayProtocol::documents_data()
@@ -43,8 +46,8 @@ void TestGatewayProtocol::documents_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("expected");
 
-    const QString one = messageList({{QStringLiteral("0123456789"), QStringLiteral("5321234567")}});
-    const QString two = messageList({{QString(200, u'a'), QStringLiteral("5321234567")},
+    const QString one = messageList(m_pool, {{QStringLiteral("0123456789"), QStringLiteral("5321234567")}});
+    const QString two = messageList(m_pool, {{QString(200, u'a'), QStringLiteral("5321234567")},
                                      {QStringLiteral("Kisa"), QStringLiteral("5551112233")}});
     QTest::newRow("action4") << accountInfoDocument(QStringLiteral("abc-X1"), QStringLiteral("pw"))
                              << "<MainReportRoot><UserName>abc-X1</UserName><PassWord>pw</PassWord><Action>4</Action></MainReportRoot>";
@@ -95,7 +98,7 @@ void TestGatewayProtocol::uncleanedTextStaysWellFormed()
 {
     const QString text = QStringLiteral("Fiyat < 5 & \"indirim\" > 2");
     const QString doc = sendDocument(SendSms, QStringLiteral("u"), QStringLiteral("p"),
-                                     messageList({{text, QStringLiteral("5321234567")}}), QString(), QString());
+                                     messageList(m_pool, {{text, QStringLiteral("5321234567")}}), QString(), QString());
     QXmlStreamReader xml(doc);
     QString read;
     while (!xml.atEnd()) {
@@ -112,15 +115,14 @@ void TestGatewayProtocol::messageListIsRowsInOrder()
     for (int i = 0; i < 2000; ++i)
         rows.append({QStringLiteral("m%1").arg(i), QStringLiteral("53212%1").arg(i, 5, 10, QLatin1Char('0'))});
     bool ok = false;
-    const QString list = messageList(rows, &ok);
+    const QString list = messageList(m_pool, rows, &ok);
     QVERIFY(ok);
     QVERIFY(list.startsWith(QLatin1String("<Message><Mesgbody>m0</Mesgbody><Number>5321200000</Number></Message><Message><Mesgbody>m1<")));
     QVERIFY(list.endsWith(QLatin1String("<Mesgbody>m1999</Mesgbody><Number>5321201999</Number></Message>")));
     QCOMPARE(list.count(QLatin1String("<Message>")), 2000);
     // The slot went back to the pool.
-    const int slot = BufferAllocate();
-    QCOMPARE(slot, 0);
-    BufferRelease(slot);
+    QCOMPARE(m_pool.allocate(), 0);
+    m_pool.release(0);
 }
 
 void TestGatewayProtocol::kind_data()
@@ -145,7 +147,7 @@ void TestGatewayProtocol::kind()
     QFETCH(QList<int>, lengths);
     QFETCH(int, kind);
     QFETCH(int, action);
-    Gateway gw(ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    Gateway gw(ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))), m_pool);
     for (int n : lengths)
         QVERIFY(gw.addtosmsbasket(QString(n, u'x'), QStringLiteral("5321234567")));
     QCOMPARE(int(gw.pMsgType()), kind);
@@ -159,7 +161,7 @@ void TestGatewayProtocol::kind()
 
 void TestGatewayProtocol::oversizedValuesAreRefused()
 {
-    Gateway gw(ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    Gateway gw(ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))), m_pool);
     QString error;
     QVERIFY(gw.addtosmsbasket(QString(1000, u'x'), QString(20, u'5'), &error));
     QVERIFY(!gw.addtosmsbasket(QString(1001, u'x'), QStringLiteral("5321234567"), &error));
