@@ -150,7 +150,9 @@ void frmGrupSMS::next()
         return;
     }
     if (m_ui.Text1->text().isEmpty()) {
-        m_ctx.prompt->message(QStringLiteral("Lütfen Gönderilecek Mesajı Yazınız"), Uyari, Prompt::Icon::Information);
+        const QString text = m_options.emptyTextMessage.isEmpty() ? QStringLiteral("Lütfen Gönderilecek Mesajı Yazınız")
+                                                                  : m_options.emptyTextMessage;
+        m_ctx.prompt->message(text, Uyari, Prompt::Icon::Information);
         m_ui.Text1->setFocus();
         return;
     }
@@ -168,9 +170,7 @@ void frmGrupSMS::send(const QList<qint64> &groups, const QString &text)
     if (!screen)
         return;
     Db::OpenDatabase();
-    qint32 total = 0;
-    for (qint64 id : groups)
-        total += Recipients::memberCount(Db::DbConnection(), id).value_or(0);
+    const qint32 total = Recipients::memberTotal(Db::DbConnection(), groups);
     screen->beginFill(SendType, frmSMSfinal::FillingCaption, total);
     if (total == 0) {
         // Only empty groups: the box still shows, at 0 %, until the screen is filled.

@@ -147,7 +147,9 @@ void frmKaySMS::next()
         return;
     }
     if (m_ui.Text1->text().isEmpty()) {
-        m_ctx.prompt->message(QStringLiteral("Gönderilecek Mesaj Boş Geçilemez"), Uyari, Prompt::Icon::Information);
+        const QString text = m_options.emptyTextMessage.isEmpty() ? QStringLiteral("Gönderilecek Mesaj Boş Geçilemez")
+                                                                  : m_options.emptyTextMessage;
+        m_ctx.prompt->message(text, Uyari, Prompt::Icon::Information);
         return;
     }
     // Copies: the list is emptied when the page unloads.

@@ -65,6 +65,14 @@ std::optional<int> memberCount(const QSqlDatabase &db, qint64 groupId, QString *
     return n->toInt();
 }
 
+qint32 memberTotal(const QSqlDatabase &db, const QList<qint64> &groups)
+{
+    qint32 total = 0;
+    for (qint64 id : groups)
+        total += memberCount(db, id).value_or(0);
+    return total;
+}
+
 std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId, QString *error)
 {
     const auto rows = Sql::rows(db, QStringLiteral("SELECT TelDef.GsmNo ") + MembersOf + QStringLiteral(" ORDER BY KisiGrup.id"),

@@ -54,6 +54,9 @@ struct Group
 std::optional<QList<Group>> readGroups(const QSqlDatabase &db, QString *error = nullptr);
 // Membership rows of the group whose contact exists (a contact listed twice counts twice).
 std::optional<int> memberCount(const QSqlDatabase &db, qint64 groupId, QString *error = nullptr);
+// The member rows of all `groups`, each group counted whole (a member of two
+// groups twice), as the wait box's total; a group that cannot be read counts 0.
+qint32 memberTotal(const QSqlDatabase &db, const QList<qint64> &groups);
 // The members' numbers (TelDef.GsmNo, null kept) in membership order (KisiGrup.id).
 std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId, QString *error = nullptr);
 

@@ -28,6 +28,8 @@ struct RecipientPageOptions
     std::function<QWidget *(AppContext &ctx, const QString &page, QWidget *parent)> linkBar;
     // The records page's chosen list in the page state (null: the page keeps its own).
     std::function<QStringList *(AppContext &ctx)> selectionList;
+    // What "İleri" says when the text is empty; empty: the page's own SMS text.
+    QString emptyTextMessage;
 };
 
 namespace RecipientPage {

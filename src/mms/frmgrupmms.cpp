@@ -1,0 +1,41 @@
+#include "mms/frmgrupmms.h"
+
+#include "core/db/database.h"
+#include "mms/frmmmsfinal.h"
+#include "mms/mmsrecipients.h"
+#include "ui/appcontext.h"
+
+#include <QPointer>
+
+frmGrupMMS::frmGrupMMS(AppContext &ctx, QWidget *parent)
+    : frmGrupSMS(ctx, mmsRecipientOptions(Name, QStringLiteral("Gruplara MMS Gönder"), 160), Recipients::exactKey,
+                 parent)
+{
+    useMmsDescription(m_ui.Label3, m_ui.Text1, m_ui.Label10, 160);
+}
+
+void frmGrupMMS::send(const QList<qint64> &groups, const QString &text)
+{
+    AppContext &ctx = m_ctx;
+    Recipients::RepeatFilter repeats(m_repeatKey);
+    // This page is gone once the result screen is attached: only the copies are used.
+    QPointer<frmMMSFinal> screen = frmMMSFinal::attachNew(ctx);
+    if (!screen)
+        return;
+    // Counted first, so that the wait box has its total before the first number.
+    Db::OpenDatabase();
+    const qint32 total = Recipients::memberTotal(Db::DbConnection(), groups);
+    screen->beginFill(frmMMSFinal::Groups, total);
+    for (qint64 id : groups) {
+        Db::OpenDatabase();
+        const auto numbers = Recipients::memberNumbers(Db::DbConnection(), id);
+        if (!numbers)
+            continue; // a group deleted meanwhile contributes nothing
+        for (const QVariant &number : *numbers) {
+            const bool alive = repeats.take(number) ? screen->addNumber(number.toString()) : screen->skipNumber();
+            if (!alive)
+                return;
+        }
+    }
+    screen->endFill(text);
+}
