@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/clientconfig.h"
+#include "ui/configreload.h"
 #include "core/net/accountreply.h"
 #include "core/net/gateway.h"
 #include "core/platform/prompt.h"

@@ -3,6 +3,7 @@
 #include "core/net/accountreply.h"
 #include "ui/appcontext.h"
 #include "core/db/clientconfig.h"
+#include "ui/configreload.h"
 #include "core/net/gateway.h"
 #include "core/appstate.h"
 #include "ui/brandingfetch.h"

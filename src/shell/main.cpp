@@ -1,3 +1,4 @@
+#include "core/db/database.h"
 #include "core/platform/datafolder.h"
 #include "ui/desktopshell.h"
 #include "core/net/gateway.h"
@@ -28,15 +29,18 @@ int main(int argc, char **argv)
 
     QtPrompt prompt;
     DesktopShell shell;
-    SecretStore secrets(DataFolder::path());
-    SystemClock clock;
-    // Resolved once, here: nothing else reads the environment for them.
+    // Resolved once, here: nothing else of the program reads the environment for them.
+    const QString dataFolder = DataFolder::path();
     const ProviderSettings settings = ProviderSettings::fromEnvironment();
+    Db::setDatabasePath(QDir(dataFolder).filePath(QStringLiteral("data.mdb")));
+    SecretStore secrets(dataFolder);
+    SystemClock clock;
     AppContext ctx;
     ctx.prompt = &prompt;
     ctx.shell = &shell;
     ctx.secrets = &secrets;
     ctx.provider = &settings;
+    ctx.dataFolder = dataFolder;
     ctx.clock = &clock;
     ctx.pelloraProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pellora"));
     TextoriaApp textoria(ctx);
@@ -54,6 +58,7 @@ int main(int argc, char **argv)
         return dialog.exec() == QDialog::Accepted;
     };
     deps.pelloraProgram = ctx.pelloraProgram;
+    deps.dataFolder = dataFolder;
 
     Startup startup(deps);
     if (startup.run() != Startup::Outcome::ShowMainWindow)

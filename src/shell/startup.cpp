@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "core/db/clientconfig.h"
+#include "ui/configreload.h"
 #include "core/platform/datafolder.h"
 #include "core/appstate.h"
 #include "core/platform/prompt.h"
@@ -51,7 +52,7 @@ void Startup::ensurePicturesFolder(const QString &dataFolder)
 
 Startup::Outcome Startup::run()
 {
-    m_instanceLock = std::make_unique<QLockFile>(DataFolder::filePath(QStringLiteral("textoria.lock")));
+    m_instanceLock = std::make_unique<QLockFile>(QDir(m_deps.dataFolder).filePath(QStringLiteral("textoria.lock")));
     m_instanceLock->setStaleLockTime(0);
     if (!m_instanceLock->tryLock(0)) {
         m_deps.prompt->message(QStringLiteral("Program Zaten Çalışıyor."), QStringLiteral("Uyarı"),
@@ -59,7 +60,7 @@ Startup::Outcome Startup::run()
         return Outcome::AlreadyRunning;
     }
 
-    ensurePicturesFolder(DataFolder::path());
+    ensurePicturesFolder(m_deps.dataFolder);
     AppState &state = *m_deps.state;
     state.RestartPending = false;
     ReloadClientConfig(state, *m_deps.prompt, *m_deps.secrets);

@@ -29,6 +29,8 @@ public:
         std::function<bool()> loginDialog;
         // The Pellora program beside Textoria.
         QString pelloraProgram;
+        // The data folder (lock file, pictures), resolved once at start.
+        QString dataFolder;
     };
 
     enum class Outcome { AlreadyRunning, Cancelled, ShowMainWindow };

@@ -9,6 +9,7 @@
 #include "shell/browserpage.h"
 #include "sms/smspages.h"
 #include "core/db/clientconfig.h"
+#include "ui/configreload.h"
 #include "shell/mainwindow.h"
 #include "ui/page.h"
 #include "core/appstate.h"

@@ -9,6 +9,7 @@
 #include "core/text/sharedprocs.h"
 #include "core/platform/shell.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -180,7 +181,7 @@ void ust_main_menu::activate(int button)
 
 void ust_main_menu::showHelp()
 {
-    const QString path = DataFolder::filePath(QStringLiteral("textoria.chm"));
+    const QString path = QDir(m_ctx.dataFolder).filePath(QStringLiteral("textoria.chm"));
     if (FileExists(path)) {
         m_ctx.shell->openFile(path);
         return;

@@ -37,6 +37,7 @@ struct AppContext {
     PageStates *pages = nullptr;
     const ProviderSettings *provider = nullptr;
     BufferPool *buffers = nullptr; // the request buffer pool
+    QString dataFolder;            // resolved once at start (DataFolder::path())
     const Clock *clock = nullptr;
     PageNavigator *navigator = nullptr;
     SearchWindowHost *search = nullptr; // the advanced-search window (ui/searchwindow.h)

@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/clientconfig.h"
+#include "ui/configreload.h"
 #include "core/db/database.h"
 #include "core/net/configservice.h"
 #include "core/platform/prompt.h"

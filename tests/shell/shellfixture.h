@@ -63,6 +63,7 @@ struct ShellFixture {
         ctx.pages = &pages;
         ctx.provider = &settings;
         ctx.buffers = &buffers;
+        ctx.dataFolder = db->folder();
         return db->isValid();
     }
 

@@ -396,6 +396,7 @@ void TestPageHost::help()
     ctx.prompt = &prompt;
     ctx.shell = &shell;
     ctx.provider = &settings;
+    ctx.dataFolder = db.folder();
     ust_main_menu strip(ctx);
     strip.activate(ust_main_menu::Help);
 

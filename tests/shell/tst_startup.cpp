@@ -161,6 +161,7 @@ void TestStartup::startDecision()
         return true;
     };
     deps.pelloraProgram = QStringLiteral("/opt/textoria/pellora");
+    deps.dataFolder = f.db->folder();
     Startup startup(deps);
     QCOMPARE(startup.run(), Startup::Outcome::ShowMainWindow);
 
@@ -186,7 +187,7 @@ void TestStartup::emptyConfigurationAsksForLogin()
                            dialogShown = true;
                            return false; // "Vazgeç"
                        },
-                       QStringLiteral("pellora")};
+                       QStringLiteral("pellora"), f.db->folder()};
     Startup startup(deps);
     QCOMPARE(startup.run(), Startup::Outcome::Cancelled);
     QVERIFY(dialogShown);
@@ -201,7 +202,7 @@ void TestStartup::secondInstance()
     storeLogin(QStringLiteral("1"));
     Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
                        [&](const QString &u, const QString &p) { return Gateway(m_settings, f.buffers).getinfo(u, p); },
-                       [] { return true; }, QStringLiteral("pellora")};
+                       [] { return true; }, QStringLiteral("pellora"), f.db->folder()};
     Startup first(deps);
     QCOMPARE(first.run(), Startup::Outcome::ShowMainWindow);
     m_prompt.clear();

@@ -153,11 +153,3 @@ bool SaveUserSettings(SecretStore &secrets, const QString &user, const QString &
     return ClientConfig::saveUser(Db::DbConnection(), secrets, user, password, company, saveset, error);
 }
 
-void ReloadClientConfig(AppState &state, Prompt &prompt, SecretStore &secrets)
-{
-    const QString failure = LoadClientConfig(state, secrets);
-    if (failure.isEmpty())
-        return;
-    state.PendingErrorText = failure;
-    prompt.message(failure, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
-}

@@ -59,6 +59,3 @@ struct AppState;
 QString LoadClientConfig(AppState &state, SecretStore &secrets);
 bool SaveUserSettings(SecretStore &secrets, const QString &user, const QString &password, const QString &company,
                       const QString &saveset, QString *error = nullptr);
-// LoadClientConfig for callers that show its failure: the text is kept as the
-// pending error text and shown in a critical box titled "Uyarı".
-void ReloadClientConfig(AppState &state, Prompt &prompt, SecretStore &secrets);
