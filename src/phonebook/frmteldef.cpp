@@ -53,6 +53,9 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
 
     m_contacts = new ContactListModel(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"), {},
                                       QStringLiteral("id"), this);
+    // Every keystroke of the live filter narrows the names held in memory; the
+    // list is read from the database again after each change of the data.
+    m_contacts->keepNamesInMemory(true);
     m_groups = new QSqlQueryModel(this);
     m_members = new ContactListModel(memberSelect, QStringLiteral("TelDef.Ad COLLATE TR, TelDef.id"),
                                      QStringLiteral("TelDef"), QStringLiteral("id"), this);

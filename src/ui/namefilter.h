@@ -15,9 +15,9 @@ class QLineEdit;
 // The live filter of a contact list by first name and surname, as the phone
 // book and the agenda's number picker run it: every change of a name box ticks
 // its check box when the box holds text and unticks it when it is empty, then
-// the list is read again with a prefix match on each ticked name (Turkish case
-// folding, typed "%", "_" and "'" taken literally). Ticking a box by hand alone
-// does not filter.
+// the list is filtered anew with a prefix match on each ticked name (Turkish
+// case folding, typed "%", "_" and "'" taken literally). Ticking a box by hand
+// alone does not filter.
 class NameFilter : public QObject
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "phonebooktest.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
+#include "ui/namefilter.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 
@@ -39,6 +40,10 @@ private slots:
 
     void nameFilter_data();
     void nameFilter();
+    void typingMatchesSql_data();
+    void typingMatchesSql();
+    void filterKeepsSort();
+    void filterAfterChanges();
     void headerSortsTurkish();
     void totalsCountedInSql();
     void detailPanel();
@@ -59,6 +64,10 @@ private:
     template<class T> T *child(QObject *w, const char *name) { return w->findChild<T *>(QString::fromLatin1(name)); }
     QString current(frmTelDef *page, const char *column);
     QStringList names(frmTelDef *page);
+    // The list's column for every row it shows.
+    static QStringList column(ContactListModel *list, const char *name);
+    // The names of the list read wholly in SQL under the page's name boxes.
+    QStringList namesInSql(frmTelDef *page);
     // Runs `then` on the next modal dialog that opens.
     void onModal(std::function<void(QDialog *)> then);
 
@@ -97,6 +106,28 @@ QStringList TestPhonebookPage::names(frmTelDef *page)
     return out;
 }
 
+QStringList TestPhonebookPage::column(ContactListModel *list, const char *name)
+{
+    QStringList out;
+    for (int r = 0; r < list->rowCount(); ++r)
+        out << list->value(r, QString::fromLatin1(name)).toString();
+    return out;
+}
+
+QStringList TestPhonebookPage::namesInSql(frmTelDef *page)
+{
+    const auto conditions = NameFilter::conditions(
+        child<QCheckBox>(page, "Check1")->isChecked(), child<QLineEdit>(page, "Text1")->text(),
+        child<QCheckBox>(page, "Check2")->isChecked(), child<QLineEdit>(page, "Text2")->text());
+    if (!conditions)
+        return {QStringLiteral("(no conditions)")};
+    ContactListModel sql(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"));
+    if (!sql.setConditions(*conditions))
+        return {QStringLiteral("(failed)")};
+    sql.fetchAllRows();
+    return column(&sql, "Ad");
+}
+
 void TestPhonebookPage::onModal(std::function<void(QDialog *)> then)
 {
     auto *poll = new QTimer(this);
@@ -132,6 +163,9 @@ void TestPhonebookPage::nameFilter_data()
     QTest::newRow("percent-literal") << "%" << "" << false << QStringList{"%50"} << "Tüm Kayıtlar";
     QTest::newRow("underscore-literal") << "" << "a_" << false << QStringList{"%50"} << "Tüm Kayıtlar";
     QTest::newRow("star-literal") << "*" << "" << false << QStringList{} << "Tüm Kayıtlar";
+    QTest::newRow("dotless-I-upper") << "I" << "" << false << QStringList{"İlker", "ismail"} << "Tüm Kayıtlar";
+    QTest::newRow("surname-I-upper") << "" << "IŞ" << false << QStringList{"ismail"} << "Tüm Kayıtlar";
+    QTest::newRow("apostrophe-upper") << "" << "O'NEIL" << false << QStringList{"Ayşe"} << "Tüm Kayıtlar";
     // "Ad" ticked by hand with an empty box: typing a surname changes nothing.
     QTest::newRow("hand-ticked-empty") << "" << "Ş" << true << all << "Gelişmiş Arama";
 }
@@ -154,6 +188,103 @@ void TestPhonebookPage::nameFilter()
     // Only GSM number, first name and surname show.
     auto *grid = child<QTableView>(page, "DataGrid1");
     QVERIFY(grid->isColumnHidden(0) && !grid->isColumnHidden(1) && !grid->isColumnHidden(3) && grid->isColumnHidden(4));
+}
+
+void TestPhonebookPage::typingMatchesSql_data()
+{
+    // Keystrokes one after the other: "1:" into the first-name box, "2:" into
+    // the surname box; after each, the names shown.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("shown");
+
+    const QString all = QStringLiteral("%50,Ali,Ayşe,İlker,ismail");
+    QTest::newRow("narrow-then-widen") << QStringList{"1:A", "1:Ay", "1:Ayş", "1:Ayşx", "1:Ayş", "1:A", "1:"}
+                                       << QStringList{"Ali,Ayşe", "Ayşe", "Ayşe", "", "Ayşe", "Ali,Ayşe", all};
+    QTest::newRow("dotted-and-dotless") << QStringList{"1:i", "1:İs", "1:I", "1:ıl", "1:il", "1:i"}
+                                        << QStringList{"İlker,ismail", "ismail", "İlker,ismail", "İlker", "İlker",
+                                                       "İlker,ismail"};
+    QTest::newRow("both-boxes") << QStringList{"1:a", "2:ş", "2:o'", "2:o'n", "1:", "2:"}
+                                << QStringList{"Ali,Ayşe", "Ali", "Ayşe", "Ayşe", "Ayşe", all};
+    QTest::newRow("literal-wildcards") << QStringList{"1:%", "1:%5", "1:_", "1:", "2:a_", "2:a%", "2:a"}
+                                       << QStringList{"%50", "%50", "", all, "%50", "", "%50"};
+    QTest::newRow("star-then-letter") << QStringList{"1:*", "1:a", "1:al*"} << QStringList{"", "Ali,Ayşe", ""};
+}
+
+void TestPhonebookPage::typingMatchesSql()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, shown);
+    QCOMPARE(keys.size(), shown.size());
+    frmTelDef *page = makePage();
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString box = keys.at(i).startsWith(QLatin1String("1:")) ? QStringLiteral("Text1") : QStringLiteral("Text2");
+        child<QLineEdit>(page, qPrintable(box))->setText(keys.at(i).mid(2));
+        const QStringList expected = shown.at(i).isEmpty() ? QStringList() : shown.at(i).split(QLatin1Char(','));
+        QCOMPARE(names(page), expected);
+        QCOMPARE(names(page), namesInSql(page));
+    }
+}
+
+void TestPhonebookPage::filterKeepsSort()
+{
+    ContactSeed::many(m_db->db(), 600); // more rows than one block read by id
+    frmTelDef *page = makePage();
+    auto *grid = child<QTableView>(page, "DataGrid1");
+    auto *first = child<QLineEdit>(page, "Text1");
+    first->setText(QStringLiteral("a"));
+    QCOMPARE(page->contacts()->rowCount(), 122); // Ali, Ayşe and the 120 Ali…/Ayşe… of the many
+    QCOMPARE(names(page), namesInSql(page));
+
+    emit grid->horizontalHeader()->sectionClicked(3); // Soyad
+    first->setText(QStringLiteral("ay"));
+    ContactListModel sql(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"));
+    QVERIFY(sql.setConditions({{QStringLiteral("Ad"), ContactCondition::Op::Prefix, QStringLiteral("ay")}}));
+    QVERIFY(sql.sortByColumn(3));
+    sql.fetchAllRows();
+    const QStringList surnames = column(page->contacts(), "Soyad");
+    QCOMPARE(surnames.size(), 61);
+    QCOMPARE(surnames.first(), QStringLiteral("O'Neil"));
+    QCOMPARE(surnames, column(&sql, "Soyad"));
+
+    // Every contact, still by surname: each row shows its own contact's
+    // columns, also past the first block of rows.
+    first->clear();
+    QVERIFY(sql.setConditions({}));
+    sql.fetchAllRows();
+    QCOMPARE(page->contacts()->rowCount(), 605);
+    QCOMPARE(column(page->contacts(), "GsmNo"), column(&sql, "GsmNo"));
+    QCOMPARE(column(page->contacts(), "cf10"), column(&sql, "cf10"));
+    const int last = page->contacts()->rowCount() - 1;
+    QCOMPARE(page->contacts()->idAt(last), sql.idAt(last));
+    QCOMPARE(page->contacts()->rowOfId(sql.idAt(last)), last);
+}
+
+void TestPhonebookPage::filterAfterChanges()
+{
+    frmTelDef *page = makePage();
+    auto *first = child<QLineEdit>(page, "Text1");
+    first->setText(QStringLiteral("A"));
+    QCOMPARE(names(page), (QStringList{"Ali", "Ayşe"}));
+
+    // An import adds a contact: the next keystroke finds it.
+    m_ctx.openImportWizard = [this](QWidget *) {
+        ContactSeed::contact(m_db->db(), {{"GsmNo", "5326666666"}, {"Ad", "Aslı"}, {"Soyad", "Kaya"}});
+    };
+    page->importData();
+    first->setText(QStringLiteral("As"));
+    QCOMPARE(names(page), QStringList{"Aslı"});
+    first->setText(QStringLiteral("A"));
+    QCOMPARE(names(page), (QStringList{"Ali", "Aslı", "Ayşe"}));
+
+    // A deleted contact is gone from the next keystroke on.
+    page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
+    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    page->deleteContact();
+    first->setText(QStringLiteral("Al"));
+    QCOMPARE(names(page), QStringList{});
+    first->setText(QStringLiteral("A"));
+    QCOMPARE(names(page), (QStringList{"Aslı", "Ayşe"}));
+    QCOMPARE(names(page), namesInSql(page));
 }
 
 void TestPhonebookPage::headerSortsTurkish()
