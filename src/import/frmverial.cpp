@@ -5,6 +5,7 @@
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
 #include "import/importprogress.h"
+#include "import/oldversionimport.h"
 #include "import/spreadsheetimport.h"
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
@@ -38,6 +39,7 @@ frmVeriAl::frmVeriAl(AppContext &ctx, QWidget *parent)
     connect(&m_timer1, &QTimer::timeout, this, &frmVeriAl::rowTick);
     connect(&m_timer2, &QTimer::timeout, this, &frmVeriAl::speedTick);
     connect(m_ui->cmdGozat1, &TavXpButton::Click, this, &frmVeriAl::browseWorkbook);
+    connect(m_ui->cmdGozat2, &TavXpButton::Click, this, &frmVeriAl::browseOldFile);
     connect(m_ui->cmdYeniGrup, &TavXpButton::Click, this, &frmVeriAl::newGroup);
     connect(m_ui->cmdIleri, &TavXpButton::Click, this, &frmVeriAl::next);
     connect(m_ui->cmdVazgec, &TavXpButton::Click, this, &frmVeriAl::reject);
@@ -155,6 +157,8 @@ void frmVeriAl::next()
     showProgress(true);
     if (tab == 0)
         ExcelVeriAl();
+    else if (tab == 1)
+        EskiVerVeriAl();
     if (result() == QDialog::Accepted)
         return;
     showProgress(false);
@@ -207,17 +211,8 @@ void frmVeriAl::ExcelVeriAl()
     }
     SpreadsheetImport::Hooks hooks;
     hooks.status = [this](const QString &text) { m_ui->Label11->setText(text); };
-    hooks.sheetStarted = [this](int rows) {
-        m_ui->lblDisVeriKaySay->setText(QString::number(rows));
-        m_ui->lblIslemHizi->setText(QStringLiteral("0"));
-        m_timer1.start();
-        m_timer2.start();
-    };
-    hooks.sheetFinished = [this] {
-        m_ui->lblDisVeriSatirSay->setText(QString::number(m_ctx.state->ProgressDone));
-        m_timer1.stop();
-        m_timer2.stop();
-    };
+    hooks.sheetStarted = [this](int rows) { rowLoopStarted(rows); };
+    hooks.sheetFinished = [this] { rowLoopFinished(); };
     hooks.yield = [] { QCoreApplication::processEvents(); };
     if (!source.run(Db::DbConnection(), groupId, m_ctx.state, hooks, &message)) {
         m_timer1.stop();
@@ -232,6 +227,64 @@ void frmVeriAl::ExcelVeriAl()
     m_ctx.prompt->message(message, QStringLiteral("Bilgi"), Prompt::Icon::Information);
     m_running = false;
     accept();
+}
+
+void frmVeriAl::browseOldFile()
+{
+    // The older program kept its data in data.mdb; any other file may be picked too,
+    // and is checked when the import reads it.
+    const QString path = m_ctx.prompt->openFileName(QStringLiteral("Eski Programın Data Dosyası"), QString(),
+                                                    QStringLiteral("Textoria Data Dosyası (data.mdb);;Tüm Dosyalar (*)"));
+    if (!path.isEmpty())
+        m_ui->Text2->setText(path);
+}
+
+void frmVeriAl::EskiVerVeriAl()
+{
+    m_running = true;
+    const InputGuard guard(this);
+    const auto done = qScopeGuard([this] { m_running = false; });
+    QString error;
+    if (!m_ui->Text2->text().trimmed().isEmpty() && !Db::OpenDatabase(&error)) {
+        m_ctx.prompt->message(QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error, warn,
+                              Prompt::Icon::Critical);
+        return;
+    }
+    OldVersionImport import(Db::DbConnection());
+    OldVersionImport::Hooks hooks;
+    hooks.progress = m_ctx.state;
+    hooks.phase = [this](const QString &text) { m_ui->Label11->setText(text); };
+    hooks.contactsStarted = [this](int total) { rowLoopStarted(total); };
+    hooks.contactsFinished = [this] { rowLoopFinished(); };
+    hooks.yield = [] { QCoreApplication::processEvents(); };
+    const OldVersionImport::Outcome outcome = import.run(m_ui->Text2->text(), hooks);
+    m_timer1.stop();
+    m_timer2.stop();
+    const bool noRecords = outcome == OldVersionImport::Outcome::NoRecords;
+    m_ctx.prompt->message(OldVersionImport::messageFor(outcome, import.counts()),
+                          noRecords ? QStringLiteral("Textoria") : warn,
+                          OldVersionImport::informationIcon(outcome) ? Prompt::Icon::Information : Prompt::Icon::None);
+    if (outcome != OldVersionImport::Outcome::Completed)
+        return;
+    m_running = false;
+    accept();
+}
+
+// An import's row loop starts: the source's row count, and both timers on.
+void frmVeriAl::rowLoopStarted(int rows)
+{
+    m_ui->lblDisVeriKaySay->setText(QString::number(rows));
+    m_ui->lblIslemHizi->setText(QStringLiteral("0"));
+    m_timer1.start();
+    m_timer2.start();
+}
+
+// ProgressDone reached ProgressTotal: the final count, and both timers off.
+void frmVeriAl::rowLoopFinished()
+{
+    m_ui->lblDisVeriSatirSay->setText(QString::number(m_ctx.state->ProgressDone));
+    m_timer1.stop();
+    m_timer2.stop();
 }
 
 void frmVeriAl::rowTick()

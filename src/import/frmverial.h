@@ -22,6 +22,8 @@ public:
     void SayfaGetir();
     // The spreadsheet import of the first tab.
     void ExcelVeriAl();
+    // The old-version data file import of the second tab.
+    void EskiVerVeriAl();
     // "İleri ->".
     void next();
     // Loads the group list again (after a new group).
@@ -42,6 +44,9 @@ protected:
 
 private:
     void browseWorkbook();
+    void browseOldFile();
+    void rowLoopStarted(int rows);
+    void rowLoopFinished();
     void newGroup();
     void showProgress(bool on);
 

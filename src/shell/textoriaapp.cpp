@@ -39,6 +39,8 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     };
     if (!m_ctx.openImportWizard)
         m_ctx.openImportWizard = [this](QWidget *parent) { showImportWizard(m_ctx, parent); };
+    if (!m_ctx.openNewGroup)
+        m_ctx.openNewGroup = [this](QWidget *parent) { showNewGroupDialog(m_ctx, parent); };
     registerPages(m_registry);
 }
 
