@@ -3,7 +3,10 @@
 #include "core/appstate.h"
 #include "core/db/sqlutil.h"
 
+#include "core/db/outsidedb.h"
+
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlError>
 
@@ -77,19 +80,31 @@ bool isImportDateOk(const QString &stored)
         .isValid();
 }
 
+QString importValueText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString(QLatin1String(""));
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("ddMMyyyy"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().date().toString(QStringLiteral("ddMMyyyy"));
+    default:
+        return OutsideDb::valueText(value);
+    }
+}
+
 ImportProfile ImportProfile::spreadsheet()
 {
     return {QStringLiteral(" Adet Kayıt Mükerrer bulundu, Excel dosyasındaki kayıtlarla güncellendi"),
             QStringLiteral(" Adet Kaydın Doğum Günü ya da Evlilik Yıldönümü bilgilerinin eksik ya da yanlış "
-                           "formatta olduğu tespit edildi ama sisteme eklendi"),
-            true};
+                           "formatta olduğu tespit edildi ama sisteme eklendi")};
 }
 
 ImportProfile ImportProfile::outsideTable()
 {
     return {QStringLiteral(" Adet Kayıt Mükerrer Bulundu, Dış Kaynaktaki Kayıtlarla Güncellendi"),
-            QStringLiteral(" Adet Kayıdın Doğum Günü ve Evlilik Yıldönümü Kayıtları Doğru Tarih Formatında Değil"),
-            false};
+            QStringLiteral(" Adet Kayıdın Doğum Günü ve Evlilik Yıldönümü Kayıtları Doğru Tarih Formatında Değil")};
 }
 
 QString ImportSummary(const ImportTally &tally, const ImportProfile &profile)
@@ -166,23 +181,40 @@ bool ContactImporter::start(qint64 groupId)
         || !prepare(*m_member, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT ?, ? WHERE NOT EXISTS "
                                               "(SELECT 1 FROM KisiGrup WHERE kisiid = ? AND grupid = ?)")))
         return false;
-    setPresentColumns(m_present);
+    setWrittenValues(m_given);
     m_sinceCommit.start();
     return true;
 }
 
+std::array<bool, 20> ContactImporter::allGiven()
+{
+    std::array<bool, 20> all;
+    all.fill(true);
+    return all;
+}
+
 void ContactImporter::setPresentColumns(int count)
 {
-    m_present = std::clamp(count, 1, 20);
+    std::array<bool, 20> given;
+    for (int i = 0; i < 20; ++i)
+        given[i] = i < std::clamp(count, 1, 20);
+    setWrittenValues(given);
+}
+
+void ContactImporter::setWrittenValues(const std::array<bool, 20> &given)
+{
+    m_given = given;
+    m_given[0] = true;
     if (!m_find)
         return; // prepared by start()
-    if (m_present <= 1) {
+    QStringList sets;
+    for (int i = 1; i < 20; ++i)
+        if (m_given[i])
+            sets << QString::fromLatin1(fieldColumns[i - 1]) + QStringLiteral(" = ?");
+    if (sets.isEmpty()) {
         m_update.reset();
         return;
     }
-    QStringList sets;
-    for (int i = 0; i < m_present - 1; ++i)
-        sets << QString::fromLatin1(fieldColumns[i]) + QStringLiteral(" = ?");
     m_update = std::make_unique<QSqlQuery>(m_db);
     prepare(*m_update, QStringLiteral("UPDATE TelDef SET %1 WHERE GsmNo = ?").arg(sets.join(QStringLiteral(", "))));
 }
@@ -267,13 +299,16 @@ bool ContactImporter::importRow(const QStringList &values)
         ++m_tally.Duplicates;
         contactId = existing.toLongLong();
         if (m_update) {
-            for (int i = 1; i < m_present; ++i) {
+            int bound = 0;
+            for (int i = 1; i < 20; ++i) {
+                if (!m_given[i])
+                    continue;
                 const QString text = fieldText(values, i);
                 if ((i == birthdayValue || i == anniversaryValue) && !isImportDateOk(text))
                     datesOk = false;
-                m_update->bindValue(i - 1, text);
+                m_update->bindValue(bound++, text);
             }
-            m_update->bindValue(m_present - 1, number);
+            m_update->bindValue(bound, number);
             if (!m_update->exec())
                 return fail(m_update->lastError().text());
         }
@@ -282,7 +317,7 @@ bool ContactImporter::importRow(const QStringList &values)
     if (!datesOk)
         ++m_tally.BadDates;
 
-    if (m_groupId != 0 && (existing.isNull() || m_profile.updateJoinsGroup)) {
+    if (m_groupId != 0) {
         m_member->bindValue(0, contactId);
         m_member->bindValue(1, m_groupId);
         m_member->bindValue(2, contactId);

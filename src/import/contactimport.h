@@ -5,6 +5,9 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <array>
 
 #include <functional>
 #include <memory>
@@ -30,12 +33,15 @@ bool isValidImportNumber(const QString &number);
 QString importDateText(const QString &value);
 // Whether a stored birthday or anniversary is fine: empty or a real ddmmyyyy date.
 bool isImportDateOk(const QString &stored);
+// A typed value of an outside source as a row value: Null gives the empty text,
+// whole numbers come as plain digits (5321234567 from a bigint or a double), a
+// date or a timestamp as ddmmyyyy, anything else in its plain text form.
+QString importValueText(const QVariant &value);
 
 // Where the callers of the row rule differ.
 struct ImportProfile {
     QString duplicateLine; // summary line for Duplicates
     QString dateLine;      // summary line for BadDates
-    bool updateJoinsGroup = true; // an updated contact also joins the chosen group
 
     static ImportProfile spreadsheet();
     static ImportProfile outsideTable();
@@ -74,6 +80,9 @@ public:
     bool start(qint64 groupId);
     // How many of the twenty values the source has: an update writes only those columns.
     void setPresentColumns(int count);
+    // Which of the twenty values the source gives (the number, at 0, always counts):
+    // an update writes only those columns and leaves the others as they are.
+    void setWrittenValues(const std::array<bool, 20> &given);
     // One row; false when the run has ended on a failure (message()).
     bool importRow(const QStringList &values);
     // Commits the last rows; false on a failure (message()).
@@ -96,7 +105,8 @@ private:
     Options m_options;
     ImportTally m_tally;
     qint64 m_groupId = 0;
-    int m_present = 20;
+    std::array<bool, 20> m_given = allGiven();
+    static std::array<bool, 20> allGiven();
     bool m_inTransaction = false;
     bool m_failed = false;
     int m_rowsInTransaction = 0;

@@ -2,16 +2,19 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
-#include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
+#include "import/groupchoice.h"
 #include "import/importprogress.h"
+#include "import/oldversionimport.h"
 #include "import/spreadsheetimport.h"
+#include "import/verial2.h"
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QListWidgetItem>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 
@@ -38,7 +41,11 @@ frmVeriAl::frmVeriAl(AppContext &ctx, QWidget *parent)
     connect(&m_timer1, &QTimer::timeout, this, &frmVeriAl::rowTick);
     connect(&m_timer2, &QTimer::timeout, this, &frmVeriAl::speedTick);
     connect(m_ui->cmdGozat1, &TavXpButton::Click, this, &frmVeriAl::browseWorkbook);
+    connect(m_ui->cmdGozat2, &TavXpButton::Click, this, &frmVeriAl::browseOldFile);
     connect(m_ui->cmdYeniGrup, &TavXpButton::Click, this, &frmVeriAl::newGroup);
+    connect(m_ui->cmdBaglanti, &TavXpButton::Click, this, &frmVeriAl::buildConnection);
+    m_asker = OutsideConnectionDialog::modalAsker(*ctx.prompt);
+    m_mappingRunner = [](VeriAl2 &form) { form.exec(); };
     connect(m_ui->cmdIleri, &TavXpButton::Click, this, &frmVeriAl::next);
     connect(m_ui->cmdVazgec, &TavXpButton::Click, this, &frmVeriAl::reject);
 
@@ -57,22 +64,9 @@ frmVeriAl::~frmVeriAl() = default;
 
 void frmVeriAl::loadGroups()
 {
-    // The box keeps its choice: a new group is listed, not selected.
-    const qint64 chosen = m_ui->DataCombo1->currentIndex() >= 0 ? m_ui->DataCombo1->currentData().toLongLong() : 0;
-    const bool hadChoice = m_ui->DataCombo1->currentIndex() >= 0;
-    QString error;
-    const auto rows = Sql::rows(Db::listConnection(&error), QStringLiteral("SELECT id, Grup FROM Grup ORDER BY id"), {},
-                                &error);
-    if (!rows) {
+    if (!fillImportGroupBox(m_ui->DataCombo1))
         m_ctx.prompt->message(QStringLiteral("Bir Hata Oluştu Lütfen Program Yöneticiniz İle Görüşün"), warn,
                               Prompt::Icon::Critical);
-        return;
-    }
-    QSignalBlocker block(m_ui->DataCombo1);
-    m_ui->DataCombo1->clear();
-    for (const Sql::Row &row : *rows)
-        m_ui->DataCombo1->addItem(row.value(1).toString(), row.value(0).toLongLong());
-    m_ui->DataCombo1->setCurrentIndex(hadChoice ? m_ui->DataCombo1->findData(chosen) : -1);
 }
 
 void frmVeriAl::browseWorkbook()
@@ -102,6 +96,53 @@ void frmVeriAl::SayfaGetir()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+}
+
+void frmVeriAl::buildConnection()
+{
+    setEnabled(false);
+    QPointer<frmVeriAl> self(this);
+    const auto result = m_asker ? m_asker(this) : std::nullopt;
+    if (!self)
+        return;
+    m_ui->Text3->setText(result ? result->connection.toText() : QString());
+    m_password = result ? result->password : QString();
+    if (!result) {
+        m_ui->Combo1->clear();
+        setEnabled(true);
+        activateWindow();
+        setFocus();
+        return;
+    }
+    ComboDoldur();
+}
+
+void frmVeriAl::ComboDoldur()
+{
+    const auto done = qScopeGuard([this] {
+        setEnabled(true);
+        activateWindow();
+        m_ui->Combo1->setFocus();
+    });
+    QString error;
+    const auto connection = OutsideConnection::fromText(m_ui->Text3->text(), &error);
+    std::optional<QList<OutsideTable>> tables;
+    if (connection) {
+        OutsideSession session(*connection, m_password);
+        if (session.open(&error))
+            tables = session.tables(&error);
+    }
+    if (!tables) {
+        // The list is cleared only once the new one has been read.
+        m_ctx.prompt->message(QStringLiteral("Database Bağlantısı Oluşturulamıyor."), warn, Prompt::Icon::Critical);
+        return;
+    }
+    m_ui->Combo1->clear();
+    for (const OutsideTable &table : *tables)
+        if (table.type == QLatin1String("TABLE") || table.type == QLatin1String("VIEW"))
+            m_ui->Combo1->addItem(table.display());
+    if (m_ui->Combo1->count() > 0)
+        m_ui->Combo1->setCurrentIndex(0);
 }
 
 void frmVeriAl::newGroup()
@@ -155,9 +196,34 @@ void frmVeriAl::next()
     showProgress(true);
     if (tab == 0)
         ExcelVeriAl();
+    else if (tab == 1)
+        EskiVerVeriAl();
+    else if (tab == 2)
+        handOver();
     if (result() == QDialog::Accepted)
         return;
     showProgress(false);
+}
+
+void frmVeriAl::handOver()
+{
+    const bool noConnection = m_ui->Text3->text().isEmpty();
+    const bool noTable = m_ui->Combo1->currentText().isEmpty();
+    if (noConnection)
+        m_ctx.prompt->message(QStringLiteral("Database Bağlantısı Oluşturunuz"), warn, Prompt::Icon::Information);
+    if (noTable)
+        m_ctx.prompt->message(QStringLiteral("Kaynak Tablo Seçiniz"), warn, Prompt::Icon::Information);
+    if (noConnection || noTable)
+        return;
+    VeriAl2 form(m_ctx, parentWidget());
+    form.strCon = m_ui->Text3->text();
+    form.strTable = m_ui->Combo1->currentText();
+    form.setPassword(m_password);
+    hide();
+    form.load();
+    m_mappingRunner(form);
+    // Whichever button closed the mapping window, the wizard closes with it.
+    accept();
 }
 
 void frmVeriAl::ExcelVeriAl()
@@ -207,17 +273,8 @@ void frmVeriAl::ExcelVeriAl()
     }
     SpreadsheetImport::Hooks hooks;
     hooks.status = [this](const QString &text) { m_ui->Label11->setText(text); };
-    hooks.sheetStarted = [this](int rows) {
-        m_ui->lblDisVeriKaySay->setText(QString::number(rows));
-        m_ui->lblIslemHizi->setText(QStringLiteral("0"));
-        m_timer1.start();
-        m_timer2.start();
-    };
-    hooks.sheetFinished = [this] {
-        m_ui->lblDisVeriSatirSay->setText(QString::number(m_ctx.state->ProgressDone));
-        m_timer1.stop();
-        m_timer2.stop();
-    };
+    hooks.sheetStarted = [this](int rows) { rowLoopStarted(rows); };
+    hooks.sheetFinished = [this] { rowLoopFinished(); };
     hooks.yield = [] { QCoreApplication::processEvents(); };
     if (!source.run(Db::DbConnection(), groupId, m_ctx.state, hooks, &message)) {
         m_timer1.stop();
@@ -232,6 +289,64 @@ void frmVeriAl::ExcelVeriAl()
     m_ctx.prompt->message(message, QStringLiteral("Bilgi"), Prompt::Icon::Information);
     m_running = false;
     accept();
+}
+
+void frmVeriAl::browseOldFile()
+{
+    // The older program kept its data in data.mdb; any other file may be picked too,
+    // and is checked when the import reads it.
+    const QString path = m_ctx.prompt->openFileName(QStringLiteral("Eski Programın Data Dosyası"), QString(),
+                                                    QStringLiteral("Textoria Data Dosyası (data.mdb);;Tüm Dosyalar (*)"));
+    if (!path.isEmpty())
+        m_ui->Text2->setText(path);
+}
+
+void frmVeriAl::EskiVerVeriAl()
+{
+    m_running = true;
+    const InputGuard guard(this);
+    const auto done = qScopeGuard([this] { m_running = false; });
+    QString error;
+    if (!m_ui->Text2->text().trimmed().isEmpty() && !Db::OpenDatabase(&error)) {
+        m_ctx.prompt->message(QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error, warn,
+                              Prompt::Icon::Critical);
+        return;
+    }
+    OldVersionImport import(Db::DbConnection());
+    OldVersionImport::Hooks hooks;
+    hooks.progress = m_ctx.state;
+    hooks.phase = [this](const QString &text) { m_ui->Label11->setText(text); };
+    hooks.contactsStarted = [this](int total) { rowLoopStarted(total); };
+    hooks.contactsFinished = [this] { rowLoopFinished(); };
+    hooks.yield = [] { QCoreApplication::processEvents(); };
+    const OldVersionImport::Outcome outcome = import.run(m_ui->Text2->text(), hooks);
+    m_timer1.stop();
+    m_timer2.stop();
+    const bool noRecords = outcome == OldVersionImport::Outcome::NoRecords;
+    m_ctx.prompt->message(OldVersionImport::messageFor(outcome, import.counts()),
+                          noRecords ? QStringLiteral("Textoria") : warn,
+                          OldVersionImport::informationIcon(outcome) ? Prompt::Icon::Information : Prompt::Icon::None);
+    if (outcome != OldVersionImport::Outcome::Completed)
+        return;
+    m_running = false;
+    accept();
+}
+
+// An import's row loop starts: the source's row count, and both timers on.
+void frmVeriAl::rowLoopStarted(int rows)
+{
+    m_ui->lblDisVeriKaySay->setText(QString::number(rows));
+    m_ui->lblIslemHizi->setText(QStringLiteral("0"));
+    m_timer1.start();
+    m_timer2.start();
+}
+
+// ProgressDone reached ProgressTotal: the final count, and both timers off.
+void frmVeriAl::rowLoopFinished()
+{
+    m_ui->lblDisVeriSatirSay->setText(QString::number(m_ctx.state->ProgressDone));
+    m_timer1.stop();
+    m_timer2.stop();
 }
 
 void frmVeriAl::rowTick()

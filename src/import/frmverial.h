@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ui/outsideconnectiondialog.h"
+
 #include <QDialog>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "ui_frmverial.h"
 
 struct AppContext;
+class VeriAl2;
 
 // The import wizard "Dış Veri Al": picks the source, checks the choice, runs the
 // spreadsheet import inside its progress frame and closes once an import completed.
@@ -22,10 +26,21 @@ public:
     void SayfaGetir();
     // The spreadsheet import of the first tab.
     void ExcelVeriAl();
+    // The old-version data file import of the second tab.
+    void EskiVerVeriAl();
     // "İleri ->".
     void next();
     // Loads the group list again (after a new group).
     void loadGroups();
+    // "Bağlantı Oluştur": asks for an outside connection and lists its tables.
+    void buildConnection();
+    // Fills Combo1 with the tables and views of the connection in Text3.
+    void ComboDoldur();
+    // What "Bağlantı Oluştur" asks with; tests put a scripted one in its place.
+    void setConnectionAsker(OutsideConnectionDialog::Asker asker) { m_asker = std::move(asker); }
+    // What runs the mapping window once the outside choice is made (shows it modally
+    // by default); tests drive the window through it.
+    void setMappingRunner(std::function<void(VeriAl2 &)> runner) { m_mappingRunner = std::move(runner); }
 
     // The two timers' ticks (1000 ms each while an import runs).
     void rowTick();
@@ -42,8 +57,12 @@ protected:
 
 private:
     void browseWorkbook();
+    void browseOldFile();
+    void rowLoopStarted(int rows);
+    void rowLoopFinished();
     void newGroup();
     void showProgress(bool on);
+    void handOver();
 
     AppContext &m_ctx;
     std::unique_ptr<Ui::frmVeriAl> m_ui;
@@ -51,4 +70,8 @@ private:
     QTimer m_timer2;
     qint32 m_seconds = 0;
     bool m_running = false;
+    OutsideConnectionDialog::Asker m_asker;
+    std::function<void(VeriAl2 &)> m_mappingRunner;
+    // The password of the connection in Text3: in memory only, gone with the wizard.
+    QString m_password;
 };

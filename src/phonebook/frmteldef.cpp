@@ -10,7 +10,7 @@
 #include "phonebook/contactstore.h"
 #include "phonebook/frmgrupkisiekle.h"
 #include "phonebook/frmteldefkisi.h"
-#include "phonebook/phonebookpages.h"
+#include "phonebook/frmyenigrup.h"
 #include "phonebook/groupstore.h"
 #include "phonebook/phonebookexport.h"
 #include "core/appstate.h"
@@ -426,7 +426,11 @@ qint64 frmTelDef::currentGroupId() const
 
 void frmTelDef::runGroupDialog(const QString &state, const QString &name, qint64 id)
 {
-    showGroupNameDialog(m_ctx, this, state, name, id);
+    {
+        frmYeniGrup dialog(m_ctx, this);
+        dialog.SetGrupUpdInsState(state, name, id);
+        dialog.exec();
+    }
     Db::CloseDatabase();
     Db::OpenDatabase();
     GrupGetir(); // the first group in name order is selected

@@ -9,9 +9,9 @@ void registerPhonebookPages(PageRegistry &registry)
     registry.add(QStringLiteral("frmTelDef"), [](AppContext &ctx) { return new frmTelDef(ctx); });
 }
 
-void showGroupNameDialog(AppContext &ctx, QWidget *parent, const QString &state, const QString &name, qint64 id)
+void showNewGroupDialog(AppContext &ctx, QWidget *parent)
 {
     frmYeniGrup dialog(ctx, parent);
-    dialog.SetGrupUpdInsState(state, name, id);
+    dialog.SetGrupUpdInsState(QStringLiteral("ins"), QString(), -1);
     dialog.exec();
 }

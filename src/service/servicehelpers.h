@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/contactcriteria.h" // TarihAyarla80
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -26,8 +28,8 @@ QString LineBreaksToBlanks(const QVariant &sbr);
 // dd.mm.yyyy -> mm/dd/yyyy, or dd/mm/yyyy when the day is greater than 12; "" stays "".
 // nullopt when characters 1-2 of a non-empty text are no number.
 std::optional<QString> TarihAyarla99(const QString &gelen);
-// dd.mm.yyyy -> ddmmyyyy (characters 1-2, 4-5 and 7-10).
-QString TarihAyarla80(const QString &gelen);
+// dd.mm.yyyy -> ddmmyyyy: TarihAyarla80 of core/db/contactcriteria.h, shared with the
+// contact conditions.
 
 // The service's "short date text" of a day: always dd.mm.yyyy, whatever the locale,
 // since the jobs read it by character position.

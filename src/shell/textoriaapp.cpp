@@ -40,7 +40,7 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     if (!m_ctx.openImportWizard)
         m_ctx.openImportWizard = [this](QWidget *parent) { showImportWizard(m_ctx, parent); };
     if (!m_ctx.openNewGroup)
-        m_ctx.openNewGroup = [this](QWidget *parent) { showGroupNameDialog(m_ctx, parent); };
+        m_ctx.openNewGroup = [this](QWidget *parent) { showNewGroupDialog(m_ctx, parent); };
     registerPages(m_registry);
 }
 

@@ -274,14 +274,16 @@ void TestContactImport::groupMembership()
     QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {group}), 3);
     QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=?"), {existing}), 1);
 
-    // The outside-table profile: an updated contact does not join.
+    // The outside-table profile: an updated contact joins as well.
     const qint64 other = addGroup(db, QStringLiteral("Diğer"));
     ContactImporter outside(db, ImportProfile::outsideTable(), {});
     QVERIFY(outside.start(other));
     QVERIFY(outside.importRow(row({"5321111111"})));
     QVERIFY(outside.importRow(row({"5324444444"})));
     QVERIFY(outside.finish());
-    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {other}), 1);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {other}), 2);
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=? AND grupid=?"), {existing, other}),
+             1);
 }
 
 void TestContactImport::groupGoneWritesNothing()

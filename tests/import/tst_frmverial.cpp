@@ -6,11 +6,13 @@
 #include "import/frmverial.h"
 #include "import/importprogress.h"
 #include "importfixtures.h"
+#include "mdbwriter.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -59,6 +61,9 @@ private slots:
     void newGroupListedNotSelected();
     void completedRunClosesWizard();
     void emptySheetKeepsWizardOpen();
+    void oldFileBrowse();
+    void oldFileRun_data();
+    void oldFileRun();
 };
 
 void TestFrmVeriAl::progressFigures_data()
@@ -283,6 +288,76 @@ void TestFrmVeriAl::emptySheetKeepsWizardOpen()
     QVERIFY(w.ui()->Frame2->isHidden());
     QVERIFY(w.ui()->cmdIleri->isEnabled());
     QVERIFY(!w.isRunning());
+}
+
+void TestFrmVeriAl::oldFileBrowse()
+{
+    Rig rig;
+    frmVeriAl w(rig.ctx);
+    rig.prompt.queuePath(QStringLiteral("/x/data.mdb"));
+    w.ui()->SSTab1->setCurrentIndex(1);
+    QMetaObject::invokeMethod(w.ui()->cmdGozat2, "Click");
+    QCOMPARE(w.ui()->Text2->text(), QStringLiteral("/x/data.mdb"));
+    QVERIFY(rig.prompt.last() && rig.prompt.last()->kind == QLatin1String("open"));
+    QMetaObject::invokeMethod(w.ui()->cmdGozat2, "Click"); // cancelled: the path stays
+    QCOMPARE(w.ui()->Text2->text(), QStringLiteral("/x/data.mdb"));
+}
+
+void TestFrmVeriAl::oldFileRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("no_file") << "none" << "Önce Dosyayı Seçiniz" << false;
+    QTest::newRow("text_file") << "text" << "Bu Dosya Eski Versiyon Bir Textoria Dosyası Değil" << false;
+    QTest::newRow("old_file") << "old" << "Veri Aktarımı Tamamlandı" << true;
+}
+
+void TestFrmVeriAl::oldFileRun()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(bool, closed);
+    Rig rig;
+    QTemporaryDir dir;
+    QString path;
+    if (kind == QLatin1String("text")) {
+        path = dir.filePath(QStringLiteral("data.mdb"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not an access file\n");
+    } else if (kind == QLatin1String("old")) {
+        path = dir.filePath(QStringLiteral("data.mdb"));
+        const QList<QVariantList> contacts = {
+            {1, QStringLiteral("05321234567"), QStringLiteral("Ayşe")},
+            {2, QStringLiteral("2121234567"), QStringLiteral("Sabit")},
+        };
+        QVERIFY(MdbWriter::write(path, MdbWriter::oldVersionTables(contacts, {{1, QStringLiteral("Aile")}}, {{1, 1, 1}}),
+                                 {MdbWriter::Jet::V3, 1252}));
+    }
+    frmVeriAl w(rig.ctx);
+    w.show();
+    w.ui()->SSTab1->setCurrentIndex(1);
+    w.ui()->Text2->setText(path);
+    w.next();
+    QVERIFY(rig.prompt.last());
+    QVERIFY2(rig.prompt.last()->text.startsWith(message), qPrintable(rig.prompt.last()->text));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Information);
+    QCOMPARE(rig.prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(w.result() == QDialog::Accepted, closed);
+    if (!closed) {
+        QVERIFY(!w.ui()->Frame2->isVisible());
+        QVERIFY(w.ui()->SSTab1->isVisible());
+        QVERIFY(w.ui()->cmdIleri->isEnabled());
+        QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM TelDef"))->toInt(), 0);
+        return;
+    }
+    QVERIFY(rig.prompt.last()->text.contains(QStringLiteral("atlanan kayıt sayısı : 1")));
+    QCOMPARE(w.ui()->lblDisVeriKaySay->text(), QStringLiteral("2"));
+    QCOMPARE(w.ui()->lblDisVeriSatirSay->text(), QStringLiteral("2"));
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT Ad FROM TelDef WHERE GsmNo = '5321234567'"))
+                 ->toString(),
+             QStringLiteral("Ayşe"));
 }
 
 QTEST_MAIN(TestFrmVeriAl)

@@ -19,6 +19,7 @@
 #include "support/testdatabase.h"
 #include "shell/textoriaapp.h"
 #include "shell/titlestrip.h"
+#include "core/platform/clock.h"
 #include "ui/waitbox.h"
 
 #include <QLabel>
@@ -42,6 +43,8 @@ private slots:
     void restartBuildsANewMainWindow();
     void updaterStartedDuringRestartEndsTheProgram();
     void newClientCodeOnTheSettingsPageRestartsTheMainWindow();
+    void programFillsEverySeam();
+    void everyRegisteredPageAttaches();
     void aboutBox();
     void screenshot();
 
@@ -251,6 +254,56 @@ void TestMainWindow::newClientCodeOnTheSettingsPageRestartsTheMainWindow()
     QVERIFY(Db::DbConnection().isOpen());
     // Pellora keeps running: nothing is started.
     QVERIFY(m_shell.calls.isEmpty());
+}
+
+void TestMainWindow::programFillsEverySeam()
+{
+    // What main() hands in; the rest is the program's own to fill.
+    SystemClock clock;
+    AppContext given;
+    given.prompt = &m_prompt;
+    given.shell = &m_shell;
+    given.secrets = f.secrets.get();
+    given.provider = &m_settings;
+    given.clock = &clock;
+    given.pelloraProgram = QStringLiteral("/opt/textoria/pellora");
+    TextoriaApp app(given);
+    const AppContext &ctx = app.context();
+    QVERIFY(ctx.state);
+    QVERIFY(ctx.prompt);
+    QVERIFY(ctx.shell);
+    QVERIFY(ctx.secrets);
+    QVERIFY(ctx.pages);
+    QVERIFY(ctx.provider);
+    QVERIFY(ctx.buffers);
+    QVERIFY(ctx.clock);
+    QVERIFY(ctx.search);
+    QVERIFY(ctx.restart);
+    QVERIFY(ctx.endProgram);
+    QVERIFY(ctx.openImportWizard);
+    QVERIFY(ctx.openNewGroup);
+    QCOMPARE(ctx.pelloraProgram, QStringLiteral("/opt/textoria/pellora"));
+    for (const QString &name : {QStringLiteral("frmBrowser"), QStringLiteral("frmTelDef"), QStringLiteral("frmSMSSend"),
+                                QStringLiteral("frmSMSReport"), QStringLiteral("frmInteractiveSMS"),
+                                QStringLiteral("frmOtoMsg"), QStringLiteral("frmKayMMS"), QStringLiteral("frmAyarlar")})
+        QVERIFY2(app.registry().contains(name), qPrintable(name));
+}
+
+void TestMainWindow::everyRegisteredPageAttaches()
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    m_ctx.clock = &clock;
+    frmMain main(m_ctx, m_registry);
+    main.show();
+    Db::OpenDatabase();
+    for (const QString &name : m_registry.names()) {
+        main.DetachForm();
+        main.AttachForm(name);
+        Page *page = main.attachedPage();
+        QVERIFY2(page, qPrintable(name));
+        QVERIFY2(page->isVisible(), qPrintable(name));
+    }
+    main.DetachForm();
 }
 
 void TestMainWindow::aboutBox()

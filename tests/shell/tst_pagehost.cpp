@@ -14,6 +14,7 @@
 #include "shell/titlestrip.h"
 #include "controls/zib_link_button.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,7 @@ private slots:
     void pageCannotCloseItself();
     void activationMaySwitchPages();
     void pageStaysPinned();
+    void pageKeepsItsOwnFaceOnTheBlackHost();
     void navigation_data();
     void navigation();
     void browserAddressResetByItsButton();
@@ -248,6 +250,32 @@ void TestPageHost::pageStaysPinned()
     QCOMPARE(page->geometry(), QRect(0, 0, 250, 180));
     host.resize(220, 160);
     QCOMPARE(page->geometry(), QRect(0, 0, 250, 180));
+}
+
+void TestPageHost::pageKeepsItsOwnFaceOnTheBlackHost()
+{
+    // The main window's host is black; a page's labels are drawn on the page's
+    // own face, not on the host's colour.
+    SubForm host;
+    host.setBackColor(Qt::black);
+    host.resize(200, 150);
+    host.show();
+    Counters c;
+    Page *page = new CountingPage(QStringLiteral("frmTest"), c);
+    host.AttachForm(page);
+    QVERIFY(page->autoFillBackground());
+    const QColor face = QApplication::palette().color(QPalette::Window);
+    QCOMPARE(page->palette().color(QPalette::Window), face);
+    QCOMPARE(page->grab().toImage().pixelColor(page->width() - 2, page->height() - 2), face);
+    QCOMPARE(host.BackColor(), QColor(Qt::black));
+
+    // A page that chooses a face of its own keeps it.
+    Page *dark = new CountingPage(QStringLiteral("frmDark"), c);
+    QPalette pal = dark->palette();
+    pal.setColor(QPalette::Window, Qt::darkBlue);
+    dark->setPalette(pal);
+    host.AttachForm(dark);
+    QCOMPARE(dark->palette().color(QPalette::Window), QColor(Qt::darkBlue));
 }
 
 void TestPageHost::navigation_data()

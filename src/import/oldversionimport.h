@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+struct AppState;
+
+// Brings the older program version's phone book into data.mdb: contacts whose
+// number is not stored yet, groups whose name (Turkish-folded) is not there
+// yet, and the old memberships translated to the current ids.
+//
+// The old file is read whole (TelDef, Grup and, when readable, KisiGrup) and
+// its shape checked before anything is written. Contacts and groups go in
+// short transactions; a second run over the same file adds nothing.
+class OldVersionImport
+{
+public:
+    enum class Outcome {
+        NoFile,      // no path given
+        NotOldFile,  // not an Access file, or without the older version's tables
+        NoRecords,   // its TelDef has no row
+        WriteFailed, // data.mdb refused a write; what was committed before stays
+        Completed,
+    };
+
+    struct Counts {
+        int added = 0;       // contacts inserted
+        int found = 0;       // contacts whose number was stored already
+        int skipped = 0;     // contacts without a valid mobile number
+        int groupsAdded = 0;
+        int memberships = 0; // memberships written (pairs already there not counted)
+    };
+
+    struct Hooks {
+        AppState *progress = nullptr;                  // ProgressTotal, ProgressDone
+        std::function<void(const QString &)> phase;    // the wizard's top label
+        std::function<void(int total)> contactsStarted; // the row loop starts
+        std::function<void()> contactsFinished;        // ProgressDone reached ProgressTotal
+        std::function<void()> yield;                   // between transactions
+    };
+
+    explicit OldVersionImport(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    Outcome run(const QString &path) { return run(path, Hooks()); }
+    Outcome run(const QString &path, const Hooks &hooks);
+
+    const Counts &counts() const { return m_counts; }
+    // What went wrong, for the log (never shown in place of the fixed texts).
+    QString detail() const { return m_detail; }
+
+    // The box a run ends with: its text and whether it carries the information icon.
+    static QString messageFor(Outcome outcome, const Counts &counts);
+    static bool informationIcon(Outcome outcome) { return outcome != Outcome::NoRecords; }
+
+    static QString openingText();
+    static QString contactsText();
+    static QString groupsText();
+    static QString membershipsText();
+
+private:
+    QSqlDatabase m_db;
+    Counts m_counts;
+    QString m_detail;
+};

@@ -1,0 +1,465 @@
+#include "mdbwriter.h"
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "import/oldmdbreader.h"
+#include "import/oldversionimport.h"
+#include "support/testdatabase.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using MdbWriter::Jet;
+
+namespace {
+
+QVariantList contact(int id, const QVariant &number, const QString &ad = QStringLiteral("Ali"),
+                     const QString &soyad = QStringLiteral("Veli"))
+{
+    return {id, number, ad, soyad, QStringLiteral("Adres"), QStringLiteral("Şehir"), QStringLiteral("2121234567"),
+            QStringLiteral("2127654321"), QStringLiteral("a@b.c"), QStringLiteral("01.02.1980"),
+            QStringLiteral("15.06.2005")};
+}
+
+QByteArray fileHash(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+qint64 count(const QString &sql, const QVariantList &binds = {})
+{
+    const auto v = Sql::scalar(Db::DbConnection(), sql, binds);
+    return v ? v->toLongLong() : -1;
+}
+
+QString mdbData(const QString &name)
+{
+    return QDir(QStringLiteral(TEXTORIA_MDB_DATA)).filePath(name);
+}
+
+} // namespace
+
+class TestOldVersionImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        QVERIFY(m_db->isValid());
+        QVERIFY(m_dir.isValid());
+    }
+    void cleanup() { m_db.reset(); }
+
+    void writtenFileReadsBack_data();
+    void writtenFileReadsBack();
+    void jet3TextIsTurkishWhateverTheHeaderSays_data();
+    void jet3TextIsTurkishWhateverTheHeaderSays();
+    void accessFilesByPosition();
+    void numbers_data();
+    void numbers();
+    void valuesAreStoredAsTheyCame_data();
+    void valuesAreStoredAsTheyCame();
+    void storedNumberKeepsItsContactAndGetsTheMemberships();
+    void groupNamesMatchByTurkishFolding();
+    void membershipsMissingASideAreSkipped();
+    void secondRunAddsNothing();
+    void withoutKisiGrupGroupsComeWithoutMembers();
+    void badFilesWriteNothing_data();
+    void badFilesWriteNothing();
+    void progressAndPhases();
+
+private:
+    QString writeOld(const QList<QVariantList> &contacts, const QList<QVariantList> &groups,
+                     const QList<QVariantList> &memberships, Jet jet = Jet::V4, quint16 codePage = 1254,
+                     MdbWriter::Type birthday = MdbWriter::Type::Text)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("old%1.mdb").arg(++m_files));
+        QString error;
+        if (!MdbWriter::write(path, MdbWriter::oldVersionTables(contacts, groups, memberships, birthday),
+                              {jet, codePage}, &error))
+            qWarning() << error;
+        return path;
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+void TestOldVersionImport::writtenFileReadsBack_data()
+{
+    QTest::addColumn<Jet>("jet");
+    QTest::newRow("jet3") << Jet::V3;
+    QTest::newRow("jet4") << Jet::V4;
+}
+
+void TestOldVersionImport::writtenFileReadsBack()
+{
+    QFETCH(Jet, jet);
+    QList<QVariantList> contacts;
+    for (int i = 1; i <= 150; ++i) // more than one data page
+        contacts << contact(i, QStringLiteral("53212345%1").arg(i, 2, 10, QLatin1Char('0')).right(10),
+                            QStringLiteral("Ad%1").arg(i));
+    contacts << QVariantList{151, QVariant(), QStringLiteral("Boş")};
+    const QString path = writeOld(contacts, {{1, QStringLiteral("Müşteriler")}, {2, QStringLiteral("O'Neil")}},
+                                  {{1, 1, 2}, {2, 151, 1}}, jet);
+
+    // mdbtools' own exporter reads the file as well.
+    const QString exporter = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
+    QVERIFY2(!exporter.isEmpty(), "mdb-export (Debian package mdbtools) is missing");
+    QProcess p;
+    p.start(exporter, {path, QStringLiteral("Grup")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString csv = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(csv.contains(QStringLiteral("\"O'Neil\"")), qPrintable(csv));
+
+    OldMdbReader reader;
+    const auto file = reader.read(path, {QStringLiteral("TelDef"), QStringLiteral("Grup"), QStringLiteral("KisiGrup"),
+                                         QStringLiteral("Yok")});
+    QVERIFY2(file, qPrintable(reader.error()));
+    QCOMPARE(file->jetVersion, jet == Jet::V3 ? 3 : 4);
+    QVERIFY(file->tables.at(0) && file->tables.at(1) && file->tables.at(2));
+    QVERIFY(!file->tables.at(3));
+    const OldMdbTable &telDef = *file->tables.at(0);
+    QCOMPARE(telDef.columns.size(), 11);
+    QCOMPARE(telDef.columns.at(1), QStringLiteral("GsmNo"));
+    QCOMPARE(telDef.rows.size(), 151);
+    QCOMPARE(telDef.rows.at(0).at(0).toString(), QStringLiteral("1"));
+    QCOMPARE(telDef.rows.at(0).at(1).toString(), QStringLiteral("5321234501"));
+    QCOMPARE(telDef.rows.at(149).at(2).toString(), QStringLiteral("Ad150"));
+    QCOMPARE(telDef.rows.at(0).at(5).toString(), QStringLiteral("Şehir"));
+    QVERIFY(!telDef.rows.at(150).at(1).isValid());
+    QCOMPARE(file->tables.at(1)->rows.at(0).at(1).toString(), QStringLiteral("Müşteriler"));
+    QCOMPARE(file->tables.at(2)->rows.at(1).at(1).toString(), QStringLiteral("151"));
+}
+
+void TestOldVersionImport::jet3TextIsTurkishWhateverTheHeaderSays_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::newRow("cp1254") << 1254;
+    QTest::newRow("cp1252") << 1252;
+}
+
+void TestOldVersionImport::jet3TextIsTurkishWhateverTheHeaderSays()
+{
+    QFETCH(int, codePage);
+    const QString path = writeOld({contact(1, QStringLiteral("5321234567"), QStringLiteral("İğneşçıöü"),
+                                           QStringLiteral("ĞÜŞİÖÇ"))},
+                                  {{1, QStringLiteral("Müşteriler")}}, {{1, 1, 1}}, Jet::V3, quint16(codePage));
+    QCOMPARE(OldVersionImport(Db::DbConnection()).run(path), OldVersionImport::Outcome::Completed);
+    const auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT Ad, Soyad, Sehir FROM TelDef"));
+    QVERIFY(rows && rows->size() == 1);
+    QCOMPARE(rows->at(0).at(0).toString(), QStringLiteral("İğneşçıöü"));
+    QCOMPARE(rows->at(0).at(1).toString(), QStringLiteral("ĞÜŞİÖÇ"));
+    QCOMPARE(rows->at(0).at(2).toString(), QStringLiteral("Şehir"));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup WHERE Grup = ?"), {QStringLiteral("Müşteriler")}), 1);
+}
+
+void TestOldVersionImport::accessFilesByPosition()
+{
+    OldMdbReader reader;
+    auto jet3 = reader.read(mdbData(QStringLiteral("testV1997.mdb")), {QStringLiteral("Table1")});
+    QVERIFY2(jet3, qPrintable(reader.error()));
+    QCOMPARE(jet3->jetVersion, 3);
+    QVERIFY(jet3->tables.at(0));
+    const OldMdbTable &t1 = *jet3->tables.at(0);
+    QCOMPARE(t1.columns, (QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
+    QCOMPARE(t1.rows.size(), 2);
+    const QVariantList &r = t1.rows.at(1);
+    QCOMPARE(r.at(0).toString(), QStringLiteral("abcdefg"));
+    QCOMPARE(r.at(1).toString(), QStringLiteral("hijklmnop"));
+    QCOMPARE(r.at(2).toString(), QStringLiteral("2"));
+    QCOMPARE(r.at(3).toString(), QStringLiteral("222"));
+    QCOMPARE(r.at(4).toString(), QStringLiteral("333333333"));
+    QCOMPARE(r.at(5).toString(), QStringLiteral("444.555"));
+    QCOMPARE(r.at(6).toString(), QStringLiteral("21.09.1974"));
+    QCOMPARE(r.at(8).toString(), QStringLiteral("True"));
+    QCOMPARE(t1.rows.at(0).at(8).toString(), QStringLiteral("False"));
+
+    auto jet4 = reader.read(mdbData(QStringLiteral("testUnicodeCompV2003.mdb")), {QStringLiteral("Table")});
+    QVERIFY2(jet4, qPrintable(reader.error()));
+    QCOMPARE(jet4->jetVersion, 4);
+    QVERIFY(jet4->tables.at(0));
+    const OldMdbTable &t = *jet4->tables.at(0);
+    QCOMPARE(t.rows.at(1).at(0).toString(), QStringLiteral("2"));
+    QCOMPARE(t.rows.at(1).at(1).toString(), QStringLiteral("ääkkösiä"));
+    QCOMPARE(t.rows.at(2).at(1).toString(), QStringLiteral("Мир"));
+    QCOMPARE(t.rows.at(4).at(1).toString(), QStringLiteral("漢字仮名交じり文"));
+}
+
+void TestOldVersionImport::numbers_data()
+{
+    QTest::addColumn<QVariant>("number");
+    QTest::addColumn<QString>("stored"); // empty: skipped
+    QTest::newRow("ten") << QVariant(QStringLiteral("5321234567")) << QStringLiteral("5321234567");
+    QTest::newRow("leading_zero") << QVariant(QStringLiteral("05321234567")) << QStringLiteral("5321234567");
+    QTest::newRow("plus90") << QVariant(QStringLiteral("+905321234567")) << QStringLiteral("5321234567");
+    QTest::newRow("nine") << QVariant(QStringLiteral("532123456")) << QString();
+    QTest::newRow("landline") << QVariant(QStringLiteral("02121234567")) << QString();
+    QTest::newRow("null") << QVariant() << QString();
+    QTest::newRow("letters") << QVariant(QStringLiteral("53212345ab")) << QString();
+}
+
+void TestOldVersionImport::numbers()
+{
+    QFETCH(QVariant, number);
+    QFETCH(QString, stored);
+    // The odd number sits between two good ones: the run goes on past it.
+    const QString path = writeOld({contact(1, QStringLiteral("5330000001")), contact(2, number),
+                                   contact(3, QStringLiteral("5330000003"))},
+                                  {{1, QStringLiteral("G")}}, {{1, 2, 1}});
+    OldVersionImport import(Db::DbConnection());
+    QCOMPARE(import.run(path), OldVersionImport::Outcome::Completed);
+    const bool kept = !stored.isEmpty();
+    QCOMPARE(import.counts().added, kept ? 3 : 2);
+    QCOMPARE(import.counts().skipped, kept ? 0 : 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), kept ? 3 : 2);
+    if (kept) {
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo = ?"), {stored}), 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup k JOIN TelDef t ON t.id = k.kisiid "
+                                      "WHERE t.GsmNo = ?"),
+                       {stored}),
+                 1);
+    } else {
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup")), 0);
+    }
+    const QString text = OldVersionImport::messageFor(OldVersionImport::Outcome::Completed, import.counts());
+    QVERIFY(text.startsWith(QStringLiteral("Veri Aktarımı Tamamlandı")));
+    QVERIFY(text.contains(QStringLiteral("atlanan kayıt sayısı : %1").arg(kept ? 0 : 1)));
+}
+
+void TestOldVersionImport::valuesAreStoredAsTheyCame_data()
+{
+    QTest::addColumn<Jet>("jet");
+    QTest::addColumn<bool>("dateColumn");
+    QTest::newRow("jet4_text_dates") << Jet::V4 << false;
+    QTest::newRow("jet4_date_birthday") << Jet::V4 << true;
+    QTest::newRow("jet3_date_birthday") << Jet::V3 << true;
+}
+
+void TestOldVersionImport::valuesAreStoredAsTheyCame()
+{
+    QFETCH(Jet, jet);
+    QFETCH(bool, dateColumn);
+    const QVariant birthday = dateColumn ? QVariant(QDate(1980, 2, 1)) : QVariant(QStringLiteral("1.2.1980"));
+    const QList<QVariantList> contacts = {
+        {1, QStringLiteral("5321234567"), QStringLiteral("Şükrü"), QStringLiteral("O'Neil"),
+         QStringLiteral("x'); DROP TABLE TelDef; --"), QStringLiteral("İzmir"), QVariant(), QVariant(),
+         QStringLiteral("e@x.tr"), birthday, QStringLiteral("not a date")},
+        {2, QStringLiteral("5321234568")}, // everything else Null
+    };
+    const QString path = writeOld(contacts, {{1, QStringLiteral("D'Artagnan")}}, {{1, 1, 1}}, jet, 1254,
+                                  dateColumn ? MdbWriter::Type::Date : MdbWriter::Type::Text);
+    QCOMPARE(OldVersionImport(Db::DbConnection()).run(path), OldVersionImport::Outcome::Completed);
+    const auto rows = Sql::rows(Db::DbConnection(),
+                                QStringLiteral("SELECT GsmNo,Ad,Soyad,Adres,Sehir,Telefon,Fax,EMail,DGun,EvYil,cf01,"
+                                               "cf10,resim,RejectedNumber FROM TelDef ORDER BY id"));
+    QVERIFY(rows && rows->size() == 2);
+    const QStringList first = [&] {
+        QStringList l;
+        for (const QVariant &v : rows->at(0))
+            l << v.toString();
+        return l;
+    }();
+    QCOMPARE(first, (QStringList{"5321234567", "Şükrü", "O'Neil", "x'); DROP TABLE TelDef; --", "İzmir", "", "",
+                                 "e@x.tr", "01021980", "not a date", "", "", "", ""}));
+    for (int i = 1; i < rows->at(1).size(); ++i) {
+        QVERIFY(!rows->at(1).at(i).isNull());
+        QCOMPARE(rows->at(1).at(i).toString(), QString());
+    }
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup WHERE Grup = ?"), {QStringLiteral("D'Artagnan")}), 1);
+}
+
+void TestOldVersionImport::storedNumberKeepsItsContactAndGetsTheMemberships()
+{
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad) VALUES (?, ?)"),
+                      {QStringLiteral("5321234567"), QStringLiteral("Mevcut")}));
+    const qint64 existing = Sql::lastInsertId(Db::DbConnection());
+    const QString path = writeOld({contact(7, QStringLiteral("05321234567"), QStringLiteral("Eski"))},
+                                  {{3, QStringLiteral("Aile")}}, {{1, 7, 3}});
+    OldVersionImport import(Db::DbConnection());
+    QCOMPARE(import.run(path), OldVersionImport::Outcome::Completed);
+    QCOMPARE(import.counts().found, 1);
+    QCOMPARE(import.counts().added, 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), 1);
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT Ad FROM TelDef"))->toString(),
+             QStringLiteral("Mevcut"));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup k JOIN Grup g ON g.id = k.grupid "
+                                  "WHERE k.kisiid = ? AND g.Grup = 'Aile'"),
+                   {existing}),
+             1);
+}
+
+void TestOldVersionImport::groupNamesMatchByTurkishFolding()
+{
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Müşteriler')")));
+    const qint64 existing = Sql::lastInsertId(Db::DbConnection());
+    const QString path = writeOld({contact(1, QStringLiteral("5321234567"))},
+                                  {{5, QStringLiteral("MÜŞTERİLER")}, {6, QStringLiteral("İstanbul")},
+                                   {7, QStringLiteral("istanbul")}},
+                                  {{1, 1, 5}, {2, 1, 7}});
+    OldVersionImport import(Db::DbConnection());
+    QCOMPARE(import.run(path), OldVersionImport::Outcome::Completed);
+    QCOMPARE(import.counts().groupsAdded, 1); // "İstanbul"; "istanbul" folds onto it
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid = ?"), {existing}), 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup k JOIN Grup g ON g.id = k.grupid "
+                                  "WHERE g.Grup = 'İstanbul'")),
+             1);
+}
+
+void TestOldVersionImport::membershipsMissingASideAreSkipped()
+{
+    const QString path = writeOld({contact(1, QStringLiteral("5321234567")), contact(2, QStringLiteral("12"))},
+                                  {{1, QStringLiteral("A")}, {2, QVariant()}},
+                                  {{1, 1, 1}, {2, 99, 1}, {3, 1, 99}, {4, 2, 1}, {5, 1, 2}, {6, QVariant(), 1},
+                                   {7, 1, 1}});
+    OldVersionImport import(Db::DbConnection());
+    QCOMPARE(import.run(path), OldVersionImport::Outcome::Completed);
+    QCOMPARE(import.counts().memberships, 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), 1); // the nameless group is not created
+}
+
+void TestOldVersionImport::secondRunAddsNothing()
+{
+    const QString path = writeOld({contact(1, QStringLiteral("5321234567")), contact(2, QStringLiteral("5321234568"))},
+                                  {{1, QStringLiteral("A")}, {2, QStringLiteral("B")}}, {{1, 1, 1}, {2, 2, 1}, {3, 2, 2}});
+    const QByteArray before = fileHash(path);
+    QCOMPARE(OldVersionImport(Db::DbConnection()).run(path), OldVersionImport::Outcome::Completed);
+    OldVersionImport again(Db::DbConnection());
+    QCOMPARE(again.run(path), OldVersionImport::Outcome::Completed);
+    QCOMPARE(again.counts().added, 0);
+    QCOMPARE(again.counts().found, 2);
+    QCOMPARE(again.counts().groupsAdded, 0);
+    QCOMPARE(again.counts().memberships, 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup")), 3);
+    QCOMPARE(fileHash(path), before);
+}
+
+void TestOldVersionImport::withoutKisiGrupGroupsComeWithoutMembers()
+{
+    auto tables = MdbWriter::oldVersionTables({contact(1, QStringLiteral("5321234567"))},
+                                              {{1, QStringLiteral("A")}}, {});
+    tables.removeLast();
+    const QString path = m_dir.filePath(QStringLiteral("nokisigrup.mdb"));
+    QVERIFY(MdbWriter::write(path, tables, {}));
+    OldVersionImport import(Db::DbConnection());
+    QCOMPARE(import.run(path), OldVersionImport::Outcome::Completed);
+    QCOMPARE(import.counts().added, 1);
+    QCOMPARE(import.counts().groupsAdded, 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup")), 0);
+}
+
+void TestOldVersionImport::badFilesWriteNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("outcome");
+    const int notOld = int(OldVersionImport::Outcome::NotOldFile);
+    QTest::newRow("empty_path") << "empty" << int(OldVersionImport::Outcome::NoFile);
+    QTest::newRow("missing") << "missing" << notOld;
+    QTest::newRow("folder") << "folder" << notOld;
+    QTest::newRow("text_file") << "text" << notOld;
+    QTest::newRow("live_database") << "live" << notOld;
+    QTest::newRow("no_grup") << "nogrup" << notOld;
+    QTest::newRow("narrow_teldef") << "narrow" << notOld;
+    QTest::newRow("empty_teldef") << "emptyteldef" << int(OldVersionImport::Outcome::NoRecords);
+    QTest::newRow("truncated") << "truncated" << notOld;
+    QTest::newRow("header_zeroed") << "zero0" << notOld;
+    QTest::newRow("catalog_zeroed") << "zero2" << notOld;
+    QTest::newRow("teldef_definition_zeroed") << "zero4" << notOld;
+}
+
+void TestOldVersionImport::badFilesWriteNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, outcome);
+    QString path = m_dir.filePath(QStringLiteral("bad.mdb"));
+    const QList<QVariantList> contacts = {contact(1, QStringLiteral("5321234567"))};
+    const QList<QVariantList> groups = {{1, QStringLiteral("A")}};
+    if (kind == QLatin1String("empty")) {
+        path.clear();
+    } else if (kind == QLatin1String("folder")) {
+        path = m_dir.path();
+    } else if (kind == QLatin1String("text")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("GsmNo;Ad\n5321234567;Ali\n");
+    } else if (kind == QLatin1String("live")) {
+        path = m_db->path();
+    } else if (kind == QLatin1String("nogrup") || kind == QLatin1String("narrow")) {
+        auto tables = MdbWriter::oldVersionTables(contacts, groups, {});
+        if (kind == QLatin1String("nogrup"))
+            tables.removeAt(1);
+        else
+            tables[0].columns.resize(10);
+        QVERIFY(MdbWriter::write(path, tables, {}));
+    } else if (kind == QLatin1String("emptyteldef")) {
+        path = writeOld({}, groups, {});
+    } else if (kind.startsWith(QLatin1String("zero")) || kind == QLatin1String("truncated")) {
+        path = writeOld(contacts, groups, {{1, 1, 1}});
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        if (kind == QLatin1String("truncated")) {
+            bytes.truncate(3 * 4096 + 100);
+        } else {
+            const int page = kind.mid(4).toInt();
+            bytes.replace(page * 4096, 4096, QByteArray(4096, '\0'));
+        }
+        f.resize(0);
+        f.write(bytes);
+    }
+    const QByteArray before = fileHash(path);
+    const qint64 changesBefore = count(QStringLiteral("SELECT total_changes()"));
+    OldVersionImport import(Db::DbConnection());
+    QCOMPARE(int(import.run(path)), outcome);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT total_changes()")), changesBefore);
+    if (!path.isEmpty() && kind != QLatin1String("folder"))
+        QCOMPARE(fileHash(path), before);
+}
+
+void TestOldVersionImport::progressAndPhases()
+{
+    const QString path = writeOld({contact(1, QStringLiteral("5321234567")), contact(2, QStringLiteral("bad")),
+                                   contact(3, QStringLiteral("5321234569"))},
+                                  {{1, QStringLiteral("A")}}, {{1, 1, 1}});
+    AppState state;
+    QStringList phases;
+    int startedWith = -1, finishedAt = -1;
+    OldVersionImport::Hooks hooks;
+    hooks.progress = &state;
+    hooks.phase = [&](const QString &text) { phases << text; };
+    hooks.contactsStarted = [&](int total) { startedWith = total; };
+    hooks.contactsFinished = [&] { finishedAt = state.ProgressDone; };
+    OldVersionImport import(Db::DbConnection());
+    QCOMPARE(import.run(path, hooks), OldVersionImport::Outcome::Completed);
+    QCOMPARE(state.ProgressTotal, 3);
+    QCOMPARE(state.ProgressDone, 3);
+    QCOMPARE(startedWith, 3);
+    QCOMPARE(finishedAt, 3);
+    QCOMPARE(phases, (QStringList{OldVersionImport::openingText(), OldVersionImport::contactsText(),
+                                  OldVersionImport::groupsText(), OldVersionImport::membershipsText()}));
+}
+
+QTEST_GUILESS_MAIN(TestOldVersionImport)
+#include "tst_oldversionimport.moc"
