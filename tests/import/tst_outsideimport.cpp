@@ -1,5 +1,5 @@
 // Contacts from an outside table: the wizard's connection tab, the mapping window
-// and a whole run, per driver (PostgreSQL from the test cluster).
+// and a whole run, per driver (PostgreSQL from the test cluster, ODBC over a SQLite file).
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -39,6 +39,8 @@ OutsideSources::Source makeSource(const QString &driver, const QTemporaryDir &di
 {
     if (driver == QLatin1String("postgres"))
         return OutsideSources::postgres();
+    if (driver == QLatin1String("odbc"))
+        return OutsideSources::odbc(dir.filePath(QStringLiteral("kaynak.db")));
     return OutsideSources::sqlite(dir.filePath(QStringLiteral("kaynak.db")));
 }
 
@@ -118,6 +120,7 @@ private slots:
     void checks();
     void run_data();
     void run();
+    void screenshot();
 };
 
 void TestOutsideImport::connectionTab_data()
@@ -126,6 +129,8 @@ void TestOutsideImport::connectionTab_data()
     QTest::addColumn<QStringList>("tables");
     QTest::newRow("sqlite") << "sqlite" << QStringList{"Kisiler", "Gencler"};
     QTest::newRow("postgres") << "postgres" << QStringList{"Kisiler", "Gencler"};
+    // The SQLite ODBC driver calls sqlite_sequence a table.
+    QTest::newRow("odbc") << "odbc" << QStringList{"Kisiler", "sqlite_sequence", "Gencler"};
 }
 
 // Tables and views only, in the catalog's order, the first chosen; cancelling
@@ -359,7 +364,7 @@ void TestOutsideImport::run_data()
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("numberColumn");
     QTest::addColumn<QString>("firstNumber");
-    for (const char *driver : {"sqlite", "postgres"}) {
+    for (const char *driver : {"sqlite", "postgres", "odbc"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1-text").arg(driver))) << driver << "Tel" << "5321234567";
         QTest::newRow(qPrintable(QStringLiteral("%1-bigint").arg(driver))) << driver << "Buyuk" << "5331234567";
         QTest::newRow(qPrintable(QStringLiteral("%1-double").arg(driver))) << driver << "Tutar" << "5341234567";
@@ -445,6 +450,33 @@ void TestOutsideImport::run()
     QCOMPARE(OutsideSources::scalar(s, QStringLiteral("SELECT count(*) FROM \"Reh ber 'X\"")).toInt(), 4);
     QCOMPARE(OutsideSources::scalar(s, QStringLiteral("SELECT count(*) FROM \"Kisiler\"")).toInt(),
              OutsideSources::sampleRowCount());
+}
+
+// TEXTORIA_SHOT_DIR names a folder: the mapping window over a five-column table.
+void TestOutsideImport::screenshot()
+{
+    const QString shots = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
+    if (shots.isEmpty())
+        QSKIP("TEXTORIA_SHOT_DIR not set");
+    QTemporaryDir dir;
+    const auto s = makeSource(QStringLiteral("sqlite"), dir);
+    QVERIFY2(s.ok(), qPrintable(s.error));
+    QVERIFY(OutsideSources::exec(s, {QStringLiteral("CREATE TABLE \"Musteri\" (\"Cep\" TEXT, \"Ad\" TEXT, "
+                                                    "\"Soyad\" TEXT, \"Sehir\" TEXT, \"EPosta\" TEXT)"),
+                                     QStringLiteral("INSERT INTO \"Musteri\" VALUES ('5321234567', 'Ayşe', "
+                                                    "'Yılmaz', 'İzmir', 'ayse@example.com')")}));
+    Rig rig;
+    VeriAl2 w(rig.ctx);
+    w.strCon = s.connection.toText();
+    w.strTable = QStringLiteral("Musteri");
+    QVERIFY(w.load());
+    QCOMPARE(items(list(w, 1)), (QStringList{"Cep", "Ad", "Soyad", "Sehir", "EPosta"}));
+    map(w, 1, 1, QStringLiteral("Cep"));
+    map(w, 2, 2, QStringLiteral("Ad"));
+    map(w, 3, 3, QStringLiteral("Soyad"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("verial2.png"))));
 }
 
 QTEST_MAIN(TestOutsideImport)
