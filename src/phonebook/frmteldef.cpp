@@ -4,7 +4,6 @@
 #include "core/db/customfieldstore.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
-#include "core/platform/datafolder.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
 #include "phonebook/contactstore.h"
@@ -152,7 +151,7 @@ void frmTelDef::closeSearch()
 
 QString frmTelDef::pictureFolder() const
 {
-    return DataFolder::filePath(QStringLiteral("pictures"));
+    return QDir(m_ctx.dataFolder).filePath(QStringLiteral("pictures"));
 }
 
 void frmTelDef::KisiGetir()

@@ -5,7 +5,6 @@
 #include "core/db/customfieldstore.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
-#include "core/platform/datafolder.h"
 #include "core/platform/prompt.h"
 #include "core/text/provinces.h"
 #include "phonebook/contactediting.h"
@@ -52,7 +51,7 @@ frmTelDefKisi::~frmTelDefKisi() = default;
 
 QString frmTelDefKisi::placeholderPicture() const
 {
-    return QDir(DataFolder::filePath(QStringLiteral("pictures"))).filePath(QStringLiteral("nopicture.jpg"));
+    return QDir(QDir(m_ctx.dataFolder).filePath(QStringLiteral("pictures"))).filePath(QStringLiteral("nopicture.jpg"));
 }
 
 void frmTelDefKisi::showPicture(const QString &path)
@@ -212,7 +211,7 @@ bool frmTelDefKisi::save()
     }
     if (!m_picturePath.isEmpty()) {
         const auto stored =
-            ContactEditing::storePicture(DataFolder::filePath(QStringLiteral("pictures")), c.GsmNo, m_picturePath);
+            ContactEditing::storePicture(QDir(m_ctx.dataFolder).filePath(QStringLiteral("pictures")), c.GsmNo, m_picturePath);
         if (!stored) {
             m_ctx.prompt->message(failure, warn, Prompt::Icon::Critical);
             return false;

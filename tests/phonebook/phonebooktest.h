@@ -45,6 +45,7 @@ protected:
         m_ctx.state = &m_state;
         m_ctx.pages = &m_states;
         m_ctx.navigator = &m_nav;
+        m_ctx.dataFolder = m_db->folder();
         m_search = std::make_unique<SearchWindowHost>(m_ctx);
         m_ctx.search = m_search.get();
         return m_db->isValid();
