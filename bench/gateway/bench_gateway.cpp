@@ -4,24 +4,21 @@
 // Prints wall time per build and the process's peak resident memory after each
 // run. Expected: linear growth (the 1,000,000-row run at most 12x the 100,000
 // one) and within 2x of the plain writer.
+#include "peakmemory.h"
 #include "core/net/gateway.h"
 #include "core/net/gatewayprotocol.h"
+#include "core/net/providersettings.h"
+#include "core/text/bufferpool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QXmlStreamWriter>
 
-#include <sys/resource.h>
+
+using PeakMemory::peakMiB;
 
 namespace {
-
-double peakMiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 QString textFor(qsizetype i)
 {
@@ -39,7 +36,9 @@ QString numberFor(qsizetype i)
 void BM_GatewayMessageList(benchmark::State &state)
 {
     const qsizetype rows = state.range(0);
-    Gateway gw(ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+    const ProviderSettings settings = ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+    BufferPool buffers;
+    Gateway gw(settings, buffers);
     for (qsizetype i = 0; i < rows; ++i)
         gw.addtosmsbasket(textFor(i), numberFor(i));
     qsizetype size = 0;
@@ -89,7 +88,9 @@ void BM_FillBasket(benchmark::State &state)
         numbers << numberFor(i);
     }
     for (auto _ : state) {
-        Gateway gw(ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))));
+        const ProviderSettings settings = ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        BufferPool buffers;
+        Gateway gw(settings, buffers);
         for (qsizetype i = 0; i < rows; ++i)
             gw.addtosmsbasket(texts.at(i), numbers.at(i));
         benchmark::DoNotOptimize(gw.SmsBasket().totalCount());

@@ -2,6 +2,7 @@
 // from the file to the summary with the row rule, against the statements one
 // row at a time, each committed on its own. Prints times, rows per second and
 // peak memory.
+#include "peakmemory.h"
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/recordset.h"
@@ -20,27 +21,12 @@
 
 #include <cstdio>
 
+using PeakMemory::peakMiB;
+using PeakMemory::resetPeak;
+
 namespace {
 
 constexpr int rows = 100000;
-
-double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 QString number(int i)
 {

@@ -7,6 +7,7 @@
 //   bench_reports --page           "Rapor Görüntüle" to the first page over the
 //                                  simulator (no goal; for a feel of the whole)
 // Prints seconds; compare.sh runs --read beside a Python script on one core.
+#include "core/text/bufferpool.h"
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -155,7 +156,15 @@ int page()
     PageStates pages;
     const ProviderSettings settings = ProviderSettings::forBaseUrl(sim.baseUrl());
     SystemClock clock;
-    AppContext ctx{&state, &prompt, &shell, nullptr, &pages, &settings, &clock, nullptr};
+    BufferPool buffers;
+    AppContext ctx;
+    ctx.state = &state;
+    ctx.prompt = &prompt;
+    ctx.shell = &shell;
+    ctx.pages = &pages;
+    ctx.provider = &settings;
+    ctx.buffers = &buffers;
+    ctx.clock = &clock;
     frmSMSReport report(ctx);
     report.load();
     QElapsedTimer t;

@@ -6,6 +6,8 @@
 // Prints wall time per run and the process's peak resident memory after each
 // run. Goals: the pipeline within 3x the baseline, and the 1,000,000-recipient
 // run at most 12x the 100,000 one.
+#include "core/text/bufferpool.h"
+#include "peakmemory.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/text/placeholderexpansion.h"
 #include "sms/messagelist.h"
@@ -16,16 +18,10 @@
 #include <QCoreApplication>
 #include <QHash>
 
-#include <sys/resource.h>
+
+using PeakMemory::peakMiB;
 
 namespace {
-
-double peakMiB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 const QStringList Columns = {"id", "GsmNo", "Ad", "Soyad", "Adres", "Sehir", "Telefon", "Fax", "EMail", "DGun",
                              "EvYil", "cf01", "cf02", "cf03", "cf04", "cf05", "cf06", "cf07", "cf08", "cf09",
@@ -118,10 +114,11 @@ void BM_BareBuild(benchmark::State &state)
         const Placeholders::ContactRowLookup lookup(c.schema, &row);
         pairs.append({Placeholders::expand(typed, &lookup), numberFor(i)});
     }
+    BufferPool buffers;
     qsizetype size = 0;
     for (auto _ : state) {
         bool ok = false;
-        const QString list = GatewayProtocol::messageList(pairs, &ok);
+        const QString list = GatewayProtocol::messageList(buffers, pairs, &ok);
         const QString doc = GatewayProtocol::sendDocument(GatewayProtocol::SendLongSms, request().userName,
                                                           request().password, list, QStringLiteral("DEMO"), {});
         size = doc.size();

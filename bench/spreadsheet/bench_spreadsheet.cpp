@@ -6,6 +6,7 @@
 //   bench_spreadsheet --read FILE     only read FILE (every sheet)
 //   --rows N                          rows to write (default 100000)
 
+#include "peakmemory.h"
 #include "core/platform/prompt.h"
 #include "core/db/recordset.h"
 #include "core/sheets/spreadsheetexport.h"
@@ -18,29 +19,12 @@
 
 #include <cstdio>
 
+using PeakMemory::peakMiB;
+using PeakMemory::resetPeak;
+
 namespace {
 
 constexpr int columns = 23;
-
-// Peak resident memory since the last reset, in MiB.
-double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 RecordSet makeRows(int rows)
 {
