@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSqlError>
 
 namespace {
@@ -53,17 +52,45 @@ bool isValidImportNumber(const QString &number)
 
 QString importDateText(const QString &value)
 {
-    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})(?:[ T].*)?$"),
-                                           QRegularExpression::DotMatchesEverythingOption);
     if (value.isEmpty())
         return QString(QLatin1String(""));
-    const QRegularExpressionMatch m = dotted.match(value);
-    if (!m.hasMatch())
+    // d.M.yyyy or dd.MM.yyyy, optionally followed by a blank or a T and a time.
+    // Read by hand: every row of an import passes here twice.
+    int parts[3] = {0, 0, 0};
+    int pos = 0;
+    for (int part = 0; part < 3; ++part) {
+        const int maxDigits = part == 2 ? 4 : 2;
+        int digits = 0;
+        while (pos < value.size() && digits < maxDigits && value.at(pos) >= u'0' && value.at(pos) <= u'9') {
+            parts[part] = parts[part] * 10 + (value.at(pos).unicode() - u'0');
+            ++pos;
+            ++digits;
+        }
+        if (digits == 0 || (part == 2 && digits != 4))
+            return value;
+        if (part < 2) {
+            if (pos >= value.size() || value.at(pos) != u'.')
+                return value;
+            ++pos;
+        }
+    }
+    if (pos < value.size() && value.at(pos) != u' ' && value.at(pos) != u'T')
         return value;
-    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    if (!date.isValid())
+    if (!QDate::isValid(parts[2], parts[1], parts[0]))
         return value;
-    return date.toString(QStringLiteral("ddMMyyyy"));
+    QString text(8, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto put = [&out](int number, int digits) {
+        for (int d = digits - 1; d >= 0; --d) {
+            out[d] = QChar(u'0' + number % 10);
+            number /= 10;
+        }
+        out += digits;
+    };
+    put(parts[0], 2);
+    put(parts[1], 2);
+    put(parts[2], 4);
+    return text;
 }
 
 bool isImportDateOk(const QString &stored)
@@ -72,12 +99,14 @@ bool isImportDateOk(const QString &stored)
         return true;
     if (stored.size() != 8)
         return false;
-    for (QChar c : stored)
-        if (c < u'0' || c > u'9')
+    int digits[8];
+    for (int i = 0; i < 8; ++i) {
+        if (stored.at(i) < u'0' || stored.at(i) > u'9')
             return false;
-    return QDate(QStringView(stored).mid(4, 4).toInt(), QStringView(stored).mid(2, 2).toInt(),
-                 QStringView(stored).left(2).toInt())
-        .isValid();
+        digits[i] = stored.at(i).unicode() - u'0';
+    }
+    return QDate::isValid(digits[4] * 1000 + digits[5] * 100 + digits[6] * 10 + digits[7], digits[2] * 10 + digits[3],
+                          digits[0] * 10 + digits[1]);
 }
 
 QString importValueText(const QVariant &value)
@@ -140,11 +169,11 @@ QString ContactImporter::groupGoneText()
     return QStringLiteral("Seçtiğiniz grup artık bulunmuyor. Hiçbir kayıt aktarılmadı; lütfen grubu yeniden seçiniz.");
 }
 
-bool ContactImporter::prepare(QSqlQuery &q, const QString &sql)
+bool ContactImporter::prepare(Sql::NativeStatement &statement, const QString &sql)
 {
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        return fail(q.lastError().text());
+    QString error;
+    if (!statement.prepare(m_db, sql, &error))
+        return fail(error);
     return true;
 }
 
@@ -156,6 +185,7 @@ bool ContactImporter::start(qint64 groupId)
     m_committedRows = 0;
     m_rowsInTransaction = 0;
     m_groupId = groupId;
+    m_prepared = false;
     if (groupId != 0) {
         QString error;
         const auto found = Sql::scalar(m_db, QStringLiteral("SELECT id FROM Grup WHERE id = ?"), {groupId}, &error);
@@ -167,20 +197,25 @@ bool ContactImporter::start(qint64 groupId)
             return false;
         }
     }
-    m_find = std::make_unique<QSqlQuery>(m_db);
-    m_insert = std::make_unique<QSqlQuery>(m_db);
-    m_member = std::make_unique<QSqlQuery>(m_db);
     QStringList cols{QStringLiteral("GsmNo")};
     for (const char *c : fieldColumns)
         cols << QString::fromLatin1(c);
     cols << QStringLiteral("resim") << QStringLiteral("RejectedNumber");
     const QString marks = QStringLiteral("?,").repeated(cols.size() - 1) + QStringLiteral("?");
-    if (!prepare(*m_find, QStringLiteral("SELECT min(id) FROM TelDef WHERE GsmNo = ?"))
-        || !prepare(*m_insert,
-                    QStringLiteral("INSERT INTO TelDef (%1) VALUES (%2)").arg(cols.join(u','), marks))
-        || !prepare(*m_member, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT ?, ? WHERE NOT EXISTS "
-                                              "(SELECT 1 FROM KisiGrup WHERE kisiid = ? AND grupid = ?)")))
+    if (!prepare(m_find, QStringLiteral("SELECT min(id) FROM TelDef WHERE GsmNo = ?"))
+        || !prepare(m_insert, QStringLiteral("INSERT INTO TelDef (%1) VALUES (%2)").arg(cols.join(u','), marks))
+        // The pair is unique in every opened file: a member already stays as it is.
+        || !prepare(m_member, QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES (?, ?)")))
         return false;
+    QStringList pairs;
+    for (size_t i = 0; i < memberBatch; ++i)
+        pairs << QStringLiteral("(?%1, ?1)").arg(i + 2);
+    if (!prepare(m_members, QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES ")
+                                + pairs.join(u',')))
+        return false;
+    m_pendingMembers.clear();
+    Sql::exec(m_db, QStringLiteral("PRAGMA cache_size = -131072"));
+    m_prepared = true;
     setWrittenValues(m_given);
     m_sinceCommit.start();
     return true;
@@ -205,18 +240,16 @@ void ContactImporter::setWrittenValues(const std::array<bool, 20> &given)
 {
     m_given = given;
     m_given[0] = true;
-    if (!m_find)
+    if (!m_prepared)
         return; // prepared by start()
     QStringList sets;
     for (int i = 1; i < 20; ++i)
         if (m_given[i])
             sets << QString::fromLatin1(fieldColumns[i - 1]) + QStringLiteral(" = ?");
-    if (sets.isEmpty()) {
-        m_update.reset();
-        return;
-    }
-    m_update = std::make_unique<QSqlQuery>(m_db);
-    prepare(*m_update, QStringLiteral("UPDATE TelDef SET %1 WHERE GsmNo = ?").arg(sets.join(QStringLiteral(", "))));
+    m_update.finalize();
+    if (!sets.isEmpty())
+        prepare(m_update,
+                QStringLiteral("UPDATE TelDef SET %1 WHERE GsmNo = ?").arg(sets.join(QStringLiteral(", "))));
 }
 
 bool ContactImporter::fail(const QString &error)
@@ -224,6 +257,7 @@ bool ContactImporter::fail(const QString &error)
     if (m_inTransaction)
         Sql::exec(m_db, QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
+    m_pendingMembers.clear();
     m_failed = true;
     m_message = QStringLiteral("Aktarım tamamlanamadı: %1 kayıt aktarıldı, kalan kayıtlar aktarılmadı.\n"
                                "Sistemin ürettiği hata mesajı : %2")
@@ -232,9 +266,32 @@ bool ContactImporter::fail(const QString &error)
     return false;
 }
 
+bool ContactImporter::flushMembers()
+{
+    QString error;
+    size_t done = 0;
+    for (; done + memberBatch <= m_pendingMembers.size(); done += memberBatch) {
+        m_members.bindInt64(0, m_groupId);
+        for (size_t i = 0; i < memberBatch; ++i)
+            m_members.bindInt64(int(i) + 1, m_pendingMembers[done + i]);
+        if (!m_members.exec(&error))
+            return fail(error);
+    }
+    for (; done < m_pendingMembers.size(); ++done) {
+        m_member.bindInt64(0, m_pendingMembers[done]);
+        m_member.bindInt64(1, m_groupId);
+        if (!m_member.exec(&error))
+            return fail(error);
+    }
+    m_pendingMembers.clear();
+    return true;
+}
+
 bool ContactImporter::commit()
 {
     if (m_inTransaction) {
+        if (!flushMembers())
+            return false;
         QString error;
         if (!Sql::exec(m_db, QStringLiteral("COMMIT"), {}, &error))
             return fail(error);
@@ -250,7 +307,7 @@ bool ContactImporter::commit()
 
 bool ContactImporter::importRow(const QStringList &values)
 {
-    if (m_failed || !m_find)
+    if (m_failed || !m_prepared)
         return false;
     const auto rowDone = [this] {
         ++m_rowsInTransaction;
@@ -274,43 +331,44 @@ bool ContactImporter::importRow(const QStringList &values)
         m_inTransaction = true;
     }
 
-    m_find->bindValue(0, number);
-    if (!m_find->exec() || !m_find->next())
-        return fail(m_find->lastError().text());
-    const QVariant existing = m_find->value(0);
-    m_find->finish();
+    QString error;
+    std::optional<qint64> existing;
+    m_find.bindText(0, number);
+    if (!m_find.queryInt64(&existing, &error))
+        return fail(error);
+
+    // The texts stay alive until their statement has run.
+    std::array<QString, 20> texts;
+    bool datesOk = true;
+    for (int i = 1; i < 20; ++i) {
+        if (!existing || m_given[i]) {
+            texts[i] = fieldText(values, i);
+            if ((i == birthdayValue || i == anniversaryValue) && !isImportDateOk(texts[i]))
+                datesOk = false;
+        }
+    }
 
     qint64 contactId = 0;
-    bool datesOk = true;
-    if (existing.isNull()) {
-        m_insert->bindValue(0, number);
-        for (int i = 1; i < 20; ++i) {
-            const QString text = fieldText(values, i);
-            if ((i == birthdayValue || i == anniversaryValue) && !isImportDateOk(text))
-                datesOk = false;
-            m_insert->bindValue(i, text);
-        }
-        m_insert->bindValue(20, QString(QLatin1String("")));
-        m_insert->bindValue(21, QString(QLatin1String("")));
-        if (!m_insert->exec())
-            return fail(m_insert->lastError().text());
-        contactId = m_insert->lastInsertId().toLongLong();
+    if (!existing) {
+        m_insert.bindText(0, number);
+        for (int i = 1; i < 20; ++i)
+            m_insert.bindText(i, texts[i]);
+        m_insert.bindText(20, QStringView());
+        m_insert.bindText(21, QStringView());
+        if (!m_insert.exec(&error))
+            return fail(error);
+        contactId = m_insert.lastInsertId();
     } else {
         ++m_tally.Duplicates;
-        contactId = existing.toLongLong();
-        if (m_update) {
+        contactId = *existing;
+        if (m_update.isPrepared()) {
             int bound = 0;
-            for (int i = 1; i < 20; ++i) {
-                if (!m_given[i])
-                    continue;
-                const QString text = fieldText(values, i);
-                if ((i == birthdayValue || i == anniversaryValue) && !isImportDateOk(text))
-                    datesOk = false;
-                m_update->bindValue(bound++, text);
-            }
-            m_update->bindValue(bound, number);
-            if (!m_update->exec())
-                return fail(m_update->lastError().text());
+            for (int i = 1; i < 20; ++i)
+                if (m_given[i])
+                    m_update.bindText(bound++, texts[i]);
+            m_update.bindText(bound, number);
+            if (!m_update.exec(&error))
+                return fail(error);
         }
         m_tally.DuplicateList += u';' + number;
     }
@@ -318,12 +376,10 @@ bool ContactImporter::importRow(const QStringList &values)
         ++m_tally.BadDates;
 
     if (m_groupId != 0) {
-        m_member->bindValue(0, contactId);
-        m_member->bindValue(1, m_groupId);
-        m_member->bindValue(2, contactId);
-        m_member->bindValue(3, m_groupId);
-        if (!m_member->exec())
-            return fail(m_member->lastError().text());
+        // Memberships go in together, in the row's transaction, before it commits.
+        m_pendingMembers.push_back(contactId);
+        if (m_pendingMembers.size() >= memberBatch && !flushMembers())
+            return false;
     }
     return rowDone();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/db/nativestatement.h"
+
 #include <QElapsedTimer>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct AppState;
 
@@ -98,7 +100,8 @@ public:
 private:
     bool fail(const QString &error);
     bool commit();
-    bool prepare(QSqlQuery &q, const QString &sql);
+    bool flushMembers();
+    bool prepare(Sql::NativeStatement &statement, const QString &sql);
 
     QSqlDatabase m_db;
     ImportProfile m_profile;
@@ -107,11 +110,15 @@ private:
     qint64 m_groupId = 0;
     std::array<bool, 20> m_given = allGiven();
     static std::array<bool, 20> allGiven();
+    bool m_prepared = false;
     bool m_inTransaction = false;
     bool m_failed = false;
     int m_rowsInTransaction = 0;
     int m_committedRows = 0;
     QString m_message;
     QElapsedTimer m_sinceCommit;
-    std::unique_ptr<QSqlQuery> m_find, m_insert, m_update, m_member;
+    // Prepared on the connection itself: a run writes hundreds of thousands of rows.
+    Sql::NativeStatement m_find, m_insert, m_update, m_member, m_members;
+    static constexpr size_t memberBatch = 64; // memberships one statement writes
+    std::vector<qint64> m_pendingMembers;
 };

@@ -64,6 +64,7 @@ private slots:
     void tenColumnsKeepCustomValues();
     void datesCountedAndConverted();
     void groupMembership();
+    void manyMembershipsWrittenTogether();
     void groupGoneWritesNothing();
     void failureKeepsCommittedRowsComplete();
     void secondWriterDuringLargeImport();
@@ -119,6 +120,12 @@ void TestContactImport::dateText_data()
     QTest::newRow("no_such_day") << "31.02.1980" << "31.02.1980" << false;
     QTest::newRow("digits_no_day") << "31021980" << "31021980" << false;
     QTest::newRow("words") << "mart" << "mart" << false;
+    QTest::newRow("iso_time") << "7.3.1980T10:20" << "07031980" << true;
+    QTest::newRow("two_digit_year") << "7.3.80" << "7.3.80" << false;
+    QTest::newRow("five_digit_year") << "7.3.19801" << "7.3.19801" << false;
+    QTest::newRow("three_digit_day") << "107.3.1980" << "107.3.1980" << false;
+    QTest::newRow("letter_after") << "7.3.1980x" << "7.3.1980x" << false;
+    QTest::newRow("missing_month") << "7..1980" << "7..1980" << false;
     QTest::newRow("empty") << "" << "" << true;
 }
 
@@ -284,6 +291,54 @@ void TestContactImport::groupMembership()
     QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {other}), 2);
     QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=? AND grupid=?"), {existing, other}),
              1);
+}
+
+// Memberships go in by the batch: more rows than one batch holds, a number
+// twice inside a batch, a contact already in the group, and a failure in the
+// middle of a later batch, which takes the whole open transaction back.
+void TestContactImport::manyMembershipsWrittenTogether()
+{
+    const auto number = [](int i) { return QStringLiteral("532%1").arg(i, 7, 10, QLatin1Char('0')); };
+    {
+        TestDatabase tdb;
+        const QSqlDatabase db = tdb.db();
+        const qint64 group = addGroup(db, QStringLiteral("G"));
+        const qint64 member = addContact(db, number(5), QStringLiteral("Üye"));
+        Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"), {member, group});
+        ContactImporter imp(db, ImportProfile::spreadsheet(), {});
+        QVERIFY(imp.start(group));
+        for (int i = 0; i < 150; ++i) {
+            QVERIFY(imp.importRow({number(i), QStringLiteral("Ad")}));
+            if (i == 40)
+                QVERIFY(imp.importRow({number(3), QStringLiteral("Tekrar")}));
+        }
+        QVERIFY2(imp.finish(), qPrintable(imp.message()));
+        QCOMPARE(imp.tally().Duplicates, 2);
+        QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {group}), 150);
+        QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup")), 150);
+        QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef t WHERE NOT EXISTS (SELECT 1 FROM "
+                                              "KisiGrup k WHERE k.kisiid = t.id AND k.grupid = ?)"),
+                           {group}),
+                 0);
+    }
+    {
+        TestDatabase tdb;
+        const QSqlDatabase db = tdb.db();
+        const qint64 group = addGroup(db, QStringLiteral("G"));
+        QVERIFY(Sql::exec(db, QStringLiteral("CREATE TRIGGER fail_row BEFORE INSERT ON KisiGrup WHEN "
+                                             "(SELECT GsmNo FROM TelDef WHERE id = NEW.kisiid) = '%1' "
+                                             "BEGIN SELECT RAISE(ABORT, 'disk dolu'); END")
+                                  .arg(number(170))));
+        ContactImporter imp(db, ImportProfile::spreadsheet(), {.maxRowsPerTransaction = 100, .maxMsPerTransaction = 60000});
+        QVERIFY(imp.start(group));
+        bool ok = true;
+        for (int i = 0; i < 250 && ok; ++i)
+            ok = imp.importRow({number(i), QStringLiteral("Ad")});
+        QVERIFY(!ok || !imp.finish());
+        QCOMPARE(imp.committedRows(), 100);
+        QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 100);
+        QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM KisiGrup")), 100);
+    }
 }
 
 void TestContactImport::groupGoneWritesNothing()

@@ -1,5 +1,7 @@
 #include "core/db/database.h"
 
+#include "core/db/nativestatement.h"
+
 #include "core/platform/datafolder.h"
 #include "core/db/schema.h"
 #include "core/db/sqlutil.h"
@@ -7,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 
 #include <sqlite3.h>
@@ -41,14 +42,6 @@ void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const int len = sqlite3_value_bytes(argv[0]);
     const QByteArray folded = TurkishText::fold(QString::fromUtf8(text, len)).toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
-}
-
-sqlite3 *handleOf(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
 }
 
 // data.mdb holds the account's login: readable by its owner only. A file that
@@ -106,7 +99,7 @@ void setDatabasePath(const QString &path)
 
 bool registerTurkishFunctions(const QSqlDatabase &db)
 {
-    sqlite3 *h = handleOf(db);
+    sqlite3 *h = Sql::nativeHandle(db);
     if (!h)
         return false;
     return sqlite3_create_collation(h, "TR", SQLITE_UTF8, nullptr, collateTr) == SQLITE_OK
