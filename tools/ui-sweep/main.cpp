@@ -1,0 +1,341 @@
+// Pictures of every page (each of its tabs) and every dialog, and a list of the
+// texts that do not fit the control that shows them:
+//   ui-sweep FOLDER
+// (offscreen, or under xvfb-run with QTWEBENGINE_DISABLE_SANDBOX=1 for the MMS preview too)
+// saves FOLDER/<page>[-tabN].png and FOLDER/<dialog>.png and prints one line per
+// suspect ("cut", "wraps", "outside", "overlaps"). Meant for a look by eye after
+// a change of fonts or forms; the pictures are the judge, the list a pointer.
+#include "automation/frmajandagir.h"
+#include "automation/frmgsmekle.h"
+#include "automation/frminteractivegraf.h"
+#include "automation/frminteractivesmsprm.h"
+#include "automation/frmotomsgcustf.h"
+#include "controls/tavxpbutton.h"
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/net/providersettings.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "core/platform/secretstore.h"
+#include "core/platform/shell.h"
+#include "core/text/bufferpool.h"
+#include "import/frmverial.h"
+#include "mms/mmspreviewdialog.h"
+#include "phonebook/frmcustomfieldchange.h"
+#include "phonebook/frmgrupkisiekle.h"
+#include "phonebook/frmteldefkisi.h"
+#include "phonebook/frmyenigrup.h"
+#include "provider-sim/providersimulator.h"
+#include "reports/frmgrafik.h"
+#include "shell/aboutbox.h"
+#include "shell/logindialog.h"
+#include "shell/mainwindow.h"
+#include "shell/textoriaapp.h"
+#include "ui/appcontext.h"
+#include "ui/outsideconnectiondialog.h"
+#include "ui/page.h"
+#include "ui/pageregistry.h"
+#include "ui/pagestates.h"
+#include "ui/searchwindow.h"
+#include "ui/waitbox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QTextStream out(stdout);
+
+QString plain(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument doc;
+        doc.setHtml(text);
+        return doc.toPlainText();
+    }
+    return text;
+}
+
+QString stripMnemonic(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+int widest(const QFontMetrics &fm, const QString &text)
+{
+    int w = 0;
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+void report(const QString &where, QWidget *w, const QString &what, const QString &text, int need, int have)
+{
+    out << where << ": " << w->objectName() << " (" << w->metaObject()->className() << ") " << what << " \""
+        << QString(text).replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QString())
+        << "\" needs " << need << " px, has " << have << "\n";
+}
+
+bool isLeaf(QWidget *w)
+{
+    return qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+        || qobject_cast<TavXpButton *>(w) || w->inherits("QComboBox") || w->inherits("QDateTimeEdit")
+        || w->inherits("QAbstractSpinBox") || w->inherits("LabelControl");
+}
+
+void checkText(const QString &where, QWidget *w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    if (auto *label = qobject_cast<QLabel *>(w)) {
+        const QString text = plain(label->text(), label->textFormat());
+        if (text.trimmed().isEmpty() || label->pixmap().toImage().width() > 0)
+            return;
+        const int have = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+        if (label->wordWrap()) {
+            const int need = label->heightForWidth(label->width());
+            if (need > label->height())
+                report(where, w, QStringLiteral("cut (wrapped height)"), text, need, label->height());
+        } else {
+            const int need = widest(fm, stripMnemonic(text));
+            if (need > have)
+                report(where, w, QStringLiteral("cut"), text, need, have);
+            const int lines = text.count(QLatin1Char('\n')) + 1;
+            if (lines * fm.height() > label->contentsRect().height() + 2)
+                report(where, w, QStringLiteral("cut (height)"), text, lines * fm.height(), label->contentsRect().height());
+        }
+    } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+        auto *b = static_cast<QAbstractButton *>(w);
+        if (b->text().isEmpty())
+            return;
+        if (b->sizeHint().width() > b->width())
+            report(where, w, QStringLiteral("cut"), b->text(), b->sizeHint().width(), b->width());
+    } else if (auto *b = qobject_cast<QPushButton *>(w)) {
+        if (b->text().isEmpty())
+            return;
+        const int need = widest(fm, stripMnemonic(b->text())) + 6 + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+        if (need > b->width())
+            report(where, w, QStringLiteral("cut"), b->text(), need, b->width());
+    } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
+        const int need = fm.horizontalAdvance(stripMnemonic(g->title())) + 12;
+        if (!g->title().isEmpty() && need > g->width())
+            report(where, w, QStringLiteral("cut title"), g->title(), need, g->width());
+    } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
+        for (int i = 0; i < bar->count(); ++i) {
+            const QString text = stripMnemonic(bar->tabText(i));
+            const int need = bar->fontMetrics().horizontalAdvance(text);
+            const int have = bar->tabRect(i).width() - bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+            if (need > have)
+                report(where, w, QStringLiteral("tab %1 elided").arg(i), text, need, have);
+        }
+    } else if (auto *x = qobject_cast<TavXpButton *>(w)) {
+        const QString caption = x->Caption();
+        if (caption.isEmpty())
+            return;
+        const int need = fm.horizontalAdvance(stripMnemonic(caption));
+        int word = 0;
+        for (const QString &part : stripMnemonic(caption).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, fm.horizontalAdvance(part));
+        if (word > x->width())
+            report(where, w, QStringLiteral("cut (a word wider than the button)"), caption, word, x->width());
+        else if (need > x->width()) {
+            const int flags = Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+            const int h = fm.boundingRect(QRect(0, 0, x->width(), 1 << 20), flags, caption).height();
+            report(where, w, h > x->height() ? QStringLiteral("cut (wraps past its height)") : QStringLiteral("wraps"),
+                   caption, need, x->width());
+        }
+    }
+}
+
+// Texts that do not fit, children outside their parent, leaf controls on top of
+// each other.
+void sweep(const QString &where, QWidget *top)
+{
+    const QList<QWidget *> all = top->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (!w->isVisibleTo(top) || w->isWindow())
+            continue;
+        checkText(where, w);
+        QWidget *parent = w->parentWidget();
+        if (parent && !parent->inherits("QStackedWidget") && !parent->inherits("QAbstractScrollArea")
+            && parent->objectName() != QLatin1String("qt_scrollarea_viewport") && isLeaf(w)
+            && !parent->rect().contains(w->geometry()))
+            out << where << ": " << w->objectName() << " (" << w->metaObject()->className() << ") outside its parent "
+                << parent->objectName() << ": " << w->geometry().x() << "," << w->geometry().y() << " "
+                << w->width() << "x" << w->height() << " in " << parent->width() << "x" << parent->height() << "\n";
+        if (!parent || !isLeaf(w))
+            continue;
+        for (QObject *o : parent->children()) {
+            auto *s = qobject_cast<QWidget *>(o);
+            if (!s || s <= w || !isLeaf(s) || !s->isVisibleTo(top) || s->isWindow())
+                continue;
+            const QRect both = w->geometry() & s->geometry();
+            if (both.width() > 1 && both.height() > 1)
+                out << where << ": " << w->objectName() << " overlaps " << s->objectName() << " by " << both.width()
+                    << "x" << both.height() << "\n";
+        }
+    }
+}
+
+void shoot(const QDir &folder, const QString &name, QWidget *w)
+{
+    QApplication::processEvents();
+    w->grab().save(folder.filePath(name + QStringLiteral(".png")));
+    sweep(name, w);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        QTextStream(stderr) << "usage: ui-sweep FOLDER\n";
+        return 2;
+    }
+    const QDir folder(args.at(1));
+    QTemporaryDir home;
+    Db::setDatabasePath(QDir(home.path()).filePath(QStringLiteral("data.mdb")));
+    ProviderSimulator sim;
+    if (!home.isValid() || !sim.start(0) || !Db::OpenDatabase())
+        return 1;
+    QSqlDatabase db = Db::DbConnection();
+    const QStringList first{"Ali", "Ayşe", "Çağrı", "İsmail", "Işıl", "Mehmet", "Şule", "Zeynep"};
+    const QStringList last{"Yılmaz", "Kaya", "Demir", "Şahin", "Çelik", "Öztürk", "Aydın", "Kılıç"};
+    for (int i = 0; i < 24; ++i)
+        Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo,Ad,Soyad,Sehir,EMail,DGun) VALUES (?,?,?,?,?,?)"),
+                  {QString::number(5321000000LL + i * 7919), first.at(i % 8), last.at((i * 3) % 8),
+                   QStringLiteral("Ankara"), QStringLiteral("kisi%1@ornek.com").arg(i), QStringLiteral("15031980")});
+    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir'),('Müşteriler')"));
+    Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, 1 FROM TelDef WHERE id % 3 = 0"));
+
+    AppState state;
+    state.ClientName = QStringLiteral("Demo Bayi Ltd.");
+    state.ClientVersion = QStringLiteral("3.5");
+    state.VantrelUserName = QStringLiteral("demo");
+    state.VantrelCompany = QStringLiteral("DEMO01");
+    ScriptedPrompt prompt;
+    RecordingShell shell;
+    PageStates pages;
+    BufferPool buffers;
+    SecretStore secrets(home.path(), SecretStore::Backend::File);
+    ProviderSettings settings = ProviderSettings::forBaseUrl(sim.baseUrl());
+    settings.timeoutMs = 2000;
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    AppContext ctx;
+    ctx.state = &state;
+    ctx.prompt = &prompt;
+    ctx.shell = &shell;
+    ctx.secrets = &secrets;
+    ctx.pages = &pages;
+    ctx.provider = &settings;
+    ctx.buffers = &buffers;
+    ctx.dataFolder = home.path();
+    ctx.clock = &clock;
+    SearchWindowHost search(ctx);
+    ctx.search = &search;
+    ctx.openImportWizard = [](QWidget *) {};
+    ctx.openNewGroup = [](QWidget *) {};
+    ctx.restart = [] {};
+    ctx.endProgram = [] {};
+
+    PageRegistry registry;
+    TextoriaApp::registerPages(registry);
+    // The web engine page needs a display of its own; its stand-in keeps the frame.
+    registry.add(QStringLiteral("frmBrowser"), [](AppContext &) {
+        return makePlaceholderPage(QStringLiteral("frmBrowser"), QStringLiteral("Online Servisler"), QSize(644, 478));
+    });
+    {
+        frmMain main(ctx, registry);
+        main.show();
+        prompt.queueAnswer(Prompt::Answer::No);
+        main.load();
+        QStringList names = registry.names();
+        names.sort();
+        for (const QString &name : names) {
+            main.DetachForm();
+            main.AttachForm(name);
+            Page *page = main.attachedPage();
+            if (!page) {
+                out << name << ": not attached\n";
+                continue;
+            }
+            const QList<QTabWidget *> tabs = page->findChildren<QTabWidget *>();
+            if (tabs.isEmpty()) {
+                shoot(folder, name, &main);
+                continue;
+            }
+            QTabWidget *tab = tabs.first();
+            for (int i = 0; i < tab->count(); ++i) {
+                if (!tab->isTabEnabled(i))
+                    tab->setTabEnabled(i, true);
+                tab->setCurrentIndex(i);
+                out << name << "-tab" << i << ": tab page " << tab->currentWidget()->width() << "x"
+                    << tab->currentWidget()->height() << "\n";
+                shoot(folder, QStringLiteral("%1-tab%2").arg(name).arg(i), &main);
+            }
+        }
+        main.DetachForm();
+    }
+
+    QList<std::pair<QString, std::function<QWidget *()>>> dialogs{
+        {QStringLiteral("frmAjandaGir"), [&] { return new frmAjandaGir(ctx, {}); }},
+        {QStringLiteral("frmGsmEkle"), [&] { static QLineEdit target; return new frmGsmEkle(prompt, &target); }},
+        {QStringLiteral("frmInteractiveGraf"), [&] { return new frmInteractiveGraf(ctx); }},
+        {QStringLiteral("frmInteractiveSMSprm"), [&] { static QString p; return new frmInteractiveSMSprm(prompt, p); }},
+        {QStringLiteral("frmOtoMsgCustF"), [&] { static QString f; return new frmOtoMsgCustF(prompt, f); }},
+        {QStringLiteral("frmVeriAl"), [&] { return new frmVeriAl(ctx); }},
+        {QStringLiteral("frmCustomFieldChange"), [&] { return new frmCustomFieldChange(ctx); }},
+        {QStringLiteral("frmGrupKisiEkle"), [&] { return new frmGrupKisiEkle(ctx, 1); }},
+        {QStringLiteral("frmTelDefKisi"), [&] { return new frmTelDefKisi(ctx, 3); }},
+        {QStringLiteral("frmYeniGrup"), [&] { return new frmYeniGrup(ctx); }},
+        {QStringLiteral("frmGrafik"), [&] { return new frmGrafik(pages.frmGrafik); }},
+        {QStringLiteral("OutsideConnectionDialog"), [&] { return new OutsideConnectionDialog(prompt); }},
+        {QStringLiteral("frmSorgu"), [&] { return new frmSorgu(ctx); }},
+        {QStringLiteral("frmFirstSettings"), [&] { return new frmFirstSettings(ctx); }},
+        {QStringLiteral("frmAbout"), [&] { return new frmAbout(ctx); }},
+        {QStringLiteral("frmBekle"), [&] { return new frmBekle(state); }},
+    };
+    // The MMS preview holds a web view: only on a real display (xvfb-run).
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        dialogs.append({QStringLiteral("frmMMSPrv"), [&] { return new frmMMSPrv(home.path()); }});
+    for (const auto &[name, make] : dialogs) {
+        std::unique_ptr<QWidget> w(make());
+        w->show();
+        const QList<QTabWidget *> tabs = w->findChildren<QTabWidget *>();
+        if (tabs.isEmpty()) {
+            shoot(folder, name, w.get());
+        } else {
+            for (int i = 0; i < tabs.first()->count(); ++i) {
+                tabs.first()->setCurrentIndex(i);
+                shoot(folder, QStringLiteral("%1-tab%2").arg(name).arg(i), w.get());
+            }
+        }
+        w->close();
+    }
+    search.close();
+    Db::removeDbConnection();
+    return 0;
+}
