@@ -119,7 +119,7 @@ void TestPelloraProcess::runsUntilTheStatusRowSaysStop()
     QCOMPARE(service.state(), QProcess::Running);
 
     // The lock is held, so Textoria's restore can wait on it.
-    const auto lock = PelloraLock::make();
+    const auto lock = PelloraLock::make(homePath());
     QVERIFY(!lock->tryLock(0));
 
     QSignalSpy finished(&service, &QProcess::finished);
@@ -208,7 +208,7 @@ void TestPelloraProcess::terminationEndsCleanly()
     QVERIFY(finished.wait(10000));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.exitCode(), 0);
-    QVERIFY(!QFile::exists(PelloraLock::path()));
+    QVERIFY(!QFile::exists(PelloraLock::path(homePath())));
     QVERIFY(!QFile::exists(wal));
     // The status row is the service's own business at start-up; the end leaves it.
     QCOMPARE(status(), QStringLiteral("1"));

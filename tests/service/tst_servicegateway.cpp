@@ -6,6 +6,7 @@
 #include "core/platform/prompt.h"
 #include "core/text/bufferpool.h"
 #include "provider-sim/providersimulator.h"
+#include "support/simulatedprovider.h"
 #include "core/platform/secretstore.h"
 #include "core/db/sqlutil.h"
 #include "support/testdatabase.h"
@@ -15,8 +16,8 @@
 #include <memory>
 
 namespace {
-const QString User = QStringLiteral("demo-DEMO01");
-const QString Password = QStringLiteral("demo123");
+const QString User = SimulatedProvider::DemoUser;
+const QString Password = SimulatedProvider::DemoPassword;
 } // namespace
 
 class TestServiceGateway : public QObject
@@ -54,9 +55,7 @@ void TestServiceGateway::init()
 
 ProviderSettings TestServiceGateway::settings() const
 {
-    ProviderSettings s = ProviderSettings::forBaseUrl(m_sim.baseUrl());
-    s.timeoutMs = 5000;
-    return s;
+    return SimulatedProvider::settings(m_sim);
 }
 
 QStringList TestServiceGateway::bodies() const
@@ -187,7 +186,7 @@ void TestServiceGateway::failedSendLeavesNothingForTheNextJob()
     TwoSends jobs;
     jobs.sim = &m_sim;
     ScriptedPrompt prompt;
-    PelloraService service(clock, jobs, prompt, settings());
+    PelloraService service(clock, jobs, prompt, settings(), ServiceFiles{db.folder()});
     for (int tick = 1; tick <= 2; ++tick) {
         clock.advanceSecs(10);
         service.scheduler().runDue();

@@ -6,12 +6,13 @@
 
 #include "core/text/bufferpool.h"
 #include "provider-sim/providersimulator.h"
+#include "support/simulatedprovider.h"
 
 #include <QtTest>
 
 namespace {
-const QString User = QStringLiteral("demo-DEMO01");
-const QString Password = QStringLiteral("demo123");
+const QString User = SimulatedProvider::DemoUser;
+const QString Password = SimulatedProvider::DemoPassword;
 } // namespace
 
 class TestGatewayShared : public QObject
@@ -59,8 +60,7 @@ void TestGatewayShared::cleanup()
 
 GatewayClient TestGatewayShared::client(const QString &variant) const
 {
-    ProviderSettings s = ProviderSettings::forBaseUrl(m_sim.baseUrl());
-    s.timeoutMs = 5000;
+    const ProviderSettings s = SimulatedProvider::settings(m_sim);
     if (variant == u"textoria")
         return GatewayClient(s, m_pool, {s.gatewayUrl, 1000, false});
     return GatewayClient(s, m_pool, {s.plainGatewayUrl, 160, true});
