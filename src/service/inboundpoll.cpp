@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
+#include "service/servicefiles.h"
 #include "service/servicehelpers.h"
 #include "service/servicejobs.h"
 #include "service/servicejournal.h"
@@ -22,8 +23,8 @@ QString journalRef(const InboundSpool::Entry &e)
 }
 } // namespace
 
-InboundPoll::InboundPoll(const JobContext &context, QSqlDatabase db, InboundSpool spool)
-    : m_context(context), m_db(std::move(db)), m_spool(std::move(spool))
+InboundPoll::InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound)
+    : m_context(context), m_db(std::move(db)), m_spool(context.files.inboundSpool()), m_answersLeft(answersPerRound)
 {
 }
 
@@ -32,10 +33,9 @@ void InboundPoll::notice(const QString &text)
     m_context.prompt.message(text, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
 }
 
-bool InboundPoll::storeOne(const InboundSpool::Entry &entry, Stored *stored, QString *error)
+bool InboundPoll::storeOne(const InboundSpool::Entry &entry, QString *error)
 {
     ServiceJournal journal(m_db);
-    *stored = {0, entry.gsmno, entry.msgbody};
     if (!entry.id.isEmpty()) {
         const auto known = journal.has(ServiceJournal::InboundMessage, journalRef(entry), error);
         if (!known)
@@ -47,40 +47,34 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, Stored *stored, QSt
                    {DateTimeText(entry.received), LineBreaksToBlanks(entry.gsmno), LineBreaksToBlanks(entry.msgbody)},
                    error))
         return false;
-    stored->rowId = Sql::lastInsertId(m_db);
+    const QString rowId = QString::number(Sql::lastInsertId(m_db));
     if (!entry.id.isEmpty()
         && !journal.add(ServiceJournal::InboundMessage, journalRef(entry), entry.received.date(),
                         QStringLiteral("stored"), entry.received, error))
         return false;
-    return true;
+    return journal.add(ServiceJournal::ReplyDue, rowId, entry.received.date(), QStringLiteral("waiting"),
+                       entry.received, error);
 }
 
-std::optional<QList<InboundPoll::Stored>> InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries,
-                                                               QString *error)
+bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *error)
 {
-    QList<Stored> out;
     QSet<QString> seen; // one id listed twice in one reply is one message
     Sql::Transaction tx(m_db);
     if (!tx.begin(error))
-        return std::nullopt;
+        return false;
     for (const InboundSpool::Entry &e : entries) {
         if (!e.id.isEmpty()) {
             if (seen.contains(e.id))
                 continue;
             seen.insert(e.id);
         }
-        Stored s;
-        if (!storeOne(e, &s, error))
-            return std::nullopt;
-        if (s.rowId > 0)
-            out.append(s);
+        if (!storeOne(e, error))
+            return false;
     }
-    if (!tx.commit(error))
-        return std::nullopt;
-    return out;
+    return tx.commit(error);
 }
 
-bool InboundPoll::flushSpool(QList<Stored> *stored)
+bool InboundPoll::flushSpool()
 {
     if (!m_spool.exists())
         return true;
@@ -93,13 +87,11 @@ bool InboundPoll::flushSpool(QList<Stored> *stored)
     }
     // One transaction per message: what is stored stays stored, the rest waits.
     while (!waiting.isEmpty()) {
-        const auto one = storeAll({waiting.first()}, &error);
-        if (!one) {
+        if (!storeAll({waiting.first()}, &error)) {
             if (!m_spool.write(waiting, &error))
                 qCWarning(lcPoll) << "spool cannot be written:" << error;
             return false;
         }
-        stored->append(*one);
         waiting.removeFirst();
     }
     if (!m_spool.write({}, &error)) {
@@ -109,18 +101,58 @@ bool InboundPoll::flushSpool(QList<Stored> *stored)
     return true;
 }
 
-void InboundPoll::answer(const QList<Stored> &messages, const std::optional<InboundAccount> &settings)
+void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
 {
-    // Without a gateway user name every message is stored and none answered.
-    if (!settings || m_context.config.VantrelUserName.isEmpty())
+    if (m_answersLeft <= 0 || m_gatewayDown)
         return;
+    QString error;
+    const auto marks = Sql::rows(m_db,
+                                 QStringLiteral("SELECT j.ref, j.state, m.id, m.gsmno, m.msg FROM PelloraJournal j "
+                                                "LEFT JOIN int_msgbox m ON m.id = CAST(j.ref AS INTEGER) "
+                                                "WHERE j.kind = ? ORDER BY j.id LIMIT ?"),
+                                 {ServiceJournal::ReplyDue, m_answersLeft + m_tried.size()}, &error);
+    if (!marks) {
+        qCWarning(lcPoll) << "messages awaiting their answer cannot be read:" << error;
+        return;
+    }
+    ServiceJournal journal(m_db);
+    // Without a gateway user name, or with replies switched off, messages are stored unanswered.
+    const QString dgType = settings ? settings->dgType : QString();
+    const bool answering = settings && !m_context.config.VantrelUserName.isEmpty()
+                           && (dgType == QLatin1String("1") || dgType == QLatin1String("2"));
     InteractiveReplies replies(m_context, m_db);
-    for (const Stored &m : messages) {
-        const InteractiveReplies::Received received{m.rowId, m.gsmno, m.text};
-        if (settings->dgType == QLatin1String("1"))
-            replies.TekMesajGonder(received, settings->type1Msg);
-        else if (settings->dgType == QLatin1String("2"))
-            replies.PrmMesajGonder(received);
+    for (const Sql::Row &mark : *marks) {
+        const QString ref = mark.at(0).toString();
+        if (m_answersLeft <= 0)
+            return;
+        if (m_tried.contains(ref))
+            continue;
+        m_tried.insert(ref);
+        --m_answersLeft;
+        auto outcome = InteractiveReplies::Outcome::None;
+        if (mark.at(1).toString() == QLatin1String("posting")) {
+            // A run ended while this reply was on the way: it may have gone, so it never goes again.
+            notice(QStringLiteral("%1 numarasından gelen mesajın otomatik cevabı gönderilirken program durdu; cevap "
+                                  "gitmiş olabilir ve tekrar gönderilmeyecek.")
+                       .arg(NullToEmpty(mark.at(3)).right(10)));
+        } else if (answering && !mark.at(2).isNull()) {
+            const InteractiveReplies::Received received{mark.at(2).toLongLong(), NullToEmpty(mark.at(3)),
+                                                        NullToEmpty(mark.at(4))};
+            outcome = dgType == QLatin1String("1") ? replies.TekMesajGonder(received, settings->type1Msg)
+                                                   : replies.PrmMesajGonder(received);
+        }
+        switch (outcome) {
+        case InteractiveReplies::Outcome::GatewayDown:
+            m_gatewayDown = true; // the rest wait for a later round
+            return;
+        case InteractiveReplies::Outcome::Later:
+            break;
+        case InteractiveReplies::Outcome::Answered:
+        case InteractiveReplies::Outcome::None:
+            if (!journal.remove(ServiceJournal::ReplyDue, ref, &error))
+                qCWarning(lcPoll) << "answered message cannot be unmarked:" << error;
+            break;
+        }
     }
 }
 
@@ -132,10 +164,9 @@ void InboundPoll::run()
     const auto settings = InboundSettings::read(m_db, m_context.secrets, &error);
 
     // What an earlier tick could not store goes in first; until it has, the
-    // service is not asked again.
-    QList<Stored> earlier;
-    const bool flushed = flushSpool(&earlier);
-    answer(earlier, settings);
+    // service is not asked again. Then what is stored and still awaits its answer.
+    const bool flushed = flushSpool();
+    answerWaiting(settings);
     if (!flushed || !settings || settings->serviceStatus == QLatin1String("0"))
         return;
 
@@ -166,8 +197,7 @@ void InboundPoll::run()
     QList<InboundSpool::Entry> entries;
     for (const InboundMessageList::Message &m : list.messages)
         entries.append({settings->userName, m.id, m.gsmno, m.msgbody, now});
-    const auto stored = storeAll(entries, &error);
-    if (!stored) {
+    if (!storeAll(entries, &error)) {
         QString spoolError;
         if (m_spool.write(entries, &spoolError))
             notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2); bekletiliyor, sonra kaydedilip "
@@ -180,5 +210,5 @@ void InboundPoll::run()
                        .arg(error, spoolError));
         return;
     }
-    answer(*stored, settings);
+    answerWaiting(settings);
 }

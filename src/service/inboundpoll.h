@@ -5,6 +5,7 @@
 #include "service/interactivereplies.h"
 
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 
 #include <optional>
@@ -20,30 +21,40 @@ struct InboundMessageList;
 // before any is answered; a message that carries the service's id is stored and
 // answered only the first time it is listed; what cannot be stored waits in the
 // spool, which a later tick stores before it asks the service again.
+//
+// Nothing stored goes unanswered: the transaction that stores a message also
+// marks it as awaiting its answer (ServiceJournal::ReplyDue), and the mark goes
+// when its answer is decided. Each tick answers the marked messages, oldest
+// first and at most `answersPerRound` of them, before it asks the service, and
+// then the ones it has just stored; so a message stored by a run that ended
+// before answering, or whose reply could not reach the gateway, is answered by
+// a later tick or run. A reply whose request left without an answer is never
+// posted again.
 class InboundPoll
 {
 public:
-    InboundPoll(const JobContext &context, QSqlDatabase db, InboundSpool spool = InboundSpool());
+    static constexpr int AnswersPerRound = 50;
+
+    InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound = AnswersPerRound);
 
     void run();
 
 private:
-    struct Stored {
-        qint64 rowId;
-        QString gsmno;
-        QString text;
-    };
-
     // Stores what the spool holds; false when some of it still waits.
-    bool flushSpool(QList<Stored> *stored);
-    // Stores the listed messages of `account` in one transaction; nullopt when it failed.
-    std::optional<QList<Stored>> storeAll(const QList<InboundSpool::Entry> &entries, QString *error);
-    // Stores one message unless its id is known; rowId 0 when it was known.
-    bool storeOne(const InboundSpool::Entry &entry, Stored *stored, QString *error);
-    void answer(const QList<Stored> &messages, const std::optional<InboundAccount> &settings);
+    bool flushSpool();
+    // Stores the listed messages in one transaction.
+    bool storeAll(const QList<InboundSpool::Entry> &entries, QString *error);
+    // Stores one message and marks it for its answer, unless its id is known.
+    bool storeOne(const InboundSpool::Entry &entry, QString *error);
+    // Answers the marked messages, oldest first, within what is left of this round.
+    void answerWaiting(const std::optional<InboundAccount> &settings);
     void notice(const QString &text);
 
     const JobContext &m_context;
     QSqlDatabase m_db;
     InboundSpool m_spool;
+    int m_answersLeft;
+    bool m_gatewayDown = false;
+    QSet<QString> m_tried; // marks this round has seen: one try per round
+
 };

@@ -1,7 +1,5 @@
 #include "service/inboundspool.h"
 
-#include "core/platform/datafolder.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,11 +11,6 @@ constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 }
 
 InboundSpool::InboundSpool(QString path) : m_path(std::move(path)) {}
-
-QString InboundSpool::defaultPath()
-{
-    return DataFolder::filePath(QStringLiteral("pellora-inbound.spool"));
-}
 
 bool InboundSpool::exists() const
 {

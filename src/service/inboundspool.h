@@ -19,8 +19,7 @@ public:
         QDateTime received;
     };
 
-    explicit InboundSpool(QString path = defaultPath());
-    static QString defaultPath();
+    explicit InboundSpool(QString path);
     QString path() const { return m_path; }
 
     bool exists() const;

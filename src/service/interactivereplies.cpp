@@ -5,6 +5,7 @@
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
 #include "core/text/turkishtext.h"
+#include "service/servicefiles.h"
 #include "service/servicegateway.h"
 #include "service/servicehelpers.h"
 #include "service/servicejobs.h"
@@ -40,8 +41,8 @@ std::optional<double> numberOf(const QString &text)
 }
 } // namespace
 
-InteractiveReplies::InteractiveReplies(const JobContext &context, QSqlDatabase db, ServiceOptions options)
-    : m_context(context), m_db(std::move(db)), m_options(options)
+InteractiveReplies::InteractiveReplies(const JobContext &context, QSqlDatabase db)
+    : m_context(context), m_db(std::move(db)), m_options(ServiceOptions::read(context.files.options()))
 {
 }
 
@@ -61,15 +62,16 @@ const Placeholders::ContactFieldSchema *InteractiveReplies::schema()
     return m_schema ? &*m_schema : nullptr;
 }
 
-void InteractiveReplies::TekMesajGonder(const Received &message, const QString &fixedReply)
+InteractiveReplies::Outcome InteractiveReplies::TekMesajGonder(const Received &message, const QString &fixedReply)
 {
-    send(message, fixedReply);
+    return send(message, fixedReply);
 }
 
-void InteractiveReplies::PrmMesajGonder(const Received &message)
+InteractiveReplies::Outcome InteractiveReplies::PrmMesajGonder(const Received &message)
 {
     if (const auto reply = keywordReply(message))
-        send(message, *reply);
+        return send(message, *reply);
+    return Outcome::None;
 }
 
 // The TelDef column that a rule's s_field names: the column behind a custom-field
@@ -171,16 +173,17 @@ std::optional<QString> InteractiveReplies::keywordReply(const Received &message)
     return MesajHazirla(returnmsg, *fields, &card->first());
 }
 
-void InteractiveReplies::send(const Received &message, const QString &replyText)
+InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, const QString &replyText)
 {
     // A number of fewer than ten characters cannot be cut to a recipient.
     if (message.gsmno.size() < 10)
-        return;
+        return Outcome::None;
     const QString recipient = message.gsmno.right(10);
     if (trimBlanks(replyText).isEmpty())
-        return; // an empty text is no reply
+        return Outcome::None; // an empty text is no reply
     const QDateTime now = m_context.clock.now();
     const QDate today = now.date();
+    const QString mark = QString::number(message.rowId);
 
     ServiceJournal journal(m_db);
     QString error;
@@ -188,7 +191,7 @@ void InteractiveReplies::send(const Received &message, const QString &replyText)
     if (!sent) {
         notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: bugünkü cevaplar sayılamadı (%2).")
                    .arg(recipient, error));
-        return;
+        return Outcome::Later;
     }
     if (*sent >= m_options.repliesPerNumberPerDay) {
         const auto first = journal.addOncePerDay(ServiceJournal::ReplyBoundNotice, recipient, today, now);
@@ -198,7 +201,7 @@ void InteractiveReplies::send(const Received &message, const QString &replyText)
                                   "RepliesPerNumberPerDay).")
                        .arg(recipient)
                        .arg(*sent));
-        return;
+        return Outcome::None;
     }
 
     Pellora::Gateway &gateway = m_context.gateway();
@@ -209,26 +212,60 @@ void InteractiveReplies::send(const Received &message, const QString &replyText)
                    .arg(recipient)
                    .arg(replyText.size())
                    .arg(Pellora::Gateway::MaxTextLength));
-        return;
+        return Outcome::None;
     }
-    // Counted before it leaves: a reply that is lost on the way still counts.
-    if (!journal.add(ServiceJournal::Reply, recipient, today, QStringLiteral("posted"), now, &error)) {
-        gateway.clearsmsbasket();
-        notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: gönderim kaydı yazılamadı (%2).")
-                   .arg(recipient, error));
-        return;
+    // Counted before it leaves: a reply that is lost on the way still counts. The
+    // message is marked as being answered at the same time, so a run that ends
+    // during the request never answers it a second time.
+    qint64 countRow = 0;
+    {
+        Sql::Transaction tx(m_db);
+        bool recorded = tx.begin(&error)
+                        && journal.add(ServiceJournal::Reply, recipient, today, QStringLiteral("posted"), now, &error);
+        if (recorded)
+            countRow = Sql::lastInsertId(m_db);
+        recorded = recorded && journal.setState(ServiceJournal::ReplyDue, mark, QStringLiteral("posting"), &error)
+                   && tx.commit(&error);
+        if (!recorded) {
+            gateway.clearsmsbasket();
+            notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: gönderim kaydı yazılamadı (%2).")
+                       .arg(recipient, error));
+            return Outcome::Later;
+        }
     }
     const ServiceConfig &config = m_context.config;
     const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
     gateway.clearsmsbasket();
     const QString &reply = result.reply;
-    if (result.outcome != GatewayProtocol::SendOutcome::Taken) {
-        notice(reply == QLatin1String("-1")
-                   ? QStringLiteral("%1 numarasına otomatik cevap gönderilemedi: ağ geçidinden yanıt alınamadı.")
-                         .arg(recipient)
-                   : QStringLiteral("%1 numarasına otomatik cevap gönderilemedi: ağ geçidi yanıtı \"%2\".")
-                         .arg(recipient, reply.left(100)));
-        return;
+    switch (result.outcome) {
+    case GatewayProtocol::SendOutcome::NotTaken:
+        if (!result.delivered) {
+            // The request never left: it does not count, and the message waits for the next round.
+            Sql::Transaction tx(m_db);
+            if (tx.begin(&error)
+                && Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE id = ?"), {countRow}, &error)
+                && journal.setState(ServiceJournal::ReplyDue, mark, QStringLiteral("waiting"), &error)
+                && tx.commit(&error)) {
+                if (journal.addOncePerDay(ServiceJournal::ReplyDeferredNotice, QString(), today, now).value_or(false))
+                    notice(QStringLiteral("Otomatik cevaplar gönderilemedi: ağ geçidine ulaşılamadı. Cevap bekleyen "
+                                          "mesajlar, ağ geçidine ulaşıldığında cevaplanacak."));
+                return Outcome::GatewayDown;
+            }
+            notice(QStringLiteral("%1 numarasına otomatik cevap gönderilemedi: ağ geçidine ulaşılamadı ve cevap "
+                                  "sonraya bırakılamadı (%2).")
+                       .arg(recipient, error));
+            return Outcome::None;
+        }
+        notice(QStringLiteral("%1 numarasına otomatik cevap gönderilemedi: ağ geçidi yanıtı \"%2\".")
+                   .arg(recipient, reply.left(100)));
+        return Outcome::None;
+    case GatewayProtocol::SendOutcome::Unknown:
+        notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak ağ geçidinden yanıt alınamadı; cevap "
+                              "gitmiş olabilir ve tekrar gönderilmeyecek.")
+                   .arg(recipient));
+        return Outcome::None;
+    case GatewayProtocol::SendOutcome::Taken:
+        break;
     }
 
     const QString stored = LineBreaksToBlanks(replyText);
@@ -236,7 +273,8 @@ void InteractiveReplies::send(const Received &message, const QString &replyText)
     if (!tx.begin(&error) || !WriteSentLog(m_db, reply, SendType, stored, now, &error)
         || !Sql::exec(m_db, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"),
                       {message.rowId, stored}, &error)
-        || !tx.commit(&error)) {
+        || !journal.remove(ServiceJournal::ReplyDue, mark, &error) || !tx.commit(&error)) {
         notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak kaydedilemedi (%2).").arg(recipient, error));
     }
+    return Outcome::Answered;
 }

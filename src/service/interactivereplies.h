@@ -20,10 +20,23 @@ class JobContext;
 // A reply counts against RepliesPerNumberPerDay (pellora.ini) from the moment
 // it is posted, so two automatic responders cannot answer each other for ever;
 // past the bound, messages stay stored without an answer and one notice per
-// number and day says so.
+// number and day says so. A request that never left (the gateway could not be
+// reached) does not count.
+//
+// The stored row's reply-due mark (ServiceJournal::ReplyDue) follows the reply:
+// "posting" while it is on the way, removed in the transaction that records a
+// reply the gateway took, "waiting" again when the request never left.
 class InteractiveReplies
 {
 public:
+    // What became of a message's answer.
+    enum class Outcome {
+        Answered,    // the gateway took the reply
+        None,        // no reply is due, or it can never go (refused, too long, bound reached, fate unknown)
+        Later,       // nothing went out, but it may still: the message keeps waiting
+        GatewayDown, // nothing went out: the gateway could not be reached; the message keeps waiting
+    };
+
     struct Received {
         qint64 rowId = 0; // the int_msgbox row the poll stored for the message
         QString gsmno;    // as the service gave it
@@ -32,18 +45,18 @@ public:
 
     static inline const QString SendType = QStringLiteral("Interaktif SMS");
 
-    InteractiveReplies(const JobContext &context, QSqlDatabase db, ServiceOptions options = ServiceOptions::read());
+    InteractiveReplies(const JobContext &context, QSqlDatabase db);
 
     // Answers with `fixedReply` as it stands (placeholders are not expanded).
-    void TekMesajGonder(const Received &message, const QString &fixedReply);
+    Outcome TekMesajGonder(const Received &message, const QString &fixedReply);
     // Answers by the rule of the message's first word (or the "noprm" rule).
-    void PrmMesajGonder(const Received &message);
+    Outcome PrmMesajGonder(const Received &message);
 
     // The keyword rule's reply for a message; nullopt when it gets none.
     std::optional<QString> keywordReply(const Received &message);
 
 private:
-    void send(const Received &message, const QString &replyText);
+    Outcome send(const Received &message, const QString &replyText);
     std::optional<QString> searchColumn(const QString &field);
     const Placeholders::ContactFieldSchema *schema();
     void notice(const QString &text);

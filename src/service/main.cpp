@@ -1,9 +1,11 @@
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
 #include "core/platform/clock.h"
+#include "core/platform/datafolder.h"
 #include "service/notices.h"
 #include "service/pellorastartup.h"
 #include "service/pelloraservice.h"
+#include "service/servicefiles.h"
 #include "service/servicejobs.h"
 #include "service/terminationwatch.h"
 
@@ -48,11 +50,14 @@ int main(int argc, char **argv)
     // Watched from the start, so a signal that comes during start-up is not lost.
     TerminationWatch termination;
 
-    Notices notices(*clock);
-    const auto lock = PelloraLock::make();
+    // The data folder is found once; everything after is handed its files.
+    const ServiceFiles files{DataFolder::path()};
+    Db::setDatabasePath(files.database());
+    Notices notices(*clock, files.noticesLog());
+    const auto lock = PelloraLock::make(files.dataFolder);
     QString error;
     const auto outcome = PelloraStartup::run(app.arguments().mid(1), *lock,
-                                             QCoreApplication::applicationFilePath(), &error);
+                                             QCoreApplication::applicationFilePath(), files.dataFolder, &error);
     switch (outcome) {
     case PelloraStartup::Outcome::StopRequested:
     case PelloraStartup::Outcome::AlreadyRunning:
@@ -74,7 +79,7 @@ int main(int argc, char **argv)
     int exitCode = 0;
     {
         ServiceJobs jobs;
-        PelloraService service(*clock, jobs, notices, ProviderSettings::fromEnvironment(),
+        PelloraService service(*clock, jobs, notices, ProviderSettings::fromEnvironment(), files,
                                PelloraService::Intervals::spedUp(speedup));
         QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
         QObject::connect(&termination, &TerminationWatch::requested, &service, &PelloraService::requestEnd);

@@ -1,7 +1,6 @@
 #include "service/notices.h"
 
 #include "core/platform/clock.h"
-#include "core/platform/datafolder.h"
 #include "core/text/sharedprocs.h"
 
 #include <QFile>
@@ -9,11 +8,6 @@
 
 Notices::Notices(const Clock &clock, QString logPath) : m_clock(clock), m_logPath(std::move(logPath))
 {
-}
-
-QString Notices::defaultPath()
-{
-    return DataFolder::filePath(QStringLiteral("notices.log"));
 }
 
 QString Notices::line(const QDateTime &moment, const QString &title, const QString &text)

@@ -8,15 +8,14 @@
 class Clock;
 
 // The service's message boxes. A program without a window cannot show one, so each
-// box becomes one line in notices.log in the data folder (where Textoria and the user
-// can read it) and on stderr, and is answered at once as if its first button was
+// box becomes one line in `logPath` (notices.log in the data folder, where Textoria and
+// the user can read it) and on stderr, and is answered at once as if its first button was
 // pressed. Dialogs for files and folders, and input boxes, are cancelled.
 class Notices : public Prompt
 {
 public:
-    explicit Notices(const Clock &clock, QString logPath = defaultPath());
+    Notices(const Clock &clock, QString logPath);
 
-    static QString defaultPath();
     QString logPath() const { return m_logPath; }
 
     Answer message(const QString &text, const QString &title, Icon icon, Buttons buttons) override;

@@ -1,6 +1,5 @@
 #include "service/pelloraservice.h"
 
-#include "core/platform/datafolder.h"
 #include "core/db/pellorastatus.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
@@ -22,9 +21,9 @@ ServiceIntervals ServiceIntervals::spedUp(int factor)
 }
 
 PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt, ProviderSettings settings,
-                               Intervals intervals, QObject *parent)
+                               ServiceFiles files, Intervals intervals, QObject *parent)
     : QObject(parent), m_clock(clock), m_jobs(jobs), m_prompt(prompt), m_settings(std::move(settings)),
-      m_secrets(DataFolder::path()), m_scheduler(clock)
+      m_files(std::move(files)), m_secrets(m_files.dataFolder), m_scheduler(clock)
 {
     // Added in timer order: when several come due together, the stop watch goes first.
     m_scheduler.add(QStringLiteral("Timer1"), intervals.stopWatch, [this] { return stopWatch(); });
@@ -71,7 +70,7 @@ bool PelloraService::runJob(TimerSlot slot)
 
     const JobContext context(
         m_config, [this]() -> Pellora::Gateway & { return gateway(); }, m_clock, m_prompt, m_secrets, m_settings,
-        [this] { end(); });
+        m_files, [this] { end(); });
     switch (slot) {
     case Timer2:
         m_jobs.OtoMesaj(context);

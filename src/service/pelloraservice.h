@@ -5,6 +5,7 @@
 #include "core/text/bufferpool.h"
 #include "core/platform/secretstore.h"
 #include "service/serviceconfig.h"
+#include "service/servicefiles.h"
 
 #include <QObject>
 
@@ -44,9 +45,10 @@ public:
 
     using Intervals = ServiceIntervals;
 
-    // The timers count from here on; start() lets them fire on their own.
-    PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt,
-                   ProviderSettings settings, Intervals intervals = {}, QObject *parent = nullptr);
+    // The timers count from here on; start() lets them fire on their own. `files`
+    // name the data folder the program resolved at start.
+    PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt, ProviderSettings settings,
+                   ServiceFiles files, Intervals intervals = {}, QObject *parent = nullptr);
     ~PelloraService() override;
 
     void start();
@@ -73,6 +75,7 @@ private:
     ServiceJobs &m_jobs;
     Prompt &m_prompt;
     ProviderSettings m_settings;
+    ServiceFiles m_files;
     BufferPool m_buffers; // the request buffer pool of this run
     SecretStore m_secrets;
     ServiceConfig m_config;

@@ -1,6 +1,5 @@
 #include "service/pellorastartup.h"
 
-#include "core/platform/datafolder.h"
 #include "service/modreg.h"
 #include "core/db/pellorastatus.h"
 
@@ -13,7 +12,8 @@ bool isUninstall(const QStringList &arguments)
     return arguments.join(QLatin1Char(' ')).contains(QLatin1String("/Uninstall"), Qt::CaseSensitive);
 }
 
-Outcome run(const QStringList &arguments, QLockFile &lock, const QString &programPath, QString *error)
+Outcome run(const QStringList &arguments, QLockFile &lock, const QString &programPath, const QString &dataFolder,
+            QString *error)
 {
     // A stop request needs no lock: the running copy holds it and sees the row.
     if (isUninstall(arguments))
@@ -32,7 +32,7 @@ Outcome run(const QStringList &arguments, QLockFile &lock, const QString &progra
         lock.unlock();
         return Outcome::Failed;
     }
-    RegisterAtLogon(programPath, LogonDataFolder(programPath, DataFolder::path()));
+    RegisterAtLogon(programPath, LogonDataFolder(programPath, dataFolder));
     return Outcome::Running;
 }
 

@@ -20,8 +20,10 @@ enum class Outcome {
 bool isUninstall(const QStringList &arguments);
 
 // `arguments` without the program's own name; `lock` is the single-instance lock,
-// held on return when the outcome is Running; `programPath` goes into the log-on entry.
+// held on return when the outcome is Running; `programPath` and `dataFolder` (the
+// folder the program resolved at start) go into the log-on entry.
 // On Failed and LockFailed, `error` says what went wrong.
-Outcome run(const QStringList &arguments, QLockFile &lock, const QString &programPath, QString *error = nullptr);
+Outcome run(const QStringList &arguments, QLockFile &lock, const QString &programPath, const QString &dataFolder,
+            QString *error = nullptr);
 
 } // namespace PelloraStartup

@@ -8,6 +8,7 @@ class Clock;
 class Prompt;
 class SecretStore;
 struct ProviderSettings;
+struct ServiceFiles;
 
 namespace Pellora {
 class Gateway;
@@ -15,15 +16,15 @@ class Gateway;
 
 // What the shell hands a job: the configuration just read, the one gateway object
 // of the run (made on first use), the clock every "now" comes from, where the job's
-// message boxes go, the secrets and provider addresses of the run, and the way to
-// end the program after such a box.
+// message boxes go, the secrets, provider addresses and data-folder files of the run,
+// and the way to end the program after such a box.
 class JobContext
 {
 public:
     JobContext(const ServiceConfig &config, std::function<Pellora::Gateway &()> gateway, const Clock &clock,
-               Prompt &prompt, SecretStore &secrets, const ProviderSettings &provider,
+               Prompt &prompt, SecretStore &secrets, const ProviderSettings &provider, const ServiceFiles &files,
                std::function<void()> endProgram)
-        : config(config), clock(clock), prompt(prompt), secrets(secrets), provider(provider),
+        : config(config), clock(clock), prompt(prompt), secrets(secrets), provider(provider), files(files),
           m_gateway(std::move(gateway)), m_endProgram(std::move(endProgram))
     {
     }
@@ -33,6 +34,7 @@ public:
     Prompt &prompt;
     SecretStore &secrets;
     const ProviderSettings &provider;
+    const ServiceFiles &files;
 
     Pellora::Gateway &gateway() const { return m_gateway(); }
     // Ends the service once the job has returned (its message box was closed).

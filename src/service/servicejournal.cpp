@@ -56,6 +56,17 @@ bool ServiceJournal::add(const QString &kind, const QString &ref, const QDate &d
                      {kind, ref, dayText(day), state, DateTimeText(moment)}, error);
 }
 
+bool ServiceJournal::setState(const QString &kind, const QString &ref, const QString &state, QString *error)
+{
+    return Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE kind = ? AND ref = ?"),
+                     {state, kind, ref}, error);
+}
+
+bool ServiceJournal::remove(const QString &kind, const QString &ref, QString *error)
+{
+    return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref = ?"), {kind, ref}, error);
+}
+
 std::optional<bool> ServiceJournal::addOncePerDay(const QString &kind, const QString &ref, const QDate &day,
                                                   const QDateTime &moment, QString *error)
 {

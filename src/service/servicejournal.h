@@ -16,6 +16,11 @@ class ServiceJournal
 public:
     // Kinds of rows.
     static inline const QString InboundMessage = QStringLiteral("inbound");    // ref: account and service id
+    // A stored message that awaits its answer (ref: the int_msgbox row id). State
+    // "waiting" until its answer is decided; "posting" while its reply is on the way,
+    // so a run that ends there leaves a reply whose fate nobody knows.
+    static inline const QString ReplyDue = QStringLiteral("reply-due");
+    static inline const QString ReplyDeferredNotice = QStringLiteral("reply-deferred"); // ref: empty
     static inline const QString Reply = QStringLiteral("reply");               // ref: recipient number
     static inline const QString ReplyBoundNotice = QStringLiteral("reply-bound"); // ref: recipient number
     static inline const QString Greeting = QStringLiteral("greeting");        // ref: pass and contact id
@@ -34,6 +39,10 @@ public:
     std::optional<int> count(const QString &kind, const QString &ref, const QDate &day, QString *error = nullptr) const;
     bool add(const QString &kind, const QString &ref, const QDate &day, const QString &state, const QDateTime &moment,
              QString *error = nullptr);
+    // Sets the state of the rows of `kind` about `ref` (none: nothing changes).
+    bool setState(const QString &kind, const QString &ref, const QString &state, QString *error = nullptr);
+    // Removes the rows of `kind` about `ref`.
+    bool remove(const QString &kind, const QString &ref, QString *error = nullptr);
     // Adds the row unless one of `kind` about `ref` exists for `day`: true when it added it.
     std::optional<bool> addOncePerDay(const QString &kind, const QString &ref, const QDate &day,
                                       const QDateTime &moment, QString *error = nullptr);

@@ -1,13 +1,6 @@
 #include "service/serviceoptions.h"
 
-#include "core/platform/datafolder.h"
-
 #include <QSettings>
-
-QString ServiceOptions::defaultPath()
-{
-    return DataFolder::filePath(QStringLiteral("pellora.ini"));
-}
 
 ServiceOptions ServiceOptions::read(const QString &path)
 {

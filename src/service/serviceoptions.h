@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Pellora's own settings that no screen edits: pellora.ini in the data folder,
-// read afresh by every job that needs them. A missing file or key, or a value
+// Pellora's own settings that no screen edits: pellora.ini in the data folder
+// (ServiceFiles::options), read afresh by every job that needs them. A missing file or key, or a value
 // that is no whole number of the allowed range, gives the default.
 //
 //   [General]
@@ -13,6 +13,5 @@ struct ServiceOptions {
 
     int repliesPerNumberPerDay = DefaultRepliesPerNumberPerDay;
 
-    static QString defaultPath();
-    static ServiceOptions read(const QString &path = defaultPath());
+    static ServiceOptions read(const QString &path);
 };

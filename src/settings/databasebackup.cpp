@@ -200,7 +200,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         return error;
     }
     Db::CloseDatabase();
-    const auto lock = PelloraLock::make();
+    const auto lock = PelloraLock::make(QFileInfo(live).absolutePath()); // beside the data file
     auto fail = [&](const QString &why) {
         lock->unlock();
         QFile::remove(staged);

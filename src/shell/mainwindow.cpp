@@ -70,6 +70,7 @@ frmMain::frmMain(AppContext &ctx, const PageRegistry &registry, QWidget *parent)
 
     m_nav = new zib_left_btn_palet(m_ownCtx, this);
     m_nav->move(4, 32);
+    m_nav->followHost(m_host);
     m_nav->setSearchWindowCloser([this] {
         if (m_ownCtx.search)
             m_ownCtx.search->close();

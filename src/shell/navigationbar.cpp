@@ -5,6 +5,7 @@
 #include "ui/pagestates.h"
 #include "ui/placeholdermenu.h"
 #include "controls/pointer.h"
+#include "shell/subform.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -30,6 +31,16 @@ constexpr Entry entries[] = {
     {"Online Servisler", "frmBrowser", 2700},
     {"MMS\nİşlemleri", "frmKayMMS", 3240},
     {"Program Ayarları", "frmAyarlar", 3765},
+};
+
+// Pages without a button of their own, by the button whose pages lead to them.
+struct AreaPage {
+    const char *page;
+    int button;
+};
+constexpr AreaPage areaPages[] = {
+    {"frmKaySMS", 1},  {"frmGrupSMS", 1},  {"frmDosyaSMS", 1}, {"frmExtSMS", 1}, {"frmSMSfinal", 1},
+    {"frmGrupMMS", 6}, {"frmDosyaMMS", 6}, {"frmMMSFinal", 6}, {"frmMMSREport", 6},
 };
 } // namespace
 
@@ -196,6 +207,36 @@ QString zib_left_btn_palet::pageName(int index)
     return QString::fromLatin1(entries[index].page);
 }
 
+int zib_left_btn_palet::buttonForPage(const QString &pageName)
+{
+    if (pageName.isEmpty())
+        return -1;
+    for (int i = 0; i < int(std::size(entries)); ++i) {
+        if (pageName == QLatin1String(entries[i].page))
+            return i;
+    }
+    for (const AreaPage &a : areaPages) {
+        if (pageName == QLatin1String(a.page))
+            return a.button;
+    }
+    return -1;
+}
+
+void zib_left_btn_palet::followHost(SubForm *host)
+{
+    if (!host)
+        return;
+    connect(host, &SubForm::shownPageChanged, this, &zib_left_btn_palet::showPage);
+    const Page *shown = host->attachedPage();
+    showPage(shown && !host->isEmpty() ? shown->pageName() : QString());
+}
+
+void zib_left_btn_palet::showPage(const QString &pageName)
+{
+    m_selected = buttonForPage(pageName);
+    SetSelectedBtn();
+}
+
 void zib_left_btn_palet::attachStartPage()
 {
     if (!m_ctx.navigator)
@@ -215,8 +256,7 @@ void zib_left_btn_palet::OnNavButtonClick(int index)
     if (m_closeSearch)
         m_closeSearch();
     frmPop::closeMenu();
-    m_selected = index;
-    SetSelectedBtn();
+    // The host being followed lights the button as the page comes up.
     m_ctx.navigator->DetachForm();
     if (index == StartIndex)
         m_ctx.pages->frmBrowser.StrUrl.clear();

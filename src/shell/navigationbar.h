@@ -6,6 +6,7 @@
 
 class HoverWatch;
 class QLabel;
+class SubForm;
 struct AppContext;
 
 // One picture button of the navigation bar: 70 x 40 pixels, three looks
@@ -56,7 +57,12 @@ private:
 
 // The column of eight page buttons at the left of the main window. Creating it
 // selects "Online Servisler" and shows the online-services page; a click closes
-// the search window and the placeholder menu, marks the button and shows its page.
+// the search window and the placeholder menu and shows the button's page.
+//
+// The lit button always belongs to the page the host shows: once the bar follows
+// a page host, every switch (a click here, or a page moving on by itself through
+// the navigator) lights the button of the page now shown, and none while the host
+// is empty or shows a page that no button leads to.
 class zib_left_btn_palet : public QWidget
 {
     Q_OBJECT
@@ -68,6 +74,13 @@ public:
     // The page each button leads to, by index.
     static QString pageName(int index);
 
+    // The button whose page area `pageName` belongs to: its own page or a page
+    // reached from it (the recipient pages and result screens of "SMS Gönder" and
+    // "MMS İşlemleri"); -1 for any other name.
+    static int buttonForPage(const QString &pageName);
+
+    // Lights the button of whatever page `host` shows, now and after every switch.
+    void followHost(SubForm *host);
     // Attaches the start page (the bar's creation steps 3 and 4); the main window
     // calls it once its page host exists.
     void attachStartPage();
@@ -83,8 +96,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showPage(const QString &pageName);
+
     AppContext &m_ctx;
     QList<zib_mp_button *> m_buttons;
-    int m_selected = StartIndex;
+    int m_selected = StartIndex; // -1: no button lit
     std::function<void()> m_closeSearch;
 };

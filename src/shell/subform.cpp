@@ -93,6 +93,8 @@ std::optional<MSubclass::SubclassError> SubForm::AttachForm(Page *frm, int Attac
     ReadChildSize();
     PlaceChild();
     emit AfterAttach(frm->pageName(), m_pageSize.width() * 15, m_pageSize.height() * 15);
+    if (m_subForm == frm)
+        emit shownPageChanged(frm->pageName());
     // Last: the activation may itself switch to another page.
     if (m_subForm == frm)
         frm->activate();
@@ -114,6 +116,7 @@ void SubForm::unloadPage(bool keepPage)
     m_pageSize = QSize();
     m_attached = false;
     m_subForm = nullptr;
+    emit shownPageChanged(QString());
     if (page) {
         page->close();
         page->unload();

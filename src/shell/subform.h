@@ -59,6 +59,10 @@ signals:
     void AfterAttach(const QString &FormName, int FormWidth, int FormHeight);
     void GetAttachedWindowStyle(Qt::WindowFlags *NewStyle);
     void PropertyChange(const QString &PropertyName, bool newValue);
+    // The shown page changed: its name once a page is taken in, the empty text
+    // once the host is empty. Raised before the new page's activation, which may
+    // itself switch on (then it is raised again for the page after it).
+    void shownPageChanged(const QString &pageName);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -31,6 +31,8 @@ frmExtSMS::frmExtSMS(AppContext &ctx, QWidget *parent) : Page(Name, QSize(593, 4
     m_ui.DataGrid1->setModel(m_savedModel);
     m_recordsModel = new RecordSetModel(this);
     m_recordsModel->setRecordSet(&m_records);
+    // The rows read as the messages will: numbers in plain decimals, never 1e+10.
+    m_recordsModel->setDisplayText(&OutsideDb::valueText);
     m_ui.DataGrid2->setModel(m_recordsModel);
 
     m_ui.Combo4->setCurrentIndex(-1);

@@ -33,6 +33,18 @@ void setColumns(QTableView *grid, std::initializer_list<std::pair<int, int>> wid
             grid->setColumnHidden(c, true);
     }
 }
+
+// Widens a column to what its header and its values need at the grid's font;
+// the width it has is the least it keeps.
+void widenToContents(QTableView *grid, int column)
+{
+    if (!grid || !grid->model() || column >= grid->model()->columnCount())
+        return;
+    const int least = grid->columnWidth(column);
+    grid->resizeColumnToContents(column);
+    if (grid->columnWidth(column) < least)
+        grid->setColumnWidth(column, least);
+}
 } // namespace
 
 frmSorgu::frmSorgu(AppContext &ctx, QWidget *parent)
@@ -72,6 +84,8 @@ void frmSorgu::grid1ayar(QTableView *grid)
 void frmSorgu::Grid2Ayar(QTableView *grid)
 {
     setColumns(grid, {{1, 80}, {2, 100}, {3, 100}}, true); // 1200, 1500, 1500 twips
+    // 1200 twips cut a ten-digit number and the "GsmNo" header at our font.
+    widenToContents(grid, 1);
 }
 
 void frmSorgu::memberGridLayout(QTableView *grid)

@@ -229,7 +229,7 @@ void TestInteractiveRoundTrip::keywordRuleAnswersThroughPellora()
     QVERIFY(finished.wait(15000));
     QCOMPARE(m_pellora->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_pellora->exitCode(), 0);
-    QVERIFY(PelloraLock::make()->tryLock(0));
+    QVERIFY(PelloraLock::make(f.db->folder())->tryLock(0));
 }
 
 QTEST_MAIN(TestInteractiveRoundTrip)

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 
 using Kind = OutsideConnection::Kind;
 using Type = OutsideCondition::Type;
@@ -178,6 +179,21 @@ void TestOutsideDb::valueText_data()
     QTest::newRow("wholeDouble") << QVariant(5440000000.0) << "5440000000";
     QTest::newRow("smallDouble") << QVariant(1e-7) << "0.0000001";
     QTest::newRow("fraction") << QVariant(12.5) << "12.5";
+    QTest::newRow("phoneAsDouble") << QVariant(5321234567.0) << "5321234567";
+    QTest::newRow("tenBillion") << QVariant(1e10) << "10000000000";
+    QTest::newRow("beyondInt64") << QVariant(1e20) << "100000000000000000000";
+    QTest::newRow("negativeWhole") << QVariant(-3e9) << "-3000000000";
+    QTest::newRow("negativeFraction") << QVariant(-12.75) << "-12.75";
+    QTest::newRow("tenth") << QVariant(0.1) << "0.1";
+    QTest::newRow("tiny") << QVariant(1.5e-10) << "0.00000000015";
+    QTest::newRow("largeWithFraction") << QVariant(123456789.125) << "123456789.125";
+    QTest::newRow("negativeZero") << QVariant(-0.0) << "0";
+    QTest::newRow("floatTenth") << QVariant(0.1f) << "0.1";
+    QTest::newRow("floatLarge") << QVariant(1e10f) << "10000000000";
+    QTest::newRow("notANumber") << QVariant(std::numeric_limits<double>::quiet_NaN()) << "NaN";
+    QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << "Infinity";
+    QTest::newRow("minusInfinity") << QVariant(-std::numeric_limits<double>::infinity()) << "-Infinity";
+    QTest::newRow("int") << QVariant(-42) << "-42";
     QTest::newRow("text") << QVariant(QStringLiteral(" O'Brien ")) << " O'Brien ";
 }
 

@@ -4,6 +4,7 @@
 #include "controls/zib_link_button.h"
 #include "core/db/sqlutil.h"
 #include "support/contactseed.h"
+#include "support/gridfit.h"
 #include "mms/frmgrupmms.h"
 #include "mms/frmkaymms.h"
 #include "mms/frmmmsfinal.h"
@@ -119,6 +120,9 @@ void TestMmsRecipients::contactsFill()
     contact(rig, QStringLiteral("05321112233"), QStringLiteral("Deniz")); // as stored: a leading zero
     rig.nav.AttachForm(frmKayMMS::Name);
     auto *page = rig.page<frmKayMMS>();
+    // The records list is the SMS page's: its number column shows a whole number and header.
+    QVERIFY(cellShows(page->form().DataGrid1, 1, QStringLiteral("5321234567")));
+    QVERIFY(headerShows(page->form().DataGrid1, 1, QStringLiteral("GsmNo")));
     MmsRig::press(page, "TavXpButton6"); // "Tümünü Ekle"
     page->form().Text1->setText(QStringLiteral("Yeni ürünler"));
     MmsRig::press(page, "TavXpButton3");

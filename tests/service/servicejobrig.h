@@ -2,7 +2,8 @@
 
 // What a test of one of Pellora's jobs needs: a fresh data.mdb, the simulated
 // provider on loopback, a fake clock, scripted notices, file secrets, the
-// configuration of a logged-in account and the run's gateway object.
+// configuration of a logged-in account, the data folder's files and the run's
+// gateway object; and the runs that the jobs' tests share.
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -12,13 +13,18 @@
 #include "core/text/bufferpool.h"
 #include "core/text/sharedprocs.h"
 #include "provider-sim/providersimulator.h"
+#include "service/servicefiles.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
+#include "support/simulatedprovider.h"
 #include "support/testdatabase.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 struct SentSms {
@@ -37,20 +43,21 @@ public:
     static inline const QString GatewayUser = QStringLiteral("ali");
     static inline const QString GatewayCompany = QStringLiteral("K7");
     static inline const QString GatewayPassword = QStringLiteral("gizli");
+    static inline const QString InboundUser = QStringLiteral("gelen");
+    static inline const QString InboundPassword = QStringLiteral("gelen123");
 
     ServiceJobRig()
         : clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0))),
           secrets(db.folder(), SecretStore::Backend::File),
-          config{GatewayUser, GatewayPassword, GatewayCompany}
+          config{GatewayUser, GatewayPassword, GatewayCompany}, files{db.folder()}
     {
         sim.clearState();
         ok = db.isValid() && sim.start(0);
-        provider = ProviderSettings::forBaseUrl(sim.baseUrl());
-        provider.timeoutMs = 3000;
+        provider = SimulatedProvider::settings(sim, 3000);
         sim.setGatewayAccount({GatewayUser + QLatin1Char('-') + GatewayCompany, GatewayPassword, 100000, {QString()}, false});
         gateway = std::make_unique<Pellora::Gateway>(provider, buffers);
         context = std::make_unique<JobContext>(
-            config, [this]() -> Pellora::Gateway & { return *gateway; }, clock, prompt, secrets, provider,
+            config, [this]() -> Pellora::Gateway & { return *gateway; }, clock, prompt, secrets, provider, files,
             [this] { ++endRequests; });
     }
 
@@ -68,6 +75,84 @@ public:
         }
         return out;
     }
+    // The inbound account: known to the simulator, its password in the secret store.
+    bool useInboundAccount()
+    {
+        sim.setInboundAccount(InboundUser, InboundPassword);
+        return secrets.write(SecretStore::inboundKey(), InboundPassword);
+    }
+    // The one int_Settings row: service status, reply mode and fixed reply.
+    static void setInboundSettings(const QString &status, const QString &dgType, const QString &fixedReply)
+    {
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO int_Settings VALUES (?, ?, '', ?, ?)"),
+                          {status, InboundUser, dgType, fixedReply}));
+    }
+
+    // The gateway's answers that a sending job must survive, with what three runs
+    // leave: how many requests, sent-log rows, whether the job counts what it sent
+    // as sent (so it never sends it again), and how many notices.
+    static void gatewayOutcomes_data()
+    {
+        QTest::addColumn<QString>("kind"); // a gateway switch for every run, or "refused"
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("requests"); // over three runs
+        QTest::addColumn<int>("logRows");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<int>("notices");
+
+        QTest::newRow("taken") << "reply" << "ID 4711" << 200 << 1 << 1 << true << 0;
+        QTest::newRow("refusedCode") << "reply" << "01" << 200 << 3 << 0 << false << 0;
+        QTest::newRow("html500") << "html500" << "" << 500 << 3 << 0 << false << 0;
+        QTest::newRow("connectionRefused") << "refused" << "" << 0 << 0 << 0 << false << 0;
+        QTest::newRow("noAnswerInTime") << "delay" << "1500" << 200 << 1 << 0 << true << 1;
+        QTest::newRow("dropped") << "drop" << "" << 200 << 1 << 0 << true << 1;
+    }
+    // Three runs of `job`, `stepSecs` apart, against a gateway that answers every
+    // request as the row of gatewayOutcomes_data says (with a short timeout); then
+    // the requests, sent-log rows and notices that row expects.
+    void runAgainstGatewayOutcome(int stepSecs, const std::function<void()> &job)
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, param);
+        QFETCH(int, status);
+        QFETCH(int, requests);
+        QFETCH(int, logRows);
+        QFETCH(int, notices);
+        provider.timeoutMs = 500;
+        gateway = std::make_unique<Pellora::Gateway>(provider, buffers);
+        if (kind == QLatin1String("refused"))
+            sim.stopListening();
+        for (int tick = 0; tick < 3; ++tick) {
+            sim.clearSwitches();
+            if (kind != QLatin1String("refused"))
+                sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, status, 1});
+            job();
+            clock.advanceSecs(stepSecs);
+        }
+        QCOMPARE(this->requests(QStringLiteral("gateway")), requests);
+        QCOMPARE(this->rows(QStringLiteral("SELECT count(*) FROM GidenMesaj")).first().first().toInt(), logRows);
+        QCOMPARE(prompt.shown.size(), notices);
+        QCOMPARE(endRequests, 0);
+    }
+
+    // A run of `job` whose gateway request is taken while the data file turns
+    // read-only: the job must say it cannot record what it sent (the box that ends
+    // the program) and ask to end. The file is writable again afterwards.
+    void runWithFileReadOnlyAfterThePost(const std::function<void()> &job)
+    {
+        sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
+        QTimer::singleShot(100, [] { QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1"))); });
+        job();
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
+        QCOMPARE(sentSms().size(), 1);
+        QCOMPARE(endRequests, 1);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown.first().title, QStringLiteral("Textoria - Uyarı"));
+        QVERIFY(prompt.shown.first().text.startsWith(QStringLiteral("Dikkat !\r\nMesajlarınız Gönderiliyor")));
+    }
+
     int requests(const QString &service) const
     {
         int n = 0;
@@ -86,6 +171,7 @@ public:
     ScriptedPrompt prompt;
     SecretStore secrets;
     ServiceConfig config;
+    ServiceFiles files;
     ProviderSettings provider;
     BufferPool buffers;
     std::unique_ptr<Pellora::Gateway> gateway;

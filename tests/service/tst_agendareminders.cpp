@@ -160,66 +160,28 @@ void TestAgendaReminders::entryDueDuringThePostWaits()
 
 void TestAgendaReminders::outcomes_data()
 {
-    QTest::addColumn<QString>("kind"); // a gateway switch for every run, or "refused"
-    QTest::addColumn<QString>("param");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<int>("requests"); // over three runs
-    QTest::addColumn<int>("logRows");
-    QTest::addColumn<QString>("entries");
-    QTest::addColumn<int>("notices");
-
-    QTest::newRow("taken") << "reply" << "ID 4711" << 200 << 1 << 1 << "1" << 0;
-    QTest::newRow("refusedCode") << "reply" << "01" << 200 << 3 << 0 << "0" << 0;
-    QTest::newRow("html500") << "html500" << "" << 500 << 3 << 0 << "0" << 0;
-    QTest::newRow("connectionRefused") << "refused" << "" << 0 << 0 << 0 << "0" << 0;
-    QTest::newRow("noAnswerInTime") << "delay" << "1500" << 200 << 1 << 0 << "1" << 1;
-    QTest::newRow("dropped") << "drop" << "" << 200 << 1 << 0 << "1" << 1;
+    ServiceJobRig::gatewayOutcomes_data();
 }
 
 void TestAgendaReminders::outcomes()
 {
-    QFETCH(QString, kind);
-    QFETCH(QString, param);
-    QFETCH(int, status);
-    QFETCH(int, requests);
-    QFETCH(int, logRows);
-    QFETCH(QString, entries);
-    QFETCH(int, notices);
-    m_rig->provider.timeoutMs = 500;
-    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
+    QFETCH(bool, recorded);
     add(m_rig->clock.now().addSecs(-60), QStringLiteral("5321234567"), QStringLiteral("bir"));
     add(m_rig->clock.now().addSecs(-60), QStringLiteral("5339876543"), QStringLiteral("iki"));
-    if (kind == QLatin1String("refused"))
-        m_rig->sim.stopListening();
-    for (int tick = 0; tick < 3; ++tick) {
-        m_rig->sim.clearSwitches();
-        if (kind != QLatin1String("refused"))
-            m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, status, 1});
-        run();
-        m_rig->clock.advanceSecs(30);
-    }
-    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), requests);
-    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM GidenMesaj")).first().first().toInt(), logRows);
+    m_rig->runAgainstGatewayOutcome(30, [this] { run(); });
+    const QString entries = recorded ? QStringLiteral("1") : QStringLiteral("0");
     QCOMPARE(statuses(), QStringList({entries, entries}));
-    QCOMPARE(m_rig->prompt.shown.size(), notices);
-    QCOMPARE(m_rig->endRequests, 0);
 }
 
 void TestAgendaReminders::fileReadOnlyAfterThePost()
 {
     add(m_rig->clock.now().addSecs(-60), QStringLiteral("5321234567"), QStringLiteral("bir"));
-    m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
-    QTimer::singleShot(100, [] { QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1"))); });
-    run();
-    QCOMPARE(m_rig->sentSms().size(), 1);
-    QCOMPARE(m_rig->endRequests, 1);
-    QCOMPARE(m_rig->prompt.shown.size(), 1);
-    QCOMPARE(m_rig->prompt.shown.first().title, QStringLiteral("Textoria - Uyarı"));
-    QVERIFY(m_rig->prompt.shown.first().text.startsWith(QStringLiteral("Dikkat !\r\nMesajlarınız Gönderiliyor")));
+    m_rig->runWithFileReadOnlyAfterThePost([this] { run(); });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(statuses(), QStringList{"0"});
 
     // The program starts again on a writable file: the entry is not sent twice.
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
     m_rig->clock.advanceSecs(30);
     run();
     QCOMPARE(m_rig->sentSms().size(), 1);

@@ -4,7 +4,6 @@
 #include "service/servicehelpers.h"
 
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -266,50 +265,17 @@ void TestAutomaticMessages::emptyAndOverlongTextsAreNotSent()
 
 void TestAutomaticMessages::outcomes_data()
 {
-    QTest::addColumn<QString>("kind"); // a gateway switch for every tick, or "refused"
-    QTest::addColumn<QString>("param");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<int>("requests"); // over three ticks
-    QTest::addColumn<int>("logRows");
-    QTest::addColumn<bool>("recorded");
-    QTest::addColumn<int>("notices");
-
-    QTest::newRow("taken") << "reply" << "ID 4711" << 200 << 1 << 1 << true << 0;
-    QTest::newRow("refusedCode") << "reply" << "01" << 200 << 3 << 0 << false << 0;
-    QTest::newRow("html500") << "html500" << "" << 500 << 3 << 0 << false << 0;
-    QTest::newRow("connectionRefused") << "refused" << "" << 0 << 0 << 0 << false << 0;
-    QTest::newRow("noAnswerInTime") << "delay" << "1500" << 200 << 1 << 0 << true << 1;
-    QTest::newRow("dropped") << "drop" << "" << 200 << 1 << 0 << true << 1;
+    ServiceJobRig::gatewayOutcomes_data();
 }
 
 void TestAutomaticMessages::outcomes()
 {
-    QFETCH(QString, kind);
-    QFETCH(QString, param);
-    QFETCH(int, status);
-    QFETCH(int, requests);
-    QFETCH(int, logRows);
     QFETCH(bool, recorded);
-    QFETCH(int, notices);
-    m_rig->provider.timeoutMs = 500;
-    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
     settings(QStringLiteral("1"), QStringLiteral("Kutlarız"));
     contact(QStringLiteral("5321111111"), QStringLiteral("Ali"), QStringLiteral("02031990"));
     contact(QStringLiteral("5322222222"), QStringLiteral("Can"), QStringLiteral("02031991"));
-    if (kind == QLatin1String("refused"))
-        m_rig->sim.stopListening();
-    for (int tick = 0; tick < 3; ++tick) {
-        m_rig->sim.clearSwitches();
-        if (kind != QLatin1String("refused"))
-            m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, status, 1});
-        run();
-        m_rig->clock.advanceSecs(60);
-    }
-    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), requests);
-    QCOMPARE(this->logRows(), logRows);
+    m_rig->runAgainstGatewayOutcome(60, [this] { run(); });
     QCOMPARE(days(), recorded ? QStringList{"2026-03-02"} : QStringList());
-    QCOMPARE(m_rig->prompt.shown.size(), notices);
-    QCOMPARE(m_rig->endRequests, 0);
 }
 
 void TestAutomaticMessages::passNotTakenIsTriedAgainAlone()
@@ -339,16 +305,12 @@ void TestAutomaticMessages::fileReadOnlyAfterThePost()
 {
     settings(QStringLiteral("1"), QStringLiteral("Kutlarız"));
     contact(QStringLiteral("5321111111"), QStringLiteral("Ali"), QStringLiteral("02031990"));
-    m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
-    QTimer::singleShot(100, [] { QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1"))); });
-    run();
-    QCOMPARE(m_rig->endRequests, 1);
-    QCOMPARE(m_rig->prompt.shown.size(), 1);
-    QCOMPARE(m_rig->prompt.shown.first().title, QStringLiteral("Textoria - Uyarı"));
+    m_rig->runWithFileReadOnlyAfterThePost([this] { run(); });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(logRows(), 0);
 
     // Started again on a writable file: the greeting is not sent a second time.
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
     m_rig->clock.advanceSecs(60);
     run();
     QCOMPARE(m_rig->sentSms().size(), 1);

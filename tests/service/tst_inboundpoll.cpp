@@ -6,13 +6,13 @@
 #include "service/servicejournal.h"
 
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-const QString InboundUser = QStringLiteral("gelen");
-const QString InboundPassword = QStringLiteral("gelen123");
+const QString InboundUser = ServiceJobRig::InboundUser;
 const QString Sender = QStringLiteral("905321234567");
 } // namespace
 
@@ -33,10 +33,21 @@ private slots:
     void listedAgainIsStoredAndAnsweredOnce();
     void withoutIdEveryListingIsNew();
     void busyDatabaseSpoolsUntilItCanStore();
+    void storedThenStoppedIsAnsweredOnceAfterRestart();
+    void unreachableGatewayLeavesMessagesWaiting();
+    void stoppedDuringTheRequestIsNeverAnsweredAgain();
+    void roundAnswersOldestFirstWithinItsBound();
 
 private:
     void setSettings(const QString &status, const QString &dgType, const QString &fixed = QStringLiteral("Teşekkürler"));
     void poll();
+    // A stop and start of the program: a new connection and a new gateway object.
+    void restart();
+    QList<Sql::Row> waiting()
+    {
+        return m_rig->rows(QStringLiteral("SELECT ref, state FROM PelloraJournal WHERE kind = ? ORDER BY id"),
+                           {ServiceJournal::ReplyDue});
+    }
     QList<Sql::Row> inbox() { return m_rig->rows(QStringLiteral("SELECT gsmno, msg FROM int_msgbox ORDER BY id")); }
 
     std::unique_ptr<ServiceJobRig> m_rig;
@@ -47,8 +58,7 @@ void TestInboundPoll::init()
     qputenv("TEXTORIA_SECRET_BACKEND", "file");
     m_rig = std::make_unique<ServiceJobRig>();
     QVERIFY(m_rig->ok);
-    m_rig->sim.setInboundAccount(InboundUser, InboundPassword);
-    QVERIFY(m_rig->secrets.write(SecretStore::inboundKey(), InboundPassword));
+    QVERIFY(m_rig->useInboundAccount());
     setSettings(QStringLiteral("1"), QStringLiteral("1"));
 }
 
@@ -59,14 +69,19 @@ void TestInboundPoll::cleanup()
 
 void TestInboundPoll::setSettings(const QString &status, const QString &dgType, const QString &fixed)
 {
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO int_Settings VALUES (?, ?, '', ?, ?)"),
-                      {status, InboundUser, dgType, fixed}));
+    ServiceJobRig::setInboundSettings(status, dgType, fixed);
 }
 
 void TestInboundPoll::poll()
 {
     InboundPoll(*m_rig->context, Db::DbConnection()).run();
+}
+
+void TestInboundPoll::restart()
+{
+    Db::removeDbConnection();
+    QVERIFY(Db::OpenDatabase());
+    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
 }
 
 void TestInboundPoll::replies_data()
@@ -181,6 +196,11 @@ void TestInboundPoll::noGatewayUserStoresAllAnswersNone()
     poll();
     QCOMPARE(inbox().size(), 3);
     QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+    // Stored unanswered for good: a user name given later brings no late answers.
+    m_rig->config.VantrelUserName = ServiceJobRig::GatewayUser;
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+    QVERIFY(waiting().isEmpty());
 }
 
 void TestInboundPoll::listedAgainIsStoredAndAnsweredOnce()
@@ -233,7 +253,7 @@ void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
         poll();
         QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 1);
         QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
-        const InboundSpool spool;
+        const InboundSpool spool(m_rig->files.inboundSpool());
         QVERIFY(spool.exists());
         // Owner-only: nothing for the group or others.
         const auto mode = QFile::permissions(spool.path());
@@ -258,13 +278,133 @@ void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
 
     // Released: stored and answered once, although the service lists them again.
     poll();
-    QVERIFY(!InboundSpool().exists());
+    QVERIFY(!InboundSpool(m_rig->files.inboundSpool()).exists());
     QCOMPARE(inbox().size(), 2);
     QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 2);
     QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}, {"5329998877", "Teşekkürler"}}));
     poll();
     QCOMPARE(inbox().size(), 2);
     QCOMPARE(m_rig->sentSms().size(), 2);
+}
+
+void TestInboundPoll::storedThenStoppedIsAnsweredOnceAfterRestart()
+{
+    // The service lists the messages every time: only the marks can bring their answers.
+    m_rig->sim.setInboundKeepUnread(true);
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
+    // The program stops at the moment it turns to the first answer.
+    struct Stopped {};
+    const JobContext stopping(
+        m_rig->config, []() -> Pellora::Gateway & { throw Stopped(); }, m_rig->clock, m_rig->prompt,
+        m_rig->secrets, m_rig->provider, m_rig->files, [] {});
+    QVERIFY_THROWS_EXCEPTION(Stopped, InboundPoll(stopping, Db::DbConnection()).run());
+    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+    const auto rows = m_rig->rows(QStringLiteral("SELECT id FROM int_msgbox ORDER BY id"));
+    QCOMPARE(waiting(), QList<Sql::Row>({{rows.at(0).at(0).toString(), QStringLiteral("waiting")},
+                                         {rows.at(1).at(0).toString(), QStringLiteral("waiting")}}));
+
+    restart();
+    poll();
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}, {"5329998877", "Teşekkürler"}}));
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT g_id FROM int_return ORDER BY id")), rows);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM GidenMesaj")).first().first().toInt(), 2);
+    QVERIFY(waiting().isEmpty());
+    QCOMPARE(inbox().size(), 2);
+
+    restart();
+    poll();
+    QCOMPARE(m_rig->sentSms().size(), 2);
+    QCOMPARE(inbox().size(), 2);
+    QVERIFY(m_rig->prompt.shown.isEmpty());
+}
+
+void TestInboundPoll::unreachableGatewayLeavesMessagesWaiting()
+{
+    // One reply a day per number: tries that never reached the gateway must not use it up.
+    QFile ini(m_rig->files.options());
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("RepliesPerNumberPerDay=1\n");
+    ini.close();
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    ProviderSettings unreachable = m_rig->provider;
+    unreachable.plainGatewayUrl.setPort(closed.serverPort());
+    closed.close();
+    m_rig->gateway = std::make_unique<Pellora::Gateway>(unreachable, m_rig->buffers);
+
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
+    poll();
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("üç"));
+    poll();
+    poll();
+    QCOMPARE(inbox().size(), 3);
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+    QCOMPARE(waiting().size(), 3);
+    for (const Sql::Row &w : waiting())
+        QCOMPARE(w.at(1).toString(), QStringLiteral("waiting"));
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM int_return")).first().first().toInt(), 0);
+    // One notice for the day, not one a tick.
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(QStringLiteral("ulaşılamadı")),
+             qPrintable(m_rig->prompt.shown.first().text));
+
+    // Reachable again: each waiting message answered once, oldest first; the bound
+    // holds back the second message of the first number.
+    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
+    poll();
+    poll();
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}, {"5329998877", "Teşekkürler"}}));
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM int_return")).first().first().toInt(), 2);
+    QVERIFY(waiting().isEmpty());
+    QCOMPARE(m_rig->prompt.shown.size(), 2);
+    QVERIFY(m_rig->prompt.shown.last().text.contains(QStringLiteral("RepliesPerNumberPerDay")));
+}
+
+void TestInboundPoll::stoppedDuringTheRequestIsNeverAnsweredAgain()
+{
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    struct Stopped {};
+    const JobContext stopping(
+        m_rig->config, []() -> Pellora::Gateway & { throw Stopped(); }, m_rig->clock, m_rig->prompt,
+        m_rig->secrets, m_rig->provider, m_rig->files, [] {});
+    QVERIFY_THROWS_EXCEPTION(Stopped, InboundPoll(stopping, Db::DbConnection()).run());
+    // What a run leaves when it ends while the reply's request is out.
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE PelloraJournal SET state = 'posting' WHERE kind = ?"),
+                      {ServiceJournal::ReplyDue}));
+
+    restart();
+    poll();
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+    QVERIFY(waiting().isEmpty());
+    QCOMPARE(inbox().size(), 1);
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(QStringLiteral("5321234567")),
+             qPrintable(m_rig->prompt.shown.first().text));
+    QVERIFY(m_rig->prompt.shown.first().text.contains(QStringLiteral("tekrar gönderilmeyecek")));
+}
+
+void TestInboundPoll::roundAnswersOldestFirstWithinItsBound()
+{
+    const auto pollBounded = [this] { InboundPoll(*m_rig->context, Db::DbConnection(), 2).run(); };
+    for (const char *text : {"bir", "iki", "üç"})
+        m_rig->sim.queueInbound(InboundUser, Sender, QString::fromUtf8(text));
+    pollBounded();
+    QCOMPARE(inbox().size(), 3);
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 2);
+    QCOMPARE(waiting().size(), 1);
+    // The next round answers the one still waiting before the one that comes now.
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("dört"));
+    pollBounded();
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 4);
+    QVERIFY(waiting().isEmpty());
+    const auto order = m_rig->rows(QStringLiteral("SELECT m.msg FROM int_return r JOIN int_msgbox m ON m.id = r.g_id "
+                                                  "ORDER BY r.id"));
+    QCOMPARE(order, QList<Sql::Row>({{QStringLiteral("bir")}, {QStringLiteral("iki")}, {QStringLiteral("üç")},
+                                     {QStringLiteral("dört")}}));
 }
 
 QTEST_GUILESS_MAIN(TestInboundPoll)

@@ -2,6 +2,7 @@
 
 #include "service/inboundpoll.h"
 #include "service/interactivereplies.h"
+#include "service/servicejournal.h"
 #include "service/serviceoptions.h"
 
 #include <QSettings>
@@ -10,7 +11,7 @@
 #include <memory>
 
 namespace {
-const QString InboundUser = QStringLiteral("gelen");
+const QString InboundUser = ServiceJobRig::InboundUser;
 const QString Known = QStringLiteral("5321234567"); // İsmail Yılmaz's card
 } // namespace
 
@@ -47,8 +48,7 @@ void TestInteractiveReplies::init()
     qputenv("TEXTORIA_SECRET_BACKEND", "file");
     m_rig = std::make_unique<ServiceJobRig>();
     QVERIFY(m_rig->ok);
-    m_rig->sim.setInboundAccount(InboundUser, QStringLiteral("gelen123"));
-    QVERIFY(m_rig->secrets.write(SecretStore::inboundKey(), QStringLiteral("gelen123")));
+    QVERIFY(m_rig->useInboundAccount());
     const QSqlDatabase db = Db::DbConnection();
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Müşteri No', type = 'Text' WHERE name = 'cf01'")));
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Kimlik', type = 'Text' WHERE name = 'cf02'")));
@@ -80,9 +80,7 @@ void TestInteractiveReplies::cleanup()
 
 void TestInteractiveReplies::receive(const QString &gsmno, const QString &text, const QString &dgType)
 {
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO int_Settings VALUES ('1', ?, '', ?, ?)"),
-                      {InboundUser, dgType, QStringLiteral("Merhaba [##Ad##]")}));
+    ServiceJobRig::setInboundSettings(QStringLiteral("1"), dgType, QStringLiteral("Merhaba [##Ad##]"));
     m_rig->sim.queueInbound(InboundUser, gsmno, text);
     InboundPoll(*m_rig->context, Db::DbConnection()).run();
 }
@@ -192,9 +190,14 @@ void TestInteractiveReplies::notTakenLeavesNoRows()
     QCOMPARE(count(QStringLiteral("int_return")), 0);
     QCOMPARE(m_rig->prompt.shown.size(), 1);
     QVERIFY2(m_rig->prompt.shown.first().text.contains(notice), qPrintable(m_rig->prompt.shown.first().text));
-    // Not sent again at the next tick.
+    // Not sent again at the next tick: its answer is decided.
     InboundPoll(*m_rig->context, Db::DbConnection()).run();
     QCOMPARE(m_rig->sentSms().size(), 1);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ?"), {ServiceJournal::ReplyDue})
+                 .first()
+                 .first()
+                 .toInt(),
+             0);
 }
 
 void TestInteractiveReplies::overLongReplyIsRefusedWhole()
@@ -249,11 +252,11 @@ void TestInteractiveReplies::boundFromPelloraIni()
     QFETCH(QByteArray, ini);
     QFETCH(int, answered);
     if (!ini.isEmpty()) {
-        QFile f(ServiceOptions::defaultPath());
+        QFile f(m_rig->files.options());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(ini);
     }
-    QCOMPARE(ServiceOptions::read().repliesPerNumberPerDay, answered);
+    QCOMPARE(ServiceOptions::read(m_rig->files.options()).repliesPerNumberPerDay, answered);
     for (int i = 0; i < 6; ++i)
         m_rig->sim.queueInbound(InboundUser, Known, QStringLiteral("BILGI"));
     receive(Known, QStringLiteral("BILGI"));

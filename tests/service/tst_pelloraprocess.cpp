@@ -36,6 +36,7 @@ private slots:
     void logonEntryFollowsTheProgramAndItsDataFolder();
     void inboundMessagesAreAnswered();
     void echoingResponderIsBounded();
+    void killedWhileAnsweringNeverAnswersTwice();
     void remindersAndGreetingsGoOutOnce();
 
 private:
@@ -45,6 +46,11 @@ private:
     // The account, secrets and reply settings of a logged-in user, and the simulator.
     void prepareAccount(ProviderSimulator &sim);
     int count(const QString &table);
+    static int requests(const ProviderSimulator &sim, const QString &service);
+    // What the service wrote to notices.log in the data folder.
+    QString notices() const;
+    // Until a later poll than the current one has begun: the job before it has ended.
+    static bool waitForNextPoll(const ProviderSimulator &sim);
     // The service on the simulator, its working timers a hundred times faster.
     bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {});
     QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
@@ -119,7 +125,7 @@ void TestPelloraProcess::runsUntilTheStatusRowSaysStop()
     QCOMPARE(service.state(), QProcess::Running);
 
     // The lock is held, so Textoria's restore can wait on it.
-    const auto lock = PelloraLock::make();
+    const auto lock = PelloraLock::make(homePath());
     QVERIFY(!lock->tryLock(0));
 
     QSignalSpy finished(&service, &QProcess::finished);
@@ -208,7 +214,7 @@ void TestPelloraProcess::terminationEndsCleanly()
     QVERIFY(finished.wait(10000));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.exitCode(), 0);
-    QVERIFY(!QFile::exists(PelloraLock::path()));
+    QVERIFY(!QFile::exists(PelloraLock::path(homePath())));
     QVERIFY(!QFile::exists(wal));
     // The status row is the service's own business at start-up; the end leaves it.
     QCOMPARE(status(), QStringLiteral("1"));
@@ -331,6 +337,26 @@ void TestPelloraProcess::inboundMessagesAreAnswered()
     QVERIFY(finished.wait(10000));
 }
 
+int TestPelloraProcess::requests(const ProviderSimulator &sim, const QString &service)
+{
+    int n = 0;
+    for (const auto &e : sim.log())
+        n += e.service == service ? 1 : 0;
+    return n;
+}
+
+QString TestPelloraProcess::notices() const
+{
+    QFile log(QDir(homePath()).filePath(QStringLiteral("notices.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QStringLiteral("<no notices.log>");
+}
+
+bool TestPelloraProcess::waitForNextPoll(const ProviderSimulator &sim)
+{
+    const int seen = requests(sim, QStringLiteral("inbound"));
+    return QTest::qWaitFor([&] { return requests(sim, QStringLiteral("inbound")) > seen + 1; }, 10000);
+}
+
 void TestPelloraProcess::echoingResponderIsBounded()
 {
     ProviderSimulator sim;
@@ -343,31 +369,18 @@ void TestPelloraProcess::echoingResponderIsBounded()
     QProcess service;
     QVERIFY(startFast(service, sim));
 
-    auto inboundRequests = [&sim] {
-        int n = 0;
-        for (const auto &e : sim.log())
-            n += e.service == QLatin1String("inbound") ? 1 : 0;
-        return n;
-    };
-    // A later poll than the current one has begun: the job before it has ended.
-    auto waitForNextPoll = [&] {
-        const int seen = inboundRequests();
-        return QTest::qWaitFor([&] { return inboundRequests() > seen + 1; }, 10000);
-    };
     // The first message and five echoes are stored; five replies went out.
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 6, 15000);
-    QVERIFY(waitForNextPoll());
+    QVERIFY(waitForNextPoll(sim));
     QCOMPARE(count(QStringLiteral("int_msgbox")), 6); // the loop has ended
     QCOMPARE(count(QStringLiteral("int_return")), 5);
     // A later message of that number that day is stored, not answered.
     sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("5321234567"), QStringLiteral("yine ben"));
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 7, 10000);
-    QVERIFY(waitForNextPoll());
+    QVERIFY(waitForNextPoll(sim));
     QCOMPARE(count(QStringLiteral("int_return")), 5);
 
-    QFile notices(QDir(homePath()).filePath(QStringLiteral("notices.log")));
-    QVERIFY(notices.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(notices.readAll());
+    const QString text = notices();
     QCOMPARE(text.count(QStringLiteral("RepliesPerNumberPerDay")), 1);
     QVERIFY(text.contains(QStringLiteral("5321234567")));
 
@@ -375,6 +388,49 @@ void TestPelloraProcess::echoingResponderIsBounded()
     QSignalSpy finished(&service, &QProcess::finished);
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(finished.wait(10000));
+}
+
+void TestPelloraProcess::killedWhileAnsweringNeverAnswersTwice()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("905321234567"), QStringLiteral("bir"));
+    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("5559998877"), QStringLiteral("iki"));
+    // The first answer's request is held, and the program is killed while it waits:
+    // both messages are stored, the first answer may or may not have gone, the
+    // second has not been tried.
+    sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("60000"), 200, 1});
+    {
+        QProcess service;
+        QVERIFY(startFast(service, sim));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
+        QSignalSpy finished(&service, &QProcess::finished);
+        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QVERIFY(finished.wait(10000));
+    }
+    QCOMPARE(count(QStringLiteral("int_msgbox")), 2);
+    QCOMPARE(count(QStringLiteral("int_return")), 0);
+    sim.clearSwitches();
+
+    // Started again: the second message is answered; the first is not posted again.
+    for (int run = 0; run < 2; ++run) {
+        QProcess service;
+        QVERIFY(startFast(service, sim));
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 1, 10000);
+        QVERIFY(waitForNextPoll(sim));
+        QSignalSpy finished(&service, &QProcess::finished);
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+        QVERIFY(finished.wait(10000));
+    }
+    QCOMPARE(requests(sim, QStringLiteral("gateway")), 2);
+    const auto answered = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT m.gsmno FROM int_return r JOIN "
+                                                                     "int_msgbox m ON m.id = r.g_id"));
+    QVERIFY(answered);
+    QCOMPARE(*answered, QList<Sql::Row>({{QStringLiteral("5559998877")}}));
+    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'reply-due'")), 0);
+    const QString text = notices();
+    QCOMPARE(text.count(QStringLiteral("program durdu")), 1);
+    QVERIFY(text.contains(QStringLiteral("5321234567")));
 }
 
 void TestPelloraProcess::remindersAndGreetingsGoOutOnce()

@@ -114,7 +114,8 @@ void TestPelloraService::init()
     m_jobs->origin = m_origin;
     m_prompt = std::make_unique<ScriptedPrompt>();
     m_service = std::make_unique<PelloraService>(*m_clock, *m_jobs, *m_prompt,
-                                                 ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:1"))));
+                                                 ProviderSettings::forBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:1"))),
+                                                 ServiceFiles{m_db->folder()});
 }
 
 void TestPelloraService::cleanup()

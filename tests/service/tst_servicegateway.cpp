@@ -6,6 +6,7 @@
 #include "core/platform/prompt.h"
 #include "core/text/bufferpool.h"
 #include "provider-sim/providersimulator.h"
+#include "support/simulatedprovider.h"
 #include "core/platform/secretstore.h"
 #include "core/db/sqlutil.h"
 #include "support/testdatabase.h"
@@ -14,10 +15,8 @@
 
 #include <memory>
 
-namespace {
-const QString User = QStringLiteral("demo-DEMO01");
-const QString Password = QStringLiteral("demo123");
-} // namespace
+using SimulatedProvider::DemoPassword;
+using SimulatedProvider::DemoUser;
 
 class TestServiceGateway : public QObject
 {
@@ -54,9 +53,7 @@ void TestServiceGateway::init()
 
 ProviderSettings TestServiceGateway::settings() const
 {
-    ProviderSettings s = ProviderSettings::forBaseUrl(m_sim.baseUrl());
-    s.timeoutMs = 5000;
-    return s;
+    return SimulatedProvider::settings(m_sim);
 }
 
 QStringList TestServiceGateway::bodies() const
@@ -86,7 +83,7 @@ void TestServiceGateway::sendRequestIsByteExact()
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("İyi ki doğdun Ayşe'ciğim"), QStringLiteral("5321112233")));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("B & <C> \"D\""), QStringLiteral("5332223344")));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("C\r\nsatır"), QStringLiteral("905443334455")));
-    const QString reply = gateway.sendsms(User, Password, QString(), QString());
+    const QString reply = gateway.sendsms(DemoUser, DemoPassword, QString(), QString());
     QVERIFY2(reply.startsWith(QLatin1String("ID ")), qPrintable(reply));
     QCOMPARE(gateway.SmsBasket().totalCount(), 0);
 
@@ -140,7 +137,7 @@ void TestServiceGateway::everyReplyEmptiesTheBasket()
     Pellora::Gateway gateway(settings(), m_pool);
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("b"), QStringLiteral("5332223344")));
-    const auto got = gateway.send(User, Password, QString(), QString());
+    const auto got = gateway.send(DemoUser, DemoPassword, QString(), QString());
     if (reply == QLatin1String("ID"))
         QVERIFY2(got.reply.startsWith(QLatin1String("ID ")), qPrintable(got.reply));
     else
@@ -148,7 +145,7 @@ void TestServiceGateway::everyReplyEmptiesTheBasket()
     QCOMPARE(int(got.outcome), outcome);
     QCOMPARE(gateway.SmsBasket().totalCount(), 0);
     // The next send has nothing to repeat.
-    QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
+    QCOMPARE(gateway.sendsms(DemoUser, DemoPassword, QString(), QString()), QStringLiteral("-2"));
     if (kind == QLatin1String("refused"))
         QVERIFY(m_sim.resumeListening());
 }
@@ -182,12 +179,12 @@ void TestServiceGateway::failedSendLeavesNothingForTheNextJob()
     QVERIFY(db.isValid());
     QVERIFY(Sql::exec(db.db(), QStringLiteral("UPDATE pellorastatus SET status = '1'")));
     QVERIFY(Sql::exec(db.db(), QStringLiteral("INSERT INTO clientconfig VALUES ('','','demo','','DEMO01','','','','')")));
-    QVERIFY(SecretStore(db.folder(), SecretStore::Backend::File).write(SecretStore::gatewayKey(), Password));
+    QVERIFY(SecretStore(db.folder(), SecretStore::Backend::File).write(SecretStore::gatewayKey(), DemoPassword));
     FakeClock clock;
     TwoSends jobs;
     jobs.sim = &m_sim;
     ScriptedPrompt prompt;
-    PelloraService service(clock, jobs, prompt, settings());
+    PelloraService service(clock, jobs, prompt, settings(), ServiceFiles{db.folder()});
     for (int tick = 1; tick <= 2; ++tick) {
         clock.advanceSecs(10);
         service.scheduler().runDue();

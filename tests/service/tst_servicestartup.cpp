@@ -153,12 +153,12 @@ void TestServiceStartup::commandLine()
     QFETCH(bool, lockHeld);
 
     setStatus(QStringLiteral("x"));
-    const auto other = PelloraLock::make();
+    const auto other = PelloraLock::make(m_db->folder());
     if (otherCopyRuns)
         QVERIFY(other->tryLock(0));
 
-    const auto lock = PelloraLock::make();
-    QCOMPARE(int(PelloraStartup::run(arguments, *lock, QStringLiteral("/opt/textoria/pellora"))), outcome);
+    const auto lock = PelloraLock::make(m_db->folder());
+    QCOMPARE(int(PelloraStartup::run(arguments, *lock, QStringLiteral("/opt/textoria/pellora"), m_db->folder())), outcome);
     QCOMPARE(status(), statusAfter);
     QCOMPARE(QFile::exists(entryPath()), entryWritten);
     QCOMPARE(lock->isLocked(), lockHeld);
@@ -166,7 +166,7 @@ void TestServiceStartup::commandLine()
         QCOMPARE(AutostartEntry(QStringLiteral("pellora.desktop")).program(), QStringLiteral("/opt/textoria/pellora"));
     if (lockHeld) {
         // A later start sees this one.
-        const auto second = PelloraLock::make();
+        const auto second = PelloraLock::make(m_db->folder());
         QVERIFY(!second->tryLock(0));
     }
 }
@@ -174,12 +174,12 @@ void TestServiceStartup::commandLine()
 void TestServiceStartup::startWithoutStatusTable()
 {
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DROP TABLE pellorastatus")));
-    const auto lock = PelloraLock::make();
+    const auto lock = PelloraLock::make(m_db->folder());
     QString error;
-    QCOMPARE(PelloraStartup::run({}, *lock, QStringLiteral("/p"), &error), Outcome::Failed);
+    QCOMPARE(PelloraStartup::run({}, *lock, QStringLiteral("/p"), m_db->folder(), &error), Outcome::Failed);
     QVERIFY(!error.isEmpty());
     QVERIFY(!lock->isLocked()); // a failed start leaves the way free for the next one
-    QCOMPARE(PelloraStartup::run({QStringLiteral("/Uninstall")}, *lock, QStringLiteral("/p")), Outcome::Failed);
+    QCOMPARE(PelloraStartup::run({QStringLiteral("/Uninstall")}, *lock, QStringLiteral("/p"), m_db->folder()), Outcome::Failed);
 }
 
 void TestServiceStartup::lockThatCannotBeMade_data()
@@ -210,7 +210,7 @@ void TestServiceStartup::lockThatCannotBeMade()
     QLockFile lock(folder.filePath(lockPath));
     lock.setStaleLockTime(0);
     QString error;
-    QCOMPARE(PelloraStartup::run({}, lock, QStringLiteral("/opt/textoria/pellora"), &error),
+    QCOMPARE(PelloraStartup::run({}, lock, QStringLiteral("/opt/textoria/pellora"), m_db->folder(), &error),
              Outcome::LockFailed);
     QVERIFY2(error.startsWith(QStringLiteral("Kilit dosyası oluşturulamıyor: ") + folder.filePath(lockPath)),
              qPrintable(error));

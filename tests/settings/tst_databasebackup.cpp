@@ -236,7 +236,7 @@ void TestDatabaseBackup::restore()
     QVERIFY(PelloraStatus::write(PelloraStatus::Running));
     std::unique_ptr<QLockFile> held;
     if (pelloraHolds) {
-        held = PelloraLock::make();
+        held = PelloraLock::make(m_db->folder());
         QVERIFY(held->tryLock(0));
     }
     int started = 0;

@@ -320,7 +320,7 @@ void TestFrmAyarlar::failedRestoreKeepsTheProgram()
     QString error;
     QVERIFY(DatabaseBackup::backupTo(out.path(), &error));
     QVERIFY(PelloraStatus::write(PelloraStatus::Running));
-    const auto held = PelloraLock::make(); // a Pellora that does not end
+    const auto held = PelloraLock::make(f.db->folder()); // a Pellora that does not end
     QVERIFY(held->tryLock(0));
     restoreFrom(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Geri yükleme hatası"));

@@ -132,6 +132,16 @@ void TestMainWindow::loadShowsStartPageTitleAndVersionQuestion()
     main.navigationBar()->OnNavButtonClick(0);
     QCOMPARE(main.SubForm1()->attachedPage()->pageName(), QStringLiteral("frmTelDef"));
     QCOMPARE(main.SubForm1()->attachedPage()->windowTitle(), QStringLiteral("Telefon Defteri"));
+    QCOMPARE(main.navigationBar()->selectedIndex(), 0);
+
+    // The phone book's own "SMS Gönder" moves to the quick SMS page: the bar follows.
+    QWidget *sendButton = main.SubForm1()->attachedPage()->findChild<QWidget *>(QStringLiteral("TavXpButton16"));
+    QVERIFY(sendButton);
+    QVERIFY(QMetaObject::invokeMethod(sendButton, "Click"));
+    QCOMPARE(main.SubForm1()->attachedPage()->pageName(), QStringLiteral("frmSMSSend"));
+    QCOMPARE(main.navigationBar()->selectedIndex(), 1);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(main.navigationBar()->button(i)->Selected(), i == 1);
 }
 
 void TestMainWindow::updaterStartedClosesTheWindow()
@@ -302,8 +312,14 @@ void TestMainWindow::everyRegisteredPageAttaches()
         Page *page = main.attachedPage();
         QVERIFY2(page, qPrintable(name));
         QVERIFY2(page->isVisible(), qPrintable(name));
+        // Every page belongs to a button, and the bar lights the shown page's
+        // however it came (a page may move on at once, as an empty result screen does).
+        QVERIFY2(zib_left_btn_palet::buttonForPage(name) >= 0, qPrintable(name));
+        QVERIFY2(main.navigationBar()->selectedIndex() == zib_left_btn_palet::buttonForPage(page->pageName()),
+                 qPrintable(name));
     }
     main.DetachForm();
+    QCOMPARE(main.navigationBar()->selectedIndex(), -1);
 }
 
 void TestMainWindow::aboutBox()
@@ -329,6 +345,14 @@ void TestMainWindow::screenshot()
     if (out.isEmpty())
         QSKIP("set TEXTORIA_SCREENSHOT_DIR to keep a picture of the main window");
     QVERIFY(main.grab().save(out + QStringLiteral("/mainwindow.png")));
+    // A page reached without the bar (the report page's resend): its button is lit.
+    for (const char *number : {"5321234567", "5059876543"})
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, 'Ayşe', 'Yılmaz')"),
+                          {QString::fromLatin1(number)}));
+    main.DetachForm();
+    main.AttachForm(QStringLiteral("frmKaySMS"));
+    QCOMPARE(main.navigationBar()->selectedIndex(), 1);
+    QVERIFY(main.grab().save(out + QStringLiteral("/mainwindow-records.png")));
     // The whole screen with the wait box at its right edge (meaningful under a real X server).
     f.state.ProgressTotal = 600;
     f.state.ProgressDone = 150;

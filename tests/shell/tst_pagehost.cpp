@@ -89,6 +89,7 @@ struct NavRig {
     zib_left_btn_palet &makeBar()
     {
         bar = std::make_unique<zib_left_btn_palet>(ctx);
+        bar->followHost(&host);
         return *bar;
     }
 };
@@ -107,6 +108,9 @@ private slots:
     void navigation_data();
     void navigation();
     void browserAddressResetByItsButton();
+    void barFollowsTheShownPage_data();
+    void barFollowsTheShownPage();
+    void barFollowsAPageThatMovesOn();
     void doubleClickSwitchesTwice();
     void help_data();
     void help();
@@ -339,12 +343,127 @@ void TestPageHost::browserAddressResetByItsButton()
     nav.DetachForm();
     nav.AttachForm(QStringLiteral("frmBrowser"));
     QCOMPARE(browser.seenStrUrl, QStringLiteral("https://help.example/int_geridonus.asp"));
-    QVERIFY(bar.button(4)->Selected()); // such switches leave the bar as it was
+    QVERIFY(bar.button(5)->Selected()); // the bar follows the page shown, whoever switched
+    QVERIFY(!bar.button(4)->Selected());
     // ... and the value outlives the page widget; the bar's own button clears it.
     nav.DetachForm();
     QCOMPARE(states.frmBrowser.StrUrl, QStringLiteral("https://help.example/int_geridonus.asp"));
     bar.OnNavButtonClick(5);
     QCOMPARE(browser.seenStrUrl, QString());
+}
+
+namespace {
+// The index of the one lit button, -1 when none is lit, -2 when several are.
+int litButton(const zib_left_btn_palet &bar)
+{
+    int lit = -1;
+    for (int i = 0; i < 8; ++i) {
+        if (!bar.button(i)->Selected()) {
+            if (bar.button(i)->look() == zib_mp_button::Look::Selected)
+                return -2;
+            continue;
+        }
+        if (lit != -1 || bar.button(i)->look() != zib_mp_button::Look::Selected)
+            return -2;
+        lit = i;
+    }
+    return lit;
+}
+} // namespace
+
+void TestPageHost::barFollowsTheShownPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("lit");
+    QTest::newRow("own-page") << "frmSMSReport" << 3;
+    QTest::newRow("start-page") << "frmBrowser" << 5;
+    QTest::newRow("sms-records") << "frmKaySMS" << 1;
+    QTest::newRow("sms-outside-db") << "frmExtSMS" << 1;
+    QTest::newRow("sms-result") << "frmSMSfinal" << 1;
+    QTest::newRow("mms-group") << "frmGrupMMS" << 6;
+    QTest::newRow("mms-report") << "frmMMSREport" << 6;
+    QTest::newRow("no-button") << "frmUnknown" << -1;
+}
+
+void TestPageHost::barFollowsTheShownPage()
+{
+    QFETCH(QString, page);
+    QFETCH(int, lit);
+    NavRig rig;
+    QList<Counters> counters(8);
+    rig.countPages(counters);
+    Counters extra;
+    for (const QString &name : {QStringLiteral("frmKaySMS"), QStringLiteral("frmExtSMS"), QStringLiteral("frmSMSfinal"),
+                                QStringLiteral("frmGrupMMS"), QStringLiteral("frmMMSREport"), QStringLiteral("frmUnknown")})
+        rig.registry.add(name, [&extra, name](AppContext &) { return new CountingPage(name, extra); });
+    zib_left_btn_palet &bar = rig.makeBar();
+    QCOMPARE(litButton(bar), -1); // nothing shown yet
+    bar.attachStartPage();
+    QCOMPARE(litButton(bar), 5);
+    bar.OnNavButtonClick(0);
+    QCOMPARE(litButton(bar), 0);
+
+    // A page moves on by itself through the navigator.
+    rig.nav.DetachForm();
+    QCOMPARE(litButton(bar), -1);
+    rig.nav.AttachForm(page);
+    QCOMPARE(rig.host.attachedPage()->pageName(), page);
+    QCOMPARE(litButton(bar), lit);
+    QCOMPARE(zib_left_btn_palet::buttonForPage(page), lit);
+
+    // The host's own switch is followed too; a click still works afterwards.
+    rig.host.AttachForm(rig.registry.create(QStringLiteral("frmAyarlar"), rig.ctx));
+    QCOMPARE(litButton(bar), 7);
+    bar.OnNavButtonClick(2);
+    QCOMPARE(rig.host.attachedPage()->pageName(), QStringLiteral("frmInteractiveSMS"));
+    QCOMPARE(litButton(bar), 2);
+}
+
+namespace {
+// A page that goes on to another page as soon as it is shown, as the report
+// page's resend goes to the records page.
+class ForwardingPage : public Page
+{
+public:
+    ForwardingPage(const QString &name, AppContext &ctx, QString next)
+        : Page(name, QSize(300, 200)), m_ctx(ctx), m_next(std::move(next))
+    {
+    }
+    void activate() override
+    {
+        PageNavigator *nav = m_ctx.navigator;
+        nav->DetachForm();
+        nav->AttachForm(m_next);
+    }
+
+private:
+    AppContext &m_ctx;
+    QString m_next;
+};
+} // namespace
+
+void TestPageHost::barFollowsAPageThatMovesOn()
+{
+    NavRig rig;
+    QList<Counters> counters(8);
+    rig.countPages(counters);
+    Counters records;
+    rig.registry.add(QStringLiteral("frmSMSReport"), [](AppContext &ctx) {
+        return new ForwardingPage(QStringLiteral("frmSMSReport"), ctx, QStringLiteral("frmKaySMS"));
+    });
+    rig.registry.add(QStringLiteral("frmKaySMS"),
+                     [&records](AppContext &) { return new CountingPage(QStringLiteral("frmKaySMS"), records); });
+    zib_left_btn_palet &bar = rig.makeBar();
+    bar.attachStartPage();
+    bar.OnNavButtonClick(3);
+    QCOMPARE(rig.host.attachedPage()->pageName(), QStringLiteral("frmKaySMS"));
+    QCOMPARE(records.activations, 1);
+    QCOMPARE(litButton(bar), 1);
+
+    // A bar made while a page is already shown lights that page's button at once.
+    zib_left_btn_palet late(rig.ctx);
+    late.followHost(&rig.host);
+    QCOMPARE(litButton(late), 1);
 }
 
 void TestPageHost::doubleClickSwitchesTwice()

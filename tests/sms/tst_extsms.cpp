@@ -6,6 +6,7 @@
 #include "ui/placeholdermenu.h"
 
 #include <QDir>
+#include <QStyledItemDelegate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,7 @@ private slots:
     void fill_data();
     void fill();
     void nothingToSend();
+    void gridShowsPlainValues();
     void screenshots();
 
 private:
@@ -477,6 +479,46 @@ void TestExtSms::nothingToSend()
     click(rig.ui().TavXpButton11);
     QCOMPARE(rig.prompt.texts(), QStringList{"Hiç Kayıt Bulunamadı"});
     QCOMPARE(rig.shownPage(), frmExtSMS::Name);
+}
+
+void TestExtSms::gridShowsPlainValues()
+{
+    ExtRig rig;
+    rig.connectTo(sqlite());
+    click(rig.ui().TavXpButton3);
+    const QTableView *grid = rig.ui().DataGrid2;
+    const QAbstractItemModel *model = grid->model();
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(grid->itemDelegate());
+    QVERIFY(delegate);
+    // What the grid draws, under a locale that would group digits and write exponents.
+    const auto shown = [&](const QString &column) {
+        const int c = rig.page()->records().fieldIndex(column);
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << delegate->displayText(model->index(r, c).data(), QLocale(QLocale::Turkish, QLocale::Turkey));
+        return out;
+    };
+    QCOMPARE(shown(QStringLiteral("Tutar")),
+             (QStringList{"5321234567", "12.5", "5440000000", "", "0.25", "0.0000001", "3"}));
+    QCOMPARE(shown(QStringLiteral("Buyuk")),
+             (QStringList{"5321234567", "905327654321", "123", "", "5551234567", "5012345678", ""}));
+    QCOMPARE(shown(QStringLiteral("Cep No")).first(), QStringLiteral("5321234567"));
+    // The grid and the messages read each value through one function; the stored value stays as read.
+    const RecordSet &records = rig.page()->records();
+    for (int r = 0; r < records.recordCount(); ++r) {
+        for (int f = 0; f < records.fieldCount(); ++f) {
+            QCOMPARE(model->index(r, f).data().toString(), OutsideDb::valueText(records.value(r, f)));
+            QCOMPARE(model->index(r, f).data(Qt::EditRole), records.value(r, f));
+        }
+    }
+    // Every row and column at once, when TEXTORIA_SHOTS names a folder.
+    const QString dir = qEnvironmentVariable("TEXTORIA_SHOTS");
+    if (!dir.isEmpty()) {
+        QTableView all;
+        all.setModel(const_cast<QAbstractItemModel *>(model));
+        all.resize(620, 230);
+        QVERIFY(all.grab().save(dir + QStringLiteral("/extsms-values.png")));
+    }
 }
 
 void TestExtSms::screenshots()

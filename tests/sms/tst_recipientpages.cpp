@@ -10,6 +10,7 @@
 #include "sms/recipientlists.h"
 #include "sms/smslinkbar.h"
 #include "smstestrig.h"
+#include "support/gridfit.h"
 #include "ui/contactlistmodel.h"
 #include "ui/inputguard.h"
 #include "ui/messagetextbox.h"
@@ -136,6 +137,7 @@ private slots:
     void removeButtons();
     void recordChecks();
     void fiveNumbers();
+    void numberColumnReadable();
     void menuItems();
     void resend();
     void searchAfterLeaving();
@@ -456,6 +458,23 @@ void TestRecipientPages::fiveNumbers()
     QCOMPARE(rig.state.SendTypeLabel, frmKaySMS::SendType);
     QCOMPARE(rig.state.ProgressDone, 5);
     QVERIFY(rig.pages.frmKaySMS.rsKopuk.isEmpty()); // the page has unloaded
+}
+
+void TestRecipientPages::numberColumnReadable()
+{
+    SmsRig rig;
+    contact(rig, QStringLiteral("5328888888"), QStringLiteral("Ali"));
+    contact(rig, QStringLiteral("5051234567"), QStringLiteral("Berk"));
+    rig.nav.AttachForm(frmKaySMS::Name);
+    const QTableView *grid = rig.page<frmKaySMS>()->form().DataGrid1;
+    QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("GsmNo"));
+    QVERIFY(grid->columnWidth(1) >= 80);
+    QVERIFY(cellShows(grid, 1, QStringLiteral("5328888888")));
+    QVERIFY(headerShows(grid, 1, QStringLiteral("GsmNo")));
+    // The names keep their designed widths, and the three columns stay inside the grid.
+    QCOMPARE(grid->columnWidth(2), 100);
+    QCOMPARE(grid->columnWidth(3), 100);
+    QVERIFY(grid->columnWidth(1) + 200 < grid->width());
 }
 
 void TestRecipientPages::menuItems()

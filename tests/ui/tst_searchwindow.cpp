@@ -2,6 +2,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "support/contactseed.h"
+#include "support/gridfit.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
@@ -68,6 +69,8 @@ private slots:
     void dateMaskYieldsStoredForm();
     void layoutsByCaller_data();
     void layoutsByCaller();
+    void numberColumnFitsItsFont_data();
+    void numberColumnFitsItsFont();
     void callerGoneIsHarmless();
     void kapatOnlyCloses();
     void freshShowLoadsAnew();
@@ -278,8 +281,45 @@ void TestSearchWindow::layoutsByCaller()
         const bool shown = visible.isEmpty() || visible.contains(c);
         QCOMPARE(page.grid->isColumnHidden(c), !shown);
     }
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(page.grid->columnWidth(first + i), widths.at(i));
+    for (int i = 0; i < 3; ++i) {
+        // The sending pages' number column is the designed width at least, wider where its values need it.
+        if (name == QLatin1String("frmKaySMS") && i == 0)
+            QVERIFY(page.grid->columnWidth(first) >= widths.at(0) && cellShows(page.grid, first, "5320000001"));
+        else
+            QCOMPARE(page.grid->columnWidth(first + i), widths.at(i));
+    }
+}
+
+void TestSearchWindow::numberColumnFitsItsFont_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("small") << 7 << false;
+    QTest::newRow("usual") << 9 << false;
+    QTest::newRow("large") << 14 << false;
+    QTest::newRow("large-empty-list") << 14 << true;
+}
+
+void TestSearchWindow::numberColumnFitsItsFont()
+{
+    QFETCH(int, points);
+    QFETCH(bool, empty);
+    if (empty)
+        QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DELETE FROM TelDef")));
+    HostPage page;
+    QFont font = page.grid->font();
+    font.setPointSize(points);
+    page.grid->setFont(font);
+    page.grid->horizontalHeader()->setFont(font);
+    page.grid->setColumnWidth(1, 300); // left from an earlier layout: set anew
+    frmSorgu::Grid2Ayar(page.grid);
+    QVERIFY(page.grid->columnWidth(1) >= 80); // 1200 twips at least
+    QVERIFY(page.grid->columnWidth(1) < 300);
+    QVERIFY(headerShows(page.grid, 1, QStringLiteral("GsmNo")));
+    if (!empty)
+        QVERIFY(cellShows(page.grid, 1, QStringLiteral("5550000004")));
+    QCOMPARE(page.grid->columnWidth(2), 100);
+    QCOMPARE(page.grid->columnWidth(3), 100);
 }
 
 void TestSearchWindow::callerGoneIsHarmless()

@@ -13,6 +13,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -290,6 +291,29 @@ QString OutsideCondition::likePattern(const QString &typed)
 // ---------------------------------------------------------------------------
 // OutsideDb
 
+namespace {
+// The shortest decimals that read back as the same number, in plain positional
+// form: 1e10 is "10000000000", 1e-7 "0.0000001", 12.50 "12.5", a whole number
+// has no point. Not-a-number and the infinities as PostgreSQL spells them.
+template<typename Number>
+QString numberText(Number n)
+{
+    if (std::isnan(n))
+        return QStringLiteral("NaN");
+    if (std::isinf(n))
+        return n < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    if (n == 0)
+        return QStringLiteral("0"); // -0 too
+    // The widest fixed form: a sign, 309 whole digits (DBL_MAX), the point and
+    // the 1074 fraction digits of the smallest subnormal.
+    char buffer[1400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::fixed);
+    if (error != std::errc())
+        return QString::number(double(n), 'f', QLocale::FloatingPointShortest);
+    return QString::fromLatin1(buffer, int(end - buffer));
+}
+} // namespace
+
 namespace OutsideDb {
 
 QString valueText(const QVariant &value)
@@ -298,14 +322,9 @@ QString valueText(const QVariant &value)
         return {};
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (!std::isfinite(d))
-            return value.toString();
-        if (d == std::trunc(d) && std::fabs(d) < 1e18)
-            return QString::number(qint64(d));
-        return QString::number(d, 'f', QLocale::FloatingPointShortest);
-    }
+        return numberText(value.toDouble());
+    case QMetaType::Float:
+        return numberText(value.toFloat());
     case QMetaType::QByteArray:
         return QString::fromUtf8(value.toByteArray());
     default:

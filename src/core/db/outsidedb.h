@@ -86,8 +86,11 @@ struct OutsideCondition
 
 namespace OutsideDb {
 
-// A value as text for a message: the plain form, numbers never with an exponent,
-// Null and invalid values as the empty text.
+// A value as text for a message and for the grids that show outside rows: the
+// plain form, floating-point numbers in their shortest exact decimals without an
+// exponent or trailing zeros (a number kept as a double reads 5321234567), NaN
+// and the infinities as "NaN", "Infinity", "-Infinity"; Null and invalid values
+// as the empty text.
 QString valueText(const QVariant &value);
 
 // unixODBC's registered drivers and data sources (system and user), by name.

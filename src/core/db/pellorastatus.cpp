@@ -1,7 +1,6 @@
 #include "core/db/pellorastatus.h"
 
 #include "core/db/database.h"
-#include "core/platform/datafolder.h"
 #include "core/db/sqlutil.h"
 
 #include <QDir>
@@ -38,14 +37,14 @@ bool asksToStop(const std::optional<QVariant> &status)
 
 namespace PelloraLock {
 
-QString path()
+QString path(const QString &dataFolder)
 {
-    return DataFolder::filePath(QStringLiteral("pellora.lock"));
+    return QDir(dataFolder).filePath(QStringLiteral("pellora.lock"));
 }
 
-std::unique_ptr<QLockFile> make()
+std::unique_ptr<QLockFile> make(const QString &dataFolder)
 {
-    auto lock = std::make_unique<QLockFile>(path());
+    auto lock = std::make_unique<QLockFile>(path(dataFolder));
     lock->setStaleLockTime(0);
     return lock;
 }

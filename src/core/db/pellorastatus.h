@@ -28,10 +28,11 @@ bool asksToStop(const std::optional<QVariant> &status);
 // the whole run.
 namespace PelloraLock {
 
-QString path();
+// The lock file in `dataFolder`.
+QString path(const QString &dataFolder);
 // A lock on path() that is never taken for stale while its holder lives: Qt's default
 // would call a lock older than 30 s stale and let a second copy break it.
-std::unique_ptr<QLockFile> make();
+std::unique_ptr<QLockFile> make(const QString &dataFolder);
 
 enum class Attempt {
     Taken,         // this process holds the lock now

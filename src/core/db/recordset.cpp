@@ -243,6 +243,13 @@ void RecordSetModel::setHeaders(const QStringList &headers)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+void RecordSetModel::setDisplayText(std::function<QString(const QVariant &)> text)
+{
+    m_displayText = std::move(text);
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
 void RecordSetModel::refresh()
 {
     beginResetModel();
@@ -279,7 +286,10 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_records || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return m_records->value(m_firstRow + index.row(), index.column());
+    const QVariant value = m_records->value(m_firstRow + index.row(), index.column());
+    if (role == Qt::DisplayRole && m_displayText)
+        return m_displayText(value);
+    return value;
 }
 
 QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -103,6 +103,9 @@ public:
     // 0 shows every row; n shows page n of the record set's paging.
     void setPage(int page);
     void setHeaders(const QStringList &headers);
+    // How a value reads in the grid (the display role); the edit role keeps the
+    // value itself. Without it the view formats values its own way.
+    void setDisplayText(std::function<QString(const QVariant &)> text);
     void refresh();
     // View row of the record set behind a model row.
     int recordRow(int modelRow) const { return m_firstRow + modelRow; }
@@ -117,6 +120,7 @@ private:
 
     const RecordSet *m_records = nullptr;
     QStringList m_headers;
+    std::function<QString(const QVariant &)> m_displayText;
     int m_page = 0;
     int m_firstRow = 0;
     int m_rowCount = 0;

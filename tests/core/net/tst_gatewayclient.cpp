@@ -8,6 +8,7 @@
 #include "core/net/providersettings.h"
 #include "core/text/bufferpool.h"
 #include "provider-sim/providersimulator.h"
+#include "support/simulatedprovider.h"
 #include "support/testca.h"
 
 #include <QElapsedTimer>
@@ -15,10 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-const QString Demo = QStringLiteral("demo-DEMO01");
-const QString DemoPass = QStringLiteral("demo123");
-} // namespace
+using SimulatedProvider::DemoPassword;
+using SimulatedProvider::DemoUser;
 
 class TestGatewayClient : public QObject
 {
@@ -43,12 +42,7 @@ private slots:
     void passwordInQueryIsMaskedInLog();
 
 private:
-    ProviderSettings settings() const
-    {
-        ProviderSettings s = ProviderSettings::forBaseUrl(m_sim->baseUrl());
-        s.timeoutMs = 3000;
-        return s;
-    }
+    ProviderSettings settings() const { return SimulatedProvider::settings(*m_sim, 3000); }
     std::unique_ptr<ProviderSimulator> m_sim;
     BufferPool m_pool;
 };
@@ -71,8 +65,8 @@ void TestGatewayClient::sendsmsBasketState_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("accepted") << Demo << DemoPass << "ID 100101";
-    QTest::newRow("refused-login") << Demo << "wrong" << "01";
+    QTest::newRow("accepted") << DemoUser << DemoPassword << "ID 100101";
+    QTest::newRow("refused-login") << DemoUser << "wrong" << "01";
     QTest::newRow("no-credit") << "poor-DEMO01" << "poor123" << "02";
 }
 
@@ -83,10 +77,10 @@ void TestGatewayClient::replyReadingMinusOneEmptiesBasket()
     m_sim->addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("reply"), QStringLiteral("-1")});
     Gateway gw(settings(), m_pool);
     QVERIFY(gw.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321234567")));
-    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
+    QCOMPARE(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
     QCOMPARE(m_sim->log().size(), 1);
     QCOMPARE(gw.SmsBasket().totalCount(), 0);
-    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-2"));
+    QCOMPARE(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()), QStringLiteral("-2"));
     QCOMPARE(m_sim->log().size(), 1);
 }
 
@@ -112,13 +106,13 @@ void TestGatewayClient::failedSendKeepsBasket()
     Gateway gw(settings(), m_pool);
     QVERIFY(gw.addtosmsbasket(QString(200, u'a'), QStringLiteral("5321234560")));
     QVERIFY(gw.addtosmsbasket(QStringLiteral("kisa"), QStringLiteral("5321234561")));
-    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
+    QCOMPARE(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
     QCOMPARE(gw.SmsBasket().totalCount(), 2);
     QCOMPARE(int(gw.pMsgType()), 2);
 
     // The same basket goes out once the provider is back.
     QVERIFY(m_sim->resumeListening());
-    QVERIFY(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()).startsWith(QLatin1String("ID")));
+    QVERIFY(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()).startsWith(QLatin1String("ID")));
     QCOMPARE(gw.SmsBasket().totalCount(), 0);
 }
 
@@ -129,7 +123,7 @@ void TestGatewayClient::longTextsGoWhole()
     const QString shortText = QString(100, u's');
     QVERIFY(gw.addtosmsbasket(longText, QStringLiteral("5321234560")));
     QVERIFY(gw.addtosmsbasket(shortText, QStringLiteral("5321234561")));
-    QVERIFY(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()).startsWith(QLatin1String("ID ")));
+    QVERIFY(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()).startsWith(QLatin1String("ID ")));
     const auto entry = m_sim->log().constFirst();
     QCOMPARE(entry.parsed.value(QStringLiteral("action")).toInt(), 41);
     const QJsonArray messages = entry.parsed.value(QStringLiteral("messages")).toArray();
@@ -138,20 +132,20 @@ void TestGatewayClient::longTextsGoWhole()
     QCOMPARE(messages[1].toObject().value(QStringLiteral("text")).toString(), shortText);
     QVERIFY(entry.warnings.isEmpty());
     // 200 characters cost two credits, 100 one.
-    QCOMPARE(m_sim->gatewayAccount(Demo)->credit, qint64(1497));
+    QCOMPARE(m_sim->gatewayAccount(DemoUser)->credit, qint64(1497));
 }
 
 void TestGatewayClient::requestsArriveAsWritten()
 {
     Gateway gw(settings(), m_pool);
-    QCOMPARE(gw.getinfo(Demo, DemoPass), QStringLiteral("1500\nDEMO\nFIRMA\n"));
+    QCOMPARE(gw.getinfo(DemoUser, DemoPassword), QStringLiteral("1500\nDEMO\nFIRMA\n"));
     QVERIFY(gw.addtosmsbasket(QStringLiteral("0123456789"), QStringLiteral("5321234567")));
-    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("ID 100101"));
-    QCOMPARE(gw.getmsgstatus(Demo, DemoPass, QStringLiteral("100101")), QStringLiteral("100101-1 905321234567 2\n"));
-    QCOMPARE(gw.getmsgstatusundelivered(Demo, DemoPass, QStringLiteral("100001")),
+    QCOMPARE(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()), QStringLiteral("ID 100101"));
+    QCOMPARE(gw.getmsgstatus(DemoUser, DemoPassword, QStringLiteral("100101")), QStringLiteral("100101-1 905321234567 2\n"));
+    QCOMPARE(gw.getmsgstatusundelivered(DemoUser, DemoPassword, QStringLiteral("100001")),
              QStringLiteral("100001-6 905321234565 5\n100001-7 905321234566 6\n100001-8 905321234567 2\n"
                             "100001-9 905321234568 1\n100001-10 905321234569 0\n"));
-    QCOMPARE(gw.getmsgstatustodate(Demo, DemoPass, QStringLiteral("2024-03-05"), QStringLiteral("2024-03-01")),
+    QCOMPARE(gw.getmsgstatustodate(DemoUser, DemoPassword, QStringLiteral("2024-03-05"), QStringLiteral("2024-03-01")),
              QStringLiteral("17"));
     QCOMPARE(gw.getinfo(QStringLiteral("o'neil&co-T<1>"), QStringLiteral("p&<>'\"")), QStringLiteral("50\nA&B\n"));
     QCOMPARE(gw.getinfo(QStringLiteral("şule-İZMİR"), QStringLiteral("çğış")), QStringLiteral("50\nŞİRKET\n"));
@@ -166,7 +160,7 @@ void TestGatewayClient::requestsArriveAsWritten()
     for (const auto &e : log) {
         QVERIFY2(e.warnings.isEmpty(), qPrintable(e.warnings.join(u';')));
         QVERIFY(e.passwordOk);
-        QVERIFY(!e.body.contains(DemoPass));
+        QVERIFY(!e.body.contains(DemoPassword));
     }
 }
 
@@ -174,11 +168,11 @@ void TestGatewayClient::replyBodyWhateverStatus()
 {
     Gateway gw(settings(), m_pool);
     m_sim->addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("html500")});
-    QCOMPARE(gw.getinfo(Demo, DemoPass), QString::fromLatin1(ProviderSimulator::Html500Page));
+    QCOMPARE(gw.getinfo(DemoUser, DemoPassword), QString::fromLatin1(ProviderSimulator::Html500Page));
     m_sim->addSwitch({QStringLiteral("gateway"), 11, QStringLiteral("reply"), QStringLiteral("05"), 503});
-    QCOMPARE(gw.getmsgstatus(Demo, DemoPass, QStringLiteral("100001")), QStringLiteral("05"));
+    QCOMPARE(gw.getmsgstatus(DemoUser, DemoPassword, QStringLiteral("100001")), QStringLiteral("05"));
     m_sim->addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("empty")});
-    QCOMPARE(gw.getinfo(Demo, DemoPass), QString());
+    QCOMPARE(gw.getinfo(DemoUser, DemoPassword), QString());
 }
 
 void TestGatewayClient::timeoutGivesMinusOne()
@@ -190,26 +184,24 @@ void TestGatewayClient::timeoutGivesMinusOne()
     m_sim->addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("3000")});
     QElapsedTimer t;
     t.start();
-    QCOMPARE(gw.sendsms(Demo, DemoPass, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
+    QCOMPARE(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(gw.SmsBasket().totalCount(), 1);
 
     // A delay inside the timeout is a slow success. (The provider still took the
     // timed-out package: the client cannot know, and keeps its basket.)
     m_sim->addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("delay"), QStringLiteral("50")});
-    QCOMPARE(gw.getinfo(Demo, DemoPass), QStringLiteral("1499\nDEMO\nFIRMA\n"));
+    QCOMPARE(gw.getinfo(DemoUser, DemoPassword), QStringLiteral("1499\nDEMO\nFIRMA\n"));
 }
 
 void TestGatewayClient::refusedGivesMinusOne()
 {
-    ProviderSettings s = ProviderSettings::forBaseUrl(ProviderSimulator::refusedUrl());
-    s.timeoutMs = 5000;
-    Gateway gw(s, m_pool);
+    Gateway gw(SimulatedProvider::settingsAt(ProviderSimulator::refusedUrl()), m_pool);
     QElapsedTimer t;
     t.start();
-    QCOMPARE(gw.getinfo(Demo, DemoPass), QStringLiteral("-1"));
-    QCOMPARE(gw.getmsgstatus(Demo, DemoPass, QStringLiteral("1")), QStringLiteral("-1"));
-    QCOMPARE(gw.getmsgstatustodate(Demo, DemoPass, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-02")),
+    QCOMPARE(gw.getinfo(DemoUser, DemoPassword), QStringLiteral("-1"));
+    QCOMPARE(gw.getmsgstatus(DemoUser, DemoPassword, QStringLiteral("1")), QStringLiteral("-1"));
+    QCOMPARE(gw.getmsgstatustodate(DemoUser, DemoPassword, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-02")),
              QStringLiteral("-1"));
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
 
@@ -219,14 +211,14 @@ void TestGatewayClient::refusedGivesMinusOne()
     m_sim->addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("drop"), QString(), 200, 1});
     Gateway sender(settings(), m_pool);
     QVERIFY(sender.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321234567")));
-    QCOMPARE(sender.sendsms(Demo, DemoPass, QStringLiteral("FIRMA"), QString()), QStringLiteral("-1"));
+    QCOMPARE(sender.sendsms(DemoUser, DemoPassword, QStringLiteral("FIRMA"), QString()), QStringLiteral("-1"));
     QCOMPARE(m_sim->log().size(), 1);
     QCOMPARE(sender.SmsBasket().totalCount(), 1); // kept for the user to decide
 }
 
 void TestGatewayClient::postToGatewayUsesSettings()
 {
-    const QString doc = GatewayProtocol::bulkDocument(GatewayProtocol::BulkSms, Demo, DemoPass, QStringLiteral("Merhaba"),
+    const QString doc = GatewayProtocol::bulkDocument(GatewayProtocol::BulkSms, DemoUser, DemoPassword, QStringLiteral("Merhaba"),
                                                       GatewayProtocol::numberList({QStringLiteral("5321234560"),
                                                                                    QStringLiteral("5321234561")}),
                                                       QStringLiteral("FIRMA"), QStringLiteral("010320991200"));
@@ -296,12 +288,11 @@ void TestGatewayClient::untrustedCertificateFails()
     ProviderSimulator tls;
     tls.setTls(server.certificate, server.key);
     QVERIFY(tls.start(0));
-    ProviderSettings s = ProviderSettings::forBaseUrl(tls.baseUrl());
+    ProviderSettings s = SimulatedProvider::settings(tls);
     QCOMPARE(s.gatewayUrl.scheme(), QStringLiteral("https"));
-    s.timeoutMs = 5000;
-    QCOMPARE(Gateway(s, m_pool).getinfo(Demo, DemoPass), QStringLiteral("-1"));
+    QCOMPARE(Gateway(s, m_pool).getinfo(DemoUser, DemoPassword), QStringLiteral("-1"));
     s.extraCaCertificates = {ca.certificate()};
-    QCOMPARE(Gateway(s, m_pool).getinfo(Demo, DemoPass), QStringLiteral("1500\nDEMO\nFIRMA\n"));
+    QCOMPARE(Gateway(s, m_pool).getinfo(DemoUser, DemoPassword), QStringLiteral("1500\nDEMO\nFIRMA\n"));
     QCOMPARE(tls.log().size(), 1);
 
     // A certificate from the trusted CA that names another host is refused too.
@@ -310,10 +301,9 @@ void TestGatewayClient::untrustedCertificateFails()
     ProviderSimulator otherHost;
     otherHost.setTls(other.certificate, other.key);
     QVERIFY(otherHost.start(0));
-    ProviderSettings o = ProviderSettings::forBaseUrl(otherHost.baseUrl());
-    o.timeoutMs = 5000;
+    ProviderSettings o = SimulatedProvider::settings(otherHost);
     o.extraCaCertificates = {ca.certificate()};
-    QCOMPARE(Gateway(o, m_pool).getinfo(Demo, DemoPass), QStringLiteral("-1"));
+    QCOMPARE(Gateway(o, m_pool).getinfo(DemoUser, DemoPassword), QStringLiteral("-1"));
     QCOMPARE(otherHost.log().size(), 0);
 }
 
@@ -327,7 +317,7 @@ void TestGatewayClient::passwordInQueryIsMaskedInLog()
     QVERIFY(!r.body.contains("demo123"));
     const auto entry = m_sim->log().constLast();
     QCOMPARE(entry.query, QStringLiteral("company=DEMO01&Username=demo&Password=***"));
-    QVERIFY(!entry.toJson().value(QStringLiteral("query")).toString().contains(DemoPass));
+    QVERIFY(!entry.toJson().value(QStringLiteral("query")).toString().contains(DemoPassword));
 }
 
 QTEST_GUILESS_MAIN(TestGatewayClient)

@@ -6,13 +6,12 @@
 
 #include "core/text/bufferpool.h"
 #include "provider-sim/providersimulator.h"
+#include "support/simulatedprovider.h"
 
 #include <QtTest>
 
-namespace {
-const QString User = QStringLiteral("demo-DEMO01");
-const QString Password = QStringLiteral("demo123");
-} // namespace
+using SimulatedProvider::DemoPassword;
+using SimulatedProvider::DemoUser;
 
 class TestGatewayShared : public QObject
 {
@@ -59,8 +58,7 @@ void TestGatewayShared::cleanup()
 
 GatewayClient TestGatewayShared::client(const QString &variant) const
 {
-    ProviderSettings s = ProviderSettings::forBaseUrl(m_sim.baseUrl());
-    s.timeoutMs = 5000;
+    const ProviderSettings s = SimulatedProvider::settings(m_sim);
     if (variant == u"textoria")
         return GatewayClient(s, m_pool, {s.gatewayUrl, 1000, false});
     return GatewayClient(s, m_pool, {s.plainGatewayUrl, 160, true});
@@ -102,12 +100,12 @@ void TestGatewayShared::reportRequests()
     const QString id = QStringLiteral("100001");
     auto request = [&](GatewayClient &g) {
         if (call == u"getinfo")
-            return g.getinfo(User, Password);
+            return g.getinfo(DemoUser, DemoPassword);
         if (call == u"getmsgstatus")
-            return g.getmsgstatus(User, Password, id);
+            return g.getmsgstatus(DemoUser, DemoPassword, id);
         if (call == u"getmsgstatusundelivered")
-            return g.getmsgstatusundelivered(User, Password, id);
-        return g.getmsgstatustodate(User, Password, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"));
+            return g.getmsgstatusundelivered(DemoUser, DemoPassword, id);
+        return g.getmsgstatustodate(DemoUser, DemoPassword, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-31"));
     };
     const QString reply = request(gateway);
     const auto log = m_sim.log();
@@ -134,10 +132,10 @@ void TestGatewayShared::emptyBasketPostsNothing()
 {
     QFETCH(QString, variant);
     GatewayClient gateway = client(variant);
-    QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
+    QCOMPARE(gateway.sendsms(DemoUser, DemoPassword, QString(), QString()), QStringLiteral("-2"));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
     gateway.clearsmsbasket();
-    QCOMPARE(gateway.sendsms(User, Password, QString(), QString()), QStringLiteral("-2"));
+    QCOMPARE(gateway.sendsms(DemoUser, DemoPassword, QString(), QString()), QStringLiteral("-2"));
     QVERIFY(m_sim.log().isEmpty());
 }
 
@@ -207,7 +205,7 @@ void TestGatewayShared::basketAfterSend()
     GatewayClient gateway = client(variant);
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("a"), QStringLiteral("5321112233")));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("b"), QStringLiteral("5332223344")));
-    const QString got = gateway.sendsms(User, Password, QStringLiteral("DEMO"), QString());
+    const QString got = gateway.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString());
     if (reply == u"ID")
         QVERIFY2(got.startsWith(QLatin1String("ID ")), qPrintable(got));
     else
@@ -225,7 +223,7 @@ void TestGatewayShared::longTextsGoWhole()
     QVERIFY(gateway.addtosmsbasket(longText, QStringLiteral("5321112233")));
     QVERIFY(gateway.addtosmsbasket(QStringLiteral("kısa"), QStringLiteral("5332223344")));
     QCOMPARE(gateway.sendAction(), 41);
-    QVERIFY(gateway.sendsms(User, Password, QStringLiteral("DEMO"), QString()).startsWith(QLatin1String("ID ")));
+    QVERIFY(gateway.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()).startsWith(QLatin1String("ID ")));
     const auto parsed = m_sim.log().constFirst().parsed;
     QCOMPARE(parsed.value(QStringLiteral("action")).toInt(), 41);
     const auto messages = parsed.value(QStringLiteral("messages")).toArray();

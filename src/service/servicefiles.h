@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The files Pellora keeps in its data folder. The folder is resolved once when
+// the program starts and handed, through this, to everything that reads or
+// writes one of them.
+struct ServiceFiles {
+    QString dataFolder;
+
+    QString database() const;     // data.mdb
+    QString noticesLog() const;   // the service's message boxes, one a line
+    QString inboundSpool() const; // received messages that wait to be stored
+    QString options() const;      // pellora.ini
+    QString lock() const;         // held while the service runs
+};
