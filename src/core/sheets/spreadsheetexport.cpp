@@ -12,14 +12,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QByteArrayView>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTime>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <type_traits>
@@ -36,6 +41,11 @@ const QString textShowFailed = QStringLiteral("Oluşturulan Excel dosyası gör�
 const QString textDone = QStringLiteral("Excel Dosyasına Veri Aktarımı Tamamlanmıştır");
 const QString titleDone = QStringLiteral("Kestrum Yöneticisi");
 const QString titleWarning = QStringLiteral("Uyarı");
+
+QString notWritten(const QString &path)
+{
+    return QStringLiteral("\"%1\" dosyası yazılamadı. Diskte yer kalmamış olabilir.").arg(QDir::toNativeSeparators(path));
+}
 
 // Excel refuses longer cell texts.
 constexpr int maxCellText = 32767;
@@ -129,15 +139,28 @@ QString describe(lxw_error error, const QString &path)
     case LXW_ERROR_ZIP_INTERNAL_ERROR:
     case LXW_ERROR_ZIP_BAD_ZIP_FILE:
     case LXW_ERROR_ZIP_PARAMETER_ERROR:
-        return QStringLiteral("\"%1\" dosyası yazılamadı. Diskte yer kalmamış olabilir.").arg(file);
+        return notWritten(path);
     default:
         return QStringLiteral("Veri aktarımı sırasında hata oluştu (%1).").arg(QString::fromUtf8(lxw().strerror(error)));
     }
 }
 
-// A workbook abandoned half-way is freed without writing anything.
+// A workbook abandoned half-way is freed without writing anything. Freeing it
+// leaves each sheet's temporary file open, and the disk space its rows took
+// taken, until the program ends: those are closed first.
 struct WorkbookFree {
-    void operator()(lxw_workbook *wb) const { lxw().free(wb); }
+    void operator()(lxw_workbook *wb) const
+    {
+        lxw_worksheet *sheet = nullptr;
+        LXW_FOREACH_WORKSHEET(sheet, wb)
+        {
+            if (sheet->optimize_tmpfile) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        }
+        lxw().free(wb);
+    }
 };
 using WorkbookPtr = std::unique_ptr<lxw_workbook, WorkbookFree>;
 
@@ -178,6 +201,7 @@ public:
             static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
             text.replace(escapeLike, QStringLiteral("_x005F_\\1"));
         }
+        noteLine(row);
         return lxw().writeString(m_sheet, row, col, text.toUtf8().constData(), nullptr);
     }
 
@@ -200,10 +224,12 @@ public:
             if (!std::isfinite(number))
                 return writeText(row, col, value.toString());
             fit(col, QString::number(number, 'g', 15).size());
+            noteLine(row);
             return lxw().writeNumber(m_sheet, row, col, number, nullptr);
         }
         case QMetaType::Bool:
             fit(col, 5);
+            noteLine(row);
             return lxw().writeBoolean(m_sheet, row, col, value.toBool() ? 1 : 0, nullptr);
         case QMetaType::QDate: {
             const QDate d = value.toDate();
@@ -211,6 +237,7 @@ public:
                 return LXW_NO_ERROR;
             lxw_datetime dt = toLxw(d, QTime(0, 0));
             fit(col, 10);
+            noteLine(row);
             return lxw().writeDatetime(m_sheet, row, col, &dt, m_date);
         }
         case QMetaType::QDateTime: {
@@ -219,6 +246,7 @@ public:
                 return LXW_NO_ERROR;
             lxw_datetime dt = toLxw(moment.date(), moment.time());
             fit(col, 19);
+            noteLine(row);
             return lxw().writeDatetime(m_sheet, row, col, &dt, m_dateTime);
         }
         default:
@@ -239,7 +267,19 @@ public:
         return LXW_NO_ERROR;
     }
 
+    // Lines that got at least one cell: the writer makes a row element for
+    // each of them and for no other.
+    qint64 lines() const { return m_lines; }
+
 private:
+    void noteLine(lxw_row_t row)
+    {
+        if (m_lines == 0 || row != m_lastLine) {
+            ++m_lines;
+            m_lastLine = row;
+        }
+    }
+
     void fit(lxw_col_t col, qsizetype chars)
     {
         if (col < m_widths.size() && double(chars) > m_widths[col])
@@ -250,6 +290,108 @@ private:
     std::vector<double> m_widths;
     lxw_format *m_date;
     lxw_format *m_dateTime;
+    qint64 m_lines = 0;
+    lxw_row_t m_lastLine = 0;
+};
+
+// Reads one zip entry to its end in blocks, counting row elements and keeping
+// what the root element is called and how the text ends.
+class PartScan
+{
+public:
+    bool run(QuaZip &zip)
+    {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        // The carry holds the last bytes of a block, where a row tag may start
+        // without its next character having come yet.
+        QByteArray buffer(qsizetype(carry + block), Qt::Uninitialized);
+        qsizetype kept = 0;
+        for (;;) {
+            const qint64 n = file.read(buffer.data() + kept, block);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            const QByteArrayView data(buffer.constData(), kept + qsizetype(n));
+            if (m_root.isNull())
+                m_root = rootName(data);
+            countRows(data);
+            keepTail(data.sliced(kept));
+            kept = std::min<qsizetype>(carry, data.size());
+            std::memmove(buffer.data(), data.data() + data.size() - kept, size_t(kept));
+        }
+        file.close();
+        return file.getZipError() == UNZ_OK;
+    }
+
+    qint64 rows() const { return m_rows; }
+
+    // Whether the text, once trailing white space is left aside, ends with the
+    // closing tag of the element it began with.
+    bool closed() const
+    {
+        if (m_root.isEmpty())
+            return false;
+        const QByteArray end = "</" + m_root + '>';
+        return QByteArrayView(m_tail).trimmed().endsWith(end);
+    }
+
+private:
+    static constexpr qsizetype block = 256 * 1024;
+    static constexpr qsizetype carry = 4; // "<row" less one character, and one more
+    static constexpr qsizetype tailSize = 256;
+
+    // The name of the first element, past the declaration and any comment or
+    // processing instruction; empty when there is none in the first block.
+    static QByteArray rootName(QByteArrayView data)
+    {
+        qsizetype at = 0;
+        for (;;) {
+            at = data.indexOf('<', at);
+            if (at < 0 || at + 1 >= data.size())
+                return QByteArray("");
+            const char next = data.at(at + 1);
+            if (next != '?' && next != '!')
+                break;
+            at = data.indexOf('>', at);
+            if (at < 0)
+                return QByteArray("");
+        }
+        qsizetype end = at + 1;
+        while (end < data.size() && !QChar::isSpace(uchar(data.at(end))) && data.at(end) != '>' && data.at(end) != '/')
+            ++end;
+        return data.sliced(at + 1, end - at - 1).toByteArray();
+    }
+
+    // A row element starts "<row " or "<row>"; its tag is only counted once the
+    // character after it has been read, so no tag is counted twice or missed
+    // across a block's edge.
+    void countRows(QByteArrayView data)
+    {
+        const qsizetype limit = data.size() - 4;
+        for (qsizetype at = data.indexOf("<row"); at >= 0 && at < limit; at = data.indexOf("<row", at + 4)) {
+            const char next = data.at(at + 4);
+            if (next == ' ' || next == '>')
+                ++m_rows;
+        }
+    }
+
+    void keepTail(QByteArrayView fresh)
+    {
+        if (fresh.size() >= tailSize) {
+            m_tail = fresh.last(tailSize).toByteArray();
+            return;
+        }
+        m_tail.append(fresh.data(), fresh.size());
+        if (m_tail.size() > tailSize)
+            m_tail = m_tail.right(tailSize);
+    }
+
+    QByteArray m_root;
+    QByteArray m_tail;
+    qint64 m_rows = 0;
 };
 
 } // namespace
@@ -264,6 +406,33 @@ QString sheetName(int position)
 int sheetCount(qint64 rows)
 {
     return rows <= 0 ? 1 : int((rows + RowsPerSheet - 1) / RowsPerSheet);
+}
+
+bool isWhole(const QString &path, const std::vector<qint64> &rowsPerSheet)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return false;
+    static const QRegularExpression sheetPart(QStringLiteral("^xl/worksheets/sheet([1-9][0-9]*)\\.xml$"));
+    std::vector<bool> seen(rowsPerSheet.size(), false);
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        PartScan scan;
+        if (!scan.run(zip))
+            return false;
+        if ((name.endsWith(u".xml") || name.endsWith(u".rels")) && !scan.closed())
+            return false;
+        const QRegularExpressionMatch sheet = sheetPart.match(name);
+        if (!sheet.hasMatch())
+            continue;
+        const std::size_t index = sheet.captured(1).toULongLong() - 1;
+        if (index >= seen.size() || seen[index] || scan.rows() != rowsPerSheet[index])
+            return false;
+        seen[index] = true;
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return false;
+    return std::all_of(seen.begin(), seen.end(), [](bool s) { return s; });
 }
 
 bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &headings, const WaitBox &wait,
@@ -300,6 +469,11 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // one row in memory at a time, whatever the row count
+    // The sheets go through temporary files (removed as soon as they are made,
+    // so none is left behind) beside the workbook rather than in /tmp: the disk
+    // they fill is the one the workbook is written to.
+    QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = tmpdir.data();
     const QByteArray nativePath = QFile::encodeName(path);
     WorkbookPtr workbook(lxw().workbookNew(nativePath.constData(), &options));
     if (!workbook)
@@ -363,6 +537,17 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
     showStep(wait, QStringLiteral("Sayfa başlık bilgileri ekleniyor..."));
     setStep(textHeadingsFailed);
 
+    std::vector<qint64> rowsPerSheet;
+    rowsPerSheet.reserve(writers.size());
+    for (const SheetWriter &writer : writers)
+        rowsPerSheet.push_back(writer.lines());
+
+    // The writer makes the file only when it closes the workbook, and on failing
+    // to make it would drop the workbook with its temporary files still open.
+    // A file that cannot be made is found out here, where they are closed.
+    if (QFile file(path); !file.open(QIODevice::WriteOnly))
+        return fail(LXW_ERROR_CREATING_XLSX_FILE);
+
     const lxw_error saved = lxw().close(workbook.release());
     if (saved != LXW_NO_ERROR) {
         // A half-written file is worse than none.
@@ -370,6 +555,12 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
         return fail(saved);
     }
     setStep(textReadFailed);
+    if (!isWhole(path, rowsPerSheet)) {
+        QFile::remove(path);
+        if (description)
+            *description = notWritten(path);
+        return false;
+    }
     return true;
 }
 

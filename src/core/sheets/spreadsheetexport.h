@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class Prompt;
 class RecordSet;
@@ -22,6 +23,13 @@ QString sheetName(int position);
 // Number of sheets for a row count: at least one, even for no rows.
 int sheetCount(qint64 rows);
 
+// Whether the workbook at path came out whole: every part inflates to its end
+// with a matching checksum, every XML part ends with its root element's closing
+// tag, and there are exactly rowsPerSheet.size() worksheets, sheet k holding
+// rowsPerSheet[k-1] row elements. The writer does not always notice a temporary
+// file that was written short, and zips what it got as if it were all.
+bool isWhole(const QString &path, const std::vector<qint64> &rowsPerSheet);
+
 // What the wait box shows while an export runs; any may be left empty.
 struct WaitBox {
     std::function<void(const QString &)> setStep; // its step line
@@ -39,7 +47,8 @@ struct WaitBox {
 // Writes the workbook (the file at path must no longer exist). Advances the wait
 // box's done counter per row, against its total set to the row count. On failure
 // returns false with a description of what went wrong in *description and the
-// text of the step that failed in *step.
+// text of the step that failed in *step. A file that does not come out whole
+// (isWhole) is removed and reported as not written.
 // Leaves the record set's page size at 65,535 and its cursor after its last row.
 bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &headings,
                    const WaitBox &wait, QString *description, QString *step = nullptr);

@@ -12,13 +12,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 const QString deleteFailed = QStringLiteral("Mevcut Excel dosyası silinemiyor");
 const QString headingsFailed = QStringLiteral("Başlık bilgileri oluşturulamadı");
+const QString readFailed = QStringLiteral("Excel dosyası okunamıyor. Dosya bozulmuş ya da silinmiş olabilir");
 const QString showFailed = QStringLiteral("Oluşturulan Excel dosyası görüntülenemiyor");
 
 // Rows numbered from 1 in their first field, so that every row read back can
@@ -53,6 +58,63 @@ public:
 private:
     const ScriptedPrompt &m_prompt;
 };
+
+// Runs work in a forked child whose files may not grow past limit bytes: with
+// SIGXFSZ ignored a write past it fails with EFBIG, as on a full disk. Returns
+// what work returned, or a null array when the child did not finish.
+QByteArray inChildWithFileLimit(rlim_t limit, const std::function<QByteArray()> &work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = limit;
+        const QByteArray out = setrlimit(RLIMIT_FSIZE, &small) == 0 ? work() : QByteArray("no limit");
+        qsizetype sent = 0;
+        while (sent < out.size()) {
+            const ssize_t n = ::write(fds[1], out.constData() + sent, size_t(out.size() - sent));
+            if (n <= 0)
+                _exit(2);
+            sent += n;
+        }
+        _exit(0); // nothing of the parent's (its temporary folder) is cleaned up here
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return out.isNull() ? QByteArray("") : out;
+}
+
+// The files this process holds open that are no longer in any folder.
+QStringList openButRemoved()
+{
+    QStringList files;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        const QString file = n > 0 ? QFile::decodeName(QByteArray(target, n)) : QString();
+        if (file.endsWith(u" (deleted)"))
+            files << file;
+    }
+    return files;
+}
 
 } // namespace
 
@@ -438,6 +500,232 @@ private slots:
         ScriptedPrompt again;
         QVERIFY(ExportToExcel(records, path, {QStringLiteral("GsmNo")}, again, counters()));
         QVERIFY(QFileInfo(path).size() > 2 * 1024);
+    }
+
+    void shortTemporaryWriteIsCaught()
+    {
+        // The rows of a sheet go through a temporary file before they are
+        // zipped. A limit under that file's size but over the finished
+        // workbook's lets the workbook be written whole from a temporary file
+        // cut short: the export must see that, keep the old file and say so.
+        QTemporaryDir dir;
+        RecordSet records = numberedRows(70000);
+        const QStringList headings{QStringLiteral("GsmNo"), QStringLiteral("Ad"), QStringLiteral("Soyad")};
+        const QString sample = dir.filePath(QStringLiteral("tam.xlsx"));
+        ScriptedPrompt first;
+        QVERIFY(ExportToExcel(records, sample, headings, first));
+        const qint64 zipSize = QFileInfo(sample).size();
+        const qint64 sheetSize = XlsxParts::read(sample, QStringLiteral("xl/worksheets/sheet1.xml")).size();
+        const qint64 limit = std::max(2 * zipSize, sheetSize / 2);
+        QVERIFY2(zipSize < limit && limit < sheetSize,
+                 qPrintable(QStringLiteral("zip %1, sheet %2").arg(zipSize).arg(sheetSize)));
+        QVERIFY(QFile::remove(sample));
+
+        const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("eski dosya");
+        }
+        records.setPosition(0);
+        const QByteArray reply = inChildWithFileLimit(rlim_t(limit), [&] {
+            ScriptedPrompt prompt;
+            RecordingShell shell;
+            bool written = true;
+            const bool ok = ExportToExcelAndShow(records, path, headings, prompt, shell, {}, &written);
+            QStringList seen;
+            for (const ScriptedPrompt::Shown &box : std::as_const(prompt.shown))
+                seen << QString::number(int(box.icon)) + u'|' + box.title + u'|' + box.text;
+            return QStringList{QString::number(ok), QString::number(written), QString::number(shell.calls.size()),
+                               seen.join(u'#')}
+                .join(u'\x1e')
+                .toUtf8();
+        });
+        QVERIFY2(!reply.isNull(), "the child did not finish");
+        const QStringList parts = QString::fromUtf8(reply).split(u'\x1e');
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(0), QStringLiteral("0"));
+        QCOMPARE(parts.at(1), QStringLiteral("0"));
+        QCOMPARE(parts.at(2), QStringLiteral("0"));
+        const QStringList boxes = parts.at(3).split(u'#');
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0), QString::number(int(Prompt::Icon::Critical)) + QStringLiteral("|Uyarı|\"")
+                                  + QDir::toNativeSeparators(path)
+                                  + QStringLiteral("\" dosyası yazılamadı. Diskte yer kalmamış olabilir.\n")
+                                  + readFailed);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("eski dosya"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("liste.xlsx")});
+    }
+
+    void temporaryFilesBesideTheTarget()
+    {
+        // While the rows are written, the sheet's temporary file is open in the
+        // target's folder (already removed from it), not in /tmp; afterwards the
+        // folder holds the workbook alone.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("hedef")));
+        const QString folder = dir.filePath(QStringLiteral("hedef"));
+        RecordSet records = numberedRows(1000);
+        QStringList removedButOpen;
+        SpreadsheetExport::WaitBox wait;
+        wait.setStep = [&](const QString &step) {
+            if (step == u"Sayfa 1 kaydediliyor...")
+                removedButOpen = openButRemoved();
+        };
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, folder + QStringLiteral("/liste.xlsx"), {QStringLiteral("A")}, prompt, wait));
+        QVERIFY(!removedButOpen.isEmpty());
+        for (const QString &file : std::as_const(removedButOpen))
+            QVERIFY2(file.startsWith(folder + u'/'), qPrintable(file));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("liste.xlsx")});
+    }
+
+    void failureClosesTemporaryFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("tooManyColumns") << QStringLiteral("liste.xlsx") << 20000;
+        QTest::newRow("noSuchFolder") << QStringLiteral("olmayan/liste.xlsx") << 1;
+    }
+
+    void failureClosesTemporaryFiles()
+    {
+        // A failed export must not hold on to the disk space its rows took.
+        QFETCH(QString, file);
+        QFETCH(int, columns);
+        QTemporaryDir dir;
+        RecordSet records = numberedRows(2000);
+        QStringList headings;
+        for (int i = 0; i < columns; ++i)
+            headings << QStringLiteral("B%1").arg(i);
+        const QStringList before = openButRemoved();
+        ScriptedPrompt prompt;
+        QVERIFY(!ExportToExcel(records, dir.filePath(file), headings, prompt));
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(openButRemoved(), before);
+    }
+
+    void emptyLinesPassTheCheck()
+    {
+        // Lines without a value get no row element in the file; the check counts
+        // the lines written, not the records.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bos.xlsx"));
+        RecordSet records;
+        records.appendField(QStringLiteral("A"));
+        records.appendField(QStringLiteral("B"));
+        records.appendRow({QVariant(), QString()});
+        records.appendRow({QStringLiteral("dolu"), QVariant()});
+        records.appendRow({QVariant(), QVariant()});
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, path, {QString(), QString()}, prompt));
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(u'|')));
+        QVERIFY(SpreadsheetExport::isWhole(path, {1}));
+    }
+
+    void wholeWorkbook_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("sheets");
+        QTest::addColumn<QList<qint64>>("rows");
+        QTest::addColumn<bool>("whole");
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                "<sheetData>";
+        const QByteArray three = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&lt;row a</t></is></c></row>"
+                                 "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>2</v></c></row>";
+        const QByteArray tail = "</sheetData></worksheet>";
+        const QByteArray one = head + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>" + tail;
+        using B = QList<QByteArray>;
+        using R = QList<qint64>;
+        QTest::newRow("whole") << B{head + three + tail} << R{3} << true;
+        QTest::newRow("twoSheets") << B{head + three + tail, one} << R{3, 1} << true;
+        QTest::newRow("lineBreakAtTheEnd") << B{head + three + tail + "\r\n"} << R{3} << true;
+        QTest::newRow("rowBreaksAreNoRows") << B{head + three + "</sheetData><rowBreaks count=\"0\"/></worksheet>"}
+                                           << R{3} << true;
+        QTest::newRow("cutAfterARow") << B{head + three} << R{3} << false;
+        QTest::newRow("cutInATag") << B{head + three + "</sheetData></works"} << R{3} << false;
+        QTest::newRow("cutShortInTheSecondSheet") << B{head + three + tail, one.left(one.size() - 1)} << R{3, 1}
+                                                  << false;
+        QTest::newRow("empty") << B{QByteArray()} << R{0} << false;
+        QTest::newRow("rowMissing") << B{head + three + tail} << R{4} << false;
+        QTest::newRow("rowTooMany") << B{head + three + tail} << R{2} << false;
+        QTest::newRow("sheetMissing") << B{head + three + tail} << R{3, 1} << false;
+        QTest::newRow("sheetTooMany") << B{head + three + tail, one} << R{3} << false;
+        // Row tags around the edge of the blocks the check reads in.
+        for (int shift = -5; shift <= 1; ++shift) {
+            const QByteArray start = head + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>";
+            const QByteArray close = "</t></is></c></row>";
+            const qsizetype fill = 256 * 1024 + shift - start.size() - close.size();
+            QTest::addRow("rowAtBlockEdge%d", shift + 5)
+                << B{start + QByteArray(fill, 'x') + close + "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>" + tail}
+                << R{2} << true;
+        }
+    }
+
+    void wholeWorkbook()
+    {
+        QFETCH(QList<QByteArray>, sheets);
+        QFETCH(QList<qint64>, rows);
+        QFETCH(bool, whole);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kitap.xlsx"));
+        QList<std::pair<QString, QByteArray>> named;
+        for (const QByteArray &sheet : std::as_const(sheets))
+            named.append({SpreadsheetExport::sheetName(int(named.size()) + 1), sheet});
+        QVERIFY(XlsxParts::writeWorkbook(path, named));
+        QCOMPARE(SpreadsheetExport::isWhole(path, std::vector<qint64>(rows.cbegin(), rows.cend())), whole);
+    }
+
+    void damagedPackage_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("workbookPartCut") << QStringLiteral("cut");
+        QTest::newRow("byteChanged") << QStringLiteral("flip");
+        QTest::newRow("zipCut") << QStringLiteral("truncate");
+        QTest::newRow("notAZip") << QStringLiteral("text");
+    }
+
+    void damagedPackage()
+    {
+        // Damage outside the sheets' text counts as much as damage in it.
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kitap.xlsx"));
+        RecordSet records = numberedRows(3000);
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, path, {QStringLiteral("A")}, prompt));
+        QVERIFY(SpreadsheetExport::isWhole(path, {3001}));
+
+        QFile file(path);
+        if (damage == u"cut") {
+            QMap<QString, QByteArray> parts;
+            for (const QString &name : {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
+                                        QStringLiteral("xl/_rels/workbook.xml.rels"),
+                                        QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/styles.xml"),
+                                        QStringLiteral("xl/workbook.xml")})
+                parts.insert(name, XlsxParts::read(path, name));
+            QVERIFY(parts.value(QStringLiteral("xl/workbook.xml")).endsWith("</workbook>"));
+            parts[QStringLiteral("xl/workbook.xml")].chop(3);
+            QVERIFY(file.remove());
+            QVERIFY(XlsxParts::write(path, parts));
+            QVERIFY(XlsxParts::read(path, QStringLiteral("xl/worksheets/sheet1.xml")).endsWith("</worksheet>"));
+        } else {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            if (damage == u"flip")
+                bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x5a);
+            else if (damage == u"truncate")
+                bytes.chop(100);
+            else
+                bytes = "eski dosya";
+            QVERIFY(file.resize(0));
+            QVERIFY(file.seek(0));
+            QCOMPARE(file.write(bytes), bytes.size());
+            file.close();
+        }
+        QVERIFY(!SpreadsheetExport::isWhole(path, {3001}));
     }
 
     void showFailsWhenNothingOpensTheFile()
