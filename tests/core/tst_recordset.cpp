@@ -3,6 +3,7 @@
 #include "support/testdatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestRecordSet : public QObject
@@ -191,6 +192,13 @@ void TestRecordSet::model()
     rs.sort(1, Qt::DescendingOrder);
     model.refresh();
     QCOMPARE(model.data(model.index(0, 1)).toInt(), 4);
+
+    // A display form for the grid; the edit role keeps the value, the view hears of the change.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setDisplayText([](const QVariant &v) { return QStringLiteral("<%1>").arg(v.toString()); });
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("<4>"));
+    QCOMPARE(model.data(model.index(0, 1), Qt::EditRole), QVariant(4));
 }
 
 void TestRecordSet::fromQuery()
