@@ -161,8 +161,11 @@ void checkText(const QString &where, QWidget *w)
         else if (need > x->width()) {
             const int flags = Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
             const int h = fm.boundingRect(QRect(0, 0, x->width(), 1 << 20), flags, caption).height();
-            report(where, w, h > x->height() ? QStringLiteral("cut (wraps past its height)") : QStringLiteral("wraps"),
-                   caption, need, x->width());
+            if (h > x->height())
+                report(where, w, QStringLiteral("cut (wraps into %1 px, has %2)").arg(h).arg(x->height()), caption, need,
+                       x->width());
+            else
+                report(where, w, QStringLiteral("wraps"), caption, need, x->width());
         }
     }
 }
