@@ -1,14 +1,10 @@
 #pragma once
 
-#include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
-#include "core/platform/shell.h"
+#include "standins/standincontext.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
-#include "ui/pagestates.h"
 
 #include <QStringList>
 
@@ -16,7 +12,7 @@
 
 // What the automation page tests share: a fresh data.mdb, scripted prompts, a
 // recording navigator and shell, a fake clock, and a context over them.
-struct AutomationRig {
+struct AutomationRig : StandInContext {
     struct Navigator : PageNavigator {
         QStringList calls;
         void AttachForm(const QString &name) override { calls << QStringLiteral("attach ") + name; }
@@ -24,28 +20,15 @@ struct AutomationRig {
     };
 
     std::unique_ptr<TestDatabase> db;
-    ScriptedPrompt prompt;
-    RecordingShell shell;
-    FakeClock clock;
     Navigator navigator;
-    AppState state;
-    PageStates pages;
-    AppContext ctx;
+
+    AutomationRig() : StandInContext(FakeClock().now()) {}
 
     bool fresh()
     {
         db = std::make_unique<TestDatabase>();
-        prompt.clear();
-        shell.calls.clear();
+        reset();
         navigator.calls.clear();
-        state = AppState{};
-        pages = PageStates{};
-        ctx = AppContext{};
-        ctx.state = &state;
-        ctx.prompt = &prompt;
-        ctx.shell = &shell;
-        ctx.pages = &pages;
-        ctx.clock = &clock;
         ctx.navigator = &navigator;
         return db->isValid();
     }

@@ -484,11 +484,8 @@ c.append(['GsmNo']); c.append(['5551234567', 'Okunmamalı'])
 wb.save(sys.argv[1])
 )"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    const QSqlDatabase db = rig.db;
-    SpreadsheetImport &source = rig.source;
-    QString &message = rig.message;
-    QCOMPARE(source.sheetNames(), QStringList({"Liste1", "Liste2", "Okunmaz"}));
-    QVERIFY(source.readSheets({QStringLiteral("Liste1"), QStringLiteral("Liste2")}, &message));
+    QCOMPARE(rig.source.sheetNames(), QStringList({"Liste1", "Liste2", "Okunmaz"}));
+    QVERIFY(rig.source.readSheets({QStringLiteral("Liste1"), QStringLiteral("Liste2")}, &rig.message));
     AppState state;
     QList<int> started, finished;
     SpreadsheetImport::Hooks hooks;
@@ -497,19 +494,19 @@ wb.save(sys.argv[1])
         QCOMPARE(state.ProgressDone, 0);
     };
     hooks.sheetFinished = [&] { finished << state.ProgressDone; };
-    QVERIFY2(source.run(db, 0, &state, hooks, &message), qPrintable(message));
+    QVERIFY2(rig.source.run(rig.db, 0, &state, hooks, &rig.message), qPrintable(rig.message));
     QCOMPARE(started, QList<int>({2, 2}));
     QCOMPARE(finished, QList<int>({2, 2}));
-    QCOMPARE(message, QStringLiteral("Yükleme Tamamlandı\r\n1 Adet Kayıt Mükerrer bulundu, Excel dosyasındaki "
-                                     "kayıtlarla güncellendi\r\n1 Adet Kayıdın Düzgün Cep Telefonu Numarası Olmadığı "
-                                     "Tespit Edildi\r\n1 Adet Kaydın Doğum Günü ya da Evlilik Yıldönümü bilgilerinin "
-                                     "eksik ya da yanlış formatta olduğu tespit edildi ama sisteme eklendi"));
-    const QStringList ayse = storedContact(db, QStringLiteral("5321234567"));
+    QCOMPARE(rig.message, QStringLiteral("Yükleme Tamamlandı\r\n1 Adet Kayıt Mükerrer bulundu, Excel dosyasındaki "
+                                         "kayıtlarla güncellendi\r\n1 Adet Kayıdın Düzgün Cep Telefonu Numarası Olmadığı "
+                                         "Tespit Edildi\r\n1 Adet Kaydın Doğum Günü ya da Evlilik Yıldönümü bilgilerinin "
+                                         "eksik ya da yanlış formatta olduğu tespit edildi ama sisteme eklendi"));
+    const QStringList ayse = storedContact(rig.db, QStringLiteral("5321234567"));
     QCOMPARE(ayse.at(1), QStringLiteral("Ayşe Yeni"));
     QCOMPARE(ayse.at(8), QStringLiteral("07031980")); // the date cell; Liste2 has one column only
-    const QStringList sule = storedContact(db, QStringLiteral("5329876543"));
+    const QStringList sule = storedContact(rig.db, QStringLiteral("5329876543"));
     QCOMPARE(sule.at(19), QStringLiteral("c20")); // cf10 from column 20; 21 and 22 ignored
-    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo='5551234567'")), 0);
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo='5551234567'")), 0);
 }
 
 void TestContactImport::secondSheetEmptyWritesNothing()
@@ -524,16 +521,14 @@ b = wb.create_sheet('Bos'); b.append(['GsmNo', 'Ad'])
 wb.save(sys.argv[1])
 )"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    const QSqlDatabase db = rig.db;
-    SpreadsheetImport &source = rig.source;
-    QString &message = rig.message;
-    QVERIFY(!source.readSheets({QStringLiteral("Dolu"), QStringLiteral("Bos")}, &message));
-    QVERIFY(message.startsWith(SpreadsheetImport::noDataText()));
-    QVERIFY(message.contains(QStringLiteral("Bos")));
-    QVERIFY(!source.run(db, 0, nullptr, {}, &message) || countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")) == 0);
-    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
-    QVERIFY(!source.readSheets({QStringLiteral("Yok")}, &message));
-    QVERIFY(message.contains(QStringLiteral("Yok")));
+    QVERIFY(!rig.source.readSheets({QStringLiteral("Dolu"), QStringLiteral("Bos")}, &rig.message));
+    QVERIFY(rig.message.startsWith(SpreadsheetImport::noDataText()));
+    QVERIFY(rig.message.contains(QStringLiteral("Bos")));
+    QVERIFY(!rig.source.run(rig.db, 0, nullptr, {}, &rig.message)
+            || countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")) == 0);
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+    QVERIFY(!rig.source.readSheets({QStringLiteral("Yok")}, &rig.message));
+    QVERIFY(rig.message.contains(QStringLiteral("Yok")));
 }
 
 void TestContactImport::xlsFile()

@@ -3,15 +3,13 @@
 // the report page and the three MMS pages that carry it.
 #include "controls/tavxpbutton.h"
 #include "controls/zib_link_button.h"
-#include "core/appstate.h"
-#include "core/net/providersettings.h"
-#include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "mms/mmsclient.h"
 #include "mms/mmspages.h"
 #include "mms/mmsreportpage.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/simmms.h"
+#include "standins/standincontext.h"
 #include "ui/appcontext.h"
 #include "ui/linkbar.h"
 #include "ui/pageregistry.h"
@@ -88,13 +86,8 @@ private:
     void checkBox(const QString &message, Prompt::Icon icon);
 
     std::unique_ptr<ProviderSimulator> m_sim;
-    ProviderSettings m_provider;
-    AppState m_state;
-    ScriptedPrompt m_prompt;
-    PageStates m_pages;
-    FakeClock m_clock{QDateTime(QDate(2024, 3, 1), QTime(9, 30))};
+    StandInContext m_app{QDateTime(QDate(2024, 3, 1), QTime(9, 30))};
     std::unique_ptr<RecordingNavigator> m_nav;
-    AppContext m_ctx;
     PageRegistry m_registry;
     std::unique_ptr<frmMMSREport> m_page;
 };
@@ -103,22 +96,11 @@ void TestMmsReportPage::init()
 {
     m_sim = std::make_unique<ProviderSimulator>();
     QVERIFY(m_sim->start(0));
-    m_provider = ProviderSettings::forBaseUrl(m_sim->baseUrl());
-    m_provider.timeoutMs = 2000;
-    m_state = AppState{};
-    m_state.VantrelUserName = QStringLiteral("demo");
-    m_state.VantrelCompany = QStringLiteral("DEMO01");
-    m_state.VantrelPassword = QStringLiteral("demo123");
-    m_prompt.clear();
-    m_pages = PageStates{};
-    m_nav = std::make_unique<RecordingNavigator>(m_pages);
-    m_ctx = AppContext{};
-    m_ctx.state = &m_state;
-    m_ctx.prompt = &m_prompt;
-    m_ctx.pages = &m_pages;
-    m_ctx.provider = &m_provider;
-    m_ctx.clock = &m_clock;
-    m_ctx.navigator = m_nav.get();
+    m_app.reset();
+    m_app.useProvider(m_sim->baseUrl(), 2000);
+    m_app.logIn();
+    m_nav = std::make_unique<RecordingNavigator>(m_app.pages);
+    m_app.ctx.navigator = m_nav.get();
     m_registry = PageRegistry{};
     registerMmsPages(m_registry);
 }
@@ -134,7 +116,7 @@ void TestMmsReportPage::cleanup()
 frmMMSREport *TestMmsReportPage::openPage()
 {
     // Built through the registry, as the navigation reaches it.
-    m_page.reset(qobject_cast<frmMMSREport *>(m_registry.create(QStringLiteral("frmMMSREport"), m_ctx)));
+    m_page.reset(qobject_cast<frmMMSREport *>(m_registry.create(QStringLiteral("frmMMSREport"), m_app.ctx)));
     if (m_page)
         m_page->load();
     return m_page.get();
@@ -167,13 +149,13 @@ void TestMmsReportPage::setRange(QDate from, QDate to)
 void TestMmsReportPage::checkBox(const QString &message, Prompt::Icon icon)
 {
     if (message.isEmpty()) {
-        QVERIFY(m_prompt.shown.isEmpty());
+        QVERIFY(m_app.prompt.shown.isEmpty());
         return;
     }
-    QCOMPARE(m_prompt.shown.size(), 1);
-    QCOMPARE(m_prompt.last()->text, message);
-    QCOMPARE(m_prompt.last()->title, Title);
-    QCOMPARE(m_prompt.last()->icon, icon);
+    QCOMPARE(m_app.prompt.shown.size(), 1);
+    QCOMPARE(m_app.prompt.last()->text, message);
+    QCOMPARE(m_app.prompt.last()->title, Title);
+    QCOMPARE(m_app.prompt.last()->icon, icon);
 }
 
 void TestMmsReportPage::opensEmpty()
@@ -318,9 +300,9 @@ void TestMmsReportPage::detailsBeforeQuery()
 {
     QVERIFY(openPage());
     press("TavXpButton1");
-    QCOMPARE(m_prompt.texts(), QStringList{"Lütfen Önce Rapor Sorgulayınız"});
-    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Information);
-    QCOMPARE(m_prompt.last()->title, Title);
+    QCOMPARE(m_app.prompt.texts(), QStringList{"Lütfen Önce Rapor Sorgulayınız"});
+    QCOMPARE(m_app.prompt.last()->icon, Prompt::Icon::Information);
+    QCOMPARE(m_app.prompt.last()->title, Title);
     QVERIFY(m_sim->log().isEmpty());
     QCOMPARE(box("Text11"), QStringLiteral("0"));
 }
@@ -331,7 +313,7 @@ void TestMmsReportPage::detailsWithoutSelection()
     press("TavXpButton9");
     list("lw4")->clearSelection();
     press("TavXpButton1");
-    QCOMPARE(m_prompt.texts(), QStringList{"Lütfen Detayını Almak İstediğiniz Rapor Kayıdını Seçiniz"});
+    QCOMPARE(m_app.prompt.texts(), QStringList{"Lütfen Detayını Almak İstediğiniz Rapor Kayıdını Seçiniz"});
     QCOMPARE(m_sim->log().size(), 1);
 }
 
@@ -341,7 +323,7 @@ void TestMmsReportPage::detailsOfEmptyId()
     press("TavXpButton9");
     list("lw4")->topLevelItem(0)->setText(0, QString()); // a packet the service sent without its id
     press("TavXpButton1");
-    QCOMPARE(m_prompt.texts(), QStringList{"Lütfen Detayını Almak İstediğiniz Rapor Kayıdını Seçiniz"});
+    QCOMPARE(m_app.prompt.texts(), QStringList{"Lütfen Detayını Almak İstediğiniz Rapor Kayıdını Seçiniz"});
     QCOMPARE(m_sim->log().size(), 1);
 }
 
@@ -358,7 +340,7 @@ void TestMmsReportPage::codesAndCounters()
     QList<MmsRecipient> recipients;
     for (const QString &n : numbers)
         recipients.append({n, QStringLiteral("OK")});
-    QVERIFY(MmsClient(m_provider, {"demo", "DEMO01", "demo123"})
+    QVERIFY(MmsClient(m_app.settings, {"demo", "DEMO01", "demo123"})
                 .SendMMS(QStringLiteral("DEMO"), QStringLiteral("Dört"), recipients, path,
                          QDateTime(QDate(2024, 2, 10), QTime(8, 0)))
                 .isStatus(u"00"));
@@ -378,7 +360,7 @@ void TestMmsReportPage::codesAndCounters()
     QCOMPARE(box("Text1"), QStringLiteral("4"));
     QCOMPARE(box("Text3"), QStringLiteral("2"));
     QCOMPARE(box("Text5"), QStringLiteral("2"));
-    QVERIFY(m_prompt.shown.isEmpty());
+    QVERIFY(m_app.prompt.shown.isEmpty());
 }
 
 void TestMmsReportPage::newQueryKeepsNumbers()
@@ -397,7 +379,7 @@ void TestMmsReportPage::newQueryKeepsNumbers()
     // A range with nothing: the message, and the packet list stays.
     setRange(QDate(2030, 1, 1), QDate(2030, 1, 2));
     press("TavXpButton9");
-    QCOMPARE(m_prompt.texts(), QStringList{NotFound});
+    QCOMPARE(m_app.prompt.texts(), QStringList{NotFound});
     QCOMPARE(rows("lw4"), QStringList{"M5002|01.01.2099 10:00:00|Gelecek"});
 }
 
@@ -409,14 +391,14 @@ void TestMmsReportPage::backwardRangeSentUnchanged()
     const auto entry = m_sim->log().constFirst();
     QCOMPARE(entry.parsed.value(QStringLiteral("sDate")).toString(), QStringLiteral("2024-11-12"));
     QCOMPARE(entry.parsed.value(QStringLiteral("eDate")).toString(), QStringLiteral("2024-3-5"));
-    QCOMPARE(m_prompt.texts(), QStringList{NotFound});
+    QCOMPARE(m_app.prompt.texts(), QStringList{NotFound});
 }
 
 void TestMmsReportPage::webPageAddressEncoded()
 {
-    m_state.VantrelUserName = QStringLiteral("şule&x");
-    m_state.VantrelCompany = QStringLiteral("İZMİR");
-    m_state.VantrelPassword = QStringLiteral("çğış");
+    m_app.state.VantrelUserName = QStringLiteral("şule&x");
+    m_app.state.VantrelCompany = QStringLiteral("İZMİR");
+    m_app.state.VantrelPassword = QStringLiteral("çğış");
     QVERIFY(openPage());
     m_sim->addSwitch({QStringLiteral("mms"), 2, QStringLiteral("status"), QStringLiteral("01")});
     press("TavXpButton9");
@@ -447,7 +429,7 @@ void TestMmsReportPage::linkBars()
     QFETCH(QString, page);
     QFETCH(QString, link);
     QFETCH(QString, target);
-    std::unique_ptr<Page> p(m_registry.create(page, m_ctx));
+    std::unique_ptr<Page> p(m_registry.create(page, m_app.ctx));
     QVERIFY(p);
     p->load();
     auto *bar = p->findChild<LinkBar *>();

@@ -1,13 +1,9 @@
 #pragma once
 
-#include "core/appstate.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
-#include "core/platform/shell.h"
 #include "phonebook/frmteldef.h"
+#include "standins/standincontext.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
-#include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 
 #include <QCoreApplication>
@@ -33,21 +29,12 @@ protected:
     bool setUpContext()
     {
         m_db = std::make_unique<TestDatabase>();
-        m_prompt.clear();
-        m_shell.calls.clear();
+        m_app.reset();
         m_nav.attached.clear();
-        m_state = {};
-        m_states = {};
-        m_ctx = {};
-        m_ctx.prompt = &m_prompt;
-        m_ctx.shell = &m_shell;
-        m_ctx.clock = &m_clock;
-        m_ctx.state = &m_state;
-        m_ctx.pages = &m_states;
-        m_ctx.navigator = &m_nav;
-        m_ctx.dataFolder = m_db->folder();
-        m_search = std::make_unique<SearchWindowHost>(m_ctx);
-        m_ctx.search = m_search.get();
+        m_app.ctx.navigator = &m_nav;
+        m_app.ctx.dataFolder = m_db->folder();
+        m_search = std::make_unique<SearchWindowHost>(m_app.ctx);
+        m_app.ctx.search = m_search.get();
         return m_db->isValid();
     }
     // For cleanup(): windows first, then the database they read.
@@ -60,19 +47,14 @@ protected:
     }
     frmTelDef *makePage()
     {
-        m_page = std::make_unique<frmTelDef>(m_ctx);
+        m_page = std::make_unique<frmTelDef>(m_app.ctx);
         m_page->load();
         return m_page.get();
     }
 
     std::unique_ptr<TestDatabase> m_db;
-    ScriptedPrompt m_prompt;
-    RecordingShell m_shell;
-    FakeClock m_clock;
-    AppState m_state;
-    PageStates m_states;
+    StandInContext m_app{FakeClock().now()}; // state, prompt, shell, clock, pages and ctx over them
     RecordingNavigator m_nav;
-    AppContext m_ctx;
     std::unique_ptr<SearchWindowHost> m_search;
     std::unique_ptr<frmTelDef> m_page;
 };

@@ -133,7 +133,7 @@ void TestGroups::commandsByGroupState()
         {"removeMembers", &frmTelDef::removeMembers}, {"removeAllMembers", &frmTelDef::removeAllMembers}};
     QVERIFY(commands.contains(command));
     (page->*commands.value(command))();
-    QCOMPARE(m_prompt.texts(), messages);
+    QCOMPARE(m_app.prompt.texts(), messages);
     QCOMPARE(ContactSeed::count(db, "KisiGrup"), membershipsLeft);
     QCOMPARE(page->findChild<QLineEdit *>("Text11")->text(), QString::number(membershipsLeft));
 }
@@ -158,19 +158,19 @@ void TestGroups::removeMarkedMembersById()
     QVERIFY(grid->isColumnHidden(page->members()->record().indexOf("id")));
     emit grid->horizontalHeader()->sectionClicked(2); // Soyad: a re-sort
     markMembers(page, {"Ece", "Can", "Ada"});
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
     page->removeMembers();
-    QCOMPARE(m_prompt.texts(), QStringList{"Telefon Defteri Kayıtlarını Gruptan Çıkartmak İstediğinizden Eminmisiniz?"});
+    QCOMPARE(m_app.prompt.texts(), QStringList{"Telefon Defteri Kayıtlarını Gruptan Çıkartmak İstediğinizden Eminmisiniz?"});
     QCOMPARE(memberNames(page), (QStringList{"Bora", "Deniz"}));
     QCOMPARE(ContactSeed::count(db, "TelDef"), 6);
     QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=?"), {outsider})->toInt(), 1);
 
     // One marked member asks in the singular; "No" leaves it.
     markMembers(page, {"Bora"});
-    m_prompt.clear();
-    m_prompt.queueAnswer(Prompt::Answer::No);
+    m_app.prompt.clear();
+    m_app.prompt.queueAnswer(Prompt::Answer::No);
     page->removeMembers();
-    QCOMPARE(m_prompt.texts(), QStringList{"Telefon Defteri Kaydını Gruptan Çıkartmak İstediğinizden Eminmisiniz?"});
+    QCOMPARE(m_app.prompt.texts(), QStringList{"Telefon Defteri Kaydını Gruptan Çıkartmak İstediğinizden Eminmisiniz?"});
     QCOMPARE(memberNames(page).size(), 2);
 }
 
@@ -189,7 +189,7 @@ void TestGroups::removeAllMembersUnderSearch()
     search->Ara();
     QCOMPARE(memberNames(page), (QStringList{"Ali", "Ali"}));
     QCOMPARE(page->findChild<TavXpButton *>("TavXpButton19")->Caption(), QStringLiteral("Tüm Kayıtlar"));
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
     page->removeAllMembers();
     QCOMPARE(ContactSeed::count(db, "KisiGrup"), 0);
     QCOMPARE(ContactSeed::count(db, "TelDef"), 5);
@@ -217,12 +217,12 @@ void TestGroups::groupName()
     QSqlDatabase db = m_db->db();
     ContactSeed::group(db, "şube");
     ContactSeed::group(db, "izmir");
-    frmYeniGrup dialog(m_ctx);
+    frmYeniGrup dialog(m_app.ctx);
     dialog.SetGrupUpdInsState("ins", QString(), -1);
     dialog.findChild<QLineEdit *>("Text1")->setText(name);
     QCOMPARE(dialog.save(), message.isEmpty());
-    QCOMPARE(m_prompt.shown.isEmpty() ? QString() : m_prompt.last()->text, message);
-    QCOMPARE(m_prompt.shown.isEmpty() ? QString() : m_prompt.last()->title, title);
+    QCOMPARE(m_app.prompt.shown.isEmpty() ? QString() : m_app.prompt.last()->text, message);
+    QCOMPARE(m_app.prompt.shown.isEmpty() ? QString() : m_app.prompt.last()->title, title);
     const int stored = Sql::scalar(Db::listConnection(), QStringLiteral("SELECT count(*) FROM Grup WHERE Grup=?"), {name})->toInt();
     QCOMPARE(stored, message.isEmpty() ? 1 : (name == "ŞUBE" || name == "İZMİR" || name.isEmpty() ? 0 : 1));
 }
@@ -233,7 +233,7 @@ void TestGroups::renameKeepsOwnName()
     // Ids past 32,767 stay whole.
     QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (id, Grup) VALUES (40000, 'Şube')")));
     ContactSeed::group(db, "Merkez");
-    frmYeniGrup dialog(m_ctx);
+    frmYeniGrup dialog(m_app.ctx);
     dialog.SetGrupUpdInsState("upd", "Şube", 40000);
     QCOMPARE(dialog.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("Şube"));
     dialog.findChild<QLineEdit *>("Text1")->setText("ŞUBE");
@@ -244,8 +244,8 @@ void TestGroups::renameKeepsOwnName()
     QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT Grup FROM Grup WHERE id=40000"))->toString(), QStringLiteral("ŞUBE"));
     dialog.findChild<QLineEdit *>("Text1")->setText("merkez");
     QVERIFY(!dialog.save());
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("merkez İsminde Bir Grup Zaten Mevcut"));
-    frmYeniGrup fresh(m_ctx);
+    QCOMPARE(m_app.prompt.last()->text, QStringLiteral("merkez İsminde Bir Grup Zaten Mevcut"));
+    frmYeniGrup fresh(m_app.ctx);
     fresh.SetGrupUpdInsState("ins", QString(), -1);
     QVERIFY(fresh.findChild<QLineEdit *>("Text1")->text().isEmpty());
 }
@@ -293,10 +293,10 @@ void TestGroups::addSelected()
     const qint64 elsewhere = ContactSeed::contact(db, {{"GsmNo", "5320000002"}, {"Ad", "Başka"}});
     ContactSeed::member(db, elsewhere, other);
     ContactSeed::contact(db, {{"GsmNo", "5320000003"}, {"Ad", "Yok"}});
-    frmGrupKisiEkle dialog(m_ctx, g);
+    frmGrupKisiEkle dialog(m_app.ctx, g);
     QCOMPARE(dialog.list()->rowCount(), 2); // every non-member once, members of other groups too
     dialog.sectiklerimiAktar();
-    QCOMPARE(m_prompt.texts(), QStringList{"Kayıt seçmediniz!"});
+    QCOMPARE(m_app.prompt.texts(), QStringList{"Kayıt seçmediniz!"});
     auto *grid = dialog.findChild<QTableView *>("DataGrid1");
     grid->selectAll();
     ContactSeed::member(db, elsewhere, g); // became a member meanwhile
@@ -311,23 +311,23 @@ void TestGroups::addDialogFilter()
     const qint64 g = ContactSeed::group(db, "Ankara");
     for (const char *n : {"Ali", "Ayşe", "Veli"})
         ContactSeed::contact(db, {{"GsmNo", "5320000001"}, {"Ad", n}});
-    frmGrupKisiEkle dialog(m_ctx, g);
+    frmGrupKisiEkle dialog(m_app.ctx, g);
     dialog.findChild<QLineEdit *>("Text_2")->setText("a");
     dialog.filtrele();
     QCOMPARE(dialog.list()->rowCount(), 2);
-    m_state.CancelRequested = true;
+    m_app.state.CancelRequested = true;
     dialog.tumunuAktar();
-    QVERIFY(!m_state.CancelRequested);
+    QVERIFY(!m_app.state.CancelRequested);
     QCOMPARE(ContactSeed::count(db, "KisiGrup"), 2);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-    frmGrupKisiEkle again(m_ctx, g);
+    frmGrupKisiEkle again(m_app.ctx, g);
     again.findChild<QLineEdit *>("Text_2")->setText("a");
     again.filtrele();
     again.tumunuAktar();
-    QCOMPARE(m_prompt.texts(), QStringList{"Gruba aktarılacak kayıt bulunamadı."});
+    QCOMPARE(m_app.prompt.texts(), QStringList{"Gruba aktarılacak kayıt bulunamadı."});
     again.vazgec();
-    QVERIFY(m_state.CancelRequested);
+    QVERIFY(m_app.state.CancelRequested);
     QCOMPARE(again.result(), int(QDialog::Rejected));
 }
 
@@ -340,7 +340,7 @@ void TestGroups::deleteGroupSelectsFirst()
     ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5320000002"}, {"Ad", "Y"}}), b);
     frmTelDef *page = makePage();
     QCOMPARE(page->currentGroupId(), a);
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
     page->deleteGroup();
     QCOMPARE(page->currentGroupId(), b);
     QCOMPARE(memberNames(page), QStringList{"Y"});

@@ -146,8 +146,8 @@ void TestPhonebookExport::everyGroup()
     const QString folder = QDir(root.path()).filePath("liste");
     QVERIFY(QDir().mkpath(folder));
     frmTelDef *page = makePage();
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
-    m_prompt.queuePath(folder);
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
+    m_app.prompt.queuePath(folder);
     page->exportEveryGroup();
     QStringList files = QDir(folder).entryList(QDir::Files);
     files.sort();
@@ -155,9 +155,9 @@ void TestPhonebookExport::everyGroup()
     expected.sort();
     QCOMPARE(files, expected);
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"liste"});
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("Kayıt aktarma işlemi tamamlandı."));
-    QCOMPARE(m_shell.calls.size(), 1);
-    QCOMPARE(m_shell.calls.first().target, folder);
+    QCOMPARE(m_app.prompt.last()->text, QStringLiteral("Kayıt aktarma işlemi tamamlandı."));
+    QCOMPARE(m_app.shell.calls.size(), 1);
+    QCOMPARE(m_app.shell.calls.first().target, folder);
 
     const auto cells = readBack(QDir(folder).filePath("Ankara.xlsx"));
     QCOMPARE(cells.size(), 4);
@@ -176,10 +176,10 @@ void TestPhonebookExport::noFolderWritesNothing()
     QTemporaryDir earlier;
     frmKlasorSec::strKlasorYolu = earlier.path(); // chosen at an earlier export
     frmTelDef *page = makePage();
-    m_prompt.queueAnswer(Prompt::Answer::Yes); // and the folder dialog is cancelled
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes); // and the folder dialog is cancelled
     page->exportEveryGroup();
     QVERIFY(QDir(earlier.path()).isEmpty());
-    QVERIFY(m_shell.calls.isEmpty());
+    QVERIFY(m_app.shell.calls.isEmpty());
 }
 
 void TestPhonebookExport::contactsExportIgnoresFilter()
@@ -189,8 +189,8 @@ void TestPhonebookExport::contactsExportIgnoresFilter()
     const QString path = QDir(dir.path()).filePath("liste.xlsx");
     frmTelDef *page = makePage();
     page->findChild<QLineEdit *>("Text1")->setText("Ali");
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
-    m_prompt.queuePath(path);
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
+    m_app.prompt.queuePath(path);
     page->exportContacts();
     QCOMPARE(readBack(path).size(), 51);
     QVERIFY(page->isEnabled());

@@ -267,7 +267,7 @@ void TestPhonebookPage::filterAfterChanges()
     QCOMPARE(names(page), (QStringList{"Ali", "Ayşe"}));
 
     // An import adds a contact: the next keystroke finds it.
-    m_ctx.openImportWizard = [this](QWidget *) {
+    m_app.ctx.openImportWizard = [this](QWidget *) {
         ContactSeed::contact(m_db->db(), {{"GsmNo", "5326666666"}, {"Ad", "Aslı"}, {"Soyad", "Kaya"}});
     };
     page->importData();
@@ -278,7 +278,7 @@ void TestPhonebookPage::filterAfterChanges()
 
     // A deleted contact is gone from the next keystroke on.
     page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
     page->deleteContact();
     first->setText(QStringLiteral("Al"));
     QCOMPARE(names(page), QStringList{});
@@ -334,7 +334,7 @@ void TestPhonebookPage::missingPictureIsNoError()
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE TelDef SET resim='/nowhere/5321111111.jpg' WHERE id=?"), {m_ali}));
     frmTelDef *page = makePage();
     page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
-    QVERIFY(m_prompt.shown.isEmpty());
+    QVERIFY(m_app.prompt.shown.isEmpty());
     QVERIFY(!child<QLabel>(page, "Image1")->pixmap().isNull()); // the placeholder
     QCOMPARE(child<QLabel>(page, "Label34")->text(), QStringLiteral("01.02.1980")); // filled past the picture
 }
@@ -348,12 +348,12 @@ void TestPhonebookPage::deleteOne()
     ContactSeed::member(db, m_ayse, b);
     frmTelDef *page = makePage();
     page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
-    m_prompt.queueAnswer(Prompt::Answer::No);
+    m_app.prompt.queueAnswer(Prompt::Answer::No);
     page->deleteContact();
     QCOMPARE(ContactSeed::count(db, "TelDef"), 5);
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
     page->deleteContact();
-    QCOMPARE(m_prompt.texts(), (QStringList{"Silmek İstediğinizden Eminmisiniz", "Silmek İstediğinizden Eminmisiniz"}));
+    QCOMPARE(m_app.prompt.texts(), (QStringList{"Silmek İstediğinizden Eminmisiniz", "Silmek İstediğinizden Eminmisiniz"}));
     QCOMPARE(ContactSeed::count(db, "TelDef"), 4);
     QCOMPARE(ContactSeed::count(db, "KisiGrup"), 1);
     QVERIFY(!names(page).contains("Ali"));
@@ -366,9 +366,9 @@ void TestPhonebookPage::deleteAllUnderFilter()
     frmTelDef *page = makePage();
     child<QLineEdit>(page, "Text1")->setText(QStringLiteral("Ay"));
     QCOMPARE(names(page), QStringList{"Ayşe"});
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
     page->deleteAllContacts();
-    QCOMPARE(m_prompt.texts(), QStringList{"Tümünü Silmek istediğinizden Eminmisiniz"});
+    QCOMPARE(m_app.prompt.texts(), QStringList{"Tümünü Silmek istediğinizden Eminmisiniz"});
     QCOMPARE(ContactSeed::count(db, "TelDef"), 0);
     QCOMPARE(ContactSeed::count(db, "KisiGrup"), 0);
     QCOMPARE(ContactSeed::count(db, "Grup"), 1);
@@ -383,7 +383,7 @@ void TestPhonebookPage::emptyListCommandsDoNothing()
     page->editByDoubleClick();
     page->deleteContact();
     page->deleteAllContacts();
-    QVERIFY(m_prompt.shown.isEmpty());
+    QVERIFY(m_app.prompt.shown.isEmpty());
     QCOMPARE(ContactSeed::count(m_db->db(), "TelDef"), 5);
     QCOMPARE(child<QLabel>(page, "Label13")->text(), QString());
 }
@@ -423,16 +423,16 @@ void TestPhonebookPage::handOffs()
     frmTelDef *page = makePage();
     page->setCurrentContactRow(page->contacts()->rowOfId(m_ayse));
     page->sendSms();
-    QCOMPARE(m_states.frmSMSSend.prmgsmno, QStringLiteral("5322222222"));
+    QCOMPARE(m_app.pages.frmSMSSend.prmgsmno, QStringLiteral("5322222222"));
     page->smsReport();
-    QCOMPARE(m_states.frmSMSReport.prm1gsmno, QStringLiteral("5322222222"));
+    QCOMPARE(m_app.pages.frmSMSReport.prm1gsmno, QStringLiteral("5322222222"));
     QCOMPARE(m_nav.attached, (QStringList{"frmSMSSend", "frmSMSReport"}));
     // From an empty list nothing is handed on, not even the number of before.
     child<QLineEdit>(page, "Text1")->setText(QStringLiteral("zzz"));
     page->sendSms();
     page->smsReport();
-    QVERIFY(m_states.frmSMSSend.prmgsmno.isEmpty());
-    QVERIFY(m_states.frmSMSReport.prm1gsmno.isEmpty());
+    QVERIFY(m_app.pages.frmSMSSend.prmgsmno.isEmpty());
+    QVERIFY(m_app.pages.frmSMSReport.prm1gsmno.isEmpty());
 }
 
 void TestPhonebookPage::editReturnsToContact()
@@ -461,7 +461,7 @@ void TestPhonebookPage::editReturnsToContact()
 void TestPhonebookPage::importOpensWizardSeam()
 {
     int opened = 0;
-    m_ctx.openImportWizard = [&opened](QWidget *) { ++opened; };
+    m_app.ctx.openImportWizard = [&opened](QWidget *) { ++opened; };
     frmTelDef *page = makePage();
     page->importData();
     QCOMPARE(opened, 1);
@@ -472,7 +472,7 @@ void TestPhonebookPage::editorLoadsAndSaves()
     QSqlDatabase db = m_db->db();
     const qint64 a = ContactSeed::group(db, "Ankara"), b = ContactSeed::group(db, "Bursa");
     ContactSeed::member(db, m_ali, b);
-    frmTelDefKisi editor(m_ctx, m_ali);
+    frmTelDefKisi editor(m_app.ctx, m_ali);
     QCOMPARE(child<QLineEdit>(&editor, "Text1")->text(), QStringLiteral("5321111111"));
     QCOMPARE(child<QLineEdit>(&editor, "MaskEdBox1")->text(), QStringLiteral("01.02.1980"));
     QCOMPARE(child<QLabel>(&editor, "Label16")->text(), QStringLiteral("Poliçe :"));
@@ -492,7 +492,7 @@ void TestPhonebookPage::editorLoadsAndSaves()
     QCOMPARE(Sql::rows(db, QStringLiteral("SELECT grupid FROM KisiGrup WHERE kisiid=?"), {m_ali})->size(), 1);
     QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT grupid FROM KisiGrup WHERE kisiid=?"), {m_ali})->toLongLong(), a);
 
-    frmTelDefKisi add(m_ctx, 0);
+    frmTelDefKisi add(m_app.ctx, 0);
     QCOMPARE(child<QComboBox>(&add, "Combo1")->currentText(), QStringLiteral("İstanbul"));
     QCOMPARE(child<QComboBox>(&add, "Combo1")->count(), 81);
     child<QLineEdit>(&add, "Text1")->setText(QStringLiteral("5559998877"));
@@ -503,22 +503,22 @@ void TestPhonebookPage::editorLoadsAndSaves()
 
 void TestPhonebookPage::editorRefusals()
 {
-    frmTelDefKisi editor(m_ctx, m_ayse);
+    frmTelDefKisi editor(m_app.ctx, m_ayse);
     child<QLineEdit>(&editor, "Text1")->setText(QStringLiteral("5321111111"));
     QVERIFY(!editor.save());
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("Bu Numara Daha Önce Kaydedilmiş. Lütfen Kontrol Ediniz"));
-    QCOMPARE(m_prompt.last()->title, QStringLiteral("Kayıt Yapılamıyor"));
+    QCOMPARE(m_app.prompt.last()->text, QStringLiteral("Bu Numara Daha Önce Kaydedilmiş. Lütfen Kontrol Ediniz"));
+    QCOMPARE(m_app.prompt.last()->title, QStringLiteral("Kayıt Yapılamıyor"));
     child<QLineEdit>(&editor, "Text1")->setText(QStringLiteral("5322222222"));
     QTest::keyClicks(child<QLineEdit>(&editor, "MaskEdBox1"), QStringLiteral("31021980"));
     QVERIFY(!editor.save());
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz"));
+    QCOMPARE(m_app.prompt.last()->text, QStringLiteral("Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz"));
     QCOMPARE(editor.focusWidget(), child<QLineEdit>(&editor, "MaskEdBox1"));
     QCOMPARE(Sql::scalar(m_db->db(), QStringLiteral("SELECT DGun FROM TelDef WHERE id=?"), {m_ayse})->toString(), QString());
 }
 
 void TestPhonebookPage::editorDigitsOnly()
 {
-    frmTelDefKisi editor(m_ctx, 0);
+    frmTelDefKisi editor(m_app.ctx, 0);
     auto *box = child<QLineEdit>(&editor, "Text1");
     QTest::keyClicks(box, QStringLiteral("5a3-2 +1"));
     QCOMPARE(box->text(), QStringLiteral("5321"));
@@ -533,7 +533,7 @@ void TestPhonebookPage::customFieldDialogByName()
     QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM CustomFields")));
     for (const Sql::Row &r : *rows)
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO CustomFields VALUES (?,?,?)"), r));
-    frmCustomFieldChange dialog(m_ctx);
+    frmCustomFieldChange dialog(m_app.ctx);
     QCOMPARE(child<QLineEdit>(&dialog, "Text10")->text(), QStringLiteral("Poliçe")); // row 2 is cf02
     QCOMPARE(child<QComboBox>(&dialog, "Combo2")->currentText(), QStringLiteral("Tarih"));
     child<QLineEdit>(&dialog, "Text9")->setText(QStringLiteral("Kan'ı"));
@@ -545,7 +545,7 @@ void TestPhonebookPage::customFieldDialogByName()
     QCOMPARE(fields.at(1).caption, QStringLiteral("Poliçe"));
     QCOMPARE(fields.at(2).type, QStringLiteral("Sayı"));
     QCOMPARE(fields.at(9).caption, QStringLiteral("Özel Tanım10"));
-    QVERIFY(m_prompt.shown.isEmpty());
+    QVERIFY(m_app.prompt.shown.isEmpty());
 }
 
 QTEST_MAIN(TestPhonebookPage)

@@ -81,6 +81,17 @@ QList<ReportPrint::Row> printRows(int count)
     return rows;
 }
 
+// "Excel'e Gönder" of `tab` on the rig's open page, saved where the save dialog
+// is told (rapor.xlsx in `dir`), and `reader` opened on the workbook; empty, or
+// why it could not be opened.
+QString exportAndOpen(ReportPageRig &rig, frmSMSReport::Tab tab, const QTemporaryDir &dir, SpreadsheetReader &reader)
+{
+    const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
+    rig.prompt.queuePath(path);
+    rig.page->ExceleGonder(tab);
+    return reader.open(path) ? QString() : QStringLiteral("not opened: ") + reader.errorText();
+}
+
 } // namespace
 
 class TestReportOutput : public QObject
@@ -363,14 +374,12 @@ void TestReportOutput::exportColumns()
     QFETCH(QStringList, firstRow);
     ReportPageRig rig;
     QVERIFY(rig.addContact(QStringLiteral("5321234560"), QStringLiteral("Ali"), QStringLiteral("Yılmaz")));
-    frmSMSReport &page = rig.open();
+    rig.open();
     fetch(rig, tab);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
-    rig.prompt.queuePath(path);
-    page.ExceleGonder(frmSMSReport::Tab(tab));
     SpreadsheetReader reader;
-    QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+    const QString why = exportAndOpen(rig, frmSMSReport::Tab(tab), dir, reader);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     SpreadsheetReader::Table table;
     QVERIFY(reader.readSheet(0, &table));
     QCOMPARE(table.header, header);
@@ -388,11 +397,9 @@ void TestReportOutput::exportsDeliveredRowsOfEveryPage()
     for (const char *c : {"Check1", "Check3", "Check4"})
         rig.child<QCheckBox>(c)->setChecked(false);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
-    rig.prompt.queuePath(path);
-    page.ExceleGonder(frmSMSReport::PackageTab);
     SpreadsheetReader reader;
-    QVERIFY(reader.open(path));
+    const QString why = exportAndOpen(rig, frmSMSReport::PackageTab, dir, reader);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     SpreadsheetReader::Table table;
     QVERIFY(reader.readSheet(0, &table));
     QCOMPARE(table.rows.size(), 20);
@@ -411,11 +418,9 @@ void TestReportOutput::exportTwoSheets()
     page.raporGoruntule(frmSMSReport::PackageTab);
     QCOMPARE(page.reportList().totalCount(), 65536);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("rapor.xlsx"));
-    rig.prompt.queuePath(path);
-    page.ExceleGonder(frmSMSReport::PackageTab);
     SpreadsheetReader reader;
-    QVERIFY(reader.open(path));
+    const QString why = exportAndOpen(rig, frmSMSReport::PackageTab, dir, reader);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(reader.sheetNames(), (QStringList{"Sayfa1", "Sayfa2"}));
     SpreadsheetReader::Table second;
     QVERIFY(reader.readSheet(1, &second));

@@ -1,14 +1,8 @@
 #pragma once
 
-#include "core/appstate.h"
-#include "ui/appcontext.h"
-#include "ui/pagestates.h"
-#include "core/platform/prompt.h"
-#include "core/net/providersettings.h"
-#include "core/text/bufferpool.h"
-#include "provider-sim/providersimulator.h"
 #include "core/platform/secretstore.h"
-#include "core/platform/shell.h"
+#include "provider-sim/providersimulator.h"
+#include "standins/standincontext.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -20,17 +14,10 @@
 
 // What the shell's tests share: the simulated provider on loopback, a fresh data
 // folder per test, scripted prompts, a recording shell and a context over them.
-struct ShellFixture {
+struct ShellFixture : StandInContext {
     ProviderSimulator sim;
-    ProviderSettings settings;
-    BufferPool buffers;
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<SecretStore> secrets;
-    ScriptedPrompt prompt;
-    RecordingShell shell;
-    AppState state;
-    PageStates pages;
-    AppContext ctx;
 
     // Once per test program.
     bool start()
@@ -38,8 +25,7 @@ struct ShellFixture {
         qputenv("TEXTORIA_SECRET_BACKEND", "file");
         if (!sim.start(0))
             return false;
-        settings = ProviderSettings::forBaseUrl(sim.baseUrl());
-        settings.timeoutMs = 2000;
+        useProvider(sim.baseUrl(), 2000);
         return true;
     }
 
@@ -50,19 +36,8 @@ struct ShellFixture {
         secrets.reset();
         db = std::make_unique<TestDatabase>();
         secrets = std::make_unique<SecretStore>(db->folder());
-        prompt.clear();
-        shell.calls.clear();
-        shell.result = true;
-        pages = PageStates{};
-        state = AppState{};
-        ctx = AppContext{};
-        ctx.state = &state;
-        ctx.prompt = &prompt;
-        ctx.shell = &shell;
+        reset();
         ctx.secrets = secrets.get();
-        ctx.pages = &pages;
-        ctx.provider = &settings;
-        ctx.buffers = &buffers;
         ctx.dataFolder = db->folder();
         return db->isValid();
     }

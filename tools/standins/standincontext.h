@@ -27,18 +27,23 @@ struct StandInContext {
     AppContext ctx; // points at the members above
 
     // Pages see `now` as the time; without one, the system's clock.
-    explicit StandInContext(const QDateTime &now = QDateTime()) : clock(now)
-    {
-        ctx.state = &state;
-        ctx.prompt = &prompt;
-        ctx.shell = &shell;
-        ctx.pages = &pages;
-        ctx.provider = &settings;
-        ctx.buffers = &buffers;
-        ctx.clock = now.isValid() ? static_cast<const Clock *>(&clock) : &m_systemClock;
-    }
+    explicit StandInContext(const QDateTime &now = QDateTime()) : clock(now), m_fixedClock(now.isValid()) { wire(); }
     StandInContext(const StandInContext &) = delete;
     StandInContext &operator=(const StandInContext &) = delete;
+
+    // As new for the next test: an empty configuration record and page states, no
+    // answers queued or messages shown, no shell calls, and `ctx` pointing at the
+    // members only (what a test added to it is gone). The clock's time and the
+    // provider's addresses stay.
+    void reset()
+    {
+        state = AppState{};
+        prompt.clear();
+        shell = RecordingShell{};
+        pages = PageStates{};
+        ctx = AppContext{};
+        wire();
+    }
 
     // Logged in as `user` of the company DEMO01, the simulated provider's demo account.
     void logIn(const QString &user = QStringLiteral("demo"), const QString &password = QStringLiteral("demo123"))
@@ -56,5 +61,17 @@ struct StandInContext {
     }
 
 private:
+    void wire()
+    {
+        ctx.state = &state;
+        ctx.prompt = &prompt;
+        ctx.shell = &shell;
+        ctx.pages = &pages;
+        ctx.provider = &settings;
+        ctx.buffers = &buffers;
+        ctx.clock = m_fixedClock ? static_cast<const Clock *>(&clock) : &m_systemClock;
+    }
+
+    bool m_fixedClock;
     SystemClock m_systemClock;
 };
