@@ -1,5 +1,7 @@
 // Export of 100,000 rows x 23 columns to .xlsx and reading them back, with
-// time and peak memory of each step.
+// time and peak memory of each step. The export is set against a bare loop
+// handing the same cells straight to libxlsxwriter (no fitting, escaping,
+// progress or checking of the file); goal: at most 2x the bare loop.
 //
 //   bench_spreadsheet                 write to a temporary file, read it back
 //   bench_spreadsheet --write FILE    only write FILE (kept)
@@ -15,7 +17,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QTemporaryDir>
+
+#include <xlsxwriter.h>
 
 #include <cstdio>
 
@@ -52,12 +58,70 @@ RecordSet makeRows(int rows)
     return records;
 }
 
+// The same rows through libxlsxwriter alone, loaded as the export loads it
+// (its zip functions ahead of QuaZip's); milliseconds, or -1 on failure.
+double bareLoop(const RecordSet &records, const QStringList &headings, const QString &path)
+{
+    QLibrary library;
+    library.setLoadHints(QLibrary::DeepBindHint);
+    library.setFileNameAndVersion(QStringLiteral("xlsxwriter"), 4);
+    if (!library.load())
+        return -1;
+    const auto workbookNew = reinterpret_cast<decltype(&::workbook_new_opt)>(library.resolve("workbook_new_opt"));
+    const auto addWorksheet = reinterpret_cast<decltype(&::workbook_add_worksheet)>(library.resolve("workbook_add_worksheet"));
+    const auto writeString = reinterpret_cast<decltype(&::worksheet_write_string)>(library.resolve("worksheet_write_string"));
+    const auto writeNumber = reinterpret_cast<decltype(&::worksheet_write_number)>(library.resolve("worksheet_write_number"));
+    const auto close = reinterpret_cast<decltype(&::workbook_close)>(library.resolve("workbook_close"));
+    if (!workbookNew || !addWorksheet || !writeString || !writeNumber || !close)
+        return -1;
+
+    QElapsedTimer timer;
+    timer.start();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = tmpdir.data();
+    lxw_workbook *workbook = workbookNew(QFile::encodeName(path).constData(), &options);
+    const int total = records.recordCount();
+    lxw_worksheet *sheet = nullptr;
+    for (int r = 0; r < total; ++r) {
+        const int line = r % SpreadsheetExport::RowsPerSheet;
+        if (line == 0) {
+            sheet = addWorksheet(workbook, nullptr);
+            for (int c = 0; c < headings.size(); ++c)
+                writeString(sheet, 0, lxw_col_t(c), headings.at(c).toUtf8().constData(), nullptr);
+        }
+        const RecordSet::Row &row = records.row(r);
+        for (int c = 0; c < row.size(); ++c) {
+            const QVariant &v = row.at(c);
+            if (v.typeId() == QMetaType::QString) {
+                const QString text = v.toString();
+                if (!text.isEmpty())
+                    writeString(sheet, lxw_row_t(line + 1), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+            } else if (!v.isNull()) {
+                writeNumber(sheet, lxw_row_t(line + 1), lxw_col_t(c), v.toDouble(), nullptr);
+            }
+        }
+    }
+    if (close(workbook) != LXW_NO_ERROR)
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 bool writeFile(const QString &path, int rows)
 {
     RecordSet records = makeRows(rows);
     QStringList headings;
     for (int c = 0; c < columns; ++c)
         headings << records.field(c).name;
+
+    const QString barePath = path + QStringLiteral(".bare.xlsx");
+    const double bare = bareLoop(records, headings, barePath);
+    QFile::remove(barePath);
+    if (bare < 0) {
+        std::fprintf(stderr, "bare loop failed\n");
+        return false;
+    }
     resetPeak();
     const double base = peakMiB();
     QElapsedTimer timer;
@@ -72,9 +136,11 @@ bool writeFile(const QString &path, int rows)
         std::fprintf(stderr, "export failed: %s\n", qPrintable(prompt.texts().join(QLatin1Char('\n'))));
         return false;
     }
-    const qint64 ms = timer.elapsed();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
     std::printf("export: %d rows x %d columns in %.3f s, file %.1f MB, peak memory %.1f MiB (%.1f MiB above the rows held)\n",
                 rows, columns, ms / 1000.0, QFile(path).size() / 1e6, peakMiB(), peakMiB() - base);
+    std::printf("export against the bare loop: bare %.0f ms, export %.0f ms, ratio %.2f (goal <= 2)\n", bare, ms,
+                ms / bare);
     return done == rows;
 }
 

@@ -131,9 +131,10 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
         --m_answersLeft;
         auto outcome = InteractiveReplies::Outcome::None;
         if (mark.at(1).toString() == QLatin1String("posting")) {
-            // A run ended while this reply was on the way: it may have gone, so it never goes again.
-            notice(QStringLiteral("%1 numarasından gelen mesajın otomatik cevabı gönderilirken program durdu; cevap "
-                                  "gitmiş olabilir ve tekrar gönderilmeyecek.")
+            // A run ended while this reply was on the way (or its sending could not be
+            // recorded): it may have gone, so it never goes again.
+            notice(QStringLiteral("%1 numarasından gelen mesajın otomatik cevabı gönderilirken program durdu ya da "
+                                  "gönderim kaydedilemedi; cevap gitmiş olabilir ve tekrar gönderilmeyecek.")
                        .arg(NullToEmpty(mark.at(3)).right(10)));
         } else if (answering && !mark.at(2).isNull()) {
             const InteractiveReplies::Received received{mark.at(2).toLongLong(), NullToEmpty(mark.at(3)),

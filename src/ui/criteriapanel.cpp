@@ -103,8 +103,8 @@ void CriteriaPanel::setCustomColumns(int columns)
     if (columns == 2) {
         for (int k = 0; k < 10; ++k) {
             const int col = k / 5, row = k % 5;
-            m_customChecks[k]->setGeometry(8 + col * 206, 20 + row * 24, 96, 17);
-            m_customBoxes[k]->setGeometry(106 + col * 206, 18 + row * 24, 94, 20);
+            m_customChecks[k]->setGeometry(8 + col * 206, 20 + row * 24, 100, 17);
+            m_customBoxes[k]->setGeometry(110 + col * 206, 18 + row * 24, 90, 20);
         }
         m_ui->Check_19->move(8, 20 + 5 * 24);
         frame.setSize(QSize(418, 20 + 6 * 24 + 4));

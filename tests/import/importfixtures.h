@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/db/sqlutil.h"
+#include "standins/standincontext.h"
+#include "support/testdatabase.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,3 +50,8 @@ inline QStringList storedContact(const QSqlDatabase &db, const QString &number)
         out << v.toString();
     return out;
 }
+
+// What the import windows are shown over: a fresh data.mdb and a page context.
+struct ImportWindowRig : StandInContext {
+    TestDatabase tdb;
+};

@@ -48,6 +48,36 @@ qint64 addContact(const QSqlDatabase &db, const QString &number, const QString &
     return Sql::lastInsertId(db);
 }
 
+// A fresh data.mdb and the file to import in a scratch folder, opened by the
+// spreadsheet import.
+struct FileImportRig {
+    TestDatabase tdb;
+    QSqlDatabase db = tdb.db();
+    QTemporaryDir dir;
+    QString path;
+    SpreadsheetImport source;
+    QString message;
+
+    // Writes `bytes` as `name` and opens it; the failure's text, or empty.
+    QString open(const QString &name, const QByteArray &bytes)
+    {
+        path = dir.filePath(name);
+        if (!writeBytes(path, bytes))
+            return QStringLiteral("cannot write %1").arg(path);
+        return openPath();
+    }
+    // Lets Debian's Python make `name` (`script` saves its workbook to sys.argv[1]) and opens it.
+    QString openMadeBy(const QString &name, const QString &script)
+    {
+        path = dir.filePath(name);
+        const QString why = runDebianPython(script, {path});
+        return why.isEmpty() ? openPath() : why;
+    }
+
+private:
+    QString openPath() { return source.open(path) ? QString() : QStringLiteral("not opened: ") + source.errorText(); }
+};
+
 } // namespace
 
 class TestContactImport : public QObject
@@ -343,20 +373,15 @@ void TestContactImport::manyMembershipsWrittenTogether()
 
 void TestContactImport::groupGoneWritesNothing()
 {
-    TestDatabase tdb;
-    const QSqlDatabase db = tdb.db();
-    const qint64 group = addGroup(db, QStringLiteral("Silinecek"));
-    Sql::exec(db, QStringLiteral("DELETE FROM Grup WHERE id=?"), {group});
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("k.csv"));
-    QVERIFY(writeBytes(path, "GsmNo;Ad\n5321234567;A\n"));
-    SpreadsheetImport source;
-    QString message;
-    QVERIFY(source.open(path));
-    QVERIFY(source.readSheets(source.sheetNames(), &message));
-    QVERIFY(!source.run(db, group, nullptr, {}, &message));
-    QCOMPARE(message, ContactImporter::groupGoneText());
-    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+    FileImportRig rig;
+    const qint64 group = addGroup(rig.db, QStringLiteral("Silinecek"));
+    Sql::exec(rig.db, QStringLiteral("DELETE FROM Grup WHERE id=?"), {group});
+    const QString why = rig.open(QStringLiteral("k.csv"), "GsmNo;Ad\n5321234567;A\n");
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY(!rig.source.run(rig.db, group, nullptr, {}, &rig.message));
+    QCOMPARE(rig.message, ContactImporter::groupGoneText());
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
 }
 
 void TestContactImport::failureKeepsCommittedRowsComplete()
@@ -442,11 +467,8 @@ void TestContactImport::secondWriterDuringLargeImport()
 
 void TestContactImport::xlsxTwoSheetsOneSummary()
 {
-    TestDatabase tdb;
-    const QSqlDatabase db = tdb.db();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("kisiler.xlsx"));
-    const QString why = runDebianPython(QStringLiteral(R"(
+    FileImportRig rig;
+    const QString why = rig.openMadeBy(QStringLiteral("kisiler.xlsx"), QStringLiteral(R"(
 import sys, datetime, openpyxl
 wb = openpyxl.Workbook()
 a = wb.active; a.title = 'Liste1'
@@ -460,13 +482,12 @@ b.append(['123', 'Kısa'])
 c = wb.create_sheet('Okunmaz')
 c.append(['GsmNo']); c.append(['5551234567', 'Okunmamalı'])
 wb.save(sys.argv[1])
-)"),
-                                         {path});
+)"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    SpreadsheetImport source;
-    QVERIFY2(source.open(path), qPrintable(source.errorText()));
+    const QSqlDatabase db = rig.db;
+    SpreadsheetImport &source = rig.source;
+    QString &message = rig.message;
     QCOMPARE(source.sheetNames(), QStringList({"Liste1", "Liste2", "Okunmaz"}));
-    QString message;
     QVERIFY(source.readSheets({QStringLiteral("Liste1"), QStringLiteral("Liste2")}, &message));
     AppState state;
     QList<int> started, finished;
@@ -493,23 +514,19 @@ wb.save(sys.argv[1])
 
 void TestContactImport::secondSheetEmptyWritesNothing()
 {
-    TestDatabase tdb;
-    const QSqlDatabase db = tdb.db();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("iki.xlsx"));
-    const QString why = runDebianPython(QStringLiteral(R"(
+    FileImportRig rig;
+    const QString why = rig.openMadeBy(QStringLiteral("iki.xlsx"), QStringLiteral(R"(
 import sys, openpyxl
 wb = openpyxl.Workbook()
 a = wb.active; a.title = 'Dolu'
 a.append(['GsmNo']); a.append(['5321234567'])
 b = wb.create_sheet('Bos'); b.append(['GsmNo', 'Ad'])
 wb.save(sys.argv[1])
-)"),
-                                         {path});
+)"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    SpreadsheetImport source;
-    QVERIFY(source.open(path));
-    QString message;
+    const QSqlDatabase db = rig.db;
+    SpreadsheetImport &source = rig.source;
+    QString &message = rig.message;
     QVERIFY(!source.readSheets({QStringLiteral("Dolu"), QStringLiteral("Bos")}, &message));
     QVERIFY(message.startsWith(SpreadsheetImport::noDataText()));
     QVERIFY(message.contains(QStringLiteral("Bos")));
@@ -521,11 +538,8 @@ wb.save(sys.argv[1])
 
 void TestContactImport::xlsFile()
 {
-    TestDatabase tdb;
-    const QSqlDatabase db = tdb.db();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("eski.xls"));
-    const QString why = runDebianPython(QStringLiteral(R"(
+    FileImportRig rig;
+    const QString why = rig.openMadeBy(QStringLiteral("eski.xls"), QStringLiteral(R"(
 import sys, datetime, xlwt
 wb = xlwt.Workbook(encoding='utf-8')
 ws = wb.add_sheet('Kişiler')
@@ -533,15 +547,11 @@ ws.write(0, 0, 'GsmNo'); ws.write(0, 1, 'Ad')
 ws.write(1, 0, 5321234567); ws.write(1, 1, 'Çağlar')
 ws.write(1, 8, datetime.date(1975, 12, 1), xlwt.easyxf(num_format_str='DD.MM.YYYY'))
 wb.save(sys.argv[1])
-)"),
-                                         {path});
+)"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    SpreadsheetImport source;
-    QVERIFY2(source.open(path), qPrintable(source.errorText()));
-    QString message;
-    QVERIFY(source.readSheets(source.sheetNames(), &message));
-    QVERIFY2(source.run(db, 0, nullptr, {}, &message), qPrintable(message));
-    const QStringList c = storedContact(db, QStringLiteral("5321234567"));
+    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY2(rig.source.run(rig.db, 0, nullptr, {}, &rig.message), qPrintable(rig.message));
+    const QStringList c = storedContact(rig.db, QStringLiteral("5321234567"));
     QCOMPARE(c.value(1), QStringLiteral("Çağlar"));
     QCOMPARE(c.value(8), QStringLiteral("01121975"));
 }
@@ -565,22 +575,17 @@ void TestContactImport::textFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, name);
     QFETCH(QString, city);
-    TestDatabase tdb;
-    const QSqlDatabase db = tdb.db();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("kisiler.csv"));
-    QVERIFY(writeBytes(path, bytes));
-    SpreadsheetImport source;
-    QVERIFY(source.open(path));
-    QCOMPARE(source.sheetNames().size(), 1);
-    QString message;
-    QVERIFY(source.readSheets(source.sheetNames(), &message));
-    QVERIFY2(source.run(db, 0, nullptr, {}, &message), qPrintable(message));
-    QCOMPARE(message, QStringLiteral("Yükleme Tamamlandı")); // the heading line is no contact
-    const QStringList c = storedContact(db, QStringLiteral("5321234567"));
+    FileImportRig rig;
+    const QString why = rig.open(QStringLiteral("kisiler.csv"), bytes);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(rig.source.sheetNames().size(), 1);
+    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY2(rig.source.run(rig.db, 0, nullptr, {}, &rig.message), qPrintable(rig.message));
+    QCOMPARE(rig.message, QStringLiteral("Yükleme Tamamlandı")); // the heading line is no contact
+    const QStringList c = storedContact(rig.db, QStringLiteral("5321234567"));
     QCOMPARE(c.value(1), name);
     QCOMPARE(c.value(4), city);
-    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 1);
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestContactImport)

@@ -20,18 +20,6 @@
 
 namespace {
 
-struct Rig {
-    TestDatabase tdb;
-    AppState state;
-    ScriptedPrompt prompt;
-    AppContext ctx;
-    Rig()
-    {
-        ctx.state = &state;
-        ctx.prompt = &prompt;
-    }
-};
-
 void tickAll(QListWidget *list)
 {
     for (int i = 0; i < list->count(); ++i)
@@ -88,7 +76,7 @@ void TestFrmVeriAl::progressFigures()
 
 void TestFrmVeriAl::timerLabels()
 {
-    Rig rig;
+    ImportWindowRig rig;
     frmVeriAl w(rig.ctx);
     rig.state.ProgressTotal = 8;
     rig.state.ProgressDone = 3;
@@ -105,7 +93,7 @@ void TestFrmVeriAl::timerLabels()
 
 void TestFrmVeriAl::loadsGroupsAndLayout()
 {
-    Rig rig;
+    ImportWindowRig rig;
     const QSqlDatabase db = rig.tdb.db();
     Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Müşteriler'), ('Aile')"));
     rig.state.ProgressDone = 9;
@@ -154,7 +142,7 @@ wb.save(sys.argv[1])
 
 void TestFrmVeriAl::checksBeforeRunning()
 {
-    Rig rig;
+    ImportWindowRig rig;
     frmVeriAl w(rig.ctx);
     w.next();
     QCOMPARE(rig.prompt.last()->text, QStringLiteral("Lütfen aktarılacak excel sayfasını seçiniz."));
@@ -177,7 +165,7 @@ void TestFrmVeriAl::checksBeforeRunning()
 
 void TestFrmVeriAl::groupChoiceEmpty()
 {
-    Rig rig;
+    ImportWindowRig rig;
     frmVeriAl w(rig.ctx); // no group at all
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.csv"));
@@ -197,7 +185,7 @@ void TestFrmVeriAl::groupChoiceEmpty()
 
 void TestFrmVeriAl::newGroupListedNotSelected()
 {
-    Rig rig;
+    ImportWindowRig rig;
     const QSqlDatabase db = rig.tdb.db();
     Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('İlk')"));
     rig.ctx.openNewGroup = [&](QWidget *) {
@@ -214,7 +202,7 @@ void TestFrmVeriAl::newGroupListedNotSelected()
 
 void TestFrmVeriAl::completedRunClosesWizard()
 {
-    Rig rig;
+    ImportWindowRig rig;
     const QSqlDatabase db = rig.tdb.db();
     Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Diğer'), ('Kampanya')"));
     QTemporaryDir dir;
@@ -273,7 +261,7 @@ void TestFrmVeriAl::completedRunClosesWizard()
 
 void TestFrmVeriAl::emptySheetKeepsWizardOpen()
 {
-    Rig rig;
+    ImportWindowRig rig;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bos.csv"));
     QVERIFY(writeBytes(path, "GsmNo;Ad\n"));
@@ -292,7 +280,7 @@ void TestFrmVeriAl::emptySheetKeepsWizardOpen()
 
 void TestFrmVeriAl::oldFileBrowse()
 {
-    Rig rig;
+    ImportWindowRig rig;
     frmVeriAl w(rig.ctx);
     rig.prompt.queuePath(QStringLiteral("/x/data.mdb"));
     w.ui()->SSTab1->setCurrentIndex(1);
@@ -318,7 +306,7 @@ void TestFrmVeriAl::oldFileRun()
     QFETCH(QString, kind);
     QFETCH(QString, message);
     QFETCH(bool, closed);
-    Rig rig;
+    ImportWindowRig rig;
     QTemporaryDir dir;
     QString path;
     if (kind == QLatin1String("text")) {

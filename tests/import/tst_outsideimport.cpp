@@ -21,18 +21,6 @@
 
 namespace {
 
-struct Rig {
-    TestDatabase tdb;
-    AppState state;
-    ScriptedPrompt prompt;
-    AppContext ctx;
-    Rig()
-    {
-        ctx.state = &state;
-        ctx.prompt = &prompt;
-    }
-};
-
 const QString sourceTable = QStringLiteral("Reh ber 'X");
 
 OutsideSources::Source makeSource(const QString &driver, const QTemporaryDir &dir)
@@ -142,7 +130,7 @@ void TestOutsideImport::connectionTab()
     QTemporaryDir dir;
     const auto s = makeSource(driver, dir);
     QVERIFY2(s.ok(), qPrintable(s.error));
-    Rig rig;
+    ImportWindowRig rig;
     frmVeriAl w(rig.ctx);
     w.ui()->SSTab1->setCurrentIndex(2);
     w.setConnectionAsker(askerFor(s));
@@ -172,7 +160,7 @@ void TestOutsideImport::refusedConnectionKeepsList()
     QTemporaryDir dir;
     const auto s = makeSource(QStringLiteral("sqlite"), dir);
     QVERIFY2(s.ok(), qPrintable(s.error));
-    Rig rig;
+    ImportWindowRig rig;
     frmVeriAl w(rig.ctx);
     w.setConnectionAsker(askerFor(s));
     emit w.ui()->cmdBaglanti->Click();
@@ -190,7 +178,7 @@ void TestOutsideImport::refusedConnectionKeepsList()
 
 void TestOutsideImport::nextWithoutChoice()
 {
-    Rig rig;
+    ImportWindowRig rig;
     frmVeriAl w(rig.ctx);
     bool handedOver = false;
     w.setMappingRunner([&](VeriAl2 &) { handedOver = true; });
@@ -212,7 +200,7 @@ void TestOutsideImport::mappingLists()
     QTemporaryDir dir;
     const auto s = makeSource(QStringLiteral("sqlite"), dir);
     QVERIFY(s.ok());
-    Rig rig;
+    ImportWindowRig rig;
     const QSqlDatabase db = rig.tdb.db();
     QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM CustomFields")));
     for (int k = 10; k >= 1; --k)
@@ -240,7 +228,7 @@ void TestOutsideImport::droppedAfterListing()
     QTemporaryDir dir;
     const auto s = makeSource(QStringLiteral("sqlite"), dir);
     QVERIFY(s.ok());
-    Rig rig;
+    ImportWindowRig rig;
     frmVeriAl wizard(rig.ctx);
     wizard.setConnectionAsker(askerFor(s));
     emit wizard.ui()->cmdBaglanti->Click();
@@ -291,7 +279,7 @@ void TestOutsideImport::alanGetir()
     QTemporaryDir dir;
     const auto s = makeSource(QStringLiteral("sqlite"), dir);
     QVERIFY(s.ok());
-    Rig rig;
+    ImportWindowRig rig;
     VeriAl2 w(rig.ctx);
     w.strCon = s.connection.toText();
     w.strTable = QStringLiteral("Kisiler");
@@ -333,7 +321,7 @@ void TestOutsideImport::checks()
     QTemporaryDir dir;
     const auto s = makeSource(QStringLiteral("sqlite"), dir);
     QVERIFY(s.ok());
-    Rig rig;
+    ImportWindowRig rig;
     for (int k = 1; k <= 10; ++k)
         QVERIFY(Sql::exec(rig.tdb.db(), QStringLiteral("UPDATE CustomFields SET caption = ? WHERE name = ?"),
                           {QStringLiteral("Özel %1").arg(k), QStringLiteral("cf%1").arg(k, 2, 10, QLatin1Char('0'))}));
@@ -382,7 +370,7 @@ void TestOutsideImport::run()
     const auto s = makeSource(driver, dir);
     QVERIFY2(s.ok(), qPrintable(s.error));
     QVERIFY(addRehber(s, driver == QLatin1String("postgres")));
-    Rig rig;
+    ImportWindowRig rig;
     const QSqlDatabase db = rig.tdb.db();
     QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (id, Grup) VALUES (5000000000, 'Müşteri')")));
     QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo,Ad,Soyad,Adres,Sehir,Telefon,Fax,EMail,DGun,EvYil,"
@@ -465,7 +453,7 @@ void TestOutsideImport::screenshot()
                                                     "\"Soyad\" TEXT, \"Sehir\" TEXT, \"EPosta\" TEXT)"),
                                      QStringLiteral("INSERT INTO \"Musteri\" VALUES ('5321234567', 'Ayşe', "
                                                     "'Yılmaz', 'İzmir', 'ayse@example.com')")}));
-    Rig rig;
+    ImportWindowRig rig;
     VeriAl2 w(rig.ctx);
     w.strCon = s.connection.toText();
     w.strTable = QStringLiteral("Musteri");

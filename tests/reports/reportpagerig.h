@@ -3,19 +3,12 @@
 // One report page over a fresh data.mdb and the simulated provider on loopback,
 // with a scripted prompt and shell: what every report page test starts from.
 #include "controls/zibpager.h"
-#include "core/appstate.h"
 #include "core/db/sqlutil.h"
-#include "core/net/providersettings.h"
-#include "core/text/bufferpool.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
-#include "core/platform/shell.h"
 #include "provider-sim/providersimulator.h"
 #include "reports/frmsmsreport.h"
+#include "standins/standincontext.h"
 #include "support/testca.h"
 #include "support/testdatabase.h"
-#include "ui/appcontext.h"
-#include "ui/pagestates.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -26,29 +19,20 @@
 
 #include <memory>
 
-class ReportPageRig
+class ReportPageRig : public StandInContext
 {
 public:
     // `tls`: the simulator speaks TLS with that certificate, trusted through `ca`.
-    explicit ReportPageRig(const TestCa::Issued *tls = nullptr, const QSslCertificate &ca = {})
+    explicit ReportPageRig(const TestCa::Issued *tls = nullptr, const QSslCertificate &ca = QSslCertificate())
+        : StandInContext(QDateTime(QDate(2024, 3, 2), QTime(12, 0)))
     {
-        state.VantrelUserName = QStringLiteral("demo");
-        state.VantrelCompany = QStringLiteral("DEMO01");
-        state.VantrelPassword = QStringLiteral("demo123");
+        logIn();
         if (tls)
             sim.setTls(tls->certificate, tls->key);
         started = sim.start(0);
-        settings = ProviderSettings::forBaseUrl(sim.baseUrl());
-        settings.timeoutMs = 5000;
+        useProvider(sim.baseUrl(), 5000);
         if (!ca.isNull())
             settings.extraCaCertificates = {ca};
-        ctx.state = &state;
-        ctx.prompt = &prompt;
-        ctx.shell = &shell;
-        ctx.pages = &pages;
-        ctx.provider = &settings;
-        ctx.buffers = &buffers;
-        ctx.clock = &clock;
         // The simulator's fixture packages, as the result screen would have logged them.
         logPackage(QStringLiteral("100001"), QStringLiteral("Gruplara SMS Gönder"), QStringLiteral("2024-03-01 10:15:00"));
         logPackage(QStringLiteral("100002"), QStringLiteral("Hızlı SMS"), QStringLiteral("2024-03-02 09:00:00"));
@@ -129,13 +113,5 @@ public:
     TestDatabase db;
     ProviderSimulator sim;
     bool started = false;
-    ProviderSettings settings;
-    BufferPool buffers;
-    AppState state;
-    ScriptedPrompt prompt;
-    RecordingShell shell;
-    PageStates pages;
-    FakeClock clock{QDateTime(QDate(2024, 3, 2), QTime(12, 0))};
-    AppContext ctx;
     std::unique_ptr<frmSMSReport> page;
 };

@@ -36,6 +36,8 @@ private slots:
     void storedThenStoppedIsAnsweredOnceAfterRestart();
     void unreachableGatewayLeavesMessagesWaiting();
     void stoppedDuringTheRequestIsNeverAnsweredAgain();
+    void awaitingAnswerNoLongerDue_data();
+    void awaitingAnswerNoLongerDue();
     void roundAnswersOldestFirstWithinItsBound();
 
 private:
@@ -43,6 +45,8 @@ private:
     void poll();
     // A stop and start of the program: a new connection and a new gateway object.
     void restart();
+    // A tick that stores what the service lists and stops as it turns to the first answer.
+    void pollAndStopBeforeAnswering();
     QList<Sql::Row> waiting()
     {
         return m_rig->rows(QStringLiteral("SELECT ref, state FROM PelloraJournal WHERE kind = ? ORDER BY id"),
@@ -82,6 +86,15 @@ void TestInboundPoll::restart()
     Db::removeDbConnection();
     QVERIFY(Db::OpenDatabase());
     m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
+}
+
+void TestInboundPoll::pollAndStopBeforeAnswering()
+{
+    struct Stopped {};
+    const JobContext stopping(
+        m_rig->config, []() -> Pellora::Gateway & { throw Stopped(); }, m_rig->clock, m_rig->prompt,
+        m_rig->secrets, m_rig->provider, m_rig->files, [] {});
+    QVERIFY_THROWS_EXCEPTION(Stopped, InboundPoll(stopping, Db::DbConnection()).run());
 }
 
 void TestInboundPoll::replies_data()
@@ -294,11 +307,7 @@ void TestInboundPoll::storedThenStoppedIsAnsweredOnceAfterRestart()
     m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
     m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
     // The program stops at the moment it turns to the first answer.
-    struct Stopped {};
-    const JobContext stopping(
-        m_rig->config, []() -> Pellora::Gateway & { throw Stopped(); }, m_rig->clock, m_rig->prompt,
-        m_rig->secrets, m_rig->provider, m_rig->files, [] {});
-    QVERIFY_THROWS_EXCEPTION(Stopped, InboundPoll(stopping, Db::DbConnection()).run());
+    pollAndStopBeforeAnswering();
     QCOMPARE(inbox().size(), 2);
     QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
     const auto rows = m_rig->rows(QStringLiteral("SELECT id FROM int_msgbox ORDER BY id"));
@@ -366,11 +375,7 @@ void TestInboundPoll::unreachableGatewayLeavesMessagesWaiting()
 void TestInboundPoll::stoppedDuringTheRequestIsNeverAnsweredAgain()
 {
     m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
-    struct Stopped {};
-    const JobContext stopping(
-        m_rig->config, []() -> Pellora::Gateway & { throw Stopped(); }, m_rig->clock, m_rig->prompt,
-        m_rig->secrets, m_rig->provider, m_rig->files, [] {});
-    QVERIFY_THROWS_EXCEPTION(Stopped, InboundPoll(stopping, Db::DbConnection()).run());
+    pollAndStopBeforeAnswering();
     // What a run leaves when it ends while the reply's request is out.
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE PelloraJournal SET state = 'posting' WHERE kind = ?"),
                       {ServiceJournal::ReplyDue}));
@@ -385,6 +390,42 @@ void TestInboundPoll::stoppedDuringTheRequestIsNeverAnsweredAgain()
     QVERIFY2(m_rig->prompt.shown.first().text.contains(QStringLiteral("5321234567")),
              qPrintable(m_rig->prompt.shown.first().text));
     QVERIFY(m_rig->prompt.shown.first().text.contains(QStringLiteral("tekrar gönderilmeyecek")));
+}
+
+void TestInboundPoll::awaitingAnswerNoLongerDue_data()
+{
+    QTest::addColumn<QString>("change"); // what happens between the stop and the next run
+    QTest::newRow("rowDeleted") << "rowDeleted";
+    QTest::newRow("repliesSwitchedOff") << "repliesSwitchedOff";
+    QTest::newRow("noGatewayUser") << "noGatewayUser";
+    QTest::newRow("noSettingsRow") << "noSettingsRow";
+}
+
+void TestInboundPoll::awaitingAnswerNoLongerDue()
+{
+    QFETCH(QString, change);
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    pollAndStopBeforeAnswering();
+    QCOMPARE(waiting().size(), 1);
+    if (change == QLatin1String("rowDeleted"))
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_msgbox")));
+    else if (change == QLatin1String("repliesSwitchedOff"))
+        setSettings(QStringLiteral("1"), QStringLiteral("0"));
+    else if (change == QLatin1String("noGatewayUser"))
+        m_rig->config.VantrelUserName.clear();
+    else
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
+
+    restart();
+    poll();
+    QVERIFY(waiting().isEmpty());
+    // Its answer was decided: none, also once everything is back.
+    m_rig->config.VantrelUserName = ServiceJobRig::GatewayUser;
+    setSettings(QStringLiteral("1"), QStringLiteral("1"));
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM int_return")).first().first().toInt(), 0);
+    QVERIFY(m_rig->prompt.shown.isEmpty());
 }
 
 void TestInboundPoll::roundAnswersOldestFirstWithinItsBound()

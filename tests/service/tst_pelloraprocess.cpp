@@ -67,14 +67,12 @@ void TestPelloraProcess::init()
     QVERIFY(m_homeDir->isValid() && m_configDir->isValid());
     Db::removeDbConnection();
     Db::setDatabasePath(QDir(homePath()).filePath(QStringLiteral("data.mdb")));
-    qputenv("TEXTORIA_HOME", homePath().toLocal8Bit());
 }
 
 void TestPelloraProcess::cleanup()
 {
     Db::removeDbConnection();
     Db::setDatabasePath(QString());
-    qunsetenv("TEXTORIA_HOME");
     m_homeDir.reset();
     m_configDir.reset();
 }

@@ -11,6 +11,7 @@
 #include "support/testdatabase.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -83,6 +84,7 @@ private slots:
     void noUserNameStopsTimer2And4ForGood();
     void userNameRemovedWhileRunning();
     void eachJobReadsTheConfigurationFirst();
+    void jobsWorkInTheFolderResolvedAtStart();
     void jobEndsTheProgram();
     void jobsShareOneGatewayAndItsBasketIsEmptiedAfterEachJob();
 
@@ -356,6 +358,24 @@ void TestPelloraService::eachJobReadsTheConfigurationFirst()
     QCOMPARE(m_service->config().VantrelUserName, QString());
     QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM clientconfig"))->toInt(), 1);
     QVERIFY(!m_service->scheduler().isOn(PelloraService::Timer4));
+}
+
+void TestPelloraService::jobsWorkInTheFolderResolvedAtStart()
+{
+    QVERIFY(SecretStore(m_db->folder(), SecretStore::Backend::File).write(SecretStore::gatewayKey(), QStringLiteral("pw1")));
+    // The environment names another folder once the service runs: the service keeps its own.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    QVERIFY(SecretStore(elsewhere.path(), SecretStore::Backend::File).write(SecretStore::gatewayKey(), QStringLiteral("pw2")));
+    const QByteArray home = qgetenv("TEXTORIA_HOME");
+    qputenv("TEXTORIA_HOME", elsewhere.path().toLocal8Bit());
+    QString folder;
+    m_jobs->halfway[QStringLiteral("Timer3")] = [&](const JobContext &c) { folder = c.files.dataFolder; };
+    advanceTo(10000);
+    qputenv("TEXTORIA_HOME", home);
+    QCOMPARE(folder, m_db->folder());
+    QCOMPARE(m_jobs->configs.size(), 1);
+    QCOMPARE(m_jobs->configs.first().VantrelPassword, QStringLiteral("pw1"));
 }
 
 void TestPelloraService::jobEndsTheProgram()

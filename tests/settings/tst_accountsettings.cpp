@@ -54,14 +54,8 @@ void TestAccountSettings::gatewayReply(const QString &text)
 
 QStringList TestAccountSettings::storedRow()
 {
-    const auto rows = Sql::rows(Db::DbConnection(),
-                                QStringLiteral("SELECT username, password, company, saveset, name FROM clientconfig"));
-    if (!rows || rows->size() != 1)
-        return {QStringLiteral("<no single row>")};
-    QStringList out;
-    for (const QVariant &v : rows->first())
-        out << v.toString();
-    return out;
+    return singleRowTexts(Db::DbConnection(),
+                          QStringLiteral("SELECT username, password, company, saveset, name FROM clientconfig"));
 }
 
 void TestAccountSettings::emptyBoxes_data()

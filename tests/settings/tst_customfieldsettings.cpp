@@ -66,16 +66,10 @@ void TestCustomFieldSettings::init()
 
 QStringList TestCustomFieldSettings::contactValues(const QString &gsmNoEnd)
 {
-    const auto rows = Sql::rows(m_db->db(),
-                                QStringLiteral("SELECT cf01, cf02, cf03, cf04, cf05, cf06, cf07, cf08, cf09, cf10 "
-                                               "FROM TelDef WHERE GsmNo = ?"),
-                                {QStringLiteral("532123456") + gsmNoEnd});
-    QStringList out;
-    if (rows && rows->size() == 1) {
-        for (const QVariant &v : rows->first())
-            out << v.toString();
-    }
-    return out;
+    return singleRowTexts(m_db->db(),
+                          QStringLiteral("SELECT cf01, cf02, cf03, cf04, cf05, cf06, cf07, cf08, cf09, cf10 "
+                                         "FROM TelDef WHERE GsmNo = ?"),
+                          {QStringLiteral("532123456") + gsmNoEnd});
 }
 
 QStringList TestCustomFieldSettings::definitions()

@@ -52,13 +52,7 @@ void TestInboundAccount::cleanup()
 
 QStringList TestInboundAccount::storedRow()
 {
-    const auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM int_Settings"));
-    if (!rows || rows->size() != 1)
-        return {QStringLiteral("<no single row>")};
-    QStringList out;
-    for (const QVariant &v : rows->first())
-        out << v.toString();
-    return out;
+    return singleRowTexts(Db::DbConnection(), QStringLiteral("SELECT * FROM int_Settings"));
 }
 
 void TestInboundAccount::expectUnchanged()

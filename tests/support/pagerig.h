@@ -6,18 +6,12 @@
 // provider, a scripted prompt and shell, and a fake clock.
 //
 // Header only: a test that uses PageRig links provider_sim.
-#include "core/appstate.h"
-#include "core/net/providersettings.h"
-#include "core/text/bufferpool.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
-#include "core/platform/shell.h"
 #include "provider-sim/providersimulator.h"
+#include "standins/standincontext.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
-#include "ui/pagestates.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -65,36 +59,18 @@ private:
 
 // Pages attached into `host` with the login `user` / `password` at the simulator.
 // A test's rig adds its area's pages to `registry`.
-struct PageRig {
+struct PageRig : StandInContext {
     TestDatabase db;
     ProviderSimulator sim;
-    ProviderSettings settings;
-    BufferPool buffers;
-    AppState state;
-    PageStates pages;
-    ScriptedPrompt prompt;
-    RecordingShell shell;
-    FakeClock clock{QDateTime(QDate(2026, 6, 15), QTime(14, 30, 30))};
     PageRegistry registry;
     QWidget host; // stands in for the main window
-    AppContext ctx;
     RigNavigator nav{host, registry, ctx};
 
-    PageRig(const QString &user, const QString &password)
+    PageRig(const QString &user, const QString &password) : StandInContext(QDateTime(QDate(2026, 6, 15), QTime(14, 30, 30)))
     {
         sim.start(0);
-        settings = ProviderSettings::forBaseUrl(sim.baseUrl());
-        settings.timeoutMs = 2000;
-        state.VantrelUserName = user;
-        state.VantrelCompany = QStringLiteral("DEMO01");
-        state.VantrelPassword = password;
-        ctx.state = &state;
-        ctx.prompt = &prompt;
-        ctx.shell = &shell;
-        ctx.pages = &pages;
-        ctx.provider = &settings;
-        ctx.buffers = &buffers;
-        ctx.clock = &clock;
+        useProvider(sim.baseUrl(), 2000);
+        logIn(user, password);
         ctx.navigator = &nav;
         host.resize(593, 462);
     }

@@ -32,13 +32,13 @@ TestCa::Issued TestCa::issue(const QString &commonName, const QString &altNames)
     const QString n = QString::number(++m_issued);
     QFile ext(m_dir.filePath(n + QStringLiteral(".ext")));
     if (!ext.open(QIODevice::WriteOnly))
-        return {};
+        return Issued();
     ext.write("subjectAltName=" + altNames.toUtf8() + "\n");
     ext.close();
     if (!openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".csr", "-subj",
                   "/CN=" + commonName})
         || !openssl({"x509", "-req", "-in", n + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
                      n + ".pem", "-days", "2", "-extfile", n + ".ext"}))
-        return {};
+        return Issued();
     return {QSslCertificate(read(n + QStringLiteral(".pem"))), QSslKey(read(n + QStringLiteral(".key")), QSsl::Rsa)};
 }

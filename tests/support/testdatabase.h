@@ -1,25 +1,22 @@
 #pragma once
 
-#include <QSqlDatabase>
-#include <QString>
-#include <QTemporaryDir>
+#include "core/db/sqlutil.h"
+#include "standins/scratchdatabase.h"
 
-// A fresh data folder with a new data.mdb, used as the process's data folder
-// (TEXTORIA_HOME) and database for as long as the fixture lives.
-class TestDatabase
+#include <QStringList>
+
+// Each test's fresh data folder and data.mdb.
+using TestDatabase = ScratchDatabase;
+
+// The one row `sql` selects, each column as text; {"<no single row>"} when it
+// selects none or several, so that it never equals a stored row.
+inline QStringList singleRowTexts(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
 {
-public:
-    TestDatabase();
-    ~TestDatabase();
-
-    bool isValid() const { return m_ok; }
-    QString folder() const { return m_dir.path(); }
-    QString path() const;
-    // The process-wide connection, open.
-    QSqlDatabase db() const;
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-    bool m_ok = false;
-};
+    const auto rows = Sql::rows(db, sql, binds);
+    if (!rows || rows->size() != 1)
+        return {QStringLiteral("<no single row>")};
+    QStringList out;
+    for (const QVariant &v : rows->first())
+        out << v.toString();
+    return out;
+}

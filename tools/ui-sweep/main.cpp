@@ -10,7 +10,6 @@
 #include "automation/frminteractivegraf.h"
 #include "automation/frminteractivesmsprm.h"
 #include "automation/frmotomsgcustf.h"
-#include "controls/tavxpbutton.h"
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -21,6 +20,7 @@
 #include "core/platform/shell.h"
 #include "core/text/bufferpool.h"
 #include "import/frmverial.h"
+#include "import/verial2.h"
 #include "mms/mmspreviewdialog.h"
 #include "phonebook/frmcustomfieldchange.h"
 #include "phonebook/frmgrupkisiekle.h"
@@ -32,6 +32,7 @@
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
 #include "shell/textoriaapp.h"
+#include "support/captionfit.h"
 #include "ui/appcontext.h"
 #include "ui/outsideconnectiondialog.h"
 #include "ui/page.h"
@@ -42,19 +43,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTextStream>
 
 #include <functional>
@@ -63,32 +59,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-QString plain(const QString &text, Qt::TextFormat format)
-{
-    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
-        QTextDocument doc;
-        doc.setHtml(text);
-        return doc.toPlainText();
-    }
-    return text;
-}
-
-QString stripMnemonic(QString text)
-{
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
-
-int widest(const QFontMetrics &fm, const QString &text)
-{
-    int w = 0;
-    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
-        w = std::max(w, fm.horizontalAdvance(line));
-    return w;
-}
 
 void report(const QString &where, QWidget *w, const QString &what, const QString &text, int need, int have)
 {
@@ -100,71 +70,29 @@ void report(const QString &where, QWidget *w, const QString &what, const QString
 bool isLeaf(QWidget *w)
 {
     return qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
-        || qobject_cast<TavXpButton *>(w) || w->inherits("QComboBox") || w->inherits("QDateTimeEdit")
+        || w->inherits("TavXpButton") || w->inherits("QComboBox") || w->inherits("QDateTimeEdit")
         || w->inherits("QAbstractSpinBox") || w->inherits("LabelControl");
 }
 
 void checkText(const QString &where, QWidget *w)
 {
-    const QFontMetrics fm = w->fontMetrics();
-    if (auto *label = qobject_cast<QLabel *>(w)) {
-        const QString text = plain(label->text(), label->textFormat());
-        if (text.trimmed().isEmpty() || label->pixmap().toImage().width() > 0)
-            return;
-        const int have = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
-        if (label->wordWrap()) {
-            const int need = label->heightForWidth(label->width());
-            if (need > label->height())
-                report(where, w, QStringLiteral("cut (wrapped height)"), text, need, label->height());
-        } else {
-            const int need = widest(fm, stripMnemonic(text));
-            if (need > have)
-                report(where, w, QStringLiteral("cut"), text, need, have);
-            const int lines = text.count(QLatin1Char('\n')) + 1;
-            if (lines * fm.height() > label->contentsRect().height() + 2)
-                report(where, w, QStringLiteral("cut (height)"), text, lines * fm.height(), label->contentsRect().height());
-        }
-    } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
-        auto *b = static_cast<QAbstractButton *>(w);
-        if (b->text().isEmpty())
-            return;
-        if (b->sizeHint().width() > b->width())
-            report(where, w, QStringLiteral("cut"), b->text(), b->sizeHint().width(), b->width());
-    } else if (auto *b = qobject_cast<QPushButton *>(w)) {
-        if (b->text().isEmpty())
-            return;
-        const int need = widest(fm, stripMnemonic(b->text())) + 6 + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
-        if (need > b->width())
-            report(where, w, QStringLiteral("cut"), b->text(), need, b->width());
-    } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
-        const int need = fm.horizontalAdvance(stripMnemonic(g->title())) + 12;
-        if (!g->title().isEmpty() && need > g->width())
-            report(where, w, QStringLiteral("cut title"), g->title(), need, g->width());
-    } else if (auto *bar = qobject_cast<QTabBar *>(w)) {
+    if (auto *bar = qobject_cast<QTabBar *>(w)) {
         for (int i = 0; i < bar->count(); ++i) {
-            const QString text = stripMnemonic(bar->tabText(i));
+            const QString text = captionfit::withoutMnemonics(bar->tabText(i));
             const int need = bar->fontMetrics().horizontalAdvance(text);
             const int have = bar->tabRect(i).width() - bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
             if (need > have)
                 report(where, w, QStringLiteral("tab %1 elided").arg(i), text, need, have);
         }
-    } else if (auto *x = qobject_cast<TavXpButton *>(w)) {
-        const QString caption = x->Caption();
-        if (caption.isEmpty())
-            return;
-        const int need = fm.horizontalAdvance(stripMnemonic(caption));
-        int word = 0;
-        for (const QString &part : stripMnemonic(caption).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            word = std::max(word, fm.horizontalAdvance(part));
-        if (word > x->width())
-            report(where, w, QStringLiteral("cut (a word wider than the button)"), caption, word, x->width());
-        else if (need > x->width()) {
-            const int flags = Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
-            const int h = fm.boundingRect(QRect(0, 0, x->width(), 1 << 20), flags, caption).height();
-            report(where, w, h > x->height() ? QStringLiteral("cut (wraps past its height)") : QStringLiteral("wraps"),
-                   caption, need, x->width());
-        }
+        return;
     }
+    const std::optional<CaptionFit> fit = captionFit(w);
+    if (!fit)
+        return;
+    if (!fit->fits())
+        report(where, w, QStringLiteral("cut (%1)").arg(fit->what), fit->text, fit->need, fit->have);
+    else if (w->inherits("TavXpButton") && w->fontMetrics().horizontalAdvance(fit->text) > w->width())
+        report(where, w, QStringLiteral("wraps (fits its height)"), fit->text, fit->need, fit->have);
 }
 
 // Texts that do not fit, children outside their parent, leaf controls on top of
@@ -236,6 +164,7 @@ int main(int argc, char **argv)
     state.ClientVersion = QStringLiteral("3.5");
     state.VantrelUserName = QStringLiteral("demo");
     state.VantrelCompany = QStringLiteral("DEMO01");
+    state.VantrelPassword = QStringLiteral("demo123"); // the simulator's demo account
     ScriptedPrompt prompt;
     RecordingShell shell;
     PageStates pages;
@@ -278,8 +207,8 @@ int main(int argc, char **argv)
             main.DetachForm();
             main.AttachForm(name);
             Page *page = main.attachedPage();
-            if (!page) {
-                out << name << ": not attached\n";
+            if (!page || page->pageName() != name) {
+                out << name << ": not shown (" << (page ? page->pageName() : QStringLiteral("nothing")) << " instead)\n";
                 continue;
             }
             const QList<QTabWidget *> tabs = page->findChildren<QTabWidget *>();
@@ -307,6 +236,7 @@ int main(int argc, char **argv)
         {QStringLiteral("frmInteractiveSMSprm"), [&] { static QString p; return new frmInteractiveSMSprm(prompt, p); }},
         {QStringLiteral("frmOtoMsgCustF"), [&] { static QString f; return new frmOtoMsgCustF(prompt, f); }},
         {QStringLiteral("frmVeriAl"), [&] { return new frmVeriAl(ctx); }},
+        {QStringLiteral("VeriAl2"), [&] { return new VeriAl2(ctx); }},
         {QStringLiteral("frmCustomFieldChange"), [&] { return new frmCustomFieldChange(ctx); }},
         {QStringLiteral("frmGrupKisiEkle"), [&] { return new frmGrupKisiEkle(ctx, 1); }},
         {QStringLiteral("frmTelDefKisi"), [&] { return new frmTelDefKisi(ctx, 3); }},
@@ -331,6 +261,13 @@ int main(int argc, char **argv)
             for (int i = 0; i < tabs.first()->count(); ++i) {
                 tabs.first()->setCurrentIndex(i);
                 shoot(folder, QStringLiteral("%1-tab%2").arg(name).arg(i), w.get());
+            }
+        }
+        // The connection dialog shows other fields for each kind of source.
+        if (auto *kind = w->findChild<QComboBox *>(QStringLiteral("cboKind"))) {
+            for (int i = 1; i < kind->count(); ++i) {
+                kind->setCurrentIndex(i);
+                shoot(folder, QStringLiteral("%1-kind%2").arg(name).arg(i), w.get());
             }
         }
         w->close();

@@ -1,10 +1,10 @@
-#include "support/testdatabase.h"
+#include "standins/scratchdatabase.h"
 
 #include "core/db/database.h"
 
 #include <QDir>
 
-TestDatabase::TestDatabase()
+ScratchDatabase::ScratchDatabase()
 {
     m_oldHome = qgetenv("TEXTORIA_HOME");
     qputenv("TEXTORIA_HOME", m_dir.path().toLocal8Bit());
@@ -13,7 +13,7 @@ TestDatabase::TestDatabase()
     m_ok = m_dir.isValid() && Db::OpenDatabase();
 }
 
-TestDatabase::~TestDatabase()
+ScratchDatabase::~ScratchDatabase()
 {
     Db::removeDbConnection();
     Db::setDatabasePath(QString());
@@ -23,12 +23,12 @@ TestDatabase::~TestDatabase()
         qputenv("TEXTORIA_HOME", m_oldHome);
 }
 
-QString TestDatabase::path() const
+QString ScratchDatabase::path() const
 {
     return QDir(m_dir.path()).filePath(QStringLiteral("data.mdb"));
 }
 
-QSqlDatabase TestDatabase::db() const
+QSqlDatabase ScratchDatabase::db() const
 {
     return Db::DbConnection();
 }
