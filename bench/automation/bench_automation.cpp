@@ -10,20 +10,14 @@
 #include "automation/frminteractivegraf.h"
 #include "automation/frminteractivesms.h"
 #include "automation/inboxmodel.h"
-#include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
-#include "core/platform/shell.h"
-#include "ui/appcontext.h"
-#include "ui/pagestates.h"
+#include "standins/scratchdatabase.h"
+#include "standins/standincontext.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -76,23 +70,10 @@ double best(int runs, const std::function<void()> &work)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("TEXTORIA_HOME", dir.path().toLocal8Bit());
-    Db::setDatabasePath(QDir(dir.path()).filePath(QStringLiteral("data.mdb")));
-    if (!Db::OpenDatabase() || !fill())
+    ScratchDatabase scratch;
+    if (!scratch.isValid() || !fill())
         return 1;
-
-    ScriptedPrompt prompt;
-    RecordingShell shell;
-    SystemClock clock;
-    AppState state;
-    PageStates pages;
-    AppContext ctx;
-    ctx.state = &state;
-    ctx.prompt = &prompt;
-    ctx.shell = &shell;
-    ctx.pages = &pages;
-    ctx.clock = &clock;
+    StandInContext standIn;
 
     const double baseline = best(5, [] {
         QSqlQuery q(Db::listConnection());
@@ -105,7 +86,7 @@ int main(int argc, char **argv)
             qFatal("nothing read");
     });
 
-    frmInteractiveSMS page(ctx);
+    frmInteractiveSMS page(standIn.ctx);
     page.load();
     page.refreshTimer().stop();
     page.resize(593, 462);
@@ -115,13 +96,12 @@ int main(int argc, char **argv)
     const double middle = best(10, [&] { page.onTimer(); });
     if (page.currentId() != id)
         qFatal("the tick lost the current message");
-    const double query = best(3, [&] { frmInteractiveGraf window(ctx); });
+    const double query = best(3, [&] { frmInteractiveGraf window(standIn.ctx); });
 
     QTextStream out(stdout);
     out << "baseline bare read of " << Messages << " rows: " << baseline << " ms\n";
     out << "(a) tick, newest current:      " << newest << " ms  = " << newest / baseline << "x (goal <= 0.1x)\n";
     out << "(b) tick, 50,000th current:    " << middle << " ms  = " << middle / baseline << "x (goal <= 1x)\n";
     out << "(c) opening the query window:  " << query << " ms  = " << query / baseline << "x (goal <= 3x)\n";
-    Db::removeDbConnection();
     return 0;
 }

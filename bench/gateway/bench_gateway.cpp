@@ -10,6 +10,8 @@
 #include "core/net/providersettings.h"
 #include "core/text/bufferpool.h"
 
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -107,8 +109,5 @@ BENCHMARK(BM_FillBasket)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runRegisteredBenchmarks(argc, argv);
 }

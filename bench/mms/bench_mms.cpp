@@ -6,16 +6,13 @@
 // Expected: reading at most 1.5x the bare pass (the ratio is printed at the
 // end, from the fastest run of each); the page under 1 s.
 #include "controls/tavxpbutton.h"
-#include "core/appstate.h"
-#include "core/net/providersettings.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
 #include "mms/mmsclient.h"
 #include "mms/mmsreportpage.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/simmms.h"
-#include "ui/appcontext.h"
-#include "ui/pagestates.h"
+#include "standins/standincontext.h"
+
+#include "benchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,24 +128,13 @@ void BM_ReportPageFill(benchmark::State &state)
         big.numbers << numberAt(i);
     sim.service<SimMms>()->addPacket(big);
 
-    ProviderSettings provider = ProviderSettings::forBaseUrl(sim.baseUrl());
-    AppState appState;
-    appState.VantrelUserName = QStringLiteral("demo");
-    appState.VantrelCompany = QStringLiteral("DEMO01");
-    appState.VantrelPassword = QStringLiteral("demo123");
-    ScriptedPrompt prompt;
-    PageStates pages;
-    FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
-    AppContext ctx;
-    ctx.state = &appState;
-    ctx.prompt = &prompt;
-    ctx.pages = &pages;
-    ctx.provider = &provider;
-    ctx.clock = &clock;
+    StandInContext standIn(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+    standIn.logIn();
+    standIn.useProvider(sim.baseUrl());
 
     for (auto _ : state) {
         state.PauseTiming();
-        frmMMSREport page(ctx);
+        frmMMSREport page(standIn.ctx);
         page.load();
         emit page.findChild<TavXpButton *>(QStringLiteral("TavXpButton9"))->Click();
         state.ResumeTiming();
@@ -172,9 +158,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("textoria.*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runRegisteredBenchmarks(argc, argv);
     if (g_bestBare < std::numeric_limits<double>::max() && g_bestClient < std::numeric_limits<double>::max())
         std::printf("reply of %d numbers, %.1f MB: bare pass %.1f ms, client %.1f ms, ratio %.2f (goal <= 1.5)\n", Numbers,
                     reply().size() / 1e6, g_bestBare, g_bestClient, g_bestClient / g_bestBare);

@@ -11,23 +11,19 @@
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
 #include "phonebook/frmteldef.h"
 #include "phonebook/frmteldefkisi.h"
 #include "phonebook/groupstore.h"
-#include "ui/appcontext.h"
-#include "ui/pagestates.h"
+#include "standins/scratchdatabase.h"
+#include "standins/standincontext.h"
 #include "ui/searchwindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -77,11 +73,10 @@ int main(int argc, char **argv)
     if (const int i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
         rows = args.at(i + 1).toInt();
 
-    QTemporaryDir dir;
-    qputenv("TEXTORIA_HOME", dir.path().toLocal8Bit());
-    Db::setDatabasePath(QDir(dir.path()).filePath(QStringLiteral("data.mdb")));
-    Db::OpenDatabase();
-    QSqlDatabase db = Db::DbConnection();
+    ScratchDatabase scratch;
+    if (!scratch.isValid())
+        return 1;
+    QSqlDatabase db = scratch.db();
     seed(db, rows);
     const qint64 groupId = GroupStore(db).create(QStringLiteral("Hepsi")).value_or(0);
     std::printf("contacts: %d\n", Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"))->toInt());
@@ -101,13 +96,8 @@ int main(int argc, char **argv)
         std::printf("baseline: bare QSqlQuery over every row: %.1f ms (%lld characters)\n", ms(t), chars);
     }
 
-    ScriptedPrompt prompt;
-    SystemClock clock;
-    PageStates states;
-    AppContext ctx;
-    ctx.prompt = &prompt;
-    ctx.clock = &clock;
-    ctx.pages = &states;
+    StandInContext standIn;
+    AppContext &ctx = standIn.ctx;
     SearchWindowHost search(ctx);
     ctx.search = &search;
 
@@ -178,6 +168,5 @@ int main(int argc, char **argv)
         std::printf("(d) add every contact to a group: bare INSERT loop %.1f ms, Tümünü aktar %.1f ms (%.2fx, %lld rows)\n",
                     bare, ours, ours / bare, qlonglong(added.value_or(-1)));
     }
-    Db::removeDbConnection();
     return 0;
 }

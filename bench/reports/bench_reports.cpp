@@ -7,29 +7,22 @@
 //   bench_reports --page           "Rapor Görüntüle" to the first page over the
 //                                  simulator (no goal; for a feel of the whole)
 // Prints seconds; compare.sh runs --read beside a Python script on one core.
-#include "core/text/bufferpool.h"
-#include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/net/providersettings.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
-#include "core/platform/shell.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/simgateway.h"
 #include "reports/contactnames.h"
 #include "reports/frmsmsreport.h"
 #include "reports/reportreplies.h"
-#include "ui/appcontext.h"
-#include "ui/pagestates.h"
+#include "standins/scratchdatabase.h"
+#include "standins/standincontext.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTreeWidget>
 
@@ -43,13 +36,12 @@ QString generatedPackage(ProviderSimulator &sim)
                                                       Numbers, QStringLiteral("5320000000"), QStringLiteral("Kampanya"));
 }
 
-// data.mdb with 100,000 contacts on the report's numbers.
-bool fillContacts(const QString &folder)
+// 100,000 contacts on the report's numbers in the scratch data.mdb.
+bool fillContacts(const ScratchDatabase &scratch)
 {
-    Db::setDatabasePath(QDir(folder).filePath(QStringLiteral("data.mdb")));
-    if (!Db::OpenDatabase())
+    if (!scratch.isValid())
         return false;
-    QSqlDatabase db = Db::DbConnection();
+    QSqlDatabase db = scratch.db();
     Sql::Transaction tx(db);
     if (!tx.begin())
         return false;
@@ -87,8 +79,8 @@ int read(const QString &file)
     if (!f.open(QIODevice::ReadOnly))
         return 1;
     const QByteArray bytes = f.readAll();
-    QTemporaryDir home;
-    if (!fillContacts(home.path()))
+    ScratchDatabase scratch;
+    if (!fillContacts(scratch))
         return 1;
     QTreeWidget lw;
     lw.setColumnCount(4);
@@ -132,14 +124,13 @@ int read(const QString &file)
     out << "decode seconds: " << QString::number(bestDecode, 'f', 4) << "\n";
     out << "decode and read seconds: " << QString::number(bestParse, 'f', 4) << "\n";
     out << "read seconds: " << QString::number(best, 'f', 4) << "\n";
-    Db::removeDbConnection();
     return 0;
 }
 
 int page()
 {
-    QTemporaryDir home;
-    if (!fillContacts(home.path()))
+    ScratchDatabase scratch;
+    if (!fillContacts(scratch))
         return 1;
     ProviderSimulator sim;
     if (!sim.start(0))
@@ -147,33 +138,17 @@ int page()
     const QString id = generatedPackage(sim);
     Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
               {id, QStringLiteral("Gruplara SMS Gönder"), QStringLiteral("Kampanya"), QStringLiteral("2024-04-01 08:00:00")});
-    AppState state;
-    state.VantrelUserName = QStringLiteral("demo");
-    state.VantrelCompany = QStringLiteral("DEMO01");
-    state.VantrelPassword = QStringLiteral("demo123");
-    ScriptedPrompt prompt;
-    RecordingShell shell;
-    PageStates pages;
-    const ProviderSettings settings = ProviderSettings::forBaseUrl(sim.baseUrl());
-    SystemClock clock;
-    BufferPool buffers;
-    AppContext ctx;
-    ctx.state = &state;
-    ctx.prompt = &prompt;
-    ctx.shell = &shell;
-    ctx.pages = &pages;
-    ctx.provider = &settings;
-    ctx.buffers = &buffers;
-    ctx.clock = &clock;
-    frmSMSReport report(ctx);
+    StandInContext standIn;
+    standIn.logIn();
+    standIn.useProvider(sim.baseUrl());
+    frmSMSReport report(standIn.ctx);
     report.load();
     QElapsedTimer t;
     t.start();
     report.raporGoruntule(frmSMSReport::PackageTab);
     const double s = t.nsecsElapsed() / 1e9;
     QTextStream(stdout) << "button to first page over the simulator, seconds: " << QString::number(s, 'f', 3)
-                        << " (rows " << report.reportList().totalCount() << ", messages " << prompt.shown.size() << ")\n";
-    Db::removeDbConnection();
+                        << " (rows " << report.reportList().totalCount() << ", messages " << standIn.prompt.shown.size() << ")\n";
     return 0;
 }
 

@@ -7,21 +7,16 @@
 # The build dir must be configured with -DTEXTORIA_BUILD_BENCH=ON.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-build="${1:-$here/../../build}"
-bench="$build/bin/bench_reports"
+. "$here/../compare-common.sh"
+bench="$(bench_program bench_reports "${1:-$here/../../build}")"
 python=/usr/bin/python3 # Debian's interpreter
-[ -x "$bench" ] || { echo "no $bench: configure with -DTEXTORIA_BUILD_BENCH=ON and build" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+work_dir
 file="$work/report.txt"
 "$bench" --write "$file"
 ours="$(taskset -c 0 "$bench" --read "$file")"
-echo "$ours" | grep -v '^read seconds:'
 theirs="$(taskset -c 0 "$python" "$here/count_statuses.py" "$file")"
-echo "$theirs" | grep -v '^read seconds:'
-ours_s="$(echo "$ours" | awk '/^read seconds:/ {print $3}')"
-theirs_s="$(echo "$theirs" | awk '/^read seconds:/ {print $3}')"
+compare_reads "$ours" "$theirs"
 awk -v a="$theirs_s" -v b="$ours_s" 'BEGIN { printf "ours %.4f s (goal: at most 0.5 s); ratio: python %.4f s / ours %.4f s = %.1fx (goal: at least 5x)\n", b, a, b, a / b }'
 taskset -c 0 "$bench" --page 2>/dev/null

@@ -13,6 +13,8 @@
 #include "sms/messagelist.h"
 #include "sms/smspackage.h"
 
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -136,8 +138,5 @@ BENCHMARK(BM_SendingPipeline)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilli
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runRegisteredBenchmarks(argc, argv);
 }

@@ -72,18 +72,13 @@ void frmInteractiveGraf::failure()
     m_ctx.prompt->message(Unexpected, Uyari, Prompt::Icon::Critical);
 }
 
-// Pickers to today, every message listed again, counts and chart from them.
+// Pickers to today, then every message listed again with counts and chart, as "Tüm Kayıtlar" does.
 void frmInteractiveGraf::reopen()
 {
     const QDate today = m_ctx.clock->now().date();
     m_ui.DTPicker1->setDate(today);
     m_ui.DTPicker2->setDate(today);
-    if (!m_messages.load())
-        failure();
-    m_list->setRecordSet(&m_messages.rows());
-    m_list->refresh();
-    GridAyar();
-    GrafikRef();
+    onTumKayitlar();
 }
 
 void frmInteractiveGraf::GridAyar()

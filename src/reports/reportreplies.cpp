@@ -109,6 +109,24 @@ QString tooLong(qint32 line)
     return lineError(line, QStringLiteral("bir alanı %1 karakterden uzun.").arg(ReportList::MaxFieldLength));
 }
 
+// Runs `readLine(fields, number, why)` on every line of a report, each of which
+// must have three fields; false with the first bad line's text in *error.
+template<typename ReadLine>
+bool readReportLines(const QString &reply, QString *error, const Progress &progress, ReadLine readLine)
+{
+    QString why;
+    const bool ok = forEachLine(reply, progress, [&](const LineFields &f, qint32 number) {
+        if (f.count < 3) {
+            why = fewFields(number);
+            return false;
+        }
+        return readLine(f, number, why);
+    });
+    if (!ok && error)
+        *error = why;
+    return ok;
+}
+
 } // namespace
 
 qint32 lineCount(QStringView reply)
@@ -138,12 +156,7 @@ bool parseStatusReport(const QString &reply, StatusReport &out, QString *error, 
     report.list.reserve(lines, 0);
     report.list.adoptText(reply);
     const char16_t *base = reinterpret_cast<const char16_t *>(reply.constData());
-    QString why;
-    const bool ok = forEachLine(reply, progress, [&](const LineFields &f, qint32 number) {
-        if (f.count < 3) {
-            why = fewFields(number);
-            return false;
-        }
+    const bool ok = readReportLines(reply, error, progress, [&](const LineFields &f, qint32 number, QString &why) {
         const QStringView status(f.start[2], f.length[2]);
         const std::optional<qint16> code = readCode(status);
         if (!code) {
@@ -162,11 +175,8 @@ bool parseStatusReport(const QString &reply, StatusReport &out, QString *error, 
         }
         return true;
     });
-    if (!ok) {
-        if (error)
-            *error = why;
+    if (!ok)
         return false;
-    }
     report.total = lines;
     out = std::move(report);
     return true;
@@ -178,12 +188,7 @@ bool parseNumberHistory(const QString &reply, ReportList &out, QString *error, c
     list.reserve(lineCount(reply), 0);
     list.adoptText(reply);
     const char16_t *base = reinterpret_cast<const char16_t *>(reply.constData());
-    QString why;
-    const bool ok = forEachLine(reply, progress, [&](const LineFields &f, qint32 number) {
-        if (f.count < 3) {
-            why = fewFields(number);
-            return false;
-        }
+    const bool ok = readReportLines(reply, error, progress, [&](const LineFields &f, qint32 number, QString &why) {
         // Date and time stand side by side in the reply, one blank between them.
         const qsizetype sentLength = f.start[2] + f.length[2] - f.start[1];
         if (!list.appendSpans(f.start[0] - base, f.length[0], f.start[1] - base, sentLength, std::nullopt)) {
@@ -192,11 +197,8 @@ bool parseNumberHistory(const QString &reply, ReportList &out, QString *error, c
         }
         return true;
     });
-    if (!ok) {
-        if (error)
-            *error = why;
+    if (!ok)
         return false;
-    }
     out = std::move(list);
     return true;
 }

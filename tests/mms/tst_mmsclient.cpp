@@ -4,6 +4,7 @@
 #include "core/net/providersettings.h"
 #include "core/text/base64.h"
 #include "mms/mmsclient.h"
+#include "mmsuserinfo.h"
 #include "provider-sim/providersimulator.h"
 
 #include <QCryptographicHash>
@@ -510,12 +511,7 @@ MmsOutcome TestMmsClient::callSim(Op op, const MmsClient &client)
 
 void TestMmsClient::simAccounts_data()
 {
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QString>("credit");
-    QTest::addColumn<QStringList>("originators");
+    MmsUserInfo::addColumns();
     QTest::newRow("demo") << "demo" << "DEMO01" << "demo123" << "00" << "150" << QStringList{"DEMO"};
     QTest::newRow("noorig") << "noorig" << "DEMO01" << "noorig123" << "00" << "" << QStringList{};
     QTest::newRow("hostile") << "o'neil&co" << "T<1>" << "p&<>'\"" << "00" << "10" << QStringList{"A&B"};
@@ -527,17 +523,12 @@ void TestMmsClient::simAccounts_data()
 
 void TestMmsClient::simAccounts()
 {
+    MmsUserInfo::check(simSettings());
+    if (QTest::currentTestFailed())
+        return;
     QFETCH(QString, user);
     QFETCH(QString, code);
     QFETCH(QString, password);
-    QFETCH(QString, status);
-    QFETCH(QString, credit);
-    QFETCH(QStringList, originators);
-    const MmsOutcome o = MmsClient(simSettings(), {user, code, password}).getUserInfo();
-    QCOMPARE(o.kind, Kind::Status);
-    QCOMPARE(o.status, status);
-    QCOMPARE(o.credit, credit);
-    QCOMPARE(o.originators, originators);
     const auto entry = m_sim->log().constLast();
     QCOMPARE(entry.parsed.value(QStringLiteral("userName")).toString(), user);
     QCOMPARE(entry.parsed.value(QStringLiteral("companyCode")).toString(), code);

@@ -5,6 +5,7 @@
 #include "core/net/httptransport.h"
 #include "core/net/providersettings.h"
 #include "mms/mmsclient.h"
+#include "mmsuserinfo.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -92,12 +93,7 @@ QJsonObject TestMmsPeer::lastRecord() const
 
 void TestMmsPeer::userInfo_data()
 {
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QString>("credit");
-    QTest::addColumn<QStringList>("originators");
+    MmsUserInfo::addColumns();
     QTest::newRow("demo") << "demo" << "DEMO01" << "demo123" << "00" << "150" << QStringList{"DEMO"};
     QTest::newRow("hostile") << "o'neil&co" << "T<1>" << "p&<>'\"" << "00" << "10" << QStringList{"A&B"};
     QTest::newRow("turkish") << "şule" << "İZMİR" << "çğış" << "00" << "10" << QStringList{"ŞİRKET", "İKİ"};
@@ -106,17 +102,12 @@ void TestMmsPeer::userInfo_data()
 
 void TestMmsPeer::userInfo()
 {
+    MmsUserInfo::check(settings());
+    if (QTest::currentTestFailed())
+        return;
     QFETCH(QString, user);
     QFETCH(QString, code);
     QFETCH(QString, password);
-    QFETCH(QString, status);
-    QFETCH(QString, credit);
-    QFETCH(QStringList, originators);
-    const MmsOutcome o = MmsClient(settings(), {user, code, password}).getUserInfo();
-    QCOMPARE(o.kind, Kind::Status);
-    QCOMPARE(o.status, status);
-    QCOMPARE(o.credit, credit);
-    QCOMPARE(o.originators, originators);
     const QJsonObject rec = lastRecord();
     QCOMPARE(rec.value(QStringLiteral("operation")).toString(), QStringLiteral("getUserInfo"));
     QCOMPARE(rec.value(QStringLiteral("UserName")).toString(), user);

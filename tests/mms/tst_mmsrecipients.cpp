@@ -31,13 +31,12 @@ qint64 contact(MmsRig &rig, const QString &gsm, const QString &ad)
 
 qint64 group(MmsRig &rig, const QString &name)
 {
-    Sql::exec(rig.db.db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES (?)"), {name});
-    return Sql::lastInsertId(rig.db.db());
+    return ContactSeed::group(rig.db.db(), name);
 }
 
 void member(MmsRig &rig, qint64 grupid, qint64 kisiid)
 {
-    Sql::exec(rig.db.db(), QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"), {kisiid, grupid});
+    ContactSeed::member(rig.db.db(), kisiid, grupid);
 }
 
 // The result screen's rows as "number|mark".
@@ -320,9 +319,7 @@ void TestMmsRecipients::screenshots()
     MmsRig rig;
     SearchWindowHost search(rig.ctx);
     rig.ctx.search = &search;
-    const QStringList names = {"Ahmet", "Ayşe", "Burak", "Cem", "Çağla", "Deniz", "Ebru", "Emre", "Fatma", "Gökhan"};
-    for (int i = 0; i < 30; ++i)
-        contact(rig, QStringLiteral("53%1").arg(21234500 + i * 37), names.at(i % 10) + QStringLiteral(" ") + QString::number(i / 10 + 1));
+    ContactSeed::named(rig.db.db(), 30);
     rig.nav.AttachForm(frmKayMMS::Name);
     auto *page = rig.page<frmKayMMS>();
     for (int row : {0, 7, 12}) {

@@ -10,6 +10,7 @@
 #include "sms/recipientlists.h"
 #include "sms/smslinkbar.h"
 #include "smstestrig.h"
+#include "support/contactseed.h"
 #include "support/gridfit.h"
 #include "ui/contactlistmodel.h"
 #include "ui/inputguard.h"
@@ -40,14 +41,12 @@ qint64 contact(SmsRig &rig, const QVariant &gsm, const QString &ad, const QStrin
 
 qint64 group(SmsRig &rig, const QString &name)
 {
-    Sql::exec(rig.db.db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES (?)"), {name});
-    return Sql::lastInsertId(rig.db.db());
+    return ContactSeed::group(rig.db.db(), name);
 }
 
 void member(SmsRig &rig, qint64 grupid, qint64 kisiid)
 {
-    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"),
-                      {kisiid, grupid}));
+    QVERIFY(ContactSeed::member(rig.db.db(), kisiid, grupid));
 }
 
 QStringList resultRows(SmsRig &rig)
@@ -597,9 +596,7 @@ void TestRecipientPages::screenshots()
     SmsRig rig;
     SearchWindowHost search(rig.ctx);
     rig.ctx.search = &search;
-    const QStringList names = {"Ahmet", "Ayşe", "Burak", "Cem", "Çağla", "Deniz", "Ebru", "Emre", "Fatma", "Gökhan"};
-    for (int i = 0; i < 50; ++i)
-        contact(rig, QStringLiteral("53%1").arg(21234500 + i * 37), names.at(i % 10) + QStringLiteral(" ") + QString::number(i / 10 + 1));
+    ContactSeed::named(rig.db.db(), 50);
     rig.nav.AttachForm(frmKaySMS::Name);
     auto *page = rig.page<frmKaySMS>();
     for (int row : {0, 7, 12}) {

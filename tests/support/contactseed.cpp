@@ -47,9 +47,18 @@ qint64 group(QSqlDatabase db, const QString &name)
     return Sql::lastInsertId(db);
 }
 
-void member(QSqlDatabase db, qint64 contactId, qint64 groupId)
+bool member(QSqlDatabase db, qint64 contactId, qint64 groupId)
 {
-    Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"), {contactId, groupId});
+    return Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"), {contactId, groupId});
+}
+
+void named(QSqlDatabase db, int n)
+{
+    static const QStringList names{"Ahmet", "Ayşe", "Burak", "Cem", "Çağla", "Deniz", "Ebru", "Emre", "Fatma", "Gökhan"};
+    for (int i = 0; i < n; ++i)
+        Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, ?, ?)"),
+                  {QStringLiteral("53%1").arg(21234500 + i * 37), names.at(i % 10) + QLatin1Char(' ') + QString::number(i / 10 + 1),
+                   QStringLiteral("Kaya")});
 }
 
 int count(QSqlDatabase db, const QString &table)

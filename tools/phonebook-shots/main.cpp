@@ -3,17 +3,12 @@
 // writes OUTDIR/phonebook.png (the page with 50 contacts and the search window
 // beside it), searchwindow.png, editor.png, groups.png and addmembers.png.
 
-#include "core/db/database.h"
 #include "core/db/sqlutil.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
-#include "phonebook/frmteldef.h"
 #include "phonebook/frmgrupkisiekle.h"
+#include "phonebook/frmteldef.h"
 #include "phonebook/frmteldefkisi.h"
-#include "core/appstate.h"
-#include <QTabWidget>
-#include "ui/appcontext.h"
-#include "ui/pagestates.h"
+#include "standins/scratchdatabase.h"
+#include "standins/standincontext.h"
 #include "ui/searchwindow.h"
 
 #include <QApplication>
@@ -21,29 +16,23 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QTemporaryDir>
+#include <QTabWidget>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QTemporaryDir dir;
-    Db::setDatabasePath(QDir(dir.path()).filePath(QStringLiteral("data.mdb")));
-    Db::OpenDatabase();
-    QSqlDatabase db = Db::DbConnection();
+    ScratchDatabase scratch;
+    if (!scratch.isValid())
+        return 1;
+    QSqlDatabase db = scratch.db();
     Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Poliçe', type='Tarih' WHERE name='cf02'"));
     Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Kan Grubu' WHERE name='cf01'"));
 
-    ScriptedPrompt prompt;
-    SystemClock clock;
-    AppContext ctx;
-    ctx.prompt = &prompt;
-    ctx.clock = &clock;
+    StandInContext standIn;
+    AppContext &ctx = standIn.ctx;
     SearchWindowHost search(ctx);
     ctx.search = &search;
-
-    PageStates states;
-    ctx.pages = &states;
     const QStringList first{"Ali", "Ayşe", "Çağrı", "İsmail", "Işıl", "Mehmet", "Şule", "Zeynep", "Oğuz", "Ümit"};
     const QStringList last{"Yılmaz", "Kaya", "Demir", "Şahin", "Çelik", "Öztürk", "Aydın", "Arslan", "Doğan", "Kılıç"};
     for (int i = 0; i < 50; ++i)
@@ -55,8 +44,6 @@ int main(int argc, char **argv)
                    QStringLiteral("Atatürk Bulvarı No: %1 Çankaya").arg(i)});
     Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir'),('Müşteriler')"));
     Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, 1 FROM TelDef WHERE id % 3 = 0"));
-    AppState state;
-    ctx.state = &state;
 
     frmTelDef page(ctx);
     page.load();
@@ -89,6 +76,5 @@ int main(int argc, char **argv)
     editor.show();
     app.processEvents();
     editor.grab().save(QDir(out).filePath(QStringLiteral("editor.png")));
-    Db::removeDbConnection();
     return 0;
 }

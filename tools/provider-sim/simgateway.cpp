@@ -378,19 +378,15 @@ std::optional<SimService::Reply> SimGateway::control(const QString &path, QHttpS
                                                   const QJsonObject &in)
 {
     using M = QHttpServerRequest::Method;
-    if (path == u"/_sim/account" && method == M::Post && in.value(QStringLiteral("kind")).toString() == u"gateway") {
+    if (isAccountControl(path, method, in, u"gateway")) {
         GatewayAccount a;
         a.userName = in.value(QStringLiteral("userName")).toString();
         if (const GatewayAccount *old = account(a.userName))
             a = *old;
-        if (in.contains(QStringLiteral("password")))
-            a.password = in.value(QStringLiteral("password")).toString();
-        if (in.contains(QStringLiteral("credit")))
-            a.credit = in.value(QStringLiteral("credit")).toInteger();
-        if (in.contains(QStringLiteral("originators")))
-            a.originators = in.value(QStringLiteral("originators")).toVariant().toStringList();
-        if (in.contains(QStringLiteral("locked")))
-            a.locked = in.value(QStringLiteral("locked")).toBool();
+        takeField(in, QStringLiteral("password"), a.password);
+        takeField(in, QStringLiteral("credit"), a.credit);
+        takeField(in, QStringLiteral("originators"), a.originators);
+        takeField(in, QStringLiteral("locked"), a.locked);
         setAccount(a);
         return ProviderSimulator::controlDone();
     }

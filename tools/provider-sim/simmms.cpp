@@ -534,22 +534,16 @@ void SimMms::applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
 std::optional<SimService::Reply> SimMms::control(const QString &path, QHttpServerRequest::Method method,
                                                const QJsonObject &in)
 {
-    if (path == u"/_sim/account" && method == QHttpServerRequest::Method::Post
-        && in.value(QStringLiteral("kind")).toString() == u"mms") {
+    if (isAccountControl(path, method, in, u"mms")) {
         Account a;
         a.userName = in.value(QStringLiteral("userName")).toString();
         if (const Account *old = account(a.userName))
             a = *old;
-        if (in.contains(QStringLiteral("companyCode")))
-            a.companyCode = in.value(QStringLiteral("companyCode")).toString();
-        if (in.contains(QStringLiteral("password")))
-            a.password = in.value(QStringLiteral("password")).toString();
-        if (in.contains(QStringLiteral("credit")))
-            a.credit = in.value(QStringLiteral("credit")).toVariant().toString();
-        if (in.contains(QStringLiteral("originators")))
-            a.originators = in.value(QStringLiteral("originators")).toVariant().toStringList();
-        if (in.contains(QStringLiteral("locked")))
-            a.locked = in.value(QStringLiteral("locked")).toBool();
+        takeField(in, QStringLiteral("companyCode"), a.companyCode);
+        takeField(in, QStringLiteral("password"), a.password);
+        takeField(in, QStringLiteral("credit"), a.credit); // as the service writes it: text
+        takeField(in, QStringLiteral("originators"), a.originators);
+        takeField(in, QStringLiteral("locked"), a.locked);
         setAccount(a);
         return ProviderSimulator::controlDone();
     }

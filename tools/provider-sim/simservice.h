@@ -75,6 +75,36 @@ public:
 protected:
     ProviderSimulator &sim() const { return m_sim; }
 
+    // A control request "POST /_sim/account" for an account of `kind` ("gateway", "mms", ...).
+    static bool isAccountControl(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in,
+                                 QStringView kind)
+    {
+        return path == u"/_sim/account" && method == QHttpServerRequest::Method::Post
+               && in.value(QStringLiteral("kind")).toString() == kind;
+    }
+    // The field `key` of a control request into `field` when the request names it;
+    // a field it does not name keeps its value. A text also takes a number, as its digits.
+    static void takeField(const QJsonObject &in, const QString &key, QString &field)
+    {
+        if (in.contains(key))
+            field = in.value(key).toVariant().toString();
+    }
+    static void takeField(const QJsonObject &in, const QString &key, qint64 &field)
+    {
+        if (in.contains(key))
+            field = in.value(key).toInteger();
+    }
+    static void takeField(const QJsonObject &in, const QString &key, QStringList &field)
+    {
+        if (in.contains(key))
+            field = in.value(key).toVariant().toStringList();
+    }
+    static void takeField(const QJsonObject &in, const QString &key, bool &field)
+    {
+        if (in.contains(key))
+            field = in.value(key).toBool();
+    }
+
 private:
     ProviderSimulator &m_sim;
 };

@@ -2,18 +2,13 @@
 // a throw-away data folder: `report-shots FOLDER` saves report-tab0.png (package
 // 100001 fetched), report-chart.png (its chart), report-print.pdf (it printed)
 // and report-tab2.png (the history of 5321234560) into FOLDER.
-#include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
-#include "core/net/providersettings.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
-#include "core/platform/shell.h"
 #include "provider-sim/providersimulator.h"
 #include "reports/frmgrafik.h"
 #include "reports/frmsmsreport.h"
-#include "ui/appcontext.h"
-#include "ui/pagestates.h"
+#include "standins/scratchdatabase.h"
+#include "standins/standincontext.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -22,7 +17,6 @@
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -35,10 +29,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir out(args.at(1));
-    QTemporaryDir home;
-    Db::setDatabasePath(QDir(home.path()).filePath(QStringLiteral("data.mdb")));
+    ScratchDatabase home;
     ProviderSimulator sim;
-    if (!home.isValid() || !sim.start(0) || !Db::OpenDatabase())
+    if (!home.isValid() || !sim.start(0))
         return 1;
     const QString insert = QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)");
     Sql::exec(Db::DbConnection(), insert, {"100001", "Gruplara SMS Gönder", "Bahar kampanyasi basladi", "2024-03-01 10:15:00"});
@@ -48,24 +41,11 @@ int main(int argc, char **argv)
     Sql::exec(Db::DbConnection(), contact, {"5321234563", "Ayşe", "Çelik"});
     Sql::exec(Db::DbConnection(), contact, {"5321234567", "Şükrü", "Öztürk"});
 
-    AppState state;
-    state.VantrelUserName = QStringLiteral("demo");
-    state.VantrelCompany = QStringLiteral("DEMO01");
-    state.VantrelPassword = QStringLiteral("demo123");
-    ScriptedPrompt prompt;
-    RecordingShell shell;
-    PageStates pages;
-    const ProviderSettings settings = ProviderSettings::forBaseUrl(sim.baseUrl());
-    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
-    AppContext ctx;
-    ctx.state = &state;
-    ctx.prompt = &prompt;
-    ctx.shell = &shell;
-    ctx.pages = &pages;
-    ctx.provider = &settings;
-    ctx.clock = &clock;
+    StandInContext standIn(QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+    standIn.logIn();
+    standIn.useProvider(sim.baseUrl());
 
-    frmSMSReport page(ctx);
+    frmSMSReport page(standIn.ctx);
     page.load();
     page.show();
     page.findChild<QTableView *>(QStringLiteral("DataGrid1"))->selectRow(1);
@@ -75,7 +55,7 @@ int main(int argc, char **argv)
 
     // The chart of the package's counts, and the package printed into a PDF
     // (report-print.pdf; pdftoppm makes a picture of it).
-    frmGrafik chart(pages.frmGrafik);
+    frmGrafik chart(standIn.pages.frmGrafik);
     chart.show();
     QApplication::processEvents();
     ok = chart.grab().save(out.filePath(QStringLiteral("report-chart.png"))) && ok;
@@ -96,8 +76,7 @@ int main(int argc, char **argv)
     page.NumaraRaporCek();
     QApplication::processEvents();
     ok = page.grab().save(out.filePath(QStringLiteral("report-tab2.png"))) && ok;
-    for (const QString &t : prompt.texts())
+    for (const QString &t : standIn.prompt.texts())
         err << "shown: " << t << "\n";
-    Db::removeDbConnection();
     return ok ? 0 : 1;
 }
