@@ -2,6 +2,7 @@
 
 #include "core/platform/prompt.h"
 #include "ui/contactlistmodel.h"
+#include "ui/gridcolumns.h"
 #include "ui/namefilter.h"
 
 #include <QLineEdit>
@@ -36,7 +37,7 @@ void frmGsmEkle::failed()
 
 void frmGsmEkle::SetGridColumns()
 {
-    m_ui.DataGrid1->setColumnWidth(0, 1050 / 15);
+    GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 0, 1050 / 15);
     m_ui.DataGrid1->setColumnWidth(1, 1300 / 15);
     m_ui.DataGrid1->setColumnWidth(2, 1300 / 15);
 }

@@ -6,6 +6,7 @@
 #include "core/sheets/spreadsheetexport.h"
 #include "core/text/sharedprocs.h"
 #include "ui/appcontext.h"
+#include "ui/gridcolumns.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -85,7 +86,8 @@ void frmInteractiveGraf::GridAyar()
 {
     m_ui.DataGrid1->setColumnHidden(0, true);
     m_ui.DataGrid1->setColumnWidth(1, 1800 / 15);
-    m_ui.DataGrid1->setColumnWidth(2, 1300 / 15);
+    // Senders come with the country code.
+    GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 2, 1300 / 15, GridColumns::ReportedGsmNoDigits);
     m_ui.DataGrid1->setColumnWidth(3, 3400 / 15);
     m_ui.DataGrid2->setColumnWidth(0, 800 / 15);
     m_ui.DataGrid2->setColumnWidth(1, 2150 / 15);

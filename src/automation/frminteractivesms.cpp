@@ -12,6 +12,7 @@
 #include "core/sheets/spreadsheetexport.h"
 #include "core/text/placeholderfields.h"
 #include "ui/appcontext.h"
+#include "ui/gridcolumns.h"
 #include "ui/pagestates.h"
 #include "ui/placeholdermenu.h"
 
@@ -90,7 +91,8 @@ void frmInteractiveSMS::GridAyar()
 {
     m_ui.DataGrid1->setColumnHidden(0, true);
     m_ui.DataGrid1->setColumnWidth(1, 1800 / 15);
-    m_ui.DataGrid1->setColumnWidth(2, 1300 / 15);
+    // Senders come with the country code.
+    GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 2, 1300 / 15, GridColumns::ReportedGsmNoDigits);
     m_ui.DataGrid1->setColumnWidth(3, 4400 / 15);
 }
 

@@ -11,6 +11,7 @@
 #include "core/text/placeholderfields.h"
 #include "core/text/sharedprocs.h"
 #include "ui/appcontext.h"
+#include "ui/gridcolumns.h"
 #include "ui/placeholdermenu.h"
 
 #include <QApplication>
@@ -107,7 +108,7 @@ void frmOtoMsg::GridAyar()
     m_ui.lw1->setColumnCount(3);
     m_ui.lw1->setHeaderLabels({QStringLiteral("Tarih"), QStringLiteral("GsmNo"), QStringLiteral("Mesaj")});
     m_ui.lw1->setColumnWidth(0, 1700 / 15);
-    m_ui.lw1->setColumnWidth(1, 1100 / 15);
+    GridColumns::setNumberColumnWidth(m_ui.lw1, 1, 1100 / 15);
     m_ui.lw1->setColumnWidth(2, 2500 / 15);
 }
 

@@ -11,6 +11,7 @@
 #include "mms/mmsservice.h"
 #include "mms/mmsstockpictures.h"
 #include "ui/appcontext.h"
+#include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
 #include "ui/waitbox.h"
 
@@ -121,7 +122,7 @@ void frmMMSFinal::activate()
 void frmMMSFinal::grid1ayar()
 {
     if (m_ui.DataGrid1->model()) {
-        m_ui.DataGrid1->setColumnWidth(0, 1300 / 15);
+        GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 0, 1300 / 15);
         m_ui.DataGrid1->setColumnWidth(1, 700 / 15);
     }
 }

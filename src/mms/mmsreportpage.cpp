@@ -8,6 +8,7 @@
 #include "mms/mmslinks.h"
 #include "mms/mmsservice.h"
 #include "ui/appcontext.h"
+#include "ui/gridcolumns.h"
 #include "ui/pagestates.h"
 
 #include <QHeaderView>
@@ -51,6 +52,7 @@ void frmMMSREport::ListeAyarla()
     setColumns(m_ui.lw4, {QStringLiteral("MsgID"), QStringLiteral("Tarih"), QStringLiteral("Açıklama")},
                {1200, 1900, 4600});
     setColumns(m_ui.lw1, {QStringLiteral("GsmNo"), QStringLiteral("Durum")}, {2200, 1500});
+    GridColumns::setNumberColumnWidth(m_ui.lw1, 0, 2200 / 15);
 }
 
 void frmMMSREport::info(const QString &text)

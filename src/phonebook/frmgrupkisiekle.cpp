@@ -8,6 +8,7 @@
 #include "phonebook/groupstore.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
+#include "ui/gridcolumns.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -57,7 +58,7 @@ void frmGrupKisiEkle::GridAyar()
 {
     QTableView *grid = m_ui->DataGrid1;
     grid->setColumnHidden(0, true);
-    grid->setColumnWidth(1, 80);  // 1200 twips
+    GridColumns::setNumberColumnWidth(grid, 1, 80); // 1200 twips
     grid->setColumnWidth(2, 103); // 1550 twips
     grid->setColumnWidth(3, 103);
     for (int c = 11; c < m_list->columnCount(); ++c)

@@ -18,6 +18,7 @@
 #include "reports/reportprint.h"
 #include "core/sheets/spreadsheetexport.h"
 #include "reports/rejectedcontacts.h"
+#include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
 #include "ui/waitbox.h"
@@ -212,7 +213,8 @@ void frmSMSReport::CreateFieldsLW()
         lw->clear();
         lw->setColumnCount(4);
         lw->setHeaderLabels(statusColumns);
-        lw->setColumnWidth(0, twips(1200));
+        // The report gives numbers with the country code.
+        GridColumns::setNumberColumnWidth(lw, 0, twips(1200), GridColumns::ReportedGsmNoDigits);
         for (int c = 1; c < 4; ++c)
             lw->setColumnWidth(c, twips(1100));
     }

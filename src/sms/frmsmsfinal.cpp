@@ -14,6 +14,7 @@
 #include "sms/schedulerule.h"
 #include "sms/sendreply.h"
 #include "sms/smspackage.h"
+#include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
 #include "ui/waitbox.h"
 
@@ -97,7 +98,7 @@ void frmSMSfinal::activate()
 void frmSMSfinal::grid1ayar()
 {
     if (m_ui.DataGrid1->model()) {
-        m_ui.DataGrid1->setColumnWidth(0, 1200 / 15);
+        GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 0, 1200 / 15);
         m_ui.DataGrid1->setColumnWidth(1, 6500 / 15);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "ui/appcontext.h"
+#include "ui/gridcolumns.h"
 #include "ui/windowprocs.h"
 
 #include <QApplication>
@@ -32,18 +33,6 @@ void setColumns(QTableView *grid, std::initializer_list<std::pair<int, int>> wid
         if (!listed && hideOthers)
             grid->setColumnHidden(c, true);
     }
-}
-
-// Widens a column to what its header and its values need at the grid's font;
-// the width it has is the least it keeps.
-void widenToContents(QTableView *grid, int column)
-{
-    if (!grid || !grid->model() || column >= grid->model()->columnCount())
-        return;
-    const int least = grid->columnWidth(column);
-    grid->resizeColumnToContents(column);
-    if (grid->columnWidth(column) < least)
-        grid->setColumnWidth(column, least);
 }
 } // namespace
 
@@ -79,18 +68,19 @@ void frmSorgu::load()
 void frmSorgu::grid1ayar(QTableView *grid)
 {
     setColumns(grid, {{1, 70}, {2, 87}, {3, 87}}, true); // 1050, 1300, 1300 twips
+    GridColumns::setNumberColumnWidth(grid, 1, 70);
 }
 
 void frmSorgu::Grid2Ayar(QTableView *grid)
 {
     setColumns(grid, {{1, 80}, {2, 100}, {3, 100}}, true); // 1200, 1500, 1500 twips
-    // 1200 twips cut a ten-digit number and the "GsmNo" header at our font.
-    widenToContents(grid, 1);
+    GridColumns::setNumberColumnWidth(grid, 1, 80);
 }
 
 void frmSorgu::memberGridLayout(QTableView *grid)
 {
     setColumns(grid, {{0, 73}, {1, 113}, {2, 113}}, false); // 1100, 1700, 1700 twips
+    GridColumns::setNumberColumnWidth(grid, 0, 73);
 }
 
 bool frmSorgu::callerAlive() const

@@ -4,6 +4,7 @@
 #include "automation/inboxmodel.h"
 #include "automation/replyrulesstore.h"
 #include "automationrig.h"
+#include "support/gridfit.h"
 #include "core/net/providersettings.h"
 #include "ui/messagetextbox.h"
 #include "ui/placeholdermenu.h"
@@ -51,6 +52,8 @@ private slots:
     void failingDeleteDeletesNothing();
     void deleteAllAnsweredNo();
     void manyTexts();
+    void numberColumnsShowWholeNumbers_data();
+    void numberColumnsShowWholeNumbers();
     void screenshots();
 
 private:
@@ -632,6 +635,43 @@ void TestFrmInteractiveSms::screenshots()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(200);
     QVERIFY(window.grab().save(QDir(dir).filePath(QStringLiteral("interactive-chart.png"))));
+}
+
+void TestFrmInteractiveSms::numberColumnsShowWholeNumbers_data()
+{
+    QTest::addColumn<bool>("chart");
+    QTest::addColumn<int>("points");
+    for (int points : {7, 9, 14}) {
+        QTest::addRow("inbox-%dpt", points) << false << points;
+        QTest::addRow("chart-window-%dpt", points) << true << points;
+    }
+}
+
+// The inbox and the chart window list senders as the inbound service gives
+// them, with the country code, and show them whole with their caption.
+void TestFrmInteractiveSms::numberColumnsShowWholeNumbers()
+{
+    QFETCH(bool, chart);
+    QFETCH(int, points);
+    message(QStringLiteral("2008-03-15 10:00:00"), QStringLiteral("905321234567"), QStringLiteral("BILGI"));
+    const AppFontSize size(points);
+    std::unique_ptr<QWidget> window;
+    QTableView *grid = nullptr;
+    if (chart) {
+        auto *graf = new frmInteractiveGraf(f.ctx);
+        window.reset(graf);
+        grid = graf->form().DataGrid1;
+    } else {
+        auto *page = new frmInteractiveSMS(f.ctx);
+        window.reset(page);
+        page->load();
+        grid = page->form().DataGrid1;
+    }
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->font().pointSize(), points);
+    QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("GsmNo"));
+    QVERIFY(numberColumnShows(grid, 2, 1300 / 15, QStringLiteral("905321234567")));
+    QCOMPARE(grid->columnWidth(1), 1800 / 15);
 }
 
 QTEST_MAIN(TestFrmInteractiveSms)

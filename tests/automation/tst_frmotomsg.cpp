@@ -6,6 +6,7 @@
 #include "automation/frmotomsgcustf.h"
 #include "automationrig.h"
 #include "support/contactseed.h"
+#include "support/gridfit.h"
 #include "ui/contactlistmodel.h"
 #include "ui/messagetextbox.h"
 #include "ui/placeholdermenu.h"
@@ -50,6 +51,8 @@ private slots:
     void deleteAppointment();
     void pickerFilters_data();
     void pickerFilters();
+    void numberColumnsShowWholeNumbers_data();
+    void numberColumnsShowWholeNumbers();
     void screenshots();
 
 private:
@@ -626,6 +629,46 @@ void TestFrmOtoMsg::screenshots()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(dialog.grab().save(QDir(dir).filePath(QStringLiteral("otomsg-randevu.png"))));
+}
+
+void TestFrmOtoMsg::numberColumnsShowWholeNumbers_data()
+{
+    QTest::addColumn<bool>("picker");
+    QTest::addColumn<int>("points");
+    for (int points : {7, 9, 14}) {
+        QTest::addRow("agenda-%dpt", points) << false << points;
+        QTest::addRow("picker-%dpt", points) << true << points;
+    }
+}
+
+// The agenda's number column and the number picker's show a whole number and their caption.
+void TestFrmOtoMsg::numberColumnsShowWholeNumbers()
+{
+    QFETCH(bool, picker);
+    QFETCH(int, points);
+    ContactSeed::contact(f.sql(), {{"GsmNo", "5321234567"}, {"Ad", "Ayşe"}, {"Soyad", "Kaya"}});
+    if (picker) {
+        const AppFontSize size(points);
+        QLineEdit target;
+        frmGsmEkle dialog(f.prompt, &target);
+        QTableView *grid = dialog.form().DataGrid1;
+        QCOMPARE(grid->font().pointSize(), points);
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("GsmNo"));
+        QVERIFY(numberColumnShows(grid, 0, 1050 / 15, QStringLiteral("5321234567")));
+        QCOMPARE(grid->columnWidth(1), 1300 / 15);
+        return;
+    }
+    AgendaStore(f.sql()).add(QDateTime(QDate(2008, 3, 15), QTime(16, 0)), QStringLiteral("5321234567"),
+                             QStringLiteral("Toplantı"));
+    QFont font = m_page->font();
+    font.setPointSize(points);
+    m_page->setFont(font);
+    open();
+    QTreeWidget *list = m_page->form().lw1;
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->font().pointSize(), points);
+    QVERIFY(numberColumnShows(list, 1, 1100 / 15, QStringLiteral("5321234567")));
+    QCOMPARE(list->columnWidth(2), 2500 / 15);
 }
 
 QTEST_MAIN(TestFrmOtoMsg)

@@ -5,6 +5,7 @@
 #include "mms/mmsclient.h"
 #include "mmstestrig.h"
 #include "provider-sim/simmms.h"
+#include "support/gridfit.h"
 #include "ui/waitbox.h"
 
 #include <QCheckBox>
@@ -117,6 +118,8 @@ private slots:
     void warningStays();
     void clicksDuringFillDropped();
     void cancelLeaves();
+    void numberColumnShowsWholeNumber_data();
+    void numberColumnShowsWholeNumber();
     void screenshots();
 
 private:
@@ -171,7 +174,7 @@ void TestMmsFinal::fillTable()
     QCOMPARE(text(s, "Text3"), credit);
     QCOMPARE(s->form().txtMMSSubject->toPlainText(), QStringLiteral("Kampanya"));
     QVERIFY(s->form().Frame1->isHidden());
-    QCOMPARE(s->form().DataGrid1->columnWidth(0), 1300 / 15);
+    QVERIFY(numberColumnShows(s->form().DataGrid1, 0, 1300 / 15, QStringLiteral("5321234567")));
     QCOMPARE(s->form().DataGrid1->columnWidth(1), 700 / 15);
     QCOMPARE(rig.state.ProgressDone, qint32(numbers.size()));
     QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
@@ -674,6 +677,25 @@ void TestMmsFinal::cancelLeaves()
 
 // Pictures to look at when TEXTORIA_SHOTS names a folder: the screen with 50
 // rows, a picture, the credit and two originators.
+void TestMmsFinal::numberColumnShowsWholeNumber_data()
+{
+    QTest::addColumn<int>("points");
+    for (int points : {7, 9, 14})
+        QTest::addRow("%dpt", points) << points;
+}
+
+void TestMmsFinal::numberColumnShowsWholeNumber()
+{
+    QFETCH(int, points);
+    const AppFontSize size(points);
+    MmsRig rig;
+    frmMMSFinal *s = rig.fill({QStringLiteral("5321234567"), QStringLiteral("5051112233")}, QStringLiteral("Kampanya"));
+    QVERIFY(s);
+    QCOMPARE(s->form().DataGrid1->font().pointSize(), points);
+    QVERIFY(numberColumnShows(s->form().DataGrid1, 0, 1300 / 15, QStringLiteral("5321234567")));
+    QCOMPARE(s->form().DataGrid1->columnWidth(1), 700 / 15);
+}
+
 void TestMmsFinal::screenshots()
 {
     MmsRig rig;

@@ -12,6 +12,7 @@
 #include "mms/mmsreportpage.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/simmms.h"
+#include "support/gridfit.h"
 #include "ui/appcontext.h"
 #include "ui/linkbar.h"
 #include "ui/pageregistry.h"
@@ -193,7 +194,8 @@ void TestMmsReportPage::opensEmpty()
     QCOMPARE(lw4->columnWidth(2), 306);
     QCOMPARE(lw1->columnCount(), 2);
     QCOMPARE(lw1->headerItem()->text(0) + lw1->headerItem()->text(1), QStringLiteral("GsmNoDurum"));
-    QCOMPARE(lw1->columnWidth(0), 146);
+    QCOMPARE(lw1->columnWidth(0), 146); // room to spare for a number and its caption
+    QVERIFY(numberColumnShows(lw1, 0, 146, QStringLiteral("5321234567")));
     for (const char *name : {"Text11", "Text1", "Text3", "Text5"})
         QCOMPARE(box(name), QStringLiteral("0"));
     QCOMPARE(m_page->findChild<QGroupBox *>()->title(), QStringLiteral("Özet"));

@@ -8,6 +8,7 @@
 #include "phonebook/frmyenigrup.h"
 #include "phonebook/groupstore.h"
 #include "support/contactseed.h"
+#include "support/gridfit.h"
 #include "support/testdatabase.h"
 #include "phonebooktest.h"
 #include "ui/appcontext.h"
@@ -44,6 +45,8 @@ private slots:
     void addAllCancelled();
     void addSelected();
     void addDialogFilter();
+    void addDialogNumberColumn_data();
+    void addDialogNumberColumn();
     void deleteGroupSelectsFirst();
 
 private:
@@ -329,6 +332,37 @@ void TestGroups::addDialogFilter()
     again.vazgec();
     QVERIFY(m_state.CancelRequested);
     QCOMPARE(again.result(), int(QDialog::Rejected));
+}
+
+void TestGroups::addDialogNumberColumn_data()
+{
+    QTest::addColumn<int>("points");
+    for (int points : {7, 9, 14})
+        QTest::addRow("%dpt", points) << points;
+}
+
+// The dialog's number column shows a whole number and its caption, also after a filter.
+void TestGroups::addDialogNumberColumn()
+{
+    QFETCH(int, points);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    for (const char *n : {"Ali", "Ayşe", "Veli"})
+        ContactSeed::contact(db, {{"GsmNo", "5321234567"}, {"Ad", n}});
+    frmGrupKisiEkle dialog(m_ctx, g);
+    QFont font = dialog.font();
+    font.setPointSize(points);
+    dialog.setFont(font);
+    dialog.findChild<QLineEdit *>("Text_2")->setText("a");
+    dialog.filtrele();
+    QCOMPARE(dialog.list()->rowCount(), 2);
+    auto *grid = dialog.findChild<QTableView *>("DataGrid1");
+    QCOMPARE(grid->font().pointSize(), points);
+    QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("GsmNo"));
+    QVERIFY(grid->columnWidth(1) >= 80); // 1200 twips at least
+    QVERIFY(cellShows(grid, 1, QStringLiteral("5321234567")));
+    QVERIFY(headerShows(grid, 1, QStringLiteral("GsmNo")));
+    QCOMPARE(grid->columnWidth(2), 103);
 }
 
 void TestGroups::deleteGroupSelectsFirst()

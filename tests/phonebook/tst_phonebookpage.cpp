@@ -6,6 +6,7 @@
 #include "phonebook/frmteldef.h"
 #include "phonebook/frmteldefkisi.h"
 #include "support/contactseed.h"
+#include "support/gridfit.h"
 #include "support/testdatabase.h"
 #include "phonebooktest.h"
 #include "ui/appcontext.h"
@@ -59,6 +60,8 @@ private slots:
     void editorRefusals();
     void editorDigitsOnly();
     void customFieldDialogByName();
+    void numberColumnsShowWholeNumbers_data();
+    void numberColumnsShowWholeNumbers();
 
 private:
     template<class T> T *child(QObject *w, const char *name) { return w->findChild<T *>(QString::fromLatin1(name)); }
@@ -546,6 +549,45 @@ void TestPhonebookPage::customFieldDialogByName()
     QCOMPARE(fields.at(2).type, QStringLiteral("Sayı"));
     QCOMPARE(fields.at(9).caption, QStringLiteral("Özel Tanım10"));
     QVERIFY(m_prompt.shown.isEmpty());
+}
+
+void TestPhonebookPage::numberColumnsShowWholeNumbers_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("points");
+    for (const auto &[grid, column] : {std::pair{"DataGrid1", 1}, std::pair{"DataGrid3", 0}}) {
+        for (int points : {7, 9, 14})
+            QTest::addRow("%s-%dpt", grid, points) << grid << column << points;
+    }
+}
+
+// The contacts' and the members' number columns show a whole number and their
+// caption at the page's font, laid out anew by a keystroke of the name filter
+// and by choosing a group.
+void TestPhonebookPage::numberColumnsShowWholeNumbers()
+{
+    QFETCH(QString, grid);
+    QFETCH(int, column);
+    QFETCH(int, points);
+    QSqlDatabase db = m_db->db();
+    const qint64 group = ContactSeed::group(db, QStringLiteral("Ankara"));
+    ContactSeed::member(db, m_ali, group);
+    ContactSeed::member(db, m_ayse, group);
+    frmTelDef *page = makePage();
+    auto *view = child<QTableView>(page, qPrintable(grid));
+    QFont font = view->font();
+    font.setPointSize(points);
+    view->setFont(font);
+    view->horizontalHeader()->setFont(font);
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("a"));
+    page->Grid2Ayar();
+    QCOMPARE(view->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("GsmNo"));
+    QCOMPARE(view->model()->rowCount(), 2);
+    QCOMPARE(view->font().pointSize(), points);
+    QVERIFY(cellShows(view, column, QStringLiteral("5322222222")));
+    QVERIFY(headerShows(view, column, QStringLiteral("GsmNo")));
+    QVERIFY(!view->isColumnHidden(column));
 }
 
 QTEST_MAIN(TestPhonebookPage)

@@ -3,6 +3,7 @@
 #include "reportpagerig.h"
 
 #include "controls/tavxpbutton.h"
+#include "support/gridfit.h"
 #include "ui/waitbox.h"
 
 #include <QTableView>
@@ -35,6 +36,8 @@ private slots:
     void ticksOnClosedList();
     void numberTabPaging();
     void endToEndOverTls();
+    void numberColumnsShowWholeNumbers_data();
+    void numberColumnsShowWholeNumbers();
 
 private:
     static void fetch(ReportPageRig &rig, int tab)
@@ -74,7 +77,7 @@ void TestFrmSmsReport::opening()
     QCOMPARE(grid->columnWidth(3), 220);
     auto *lw2 = rig.child<QTreeWidget>("lw2");
     QCOMPARE(lw2->headerItem()->text(3), QStringLiteral("Durum"));
-    QCOMPARE(lw2->columnWidth(0), 80);
+    QVERIFY(numberColumnShows(lw2, 0, 80, QStringLiteral("905321234567")));
     QCOMPARE(rig.child<QTreeWidget>("lw4")->headerItem()->text(1), QStringLiteral("Tarih"));
     QVERIFY(rig.sim.log().isEmpty()); // nothing fetched on opening
 }
@@ -480,6 +483,34 @@ void TestFrmSmsReport::endToEndOverTls()
     fetch(rig, 0);
     QVERIFY(rig.prompt.last()->text.startsWith(QStringLiteral("Bağlantı Hatası!")));
     QCOMPARE(rig.sim.log().size(), 3);
+}
+
+void TestFrmSmsReport::numberColumnsShowWholeNumbers_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("points");
+    for (const char *list : {"lw2", "lw3"}) {
+        for (int points : {7, 9, 14})
+            QTest::addRow("%s-%dpt", list, points) << list << points;
+    }
+}
+
+// The status lists show a number as the report gives it, with the country code.
+void TestFrmSmsReport::numberColumnsShowWholeNumbers()
+{
+    QFETCH(QString, list);
+    QFETCH(int, points);
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    QFont font = page.font();
+    font.setPointSize(points);
+    page.setFont(font);
+    page.pageReset(); // what a change of tab does: the lists are laid out anew
+    auto *lw = rig.child<QTreeWidget>(qPrintable(list));
+    QCOMPARE(lw->font().pointSize(), points);
+    QCOMPARE(lw->headerItem()->text(0), QStringLiteral("GsmNo"));
+    QVERIFY(numberColumnShows(lw, 0, 80, QStringLiteral("905321234560")));
+    QCOMPARE(lw->columnWidth(1), 1100 / 15);
 }
 
 QTEST_MAIN(TestFrmSmsReport)

@@ -4,6 +4,7 @@
 #include "core/db/sqlutil.h"
 #include "sms/frmsmsfinal.h"
 #include "smstestrig.h"
+#include "support/gridfit.h"
 
 #include "controls/tavxpbutton.h"
 
@@ -65,6 +66,8 @@ private slots:
     void leftOutRowsAreNamed();
     void scheduleBoxUsesClock();
     void cancelLeavesForBrowser();
+    void numberColumnShowsWholeNumber_data();
+    void numberColumnShowsWholeNumber();
     void screenshot();
 };
 
@@ -84,7 +87,7 @@ void TestResultScreen::fillShowsKindCreditAndAccount()
     QVERIFY(ui.TavXpButton3->isEnabled());
     QVERIFY(!ui.Frame1->isVisible());
     QCOMPARE(ui.DataGrid1->model()->rowCount(), 2);
-    QCOMPARE(ui.DataGrid1->columnWidth(0), 80);
+    QVERIFY(numberColumnShows(ui.DataGrid1, 0, 80, QStringLiteral("5321234567")));
     QCOMPARE(rig.state.SendTypeLabel, QStringLiteral("Dosyadan SMS Gönder"));
     QCOMPARE(rig.requests(4), 1); // once: the originator list is filled after the first activation
 }
@@ -338,6 +341,25 @@ void TestResultScreen::cancelLeavesForBrowser()
     emit s->form().TavXpButton1->Click();
     QVERIFY(rig.state.CancelRequested);
     QCOMPARE(rig.shownPage(), QStringLiteral("frmBrowser"));
+}
+
+void TestResultScreen::numberColumnShowsWholeNumber_data()
+{
+    QTest::addColumn<int>("points");
+    for (int points : {7, 9, 14})
+        QTest::addRow("%dpt", points) << points;
+}
+
+void TestResultScreen::numberColumnShowsWholeNumber()
+{
+    QFETCH(int, points);
+    const AppFontSize size(points);
+    SmsRig rig;
+    auto *s = fill(rig, {{"5321234567", "a"}, {"5051112233", "b"}});
+    const auto &ui = s->form();
+    QCOMPARE(ui.DataGrid1->font().pointSize(), points);
+    QVERIFY(numberColumnShows(ui.DataGrid1, 0, 80, QStringLiteral("5321234567")));
+    QCOMPARE(ui.DataGrid1->columnWidth(1), 6500 / 15);
 }
 
 void TestResultScreen::screenshot()

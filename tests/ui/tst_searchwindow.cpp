@@ -22,8 +22,8 @@
 class HostPage : public QWidget
 {
 public:
-    HostPage()
-        : model(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"))
+    explicit HostPage(const QString &select = QStringLiteral("SELECT * FROM TelDef"))
+        : model(select, QStringLiteral("Ad COLLATE TR, id"))
     {
         grid = new QTableView(this);
         model.reload();
@@ -281,45 +281,59 @@ void TestSearchWindow::layoutsByCaller()
         const bool shown = visible.isEmpty() || visible.contains(c);
         QCOMPARE(page.grid->isColumnHidden(c), !shown);
     }
-    for (int i = 0; i < 3; ++i) {
-        // The sending pages' number column is the designed width at least, wider where its values need it.
-        if (name == QLatin1String("frmKaySMS") && i == 0)
-            QVERIFY(page.grid->columnWidth(first) >= widths.at(0) && cellShows(page.grid, first, "5320000001"));
-        else
-            QCOMPARE(page.grid->columnWidth(first + i), widths.at(i));
-    }
+    // The number column is the designed width at least, wider where its values need it.
+    QVERIFY(page.grid->columnWidth(first) >= widths.at(0));
+    for (int i = 1; i < 3; ++i)
+        QCOMPARE(page.grid->columnWidth(first + i), widths.at(i));
 }
 
+// Every layout's number column shows a whole number and its caption at the
+// grid's font, from the font alone: an empty list gets the same width.
 void TestSearchWindow::numberColumnFitsItsFont_data()
 {
+    QTest::addColumn<QString>("layout");
     QTest::addColumn<int>("points");
     QTest::addColumn<bool>("empty");
-    QTest::newRow("small") << 7 << false;
-    QTest::newRow("usual") << 9 << false;
-    QTest::newRow("large") << 14 << false;
-    QTest::newRow("large-empty-list") << 14 << true;
+    QTest::addColumn<QList<int>>("widths"); // the number column's, then the next two
+    const QList<std::pair<const char *, QList<int>>> layouts = {
+        {"phone-book", {70, 87, 87}}, {"send-to-records", {80, 100, 100}}, {"group-members", {73, 113, 113}}};
+    for (const auto &[layout, widths] : layouts) {
+        for (int points : {7, 9, 14})
+            QTest::addRow("%s-%dpt", layout, points) << layout << points << false << widths;
+        QTest::addRow("%s-14pt-empty-list", layout) << layout << 14 << true << widths;
+    }
 }
 
 void TestSearchWindow::numberColumnFitsItsFont()
 {
+    QFETCH(QString, layout);
     QFETCH(int, points);
     QFETCH(bool, empty);
+    QFETCH(QList<int>, widths);
     if (empty)
         QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DELETE FROM TelDef")));
-    HostPage page;
+    // The members' list starts with the number, the other two with the id.
+    const bool members = layout == QLatin1String("group-members");
+    HostPage page(members ? QStringLiteral("SELECT GsmNo, Ad, Soyad, id FROM TelDef") : QStringLiteral("SELECT * FROM TelDef"));
+    const int number = members ? 0 : 1;
     QFont font = page.grid->font();
     font.setPointSize(points);
     page.grid->setFont(font);
     page.grid->horizontalHeader()->setFont(font);
-    page.grid->setColumnWidth(1, 300); // left from an earlier layout: set anew
-    frmSorgu::Grid2Ayar(page.grid);
-    QVERIFY(page.grid->columnWidth(1) >= 80); // 1200 twips at least
-    QVERIFY(page.grid->columnWidth(1) < 300);
-    QVERIFY(headerShows(page.grid, 1, QStringLiteral("GsmNo")));
-    if (!empty)
-        QVERIFY(cellShows(page.grid, 1, QStringLiteral("5550000004")));
-    QCOMPARE(page.grid->columnWidth(2), 100);
-    QCOMPARE(page.grid->columnWidth(3), 100);
+    page.grid->setColumnWidth(number, 300); // left from an earlier layout: set anew
+    if (layout == QLatin1String("phone-book"))
+        frmSorgu::grid1ayar(page.grid);
+    else if (members)
+        frmSorgu::memberGridLayout(page.grid);
+    else
+        frmSorgu::Grid2Ayar(page.grid);
+    QCOMPARE(page.model.headerData(number, Qt::Horizontal).toString(), QStringLiteral("GsmNo"));
+    QVERIFY(page.grid->columnWidth(number) >= widths.at(0));
+    QVERIFY(page.grid->columnWidth(number) < 300);
+    QVERIFY(headerShows(page.grid, number, QStringLiteral("GsmNo")));
+    QVERIFY(cellShows(page.grid, number, QStringLiteral("5550000004")));
+    QCOMPARE(page.grid->columnWidth(number + 1), widths.at(1));
+    QCOMPARE(page.grid->columnWidth(number + 2), widths.at(2));
 }
 
 void TestSearchWindow::callerGoneIsHarmless()

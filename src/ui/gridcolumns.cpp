@@ -1,0 +1,80 @@
+#include "ui/gridcolumns.h"
+
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+QHeaderView *columnHeader(const QAbstractItemView *view)
+{
+    if (const auto *table = qobject_cast<const QTableView *>(view))
+        return table->horizontalHeader();
+    if (const auto *tree = qobject_cast<const QTreeView *>(view))
+        return tree->header();
+    return nullptr;
+}
+
+// The digit that is widest at `font`: proportional fonts may draw "1" narrower.
+QChar widestDigit(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d) {
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widest))
+            widest = QChar(d);
+    }
+    return widest;
+}
+
+// What a cell holding `digits` digits needs, asked of the style the way the
+// item delegate asks it: the text's layout width plus the text margins.
+int cellWidth(const QAbstractItemView *view, int column, int digits)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = view->textElideMode();
+    option.text = QString(digits, widestDigit(option.font));
+    int width = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
+    if (const auto *table = qobject_cast<const QTableView *>(view)) {
+        if (table->showGrid())
+            width += 1; // the grid line is drawn inside the column
+    } else if (const auto *tree = qobject_cast<const QTreeView *>(view)) {
+        // The tree's first column starts after the root's indentation.
+        if (tree->rootIsDecorated() && tree->header()->visualIndex(column) == 0)
+            width += tree->indentation();
+    }
+    return width;
+}
+} // namespace
+
+namespace GridColumns {
+
+int numberColumnWidth(const QAbstractItemView *view, int column, int designedWidth, int digits)
+{
+    const QHeaderView *header = columnHeader(view);
+    if (!header || column < 0 || column >= header->count())
+        return designedWidth;
+    int width = std::max(designedWidth, cellWidth(view, column, digits));
+    if (!header->isSectionHidden(column))
+        width = std::max(width, header->sectionSizeHint(column)); // the caption at the header's font
+    return std::min(width, header->maximumSectionSize());
+}
+
+void setNumberColumnWidth(QAbstractItemView *view, int column, int designedWidth, int digits)
+{
+    QHeaderView *header = columnHeader(view);
+    if (!header || column < 0 || column >= header->count())
+        return;
+    header->resizeSection(column, numberColumnWidth(view, column, designedWidth, digits));
+}
+
+} // namespace GridColumns

@@ -1,0 +1,30 @@
+#pragma once
+
+class QAbstractItemView;
+
+// Widths of the list and grid columns that hold mobile numbers.
+//
+// The designed widths (1050 to 1300 twips) were drawn for a narrower font than
+// ours: at DejaVu Sans a ten-digit number no longer fits and shows cut
+// ("532123…"), and at a larger font the "GsmNo" caption neither. A number column
+// therefore gets the larger of its designed width, what `digits` digits need at
+// the view's font with the item margins, and what its header caption needs.
+//
+// The width comes from the font alone, never from the rows: the phone book lays
+// its list out again on every keystroke of the name filter, over 100,000 rows.
+namespace GridColumns {
+
+// A number as the phone book keeps it: "5" and nine digits.
+constexpr int GsmNoDigits = 10;
+// A number with the country code, as the provider reports senders and delivery
+// states: "905321234567".
+constexpr int ReportedGsmNoDigits = 12;
+
+// The width column `column` of `view` (a QTableView or a QTreeView) needs to
+// show `digits` digits and its header caption whole, and at least `designedWidth`.
+int numberColumnWidth(const QAbstractItemView *view, int column, int designedWidth, int digits = GsmNoDigits);
+
+// Sets that width. Views other than table and tree views are left alone.
+void setNumberColumnWidth(QAbstractItemView *view, int column, int designedWidth, int digits = GsmNoDigits);
+
+} // namespace GridColumns
