@@ -40,6 +40,7 @@ frmGrafik::frmGrafik(const ChartPageState &counts, QWidget *parent)
     m_categories = new QBarCategoryAxis;
     m_categories->append({QStringLiteral("İletildi"), QStringLiteral("İletilmedi"), QStringLiteral("Beklemede"),
                           QStringLiteral("Reddedildi")});
+    m_categories->setTruncateLabels(false); // the four words fit; Qt cuts them early
     chart->addAxis(m_categories, Qt::AlignBottom);
     series->attachAxis(m_categories);
     m_values = new QValueAxis;
@@ -70,8 +71,16 @@ void frmGrafik::refresh()
     for (int i = 0; i < 4; ++i)
         m_set->replace(i, values[i]);
     const qint32 top = std::max({values[0], values[1], values[2], values[3], 1});
-    m_values->setRange(0, top);
-    m_values->applyNiceNumbers();
+    // Counts are whole: a small top gets one tick per count (a nice range of
+    // 0..1 would tick at 0.2 and label every step "0").
+    if (top <= 4) {
+        m_values->setTickCount(top + 1);
+        m_values->setRange(0, top);
+    } else {
+        m_values->setTickCount(5);
+        m_values->setRange(0, top);
+        m_values->applyNiceNumbers();
+    }
 }
 
 bool frmGrafik::event(QEvent *event)

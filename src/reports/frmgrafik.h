@@ -27,6 +27,7 @@ public:
     // The chart's one bar set and its categories, as shown.
     const QBarSet *barSet() const { return m_set; }
     QStringList categories() const;
+    const QValueAxis *valueAxis() const { return m_values; }
     // Reads a1-a4 into the four points.
     void refresh();
 

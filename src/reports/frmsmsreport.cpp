@@ -83,8 +83,6 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
     m_tabs[NumberTab] = {m_ui->lw4, m_ui->zibPager3, {}, {m_ui->TavXpButton9, m_ui->TavXpButton8, m_ui->TavXpButton7}};
 
     // The three captions share the page's width instead of scrolling out of sight.
-    m_ui->SSTab1->setUsesScrollButtons(false);
-    m_ui->SSTab1->setElideMode(Qt::ElideRight);
 
     m_printer = [] {
         const QPrinterInfo printer = QPrinterInfo::defaultPrinter();

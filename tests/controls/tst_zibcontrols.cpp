@@ -1,5 +1,6 @@
 #include "inputhelpers.h"
 #include "controls/pointer.h"
+#include "controls/wraptabwidget.h"
 #include "controls/zib_label.h"
 #include "controls/zib_link_button.h"
 #include "controls/zibpager.h"
@@ -42,6 +43,56 @@ private slots:
     {
         m_host.reset();
         pointTo(kParked);
+    }
+
+    // The report page's three titles do not fit one line each at the page's
+    // width: each wraps inside its tab, whole, and the tabs share the width.
+    void wrapTabsKeepTitlesWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("report_page") << 585;
+        QTest::newRow("narrow") << 380;
+    }
+
+    void wrapTabsKeepTitlesWhole()
+    {
+        QFETCH(int, width);
+        const QStringList titles{QStringLiteral("Bir SMS Gönderimine Ait Rapor"),
+                                 QStringLiteral("İki Tarih Arasında SMS Gönderim Raporu"),
+                                 QStringLiteral("Bir Numaraya Gönderilmiş SMS Raporu")};
+        WrapTabWidget tabs(m_host.get());
+        tabs.resize(width, 180);
+        for (const QString &title : titles)
+            tabs.addTab(new QWidget, title);
+        tabs.show();
+        WrapTabBar *bar = tabs.wrapTabBar();
+        QTRY_VERIFY(bar->isVisible());
+        const QFontMetrics fm = bar->fontMetrics();
+        QVERIFY2(fm.horizontalAdvance(titles.at(1)) > width / 3, "the case needs a title longer than its tab");
+        for (int i = 0; i < titles.size(); ++i) {
+            const QRect room = bar->titleRect(i);
+            const QRect needed =
+                fm.boundingRect(QRect(0, 0, room.width(), 10000), Qt::AlignCenter | Qt::TextWordWrap, titles.at(i));
+            QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(), qPrintable(titles.at(i)));
+            QVERIFY(bar->tabRect(i).right() < width);
+            QVERIFY(qAbs(bar->tabRect(i).width() - width / titles.size()) <= titles.size());
+        }
+        QVERIFY(bar->height() >= 2 * fm.height());
+    }
+
+    // Titles that fit keep the style's own tab height: nothing below moves.
+    void wrapTabsKeepOneLineHeight()
+    {
+        WrapTabWidget wrapping(m_host.get());
+        QTabWidget plain(m_host.get());
+        for (QTabWidget *tabs : {static_cast<QTabWidget *>(&wrapping), &plain}) {
+            tabs->resize(380, 180);
+            tabs->addTab(new QWidget, QStringLiteral("Özet"));
+            tabs->addTab(new QWidget, QStringLiteral("Liste"));
+            tabs->show();
+        }
+        QTRY_VERIFY(wrapping.wrapTabBar()->isVisible());
+        QCOMPARE(wrapping.tabBar()->sizeHint().height(), plain.tabBar()->sizeHint().height());
     }
 
     void labelsStartWithTheirDefaults()

@@ -8,6 +8,7 @@
 #include "ui/waitbox.h"
 
 #include <QBarSet>
+#include <QValueAxis>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -111,6 +112,8 @@ private slots:
     void exportsDeliveredRowsOfEveryPage();
     void exportTwoSheets();
     void chart();
+    void chartTicksAreWholeCounts_data();
+    void chartTicksAreWholeCounts();
 
 private:
     // A report on the tab: tab 0 package 100001, tab 1 the first two days of
@@ -485,4 +488,30 @@ void TestReportOutput::chart()
 }
 
 QTEST_MAIN(TestReportOutput)
+// The value axis labels whole counts ("%d"): every tick must fall on a whole
+// number, or small reports show a column of "0" labels.
+void TestReportOutput::chartTicksAreWholeCounts_data()
+{
+    QTest::addColumn<int>("top");
+    for (int top : {0, 1, 2, 3, 4, 5, 7, 13, 99, 12345})
+        QTest::newRow(qPrintable(QStringLiteral("top_%1").arg(top))) << top;
+}
+
+void TestReportOutput::chartTicksAreWholeCounts()
+{
+    QFETCH(int, top);
+    ChartPageState counts;
+    counts.a3 = top;
+    frmGrafik chart(counts);
+    chart.refresh();
+    const QValueAxis *axis = chart.valueAxis();
+    QVERIFY(axis->max() >= top);
+    QVERIFY(axis->tickCount() >= 2);
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    for (int i = 0; i < axis->tickCount(); ++i) {
+        const double tick = axis->min() + i * step;
+        QVERIFY2(qFuzzyCompare(tick + 1, std::round(tick) + 1), qPrintable(QString::number(tick)));
+    }
+}
+
 #include "tst_reportoutput.moc"

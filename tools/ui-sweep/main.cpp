@@ -6,6 +6,7 @@
 // suspect ("cut", "wraps", "outside", "overlaps"). Meant for a look by eye after
 // a change of fonts or forms; the pictures are the judge, the list a pointer.
 #include "automation/frmajandagir.h"
+#include "controls/wraptabwidget.h"
 #include "automation/frmgsmekle.h"
 #include "automation/frminteractivegraf.h"
 #include "automation/frminteractivesmsprm.h"
@@ -76,6 +77,17 @@ bool isLeaf(QWidget *w)
 
 void checkText(const QString &where, QWidget *w)
 {
+    if (auto *bar = qobject_cast<WrapTabBar *>(w)) {
+        for (int i = 0; i < bar->count(); ++i) {
+            const QString text = captionfit::withoutMnemonics(bar->tabText(i));
+            const QRect room = bar->titleRect(i);
+            const QRect need = bar->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
+                                                               Qt::AlignCenter | Qt::TextWordWrap, text);
+            if (need.width() > room.width() || need.height() > room.height())
+                report(where, w, QStringLiteral("tab %1 cut").arg(i), text, need.height(), room.height());
+        }
+        return;
+    }
     if (auto *bar = qobject_cast<QTabBar *>(w)) {
         for (int i = 0; i < bar->count(); ++i) {
             const QString text = captionfit::withoutMnemonics(bar->tabText(i));
