@@ -11,15 +11,8 @@
 #include "automation/frminteractivegraf.h"
 #include "automation/frminteractivesmsprm.h"
 #include "automation/frmotomsgcustf.h"
-#include "core/appstate.h"
-#include "core/db/database.h"
 #include "core/db/sqlutil.h"
-#include "core/net/providersettings.h"
-#include "core/platform/clock.h"
-#include "core/platform/prompt.h"
 #include "core/platform/secretstore.h"
-#include "core/platform/shell.h"
-#include "core/text/bufferpool.h"
 #include "import/frmverial.h"
 #include "import/verial2.h"
 #include "mms/mmspreviewdialog.h"
@@ -33,6 +26,8 @@
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
 #include "shell/textoriaapp.h"
+#include "standins/scratchdatabase.h"
+#include "standins/standincontext.h"
 #include "support/captionfit.h"
 #include "ui/appcontext.h"
 #include "ui/outsideconnectiondialog.h"
@@ -51,7 +46,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <functional>
@@ -156,12 +150,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir folder(args.at(1));
-    QTemporaryDir home;
-    Db::setDatabasePath(QDir(home.path()).filePath(QStringLiteral("data.mdb")));
+    ScratchDatabase home;
     ProviderSimulator sim;
-    if (!home.isValid() || !sim.start(0) || !Db::OpenDatabase())
+    if (!home.isValid() || !sim.start(0))
         return 1;
-    QSqlDatabase db = Db::DbConnection();
+    QSqlDatabase db = home.db();
     const QStringList first{"Ali", "Ayşe", "Çağrı", "İsmail", "Işıl", "Mehmet", "Şule", "Zeynep"};
     const QStringList last{"Yılmaz", "Kaya", "Demir", "Şahin", "Çelik", "Öztürk", "Aydın", "Kılıç"};
     for (int i = 0; i < 24; ++i)
@@ -171,30 +164,16 @@ int main(int argc, char **argv)
     Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir'),('Müşteriler')"));
     Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, 1 FROM TelDef WHERE id % 3 = 0"));
 
-    AppState state;
-    state.ClientName = QStringLiteral("Demo Bayi Ltd.");
-    state.ClientVersion = QStringLiteral("3.5");
-    state.VantrelUserName = QStringLiteral("demo");
-    state.VantrelCompany = QStringLiteral("DEMO01");
-    state.VantrelPassword = QStringLiteral("demo123"); // the simulator's demo account
-    ScriptedPrompt prompt;
-    RecordingShell shell;
-    PageStates pages;
-    BufferPool buffers;
-    SecretStore secrets(home.path(), SecretStore::Backend::File);
-    ProviderSettings settings = ProviderSettings::forBaseUrl(sim.baseUrl());
-    settings.timeoutMs = 2000;
-    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-    AppContext ctx;
-    ctx.state = &state;
-    ctx.prompt = &prompt;
-    ctx.shell = &shell;
+    StandInContext standIn(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    standIn.logIn(); // the simulator's demo account
+    standIn.state.ClientName = QStringLiteral("Demo Bayi Ltd.");
+    standIn.state.ClientVersion = QStringLiteral("3.5");
+    standIn.useProvider(sim.baseUrl(), 2000);
+    ScriptedPrompt &prompt = standIn.prompt;
+    SecretStore secrets(home.folder(), SecretStore::Backend::File);
+    AppContext &ctx = standIn.ctx;
     ctx.secrets = &secrets;
-    ctx.pages = &pages;
-    ctx.provider = &settings;
-    ctx.buffers = &buffers;
-    ctx.dataFolder = home.path();
-    ctx.clock = &clock;
+    ctx.dataFolder = home.folder();
     SearchWindowHost search(ctx);
     ctx.search = &search;
     ctx.openImportWizard = [](QWidget *) {};
@@ -253,16 +232,16 @@ int main(int argc, char **argv)
         {QStringLiteral("frmGrupKisiEkle"), [&] { return new frmGrupKisiEkle(ctx, 1); }},
         {QStringLiteral("frmTelDefKisi"), [&] { return new frmTelDefKisi(ctx, 3); }},
         {QStringLiteral("frmYeniGrup"), [&] { return new frmYeniGrup(ctx); }},
-        {QStringLiteral("frmGrafik"), [&] { return new frmGrafik(pages.frmGrafik); }},
+        {QStringLiteral("frmGrafik"), [&] { return new frmGrafik(standIn.pages.frmGrafik); }},
         {QStringLiteral("OutsideConnectionDialog"), [&] { return new OutsideConnectionDialog(prompt); }},
         {QStringLiteral("frmSorgu"), [&] { return new frmSorgu(ctx); }},
         {QStringLiteral("frmFirstSettings"), [&] { return new frmFirstSettings(ctx); }},
         {QStringLiteral("frmAbout"), [&] { return new frmAbout(ctx); }},
-        {QStringLiteral("frmBekle"), [&] { return new frmBekle(state); }},
+        {QStringLiteral("frmBekle"), [&] { return new frmBekle(standIn.state); }},
     };
     // The MMS preview holds a web view: only on a real display (xvfb-run).
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        dialogs.append({QStringLiteral("frmMMSPrv"), [&] { return new frmMMSPrv(home.path()); }});
+        dialogs.append({QStringLiteral("frmMMSPrv"), [&] { return new frmMMSPrv(home.folder()); }});
     for (const auto &[name, make] : dialogs) {
         std::unique_ptr<QWidget> w(make());
         w->show();
@@ -285,6 +264,5 @@ int main(int argc, char **argv)
         w->close();
     }
     search.close();
-    Db::removeDbConnection();
     return 0;
 }
