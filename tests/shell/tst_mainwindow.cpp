@@ -52,11 +52,6 @@ private:
     static void registerTestPages(PageRegistry &registry);
 
     ShellFixture f;
-    ProviderSimulator &m_sim = f.sim;
-    ProviderSettings &m_settings = f.settings;
-    ScriptedPrompt &m_prompt = f.prompt;
-    RecordingShell &m_shell = f.shell;
-    AppContext &m_ctx = f.ctx;
     PageRegistry m_registry;
 };
 
@@ -114,8 +109,8 @@ void TestMainWindow::shape()
 
 void TestMainWindow::loadShowsStartPageTitleAndVersionQuestion()
 {
-    m_prompt.queueAnswer(Prompt::Answer::No);
-    frmMain main(m_ctx, m_registry);
+    f.prompt.queueAnswer(Prompt::Answer::No);
+    frmMain main(f.ctx, m_registry);
     main.show();
     QVERIFY(main.load());
     QCOMPARE(main.Label1()->text(), QStringLiteral("Demo Bayi Ltd. 3.5"));
@@ -124,8 +119,8 @@ void TestMainWindow::loadShowsStartPageTitleAndVersionQuestion()
     QVERIFY(main.navigationBar()->button(zib_left_btn_palet::StartIndex)->Selected());
     QVERIFY(Db::DbConnection().isOpen());
     // The simulator offers 3.6 for DEMO01: the question comes, No leaves everything.
-    QCOMPARE(m_prompt.shown.size(), 1);
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("Yeni Versiyon Tespit Edildi. Otomatik Olarak Yüklemek İstiyor musunuz?"));
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Yeni Versiyon Tespit Edildi. Otomatik Olarak Yüklemek İstiyor musunuz?"));
     QVERIFY(main.isVisible());
 
     // A page switch from the bar goes through the window's host.
@@ -146,13 +141,13 @@ void TestMainWindow::loadShowsStartPageTitleAndVersionQuestion()
 
 void TestMainWindow::updaterStartedClosesTheWindow()
 {
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
-    frmMain main(m_ctx, m_registry);
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    frmMain main(f.ctx, m_registry);
     QSignalSpy ends(&main, &frmMain::programEnds);
     main.show();
     QVERIFY(!main.load());
-    QCOMPARE(m_shell.calls.size(), 1);
-    QCOMPARE(m_shell.calls.first().target, frmMain::updaterProgram());
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.shell.calls.first().target, frmMain::updaterProgram());
     QVERIFY(!main.isVisible());
     QCOMPARE(ends.size(), 1);
 }
@@ -161,7 +156,7 @@ void TestMainWindow::closeEndsProgramOrKeepsItForRestart()
 {
     f.state.ClientVersion = QStringLiteral("3.6"); // no question
     {
-        frmMain main(m_ctx, m_registry);
+        frmMain main(f.ctx, m_registry);
         QSignalSpy ends(&main, &frmMain::programEnds);
         main.show();
         main.load();
@@ -174,7 +169,7 @@ void TestMainWindow::closeEndsProgramOrKeepsItForRestart()
     }
     {
         f.state.RestartPending = true;
-        frmMain main(m_ctx, m_registry);
+        frmMain main(f.ctx, m_registry);
         QSignalSpy ends(&main, &frmMain::programEnds);
         main.show();
         main.load();
@@ -187,7 +182,7 @@ void TestMainWindow::closeEndsProgramOrKeepsItForRestart()
 void TestMainWindow::restartBuildsANewMainWindow()
 {
     f.state.ClientVersion = QStringLiteral("3.6");
-    TextoriaApp app(m_ctx);
+    TextoriaApp app(f.ctx);
     registerTestPages(app.registry());
     QVERIFY(app.showMainWindow());
     QPointer<frmMain> first = app.mainWindow();
@@ -212,7 +207,7 @@ void TestMainWindow::restartBuildsANewMainWindow()
 void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
 {
     f.state.ClientVersion = QStringLiteral("3.6");
-    TextoriaApp app(m_ctx);
+    TextoriaApp app(f.ctx);
     registerTestPages(app.registry());
     QVERIFY(app.showMainWindow());
     QPointer<frmMain> first = app.mainWindow();
@@ -220,7 +215,7 @@ void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
     // The restart reloads an older version than the one the simulator offers,
     // and the user lets the updater start: the new window closes during its load.
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO clientconfig VALUES ('Demo','3.5','demo','','DEMO01','1','','','')")));
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
     QSignalSpy finished(&app, &TextoriaApp::finished);
     f.state.RestartPending = true;
     auto *restart = new frmTekrarBaslat(app);
@@ -228,8 +223,8 @@ void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
     restart->show();
     // No window is left, so the program must end rather than linger unseen.
     QTRY_COMPARE(finished.size(), 1);
-    QCOMPARE(m_shell.calls.size(), 1);
-    QCOMPARE(m_shell.calls.first().target, frmMain::updaterProgram());
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.shell.calls.first().target, frmMain::updaterProgram());
     QVERIFY(!f.state.RestartPending);
     QTRY_VERIFY(!app.mainWindow());
 }
@@ -237,7 +232,7 @@ void TestMainWindow::updaterStartedDuringRestartEndsTheProgram()
 void TestMainWindow::newClientCodeOnTheSettingsPageRestartsTheMainWindow()
 {
     f.state.ClientVersion = QStringLiteral("3.6"); // no update question at the first load
-    TextoriaApp app(m_ctx);
+    TextoriaApp app(f.ctx);
     registerTestPages(app.registry());
     QVERIFY(app.showMainWindow());
     QPointer<frmMain> first = app.mainWindow();
@@ -249,7 +244,7 @@ void TestMainWindow::newClientCodeOnTheSettingsPageRestartsTheMainWindow()
     credit.service = QStringLiteral("gateway");
     credit.kind = QStringLiteral("reply");
     credit.param = QStringLiteral("1500\nDEMO\n");
-    m_sim.addSwitch(credit);
+    f.sim.addSwitch(credit);
     page->form().Text1->setText(QStringLiteral("demo"));
     page->form().Text2->setText(QStringLiteral("demo123"));
     page->form().Text3->setText(QStringLiteral("İZMİR"));
@@ -263,7 +258,7 @@ void TestMainWindow::newClientCodeOnTheSettingsPageRestartsTheMainWindow()
     QCOMPARE(app.mainWindow()->Label1()->text().contains(QStringLiteral("İzmir İletişim")), true);
     QVERIFY(Db::DbConnection().isOpen());
     // Pellora keeps running: nothing is started.
-    QVERIFY(m_shell.calls.isEmpty());
+    QVERIFY(f.shell.calls.isEmpty());
 }
 
 void TestMainWindow::programFillsEverySeam()
@@ -271,10 +266,10 @@ void TestMainWindow::programFillsEverySeam()
     // What main() hands in; the rest is the program's own to fill.
     SystemClock clock;
     AppContext given;
-    given.prompt = &m_prompt;
-    given.shell = &m_shell;
+    given.prompt = &f.prompt;
+    given.shell = &f.shell;
     given.secrets = f.secrets.get();
-    given.provider = &m_settings;
+    given.provider = &f.settings;
     given.clock = &clock;
     given.pelloraProgram = QStringLiteral("/opt/textoria/pellora");
     TextoriaApp app(given);
@@ -302,8 +297,8 @@ void TestMainWindow::programFillsEverySeam()
 void TestMainWindow::everyRegisteredPageAttaches()
 {
     FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-    m_ctx.clock = &clock;
-    frmMain main(m_ctx, m_registry);
+    f.ctx.clock = &clock;
+    frmMain main(f.ctx, m_registry);
     main.show();
     Db::OpenDatabase();
     for (const QString &name : m_registry.names()) {
@@ -324,7 +319,7 @@ void TestMainWindow::everyRegisteredPageAttaches()
 
 void TestMainWindow::aboutBox()
 {
-    frmAbout about(m_ctx);
+    frmAbout about(f.ctx);
     QCOMPARE(about.windowTitle(), QStringLiteral("Hakkında"));
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Demo Bayi Ltd. 3.5"));
     // The box's own fixed notice, two lines joined by CR LF, replaces the stored
@@ -338,7 +333,7 @@ void TestMainWindow::aboutBox()
 void TestMainWindow::screenshot()
 {
     f.state.ClientVersion = QStringLiteral("3.6");
-    frmMain main(m_ctx, m_registry);
+    frmMain main(f.ctx, m_registry);
     main.show();
     main.load();
     const QString out = qEnvironmentVariable("TEXTORIA_SCREENSHOT_DIR");

@@ -63,11 +63,6 @@ private:
     void addSwitch(const QString &service, int action, const QString &kind, const QString &param = {});
 
     ShellFixture f;
-    ProviderSimulator &m_sim = f.sim;
-    ProviderSettings &m_settings = f.settings;
-    ScriptedPrompt &m_prompt = f.prompt;
-    RecordingShell &m_shell = f.shell;
-    AppContext &m_ctx = f.ctx;
 };
 
 void TestStartup::initTestCase()
@@ -98,7 +93,7 @@ void TestStartup::storeLogin(const QString &saveset)
 int TestStartup::configRequests() const
 {
     int n = 0;
-    for (const auto &e : m_sim.log())
+    for (const auto &e : f.sim.log())
         n += e.service == QLatin1String("config");
     return n;
 }
@@ -111,7 +106,7 @@ void TestStartup::addSwitch(const QString &service, int action, const QString &k
     s.kind = kind;
     s.param = param;
     s.times = 0;
-    m_sim.addSwitch(s);
+    f.sim.addSwitch(s);
 }
 
 void TestStartup::startDecision_data()
@@ -149,15 +144,15 @@ void TestStartup::startDecision()
     QStringList order;
     Startup::Deps deps;
     deps.state = &f.state;
-    deps.prompt = &m_prompt;
-    deps.shell = &m_shell;
+    deps.prompt = &f.prompt;
+    deps.shell = &f.shell;
     deps.secrets = f.secrets.get();
     deps.accountInfo = [&](const QString &u, const QString &p) {
         order << QStringLiteral("account:") + u;
-        return Gateway(m_settings, f.buffers).getinfo(u, p);
+        return Gateway(f.settings, f.buffers).getinfo(u, p);
     };
     deps.loginDialog = [&] {
-        order << QStringLiteral("dialog:shell-calls=%1").arg(m_shell.calls.size());
+        order << QStringLiteral("dialog:shell-calls=%1").arg(f.shell.calls.size());
         return true;
     };
     deps.pelloraProgram = QStringLiteral("/opt/textoria/pellora");
@@ -169,19 +164,19 @@ void TestStartup::startDecision()
     QCOMPARE(order.size() == 2, dialog);
     if (dialog) // Pellora starts only after the login step
         QCOMPARE(order.last(), QStringLiteral("dialog:shell-calls=0"));
-    QCOMPARE(m_shell.calls.size(), 1);
-    QCOMPARE(m_shell.calls.first().target, QStringLiteral("/opt/textoria/pellora"));
-    QVERIFY(m_shell.calls.first().arguments.isEmpty());
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.shell.calls.first().target, QStringLiteral("/opt/textoria/pellora"));
+    QVERIFY(f.shell.calls.first().arguments.isEmpty());
 }
 
 void TestStartup::emptyConfigurationAsksForLogin()
 {
     bool dialogShown = false;
     QString askedUser;
-    Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
+    Startup::Deps deps{&f.state, &f.prompt, &f.shell, f.secrets.get(),
                        [&](const QString &u, const QString &p) {
                            askedUser = u;
-                           return Gateway(m_settings, f.buffers).getinfo(u, p);
+                           return Gateway(f.settings, f.buffers).getinfo(u, p);
                        },
                        [&] {
                            dialogShown = true;
@@ -192,7 +187,7 @@ void TestStartup::emptyConfigurationAsksForLogin()
     QCOMPARE(startup.run(), Startup::Outcome::Cancelled);
     QVERIFY(dialogShown);
     QCOMPARE(askedUser, QStringLiteral("-"));
-    QVERIFY(m_shell.calls.isEmpty()); // cancelled: Pellora is not started
+    QVERIFY(f.shell.calls.isEmpty()); // cancelled: Pellora is not started
     auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM clientconfig"));
     QCOMPARE(rows->size(), 1);
 }
@@ -200,19 +195,19 @@ void TestStartup::emptyConfigurationAsksForLogin()
 void TestStartup::secondInstance()
 {
     storeLogin(QStringLiteral("1"));
-    Startup::Deps deps{&f.state, &m_prompt, &m_shell, f.secrets.get(),
-                       [&](const QString &u, const QString &p) { return Gateway(m_settings, f.buffers).getinfo(u, p); },
+    Startup::Deps deps{&f.state, &f.prompt, &f.shell, f.secrets.get(),
+                       [&](const QString &u, const QString &p) { return Gateway(f.settings, f.buffers).getinfo(u, p); },
                        [] { return true; }, QStringLiteral("pellora"), f.db->folder()};
     Startup first(deps);
     QCOMPARE(first.run(), Startup::Outcome::ShowMainWindow);
-    m_prompt.clear();
+    f.prompt.clear();
     Startup second(deps);
     QCOMPARE(second.run(), Startup::Outcome::AlreadyRunning);
-    QCOMPARE(m_prompt.shown.size(), 1);
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("Program Zaten Çalışıyor."));
-    QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
-    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Information);
-    QCOMPARE(m_shell.calls.size(), 1); // only the first started Pellora
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Program Zaten Çalışıyor."));
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Information);
+    QCOMPARE(f.shell.calls.size(), 1); // only the first started Pellora
 }
 
 void TestStartup::picturesFolder()
@@ -278,11 +273,11 @@ void TestStartup::login()
     if (!kind.isEmpty())
         addSwitch(QStringLiteral("gateway"), 4, kind, param);
 
-    QCOMPARE(int(LoginFlow::submit(m_ctx, user, password, company, true)), outcome);
-    QCOMPARE(m_prompt.shown.size(), 1);
-    QCOMPARE(m_prompt.last()->text, text);
-    QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
-    QCOMPARE(int(m_prompt.last()->icon), icon);
+    QCOMPARE(int(LoginFlow::submit(f.ctx, user, password, company, true)), outcome);
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QCOMPARE(f.prompt.last()->text, text);
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(int(f.prompt.last()->icon), icon);
     // Nothing is stored and no branding is fetched for a refused login.
     auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT username FROM clientconfig"));
     QVERIFY(rows->isEmpty() || rows->first().at(0).toString().isEmpty());
@@ -309,16 +304,16 @@ void TestStartup::loginStoreFails()
     }
     const QString before = f.state.VantrelUserName;
 
-    QCOMPARE(LoginFlow::submit(m_ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), true),
+    QCOMPARE(LoginFlow::submit(f.ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), true),
              LoginFlow::Outcome::SaveFailed);
-    QCOMPARE(m_prompt.shown.size(), 1);
-    QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
-    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Critical);
-    QVERIFY2(m_prompt.last()->text.startsWith(
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY2(f.prompt.last()->text.startsWith(
                  QStringLiteral("Giriş bilgileriniz kaydedilemedi. Lütfen Sistem Yöneticinize Başvurun\r\n")),
-             qPrintable(m_prompt.last()->text));
-    QVERIFY(m_prompt.last()->text.size() > 70); // and says why
-    QCOMPARE(f.state.PendingErrorText, m_prompt.last()->text);
+             qPrintable(f.prompt.last()->text));
+    QVERIFY(f.prompt.last()->text.size() > 70); // and says why
+    QCOMPARE(f.state.PendingErrorText, f.prompt.last()->text);
     // Nothing reloaded, no branding fetched, no password anywhere in the folder.
     QCOMPARE(f.state.VantrelUserName, before);
     QCOMPARE(configRequests(), 0);
@@ -344,9 +339,9 @@ void TestStartup::loginStoresAndFetchesBranding()
     QFETCH(bool, brandingFetched);
     f.state.VantrelCompany = storedCompany;
 
-    QCOMPARE(LoginFlow::submit(m_ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), remember),
+    QCOMPARE(LoginFlow::submit(f.ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), remember),
              LoginFlow::Outcome::Accepted);
-    QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('|'))));
+    QVERIFY2(f.prompt.shown.isEmpty(), qPrintable(f.prompt.texts().join(QLatin1Char('|'))));
     auto row = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT username, password, company, saveset, name FROM clientconfig"));
     QCOMPARE(row->first().at(0).toString(), QStringLiteral("demo"));
     QCOMPARE(row->first().at(1).toString(), QString()); // never the password
@@ -404,7 +399,7 @@ void TestStartup::brandingMessages()
         Db::setDatabasePath(QDir(f.db->folder()).filePath(QStringLiteral("yok/yok/data.mdb")));
     }
 
-    SetSettings(m_ctx, true);
+    SetSettings(f.ctx, true);
     if (databaseDown) {
         Db::setDatabasePath(f.db->path());
         QVERIFY(Db::OpenDatabase());
@@ -412,12 +407,12 @@ void TestStartup::brandingMessages()
 
     QCOMPARE(configRequests(), 1);
     if (text.isEmpty()) {
-        QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.texts().join(QLatin1Char('|'))));
+        QVERIFY2(f.prompt.shown.isEmpty(), qPrintable(f.prompt.texts().join(QLatin1Char('|'))));
     } else {
-        QCOMPARE(m_prompt.shown.size(), 1);
-        QCOMPARE(m_prompt.last()->text, text);
-        QCOMPARE(m_prompt.last()->title, QStringLiteral("Uyarı"));
-        QCOMPARE(int(m_prompt.last()->icon), icon);
+        QCOMPARE(f.prompt.shown.size(), 1);
+        QCOMPARE(f.prompt.last()->text, text);
+        QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
+        QCOMPARE(int(f.prompt.last()->icon), icon);
     }
     QCOMPARE(f.state.ClientName, name);
     QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT name FROM clientconfig"))->toString(), name);
@@ -454,36 +449,36 @@ void TestStartup::versionCheck()
     f.state.VantrelCompany = QStringLiteral("DEMO01");
     addSwitch(QStringLiteral("config"), 3, kind, reply);
 
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
-    const auto outcome = VersionCheck::run(m_ctx, QStringLiteral("/opt/textoria/quillet"));
-    QCOMPARE(m_prompt.shown.size(), asked ? 1 : 0);
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    const auto outcome = VersionCheck::run(f.ctx, QStringLiteral("/opt/textoria/quillet"));
+    QCOMPARE(f.prompt.shown.size(), asked ? 1 : 0);
     if (!asked) {
         QCOMPARE(outcome, VersionCheck::Outcome::NoUpdate);
-        QVERIFY(m_shell.calls.isEmpty());
+        QVERIFY(f.shell.calls.isEmpty());
         return;
     }
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("Yeni Versiyon Tespit Edildi. Otomatik Olarak Yüklemek İstiyor musunuz?"));
-    QCOMPARE(m_prompt.last()->buttons, Prompt::Buttons::YesNo);
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Yeni Versiyon Tespit Edildi. Otomatik Olarak Yüklemek İstiyor musunuz?"));
+    QCOMPARE(f.prompt.last()->buttons, Prompt::Buttons::YesNo);
     QCOMPARE(outcome, VersionCheck::Outcome::UpdaterStarted);
-    QCOMPARE(m_shell.calls.first().target, QStringLiteral("/opt/textoria/quillet"));
+    QCOMPARE(f.shell.calls.first().target, QStringLiteral("/opt/textoria/quillet"));
 
     // A No leaves everything; an updater that cannot start is reported.
-    m_prompt.clear();
-    m_shell.calls.clear();
-    m_prompt.queueAnswer(Prompt::Answer::No);
-    QCOMPARE(VersionCheck::run(m_ctx, QStringLiteral("/opt/textoria/quillet")), VersionCheck::Outcome::Declined);
-    QVERIFY(m_shell.calls.isEmpty());
-    m_prompt.clear();
-    m_shell.result = false;
-    m_prompt.queueAnswer(Prompt::Answer::Yes);
-    QCOMPARE(VersionCheck::run(m_ctx, QStringLiteral("/opt/textoria/quillet")), VersionCheck::Outcome::UpdaterFailed);
-    QCOMPARE(m_prompt.shown.size(), 2);
-    QCOMPARE(m_prompt.last()->icon, Prompt::Icon::Critical);
+    f.prompt.clear();
+    f.shell.calls.clear();
+    f.prompt.queueAnswer(Prompt::Answer::No);
+    QCOMPARE(VersionCheck::run(f.ctx, QStringLiteral("/opt/textoria/quillet")), VersionCheck::Outcome::Declined);
+    QVERIFY(f.shell.calls.isEmpty());
+    f.prompt.clear();
+    f.shell.result = false;
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    QCOMPARE(VersionCheck::run(f.ctx, QStringLiteral("/opt/textoria/quillet")), VersionCheck::Outcome::UpdaterFailed);
+    QCOMPARE(f.prompt.shown.size(), 2);
+    QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
 }
 
 void TestStartup::loginDialog()
 {
-    frmFirstSettings dialog(m_ctx);
+    frmFirstSettings dialog(f.ctx);
     dialog.show();
     auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
     auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("Text2"));
@@ -500,7 +495,7 @@ void TestStartup::loginDialog()
     // An empty password: the box says so, the focus goes there, the dialog stays.
     user->setText(QStringLiteral("demo"));
     dialog.TavXpButton1_Click();
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("Parola Boş Geçilemez"));
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Parola Boş Geçilemez"));
     QTRY_COMPARE(QApplication::focusWidget(), password);
     QVERIFY(dialog.isVisible());
 
@@ -508,7 +503,7 @@ void TestStartup::loginDialog()
     password->setText(QStringLiteral("yanlis"));
     company->setText(QStringLiteral("DEMO01"));
     dialog.TavXpButton1_Click();
-    QCOMPARE(m_prompt.last()->text, QStringLiteral("Hatalı Kullanıcı Adı veya Parola"));
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Hatalı Kullanıcı Adı veya Parola"));
     QVERIFY(dialog.isVisible());
     QVERIFY(ok->isEnabled() && cancel->isEnabled());
     QCOMPARE(user->text(), QStringLiteral("demo"));
@@ -518,7 +513,7 @@ void TestStartup::loginDialog()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
 
-    frmFirstSettings second(m_ctx);
+    frmFirstSettings second(f.ctx);
     second.show();
     QSignalSpy rejected(&second, &QDialog::rejected);
     QTest::mouseClick(second.findChild<TavXpButton *>(QStringLiteral("TavXpButton2")), Qt::LeftButton);
@@ -539,7 +534,7 @@ void TestStartup::loginDialogStaysOnEsc_data()
 void TestStartup::loginDialogStaysOnEsc()
 {
     QFETCH(QString, box);
-    frmFirstSettings dialog(m_ctx);
+    frmFirstSettings dialog(f.ctx);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
@@ -556,7 +551,7 @@ void TestStartup::loginDialogStaysOnEsc()
     QCOMPARE(finished.size(), 0);
     QVERIFY(dialog.isVisible());
     QCOMPARE(user->text(), QStringLiteral("demo"));
-    QVERIFY(m_prompt.shown.isEmpty());
+    QVERIFY(f.prompt.shown.isEmpty());
 }
 
 QTEST_MAIN(TestStartup)
