@@ -1,6 +1,9 @@
 #include "ui/gridcolumns.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QPointer>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -54,6 +57,47 @@ int cellWidth(const QAbstractItemView *view, int column, int digits)
     }
     return width;
 }
+// Keeps a view's number columns sized to its font: the font a list is laid out
+// with is not always the one it is shown with.
+class NumberColumnKeeper : public QObject
+{
+public:
+    explicit NumberColumnKeeper(QAbstractItemView *view) : QObject(view), m_view(view)
+    {
+        setObjectName(QStringLiteral("numberColumnKeeper"));
+        view->installEventFilter(this);
+    }
+
+    static NumberColumnKeeper *of(QAbstractItemView *view)
+    {
+        if (auto *keeper = view->findChild<NumberColumnKeeper *>(QStringLiteral("numberColumnKeeper"),
+                                                                 Qt::FindDirectChildrenOnly))
+            return keeper;
+        return new NumberColumnKeeper(view);
+    }
+
+    void keep(int column, int designedWidth, int digits) { m_columns.insert(column, {designedWidth, digits}); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+            for (auto it = m_columns.cbegin(); it != m_columns.cend(); ++it)
+                apply(m_view, it.key(), it.value().first, it.value().second);
+        }
+        return false;
+    }
+
+private:
+    static void apply(QAbstractItemView *view, int column, int designedWidth, int digits)
+    {
+        if (QHeaderView *header = columnHeader(view); header && column < header->count())
+            header->resizeSection(column, GridColumns::numberColumnWidth(view, column, designedWidth, digits));
+    }
+
+    QPointer<QAbstractItemView> m_view;
+    QHash<int, std::pair<int, int>> m_columns; // column -> designed width, digits
+};
 } // namespace
 
 namespace GridColumns {
@@ -75,6 +119,7 @@ void setNumberColumnWidth(QAbstractItemView *view, int column, int designedWidth
     if (!header || column < 0 || column >= header->count())
         return;
     header->resizeSection(column, numberColumnWidth(view, column, designedWidth, digits));
+    NumberColumnKeeper::of(view)->keep(column, designedWidth, digits);
 }
 
 } // namespace GridColumns

@@ -24,7 +24,9 @@ constexpr int ReportedGsmNoDigits = 12;
 // show `digits` digits and its header caption whole, and at least `designedWidth`.
 int numberColumnWidth(const QAbstractItemView *view, int column, int designedWidth, int digits = GsmNoDigits);
 
-// Sets that width. Views other than table and tree views are left alone.
+// Sets that width, and sets it again whenever the view's font or style changes
+// (a page takes the font of the window it is shown in only after its lists are
+// laid out). Views other than table and tree views are left alone.
 void setNumberColumnWidth(QAbstractItemView *view, int column, int designedWidth, int digits = GsmNoDigits);
 
 } // namespace GridColumns

@@ -57,6 +57,7 @@ private slots:
     void firstColumnOfTree();
     void designedWidthIsTheLeast();
     void otherViewsAndColumnsUntouched();
+    void followsTheFontShownWith();
 };
 
 void TestGridColumns::fitsNumberAndCaption_data()
@@ -147,6 +148,25 @@ void TestGridColumns::otherViewsAndColumnsUntouched()
     QCOMPARE(table.width(2), before2);
     QVERIFY(table.width(1) > 20);
     QCOMPARE(GridColumns::numberColumnWidth(table.view.get(), 7, 33), 33);
+}
+
+// A page lays its lists out with its own font and takes the window's font when it
+// is shown: the number column follows, both ways.
+void TestGridColumns::followsTheFontShownWith()
+{
+    NumberView table(QStringLiteral("table"), QStringLiteral("GsmNo"), 7);
+    table.addRow(QStringLiteral("5321234567"));
+    GridColumns::setNumberColumnWidth(table.view.get(), 1, 40);
+    const int small = table.width(1);
+    for (int points : {14, 7}) {
+        QFont font = table.view->font();
+        font.setPointSize(points);
+        table.view->setFont(font);
+        auto *grid = static_cast<QTableView *>(table.view.get());
+        QVERIFY2(numberColumnShows(grid, 1, 40, QStringLiteral("5321234567")), qPrintable(QString::number(points)));
+        QCOMPARE(table.width(1), GridColumns::numberColumnWidth(grid, 1, 40));
+    }
+    QCOMPARE(table.width(1), small);
 }
 
 QTEST_MAIN(TestGridColumns)
