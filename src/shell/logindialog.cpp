@@ -108,6 +108,12 @@ frmFirstSettings::frmFirstSettings(AppContext &ctx, QWidget *parent)
     all->addLayout(body, 1);
 
     connect(m_ok, &TavXpButton::Click, this, &frmFirstSettings::TavXpButton1_Click);
+    // Enter in a box does what "Tamam" does, while "Tamam" can be pressed.
+    for (QLineEdit *box : {m_user, m_password, m_company})
+        connect(box, &QLineEdit::returnPressed, this, [this] {
+            if (m_ok->isEnabled())
+                TavXpButton1_Click();
+        });
     connect(m_cancel, &TavXpButton::Click, this, [this] { done(QDialog::Rejected); });
 }
 

@@ -54,6 +54,8 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void loginDialog();
+    void loginDialogEnter_data();
+    void loginDialogEnter();
     void loginDialogStaysOnEsc_data();
     void loginDialogStaysOnEsc();
 
@@ -520,6 +522,39 @@ void TestStartup::loginDialog()
     QCOMPARE(rejected.size(), 1);
     QCOMPARE(second.result(), int(QDialog::Rejected));
     QVERIFY(!second.isVisible());
+}
+
+void TestStartup::loginDialogEnter_data()
+{
+    QTest::addColumn<QString>("box");     // where Enter is pressed
+    QTest::addColumn<QString>("password"); // empty: the dialog asks for it and stays
+    for (const char *box : {"Text1", "Text2", "Text3"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1_login").arg(QLatin1String(box)))) << box << "demo123";
+        QTest::newRow(qPrintable(QStringLiteral("%1_no_password").arg(QLatin1String(box)))) << box << "";
+    }
+}
+
+// Enter in any box logs in as "Tamam" does, with the same checks.
+void TestStartup::loginDialogEnter()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, password);
+    frmFirstSettings dialog(f.ctx);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("demo"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(password);
+    dialog.findChild<QLineEdit *>(QStringLiteral("Text3"))->setText(QStringLiteral("DEMO01"));
+    auto *where = dialog.findChild<QLineEdit *>(box);
+    where->setFocus();
+    QTest::keyClick(where, Qt::Key_Return);
+    if (password.isEmpty()) {
+        QCOMPARE(f.prompt.last()->text, QStringLiteral("Parola Boş Geçilemez"));
+        QVERIFY(dialog.isVisible());
+    } else {
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+    }
 }
 
 void TestStartup::loginDialogStaysOnEsc_data()
