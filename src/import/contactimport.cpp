@@ -214,7 +214,6 @@ bool ContactImporter::start(qint64 groupId)
                                 + pairs.join(u',')))
         return false;
     m_pendingMembers.clear();
-    Sql::exec(m_db, QStringLiteral("PRAGMA cache_size = -131072"));
     m_prepared = true;
     setWrittenValues(m_given);
     m_sinceCommit.start();
@@ -337,7 +336,7 @@ bool ContactImporter::importRow(const QStringList &values)
     if (!m_find.queryInt64(&existing, &error))
         return fail(error);
 
-    // The texts stay alive until their statement has run.
+    // The values to write, read once for the date check and the binding.
     std::array<QString, 20> texts;
     bool datesOk = true;
     for (int i = 1; i < 20; ++i) {

@@ -9,9 +9,8 @@
 #include <QVariant>
 
 #include <array>
-
 #include <functional>
-#include <memory>
+#include <optional>
 #include <vector>
 
 struct AppState;
