@@ -71,7 +71,8 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
 
     for (Tab tab : {PackageTab, DateRangeTab}) {
         for (QCheckBox *box : m_tabs[tab].checks)
-            connect(box, &QCheckBox::toggled, this, [this, tab] { applyStatusFilter(tab); });
+            connect(box, &QCheckBox::toggled, this, tab == PackageTab ? &frmSMSReport::DurumFiltrele
+                                                                       : &frmSMSReport::DurumFiltrele2);
     }
     for (Tab tab : {PackageTab, DateRangeTab, NumberTab})
         connect(m_tabs[tab].pager, &zibPager::PageChange, this, [this, tab](int d) { pageStep(tab, d); });
@@ -305,7 +306,10 @@ void frmSMSReport::raporGoruntule(Tab tab)
         // Nothing of the main window takes input until the report is in.
         InputGuard guard(this);
         frmBekle::showShared(*m_ctx.state, false, window());
-        fetchStatusReport(tab);
+        if (tab == PackageTab)
+            RaporCek();
+        else
+            RaporCek2();
         closeWaitBox();
     }
     for (QCheckBox *box : m_tabs[tab].checks)

@@ -74,8 +74,9 @@ void releaseSearch(AppContext &ctx, const QWidget *page)
 PersonalisedFill::PersonalisedFill(QString text)
     : m_text(std::move(text)), m_directory((Db::OpenDatabase(), Db::DbConnection()))
 {
-    // Without the fields every placeholder vanishes; the run still goes on.
-    if (m_text.contains(Placeholders::OpenMarker))
+    // Decided once for the run. Without the fields every placeholder vanishes
+    // (an unclosed "[##" keeps the text before it); the run still goes on.
+    if (Placeholders::HasFieldPlaceholders(m_text))
         m_directory.load();
 }
 
