@@ -108,11 +108,16 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
         return;
     QString error;
     // Switched off is off: while the service or its reply mode is off nothing is
-    // answered, and the messages keep their marks (see replyDayOver).
+    // answered; the waiting messages keep their marks, held, so that they are
+    // answered only if the service is switched on again the same day.
     const QString dgType = settings ? settings->dgType : QString();
     if (!settings || settings->serviceStatus == QLatin1String("0")
-        || (dgType != QLatin1String("1") && dgType != QLatin1String("2")))
+        || (dgType != QLatin1String("1") && dgType != QLatin1String("2"))) {
+        if (!Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE kind = ? AND state = ?"),
+                       {ServiceJournal::ReplyHeld, ServiceJournal::ReplyDue, ServiceJournal::ReplyWaiting}, &error))
+            qCWarning(lcPoll) << "messages awaiting their answer cannot be held:" << error;
         return;
+    }
     const auto marks = Sql::rows(m_db,
                                  QStringLiteral("SELECT j.ref, j.state, m.id, m.gsmno, m.msg, j.day FROM PelloraJournal j "
                                                 "LEFT JOIN int_msgbox m ON m.id = CAST(j.ref AS INTEGER) "
@@ -149,8 +154,9 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
             notice(QStringLiteral("%1 numarasından gelen mesajın otomatik cevabı gönderilirken program durdu ya da "
                                   "gönderim kaydedilemedi; cevap gitmiş olabilir ve tekrar gönderilmeyecek.")
                        .arg(NullToEmpty(mark.at(3)).right(10)));
-        } else if (QDate::fromString(mark.at(5).toString(), Qt::ISODate) < today) {
-            // Stored on an earlier day, while the service was off: the answer is not given late.
+        } else if (mark.at(1).toString() == ServiceJournal::ReplyHeld
+                   && QDate::fromString(mark.at(5).toString(), Qt::ISODate) < today) {
+            // Held while the service was off, and not switched on again that day: no late answer.
             ++dayOver;
         } else if (answering && !mark.at(2).isNull()) {
             const InteractiveReplies::Received received{mark.at(2).toLongLong(), NullToEmpty(mark.at(3)),

@@ -33,8 +33,8 @@ struct InboundMessageList;
 // waits one request time-out at most.
 //
 // Switched off is off: while ServiceStatus is '0' or the reply mode is off no
-// reply leaves, waiting ones included. They keep their marks and are answered
-// if the service is switched on again the same day; marks of an earlier day are
+// reply leaves, waiting ones included. Their marks are held and answered if the
+// service is switched on again the same day; held marks of an earlier day are
 // then dropped unanswered (the messages stay stored) with one notice.
 class InboundPoll
 {

@@ -19,9 +19,13 @@ public:
     // Kinds of rows.
     static inline const QString InboundMessage = QStringLiteral("inbound");    // ref: account and service id
     // A stored message that awaits its answer (ref: the int_msgbox row id). State
-    // "waiting" until its answer is decided; "posting" while its reply is on the way,
-    // so a run that ends there leaves a reply whose fate nobody knows.
+    // "waiting" until its answer is decided ("held" while the service is switched
+    // off); "posting" while its reply is on the way, so a run that ends there leaves
+    // a reply whose fate nobody knows.
     static inline const QString ReplyDue = QStringLiteral("reply-due");
+    // Its states besides "posting": waiting for its answer; held while the service is off.
+    static inline const QString ReplyWaiting = QStringLiteral("waiting");
+    static inline const QString ReplyHeld = QStringLiteral("held");
     static inline const QString ReplyDeferredNotice = QStringLiteral("reply-deferred"); // ref: empty
     static inline const QString Reply = QStringLiteral("reply");               // ref: recipient number
     static inline const QString ReplyBoundNotice = QStringLiteral("reply-bound"); // ref: recipient number

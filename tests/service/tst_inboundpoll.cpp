@@ -42,6 +42,7 @@ private slots:
     void switchedOffIsOff_data();
     void switchedOffIsOff();
     void roundEndsAtTheFirstUnknownOutcome();
+    void waitingForTheGatewayIsAnsweredOnALaterDay();
 
 private:
     void setSettings(const QString &status, const QString &dgType, const QString &fixed = QStringLiteral("Teşekkürler"));
@@ -515,6 +516,21 @@ void TestInboundPoll::roundEndsAtTheFirstUnknownOutcome()
     poll();
     QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 7);
     QVERIFY(waiting().isEmpty());
+}
+
+void TestInboundPoll::waitingForTheGatewayIsAnsweredOnALaterDay()
+{
+    // Only messages held while the service was off lose their answer with the day;
+    // one stored by a run that ended before answering is answered on a later day.
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    pollAndStopBeforeAnswering();
+    QCOMPARE(waiting().size(), 1);
+    m_rig->clock.advanceSecs(24 * 3600);
+    restart();
+    poll();
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}}));
+    QVERIFY(waiting().isEmpty());
+    QVERIFY(m_rig->prompt.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInboundPoll)
