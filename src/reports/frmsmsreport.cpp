@@ -299,6 +299,17 @@ void frmSMSReport::raporGoruntule(Tab tab)
                               Prompt::Icon::Information);
         return;
     }
+    if (tab == PackageTab && selectedPackageId().isEmpty()) {
+        // A send whose outcome was never received has no package number to ask for.
+        m_ctx.prompt->message(
+            QStringLiteral("Bu gönderimin paket numarası yok: gönderimin sonucu alınamadığı için sorgulanacak bir "
+                           "paket numarası bulunmuyor.")
+                + CrLf
+                + QStringLiteral("Gönderilen mesajları \"İki Tarih Arasında SMS Gönderim Raporu\" ile kontrol "
+                                 "edebilirsiniz."),
+            Uyari, Prompt::Icon::Information);
+        return;
+    }
     const QList<TavXpButton *> buttons = m_tabs[tab].fetchButtons;
     for (TavXpButton *b : buttons)
         b->setEnabled(false);
