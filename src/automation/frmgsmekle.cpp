@@ -14,7 +14,7 @@ frmGsmEkle::frmGsmEkle(Prompt &prompt, QLineEdit *txtGelen, QWidget *parent)
     setFixedSize(size());
     // Every contact in table order; the filter only narrows it.
     m_contacts = new ContactListModel(QStringLiteral("SELECT GsmNo, Ad, Soyad FROM TelDef"), QStringLiteral("id"), {},
-                                      QStringLiteral("GsmNo"), this);
+                                      QStringLiteral("id"), this);
     m_filter = new NameFilter(m_ui.Text1, m_ui.Check1, m_ui.Text2, m_ui.Check2, m_contacts, this);
     connect(m_filter, &NameFilter::applied, this, [this] { SetGridColumns(); });
     connect(m_filter, &NameFilter::failed, this, [this] { failed(); });

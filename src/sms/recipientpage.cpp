@@ -41,9 +41,10 @@ void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget 
     fieldButton->setVisible(options.placeholderMenu);
 }
 
-void showLoadFailure(AppContext &ctx)
+void showLoadFailure(AppContext &ctx, const QString &error)
 {
-    ctx.prompt->message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+    ctx.prompt->message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")
+                            + QStringLiteral("\nSistemin ürettiği hata mesajı : ") + error,
                         QStringLiteral("Uyarı"), Prompt::Icon::Critical);
 }
 
