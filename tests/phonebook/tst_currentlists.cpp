@@ -269,6 +269,12 @@ void TestCurrentLists::afterEveryChange()
     }
 
     QVERIFY(openPhonebook());
+    // The big group's members on show, as a user who looked at them before the change.
+    chooseGroup(QStringLiteral("G%1").arg(contacts));
+    QCOMPARE(QString::number(m_page->members()->rowCount()),
+             freshValue(QStringLiteral("SELECT count(*) FROM KisiGrup JOIN TelDef ON TelDef.id = KisiGrup.kisiid "
+                                           "WHERE grupid = ?"),
+                        {big}));
     m_rig->prompt.clear();
     auto *members = child<QTableView>("DataGrid3");
     if (change == QLatin1String("delete one")) {
@@ -278,15 +284,12 @@ void TestCurrentLists::afterEveryChange()
         m_page->setCurrentContactRow(280);
         m_page->deleteAllContacts();
     } else if (change == QLatin1String("remove members")) {
-        chooseGroup(QStringLiteral("G%1").arg(contacts));
-        QCOMPARE(m_page->members()->rowCount(), contacts);
         members->selectionModel()->select(m_page->members()->index(contacts - 20, 1),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
         members->selectionModel()->select(m_page->members()->index(5, 1),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
         m_page->removeMembers();
     } else if (change == QLatin1String("remove all members")) {
-        chooseGroup(QStringLiteral("G%1").arg(contacts));
         m_page->removeAllMembers();
     } else if (change == QLatin1String("add to group")) {
         chooseGroup(QStringLiteral("Az"));
