@@ -143,8 +143,7 @@ void frmTelDef::load()
         return;
     }
     grid1ayar();
-    if (!AlanYerlestir())
-        return;
+    AlanYerlestir(); // says its own failure, which does not end the load
     if (!GrupGetir(&error) || !Grid2Ayar(&error)) {
         readFailed(error);
         return;
@@ -228,7 +227,7 @@ qint64 frmTelDef::currentContactId() const
     return row < 0 ? -1 : m_contacts->idAt(row);
 }
 
-bool frmTelDef::AlanYerlestir()
+void frmTelDef::AlanYerlestir()
 {
     QString error;
     const auto fields = CustomFieldStore(Db::listConnection(&error)).load(nullptr, &error);
@@ -246,8 +245,9 @@ bool frmTelDef::AlanYerlestir()
             l->clear();
         for (QLabel *l : fixed)
             l->clear();
+        m_ui->Image1->clear();
         m_ctx.prompt->message(error, QStringLiteral("Textoria"), Prompt::Icon::None);
-        return false;
+        return;
     }
     for (int k = 0; k < 10; ++k)
         captions[k]->setText(fields->at(k).caption + QStringLiteral(" :"));
@@ -281,7 +281,6 @@ bool frmTelDef::AlanYerlestir()
     m_ui->Image1->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
     if (!m_quietCounts)
         KayitSayGoster();
-    return true;
 }
 
 void frmTelDef::KayitSayGoster()

@@ -45,7 +45,7 @@ public:
     bool KisiGetir(QString *error = nullptr);
     bool GrupGetir(QString *error = nullptr);
     void grid1ayar();
-    bool AlanYerlestir();
+    void AlanYerlestir();
     void KayitSayGoster();
     bool Grid2Ayar(QString *error = nullptr);
 

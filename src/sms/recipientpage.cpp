@@ -9,6 +9,7 @@
 #include "controls/tavxpbutton.h"
 #include "ui/appcontext.h"
 #include "ui/placeholdermenu.h"
+#include "ui/readfailure.h"
 #include "ui/searchwindow.h"
 
 #include <QCoreApplication>
@@ -43,8 +44,8 @@ void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget 
 
 void showLoadFailure(AppContext &ctx, const QString &error)
 {
-    ctx.prompt->message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")
-                            + QStringLiteral("\nSistemin ürettiği hata mesajı : ") + error,
+    ctx.prompt->message(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+                                         error),
                         QStringLiteral("Uyarı"), Prompt::Icon::Critical);
 }
 

@@ -1,6 +1,7 @@
 // Lists show what data.mdb holds now: after every change a page makes, and
 // whatever statement a list read before; a list that cannot be read says so
 // and shows nothing that looks like data.
+#include "automation/automationpages.h"
 #include "core/appstate.h"
 #include "core/db/customfieldstore.h"
 #include "core/db/database.h"
@@ -89,6 +90,7 @@ struct ListsRig : PageRig {
     {
         registerPhonebookPages(registry);
         registerSmsPages(registry);
+        registerAutomationPages(registry);
         addStandIns({QStringLiteral("frmBrowser"), QStringLiteral("frmSMSReport"), QStringLiteral("frmSMSSend")});
         showHost();
     }
@@ -347,13 +349,14 @@ void TestCurrentLists::damagedFile_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("partText");
     const QString phonebook = QStringLiteral("Tanımlanamayan Hata Oluştu. \nSistemin ürettiği hata mesajı : ");
-    const QString sending = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun\n"
+    const QString otherPages = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun\n"
                                            "Sistemin ürettiği hata mesajı : ");
     QTest::newRow("phone book, contacts") << "frmTelDef" << "TelDef" << phonebook;
     QTest::newRow("phone book, groups") << "frmTelDef" << "Grup" << phonebook;
     QTest::newRow("phone book, members") << "frmTelDef" << "KisiGrup" << phonebook;
-    QTest::newRow("records page") << "frmKaySMS" << "TelDef" << sending;
-    QTest::newRow("group sending page") << "frmGrupSMS" << "Grup" << sending;
+    QTest::newRow("records page") << "frmKaySMS" << "TelDef" << otherPages;
+    QTest::newRow("group sending page") << "frmGrupSMS" << "Grup" << otherPages;
+    QTest::newRow("inbox") << "frmInteractiveSMS" << "int_msgbox" << otherPages;
 }
 
 void TestCurrentLists::damagedFile()
@@ -394,6 +397,10 @@ void TestCurrentLists::damagedFile()
         chooseGroup(QStringLiteral("G300"));
         QVERIFY(m_rig->prompt.last() && m_rig->prompt.last()->text.contains(QStringLiteral("no such table: KisiGrup")));
     } else if (page == QLatin1String("frmKaySMS")) {
+        auto *grid = m_rig->nav.attachedPage()->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+        QVERIFY(grid && grid->model());
+        QCOMPARE(grid->model()->rowCount(), 0);
+    } else if (page == QLatin1String("frmInteractiveSMS")) {
         auto *grid = m_rig->nav.attachedPage()->findChild<QTableView *>(QStringLiteral("DataGrid1"));
         QVERIFY(grid && grid->model());
         QCOMPARE(grid->model()->rowCount(), 0);
