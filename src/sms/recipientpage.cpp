@@ -9,6 +9,7 @@
 #include "controls/tavxpbutton.h"
 #include "ui/appcontext.h"
 #include "ui/placeholdermenu.h"
+#include "ui/readfailure.h"
 #include "ui/searchwindow.h"
 
 #include <QCoreApplication>
@@ -41,9 +42,10 @@ void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget 
     fieldButton->setVisible(options.placeholderMenu);
 }
 
-void showLoadFailure(AppContext &ctx)
+void showLoadFailure(AppContext &ctx, const QString &error)
 {
-    ctx.prompt->message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+    ctx.prompt->message(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+                                         error),
                         QStringLiteral("Uyarı"), Prompt::Icon::Critical);
 }
 
