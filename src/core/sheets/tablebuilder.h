@@ -40,3 +40,29 @@ private:
     int m_lines = 0;
     int m_columns = 0;
 };
+
+// Cells that come in line order, and in column order within a line, handed on
+// as rows one line at a time without holding the sheet. Empty texts are no
+// values; a line without one is left out.
+class RowAssembler
+{
+public:
+    explicit RowAssembler(const SpreadsheetReader::RowSink &sink) : m_sink(sink) {}
+
+    // False when the cell comes out of order (outOfOrder()) or the sink
+    // stopped the reading (stopped()).
+    bool add(int line, int column, QString text);
+    // Hands on the last line.
+    bool finish();
+    bool stopped() const { return m_stopped; }
+    bool outOfOrder() const { return m_outOfOrder; }
+
+private:
+    bool flush();
+
+    const SpreadsheetReader::RowSink &m_sink;
+    int m_line = -1;
+    QStringList m_row;
+    bool m_stopped = false;
+    bool m_outOfOrder = false;
+};
