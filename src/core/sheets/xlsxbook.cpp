@@ -10,9 +10,6 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
-
 #include <cstring>
 #include <thread>
 
@@ -399,30 +396,30 @@ XlsxBook::XlsxBook(const QString &path, const SpreadsheetReader::Options &option
 XlsxBook::Failure XlsxBook::readPart(const QString &name, QByteArray *data)
 {
     data->clear();
-    if (!m_zip.setCurrentFile(name, QuaZip::csInsensitive))
+    if (!m_zip.locate(name, Qt::CaseInsensitive))
         return Failure::Corrupt;
     const qint64 bound = m_options.maxPartBytes;
-    QuaZipFileInfo64 info;
-    const bool declared = m_zip.getCurrentFileInfo(&info);
-    if (declared && info.uncompressedSize > quint64(bound))
+    const qint64 declared = m_zip.declaredSize();
+    if (declared > bound)
         return Failure::TooLarge;
-    QuaZipFile file(&m_zip);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!m_zip.openEntry())
         return Failure::Corrupt;
-    if (declared && info.uncompressedSize > 0)
-        data->reserve(qsizetype(info.uncompressedSize));
+    if (declared > 0)
+        data->reserve(qsizetype(declared));
     constexpr qint64 block = 1 << 20;
     qint64 size = 0;
     for (;;) {
         const qint64 want = std::min(block, bound + 1 - size);
         data->resize(qsizetype(size + want));
-        const qint64 n = file.read(data->data() + size, want);
+        const qint64 n = m_zip.read(data->data() + size, want);
         if (n < 0) {
+            m_zip.closeEntry();
             data->clear();
             return Failure::Corrupt;
         }
         size += n;
         if (size > bound) {
+            m_zip.closeEntry();
             data->clear();
             return Failure::TooLarge;
         }
@@ -430,8 +427,7 @@ XlsxBook::Failure XlsxBook::readPart(const QString &name, QByteArray *data)
             break;
     }
     data->resize(qsizetype(size));
-    file.close();
-    if (file.getZipError() != UNZ_OK) {
+    if (!m_zip.closeEntry()) {
         data->clear();
         return Failure::Corrupt;
     }
@@ -440,7 +436,7 @@ XlsxBook::Failure XlsxBook::readPart(const QString &name, QByteArray *data)
 
 XlsxBook::Failure XlsxBook::open()
 {
-    if (!m_zip.open(QuaZip::mdUnzip))
+    if (!m_zip.isOpen())
         return Failure::Corrupt;
 
     // The package names its workbook part; xl/workbook.xml when it does not.

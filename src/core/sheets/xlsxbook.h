@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/sheets/spreadsheetreader.h"
-
-#include <quazip/quazip.h>
+#include "core/sheets/zipreader.h"
 
 #include <vector>
 
@@ -27,7 +26,7 @@ private:
     Failure loadTables();
 
     SpreadsheetReader::Options m_options;
-    QuaZip m_zip;
+    ZipReader m_zip;
     QStringList m_sheetNames;
     QStringList m_sheetParts;
     QString m_sharedStringsPart;

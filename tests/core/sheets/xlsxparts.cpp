@@ -1,40 +1,46 @@
 #include "xlsxparts.h"
 
+#include "core/sheets/zipreader.h"
+
+#include <QFile>
 #include <QList>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
+#include <minizip/zip.h>
 
 namespace XlsxParts {
 
 QByteArray read(const QString &zipPath, const QString &part)
 {
-    QuaZip zip(zipPath);
-    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(part))
+    ZipReader zip(zipPath);
+    if (!zip.locate(part) || !zip.openEntry())
         return {};
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    QByteArray data;
+    char block[65536];
+    for (qint64 n; (n = zip.read(block, sizeof block)) != 0;) {
+        if (n < 0)
+            return {};
+        data.append(block, qsizetype(n));
+    }
+    return zip.closeEntry() ? data : QByteArray();
 }
 
 bool write(const QString &zipPath, const QMap<QString, QByteArray> &parts)
 {
-    QuaZip zip(zipPath);
-    if (!zip.open(QuaZip::mdCreate))
+    zipFile zip = zipOpen64(QFile::encodeName(zipPath).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
         return false;
-    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())))
-            return false;
-        file.write(it.value());
-        file.close();
-        if (file.getZipError() != 0)
-            return false;
+    bool ok = true;
+    for (auto it = parts.cbegin(); ok && it != parts.cend(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        zip_fileinfo info{};
+        ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION, 0)
+                 == ZIP_OK
+             && (it.value().isEmpty()
+                 || zipWriteInFileInZip(zip, it.value().constData(), unsigned(it.value().size())) == ZIP_OK);
+        ok = zipCloseFileInZip(zip) == ZIP_OK && ok;
     }
-    zip.close();
-    return zip.getZipError() == 0;
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
 bool writeWorkbook(const QString &zipPath, const QList<std::pair<QString, QByteArray>> &sheets,
