@@ -184,7 +184,7 @@ int main(int argc, char **argv)
     total.start();
     SpreadsheetImport source;
     QString message;
-    if (!source.open(xlsx) || !source.readSheets(source.sheetNames(), &message)) {
+    if (!source.open(xlsx) || !source.checkSheets(source.sheetNames(), &message)) {
         std::fprintf(stderr, "read failed: %s %s\n", qPrintable(source.errorText()), qPrintable(message));
         return 1;
     }

@@ -378,7 +378,7 @@ void TestContactImport::groupGoneWritesNothing()
     Sql::exec(rig.db, QStringLiteral("DELETE FROM Grup WHERE id=?"), {group});
     const QString why = rig.open(QStringLiteral("k.csv"), "GsmNo;Ad\n5321234567;A\n");
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY(rig.source.checkSheets(rig.source.sheetNames(), &rig.message));
     QVERIFY(!rig.source.run(rig.db, group, nullptr, {}, &rig.message));
     QCOMPARE(rig.message, ContactImporter::groupGoneText());
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
@@ -485,7 +485,7 @@ wb.save(sys.argv[1])
 )"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(rig.source.sheetNames(), QStringList({"Liste1", "Liste2", "Okunmaz"}));
-    QVERIFY(rig.source.readSheets({QStringLiteral("Liste1"), QStringLiteral("Liste2")}, &rig.message));
+    QVERIFY(rig.source.checkSheets({QStringLiteral("Liste1"), QStringLiteral("Liste2")}, &rig.message));
     AppState state;
     QList<int> started, finished;
     SpreadsheetImport::Hooks hooks;
@@ -521,13 +521,13 @@ b = wb.create_sheet('Bos'); b.append(['GsmNo', 'Ad'])
 wb.save(sys.argv[1])
 )"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    QVERIFY(!rig.source.readSheets({QStringLiteral("Dolu"), QStringLiteral("Bos")}, &rig.message));
+    QVERIFY(!rig.source.checkSheets({QStringLiteral("Dolu"), QStringLiteral("Bos")}, &rig.message));
     QVERIFY(rig.message.startsWith(SpreadsheetImport::noDataText()));
     QVERIFY(rig.message.contains(QStringLiteral("Bos")));
     QVERIFY(!rig.source.run(rig.db, 0, nullptr, {}, &rig.message)
             || countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")) == 0);
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
-    QVERIFY(!rig.source.readSheets({QStringLiteral("Yok")}, &rig.message));
+    QVERIFY(!rig.source.checkSheets({QStringLiteral("Yok")}, &rig.message));
     QVERIFY(rig.message.contains(QStringLiteral("Yok")));
 }
 
@@ -544,7 +544,7 @@ ws.write(1, 8, datetime.date(1975, 12, 1), xlwt.easyxf(num_format_str='DD.MM.YYY
 wb.save(sys.argv[1])
 )"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY(rig.source.checkSheets(rig.source.sheetNames(), &rig.message));
     QVERIFY2(rig.source.run(rig.db, 0, nullptr, {}, &rig.message), qPrintable(rig.message));
     const QStringList c = storedContact(rig.db, QStringLiteral("5321234567"));
     QCOMPARE(c.value(1), QStringLiteral("Çağlar"));
@@ -574,7 +574,7 @@ void TestContactImport::textFiles()
     const QString why = rig.open(QStringLiteral("kisiler.csv"), bytes);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(rig.source.sheetNames().size(), 1);
-    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY(rig.source.checkSheets(rig.source.sheetNames(), &rig.message));
     QVERIFY2(rig.source.run(rig.db, 0, nullptr, {}, &rig.message), qPrintable(rig.message));
     QCOMPARE(rig.message, QStringLiteral("Yükleme Tamamlandı")); // the heading line is no contact
     const QStringList c = storedContact(rig.db, QStringLiteral("5321234567"));

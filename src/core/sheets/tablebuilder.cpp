@@ -103,6 +103,36 @@ bool TableBuilder::finish(SpreadsheetReader::Table *table, bool headerLine,
     return true;
 }
 
+int TableBuilder::lastLine() const
+{
+    int last = -1;
+    for (const Cell &c : m_cells)
+        last = std::max(last, c.line);
+    return last;
+}
+
+bool TableBuilder::visit(const std::function<bool(int line, int column)> &look) const
+{
+    for (const Cell &c : m_cells)
+        if (!look(c.line, c.column))
+            return false;
+    return true;
+}
+
+bool TableBuilder::deliver(RowAssembler &rows)
+{
+    sortCells();
+    bool ok = true;
+    for (Cell &c : m_cells) {
+        if (!rows.add(c.line, c.column, std::move(c.text))) {
+            ok = false;
+            break;
+        }
+    }
+    m_cells.clear();
+    return ok;
+}
+
 bool RowAssembler::add(int line, int column, QString text)
 {
     if (m_stopped || m_outOfOrder)

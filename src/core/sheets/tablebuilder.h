@@ -2,6 +2,7 @@
 
 #include "core/sheets/spreadsheetreader.h"
 
+#include <functional>
 #include <vector>
 
 // Collects the cells of a sheet, keyed by 0-based line and column, and builds
@@ -21,6 +22,12 @@ public:
     // Takes over the cells another builder collected.
     void append(TableBuilder &&other);
     qsizetype cellCount() const { return qsizetype(m_cells.size()); }
+    // The last line holding a value; -1 when none.
+    int lastLine() const;
+    // Every cell's place, in no order; look(line, column) returns false to stop.
+    bool visit(const std::function<bool(int line, int column)> &look) const;
+    // Hands the cells on in order to rows and forgets them; false when rows refused one.
+    bool deliver(class RowAssembler &rows);
 
     // Fills table; with headerLine, line 0 is the heading and the rows start at
     // line 1. False (table left empty) when the table would exceed the

@@ -11,7 +11,8 @@
 #include <QXmlStreamReader>
 
 #include <cstring>
-#include <thread>
+#include <deque>
+#include <future>
 
 namespace {
 
@@ -112,18 +113,21 @@ struct SheetContext {
     bool date1904;
 };
 
-enum class ParseResult { Ok, XmlError, Corrupt, NeedsWholeSheet };
+enum class ParseResult { Ok, XmlError, Corrupt, NeedsWholeSheet, Stopped };
 
 // Reads the rows of a sheet document (or of a slice of it wrapped in the
-// sheet's own head and tail) into builder. Rows are placed by their number
-// and cells by the column of their reference, in whatever order they come;
-// a row or cell without one follows the one before it. In a slice, line
-// numbers can only come from the rows' r attributes.
-ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, TableBuilder &builder, bool slice)
+// sheet's own head and a closing tag) and hands every cell holding a value to
+// setCell(line, column, text), which returns false to stop. Rows are placed by
+// their number and cells by the column of their reference; a row or cell
+// without one follows the one before it (*line: the line before the first
+// row, and after the call the last row's). In a slice, line numbers can only
+// come from the rows' r attributes.
+template <typename SetCell>
+ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, SetCell &&setCell, bool slice, int *lineState)
 {
     enum class Kind { Number, Shared, Inline, Text, Boolean, Error, Date };
     Kind kind = Kind::Number;
-    int line = -1;
+    int &line = *lineState;
     int col = -1;
     int style = 0;
     QString value;
@@ -228,7 +232,8 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, Tab
                     text = std::move(value);
                     break;
                 }
-                builder.setCell(line, col, std::move(text));
+                if (!setCell(line, col, std::move(text)))
+                    return ParseResult::Stopped;
                 value = QString();
             } else if (name == u"sheetData") {
                 return ParseResult::Ok;
@@ -238,18 +243,18 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, Tab
     return reader.hasError() ? ParseResult::XmlError : ParseResult::Ok;
 }
 
-// Where the rows of a sheet document lie, so that slices of them can be read
-// on several threads. Found by bytes: '<' only ever opens markup in XML, so a
-// row start tag in the bytes is a row start tag in the document; anything
-// unusual (CDATA, comments) makes a slice ill-formed and the whole sheet is
-// then read in one piece.
+// Where the rows of a sheet document begin, so that slices of them can be
+// read on several threads. Found by bytes: '<' only ever opens markup in XML,
+// so a row start tag in the bytes is a row start tag in the document;
+// anything unusual (CDATA, comments) makes a slice ill-formed and the rest of
+// the sheet is then read in one stream.
 struct SheetLayout {
     qsizetype bodyStart = -1; // just after the sheetData start tag
-    qsizetype bodyEnd = -1;   // at its end tag
     QByteArray rowTag;        // "<row" with the document's prefix, if any
+    QByteArray closeTag;      // "</sheetData>" with that prefix
 };
 
-bool findLayout(const QByteArray &xml, SheetLayout *layout)
+bool findBody(const QByteArray &xml, SheetLayout *layout)
 {
     const qsizetype name = xml.indexOf("sheetData");
     if (name < 1)
@@ -265,27 +270,29 @@ bool findLayout(const QByteArray &xml, SheetLayout *layout)
     const qsizetype close = xml.indexOf('>', name);
     if (close < 0 || xml.at(close - 1) == '/')
         return false;
-    const QByteArray endTag = "</" + prefix + "sheetData>";
-    const qsizetype end = xml.lastIndexOf(endTag);
-    if (end < close)
-        return false;
     layout->bodyStart = close + 1;
-    layout->bodyEnd = end;
     layout->rowTag = "<" + prefix + "row";
+    layout->closeTag = "</" + prefix + "sheetData>";
     return true;
 }
 
-// The first row start tag at or after from, before limit; -1 when none.
-qsizetype nextRowStart(const QByteArray &xml, const QByteArray &rowTag, qsizetype from, qsizetype limit)
+bool isRowStart(const QByteArray &xml, const QByteArray &rowTag, qsizetype at)
 {
-    while (from < limit) {
-        const qsizetype at = xml.indexOf(rowTag, from);
-        if (at < 0 || at >= limit)
+    const char after = at + rowTag.size() < xml.size() ? xml.at(at + rowTag.size()) : '\0';
+    return after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' || after == '\r';
+}
+
+// The last row start tag after position 0 of bytes; -1 when none.
+qsizetype lastRowStart(const QByteArray &bytes, const QByteArray &rowTag)
+{
+    qsizetype from = bytes.size() - rowTag.size() - 1;
+    while (from > 0) {
+        const qsizetype at = bytes.lastIndexOf(rowTag, from);
+        if (at <= 0)
             return -1;
-        const char after = at + rowTag.size() < xml.size() ? xml.at(at + rowTag.size()) : '\0';
-        if (after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' || after == '\r')
+        if (isRowStart(bytes, rowTag, at))
             return at;
-        from = at + rowTag.size();
+        from = at - 1;
     }
     return -1;
 }
@@ -333,55 +340,29 @@ private:
     qint64 m_offset = 0;
 };
 
-// Reads the sheet body in slices on several threads into builder; false when
-// it has to be read whole instead (a row without a number, a slice that is no
-// well-formed piece of XML). *corrupt when a slice found damage.
-bool readInSlices(const QByteArray &xml, const SheetContext &ctx, const SpreadsheetReader::Options &options,
-                  TableBuilder &builder, int *slices, bool *corrupt)
+// The last cell of a sheet's dimension ("A1:T100001"): its 1-based line and
+// column; false when the head names none.
+bool readDimension(const QByteArray &head, qint64 *lines, int *columns)
 {
-    const int threads = options.workers > 0 ? options.workers : std::max(1, QThread::idealThreadCount());
-    const qsizetype minSlice = std::max<qsizetype>(1, options.minSliceBytes);
-    SheetLayout layout;
-    if (threads < 2 || xml.size() < 2 * minSlice || !findLayout(xml, &layout))
-        return false;
-    const qsizetype body = layout.bodyEnd - layout.bodyStart;
-    const int count = int(std::min<qsizetype>(threads, std::max<qsizetype>(1, body / minSlice)));
-    std::vector<qsizetype> cuts{layout.bodyStart};
-    for (int s = 1; s < count; ++s) {
-        const qsizetype at = nextRowStart(xml, layout.rowTag, layout.bodyStart + body * s / count, layout.bodyEnd);
-        if (at > cuts.back())
-            cuts.push_back(at);
-    }
-    cuts.push_back(layout.bodyEnd);
-    if (cuts.size() <= 2)
-        return false;
-
-    std::vector<TableBuilder> builders(cuts.size() - 1);
-    std::vector<ParseResult> results(cuts.size() - 1, ParseResult::Ok);
-    std::vector<std::thread> workers;
-    for (std::size_t s = 0; s + 1 < cuts.size(); ++s) {
-        workers.emplace_back([&, s] {
-            PiecesDevice doc({QByteArrayView(xml.constData(), layout.bodyStart),
-                              QByteArrayView(xml.constData() + cuts[s], cuts[s + 1] - cuts[s]),
-                              QByteArrayView(xml.constData() + layout.bodyEnd, xml.size() - layout.bodyEnd)});
-            QXmlStreamReader reader(&doc);
-            results[s] = parseSheetXml(reader, ctx, builders[s], true);
-        });
-    }
-    for (std::thread &t : workers)
-        t.join();
-    for (ParseResult r : results) {
-        if (r == ParseResult::Corrupt) {
-            *corrupt = true;
+    QXmlStreamReader reader(head);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == u"sheetData")
             return false;
-        }
-        if (r != ParseResult::Ok)
+        if (reader.name() != u"dimension")
+            continue;
+        const QStringView ref = reader.attributes().value(QLatin1String("ref"));
+        const qsizetype colon = ref.indexOf(u':');
+        int column = 0;
+        int row = 0;
+        if (!CellFormat::parseCellRef(colon < 0 ? ref : ref.mid(colon + 1), &column, &row))
             return false;
+        *lines = qint64(row) + 1;
+        *columns = column + 1;
+        return true;
     }
-    for (TableBuilder &b : builders)
-        builder.append(std::move(b));
-    *slices = int(builders.size());
-    return true;
+    return false;
 }
 
 } // namespace
@@ -563,28 +544,329 @@ XlsxBook::Failure XlsxBook::loadTables()
     return Failure::None;
 }
 
-XlsxBook::Failure XlsxBook::readSheet(int index, SpreadsheetReader::Table *table, int *slices)
+namespace {
+
+// The rest of a sheet as one stream: bytes already read, then more as the
+// entry inflates.
+class PullDevice : public QIODevice
+{
+public:
+    PullDevice(QByteArray start, std::function<qint64(char *, qint64)> pull)
+        : m_start(std::move(start)), m_pull(std::move(pull))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_ended; }
+    qint64 bytesAvailable() const override { return m_ended ? 0 : (1 << 16) + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_offset < m_start.size()) {
+            const qint64 n = std::min<qint64>(maxSize, m_start.size() - m_offset);
+            std::memcpy(data, m_start.constData() + m_offset, std::size_t(n));
+            m_offset += n;
+            return n;
+        }
+        if (m_ended)
+            return -1;
+        const qint64 n = m_pull(data, maxSize);
+        if (n > 0)
+            return n;
+        m_ended = true;
+        return -1;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_start;
+    qsizetype m_offset = 0;
+    bool m_ended = false;
+    std::function<qint64(char *, qint64)> m_pull;
+};
+
+// One slice of a sheet's body on its way through a worker.
+struct SliceJob {
+    QByteArray bytes;
+    int firstLine = -1; // set when the slice is read in the stream instead
+    std::future<ParseResult> result;
+    std::unique_ptr<TableBuilder> cells = std::make_unique<TableBuilder>();
+};
+
+} // namespace
+
+XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const SheetTarget &target, int *slices,
+                                        QByteArray *headOut)
 {
     *slices = 0;
     Failure failure = loadTables();
     if (failure != Failure::None)
         return failure;
-    QByteArray xml;
-    if ((failure = readPart(m_sheetParts.at(index), &xml)) != Failure::None)
-        return failure;
-    const SheetContext ctx{m_sharedStrings, m_dateStyles, m_date1904};
+    if (!m_zip.locate(m_sheetParts.at(index), Qt::CaseInsensitive))
+        return Failure::Corrupt;
+    // The entry gives no more than it declares (a lie is found when it is closed).
+    const qint64 declared = m_zip.declaredSize();
+    if (declared > bound)
+        return Failure::TooLarge;
+    if (!m_zip.openEntry())
+        return Failure::Corrupt;
+    struct Closer {
+        ZipReader &zip;
+        bool open = true;
+        ~Closer()
+        {
+            if (open)
+                zip.closeEntry();
+        }
+    } closer{m_zip};
 
-    TableBuilder builder;
-    bool corrupt = false;
-    if (!readInSlices(xml, ctx, m_options, builder, slices, &corrupt)) {
-        if (corrupt)
+    qint64 inflated = 0;
+    bool damaged = false;
+    bool tooLarge = false;
+    // Inflates up to want more bytes onto the end of buffer; 0 at the end.
+    const auto pull = [&](char *data, qint64 want) -> qint64 {
+        if (damaged || tooLarge)
+            return -1;
+        const qint64 n = m_zip.read(data, want);
+        if (n < 0) {
+            damaged = true;
+            return -1;
+        }
+        inflated += n;
+        if (inflated > bound) {
+            tooLarge = true;
+            return -1;
+        }
+        return n;
+    };
+    const auto pullInto = [&](QByteArray &buffer, qint64 want) -> qint64 {
+        const qsizetype at = buffer.size();
+        buffer.resize(at + want);
+        const qint64 n = pull(buffer.data() + at, want);
+        buffer.resize(at + std::max<qint64>(0, n));
+        return n;
+    };
+    const auto ended = [&]() -> Failure {
+        if (tooLarge)
+            return Failure::TooLarge;
+        if (damaged)
             return Failure::Corrupt;
-        PiecesDevice doc({QByteArrayView(xml)});
-        QXmlStreamReader reader(&doc);
-        if (parseSheetXml(reader, ctx, builder, false) != ParseResult::Ok)
+        closer.open = false;
+        return m_zip.closeEntry() ? Failure::None : Failure::Corrupt;
+    };
+
+    const SheetContext ctx{m_sharedStrings, m_dateStyles, m_date1904};
+    const int threads = m_options.workers > 0 ? m_options.workers : std::max(1, QThread::idealThreadCount());
+    const qsizetype sliceBytes = std::max<qsizetype>(1024, m_options.minSliceBytes);
+    constexpr qsizetype maxHeadBytes = 64 << 20;
+
+    // The head: everything up to the body of sheetData.
+    QByteArray buffer;
+    SheetLayout layout;
+    bool atEnd = false;
+    while (!atEnd && !findBody(buffer, &layout)) {
+        if (buffer.size() > maxHeadBytes)
             return Failure::Corrupt;
-        *slices = 1;
+        const qint64 n = pullInto(buffer, 1 << 16);
+        if (n < 0)
+            return ended();
+        atEnd = n == 0;
     }
-    xml = QByteArray();
+    const QByteArray head = layout.bodyStart >= 0 ? buffer.left(layout.bodyStart) : buffer;
+    if (headOut)
+        *headOut = head;
+
+    int line = -1; // the line of the last row handed on
+    // The rest from start on read in one stream by one parser: rows without
+    // numbers, a slice that is no well-formed XML, a single thread.
+    const auto readStream = [&](QByteArray start) -> Failure {
+        PullDevice doc(head + start, pull);
+        QXmlStreamReader reader(&doc);
+        const ParseResult r = parseSheetXml(reader, ctx, target.cell, false, &line);
+        *slices += 1;
+        if (r == ParseResult::Stopped)
+            return Failure::None;
+        if (tooLarge)
+            return Failure::TooLarge;
+        if (r != ParseResult::Ok || damaged)
+            return Failure::Corrupt;
+        // Whatever follows the sheet data is not read: the entry ends here.
+        QByteArray rest;
+        while (pullInto(rest, 1 << 20) > 0)
+            rest.clear();
+        return ended();
+    };
+    if (layout.bodyStart < 0 || threads < 2)
+        return readStream(buffer.mid(layout.bodyStart < 0 ? head.size() : layout.bodyStart));
+
+    buffer.remove(0, layout.bodyStart);
+    std::deque<SliceJob> jobs;
+    const auto parseSlice = [&ctx, &head, &layout](QByteArray bytes, TableBuilder *cells, bool last) {
+        PiecesDevice doc({QByteArrayView(head), QByteArrayView(bytes),
+                          last ? QByteArrayView() : QByteArrayView(layout.closeTag)});
+        QXmlStreamReader reader(&doc);
+        int sliceLine = -1;
+        return parseSheetXml(
+            reader, ctx, [cells](int l, int c, QString text) { cells->setCell(l, c, std::move(text)); return true; },
+            true, &sliceLine);
+    };
+    // Hands on the oldest slice; once one cannot be read alone, the rest of
+    // the sheet (that slice, those behind it and what is still to inflate) is
+    // read in one stream.
+    const auto takeOldest = [&](bool *finished) -> Failure {
+        SliceJob job = std::move(jobs.front());
+        jobs.pop_front();
+        const ParseResult r = job.result.get();
+        if (r == ParseResult::Corrupt)
+            return Failure::Corrupt;
+        if (r == ParseResult::Ok) {
+            *slices += 1;
+            line = std::max(line, job.cells->lastLine());
+            if (!target.slice(*job.cells)) {
+                *finished = true;
+                return Failure::None;
+            }
+            return Failure::None;
+        }
+        QByteArray rest = std::move(job.bytes);
+        for (SliceJob &later : jobs) {
+            later.result.wait();
+            rest += later.bytes;
+        }
+        jobs.clear();
+        rest += buffer;
+        buffer.clear();
+        *finished = true;
+        return readStream(std::move(rest));
+    };
+
+    bool finished = false;
+    while (!finished) {
+        while (!atEnd && buffer.size() < sliceBytes) {
+            const qint64 n = pullInto(buffer, sliceBytes);
+            if (n < 0)
+                break;
+            atEnd = n == 0;
+        }
+        if (damaged || tooLarge)
+            break;
+        qsizetype cut = atEnd ? buffer.size() : lastRowStart(buffer, layout.rowTag);
+        if (cut < 0) {
+            if (buffer.size() > maxHeadBytes) // one row this long is no sheet
+                return Failure::Corrupt;
+            const qint64 n = pullInto(buffer, sliceBytes);
+            if (n < 0)
+                break;
+            atEnd = n == 0;
+            continue;
+        }
+        if (cut > 0) {
+            SliceJob job;
+            job.bytes = buffer.left(cut);
+            buffer.remove(0, cut);
+            job.result = std::async(std::launch::async, parseSlice, job.bytes, job.cells.get(), atEnd);
+            jobs.push_back(std::move(job));
+        }
+        while (!finished && !jobs.empty() && (jobs.size() > size_t(threads) || (atEnd && buffer.isEmpty()))) {
+            const Failure f = takeOldest(&finished);
+            if (f != Failure::None) {
+                for (SliceJob &j : jobs)
+                    j.result.wait();
+                return f;
+            }
+        }
+        if (atEnd && buffer.isEmpty() && jobs.empty())
+            break;
+    }
+    for (SliceJob &j : jobs)
+        j.result.wait();
+    if (finished && !damaged && !tooLarge)
+        return Failure::None; // stopped, or read to its end in one stream
+    return ended();
+}
+
+XlsxBook::Failure XlsxBook::readSheet(int index, SpreadsheetReader::Table *table, int *slices)
+{
+    TableBuilder builder;
+    SheetTarget target;
+    target.slice = [&builder](TableBuilder &cells) {
+        builder.append(std::move(cells));
+        return true;
+    };
+    target.cell = [&builder](int line, int column, QString text) {
+        builder.setCell(line, column, std::move(text));
+        return true;
+    };
+    const Failure failure = streamSheet(index, m_options.maxPartBytes, target, slices, nullptr);
+    if (failure != Failure::None)
+        return failure;
     return builder.finish(table, true, m_options) ? Failure::None : Failure::TooSpread;
+}
+
+XlsxBook::Failure XlsxBook::readRows(int index, const SpreadsheetReader::RowSink &sink, int *slices)
+{
+    RowAssembler rows(sink);
+    SheetTarget target;
+    target.slice = [&rows](TableBuilder &cells) { return cells.deliver(rows); };
+    target.cell = [&rows](int line, int column, QString text) { return rows.add(line, column, std::move(text)); };
+    const Failure failure = streamSheet(index, m_options.maxWorkbookBytes, target, slices, nullptr);
+    if (rows.stopped())
+        return Failure::None;
+    // Rows out of order cannot be handed on as they come.
+    if (rows.outOfOrder())
+        return Failure::Corrupt;
+    if (failure != Failure::None)
+        return failure;
+    return rows.finish() || rows.stopped() ? Failure::None : Failure::Corrupt;
+}
+
+XlsxBook::Failure XlsxBook::surveySheet(int index, SpreadsheetReader::SheetShape *shape)
+{
+    *shape = {};
+    if (!m_zip.locate(m_sheetParts.at(index), Qt::CaseInsensitive))
+        return Failure::Corrupt;
+    // The sheets one run reads count together against the workbook's bound.
+    m_surveyedBytes += std::max<qint64>(0, m_zip.declaredSize());
+    if (m_surveyedBytes > m_options.maxWorkbookBytes)
+        return Failure::TooLarge;
+
+    // The sheet's dimension gives its size at once; the rows are read up to
+    // the first line below the heading that holds a value. Without a
+    // dimension that agrees, every row is counted.
+    qint64 lines = 0;
+    int columns = 0;
+    bool counting = false;
+    const auto look = [&](int line, int column) {
+        lines = std::max<qint64>(lines, qint64(line) + 1);
+        columns = std::max(columns, column + 1);
+        if (line > 0)
+            shape->hasData = true;
+        return counting || !shape->hasData;
+    };
+    SheetTarget target;
+    target.cell = [&](int line, int column, const QString &) { return look(line, column); };
+    target.slice = [&](TableBuilder &cells) { return cells.visit(look); };
+    QByteArray head;
+    int slices = 0;
+    Failure failure = streamSheet(index, m_options.maxWorkbookBytes, target, &slices, &head);
+    if (failure != Failure::None)
+        return failure;
+    qint64 dimensionLines = 0;
+    int dimensionColumns = 0;
+    if (shape->hasData && readDimension(head, &dimensionLines, &dimensionColumns) && dimensionLines >= lines) {
+        shape->lines = dimensionLines;
+        shape->columns = std::max(columns, dimensionColumns);
+        return Failure::None;
+    }
+    if (shape->hasData) {
+        counting = true;
+        lines = 0;
+        columns = 0;
+        if ((failure = streamSheet(index, m_options.maxWorkbookBytes, target, &slices, nullptr)) != Failure::None)
+            return failure;
+    }
+    shape->lines = lines;
+    shape->columns = columns;
+    return Failure::None;
 }

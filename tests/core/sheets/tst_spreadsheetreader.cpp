@@ -165,9 +165,10 @@ private slots:
         QTest::newRow("row_tags_inside_CDATA") << "numbered" << true << false;
     }
 
-    // With four workers and small slices a sheet is read on several threads
-    // and gives what one thread gives; rows without numbers, or a slice that is
-    // no well-formed XML, make the reader take the sheet whole.
+    // With four workers and small slices a sheet is read in slices on several
+    // threads and gives what one thread gives; rows without numbers, or a
+    // slice that is no well-formed XML, make the reader take the rest of the
+    // sheet in one stream.
     void xlsxSlicesAgreeWithWholeSheet()
     {
         QFETCH(QString, rowOrder);
@@ -196,7 +197,7 @@ private slots:
         SpreadsheetReader::Table wholeTable;
         SpreadsheetReader reader(sliced);
         QVERIFY2(reader.open(path) && reader.readSheet(0, &slicedTable), qPrintable(reader.errorText()));
-        QCOMPARE(reader.lastSliceCount() == 4, parallel);
+        QCOMPARE(reader.lastSliceCount() > 1, parallel);
         QVERIFY(parallel || reader.lastSliceCount() == 1);
         SpreadsheetReader one(single);
         QVERIFY2(one.open(path) && one.readSheet(0, &wholeTable), qPrintable(one.errorText()));
