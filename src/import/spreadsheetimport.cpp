@@ -53,6 +53,15 @@ QString SpreadsheetImport::failureText(const QString &sheet) const
 bool SpreadsheetImport::checkSheets(const QStringList &sheets, QString *message)
 {
     m_sheets.clear();
+    // The sheets together first: a workbook too large is refused before any is read.
+    QList<int> indexes;
+    for (const QString &name : sheets)
+        indexes.append(int(m_reader->sheetNames().indexOf(name)));
+    int crossing = -1;
+    if (!m_reader->fitTogether(indexes, &crossing)) {
+        *message = failureText(m_reader->sheetNames().value(crossing));
+        return false;
+    }
     for (const QString &name : sheets) {
         Sheet sheet;
         sheet.name = name;

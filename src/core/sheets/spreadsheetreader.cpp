@@ -295,3 +295,21 @@ bool SpreadsheetReader::readRows(int index, const RowSink &sink)
     }
     return failure == Failure::None || fail(failure);
 }
+
+bool SpreadsheetReader::fitTogether(const QList<int> &indexes, int *crossing)
+{
+    *crossing = -1;
+    if (m_format != Format::Xlsx)
+        return true; // a text file's cells are counted as it is looked at; an .xls is small
+    qint64 total = 0;
+    for (int index : indexes) {
+        if (index < 0 || index >= m_sheetNames.size())
+            continue;
+        total += m_xlsx->declaredSize(index);
+        if (total > m_options.maxWorkbookBytes) {
+            *crossing = index;
+            return fail(Failure::TooLarge);
+        }
+    }
+    return true;
+}

@@ -124,6 +124,11 @@ public:
     // the workbook's bound), readRows() hands its lines on in order as they
     // are read; lines without a value in a workbook are left out.
     bool surveySheet(int index, SheetShape *shape);
+    // Whether the listed sheets of a workbook fit its bound together, by the
+    // sizes they declare (a zip entry gives no more than it declares); cheap,
+    // for before any of them is looked at. *crossing: the sheet at which they
+    // pass it.
+    bool fitTogether(const QList<int> &indexes, int *crossing);
     bool readRows(int index, const RowSink &sink);
 
     // In how many slices the last .xlsx sheet was read (1: in one piece).

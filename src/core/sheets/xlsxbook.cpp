@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -115,6 +116,81 @@ struct SheetContext {
 
 enum class ParseResult { Ok, XmlError, Corrupt, NeedsWholeSheet, Stopped };
 
+enum class CellKind { Number, Shared, Inline, Text, Boolean, Error, Date };
+
+template <typename View>
+CellKind cellKind(View t)
+{
+    if (t.isEmpty() || t == QLatin1StringView("n"))
+        return CellKind::Number;
+    if (t == QLatin1StringView("s"))
+        return CellKind::Shared;
+    if (t == QLatin1StringView("inlineStr"))
+        return CellKind::Inline;
+    if (t == QLatin1StringView("b"))
+        return CellKind::Boolean;
+    if (t == QLatin1StringView("e"))
+        return CellKind::Error;
+    if (t == QLatin1StringView("d"))
+        return CellKind::Date;
+    return CellKind::Text; // "str": a formula's text result
+}
+
+// The text a cell shows, from its kind, style and value (not empty).
+ParseResult cellText(CellKind kind, int style, QString &value, const SheetContext &ctx, QString *text)
+{
+    switch (kind) {
+    case CellKind::Shared: {
+        bool ok = false;
+        const int i = value.toInt(&ok);
+        if (!ok || i < 0 || i >= ctx.sharedStrings.size())
+            return ParseResult::Corrupt;
+        *text = ctx.sharedStrings.at(i);
+        break;
+    }
+    case CellKind::Number:
+        if (style > 0 && std::size_t(style) < ctx.dateStyles.size() && ctx.dateStyles[std::size_t(style)]) {
+            bool ok = false;
+            const double serial = value.toDouble(&ok);
+            *text = ok ? CellFormat::serialDateText(serial, ctx.date1904) : value;
+        } else {
+            *text = CellFormat::numberText(value);
+        }
+        break;
+    case CellKind::Boolean:
+        *text = value == u"1" ? QStringLiteral("DOĞRU") : QStringLiteral("YANLIŞ");
+        break;
+    case CellKind::Date:
+        *text = CellFormat::isoDateText(value);
+        break;
+    case CellKind::Text:
+        *text = decodeEscapes(std::move(value));
+        break;
+    case CellKind::Inline:
+    case CellKind::Error:
+        *text = std::move(value);
+        break;
+    }
+    return ParseResult::Ok;
+}
+
+// A row's r attribute: its line, or Corrupt; empty: the line after the one
+// before, which a slice cannot know.
+ParseResult rowLine(bool numbered, qint64 number, bool slice, int &line)
+{
+    if (!numbered) {
+        if (slice)
+            return ParseResult::NeedsWholeSheet;
+        ++line;
+    } else {
+        if (number < 1)
+            return ParseResult::Corrupt;
+        line = int(std::min<qint64>(number - 1, CellFormat::MaxRows));
+    }
+    // No sheet is longer; such a number would only fill memory.
+    return line >= CellFormat::MaxRows ? ParseResult::Corrupt : ParseResult::Ok;
+}
+
 // Reads the rows of a sheet document (or of a slice of it wrapped in the
 // sheet's own head and a closing tag) and hands every cell holding a value to
 // setCell(line, column, text), which returns false to stop. Rows are placed by
@@ -125,8 +201,7 @@ enum class ParseResult { Ok, XmlError, Corrupt, NeedsWholeSheet, Stopped };
 template <typename SetCell>
 ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, SetCell &&setCell, bool slice, int *lineState)
 {
-    enum class Kind { Number, Shared, Inline, Text, Boolean, Error, Date };
-    Kind kind = Kind::Number;
+    CellKind kind = CellKind::Number;
     int &line = *lineState;
     int col = -1;
     int style = 0;
@@ -154,21 +229,7 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, Set
                 }
                 if (col >= CellFormat::MaxColumns)
                     return ParseResult::Corrupt;
-                const QStringView t = a.value(QLatin1String("t"));
-                if (t.isEmpty() || t == u"n")
-                    kind = Kind::Number;
-                else if (t == u"s")
-                    kind = Kind::Shared;
-                else if (t == u"inlineStr")
-                    kind = Kind::Inline;
-                else if (t == u"b")
-                    kind = Kind::Boolean;
-                else if (t == u"e")
-                    kind = Kind::Error;
-                else if (t == u"d")
-                    kind = Kind::Date;
-                else
-                    kind = Kind::Text; // "str": a formula's text result
+                kind = cellKind(a.value(QLatin1String("t")));
                 const QStringView s = a.value(QLatin1String("s"));
                 style = s.isEmpty() ? 0 : s.toInt();
                 value.clear();
@@ -178,20 +239,11 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, Set
                 value = readRichText(reader);
             } else if (name == u"row") {
                 const QStringView r = reader.attributes().value(QLatin1String("r"));
-                if (r.isEmpty()) {
-                    if (slice)
-                        return ParseResult::NeedsWholeSheet;
-                    ++line;
-                } else {
-                    bool ok = false;
-                    const int number = r.toInt(&ok);
-                    if (!ok || number < 1)
-                        return ParseResult::Corrupt;
-                    line = number - 1;
-                }
-                // No sheet is longer; such a number would only fill memory.
-                if (line >= CellFormat::MaxRows)
-                    return ParseResult::Corrupt;
+                bool ok = r.isEmpty();
+                const qint64 number = r.isEmpty() ? 0 : r.toLongLong(&ok);
+                const ParseResult result = rowLine(!r.isEmpty(), ok ? number : 0, slice, line);
+                if (result != ParseResult::Ok)
+                    return result;
                 col = -1;
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -200,38 +252,8 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, Set
                 if (value.isEmpty())
                     continue;
                 QString text;
-                switch (kind) {
-                case Kind::Shared: {
-                    bool ok = false;
-                    const int i = value.toInt(&ok);
-                    if (!ok || i < 0 || i >= ctx.sharedStrings.size())
-                        return ParseResult::Corrupt;
-                    text = ctx.sharedStrings.at(i);
-                    break;
-                }
-                case Kind::Number:
-                    if (style > 0 && std::size_t(style) < ctx.dateStyles.size() && ctx.dateStyles[std::size_t(style)]) {
-                        bool ok = false;
-                        const double serial = value.toDouble(&ok);
-                        text = ok ? CellFormat::serialDateText(serial, ctx.date1904) : value;
-                    } else {
-                        text = CellFormat::numberText(value);
-                    }
-                    break;
-                case Kind::Boolean:
-                    text = value == u"1" ? QStringLiteral("DOĞRU") : QStringLiteral("YANLIŞ");
-                    break;
-                case Kind::Date:
-                    text = CellFormat::isoDateText(value);
-                    break;
-                case Kind::Text:
-                    text = decodeEscapes(std::move(value));
-                    break;
-                case Kind::Inline:
-                case Kind::Error:
-                    text = std::move(value);
-                    break;
-                }
+                if (cellText(kind, style, value, ctx, &text) != ParseResult::Ok)
+                    return ParseResult::Corrupt;
                 if (!setCell(line, col, std::move(text)))
                     return ParseResult::Stopped;
                 value = QString();
@@ -241,6 +263,340 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, Set
         }
     }
     return reader.hasError() ? ParseResult::XmlError : ParseResult::Ok;
+}
+
+// The same rows read straight from the UTF-8 bytes of a sheet body (what
+// follows the sheetData start tag, without a prefix on its elements), for
+// speed: the markup of rows and cells is simple. Anything this reader does
+// not know (comments, CDATA, processing instructions, an entity it cannot
+// expand, unknown elements in a cell) gives XmlError, and the body is read by
+// the XML reader instead; ill-formed markup gives XmlError as well.
+class BodyScanner
+{
+public:
+    BodyScanner(const char *begin, const char *end) : m_p(begin), m_end(end) {}
+
+    template <typename SetCell>
+    ParseResult run(const SheetContext &ctx, SetCell &&setCell, bool slice, int *lineState)
+    {
+        int &line = *lineState;
+        int col = -1;
+        for (;;) {
+            skipSpace();
+            if (m_p >= m_end)
+                return ParseResult::Ok; // a slice ends between rows
+            Tag tag;
+            if (!readTag(&tag))
+                return ParseResult::XmlError;
+            if (tag.closing) {
+                if (tag.name == "sheetData")
+                    return ParseResult::Ok;
+                if (tag.name != "row")
+                    return ParseResult::XmlError;
+                continue;
+            }
+            if (tag.name == "row") {
+                const QByteArrayView r = tag.attribute("r");
+                qint64 number = 0;
+                if (!r.isNull() && !wholeNumber(r, &number))
+                    return ParseResult::Corrupt;
+                const ParseResult result = rowLine(!r.isNull(), number, slice, line);
+                if (result != ParseResult::Ok)
+                    return result;
+                col = -1;
+                continue;
+            }
+            if (tag.name != "c")
+                return ParseResult::XmlError;
+            const QByteArrayView ref = tag.attribute("r");
+            if (ref.isNull()) {
+                ++col;
+            } else {
+                int refRow = 0;
+                if (!CellFormat::parseCellRef(QLatin1StringView(ref), &col, &refRow))
+                    return ParseResult::Corrupt;
+            }
+            if (col >= CellFormat::MaxColumns)
+                return ParseResult::Corrupt;
+            const CellKind kind = cellKind(QLatin1StringView(tag.attribute("t")));
+            qint64 style = 0;
+            const QByteArrayView s = tag.attribute("s");
+            if (!s.isEmpty() && !wholeNumber(s, &style))
+                style = 0;
+            QString value;
+            if (!tag.empty) {
+                const ParseResult r = readCellContent(&value);
+                if (r != ParseResult::Ok)
+                    return r;
+            }
+            if (value.isEmpty())
+                continue;
+            QString text;
+            if (cellText(kind, int(std::min<qint64>(style, INT_MAX)), value, ctx, &text) != ParseResult::Ok)
+                return ParseResult::Corrupt;
+            if (!setCell(line, col, std::move(text)))
+                return ParseResult::Stopped;
+        }
+    }
+
+private:
+    struct Tag {
+        QByteArrayView name;
+        QByteArrayView attributes;
+        bool closing = false;
+        bool empty = false; // <x/>
+
+        // The raw value of an attribute (readTag let none with an entity
+        // through); null when missing.
+        QByteArrayView attribute(const char *wanted) const
+        {
+            const QByteArrayView key(wanted);
+            qsizetype i = 0;
+            while (i < attributes.size()) {
+                while (i < attributes.size() && isSpace(attributes.at(i)))
+                    ++i;
+                const qsizetype nameStart = i;
+                while (i < attributes.size() && attributes.at(i) != '=' && !isSpace(attributes.at(i)))
+                    ++i;
+                const QByteArrayView name = attributes.sliced(nameStart, i - nameStart);
+                while (i < attributes.size() && isSpace(attributes.at(i)))
+                    ++i;
+                if (i >= attributes.size() || attributes.at(i) != '=')
+                    return {};
+                ++i;
+                while (i < attributes.size() && isSpace(attributes.at(i)))
+                    ++i;
+                if (i >= attributes.size() || (attributes.at(i) != '"' && attributes.at(i) != '\''))
+                    return {};
+                const char quote = attributes.at(i++);
+                const qsizetype valueStart = i;
+                while (i < attributes.size() && attributes.at(i) != quote)
+                    ++i;
+                const QByteArrayView value = attributes.sliced(valueStart, i - valueStart);
+                ++i;
+                if (name == key)
+                    return value.isNull() ? QByteArrayView("") : value;
+            }
+            return {};
+        }
+    };
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    static bool wholeNumber(QByteArrayView digits, qint64 *out)
+    {
+        if (digits.isEmpty() || digits.size() > 12)
+            return false;
+        qint64 n = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            n = n * 10 + (c - '0');
+        }
+        *out = n;
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (m_p < m_end && isSpace(*m_p))
+            ++m_p;
+    }
+
+    // A start, end or empty-element tag at m_p; false for anything else.
+    bool readTag(Tag *tag)
+    {
+        if (m_p >= m_end || *m_p != '<')
+            return false;
+        const char *p = m_p + 1;
+        if (p < m_end && *p == '/') {
+            tag->closing = true;
+            ++p;
+        }
+        const char *nameStart = p;
+        while (p < m_end && !isSpace(*p) && *p != '>' && *p != '/') {
+            if (*p == '!' || *p == '?' || *p == ':' || *p == '<')
+                return false; // markup this reader does not take, or a prefix
+            ++p;
+        }
+        tag->name = QByteArrayView(nameStart, p - nameStart);
+        if (tag->name.isEmpty())
+            return false;
+        const char *attrStart = p;
+        char quote = 0;
+        while (p < m_end && (quote || *p != '>')) {
+            if (quote) {
+                if (*p == quote)
+                    quote = 0;
+            } else if (*p == '"' || *p == '\'') {
+                quote = *p;
+            } else if (*p == '<') {
+                return false;
+            }
+            ++p;
+        }
+        if (p >= m_end)
+            return false;
+        if (std::memchr(attrStart, '&', std::size_t(p - attrStart)))
+            return false; // an entity in an attribute: left to the XML reader
+        tag->empty = p > attrStart && p[-1] == '/';
+        if (tag->closing && tag->empty)
+            return false;
+        tag->attributes = QByteArrayView(attrStart, p - attrStart - (tag->empty ? 1 : 0));
+        m_p = p + 1;
+        return true;
+    }
+
+    // Character data up to the next '<', entities expanded and line breaks
+    // normalised as XML does, appended to out.
+    bool readText(QByteArray *out)
+    {
+        const char *start = m_p;
+        const char *lt = static_cast<const char *>(std::memchr(m_p, '<', std::size_t(m_end - m_p)));
+        if (!lt)
+            return false;
+        const QByteArrayView raw(start, lt - start);
+        m_p = lt;
+        if (!raw.contains('&') && !raw.contains('\r')) {
+            out->append(raw);
+            return true;
+        }
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char c = raw.at(i);
+            if (c == '\r') {
+                out->append('\n');
+                if (i + 1 < raw.size() && raw.at(i + 1) == '\n')
+                    ++i;
+            } else if (c != '&') {
+                out->append(c);
+            } else {
+                const qsizetype semi = raw.indexOf(';', i);
+                if (semi < 0 || semi - i > 10)
+                    return false;
+                const QByteArrayView entity = raw.sliced(i + 1, semi - i - 1);
+                if (entity == "amp")
+                    out->append('&');
+                else if (entity == "lt")
+                    out->append('<');
+                else if (entity == "gt")
+                    out->append('>');
+                else if (entity == "quot")
+                    out->append('"');
+                else if (entity == "apos")
+                    out->append('\'');
+                else if (entity.startsWith('#')) {
+                    bool ok = false;
+                    const uint code = entity.size() > 1 && (entity.at(1) == 'x' || entity.at(1) == 'X')
+                                          ? entity.sliced(2).toByteArray().toUInt(&ok, 16)
+                                          : entity.sliced(1).toByteArray().toUInt(&ok, 10);
+                    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                        return false;
+                    const char32_t one = char32_t(code);
+                    out->append(QString::fromUcs4(&one, 1).toUtf8());
+                } else {
+                    return false; // an entity of a DTD
+                }
+                i = semi;
+            }
+        }
+        return true;
+    }
+
+    // The text of one element whose start tag was just read, up to its end tag.
+    bool elementText(const QByteArrayView &name, QByteArray *out)
+    {
+        if (!readText(out))
+            return false;
+        Tag end;
+        return readTag(&end) && end.closing && end.name == name;
+    }
+
+    // What a cell holds up to its end tag: the text of <v>, or of the <t> runs
+    // of <is> (phonetic runs left out); a formula is passed over.
+    ParseResult readCellContent(QString *value)
+    {
+        QByteArray bytes;
+        for (;;) {
+            skipSpace();
+            Tag tag;
+            if (!readTag(&tag))
+                return ParseResult::XmlError;
+            if (tag.closing) {
+                if (tag.name != "c")
+                    return ParseResult::XmlError;
+                break;
+            }
+            if (tag.empty)
+                continue; // <v/>, <f/>, <is/>
+            if (tag.name == "v" || tag.name == "f") {
+                QByteArray text;
+                if (!elementText(tag.name, &text))
+                    return ParseResult::XmlError;
+                if (tag.name == "v")
+                    bytes = std::move(text);
+            } else if (tag.name == "is") {
+                if (!readRich(&bytes))
+                    return ParseResult::XmlError;
+            } else {
+                return ParseResult::XmlError;
+            }
+        }
+        *value = QString::fromUtf8(bytes);
+        return ParseResult::Ok;
+    }
+
+    // The <t> runs of an <is> element up to its end tag.
+    bool readRich(QByteArray *out)
+    {
+        int phonetic = 0;
+        for (;;) {
+            QByteArray ignored;
+            if (!readText(&ignored)) // text between runs
+                return false;
+            Tag tag;
+            if (!readTag(&tag))
+                return false;
+            if (tag.closing) {
+                if (tag.name == "is")
+                    return true;
+                if (tag.name == "rPh")
+                    --phonetic;
+                continue;
+            }
+            if (tag.empty)
+                continue;
+            if (tag.name == "rPh") {
+                ++phonetic;
+            } else if (tag.name == "t") {
+                QByteArray run;
+                if (!elementText("t", &run))
+                    return false;
+                if (phonetic > 0)
+                    continue;
+                // Each run's escapes are its own, as the XML reader takes them.
+                out->append(run.contains("_x") ? decodeEscapes(QString::fromUtf8(run)).toUtf8() : run);
+            }
+        }
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+// Whether a sheet's head lets its body be read by BodyScanner: UTF-8 (as
+// declared or by default), no document type that could define entities.
+bool scannable(const QByteArray &head)
+{
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") || head.contains("<!DOCTYPE"))
+        return false;
+    const qsizetype declEnd = head.startsWith("<?xml") ? head.indexOf("?>") : -1;
+    if (declEnd < 0)
+        return !head.startsWith("<?xml");
+    const QByteArray decl = head.left(declEnd).toLower();
+    const qsizetype at = decl.indexOf("encoding");
+    if (at < 0)
+        return true;
+    return decl.indexOf("utf-8", at) >= 0;
 }
 
 // Where the rows of a sheet document begin, so that slices of them can be
@@ -697,19 +1053,30 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const SheetTarg
             rest.clear();
         return ended();
     };
-    if (layout.bodyStart < 0 || threads < 2)
-        return readStream(buffer.mid(layout.bodyStart < 0 ? head.size() : layout.bodyStart));
+    if (layout.bodyStart < 0)
+        return readStream(QByteArray());
 
     buffer.remove(0, layout.bodyStart);
     std::deque<SliceJob> jobs;
-    const auto parseSlice = [&ctx, &head, &layout](QByteArray bytes, TableBuilder *cells, bool last) {
+    const bool fast = layout.rowTag == "<row" && scannable(head);
+    const auto parseSlice = [&ctx, &head, &layout, fast](QByteArray bytes, TableBuilder *cells, bool last) {
+        const auto setCell = [cells](int l, int c, QString text) {
+            cells->setCell(l, c, std::move(text));
+            return true;
+        };
+        if (fast) {
+            int sliceLine = -1;
+            const ParseResult r =
+                BodyScanner(bytes.constData(), bytes.constData() + bytes.size()).run(ctx, setCell, true, &sliceLine);
+            if (r != ParseResult::XmlError)
+                return r;
+            *cells = TableBuilder(); // what the XML reader makes of it
+        }
         PiecesDevice doc({QByteArrayView(head), QByteArrayView(bytes),
                           last ? QByteArrayView() : QByteArrayView(layout.closeTag)});
         QXmlStreamReader reader(&doc);
         int sliceLine = -1;
-        return parseSheetXml(
-            reader, ctx, [cells](int l, int c, QString text) { cells->setCell(l, c, std::move(text)); return true; },
-            true, &sliceLine);
+        return parseSheetXml(reader, ctx, setCell, true, &sliceLine);
     };
     // Hands on the oldest slice; once one cannot be read alone, the rest of
     // the sheet (that slice, those behind it and what is still to inflate) is
@@ -765,10 +1132,13 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const SheetTarg
             SliceJob job;
             job.bytes = buffer.left(cut);
             buffer.remove(0, cut);
-            job.result = std::async(std::launch::async, parseSlice, job.bytes, job.cells.get(), atEnd);
+            // One thread: each slice is read when it is taken.
+            job.result = std::async(threads < 2 || target.firstLook ? std::launch::deferred : std::launch::async,
+                                    parseSlice, job.bytes, job.cells.get(), atEnd);
             jobs.push_back(std::move(job));
         }
-        while (!finished && !jobs.empty() && (jobs.size() > size_t(threads) || (atEnd && buffer.isEmpty()))) {
+        const size_t ahead = target.firstLook ? 0 : size_t(threads);
+        while (!finished && !jobs.empty() && (jobs.size() > ahead || (atEnd && buffer.isEmpty()))) {
             const Failure f = takeOldest(&finished);
             if (f != Failure::None) {
                 for (SliceJob &j : jobs)
@@ -846,6 +1216,7 @@ XlsxBook::Failure XlsxBook::surveySheet(int index, SpreadsheetReader::SheetShape
     };
     SheetTarget target;
     target.cell = [&](int line, int column, const QString &) { return look(line, column); };
+    target.firstLook = true;
     target.slice = [&](TableBuilder &cells) { return cells.visit(look); };
     QByteArray head;
     int slices = 0;
@@ -861,6 +1232,7 @@ XlsxBook::Failure XlsxBook::surveySheet(int index, SpreadsheetReader::SheetShape
     }
     if (shape->hasData) {
         counting = true;
+        target.firstLook = false;
         lines = 0;
         columns = 0;
         if ((failure = streamSheet(index, m_options.maxWorkbookBytes, target, &slices, nullptr)) != Failure::None)
@@ -869,4 +1241,9 @@ XlsxBook::Failure XlsxBook::surveySheet(int index, SpreadsheetReader::SheetShape
     shape->lines = lines;
     shape->columns = columns;
     return Failure::None;
+}
+
+qint64 XlsxBook::declaredSize(int index)
+{
+    return m_zip.locate(m_sheetParts.at(index), Qt::CaseInsensitive) ? std::max<qint64>(0, m_zip.declaredSize()) : 0;
 }

@@ -29,6 +29,8 @@ public:
     // rows), whether a line below the heading holds a value; the sheets
     // looked at count together against the workbook's bound.
     Failure surveySheet(int index, SpreadsheetReader::SheetShape *shape);
+    // What the sheet's part says it inflates to (0 when it cannot be read).
+    qint64 declaredSize(int index);
 
 private:
     // Where a streamed sheet's cells go: a slice's cells read on a worker
@@ -37,6 +39,8 @@ private:
     struct SheetTarget {
         std::function<bool(TableBuilder &cells)> slice;
         std::function<bool(int line, int column, QString text)> cell;
+        // Slices are read one at a time, none ahead: the reading stops early.
+        bool firstLook = false;
     };
     // Inflates the sheet in blocks (at most bound bytes) and parses its body
     // in slices on several threads; *head gets the document up to the body.
