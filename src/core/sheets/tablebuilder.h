@@ -22,6 +22,7 @@ public:
     // Takes over the cells another builder collected.
     void append(TableBuilder &&other);
     qsizetype cellCount() const { return qsizetype(m_cells.size()); }
+    void reserve(qsizetype cells) { m_cells.reserve(std::size_t(cells)); }
     // The last line holding a value; -1 when none.
     int lastLine() const;
     // Every cell's place, in no order; look(line, column) returns false to stop.

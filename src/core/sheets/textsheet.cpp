@@ -167,21 +167,31 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     bool first = true;
     bool atEnd = false;
     std::vector<std::pair<qsizetype, qsizetype>> cells;
+    QByteArray block(blockBytes, Qt::Uninitialized);
     while (!atEnd) {
-        QByteArray bytes = file.read(blockBytes);
-        if (file.error() != QFileDevice::NoError)
+        const qint64 n = file.read(block.data(), blockBytes);
+        if (n < 0 || file.error() != QFileDevice::NoError)
             return Failure::Unreadable;
-        total += bytes.size();
+        total += n;
         if (total > limits.maxPartBytes) // grew while being read
             return Failure::TooLarge;
-        atEnd = bytes.isEmpty();
+        atEnd = n == 0;
+        QByteArrayView bytes(block.constData(), n);
         if (first && bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
+            bytes = bytes.sliced(3);
         first = false;
         text.remove(0, pos);
         pos = 0;
-        text += utf8 ? decoder.decode(bytes) : Windows1254::decode(bytes);
-        tail = (tail + bytes.right(4)).right(4);
+        if (utf8) {
+            // Decoded onto the end of what is left, without a block of its own.
+            const qsizetype kept = text.size();
+            text.resize(kept + decoder.requiredSpace(bytes.size()));
+            QChar *end = decoder.appendToBuffer(text.data() + kept, bytes);
+            text.truncate(end - text.constData());
+        } else {
+            text += Windows1254::decode(bytes.toByteArray());
+        }
+        tail = (tail + bytes.last(std::min<qsizetype>(4, bytes.size())).toByteArray()).right(4);
         for (;;) {
             if (pos >= text.size() && (atEnd || text.isEmpty()))
                 break;

@@ -448,8 +448,9 @@ private:
     }
 
     // Character data up to the next '<', entities expanded and line breaks
-    // normalised as XML does, appended to out.
-    bool readText(QByteArray *out)
+    // normalised as XML does: *view shows it, in the body itself when it
+    // needs no change, else in scratch.
+    bool readText(QByteArray *scratch, QByteArrayView *view)
     {
         const char *start = m_p;
         const char *lt = static_cast<const char *>(std::memchr(m_p, '<', std::size_t(m_end - m_p)));
@@ -458,9 +459,18 @@ private:
         const QByteArrayView raw(start, lt - start);
         m_p = lt;
         if (!raw.contains('&') && !raw.contains('\r')) {
-            out->append(raw);
+            *view = raw;
             return true;
         }
+        scratch->clear();
+        if (!expand(raw, scratch))
+            return false;
+        *view = *scratch;
+        return true;
+    }
+
+    static bool expand(QByteArrayView raw, QByteArray *out)
+    {
         for (qsizetype i = 0; i < raw.size(); ++i) {
             const char c = raw.at(i);
             if (c == '\r') {
@@ -503,9 +513,9 @@ private:
     }
 
     // The text of one element whose start tag was just read, up to its end tag.
-    bool elementText(const QByteArrayView &name, QByteArray *out)
+    bool elementText(const QByteArrayView &name, QByteArray *scratch, QByteArrayView *view)
     {
-        if (!readText(out))
+        if (!readText(scratch, view))
             return false;
         Tag end;
         return readTag(&end) && end.closing && end.name == name;
@@ -515,7 +525,8 @@ private:
     // of <is> (phonetic runs left out); a formula is passed over.
     ParseResult readCellContent(QString *value)
     {
-        QByteArray bytes;
+        QByteArray scratch, rich;
+        QByteArrayView bytes;
         for (;;) {
             skipSpace();
             Tag tag;
@@ -528,15 +539,19 @@ private:
             }
             if (tag.empty)
                 continue; // <v/>, <f/>, <is/>
-            if (tag.name == "v" || tag.name == "f") {
-                QByteArray text;
-                if (!elementText(tag.name, &text))
+            if (tag.name == "v") {
+                if (!elementText(tag.name, &scratch, &bytes))
                     return ParseResult::XmlError;
-                if (tag.name == "v")
-                    bytes = std::move(text);
+            } else if (tag.name == "f") {
+                QByteArray formula;
+                QByteArrayView ignored;
+                if (!elementText(tag.name, &formula, &ignored))
+                    return ParseResult::XmlError;
             } else if (tag.name == "is") {
-                if (!readRich(&bytes))
+                rich.clear();
+                if (!readRich(&rich))
                     return ParseResult::XmlError;
+                bytes = rich;
             } else {
                 return ParseResult::XmlError;
             }
@@ -549,9 +564,10 @@ private:
     bool readRich(QByteArray *out)
     {
         int phonetic = 0;
+        QByteArray scratch;
         for (;;) {
-            QByteArray ignored;
-            if (!readText(&ignored)) // text between runs
+            QByteArrayView between;
+            if (!readText(&scratch, &between)) // text between runs
                 return false;
             Tag tag;
             if (!readTag(&tag))
@@ -568,13 +584,16 @@ private:
             if (tag.name == "rPh") {
                 ++phonetic;
             } else if (tag.name == "t") {
-                QByteArray run;
-                if (!elementText("t", &run))
+                QByteArrayView run;
+                if (!elementText("t", &scratch, &run))
                     return false;
                 if (phonetic > 0)
                     continue;
                 // Each run's escapes are its own, as the XML reader takes them.
-                out->append(run.contains("_x") ? decodeEscapes(QString::fromUtf8(run)).toUtf8() : run);
+                if (run.contains(QByteArrayView("_x")))
+                    out->append(decodeEscapes(QString::fromUtf8(run)).toUtf8());
+                else
+                    out->append(run);
             }
         }
     }
@@ -1064,6 +1083,7 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const SheetTarg
             cells->setCell(l, c, std::move(text));
             return true;
         };
+        cells->reserve(bytes.size() / 48); // about the size of the smallest cell markup
         if (fast) {
             int sliceLine = -1;
             const ParseResult r =
@@ -1158,19 +1178,30 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const SheetTarg
 
 XlsxBook::Failure XlsxBook::readSheet(int index, SpreadsheetReader::Table *table, int *slices)
 {
-    TableBuilder builder;
+    // The slices are kept as they come and joined once their number is known.
+    std::vector<TableBuilder> parts;
     SheetTarget target;
-    target.slice = [&builder](TableBuilder &cells) {
-        builder.append(std::move(cells));
+    target.slice = [&parts](TableBuilder &cells) {
+        parts.push_back(std::move(cells));
         return true;
     };
-    target.cell = [&builder](int line, int column, QString text) {
-        builder.setCell(line, column, std::move(text));
+    // What is read in one stream comes after every slice.
+    TableBuilder streamed;
+    target.cell = [&streamed](int line, int column, QString text) {
+        streamed.setCell(line, column, std::move(text));
         return true;
     };
     const Failure failure = streamSheet(index, m_options.maxPartBytes, target, slices, nullptr);
     if (failure != Failure::None)
         return failure;
+    parts.push_back(std::move(streamed));
+    TableBuilder builder;
+    qsizetype cells = 0;
+    for (const TableBuilder &part : parts)
+        cells += part.cellCount();
+    builder.reserve(cells);
+    for (TableBuilder &part : parts)
+        builder.append(std::move(part));
     return builder.finish(table, true, m_options) ? Failure::None : Failure::TooSpread;
 }
 
