@@ -38,6 +38,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -306,6 +307,7 @@ private:
     void exportPhoneBook();
     void exportReports();
     void exportReceived();
+    void answerAndExport(const QString &name, const std::function<void()> &start);
     QString file(const QString &name) const { return m_out.filePath(name); }
 
     QTemporaryDir m_out;
@@ -399,17 +401,28 @@ void TestExports::seed()
                           {QString::fromUtf8(when), QString::fromUtf8(gsmno), QString::fromUtf8(msg)}));
 }
 
+// Runs an export, answering its questions as a user would (Yes, the file's
+// name, Yes to making it); it has to end in the completion box.
+void TestExports::answerAndExport(const QString &name, const std::function<void()> &start)
+{
+    ScriptedPrompt &prompt = m_app->prompt;
+    prompt.clear();
+    prompt.queueAnswer(Prompt::Answer::Yes);
+    prompt.queuePath(file(name));
+    prompt.queueAnswer(Prompt::Answer::Yes);
+    start();
+    QVERIFY2(prompt.last() && prompt.last()->text == u"Excel Dosyasına Veri Aktarımı Tamamlanmıştır",
+             qPrintable(name + QStringLiteral(": ") + prompt.texts().join(u'|')));
+    m_written << file(name);
+}
+
 void TestExports::exportPhoneBook()
 {
     ScriptedPrompt &prompt = m_app->prompt;
     frmTelDef page(m_app->ctx);
     page.load();
 
-    prompt.queueAnswer(Prompt::Answer::Yes); // "Tüm Kayıtları Excel'e Göndermek ..."
-    prompt.queuePath(file(QStringLiteral("kisiler.xlsx")));
-    prompt.queueAnswer(Prompt::Answer::Yes); // "Bu dosya yok. Dosya oluşturulsun mu?"
-    page.exportContacts();
-    m_written << file(QStringLiteral("kisiler.xlsx"));
+    answerAndExport(QStringLiteral("kisiler.xlsx"), [&] { page.exportContacts(); });
 
     auto *groups = namedChild<QTableView>(&page, "DataGrid2");
     QVERIFY(groups);
@@ -417,14 +430,11 @@ void TestExports::exportPhoneBook()
         if (page.groups()->index(r, 1).data().toString() == u"İzmir Şube")
             groups->setCurrentIndex(page.groups()->index(r, 1));
     }
-    prompt.queueAnswer(Prompt::Answer::Yes);
-    prompt.queuePath(file(QStringLiteral("uyeler.xlsx")));
-    prompt.queueAnswer(Prompt::Answer::Yes);
-    page.exportMembers();
-    m_written << file(QStringLiteral("uyeler.xlsx"));
+    answerAndExport(QStringLiteral("uyeler.xlsx"), [&] { page.exportMembers(); });
 
     const QString folder = file(QStringLiteral("gruplar"));
     QVERIFY(QDir().mkpath(folder));
+    prompt.clear();
     prompt.queueAnswer(Prompt::Answer::Yes);
     prompt.queuePath(folder);
     page.exportEveryGroup();
@@ -440,7 +450,6 @@ void TestExports::exportReports()
     SimulatorProcess sim;
     QVERIFY2(sim.start(), "the simulated provider did not start");
     m_app->useProvider(sim.url, 5000);
-    ScriptedPrompt &prompt = m_app->prompt;
 
     const struct {
         frmSMSReport::Tab tab;
@@ -465,43 +474,21 @@ void TestExports::exportReports()
             namedChild<QDateEdit>(&page, "DTPicker3")->setDate(QDate(2024, 3, 1));
             page.NumaraRaporCek();
         }
-        prompt.clear();
-        prompt.queueAnswer(Prompt::Answer::Yes);
-        prompt.queuePath(file(QString::fromLatin1(t.file)));
-        prompt.queueAnswer(Prompt::Answer::Yes);
-        page.ExceleGonder(t.tab);
-        QVERIFY2(prompt.last() && prompt.last()->text == u"Excel Dosyasına Veri Aktarımı Tamamlanmıştır",
-                 qPrintable(prompt.texts().join(u'|')));
-        m_written << file(QString::fromLatin1(t.file));
+        answerAndExport(QString::fromLatin1(t.file), [&] { page.ExceleGonder(t.tab); });
     }
 }
 
 void TestExports::exportReceived()
 {
-    ScriptedPrompt &prompt = m_app->prompt;
     frmInteractiveSMS inbox(m_app->ctx);
     inbox.load();
-    prompt.clear();
-    prompt.queueAnswer(Prompt::Answer::Yes);
-    prompt.queuePath(file(QStringLiteral("gelen.xlsx")));
-    prompt.queueAnswer(Prompt::Answer::Yes);
-    inbox.onExcel();
-    QVERIFY2(prompt.last() && prompt.last()->text == u"Excel Dosyasına Veri Aktarımı Tamamlanmıştır",
-             qPrintable(prompt.texts().join(u'|')));
-    m_written << file(QStringLiteral("gelen.xlsx"));
+    answerAndExport(QStringLiteral("gelen.xlsx"), [&] { inbox.onExcel(); });
 
     frmInteractiveGraf query(m_app->ctx);
     query.form().DTPicker1->setDate(QDate(2008, 3, 15));
     query.form().DTPicker2->setDate(QDate(2008, 3, 15));
     query.onFiltrele();
-    prompt.clear();
-    prompt.queueAnswer(Prompt::Answer::Yes);
-    prompt.queuePath(file(QStringLiteral("sorgu.xlsx")));
-    prompt.queueAnswer(Prompt::Answer::Yes);
-    query.onExcel();
-    QVERIFY2(prompt.last() && prompt.last()->text == u"Excel Dosyasına Veri Aktarımı Tamamlanmıştır",
-             qPrintable(prompt.texts().join(u'|')));
-    m_written << file(QStringLiteral("sorgu.xlsx"));
+    answerAndExport(QStringLiteral("sorgu.xlsx"), [&] { query.onExcel(); });
 }
 
 // What this program loads is what the real one loads, the test framework's
