@@ -476,6 +476,41 @@ wb.save(sys.argv[1])
         QVERIFY(table.rows.isEmpty());
     }
 
+    // A sheet part whose headers misstate its size or checksum: minizip checks
+    // the checksum only once the declared size has come, so a part that ends
+    // early must count as damaged on its own.
+    void misdeclaredParts_data()
+    {
+        QTest::addColumn<int>("sizeDelta");
+        QTest::addColumn<quint32>("crcFlip");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("asWritten") << 0 << 0u << true;
+        QTest::newRow("wrongChecksum") << 0 << 1u << false;
+        QTest::newRow("claimsLess") << -10 << 0u << false;
+        QTest::newRow("claimsMore") << 100 << 0u << false;
+        QTest::newRow("claimsMoreWithWrongChecksum") << 100 << 1u << false;
+    }
+
+    void misdeclaredParts()
+    {
+        QFETCH(int, sizeDelta);
+        QFETCH(quint32, crcFlip);
+        QFETCH(bool, readable);
+        const QString path = file(QStringLiteral("beyan.xlsx"));
+        const QByteArray sheet = sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheet}}));
+        QVERIFY(XlsxParts::declare(path, QStringLiteral("xl/worksheets/sheet1.xml"), quint32(sheet.size() + sizeDelta),
+                                   XlsxParts::checksum(sheet) ^ crcFlip));
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        SpreadsheetReader::Table table;
+        QCOMPARE(reader.readSheet(0, &table), readable);
+        if (readable)
+            QCOMPARE(table.header, QStringList{QStringLiteral("1")});
+        else
+            QCOMPARE(reader.errorText(), SpreadsheetErrors::corrupt(path));
+    }
+
     void farCells_data()
     {
         QTest::addColumn<QByteArray>("rows");
