@@ -129,10 +129,13 @@ bool writeFile(const QString &path, int rows)
     return done == rows;
 }
 
+// Reads every sheet twice: its rows as they are read (as the import takes
+// them, and as openpyxl's read-only mode gives them), then as whole tables (as
+// the send-from-file page takes them). The comparison goes by the first.
 bool readFile(const QString &path)
 {
     resetPeak();
-    const double base = peakMiB();
+    double base = peakMiB();
     QElapsedTimer timer;
     timer.start();
     SpreadsheetReader reader;
@@ -142,6 +145,32 @@ bool readFile(const QString &path)
     }
     qint64 rows = 0;
     qint64 cells = 0;
+    for (int s = 0; s < reader.sheetNames().size(); ++s) {
+        int last = 0;
+        const bool read = reader.readRows(s, [&](int line, QStringList &row) {
+            if (line == 0)
+                return true; // the heading line, as a table keeps it apart
+            rows += line - last; // lines without a value count as rows, as in a table
+            last = line;
+            for (const QString &cell : std::as_const(row))
+                cells += cell.isNull() ? 0 : 1;
+            return true;
+        });
+        if (!read) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.errorText()));
+            return false;
+        }
+    }
+    const qint64 streamedMs = timer.elapsed();
+    std::printf("read, rows as they come: %lld rows, %lld filled cells in %d sheet(s) in %.3f s, peak memory %.1f MiB "
+                "(%.1f MiB above start)\n",
+                rows, cells, int(reader.sheetNames().size()), streamedMs / 1000.0, peakMiB(), peakMiB() - base);
+
+    resetPeak();
+    base = peakMiB();
+    timer.restart();
+    rows = 0;
+    cells = 0;
     for (int s = 0; s < reader.sheetNames().size(); ++s) {
         SpreadsheetReader::Table table;
         if (!reader.readSheet(s, &table)) {
@@ -154,9 +183,10 @@ bool readFile(const QString &path)
                 cells += cell.isNull() ? 0 : 1;
     }
     const qint64 ms = timer.elapsed();
-    std::printf("read: %lld rows, %lld filled cells in %d sheet(s) in %.3f s, peak memory %.1f MiB (%.1f MiB above start)\n",
+    std::printf("read, whole tables: %lld rows, %lld filled cells in %d sheet(s) in %.3f s, peak memory %.1f MiB "
+                "(%.1f MiB above start)\n",
                 rows, cells, int(reader.sheetNames().size()), ms / 1000.0, peakMiB(), peakMiB() - base);
-    std::printf("read seconds: %.3f\n", ms / 1000.0);
+    std::printf("read seconds: %.3f\n", streamedMs / 1000.0);
     return true;
 }
 
