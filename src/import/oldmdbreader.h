@@ -27,7 +27,7 @@ public:
         // The helper: empty for mdbread beside the running program. It is
         // stopped, and the file counted as damaged, after timeoutMs.
         QString helper;
-        int timeoutMs = 60'000;
+        int timeoutMs = 30'000;
         // The most bytes of answer taken (an old phone book is far smaller).
         qint64 maxAnswerBytes = qint64(128) << 20;
         // Called every few tens of milliseconds while the helper reads.

@@ -124,9 +124,9 @@ void writeTable(MdbHandle *mdb, const char *name)
 
 int main(int argc, char **argv)
 {
-    // An old phone book is a few megabytes; a file that makes the library
-    // take more is damaged.
-    HelperIo::limitResources(rlim_t(512) << 20, 60);
+    // An old phone book is a few megabytes and the rows go out as they are
+    // read; a file that makes the library take more memory or time is damaged.
+    HelperIo::limitResources(rlim_t(256) << 20, 30);
     HelperIo::bufferOutput();
     if (argc < 3)
         return Usage;
