@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <future>
+#include <system_error>
 
 namespace {
 
@@ -1153,8 +1154,12 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const SheetTarg
             job.bytes = buffer.left(cut);
             buffer.remove(0, cut);
             // One thread: each slice is read when it is taken.
-            job.result = std::async(threads < 2 || target.firstLook ? std::launch::deferred : std::launch::async,
-                                    parseSlice, job.bytes, job.cells.get(), atEnd);
+            const std::launch how = threads < 2 || target.firstLook ? std::launch::deferred : std::launch::async;
+            try {
+                job.result = std::async(how, parseSlice, job.bytes, job.cells.get(), atEnd);
+            } catch (const std::system_error &) { // no thread to be had: read it when it is taken
+                job.result = std::async(std::launch::deferred, parseSlice, job.bytes, job.cells.get(), atEnd);
+            }
             jobs.push_back(std::move(job));
         }
         const size_t ahead = target.firstLook ? 0 : size_t(threads);
