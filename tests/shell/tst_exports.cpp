@@ -47,11 +47,9 @@ namespace {
 const char *const childVariable = "TST_EXPORTS_CHILD_FILE";
 
 // Output of a program, or a null text when it did not run to a clean end.
-QString output(const QString &program, const QStringList &args, const QProcessEnvironment &env = {})
+QString output(const QString &program, const QStringList &args)
 {
     QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
@@ -345,6 +343,9 @@ void TestExports::initTestCase()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), minizip);
     env.insert(QString::fromLatin1(childVariable), file(QStringLiteral("preloaded.xlsx")));
+    // An AddressSanitizer build wants its runtime first; the preload is the point here.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
