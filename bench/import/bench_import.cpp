@@ -1,7 +1,18 @@
-// The spreadsheet import of 100,000 contacts into a phone book of 100,000:
-// from the file to the summary with the row rule, against the statements one
-// row at a time, each committed on its own. Prints times, rows per second and
-// peak memory.
+// The spreadsheet import, from the file to the summary, each case in a process
+// of its own so that its peak memory is its own:
+//   - 100,000 contacts into a phone book of 100,000, against the statements one
+//     row at a time, each committed on its own (the baseline);
+//   - a sheet of 1,048,576 rows x 20 columns (Excel's longest) into an empty
+//     phone book: rows per second and peak memory;
+//   - a 150 MB dense text file and a 1 MB workbook whose 30 sheets name one
+//     zip-bombed 100 MB part: both must end with the reader's "too large"
+//     message, quickly and in little memory.
+// Prints times, rows per second, peak memory and the goals.
+//
+//   bench_import                 every case
+//   bench_import --skip-large    without the 1,048,576-row sheet
+//   bench_import --write-hostile DIR   only write the dense text file and the zip bomb into DIR
+//   bench_import --import FILE DB GROUP   one import (what each case runs)
 #include "peakmemory.h"
 #include "core/appstate.h"
 #include "core/db/database.h"
@@ -10,14 +21,20 @@
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
 #include "import/spreadsheetimport.h"
+#include "../tests/core/sheets/xlsxparts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <xlsxwriter.h>
 
 #include <cstdio>
 
@@ -151,11 +168,191 @@ bool baseline(const QSqlDatabase &db, const QList<QStringList> &data, qint64 gro
     return true;
 }
 
+// The child's side: imports every sheet of file into db (group id, 0 for
+// none) and prints one line: rows, seconds, rows per second, peak memory and
+// the first line of the message the run ended with.
+int importChild(const QString &file, const QString &db, qint64 group)
+{
+    Db::setDatabasePath(db);
+    QString error;
+    if (!Db::OpenDatabase(&error)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(error));
+        return 1;
+    }
+    resetPeak();
+    AppState state;
+    qint64 rowsDone = 0;
+    SpreadsheetImport::Hooks hooks;
+    hooks.sheetFinished = [&] { rowsDone += state.ProgressDone; };
+    QElapsedTimer timer;
+    timer.start();
+    SpreadsheetImport source;
+    QString message;
+    bool ok = source.open(file) && source.checkSheets(source.sheetNames(), &message);
+    const double checkSeconds = timer.elapsed() / 1000.0;
+    if (ok)
+        ok = source.run(Db::DbConnection(), group, &state, hooks, &message);
+    else if (message.isEmpty())
+        message = source.errorText();
+    const double seconds = timer.elapsed() / 1000.0;
+    std::printf("%s: %lld rows, first look %.3f s, file to message %.3f s, %.0f rows/s, peak memory %.1f MiB\n",
+                ok ? "imported" : "refused", rowsDone, checkSeconds, seconds, rowsDone / seconds, peakMiB());
+    std::printf("  message: %s\n", qPrintable(message.section(QLatin1Char('\n'), 0, 2).replace(u'\n', u' ')
+                                                   .replace(QLatin1String("\r"), QString())));
+    if (ok)
+        std::printf("  tally: %d duplicates, %d bad numbers, %d bad dates, %d without a number\n",
+                    source.tally().Duplicates, source.tally().BadNumbers, source.tally().BadDates,
+                    source.tally().NoNumber);
+    std::printf("result: %d %lld %.3f %.1f\n", ok ? 1 : 0, rowsDone, seconds, peakMiB());
+    return 0;
+}
+
+struct ChildResult {
+    bool imported = false;
+    qint64 rows = 0;
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+ChildResult runChild(const QString &file, const QString &db, qint64 group)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--import"), file, db, QString::number(group)});
+    child.waitForFinished(-1);
+    ChildResult r;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("result: ")) {
+            const QList<QByteArray> f = line.mid(8).split(' ');
+            r = {f.value(0) == "1", f.value(1).toLongLong(), f.value(2).toDouble(), f.value(3).toDouble()};
+        } else if (!line.isEmpty()) {
+            std::printf("  %s\n", line.constData());
+        }
+    }
+    std::fflush(stdout);
+    return r;
+}
+
+bool emptyDatabase(const QString &path, qint64 *group)
+{
+    Db::setDatabasePath(path);
+    QString error;
+    if (!Db::OpenDatabase(&error))
+        return false;
+    const bool ok = Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Kampanya')"));
+    *group = Sql::lastInsertId(Db::DbConnection());
+    Db::removeDbConnection();
+    return ok;
+}
+
+// Excel's longest sheet: a heading line and 1,048,575 contacts of twenty
+// columns, written as libxlsxwriter writes a large sheet (inline strings).
+bool writeLongest(const QString &path)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray tmp = QFile::encodeName(QFileInfo(path).absolutePath());
+    options.tmpdir = const_cast<char *>(tmp.constData());
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Kişiler");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "dd.mm.yyyy");
+    const char *headings[] = {"GsmNo", "Ad", "Soyad", "Adres", "Sehir", "Telefon", "Fax", "EMail", "DGun", "EvYil"};
+    for (int c = 0; c < 10; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), headings[c], nullptr);
+    for (int c = 10; c < 20; ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), QStringLiteral("ötn.%1").arg(c - 9).toUtf8().constData(), nullptr);
+    for (lxw_row_t r = 1; r < 1048576; ++r) {
+        const int i = int(r);
+        worksheet_write_number(sheet, r, 0, 5300000000.0 + i, nullptr);
+        worksheet_write_string(sheet, r, 1, "Ayşe", nullptr);
+        worksheet_write_string(sheet, r, 2, QStringLiteral("Yılmaz%1").arg(i % 97).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, r, 3, QStringLiteral("Atatürk Cad. No:%1").arg(i % 300).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, r, 4, "İzmir", nullptr);
+        worksheet_write_string(sheet, r, 5, QStringLiteral("0232%1").arg(i % 10000000, 7, 10, QLatin1Char('0')).toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, r, 7, QStringLiteral("kisi%1@ornek.com.tr").arg(i).toUtf8().constData(), nullptr);
+        lxw_datetime birthday{1950 + i % 50, i % 12 + 1, i % 28 + 1, 0, 0, 0};
+        worksheet_write_datetime(sheet, r, 8, &birthday, date);
+        lxw_datetime wedding{2000 + i % 20, i % 12 + 1, i % 28 + 1, 0, 0, 0};
+        worksheet_write_datetime(sheet, r, 9, &wedding, date);
+        for (int c = 10; c < 20; ++c)
+            worksheet_write_string(sheet, r, lxw_col_t(c), QStringLiteral("Değer %1-%2").arg(c).arg(i % 1000).toUtf8().constData(), nullptr);
+    }
+    return workbook_close(book) == LXW_NO_ERROR;
+}
+
+// 150 MB of one-digit cells, fifty to a line.
+bool writeDense(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray line;
+    for (int c = 0; c < 50; ++c)
+        line += QByteArray::number(c % 10) + (c < 49 ? ";" : "\r\n");
+    QByteArray block;
+    while (block.size() < (1 << 20))
+        block += line;
+    for (qint64 written = 0; written < qint64(150) * 1000 * 1000; written += block.size())
+        if (f.write(block) != block.size())
+            return false;
+    return true;
+}
+
+// 30 sheets naming one part that inflates to 100 MB.
+bool writeZipBomb(const QString &path)
+{
+    QByteArray rows;
+    QByteArray row = "<row><c t=\"inlineStr\"><is><t>5321234567</t></is></c></row>";
+    rows.reserve(100 << 20);
+    while (rows.size() < (100 << 20))
+        rows += row;
+    const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas."
+                             "openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows
+                             + "</sheetData></worksheet>";
+    rows = QByteArray();
+    QList<std::pair<QString, QByteArray>> sheets{{QStringLiteral("S1"), sheet}};
+    if (!XlsxParts::writeWorkbook(path, sheets))
+        return false;
+    // The workbook names the one part thirty times.
+    QByteArray workbook = XlsxParts::read(path, QStringLiteral("xl/workbook.xml"));
+    QByteArray rels = XlsxParts::read(path, QStringLiteral("xl/_rels/workbook.xml.rels"));
+    QByteArray moreSheets, moreRels;
+    for (int i = 2; i <= 30; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        moreSheets += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rIdB" + n + "\"/>";
+        moreRels += "<Relationship Id=\"rIdB" + n + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                    "2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>";
+    }
+    workbook.replace("</sheets>", moreSheets + "</sheets>");
+    rels.replace("</Relationships>", moreRels + "</Relationships>");
+    QMap<QString, QByteArray> parts;
+    for (const QString &name : {QStringLiteral("_rels/.rels"), QStringLiteral("xl/worksheets/sheet1.xml")})
+        parts.insert(name, XlsxParts::read(path, name));
+    parts.insert(QStringLiteral("xl/workbook.xml"), workbook);
+    parts.insert(QStringLiteral("xl/_rels/workbook.xml.rels"), rels);
+    QFile::remove(path);
+    return XlsxParts::write(path, parts);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == u"--import")
+        return importChild(args.at(2), args.at(3), args.at(4).toLongLong());
+    if (args.size() == 3 && args.at(1) == u"--write-hostile") {
+        const QDir into(args.at(2));
+        return writeDense(into.filePath(QStringLiteral("yogun.csv"))) && writeZipBomb(into.filePath(QStringLiteral("bomba.xlsx")))
+                   ? 0
+                   : 1;
+    }
+    const bool skipLarge = args.contains(QStringLiteral("--skip-large"));
+
     QTemporaryDir dir;
     const QString mdb = dir.filePath(QStringLiteral("data.mdb"));
     const QString copy = dir.filePath(QStringLiteral("baseline.mdb"));
@@ -168,43 +365,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "seed failed: %s\n", qPrintable(error));
         return 1;
     }
-    Db::CloseDatabase();
+    Db::removeDbConnection();
     if (!QFile::copy(mdb, copy) || !writeWorkbook(xlsx)) {
         std::fprintf(stderr, "set-up failed\n");
         return 1;
     }
-    std::printf("set-up: %d contacts and a group in data.mdb; %s, %d rows x 20 columns, half the numbers stored\n",
-                rows, qPrintable(QFile(xlsx).fileName().section(QLatin1Char('/'), -1)), rows);
-
-    // The engine: from the file to the summary.
-    resetPeak();
-    Db::OpenDatabase();
-    AppState state;
-    QElapsedTimer total;
-    total.start();
-    SpreadsheetImport source;
-    QString message;
-    if (!source.open(xlsx) || !source.readSheets(source.sheetNames(), &message)) {
-        std::fprintf(stderr, "read failed: %s %s\n", qPrintable(source.errorText()), qPrintable(message));
-        return 1;
-    }
-    const double readSeconds = total.elapsed() / 1000.0;
-    QElapsedTimer write;
-    write.start();
-    if (!source.run(Db::DbConnection(), group, &state, {}, &message)) {
-        std::fprintf(stderr, "import failed: %s\n", qPrintable(message));
-        return 1;
-    }
-    const double writeSeconds = write.elapsed() / 1000.0;
-    const double totalSeconds = total.elapsed() / 1000.0;
-    std::printf("import: read %.3f s, write %.3f s, file to summary %.3f s, %.0f rows/s, peak memory %.1f MiB\n",
-                readSeconds, writeSeconds, totalSeconds, rows / totalSeconds, peakMiB());
-    std::printf("tally: %d duplicates, %d bad numbers, %d bad dates\n", source.tally().Duplicates,
-                source.tally().BadNumbers, source.tally().BadDates);
-    Db::removeDbConnection();
+    std::printf("case 1: %d contacts and a group in data.mdb; %s, %d rows x 20 columns, half the numbers stored\n",
+                rows, qPrintable(QFileInfo(xlsx).fileName()), rows);
+    std::fflush(stdout);
+    const ChildResult engine = runChild(xlsx, mdb, group);
 
     // The baseline: the same rows in memory, into the copy, one autocommitted statement at a time.
-    SpreadsheetImport again;
     SpreadsheetReader reader;
     SpreadsheetReader::Table table;
     if (!reader.open(xlsx) || !reader.readSheet(0, &table))
@@ -218,9 +389,49 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "baseline failed\n");
         return 1;
     }
-    std::printf("baseline: write %.3f s, %.0f rows/s (%.1f us a row)\n", baseSeconds, rows / baseSeconds,
+    table = {};
+    std::printf("  baseline: write %.3f s, %.0f rows/s (%.1f us a row)\n", baseSeconds, rows / baseSeconds,
                 baseSeconds * 1e6 / rows);
-    std::printf("writing: %.1f x faster than the baseline (goal >= 10 x); file to summary %.3f s (goal <= 3 s)\n",
-                baseSeconds / writeSeconds, totalSeconds);
+    std::printf("  goals: file to summary %.3f s (goal <= 3 s); %.1f x faster than the baseline, file to summary "
+                "against its writing alone (goal >= 10 x)\n",
+                engine.seconds, baseSeconds / engine.seconds);
+    std::fflush(stdout);
+
+    if (!skipLarge) {
+        const QString longest = dir.filePath(QStringLiteral("en-uzun.xlsx"));
+        const QString empty = dir.filePath(QStringLiteral("bos.mdb"));
+        qint64 emptyGroup = 0;
+        QElapsedTimer writing;
+        writing.start();
+        if (!writeLongest(longest) || !emptyDatabase(empty, &emptyGroup)) {
+            std::fprintf(stderr, "writing the longest sheet failed\n");
+            return 1;
+        }
+        std::printf("case 2: 1,048,576 rows x 20 columns (%s, %.1f MB, written in %.1f s) into an empty phone book\n",
+                    qPrintable(QFileInfo(longest).fileName()), QFileInfo(longest).size() / 1e6,
+                    writing.elapsed() / 1000.0);
+        std::fflush(stdout);
+        const ChildResult r = runChild(longest, empty, emptyGroup);
+        std::printf("  goals: %.0f rows/s (goal >= 40,000), peak memory %.1f MiB (goal <= 512 MiB)%s\n",
+                    r.rows / r.seconds, r.peakMiB, r.rows == 1048575 ? "" : " -- NOT EVERY ROW IMPORTED");
+        QFile::remove(longest);
+    }
+
+    const QString dense = dir.filePath(QStringLiteral("yogun.csv"));
+    const QString bomb = dir.filePath(QStringLiteral("bomba.xlsx"));
+    const QString scratch = dir.filePath(QStringLiteral("karalama.mdb"));
+    qint64 scratchGroup = 0;
+    if (!writeDense(dense) || !writeZipBomb(bomb) || !emptyDatabase(scratch, &scratchGroup)) {
+        std::fprintf(stderr, "writing the hostile files failed\n");
+        return 1;
+    }
+    for (const QString &file : {dense, bomb}) {
+        std::printf("case %s: %s, %.1f MB\n", file == dense ? "3" : "4", qPrintable(QFileInfo(file).fileName()),
+                    QFileInfo(file).size() / 1e6);
+        std::fflush(stdout);
+        const ChildResult r = runChild(file, scratch, 0);
+        std::printf("  goals: %s with the message in %.3f s (goal <= 10 s), peak memory %.1f MiB (goal <= 512 MiB)\n",
+                    r.imported ? "IMPORTED, not refused," : "refused", r.seconds, r.peakMiB);
+    }
     return 0;
 }

@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -58,38 +57,24 @@ RecordSet makeRows(int rows)
     return records;
 }
 
-// The same rows through libxlsxwriter alone, loaded as the export loads it
-// (its zip functions ahead of QuaZip's); milliseconds, or -1 on failure.
+// The same rows through libxlsxwriter alone; milliseconds, or -1 on failure.
 double bareLoop(const RecordSet &records, const QStringList &headings, const QString &path)
 {
-    QLibrary library;
-    library.setLoadHints(QLibrary::DeepBindHint);
-    library.setFileNameAndVersion(QStringLiteral("xlsxwriter"), 4);
-    if (!library.load())
-        return -1;
-    const auto workbookNew = reinterpret_cast<decltype(&::workbook_new_opt)>(library.resolve("workbook_new_opt"));
-    const auto addWorksheet = reinterpret_cast<decltype(&::workbook_add_worksheet)>(library.resolve("workbook_add_worksheet"));
-    const auto writeString = reinterpret_cast<decltype(&::worksheet_write_string)>(library.resolve("worksheet_write_string"));
-    const auto writeNumber = reinterpret_cast<decltype(&::worksheet_write_number)>(library.resolve("worksheet_write_number"));
-    const auto close = reinterpret_cast<decltype(&::workbook_close)>(library.resolve("workbook_close"));
-    if (!workbookNew || !addWorksheet || !writeString || !writeNumber || !close)
-        return -1;
-
     QElapsedTimer timer;
     timer.start();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
     options.tmpdir = tmpdir.data();
-    lxw_workbook *workbook = workbookNew(QFile::encodeName(path).constData(), &options);
+    lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     const int total = records.recordCount();
     lxw_worksheet *sheet = nullptr;
     for (int r = 0; r < total; ++r) {
         const int line = r % SpreadsheetExport::RowsPerSheet;
         if (line == 0) {
-            sheet = addWorksheet(workbook, nullptr);
+            sheet = workbook_add_worksheet(workbook, nullptr);
             for (int c = 0; c < headings.size(); ++c)
-                writeString(sheet, 0, lxw_col_t(c), headings.at(c).toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, 0, lxw_col_t(c), headings.at(c).toUtf8().constData(), nullptr);
         }
         const RecordSet::Row &row = records.row(r);
         for (int c = 0; c < row.size(); ++c) {
@@ -97,13 +82,13 @@ double bareLoop(const RecordSet &records, const QStringList &headings, const QSt
             if (v.typeId() == QMetaType::QString) {
                 const QString text = v.toString();
                 if (!text.isEmpty())
-                    writeString(sheet, lxw_row_t(line + 1), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                    worksheet_write_string(sheet, lxw_row_t(line + 1), lxw_col_t(c), text.toUtf8().constData(), nullptr);
             } else if (!v.isNull()) {
-                writeNumber(sheet, lxw_row_t(line + 1), lxw_col_t(c), v.toDouble(), nullptr);
+                worksheet_write_number(sheet, lxw_row_t(line + 1), lxw_col_t(c), v.toDouble(), nullptr);
             }
         }
     }
-    if (close(workbook) != LXW_NO_ERROR)
+    if (workbook_close(workbook) != LXW_NO_ERROR)
         return -1;
     return double(timer.nsecsElapsed()) / 1e6;
 }
@@ -144,10 +129,13 @@ bool writeFile(const QString &path, int rows)
     return done == rows;
 }
 
+// Reads every sheet twice: its rows as they are read (as the import takes
+// them, and as openpyxl's read-only mode gives them), then as whole tables (as
+// the send-from-file page takes them). The comparison goes by the first.
 bool readFile(const QString &path)
 {
     resetPeak();
-    const double base = peakMiB();
+    double base = peakMiB();
     QElapsedTimer timer;
     timer.start();
     SpreadsheetReader reader;
@@ -157,6 +145,32 @@ bool readFile(const QString &path)
     }
     qint64 rows = 0;
     qint64 cells = 0;
+    for (int s = 0; s < reader.sheetNames().size(); ++s) {
+        int last = 0;
+        const bool read = reader.readRows(s, [&](int line, QStringList &row) {
+            if (line == 0)
+                return true; // the heading line, as a table keeps it apart
+            rows += line - last; // lines without a value count as rows, as in a table
+            last = line;
+            for (const QString &cell : std::as_const(row))
+                cells += cell.isNull() ? 0 : 1;
+            return true;
+        });
+        if (!read) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.errorText()));
+            return false;
+        }
+    }
+    const qint64 streamedMs = timer.elapsed();
+    std::printf("read, rows as they come: %lld rows, %lld filled cells in %d sheet(s) in %.3f s, peak memory %.1f MiB "
+                "(%.1f MiB above start)\n",
+                rows, cells, int(reader.sheetNames().size()), streamedMs / 1000.0, peakMiB(), peakMiB() - base);
+
+    resetPeak();
+    base = peakMiB();
+    timer.restart();
+    rows = 0;
+    cells = 0;
     for (int s = 0; s < reader.sheetNames().size(); ++s) {
         SpreadsheetReader::Table table;
         if (!reader.readSheet(s, &table)) {
@@ -169,9 +183,10 @@ bool readFile(const QString &path)
                 cells += cell.isNull() ? 0 : 1;
     }
     const qint64 ms = timer.elapsed();
-    std::printf("read: %lld rows, %lld filled cells in %d sheet(s) in %.3f s, peak memory %.1f MiB (%.1f MiB above start)\n",
+    std::printf("read, whole tables: %lld rows, %lld filled cells in %d sheet(s) in %.3f s, peak memory %.1f MiB "
+                "(%.1f MiB above start)\n",
                 rows, cells, int(reader.sheetNames().size()), ms / 1000.0, peakMiB(), peakMiB() - base);
-    std::printf("read seconds: %.3f\n", ms / 1000.0);
+    std::printf("read seconds: %.3f\n", streamedMs / 1000.0);
     return true;
 }
 

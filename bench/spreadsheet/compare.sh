@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Writes a 100,000-row x 23-column workbook with our export, reads it back with
-# our reader and with openpyxl (read-only mode), and prints the speed ratio.
+# our reader and with openpyxl (read-only mode), and prints the speed ratio:
+# rows as they are read against openpyxl's rows as they are read (our reading
+# into whole tables is printed as well). Run it under `taskset -c 0` for the
+# one-core figure (goal: at least 5x).
 #   bench/spreadsheet/compare.sh [build-dir] [rows]
 # The build dir must be configured with -DTEXTORIA_BUILD_BENCH=ON.
 set -euo pipefail

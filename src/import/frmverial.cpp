@@ -258,8 +258,10 @@ void frmVeriAl::ExcelVeriAl()
     QCoreApplication::processEvents();
 
     SpreadsheetImport source;
+    SpreadsheetReader::Options reading;
+    reading.yield = [] { QCoreApplication::processEvents(); }; // while the .xls helper reads
     QString message;
-    if (!source.open(path) || !source.readSheets(sheets, &message)) {
+    if (!source.open(path, reading) || !source.checkSheets(sheets, &message)) {
         if (message.isEmpty())
             message = SpreadsheetImport::noDataText() + QLatin1Char('\n') + source.errorText();
         m_ctx.prompt->message(message, QStringLiteral("Textoria"), Prompt::Icon::Information);

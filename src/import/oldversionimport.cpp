@@ -2,7 +2,6 @@
 
 #include "core/appstate.h"
 #include "import/contactimport.h"
-#include "import/oldmdbreader.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -142,11 +141,20 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
     if (path.trimmed().isEmpty())
         return Outcome::NoFile;
 
-    // Everything is read and checked before the first write.
-    OldMdbReader reader;
+    if (hooks.phase)
+        hooks.phase(openingText());
+    if (hooks.yield)
+        hooks.yield();
+    // Everything is read and checked before the first write; the window stays
+    // drawn while the helper reads.
+    OldMdbReader::Options reading = m_reading;
+    if (!reading.yield)
+        reading.yield = hooks.yield;
+    OldMdbReader reader(reading);
     const auto file = reader.read(path, {QStringLiteral("TelDef"), QStringLiteral("Grup"), QStringLiteral("KisiGrup")});
     if (!file) {
         m_detail = reader.error();
+        qCWarning(lcOldVersion) << "old-version file not read:" << m_detail;
         return Outcome::NotOldFile;
     }
     const auto &telDef = file->tables.at(0);
@@ -156,10 +164,6 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         m_detail = QStringLiteral("TelDef or Grup missing or too narrow");
         return Outcome::NotOldFile;
     }
-    if (hooks.phase)
-        hooks.phase(openingText());
-    if (hooks.yield)
-        hooks.yield();
     if (telDef->rows.isEmpty())
         return Outcome::NoRecords;
 

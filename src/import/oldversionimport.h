@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/oldmdbreader.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -11,8 +13,9 @@ struct AppState;
 // number is not stored yet, groups whose name (Turkish-folded) is not there
 // yet, and the old memberships translated to the current ids.
 //
-// The old file is read whole (TelDef, Grup and, when readable, KisiGrup) and
-// its shape checked before anything is written. Contacts and groups go in
+// The old file is read whole (TelDef, Grup and, when readable, KisiGrup) by
+// the helper program mdbread, and its shape checked before anything is
+// written; a file the helper cannot read is no old-version file. Contacts and groups go in
 // short transactions; a second run over the same file adds nothing.
 class OldVersionImport
 {
@@ -38,10 +41,13 @@ public:
         std::function<void(const QString &)> phase;    // the wizard's top label
         std::function<void(int total)> contactsStarted; // the row loop starts
         std::function<void()> contactsFinished;        // ProgressDone reached ProgressTotal
-        std::function<void()> yield;                   // between transactions
+        std::function<void()> yield;                   // between transactions, and while the file is read
     };
 
-    explicit OldVersionImport(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit OldVersionImport(QSqlDatabase db, OldMdbReader::Options reading = {})
+        : m_db(std::move(db)), m_reading(std::move(reading))
+    {
+    }
 
     Outcome run(const QString &path) { return run(path, Hooks()); }
     Outcome run(const QString &path, const Hooks &hooks);
@@ -61,6 +67,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    OldMdbReader::Options m_reading;
     Counts m_counts;
     QString m_detail;
 };

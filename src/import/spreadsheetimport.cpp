@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 QString SpreadsheetImport::noDataText()
 {
     return QStringLiteral("Excel dosyasında aktarılacak veri bulunamadı");
@@ -26,31 +28,55 @@ QString SpreadsheetImport::textSeparator(const QString &path)
 
 bool SpreadsheetImport::open(const QString &path)
 {
+    return open(path, SpreadsheetReader::Options());
+}
+
+bool SpreadsheetImport::open(const QString &path, const SpreadsheetReader::Options &options)
+{
     m_path = path;
     m_sheets.clear();
+    m_reader = std::make_unique<SpreadsheetReader>(options);
     SpreadsheetReader::TextOptions text;
     text.separator = textSeparator(path);
     text.csvQuotes = true;
-    return m_reader.open(path, text);
+    return m_reader->open(path, text);
 }
 
-bool SpreadsheetImport::readSheets(const QStringList &sheets, QString *message)
+QString SpreadsheetImport::failureText(const QString &sheet) const
+{
+    QString text = noDataText() + QLatin1Char('\n') + sheet;
+    if (!m_reader->errorText().isEmpty())
+        text += QLatin1Char('\n') + m_reader->errorText();
+    return text;
+}
+
+bool SpreadsheetImport::checkSheets(const QStringList &sheets, QString *message)
 {
     m_sheets.clear();
+    // The sheets together first: a workbook too large is refused before any is read.
+    QList<int> indexes;
+    for (const QString &name : sheets)
+        indexes.append(int(m_reader->sheetNames().indexOf(name)));
+    int crossing = -1;
+    if (!m_reader->fitTogether(indexes, &crossing)) {
+        *message = failureText(m_reader->sheetNames().value(crossing));
+        return false;
+    }
     for (const QString &name : sheets) {
         Sheet sheet;
         sheet.name = name;
-        const bool read = m_reader.format() != SpreadsheetReader::Format::None && m_reader.readSheet(name, &sheet.table);
-        sheet.firstRow = m_reader.format() == SpreadsheetReader::Format::Text ? 1 : 0;
-        if (!read || sheet.table.rows.size() <= sheet.firstRow) {
-            QString text = noDataText() + QLatin1Char('\n') + name;
-            if (!read && !m_reader.errorText().isEmpty())
-                text += QLatin1Char('\n') + m_reader.errorText();
-            *message = text;
+        sheet.index = int(m_reader->sheetNames().indexOf(name));
+        const bool read = m_reader->format() != SpreadsheetReader::Format::None && sheet.index >= 0
+                          && m_reader->surveySheet(sheet.index, &sheet.shape);
+        if (!read || !sheet.shape.hasData) {
+            *message = read                ? noDataText() + QLatin1Char('\n') + name
+                       : sheet.index < 0 ? noDataText() + QLatin1Char('\n') + name + QLatin1Char('\n')
+                                               + SpreadsheetErrors::noSheet(name)
+                                         : failureText(name);
             m_sheets.clear();
             return false;
         }
-        m_sheets.append(std::move(sheet));
+        m_sheets.append(sheet);
     }
     return true;
 }
@@ -66,8 +92,9 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
         *message = importer.message();
         return false;
     }
-    for (Sheet &sheet : m_sheets) {
-        const int rows = int(sheet.table.rows.size()) - sheet.firstRow;
+    for (const Sheet &sheet : std::as_const(m_sheets)) {
+        // The first line is the heading line; the rows below it are contacts.
+        const int rows = int(std::min<qint64>(sheet.shape.lines - 1, std::numeric_limits<int>::max()));
         if (state) {
             state->ProgressTotal = rows;
             state->ProgressDone = 0;
@@ -78,12 +105,28 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
             hooks.status(sheet.name + QStringLiteral(" verileri Alınıyor...Lütfen Bekleyiniz."));
         if (hooks.yield)
             hooks.yield();
-        importer.setPresentColumns(std::min(sheet.table.columnCount, 20));
-        for (qsizetype r = sheet.firstRow; r < sheet.table.rows.size(); ++r) {
-            if (!importer.importRow(sheet.table.rows.at(r))) {
-                *message = importer.message();
-                return false;
-            }
+        importer.setPresentColumns(std::min(sheet.shape.columns, 20));
+        // A workbook leaves out lines without a value: they are rows all the same.
+        int next = 1;
+        bool written = true;
+        const QStringList empty;
+        const bool read = m_reader->readRows(sheet.index, [&](int line, QStringList &row) {
+            if (line == 0)
+                return true;
+            for (; next < line; ++next)
+                if (!(written = importer.importRow(empty)))
+                    return false;
+            next = line + 1;
+            return written = importer.importRow(row);
+        });
+        if (!written) {
+            *message = importer.message();
+            return false;
+        }
+        // Damage found past the first look: what was written stays, as at any early end.
+        if (!read) {
+            *message = importer.finish() ? failureText(sheet.name) : importer.message();
+            return false;
         }
         if (!importer.finish()) {
             *message = importer.message();
@@ -91,7 +134,6 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
         }
         if (hooks.sheetFinished)
             hooks.sheetFinished();
-        sheet.table = {}; // written: its rows are no longer needed
     }
     m_tally = importer.tally();
     *message = ImportSummary(m_tally, importer.profile());

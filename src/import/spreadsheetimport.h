@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 struct AppState;
 
@@ -28,15 +29,19 @@ public:
         std::function<void()> yield;                     // lets the window update
     };
 
-    // Opens the file for listing or reading its sheets.
+    // Opens the file for listing or reading its sheets; options for tests and
+    // the benchmark (the bounds, the .xls helper).
     bool open(const QString &path);
-    QStringList sheetNames() const { return m_reader.sheetNames(); }
-    QString errorText() const { return m_reader.errorText(); }
+    bool open(const QString &path, const SpreadsheetReader::Options &options);
+    QStringList sheetNames() const { return m_reader->sheetNames(); }
+    QString errorText() const { return m_reader->errorText(); }
 
-    // Reads every listed sheet before anything is written; a sheet without data
-    // rows, or one that cannot be read, stops the run with its message.
-    bool readSheets(const QStringList &sheets, QString *message);
-    // Writes the rows read, sheet after sheet, into one run of the row rule.
+    // Looks at every listed sheet before anything is written: a sheet without
+    // data rows, one that cannot be read, or sheets too large together stop
+    // the run with its message. Cheap: no sheet is held.
+    bool checkSheets(const QStringList &sheets, QString *message);
+    // Writes the rows of the checked sheets, sheet after sheet and as they are
+    // read, into one run of the row rule: memory does not grow with the file.
     // Returns false with the failure message; true with the summary text.
     bool run(QSqlDatabase db, qint64 groupId, AppState *state, const Hooks &hooks, QString *message,
              const ContactImporter::Options &tuning = {});
@@ -50,10 +55,11 @@ public:
 private:
     struct Sheet {
         QString name;
-        SpreadsheetReader::Table table;
-        int firstRow = 0; // 1 for a text file, whose first line is the heading line
+        int index = 0;
+        SpreadsheetReader::SheetShape shape;
     };
-    SpreadsheetReader m_reader;
+    QString failureText(const QString &sheet) const;
+    std::unique_ptr<SpreadsheetReader> m_reader = std::make_unique<SpreadsheetReader>();
     QString m_path;
     QList<Sheet> m_sheets;
     ImportTally m_tally;

@@ -10,9 +10,9 @@
 // 4 the file cannot be opened, 64 wrong arguments. The reader counts any other
 // end (a crash, a limit below reached) as a damaged file.
 
-#include <freexl.h>
+#include "helperio.h"
 
-#include <sys/resource.h>
+#include <freexl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,31 +22,6 @@
 namespace {
 
 enum Status { Read = 0, Damaged = 2, Password = 3, Unopenable = 4, Usage = 64 };
-
-// A damaged file may make the library allocate or loop without end; these
-// bounds turn that into an end the reader reports, and leave no core file.
-void limitResources()
-{
-    const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
-    setrlimit(RLIMIT_AS, &memory);
-    const rlimit cpu{120, 120};
-    setrlimit(RLIMIT_CPU, &cpu);
-    const rlimit core{0, 0};
-    setrlimit(RLIMIT_CORE, &core);
-}
-
-void putEscaped(const char *text)
-{
-    for (const char *p = text; *p; ++p) {
-        switch (*p) {
-        case '\\': std::fputs("\\\\", stdout); break;
-        case '\t': std::fputs("\\t", stdout); break;
-        case '\n': std::fputs("\\n", stdout); break;
-        case '\r': std::fputs("\\r", stdout); break;
-        default: std::fputc(*p, stdout); break;
-        }
-    }
-}
 
 int openBook(const char *path, const void **handle)
 {
@@ -74,7 +49,7 @@ int listSheets(const void *book)
         if (freexl_get_worksheet_name(book, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
             return Damaged;
         std::fputs("s\t", stdout);
-        putEscaped(name);
+        HelperIo::putEscaped(name);
         std::fputc('\n', stdout);
     }
     return Read;
@@ -122,7 +97,7 @@ int writeSheet(const void *book, unsigned short index)
             if (!kind || !text || !*text)
                 continue;
             std::printf("c\t%u\t%u\t%c\t", r, unsigned(c), kind);
-            putEscaped(text);
+            HelperIo::putEscaped(text);
             std::fputc('\n', stdout);
         }
     }
@@ -133,9 +108,8 @@ int writeSheet(const void *book, unsigned short index)
 
 int main(int argc, char **argv)
 {
-    limitResources();
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    HelperIo::limitResources(rlim_t(2) << 30, 120);
+    HelperIo::bufferOutput();
 
     const bool sheets = argc == 3 && std::strcmp(argv[1], "--sheets") == 0;
     const bool sheet = argc == 4 && std::strcmp(argv[1], "--sheet") == 0;

@@ -5,8 +5,11 @@
 #include "import/contactimport.h"
 #include "import/spreadsheetimport.h"
 #include "importfixtures.h"
+#include "../core/sheets/xlsxparts.h"
 #include "support/testdatabase.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -103,6 +106,9 @@ private slots:
     void xlsFile();
     void textFiles_data();
     void textFiles();
+    void millionLinesWithoutHoldingThem();
+    void workbookTooLargeTogether();
+    void textTooManyCells();
 };
 
 void TestContactImport::gsmNo_data()
@@ -378,7 +384,7 @@ void TestContactImport::groupGoneWritesNothing()
     Sql::exec(rig.db, QStringLiteral("DELETE FROM Grup WHERE id=?"), {group});
     const QString why = rig.open(QStringLiteral("k.csv"), "GsmNo;Ad\n5321234567;A\n");
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY(rig.source.checkSheets(rig.source.sheetNames(), &rig.message));
     QVERIFY(!rig.source.run(rig.db, group, nullptr, {}, &rig.message));
     QCOMPARE(rig.message, ContactImporter::groupGoneText());
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
@@ -485,7 +491,7 @@ wb.save(sys.argv[1])
 )"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(rig.source.sheetNames(), QStringList({"Liste1", "Liste2", "Okunmaz"}));
-    QVERIFY(rig.source.readSheets({QStringLiteral("Liste1"), QStringLiteral("Liste2")}, &rig.message));
+    QVERIFY(rig.source.checkSheets({QStringLiteral("Liste1"), QStringLiteral("Liste2")}, &rig.message));
     AppState state;
     QList<int> started, finished;
     SpreadsheetImport::Hooks hooks;
@@ -521,13 +527,13 @@ b = wb.create_sheet('Bos'); b.append(['GsmNo', 'Ad'])
 wb.save(sys.argv[1])
 )"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    QVERIFY(!rig.source.readSheets({QStringLiteral("Dolu"), QStringLiteral("Bos")}, &rig.message));
+    QVERIFY(!rig.source.checkSheets({QStringLiteral("Dolu"), QStringLiteral("Bos")}, &rig.message));
     QVERIFY(rig.message.startsWith(SpreadsheetImport::noDataText()));
     QVERIFY(rig.message.contains(QStringLiteral("Bos")));
     QVERIFY(!rig.source.run(rig.db, 0, nullptr, {}, &rig.message)
             || countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")) == 0);
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
-    QVERIFY(!rig.source.readSheets({QStringLiteral("Yok")}, &rig.message));
+    QVERIFY(!rig.source.checkSheets({QStringLiteral("Yok")}, &rig.message));
     QVERIFY(rig.message.contains(QStringLiteral("Yok")));
 }
 
@@ -544,7 +550,7 @@ ws.write(1, 8, datetime.date(1975, 12, 1), xlwt.easyxf(num_format_str='DD.MM.YYY
 wb.save(sys.argv[1])
 )"));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY(rig.source.checkSheets(rig.source.sheetNames(), &rig.message));
     QVERIFY2(rig.source.run(rig.db, 0, nullptr, {}, &rig.message), qPrintable(rig.message));
     const QStringList c = storedContact(rig.db, QStringLiteral("5321234567"));
     QCOMPARE(c.value(1), QStringLiteral("Çağlar"));
@@ -574,13 +580,101 @@ void TestContactImport::textFiles()
     const QString why = rig.open(QStringLiteral("kisiler.csv"), bytes);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(rig.source.sheetNames().size(), 1);
-    QVERIFY(rig.source.readSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY(rig.source.checkSheets(rig.source.sheetNames(), &rig.message));
     QVERIFY2(rig.source.run(rig.db, 0, nullptr, {}, &rig.message), qPrintable(rig.message));
     QCOMPARE(rig.message, QStringLiteral("Yükleme Tamamlandı")); // the heading line is no contact
     const QStringList c = storedContact(rig.db, QStringLiteral("5321234567"));
     QCOMPARE(c.value(1), name);
     QCOMPARE(c.value(4), city);
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 1);
+}
+
+// A text file of a million contacts is imported in a process whose memory is
+// bounded far below what the file would take held whole (a byte of text takes
+// some fifty in cells): rows go to the row rule as they are read.
+void TestContactImport::millionLinesWithoutHoldingThem()
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("milyon.csv"));
+    {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray block = "GsmNo;Ad;Soyad;Adres;Sehir\r\n";
+        for (int i = 0; i < 1000000; ++i) {
+            block += "53" + QByteArray::number(i).rightJustified(8, '0') + ";Ay\xc5\x9f" "e;Y\xc4\xb1lmaz"
+                     + QByteArray::number(i % 97) + ";Cad. No:" + QByteArray::number(i % 300) + ";\xc4\xb0zmir\r\n";
+            if (block.size() > (1 << 20)) {
+                QVERIFY(f.write(block) == block.size());
+                block.clear();
+            }
+        }
+        QVERIFY(f.write(block) == block.size());
+        QVERIFY(f.size() > 40'000'000);
+    }
+    const QString mdb = dir.filePath(QStringLiteral("data.mdb"));
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/importunderlimit"),
+                {QStringLiteral("400"), csv, mdb});
+    QVERIFY(child.waitForFinished(300000));
+    const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(said));
+    QCOMPARE(said, QStringLiteral("Yükleme Tamamlandı"));
+    QVERIFY(Db::openConnection(QStringLiteral("milyon"), mdb));
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("milyon"));
+        QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 1000000);
+        QCOMPARE(storedContact(db, QStringLiteral("5300999999")).mid(0, 5),
+                 (QStringList{"5300999999", "Ayşe", "Yılmaz26", "Cad. No:99", "İzmir"}));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("milyon"));
+}
+
+// The sheets of one run count together: each fits, all of them together do
+// not, and the run ends with the reader's "too large" before a row is written.
+void TestContactImport::workbookTooLargeTogether()
+{
+    FileImportRig rig;
+    QByteArray rows;
+    for (int r = 1; r <= 2000; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>"
+                + QByteArray::number(5320000000LL + r) + "</v></c></row>";
+    const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                             "<sheetData>" + rows + "</sheetData></worksheet>";
+    rig.path = rig.dir.filePath(QStringLiteral("iki.xlsx"));
+    QVERIFY(XlsxParts::writeWorkbook(rig.path, {{QStringLiteral("Bir"), sheet}, {QStringLiteral("İki"), sheet}}));
+    SpreadsheetReader::Options bounds;
+    bounds.maxWorkbookBytes = sheet.size() * 3 / 2;
+    QVERIFY(rig.source.open(rig.path, bounds));
+    QVERIFY2(rig.source.checkSheets({QStringLiteral("Bir")}, &rig.message), qPrintable(rig.message));
+    QVERIFY(rig.source.open(rig.path, bounds));
+    QVERIFY(!rig.source.checkSheets({QStringLiteral("Bir"), QStringLiteral("İki")}, &rig.message));
+    QVERIFY(rig.message.startsWith(SpreadsheetImport::noDataText()));
+    QVERIFY2(rig.message.contains(SpreadsheetErrors::tooLarge(rig.path)), qPrintable(rig.message));
+    QVERIFY(!rig.source.run(rig.db, 0, nullptr, {}, &rig.message)
+            || countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")) == 0);
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+}
+
+// A text file holds at most so many cells, empty ones counted: past that, the
+// reader's "too large" before anything is written.
+void TestContactImport::textTooManyCells()
+{
+    FileImportRig rig;
+    QByteArray lines = "GsmNo;Ad\r\n";
+    for (int r = 0; r < 1000; ++r)
+        lines += "53212" + QByteArray::number(10000 + r) + ";;;\r\n"; // four cells a line
+    rig.path = rig.dir.filePath(QStringLiteral("hucre.csv"));
+    QVERIFY(writeBytes(rig.path, lines));
+    SpreadsheetReader::Options bounds;
+    bounds.maxTextCells = 3000;
+    QVERIFY(rig.source.open(rig.path, bounds));
+    QVERIFY(!rig.source.checkSheets(rig.source.sheetNames(), &rig.message));
+    QVERIFY2(rig.message.contains(SpreadsheetErrors::tooLarge(rig.path)), qPrintable(rig.message));
+    bounds.maxTextCells = 4002;
+    QVERIFY(rig.source.open(rig.path, bounds));
+    QVERIFY2(rig.source.checkSheets(rig.source.sheetNames(), &rig.message), qPrintable(rig.message));
+    QVERIFY(rig.source.run(rig.db, 0, nullptr, {}, &rig.message));
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 1000);
 }
 
 QTEST_GUILESS_MAIN(TestContactImport)

@@ -298,6 +298,10 @@ void TestFrmVeriAl::oldFileRun_data()
     QTest::addColumn<bool>("closed");
     QTest::newRow("no_file") << "none" << "Önce Dosyayı Seçiniz" << false;
     QTest::newRow("text_file") << "text" << "Bu Dosya Eski Versiyon Bir Textoria Dosyası Değil" << false;
+    // One changed byte of an Access file made the Access library crash: the
+    // helper that reads it dies, the wizard says so and goes on.
+    QTest::newRow("file_that_crashes_the_reader") << "crash" << "Bu Dosya Eski Versiyon Bir Textoria Dosyası Değil"
+                                                  << false;
     QTest::newRow("old_file") << "old" << "Veri Aktarımı Tamamlandı" << true;
 }
 
@@ -314,6 +318,15 @@ void TestFrmVeriAl::oldFileRun()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not an access file\n");
+    } else if (kind == QLatin1String("crash")) {
+        QFile original(QStringLiteral(TEXTORIA_MDB_DATA) + QStringLiteral("/testUnicodeCompV2003.mdb"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray bytes = original.readAll();
+        bytes[8247] = 0x42;
+        path = dir.filePath(QStringLiteral("data.mdb"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
     } else if (kind == QLatin1String("old")) {
         path = dir.filePath(QStringLiteral("data.mdb"));
         const QList<QVariantList> contacts = {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,11 @@ private slots:
     void badFilesWriteNothing_data();
     void badFilesWriteNothing();
     void progressAndPhases();
+    void damagedAccessFilesAreNotOldFiles_data();
+    void damagedAccessFilesAreNotOldFiles();
+    void helperFaults_data();
+    void helperFaults();
+    void damagedBytesNeverCrash();
 
 private:
     QString writeOld(const QList<QVariantList> &contacts, const QList<QVariantList> &groups,
@@ -459,6 +465,134 @@ void TestOldVersionImport::progressAndPhases()
     QCOMPARE(finishedAt, 3);
     QCOMPARE(phases, (QStringList{OldVersionImport::openingText(), OldVersionImport::contactsText(),
                                   OldVersionImport::groupsText(), OldVersionImport::membershipsText()}));
+}
+
+void TestOldVersionImport::damagedAccessFilesAreNotOldFiles_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<qint64>("changeAt"); // -1: none
+    QTest::addColumn<qint64>("cutAt");    // -1: whole
+    // One changed byte in the catalog made the Access library crash.
+    QTest::newRow("changed_byte") << "testUnicodeCompV2003.mdb" << qint64(8247) << qint64(-1);
+    // An interrupted copy of a Jet 3 file made it loop, memory growing, for ever.
+    QTest::newRow("cut_copy") << "testV1997.mdb" << qint64(-1) << qint64(93334);
+}
+
+// The helper's crash or hang over a damaged file is the fixed message, with
+// nothing written, and the program goes on.
+void TestOldVersionImport::damagedAccessFilesAreNotOldFiles()
+{
+    QFETCH(QString, source);
+    QFETCH(qint64, changeAt);
+    QFETCH(qint64, cutAt);
+    QFile original(mdbData(source));
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QByteArray bytes = original.readAll();
+    if (changeAt >= 0)
+        bytes[changeAt] = 0x42;
+    if (cutAt >= 0)
+        bytes.truncate(cutAt);
+    const QString path = m_dir.filePath(QStringLiteral("hasarli.mdb"));
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(damaged.write(bytes), bytes.size());
+    damaged.close();
+
+    OldMdbReader::Options reading;
+    reading.timeoutMs = 3000;
+    OldMdbReader reader(reading);
+    QVERIFY(!reader.read(path, {QStringLiteral("Table"), QStringLiteral("Table1")}));
+    QVERIFY(!reader.error().isEmpty());
+
+    int yields = 0;
+    OldVersionImport::Hooks hooks;
+    hooks.yield = [&yields] { ++yields; };
+    OldVersionImport import(Db::DbConnection(), reading);
+    const OldVersionImport::Outcome outcome = import.run(path, hooks);
+    QCOMPARE(outcome, OldVersionImport::Outcome::NotOldFile);
+    QCOMPARE(OldVersionImport::messageFor(outcome, import.counts()),
+             QStringLiteral("Bu Dosya Eski Versiyon Bir Textoria Dosyası Değil"));
+    QVERIFY(yields > 0); // the window was drawn while the helper read
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+}
+
+void TestOldVersionImport::helperFaults_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("crash") << QByteArray("kill -SEGV $$");
+    QTest::newRow("crash_while_answering") << QByteArray("printf 'j\t4\nt\tTelDef\n'; kill -ABRT $$");
+    QTest::newRow("hang") << QByteArray("exec sleep 30");
+    QTest::newRow("garbled_answer") << QByteArray("printf 'x\ty\n'");
+    QTest::newRow("row_before_columns") << QByteArray("printf 'j\t4\nt\tTelDef\nr\t=1\n'");
+    QTest::newRow("unfinished_answer") << QByteArray("printf 'j\t4\nm\tTelDef\nm\tGrup\nm\tKisiGrup\n'");
+    QTest::newRow("unfinished_line") << QByteArray("printf 'j\t4\nm\tTelDef\nm\tGrup\nm\tKisiGrup\ne'");
+    QTest::newRow("endless_answer") << QByteArray("printf 'j\t4\nt\tTelDef\nc\tT\tA\n'; exec yes 'r	=x'");
+    QTest::newRow("failed") << QByteArray("exit 2");
+    QTest::newRow("no_helper") << QByteArray();
+}
+
+// Whatever befalls the helper, the reader says the file was not read, in
+// bounded time, and the import says it is no old-version file.
+void TestOldVersionImport::helperFaults()
+{
+    QFETCH(QByteArray, script);
+    const QString helper = m_dir.filePath(QStringLiteral("sahte-mdbread"));
+    QFile::remove(helper);
+    if (!script.isEmpty()) {
+        QFile f(helper);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script + "\n");
+        f.close();
+        QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QString path = writeOld({contact(1, QStringLiteral("5321234567"))}, {{1, QStringLiteral("A")}}, {});
+    OldMdbReader::Options reading;
+    reading.helper = helper;
+    reading.timeoutMs = 300;
+    reading.maxAnswerBytes = 1 << 20;
+    OldMdbReader reader(reading);
+    QVERIFY(!reader.read(path, {QStringLiteral("TelDef"), QStringLiteral("Grup"), QStringLiteral("KisiGrup")}));
+    QVERIFY(!reader.error().isEmpty());
+    QCOMPARE(OldVersionImport(Db::DbConnection(), reading).run(path), OldVersionImport::Outcome::NotOldFile);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+}
+
+// Damage anywhere in an old file gives the import's outcome, never a crash or
+// a stuck program: a short fuzz run of changed bytes and cut copies.
+void TestOldVersionImport::damagedBytesNeverCrash()
+{
+    QList<QVariantList> contacts;
+    for (int i = 1; i <= 40; ++i)
+        contacts << contact(i, QStringLiteral("53212345%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Ad%1").arg(i));
+    const QString good = writeOld(contacts, {{1, QStringLiteral("A")}, {2, QStringLiteral("B")}},
+                                  {{1, 1, 1}, {2, 2, 2}, {3, 3, 1}});
+    QFile f(good);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    QRandomGenerator random(20241214);
+    const QString bad = m_dir.filePath(QStringLiteral("hasarli.mdb"));
+    OldMdbReader::Options reading;
+    reading.timeoutMs = 1500;
+    int refused = 0;
+    for (int round = 0; round < 100; ++round) {
+        QByteArray damaged = original;
+        const int changes = 1 + random.bounded(8);
+        for (int i = 0; i < changes; ++i)
+            damaged[random.bounded(damaged.size())] = char(random.bounded(256));
+        if (round % 5 == 0)
+            damaged.truncate(random.bounded(damaged.size()));
+        QFile out(bad);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+        out.close();
+        OldVersionImport import(Db::DbConnection(), reading);
+        const OldVersionImport::Outcome outcome = import.run(bad);
+        QVERIFY2(outcome == OldVersionImport::Outcome::Completed || outcome == OldVersionImport::Outcome::NoRecords
+                     || outcome == OldVersionImport::Outcome::NotOldFile,
+                 qPrintable(import.detail()));
+        refused += outcome == OldVersionImport::Outcome::NotOldFile ? 1 : 0;
+    }
+    QVERIFY(refused > 0);
 }
 
 QTEST_GUILESS_MAIN(TestOldVersionImport)

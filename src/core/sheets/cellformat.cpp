@@ -140,7 +140,9 @@ bool isDateFormatCode(const QString &code)
     return false;
 }
 
-bool parseCellRef(QStringView ref, int *column, int *row)
+namespace {
+template <typename View>
+bool parseRef(View ref, int *column, int *row)
 {
     qsizetype i = 0;
     if (i < ref.size() && ref.at(i) == u'$')
@@ -148,7 +150,7 @@ bool parseCellRef(QStringView ref, int *column, int *row)
     int col = 0;
     const qsizetype lettersFrom = i;
     for (; i < ref.size(); ++i) {
-        const char16_t c = ref.at(i).unicode();
+        const char16_t c = char16_t(QChar(ref.at(i)).unicode());
         if (c >= u'A' && c <= u'Z')
             col = col * 26 + (c - u'A' + 1);
         else if (c >= u'a' && c <= u'z')
@@ -165,7 +167,7 @@ bool parseCellRef(QStringView ref, int *column, int *row)
     const qsizetype digitsFrom = i;
     qint64 number = 0;
     for (; i < ref.size(); ++i) {
-        const char16_t c = ref.at(i).unicode();
+        const char16_t c = char16_t(QChar(ref.at(i)).unicode());
         if (c < u'0' || c > u'9')
             return false;
         number = number * 10 + (c - u'0');
@@ -177,6 +179,17 @@ bool parseCellRef(QStringView ref, int *column, int *row)
     *column = col - 1;
     *row = int(number - 1);
     return true;
+}
+} // namespace
+
+bool parseCellRef(QStringView ref, int *column, int *row)
+{
+    return parseRef(ref, column, row);
+}
+
+bool parseCellRef(QLatin1StringView ref, int *column, int *row)
+{
+    return parseRef(ref, column, row);
 }
 
 } // namespace CellFormat

@@ -32,5 +32,6 @@ bool isDateFormatCode(const QString &code);
 // A cell reference such as "AB12" or "$AB$12": its 0-based column and row.
 // False when it is no reference or points outside any sheet.
 bool parseCellRef(QStringView ref, int *column, int *row);
+bool parseCellRef(QLatin1StringView ref, int *column, int *row);
 
 } // namespace CellFormat

@@ -4,6 +4,7 @@
 #include "core/db/recordset.h"
 #include "core/text/sharedprocs.h"
 #include "core/platform/shell.h"
+#include "core/sheets/zipreader.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -11,14 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QByteArrayView>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTime>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -27,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -67,61 +64,6 @@ void showStep(const SpreadsheetExport::WaitBox &wait, const QString &text)
     yieldToEventLoop();
 }
 
-// libxlsxwriter zips through minizip's zipOpen(path), while QuaZip exports a
-// modified minizip whose zipOpen takes a QIODevice. Linked into one program,
-// libxlsxwriter's calls would land in QuaZip's copy and crash, so the library
-// is loaded with its own dependencies ahead of the program's symbols.
-struct XlsxWriter {
-    decltype(&::workbook_new_opt) workbookNew = nullptr;
-    decltype(&::workbook_add_worksheet) addWorksheet = nullptr;
-    decltype(&::workbook_add_format) addFormat = nullptr;
-    decltype(&::format_set_num_format) setNumFormat = nullptr;
-    decltype(&::workbook_close) close = nullptr;
-    decltype(&::lxw_workbook_free) free = nullptr;
-    decltype(&::worksheet_write_string) writeString = nullptr;
-    decltype(&::worksheet_write_number) writeNumber = nullptr;
-    decltype(&::worksheet_write_boolean) writeBoolean = nullptr;
-    decltype(&::worksheet_write_datetime) writeDatetime = nullptr;
-    decltype(&::worksheet_set_column) setColumn = nullptr;
-    decltype(&::lxw_strerror) strerror = nullptr;
-    bool ok = false;
-
-    static const XlsxWriter &get()
-    {
-        static const XlsxWriter api = load();
-        return api;
-    }
-
-private:
-    static XlsxWriter load()
-    {
-        XlsxWriter api;
-        static QLibrary library;
-        library.setLoadHints(QLibrary::DeepBindHint);
-        library.setFileNameAndVersion(QStringLiteral("xlsxwriter"), 4);
-        if (!library.load()) {
-            library.setFileName(QStringLiteral("xlsxwriter"));
-            if (!library.load())
-                return api;
-        }
-        auto resolve = [](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(library.resolve(name));
-            return fn != nullptr;
-        };
-        api.ok = resolve(api.workbookNew, "workbook_new_opt") && resolve(api.addWorksheet, "workbook_add_worksheet")
-                 && resolve(api.addFormat, "workbook_add_format")
-                 && resolve(api.setNumFormat, "format_set_num_format") && resolve(api.close, "workbook_close")
-                 && resolve(api.free, "lxw_workbook_free") && resolve(api.writeString, "worksheet_write_string")
-                 && resolve(api.writeNumber, "worksheet_write_number")
-                 && resolve(api.writeBoolean, "worksheet_write_boolean")
-                 && resolve(api.writeDatetime, "worksheet_write_datetime")
-                 && resolve(api.setColumn, "worksheet_set_column") && resolve(api.strerror, "lxw_strerror");
-        return api;
-    }
-};
-
-const XlsxWriter &lxw() { return XlsxWriter::get(); }
-
 QString describe(lxw_error error, const QString &path)
 {
     const QString file = QDir::toNativeSeparators(path);
@@ -141,7 +83,7 @@ QString describe(lxw_error error, const QString &path)
     case LXW_ERROR_ZIP_PARAMETER_ERROR:
         return notWritten(path);
     default:
-        return QStringLiteral("Veri aktarımı sırasında hata oluştu (%1).").arg(QString::fromUtf8(lxw().strerror(error)));
+        return QStringLiteral("Veri aktarımı sırasında hata oluştu (%1).").arg(QString::fromUtf8(lxw_strerror(error)));
     }
 }
 
@@ -159,7 +101,7 @@ struct WorkbookFree {
                 sheet->optimize_tmpfile = nullptr;
             }
         }
-        lxw().free(wb);
+        lxw_workbook_free(wb);
     }
 };
 using WorkbookPtr = std::unique_ptr<lxw_workbook, WorkbookFree>;
@@ -202,7 +144,7 @@ public:
             text.replace(escapeLike, QStringLiteral("_x005F_\\1"));
         }
         noteLine(row);
-        return lxw().writeString(m_sheet, row, col, text.toUtf8().constData(), nullptr);
+        return worksheet_write_string(m_sheet, row, col, text.toUtf8().constData(), nullptr);
     }
 
     lxw_error writeValue(lxw_row_t row, lxw_col_t col, const QVariant &value)
@@ -225,12 +167,12 @@ public:
                 return writeText(row, col, value.toString());
             fit(col, QString::number(number, 'g', 15).size());
             noteLine(row);
-            return lxw().writeNumber(m_sheet, row, col, number, nullptr);
+            return worksheet_write_number(m_sheet, row, col, number, nullptr);
         }
         case QMetaType::Bool:
             fit(col, 5);
             noteLine(row);
-            return lxw().writeBoolean(m_sheet, row, col, value.toBool() ? 1 : 0, nullptr);
+            return worksheet_write_boolean(m_sheet, row, col, value.toBool() ? 1 : 0, nullptr);
         case QMetaType::QDate: {
             const QDate d = value.toDate();
             if (!d.isValid())
@@ -238,7 +180,7 @@ public:
             lxw_datetime dt = toLxw(d, QTime(0, 0));
             fit(col, 10);
             noteLine(row);
-            return lxw().writeDatetime(m_sheet, row, col, &dt, m_date);
+            return worksheet_write_datetime(m_sheet, row, col, &dt, m_date);
         }
         case QMetaType::QDateTime: {
             const QDateTime moment = value.toDateTime();
@@ -247,7 +189,7 @@ public:
             lxw_datetime dt = toLxw(moment.date(), moment.time());
             fit(col, 19);
             noteLine(row);
-            return lxw().writeDatetime(m_sheet, row, col, &dt, m_dateTime);
+            return worksheet_write_datetime(m_sheet, row, col, &dt, m_dateTime);
         }
         default:
             return writeText(row, col, value.toString());
@@ -261,7 +203,7 @@ public:
             if (m_widths[c] <= 0)
                 continue;
             const double width = std::min(m_widths[c] + 1.0, maxColumnWidth);
-            if (lxw_error e = lxw().setColumn(m_sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr))
+            if (lxw_error e = worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr))
                 return e;
         }
         return LXW_NO_ERROR;
@@ -299,19 +241,20 @@ private:
 class PartScan
 {
 public:
-    bool run(QuaZip &zip)
+    bool run(ZipReader &zip)
     {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!zip.openEntry())
             return false;
         // The carry holds the last bytes of a block, where a row tag may start
         // without its next character having come yet.
         QByteArray buffer(qsizetype(carry + block), Qt::Uninitialized);
         qsizetype kept = 0;
         for (;;) {
-            const qint64 n = file.read(buffer.data() + kept, block);
-            if (n < 0)
+            const qint64 n = zip.read(buffer.data() + kept, block);
+            if (n < 0) {
+                zip.closeEntry();
                 return false;
+            }
             if (n == 0)
                 break;
             const QByteArrayView data(buffer.constData(), kept + qsizetype(n));
@@ -322,8 +265,7 @@ public:
             kept = std::min<qsizetype>(carry, data.size());
             std::memmove(buffer.data(), data.data() + data.size() - kept, size_t(kept));
         }
-        file.close();
-        return file.getZipError() == UNZ_OK;
+        return zip.closeEntry();
     }
 
     qint64 rows() const { return m_rows; }
@@ -410,13 +352,13 @@ int sheetCount(qint64 rows)
 
 bool isWhole(const QString &path, const std::vector<qint64> &rowsPerSheet)
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
+    ZipReader zip(path);
+    if (!zip.isOpen())
         return false;
     static const QRegularExpression sheetPart(QStringLiteral("^xl/worksheets/sheet([1-9][0-9]*)\\.xml$"));
     std::vector<bool> seen(rowsPerSheet.size(), false);
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
+    for (bool more = zip.first(); more; more = zip.next()) {
+        const QString name = zip.name();
         PartScan scan;
         if (!scan.run(zip))
             return false;
@@ -430,7 +372,7 @@ bool isWhole(const QString &path, const std::vector<qint64> &rowsPerSheet)
             return false;
         seen[index] = true;
     }
-    if (zip.getZipError() != UNZ_OK)
+    if (zip.failed())
         return false;
     return std::all_of(seen.begin(), seen.end(), [](bool s) { return s; });
 }
@@ -461,12 +403,6 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
     const int sheets = sheetCount(total);
     const int columns = std::max<int>(records.fieldCount(), int(headings.size()));
 
-    if (!lxw().ok) {
-        if (description)
-            *description = QStringLiteral("Excel dosyası yazma kitaplığı (libxlsxwriter) yüklenemedi.");
-        return false;
-    }
-
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // one row in memory at a time, whatever the row count
     // The sheets go through temporary files (removed as soon as they are made,
@@ -475,18 +411,18 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
     QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
     options.tmpdir = tmpdir.data();
     const QByteArray nativePath = QFile::encodeName(path);
-    WorkbookPtr workbook(lxw().workbookNew(nativePath.constData(), &options));
+    WorkbookPtr workbook(workbook_new_opt(nativePath.constData(), &options));
     if (!workbook)
         return fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
 
-    lxw_format *dateFormat = lxw().addFormat(workbook.get());
-    lxw().setNumFormat(dateFormat, "dd.mm.yyyy");
-    lxw_format *dateTimeFormat = lxw().addFormat(workbook.get());
-    lxw().setNumFormat(dateTimeFormat, "dd.mm.yyyy hh:mm:ss");
+    lxw_format *dateFormat = workbook_add_format(workbook.get());
+    format_set_num_format(dateFormat, "dd.mm.yyyy");
+    lxw_format *dateTimeFormat = workbook_add_format(workbook.get());
+    format_set_num_format(dateTimeFormat, "dd.mm.yyyy hh:mm:ss");
 
     std::vector<lxw_worksheet *> worksheets;
     for (int k = 1; k <= sheets; ++k) {
-        lxw_worksheet *ws = lxw().addWorksheet(workbook.get(), sheetName(k).toUtf8().constData());
+        lxw_worksheet *ws = workbook_add_worksheet(workbook.get(), sheetName(k).toUtf8().constData());
         if (!ws)
             return fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         worksheets.push_back(ws);
@@ -548,7 +484,7 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
     if (QFile file(path); !file.open(QIODevice::WriteOnly))
         return fail(LXW_ERROR_CREATING_XLSX_FILE);
 
-    const lxw_error saved = lxw().close(workbook.release());
+    const lxw_error saved = workbook_close(workbook.release());
     if (saved != LXW_NO_ERROR) {
         // A half-written file is worse than none.
         QFile::remove(path);

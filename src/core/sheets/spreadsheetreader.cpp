@@ -1,10 +1,10 @@
 #include "core/sheets/spreadsheetreader.h"
 
+#include "core/platform/helperprocess.h"
 #include "core/sheets/textsheet.h"
 #include "core/sheets/xlsbook.h"
 #include "core/sheets/xlsxbook.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +97,7 @@ QString SpreadsheetReader::xlsHelperPath(const Options &options)
 {
     if (!options.xlsHelper.isEmpty())
         return options.xlsHelper;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("xlsread"));
+    return HelperProcess::besideProgram(QStringLiteral("xlsread"));
 }
 
 void SpreadsheetReader::close()
@@ -132,6 +132,7 @@ bool SpreadsheetReader::start(const QString &path, const TextOptions &text, QFil
     m_error.clear();
     m_failure = Failure::None;
     m_text = text;
+    m_textSurveyed = false;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         return fail(Failure::Missing);
@@ -205,10 +206,8 @@ bool SpreadsheetReader::readSheet(const QString &name, Table *table)
     return readSheet(int(index), table);
 }
 
-bool SpreadsheetReader::readSheet(int index, Table *table)
+bool SpreadsheetReader::checkIndex(int index)
 {
-    *table = Table();
-    m_lastSlices = 0;
     if (m_format == Format::None)
         return m_error.isEmpty() ? fail(Failure::Missing) : false;
     if (index < 0 || index >= m_sheetNames.size()) {
@@ -216,6 +215,15 @@ bool SpreadsheetReader::readSheet(int index, Table *table)
         m_error = SpreadsheetErrors::noSheet(QString::number(index + 1));
         return false;
     }
+    return true;
+}
+
+bool SpreadsheetReader::readSheet(int index, Table *table)
+{
+    *table = Table();
+    m_lastSlices = 0;
+    if (!checkIndex(index))
+        return false;
     Failure failure = Failure::None;
     switch (m_format) {
     case Format::Xlsx: failure = m_xlsx->readSheet(index, table, &m_lastSlices); break;
@@ -226,6 +234,82 @@ bool SpreadsheetReader::readSheet(int index, Table *table)
     if (failure != Failure::None) {
         *table = Table();
         return fail(failure);
+    }
+    return true;
+}
+
+bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
+{
+    *shape = SheetShape();
+    if (!checkIndex(index))
+        return false;
+    Failure failure = Failure::None;
+    switch (m_format) {
+    case Format::Xlsx: failure = m_xlsx->surveySheet(index, shape); break;
+    case Format::Xls: {
+        // An .xls sheet is small (65,536 rows at most): the helper reads it once to look.
+        failure = XlsBook(m_path, m_options).readRows(index, [&](int line, QStringList &row) {
+            shape->lines = line + 1;
+            shape->columns = std::max(shape->columns, int(row.size()));
+            shape->hasData = shape->hasData || line > 0;
+            return true;
+        });
+        break;
+    }
+    case Format::Text: {
+        TextSheet::Survey survey;
+        failure = TextSheet::survey(m_path, m_text, m_options, &survey);
+        m_textUtf8 = survey.utf8;
+        m_textSurveyed = failure == Failure::None;
+        shape->lines = survey.lines;
+        shape->columns = survey.widest;
+        shape->hasData = survey.lines > 1;
+        break;
+    }
+    case Format::None: break;
+    }
+    if (failure != Failure::None) {
+        *shape = SheetShape();
+        return fail(failure);
+    }
+    return true;
+}
+
+bool SpreadsheetReader::readRows(int index, const RowSink &sink)
+{
+    if (!checkIndex(index))
+        return false;
+    Failure failure = Failure::None;
+    switch (m_format) {
+    case Format::Xlsx: failure = m_xlsx->readRows(index, sink, &m_lastSlices); break;
+    case Format::Xls: failure = XlsBook(m_path, m_options).readRows(index, sink); break;
+    case Format::Text:
+        if (!m_textSurveyed) {
+            SheetShape shape;
+            if (!surveySheet(index, &shape))
+                return false;
+        }
+        failure = TextSheet::scan(m_path, m_text, m_options, m_textUtf8, sink);
+        break;
+    case Format::None: break;
+    }
+    return failure == Failure::None || fail(failure);
+}
+
+bool SpreadsheetReader::fitTogether(const QList<int> &indexes, int *crossing)
+{
+    *crossing = -1;
+    if (m_format != Format::Xlsx)
+        return true; // a text file's cells are counted as it is looked at; an .xls is small
+    qint64 total = 0;
+    for (int index : indexes) {
+        if (index < 0 || index >= m_sheetNames.size())
+            continue;
+        total += m_xlsx->declaredSize(index);
+        if (total > m_options.maxWorkbookBytes) {
+            *crossing = index;
+            return fail(Failure::TooLarge);
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -54,10 +55,29 @@ public:
         bool csvQuotes = false;
     };
 
+    // One line of a sheet as it is read: its 0-based line number (a
+    // workbook's heading line is line 0) and its cells, ending at the last
+    // holding a value (row.value(c) is null for an empty cell). The sink may
+    // take the cells; false stops the reading.
+    using RowSink = std::function<bool(int line, QStringList &row)>;
+
+    // What a first look at a sheet tells before its rows are taken.
+    struct SheetShape {
+        qint64 lines = 0;     // up to the last line holding a value (a text file: every line)
+        int columns = 0;      // the widest line
+        bool hasData = false; // a line below the first holds a value (a text file: has a second line)
+    };
+
     struct Options {
         // The most bytes one inflated part of a .xlsx, a text file or the .xls
         // helper's answer may have.
         qint64 maxPartBytes = qint64(512) << 20;
+        // The most bytes the sheets of a workbook that one run reads may
+        // inflate to together, and the most cells a text file may have (its
+        // empty cells counted): Excel's longest sheet, a little wider than
+        // the twenty columns of an import.
+        qint64 maxWorkbookBytes = qint64(2) << 30;
+        qint64 maxTextCells = qint64(1048576) * 32;
         // A table may hold rows plus row cells up to this many, or up to
         // spreadFactor times the cells holding values if that is more.
         qint64 minTableSlots = 1'000'000;
@@ -70,6 +90,9 @@ public:
         // stopped, and the file counted as damaged, after xlsTimeoutMs.
         QString xlsHelper;
         int xlsTimeoutMs = 120'000;
+        // Called every few tens of milliseconds while the helper reads, so
+        // that a window stays drawn; empty: the caller waits without a break.
+        std::function<void()> yield;
     };
 
     SpreadsheetReader();
@@ -96,6 +119,18 @@ public:
     bool readSheet(const QString &name, Table *table);
     bool readSheet(int index, Table *table);
 
+    // Rows streamed, for sheets too large to hold: surveySheet() takes a first
+    // look at a sheet (the sheets surveyed since open() count together against
+    // the workbook's bound), readRows() hands its lines on in order as they
+    // are read; lines without a value in a workbook are left out.
+    bool surveySheet(int index, SheetShape *shape);
+    // Whether the listed sheets of a workbook fit its bound together, by the
+    // sizes they declare (a zip entry gives no more than it declares); cheap,
+    // for before any of them is looked at. *crossing: the sheet at which they
+    // pass it.
+    bool fitTogether(const QList<int> &indexes, int *crossing);
+    bool readRows(int index, const RowSink &sink);
+
     // In how many slices the last .xlsx sheet was read (1: in one piece).
     int lastSliceCount() const { return m_lastSlices; }
 
@@ -104,6 +139,7 @@ public:
 
 private:
     bool fail(Failure failure);
+    bool checkIndex(int index);
     bool start(const QString &path, const TextOptions &text, QFile &file);
 
     Options m_options;
@@ -115,6 +151,8 @@ private:
     TextOptions m_text;
     std::unique_ptr<XlsxBook> m_xlsx;
     int m_lastSlices = 0;
+    bool m_textUtf8 = true; // what the survey of a text file found
+    bool m_textSurveyed = false;
 };
 
 // Turkish descriptions shared by the reader and its callers.

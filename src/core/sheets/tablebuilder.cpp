@@ -102,3 +102,71 @@ bool TableBuilder::finish(SpreadsheetReader::Table *table, bool headerLine,
     m_cells.clear();
     return true;
 }
+
+int TableBuilder::lastLine() const
+{
+    int last = -1;
+    for (const Cell &c : m_cells)
+        last = std::max(last, c.line);
+    return last;
+}
+
+bool TableBuilder::visit(const std::function<bool(int line, int column)> &look) const
+{
+    for (const Cell &c : m_cells)
+        if (!look(c.line, c.column))
+            return false;
+    return true;
+}
+
+bool TableBuilder::deliver(RowAssembler &rows)
+{
+    sortCells();
+    bool ok = true;
+    for (Cell &c : m_cells) {
+        if (!rows.add(c.line, c.column, std::move(c.text))) {
+            ok = false;
+            break;
+        }
+    }
+    m_cells.clear();
+    return ok;
+}
+
+bool RowAssembler::add(int line, int column, QString text)
+{
+    if (m_stopped || m_outOfOrder)
+        return false;
+    if (text.isEmpty() || line < 0 || column < 0)
+        return true;
+    if (line != m_line) {
+        if (line < m_line) {
+            m_outOfOrder = true;
+            return false;
+        }
+        if (!flush())
+            return false;
+        m_line = line;
+    }
+    if (column < m_row.size()) {
+        m_outOfOrder = true;
+        return false;
+    }
+    m_row.resize(column);
+    m_row.append(std::move(text));
+    return true;
+}
+
+bool RowAssembler::flush()
+{
+    if (m_row.isEmpty())
+        return true;
+    m_stopped = !m_sink(m_line, m_row);
+    m_row.clear();
+    return !m_stopped;
+}
+
+bool RowAssembler::finish()
+{
+    return !m_stopped && !m_outOfOrder && flush();
+}

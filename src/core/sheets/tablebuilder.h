@@ -2,6 +2,7 @@
 
 #include "core/sheets/spreadsheetreader.h"
 
+#include <functional>
 #include <vector>
 
 // Collects the cells of a sheet, keyed by 0-based line and column, and builds
@@ -20,6 +21,14 @@ public:
     void extendTo(int lines, int columns);
     // Takes over the cells another builder collected.
     void append(TableBuilder &&other);
+    qsizetype cellCount() const { return qsizetype(m_cells.size()); }
+    void reserve(qsizetype cells) { m_cells.reserve(std::size_t(cells)); }
+    // The last line holding a value; -1 when none.
+    int lastLine() const;
+    // Every cell's place, in no order; look(line, column) returns false to stop.
+    bool visit(const std::function<bool(int line, int column)> &look) const;
+    // Hands the cells on in order to rows and forgets them; false when rows refused one.
+    bool deliver(class RowAssembler &rows);
 
     // Fills table; with headerLine, line 0 is the heading and the rows start at
     // line 1. False (table left empty) when the table would exceed the
@@ -38,4 +47,30 @@ private:
     bool m_sorted = true;
     int m_lines = 0;
     int m_columns = 0;
+};
+
+// Cells that come in line order, and in column order within a line, handed on
+// as rows one line at a time without holding the sheet. Empty texts are no
+// values; a line without one is left out.
+class RowAssembler
+{
+public:
+    explicit RowAssembler(const SpreadsheetReader::RowSink &sink) : m_sink(sink) {}
+
+    // False when the cell comes out of order (outOfOrder()) or the sink
+    // stopped the reading (stopped()).
+    bool add(int line, int column, QString text);
+    // Hands on the last line.
+    bool finish();
+    bool stopped() const { return m_stopped; }
+    bool outOfOrder() const { return m_outOfOrder; }
+
+private:
+    bool flush();
+
+    const SpreadsheetReader::RowSink &m_sink;
+    int m_line = -1;
+    QStringList m_row;
+    bool m_stopped = false;
+    bool m_outOfOrder = false;
 };

@@ -11,8 +11,145 @@ namespace TextSheet {
 
 using Failure = SpreadsheetReader::Failure;
 
-Failure read(const QString &path, const SpreadsheetReader::TextOptions &options,
-             const SpreadsheetReader::Options &limits, SpreadsheetReader::Table *table)
+namespace {
+
+constexpr qint64 blockBytes = 4 << 20;
+// No line of a real file comes near this; a quote that never closes would
+// otherwise take the rest of the file into one line.
+constexpr qsizetype maxLineChars = 64 << 20;
+
+// The text of a cell as the line holds it: a cell that begins with a double
+// quote runs to its closing quote ("" inside is one "), and what follows the
+// closing quote is text as well.
+QString cellText(QStringView raw, bool quotes)
+{
+    if (!quotes || raw.isEmpty() || raw.front() != u'"')
+        return raw.toString();
+    QString text;
+    text.reserve(raw.size());
+    qsizetype pos = 1;
+    while (pos < raw.size()) {
+        if (raw.at(pos) == u'"') {
+            if (pos + 1 < raw.size() && raw.at(pos + 1) == u'"') {
+                text.append(u'"');
+                pos += 2;
+                continue;
+            }
+            ++pos;
+            break;
+        }
+        text.append(raw.at(pos++));
+    }
+    text.append(raw.mid(pos));
+    return text;
+}
+
+// Cuts decoded text into lines and their cells; the caller feeds it block by
+// block and takes the lines it finds complete.
+class LineCutter
+{
+public:
+    enum class Step { Line, NeedMore, TooWide };
+
+    LineCutter(const SpreadsheetReader::TextOptions &options)
+        : m_sep(options.separator), m_maxColumns(options.maxColumns),
+          m_quotes(options.csvQuotes && !options.separator.isEmpty())
+    {
+    }
+
+    // The next line of text from pos: its cells' spans in cells (start, end).
+    // A line is complete at its break or at the end of the file (atEnd).
+    Step next(const QString &text, qsizetype &pos, bool atEnd, std::vector<std::pair<qsizetype, qsizetype>> &cells)
+    {
+        cells.clear();
+        const qsizetype size = text.size();
+        qsizetype p = pos;
+        for (;;) {
+            const qsizetype start = p;
+            if (m_quotes && p < size && text.at(p) == u'"') {
+                ++p;
+                for (;;) {
+                    if (p >= size) {
+                        if (!atEnd)
+                            return Step::NeedMore;
+                        break;
+                    }
+                    if (text.at(p) == u'"') {
+                        if (p + 1 >= size && !atEnd)
+                            return Step::NeedMore;
+                        if (p + 1 < size && text.at(p + 1) == u'"') {
+                            p += 2;
+                            continue;
+                        }
+                        ++p;
+                        break;
+                    }
+                    ++p;
+                }
+            }
+            const bool mayCut = !m_sep.isEmpty() && (m_maxColumns <= 0 || int(cells.size()) + 1 < m_maxColumns);
+            const QChar *data = text.constData();
+            if (mayCut && m_sep.size() == 1) {
+                const QChar sep = m_sep.front();
+                while (p < size && data[p] != sep && data[p] != u'\n' && data[p] != u'\r')
+                    ++p;
+            } else {
+                while (p < size && data[p] != u'\n' && data[p] != u'\r'
+                       && !(mayCut && QStringView(text).mid(p).startsWith(m_sep)))
+                    ++p;
+            }
+            if (p >= size && !atEnd)
+                return Step::NeedMore;
+            if (mayCut && p + m_sep.size() > size && !atEnd)
+                return Step::NeedMore; // a separator may begin here
+            cells.emplace_back(start, p);
+            if (p < size && text.at(p) != u'\n' && text.at(p) != u'\r') {
+                p += m_sep.size(); // at a separator
+                // No workbook is wider; a wider line would only make every row as wide.
+                if (int(cells.size()) >= CellFormat::MaxColumns)
+                    return Step::TooWide;
+                continue;
+            }
+            if (p < size && text.at(p) == u'\r') {
+                if (p + 1 >= size && !atEnd)
+                    return Step::NeedMore; // CR LF may be cut between blocks
+                ++p;
+            }
+            if (p < size && text.at(p) == u'\n')
+                ++p;
+            pos = p;
+            return Step::Line;
+        }
+    }
+
+    bool quotes() const { return m_quotes; }
+
+private:
+    QString m_sep;
+    int m_maxColumns;
+    bool m_quotes;
+};
+
+// Whether UTF-8 bytes end inside a sequence (a decoder keeps such a start
+// waiting for bytes that never come: in a Turkish code page file it is a
+// letter, and the file is no UTF-8).
+bool endsInsideSequence(const QByteArray &tail)
+{
+    for (qsizetype back = 1; back <= tail.size(); ++back) {
+        const uchar c = uchar(tail.at(tail.size() - back));
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back;
+    }
+    return false;
+}
+
+// Reads the file block by block, decodes it and hands every line's cell spans
+// to onLine(text, spans); onLine returns false to stop.
+template <typename OnLine>
+Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &options,
+                 const SpreadsheetReader::Options &limits, bool utf8, bool *validUtf8, OnLine onLine)
 {
     QFile file(path);
     if (!file.exists())
@@ -21,102 +158,117 @@ Failure read(const QString &path, const SpreadsheetReader::TextOptions &options,
         return Failure::Unreadable;
     if (file.size() > limits.maxPartBytes)
         return Failure::TooLarge;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Failure::Unreadable;
-    if (bytes.size() > limits.maxPartBytes) // grew while being read
-        return Failure::TooLarge;
-
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = Windows1254::decode(bytes);
-    bytes = QByteArray();
-
-    const QString &sep = options.separator;
-    const int maxColumns = options.maxColumns;
-    TableBuilder builder;
-    int line = 0;
-    int widest = 0; // cells of the longest line, empty ones included
-    qsizetype start = 0;
-    // CSV quoting: a quoted cell may hold separators, line breaks and doubled quotes.
-    const auto quotedLine = [&](qsizetype &pos) -> bool {
-        int col = 0;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QByteArray tail; // the file's last bytes, for a sequence cut off at its end
+    LineCutter cutter(options);
+    QString text;
+    qsizetype pos = 0;
+    qint64 total = 0;
+    bool first = true;
+    bool atEnd = false;
+    std::vector<std::pair<qsizetype, qsizetype>> cells;
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    while (!atEnd) {
+        const qint64 n = file.read(block.data(), blockBytes);
+        if (n < 0 || file.error() != QFileDevice::NoError)
+            return Failure::Unreadable;
+        total += n;
+        if (total > limits.maxPartBytes) // grew while being read
+            return Failure::TooLarge;
+        atEnd = n == 0;
+        QByteArrayView bytes(block.constData(), n);
+        if (first && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        first = false;
+        text.remove(0, pos);
+        pos = 0;
+        if (utf8) {
+            // Decoded onto the end of what is left, without a block of its own.
+            const qsizetype kept = text.size();
+            text.resize(kept + decoder.requiredSpace(bytes.size()));
+            QChar *end = decoder.appendToBuffer(text.data() + kept, bytes);
+            text.truncate(end - text.constData());
+        } else {
+            text += Windows1254::decode(bytes.toByteArray());
+        }
+        tail = (tail + bytes.last(std::min<qsizetype>(4, bytes.size())).toByteArray()).right(4);
         for (;;) {
-            QString cell;
-            bool any = false;
-            if (pos < text.size() && text.at(pos) == u'"') {
-                any = true;
-                ++pos;
-                while (pos < text.size()) {
-                    if (text.at(pos) == u'"') {
-                        if (pos + 1 < text.size() && text.at(pos + 1) == u'"') {
-                            cell.append(u'"');
-                            pos += 2;
-                            continue;
+            if (pos >= text.size() && (atEnd || text.isEmpty()))
+                break;
+            const LineCutter::Step step = cutter.next(text, pos, atEnd, cells);
+            if (step == LineCutter::Step::TooWide)
+                return Failure::TooSpread;
+            if (step == LineCutter::Step::NeedMore) {
+                if (text.size() - pos > maxLineChars)
+                    return Failure::TooLarge;
+                break;
+            }
+            if (!onLine(text, cells, cutter.quotes()))
+                return Failure::None;
+        }
+    }
+    if (validUtf8)
+        *validUtf8 = utf8 && !decoder.hasError() && !endsInsideSequence(tail);
+    return Failure::None;
+}
+
+} // namespace
+
+Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
+               const SpreadsheetReader::Options &limits, Survey *out)
+{
+    *out = Survey();
+    bool tooMany = false;
+    // Lines and cells cut the same whatever the encoding: every byte that
+    // cuts is ASCII in both.
+    const Failure failure = cutLines(path, text, limits, true, &out->utf8,
+                                     [&](const QString &, const std::vector<std::pair<qsizetype, qsizetype>> &cells, bool) {
+                                         ++out->lines;
+                                         out->cells += qint64(cells.size());
+                                         out->widest = std::max(out->widest, int(cells.size()));
+                                         tooMany = out->cells > limits.maxTextCells;
+                                         return !tooMany;
+                                     });
+    if (failure != Failure::None)
+        return failure;
+    return tooMany ? Failure::TooLarge : Failure::None;
+}
+
+Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
+             const SpreadsheetReader::Options &limits, bool utf8, const SpreadsheetReader::RowSink &sink)
+{
+    int line = 0;
+    QStringList row;
+    return cutLines(path, text, limits, utf8, nullptr,
+                    [&](const QString &buffer, const std::vector<std::pair<qsizetype, qsizetype>> &cells, bool quotes) {
+                        row.clear();
+                        for (const auto &[start, end] : cells) {
+                            QString cell = cellText(QStringView(buffer).mid(start, end - start), quotes);
+                            row.append(cell.isEmpty() ? QString() : std::move(cell));
                         }
-                        ++pos;
-                        break;
-                    }
-                    cell.append(text.at(pos++));
-                }
-            }
-            // Unquoted text (or what follows a closing quote) up to the separator or the line's end.
-            while (pos < text.size() && text.at(pos) != u'\n' && text.at(pos) != u'\r'
-                   && !(QStringView(text).mid(pos).startsWith(sep) && (maxColumns <= 0 || col + 1 < maxColumns))) {
-                cell.append(text.at(pos++));
-                any = true;
-            }
-            builder.setCell(line, col, any ? cell : QString());
-            if (pos < text.size() && text.at(pos) != u'\n' && text.at(pos) != u'\r') {
-                pos += sep.size(); // at a separator
-                if (++col >= CellFormat::MaxColumns)
-                    return false;
-                continue;
-            }
-            widest = std::max(widest, col + 1);
-            if (pos < text.size() && text.at(pos) == u'\r')
-                ++pos;
-            if (pos < text.size() && text.at(pos) == u'\n')
-                ++pos;
-            return true;
-        }
-    };
-    while (start < text.size() && options.csvQuotes && !sep.isEmpty()) {
-        if (!quotedLine(start))
-            return Failure::TooSpread;
-        ++line;
-    }
-    while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text.at(end) != u'\n' && text.at(end) != u'\r')
-            ++end;
-        qsizetype next = end + 1;
-        if (end < text.size() && text.at(end) == u'\r' && next < text.size() && text.at(next) == u'\n')
-            ++next;
-        QStringView row = QStringView(text).mid(start, end - start);
-        int col = 0;
-        if (!sep.isEmpty()) {
-            qsizetype from = 0;
-            qsizetype at;
-            while ((maxColumns <= 0 || col + 1 < maxColumns) && (at = row.indexOf(sep, from)) >= 0) {
-                builder.setCell(line, col++, row.mid(from, at - from).toString());
-                from = at + sep.size();
-                // No workbook is wider; a wider line would only make every row as wide.
-                if (col >= CellFormat::MaxColumns)
-                    return Failure::TooSpread;
-            }
-            row = row.mid(from);
-        }
-        builder.setCell(line, col, row.toString());
-        widest = std::max(widest, col + 1);
-        ++line;
-        start = next;
-    }
+                        while (!row.isEmpty() && row.constLast().isNull())
+                            row.removeLast();
+                        return sink(line++, row);
+                    });
+}
+
+Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,
+             const SpreadsheetReader::Options &limits, SpreadsheetReader::Table *table)
+{
+    Survey shape;
+    Failure failure = survey(path, text, limits, &shape);
+    if (failure != Failure::None)
+        return failure;
+    TableBuilder builder;
+    failure = scan(path, text, limits, shape.utf8, [&builder](int line, QStringList &row) {
+        for (qsizetype c = 0; c < row.size(); ++c)
+            builder.setCell(line, int(c), std::move(row[c]));
+        return true;
+    });
+    if (failure != Failure::None)
+        return failure;
     // Every line is a row, even one without a value, up to the last line.
-    builder.extendTo(line, widest);
+    builder.extendTo(int(shape.lines), shape.widest);
     return builder.finish(table, false, limits) ? Failure::None : Failure::TooSpread;
 }
 

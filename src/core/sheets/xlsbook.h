@@ -19,8 +19,13 @@ public:
     Failure open();
     QStringList sheetNames() const { return m_sheetNames; }
     Failure readSheet(int index, SpreadsheetReader::Table *table);
+    // The sheet's lines in order as the helper answers them (it writes cells
+    // row by row).
+    Failure readRows(int index, const SpreadsheetReader::RowSink &sink);
 
 private:
+    // Runs the helper for sheet index; every cell of its answer goes to onCell.
+    Failure readCells(int index, const std::function<bool(int line, int column, QString text)> &onCell);
     // Runs the helper with args; every whole line of its answer goes to
     // onLine, which returns false for a line it cannot take.
     Failure run(const QStringList &args, const std::function<bool(QByteArrayView)> &onLine);

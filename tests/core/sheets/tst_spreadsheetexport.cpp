@@ -685,6 +685,7 @@ private slots:
         QTest::newRow("byteChanged") << QStringLiteral("flip");
         QTest::newRow("zipCut") << QStringLiteral("truncate");
         QTest::newRow("notAZip") << QStringLiteral("text");
+        QTest::newRow("sheetClaimsMore") << QStringLiteral("claim");
     }
 
     void damagedPackage()
@@ -711,6 +712,11 @@ private slots:
             QVERIFY(file.remove());
             QVERIFY(XlsxParts::write(path, parts));
             QVERIFY(XlsxParts::read(path, QStringLiteral("xl/worksheets/sheet1.xml")).endsWith("</worksheet>"));
+        } else if (damage == u"claim") {
+            // Every byte as written, but the sheet's headers promise more of them.
+            const QByteArray sheet = XlsxParts::read(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+            QVERIFY(XlsxParts::declare(path, QStringLiteral("xl/worksheets/sheet1.xml"), quint32(sheet.size() + 1),
+                                       XlsxParts::checksum(sheet)));
         } else {
             QVERIFY(file.open(QIODevice::ReadWrite));
             QByteArray bytes = file.readAll();

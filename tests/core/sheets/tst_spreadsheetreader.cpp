@@ -165,9 +165,10 @@ private slots:
         QTest::newRow("row_tags_inside_CDATA") << "numbered" << true << false;
     }
 
-    // With four workers and small slices a sheet is read on several threads
-    // and gives what one thread gives; rows without numbers, or a slice that is
-    // no well-formed XML, make the reader take the sheet whole.
+    // With four workers and small slices a sheet is read in slices on several
+    // threads and gives what one thread gives; rows without numbers, or a
+    // slice that is no well-formed XML, make the reader take the rest of the
+    // sheet in one stream.
     void xlsxSlicesAgreeWithWholeSheet()
     {
         QFETCH(QString, rowOrder);
@@ -196,7 +197,7 @@ private slots:
         SpreadsheetReader::Table wholeTable;
         SpreadsheetReader reader(sliced);
         QVERIFY2(reader.open(path) && reader.readSheet(0, &slicedTable), qPrintable(reader.errorText()));
-        QCOMPARE(reader.lastSliceCount() == 4, parallel);
+        QCOMPARE(reader.lastSliceCount() > 1, parallel);
         QVERIFY(parallel || reader.lastSliceCount() == 1);
         SpreadsheetReader one(single);
         QVERIFY2(one.open(path) && one.readSheet(0, &wholeTable), qPrintable(one.errorText()));
@@ -473,6 +474,41 @@ wb.save(sys.argv[1])
         QVERIFY(!reader.readSheet(0, &table));
         QCOMPARE(reader.errorText(), SpreadsheetErrors::corrupt(path));
         QVERIFY(table.rows.isEmpty());
+    }
+
+    // A sheet part whose headers misstate its size or checksum: minizip checks
+    // the checksum only once the declared size has come, so a part that ends
+    // early must count as damaged on its own.
+    void misdeclaredParts_data()
+    {
+        QTest::addColumn<int>("sizeDelta");
+        QTest::addColumn<quint32>("crcFlip");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("asWritten") << 0 << 0u << true;
+        QTest::newRow("wrongChecksum") << 0 << 1u << false;
+        QTest::newRow("claimsLess") << -10 << 0u << false;
+        QTest::newRow("claimsMore") << 100 << 0u << false;
+        QTest::newRow("claimsMoreWithWrongChecksum") << 100 << 1u << false;
+    }
+
+    void misdeclaredParts()
+    {
+        QFETCH(int, sizeDelta);
+        QFETCH(quint32, crcFlip);
+        QFETCH(bool, readable);
+        const QString path = file(QStringLiteral("beyan.xlsx"));
+        const QByteArray sheet = sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheet}}));
+        QVERIFY(XlsxParts::declare(path, QStringLiteral("xl/worksheets/sheet1.xml"), quint32(sheet.size() + sizeDelta),
+                                   XlsxParts::checksum(sheet) ^ crcFlip));
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        SpreadsheetReader::Table table;
+        QCOMPARE(reader.readSheet(0, &table), readable);
+        if (readable)
+            QCOMPARE(table.header, QStringList{QStringLiteral("1")});
+        else
+            QCOMPARE(reader.errorText(), SpreadsheetErrors::corrupt(path));
     }
 
     void farCells_data()

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Runs one of the reading helpers (xlsread, mdbread): a program that parses a
+// file the user picked with a C library, in a process of its own, and answers
+// in lines on its standard output. The answer is taken line by line as it
+// comes, up to a bound; a helper that outlives the deadline is stopped.
+namespace HelperProcess {
+
+enum class End {
+    Exited,   // the helper ended by itself; exitCode says how
+    Missing,  // the program is missing or does not start
+    Crashed,  // it died by a signal (a crash, or one of its own limits)
+    TimedOut, // still running at the deadline: stuck in a damaged file
+    TooLarge, // its answer passed the bound
+    BadLine,  // onLine refused a line
+};
+
+struct Options {
+    int timeoutMs = 120'000;
+    qint64 maxAnswerBytes = qint64(512) << 20;
+    // Called every few tens of milliseconds while the helper works, so that a
+    // window stays drawn; empty: wait without a break.
+    std::function<void()> yield;
+};
+
+struct Result {
+    End end = End::Exited;
+    int exitCode = 0;
+    bool read() const { return end == End::Exited && exitCode == 0; }
+};
+
+// Every whole line of the answer goes to onLine (without its line feed); a
+// last line without one counts as a garbled answer (BadLine).
+Result run(const QString &program, const QStringList &args, const Options &options,
+           const std::function<bool(QByteArrayView)> &onLine);
+
+// A helper program beside the running one.
+QString besideProgram(const QString &name);
+
+// The fields of an answer line: split at tabs, escapes (\\ \t \n \r) undone.
+QList<QByteArray> fields(QByteArrayView line);
+
+} // namespace HelperProcess

@@ -1,0 +1,103 @@
+#include "core/sheets/zipreader.h"
+
+#include <QFile>
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <limits>
+
+ZipReader::ZipReader(const QString &path) : m_zip(unzOpen64(QFile::encodeName(path).constData())) {}
+
+ZipReader::~ZipReader()
+{
+    if (!m_zip)
+        return;
+    if (m_entryOpen)
+        unzCloseCurrentFile(m_zip);
+    unzClose(m_zip);
+}
+
+bool ZipReader::first()
+{
+    m_failed = false;
+    if (!m_zip) {
+        m_failed = true;
+        return false;
+    }
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK) {
+        m_failed = true;
+        return false;
+    }
+    if (global.number_entry == 0)
+        return false;
+    const int rc = unzGoToFirstFile(m_zip);
+    m_failed = rc != UNZ_OK;
+    return rc == UNZ_OK;
+}
+
+bool ZipReader::next()
+{
+    if (!m_zip)
+        return false;
+    const int rc = unzGoToNextFile(m_zip);
+    m_failed = rc != UNZ_OK && rc != UNZ_END_OF_LIST_OF_FILE;
+    return rc == UNZ_OK;
+}
+
+bool ZipReader::locate(const QString &name, Qt::CaseSensitivity cs)
+{
+    if (!m_zip)
+        return false;
+    // minizip: 1 compares case-sensitively, 2 not.
+    return unzLocateFile(m_zip, name.toUtf8().constData(), cs == Qt::CaseSensitive ? 1 : 2) == UNZ_OK;
+}
+
+QString ZipReader::name() const
+{
+    unz_file_info64 info{};
+    if (!m_zip || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return {};
+    QByteArray name(qsizetype(info.size_filename), '\0');
+    if (unzGetCurrentFileInfo64(m_zip, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+        return {};
+    return QString::fromUtf8(name);
+}
+
+qint64 ZipReader::declaredSize() const
+{
+    unz_file_info64 info{};
+    if (!m_zip || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return -1;
+    return info.uncompressed_size > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                               : qint64(info.uncompressed_size);
+}
+
+bool ZipReader::openEntry()
+{
+    if (!m_zip || m_entryOpen)
+        return false;
+    m_entryOpen = unzOpenCurrentFile(m_zip) == UNZ_OK;
+    return m_entryOpen;
+}
+
+qint64 ZipReader::read(char *data, qint64 maxSize)
+{
+    if (!m_entryOpen || maxSize < 0)
+        return -1;
+    const auto want = unsigned(std::min<qint64>(maxSize, 1 << 30));
+    const int n = unzReadCurrentFile(m_zip, data, want);
+    return n < 0 ? -1 : n;
+}
+
+bool ZipReader::closeEntry()
+{
+    if (!m_entryOpen)
+        return false;
+    m_entryOpen = false;
+    // minizip checks the checksum only once every declared byte has come; an
+    // entry whose data ends early would otherwise pass unchecked.
+    const bool whole = unzeof(m_zip) == 1;
+    return unzCloseCurrentFile(m_zip) == UNZ_OK && whole;
+}

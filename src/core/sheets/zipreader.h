@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+// Reads the entries of a zip package (an .xlsx workbook) through the system's
+// minizip, the library libxlsxwriter writes workbooks with and the embedded
+// browser loads anyway: the process holds one zip implementation, so no zip
+// function of one library can be bound to another's calls.
+//
+// A cursor over the entries: one entry is current (first(), next(), locate()),
+// and the current entry is read with openEntry(), read() and closeEntry().
+class ZipReader
+{
+public:
+    explicit ZipReader(const QString &path);
+    ~ZipReader();
+    ZipReader(const ZipReader &) = delete;
+    ZipReader &operator=(const ZipReader &) = delete;
+
+    // Whether the file could be opened as a zip package (its central directory read).
+    bool isOpen() const { return m_zip != nullptr; }
+
+    // Make the first (next) entry current; false when there is none (no more)
+    // or the directory is damaged (then failed() says so).
+    bool first();
+    bool next();
+    // Make the entry of that name current; false when there is none.
+    bool locate(const QString &name, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+    // Whether walking the entries stopped on damage rather than at their end.
+    bool failed() const { return m_failed; }
+
+    // The current entry's name and the size it says it inflates to (-1 when
+    // its header cannot be read). That size is only a claim until the entry
+    // has been read and closed.
+    QString name() const;
+    qint64 declaredSize() const;
+
+    bool openEntry();
+    // Inflates up to maxSize more bytes of the open entry: how many came, 0 at
+    // its end, -1 on damage.
+    qint64 read(char *data, qint64 maxSize);
+    // Ends reading the open entry: true only when it was read to the size it
+    // declares and what came matches its checksum.
+    bool closeEntry();
+
+private:
+    void *m_zip = nullptr; // minizip's unzFile
+    bool m_entryOpen = false;
+    bool m_failed = false;
+};
