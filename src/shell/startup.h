@@ -33,7 +33,12 @@ public:
         QString dataFolder;
     };
 
-    enum class Outcome { AlreadyRunning, Cancelled, ShowMainWindow };
+    enum class Outcome {
+        AlreadyRunning, // another living copy holds the lock
+        LockFailed,     // the lock cannot be made (said with the reason); the program ends non-zero
+        Cancelled,
+        ShowMainWindow,
+    };
 
     explicit Startup(Deps deps);
     ~Startup();
