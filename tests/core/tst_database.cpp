@@ -387,19 +387,9 @@ void TestDataFile::duplicateMembershipsGoOnOpen()
 namespace {
 int groupsNamed(const QString &path, const QString &name)
 {
-    int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            const auto v = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM Grup WHERE Grup = ?"), {name});
-            n = v ? v->toInt() : -1;
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
-    return n;
+    bool ok = false;
+    const int n = scalarIn(path, QStringLiteral("SELECT count(*) FROM Grup WHERE Grup = ?"), {name}).toInt(&ok);
+    return ok ? n : -1;
 }
 } // namespace
 

@@ -38,24 +38,6 @@ int writeRows(const QString &path)
     }
 }
 
-QString scalarIn(const QString &path, const QString &sql)
-{
-    const QString name = QStringLiteral("probe");
-    QString out = QStringLiteral("<unreadable>");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            const auto v = Sql::scalar(db, sql);
-            if (v)
-                out = v->toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return out;
-}
 } // namespace
 
 class TestDatabaseBackup : public QObject
