@@ -55,6 +55,10 @@ QString noConnectionText(frmSMSReport::Tab tab)
 }
 
 const QString NoReport = QStringLiteral("Önce Rapor Çekmelisiniz");
+const QString NoPackageId =
+    QStringLiteral("Bu gönderimin paket numarası yok: gönderimin sonucu alınamadığı için sorgulanacak bir paket "
+                   "numarası bulunmuyor.") + CrLf
+    + QStringLiteral("Gönderilen mesajları \"İki Tarih Arasında SMS Gönderim Raporu\" ile kontrol edebilirsiniz.");
 const QString CheckNumber = QStringLiteral("GSMNo Alanını Kontrol Ediniz");
 const QString CheckConnection = QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz");
 const QString NothingSent = QStringLiteral("Bu Tarihler Arasında Gönderilmiş SMS Bulunamadı");
@@ -355,6 +359,11 @@ void frmSMSReport::raporGoruntule(Tab tab)
     if (tab == PackageTab && m_packages.recordCount() == 0) {
         m_ctx.prompt->message(QStringLiteral("Raporlanacak mesaj gönderim kaydı bulunamadı."), Uyari,
                               Prompt::Icon::Information);
+        return;
+    }
+    if (tab == PackageTab && selectedPackageId().isEmpty()) {
+        // A send whose outcome was never received has no package number to ask for.
+        m_ctx.prompt->message(NoPackageId, Uyari, Prompt::Icon::Information);
         return;
     }
     const QList<TavXpButton *> buttons = m_tabs[tab].fetchButtons;

@@ -51,6 +51,11 @@ public:
     static void ensurePicturesFolder(const QString &dataFolder);
 
 private:
+    // Says, once, each send a run of the program left without its outcome.
+    void tellUnsettledSends();
+    // Imports a kill cut short: each said once (ImportRuns).
+    void tellUnsettledImports();
+
     Deps m_deps;
     std::unique_ptr<QLockFile> m_instanceLock;
 };
