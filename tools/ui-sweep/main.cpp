@@ -5,6 +5,8 @@
 // saves FOLDER/<page>[-tabN].png and FOLDER/<dialog>.png and prints one line per
 // suspect ("cut", "wraps", "outside", "overlaps"). Meant for a look by eye after
 // a change of fonts or forms; the pictures are the judge, the list a pointer.
+#include "automation/agendastore.h"
+#include "automation/automessagestore.h"
 #include "automation/frmajandagir.h"
 #include "controls/wraptabwidget.h"
 #include "automation/frmgsmekle.h"
@@ -43,6 +45,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -163,6 +166,30 @@ int main(int argc, char **argv)
                    QStringLiteral("Ankara"), QStringLiteral("kisi%1@ornek.com").arg(i), QStringLiteral("15031980")});
     Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir'),('Müşteriler')"));
     Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, 1 FROM TelDef WHERE id % 3 = 0"));
+    // The interactive-SMS page's inbox with replies, a keyword rule and its settings.
+    const QString inbound = QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)");
+    const QString answered = QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)");
+    Sql::exec(db, inbound, {"2026-03-02 09:12:30", "5321234567", "bilgi ismail"});
+    Sql::exec(db, answered, {Sql::lastInsertId(db), "Sayın Yılmaz"});
+    Sql::exec(db, inbound, {"2026-03-02 09:40:02", "5337654321", "bilgi ayşe"});
+    Sql::exec(db, answered, {Sql::lastInsertId(db), "Sayın Kaya"});
+    Sql::exec(db, inbound, {"2026-03-01 18:01:00", "5421112233", "kampanya"});
+    Sql::exec(db, QStringLiteral("INSERT INTO int_parametre VALUES ('BILGI', '1', 'Ad', 'Sayın [##Soyad##]', '1', "
+                                 "'Kayıt bulunamadı')"));
+    Sql::exec(db, QStringLiteral("UPDATE int_Settings SET dgType = '2', Type1Msg = 'Mesajınız alındı'"));
+    // The automatic-messages page's agenda and greetings, one on a date field of the user's.
+    AgendaStore agenda(db);
+    agenda.add(QDateTime(QDate(2026, 3, 2), QTime(9, 30)), QStringLiteral("5321234567"),
+               QStringLiteral("Diş randevusu 10:00'da"));
+    agenda.add(QDateTime(QDate(2026, 3, 2), QTime(16, 0)), QStringLiteral("5427654321"),
+               QStringLiteral("Toplantı hatırlatması"));
+    Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Üyelik Tarihi', type = 'Tarih' WHERE name = 'cf01'"));
+    AutoMessageStore greetings(db);
+    greetings.add(QStringLiteral("Üyelik Tarihi"));
+    greetings.updateMessage(QStringLiteral("Üyelik Tarihi"),
+                            QStringLiteral("Sayın [##Ad##], üyeliğinizin yıldönümü kutlu olsun"));
+    greetings.save({true, QStringLiteral("İyi ki doğdun [##Ad##]!"), true,
+                    QStringLiteral("Evlilik yıldönümünüz kutlu olsun [##Ad##] [##Soyad##]"), true});
 
     StandInContext standIn(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
     standIn.logIn(); // the simulator's demo account
@@ -217,6 +244,16 @@ int main(int argc, char **argv)
                 shoot(folder, QStringLiteral("%1-tab%2").arg(name).arg(i), &main);
             }
         }
+        // The whole screen with the wait box at its right edge, counting (under a
+        // real X server, where the box has a place on the screen).
+        standIn.state.ProgressTotal = 600;
+        standIn.state.ProgressDone = 150;
+        frmBekle *box = frmBekle::showShared(standIn.state, true, &main);
+        for (int i = 0; i < 3; ++i)
+            box->tick();
+        QApplication::processEvents();
+        main.screen()->grabWindow(0).save(folder.filePath(QStringLiteral("frmBekle-screen.png")));
+        frmBekle::closeShared();
         main.DetachForm();
     }
 
