@@ -292,6 +292,8 @@ bool ContactImporter::commit()
         if (!flushMembers())
             return false;
         QString error;
+        if (m_options.beforeCommit && !m_options.beforeCommit(m_committedRows + m_rowsInTransaction, &error))
+            return fail(error);
         if (!Sql::exec(m_db, QStringLiteral("COMMIT"), {}, &error))
             return fail(error);
         m_inTransaction = false;

@@ -69,6 +69,9 @@ public:
         // Called between transactions (never inside one), at most every maxMsPerTransaction.
         std::function<void()> yield;
         AppState *progress = nullptr; // ProgressDone goes up by one per row
+        // Called inside each transaction just before it commits, with the rows the
+        // run has written once it does (ImportRunRecord); false fails the run.
+        std::function<bool(int rows, QString *error)> beforeCommit;
     };
 
     ContactImporter(QSqlDatabase db, ImportProfile profile, Options options);

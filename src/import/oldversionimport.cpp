@@ -1,4 +1,5 @@
 #include "import/oldversionimport.h"
+#include "import/importruns.h"
 
 #include "core/appstate.h"
 #include "import/contactimport.h"
@@ -33,7 +34,11 @@ QString keyAt(const QVariantList &row, int position)
 class Batch
 {
 public:
-    Batch(QSqlDatabase db, std::function<void()> yield) : m_db(std::move(db)), m_yield(std::move(yield)) {}
+    // `beforeCommit` runs inside each transaction just before it commits (ImportRunRecord).
+    Batch(QSqlDatabase db, std::function<void()> yield, std::function<bool(QString *)> beforeCommit = {})
+        : m_db(std::move(db)), m_yield(std::move(yield)), m_beforeCommit(std::move(beforeCommit))
+    {
+    }
     ~Batch()
     {
         if (m_open)
@@ -66,6 +71,10 @@ public:
         if (!m_open)
             return true;
         m_open = false;
+        if (m_beforeCommit && !m_beforeCommit(error)) {
+            m_db.rollback();
+            return false;
+        }
         if (!m_db.commit()) {
             *error = m_db.lastError().text();
             m_db.rollback();
@@ -77,6 +86,7 @@ public:
 private:
     QSqlDatabase m_db;
     std::function<void()> m_yield;
+    std::function<bool(QString *)> m_beforeCommit;
     bool m_open = false;
     int m_rows = 0;
     QElapsedTimer m_since;
@@ -200,8 +210,10 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
 
     // Old contact id -> current contact id; the first old row of an id counts.
     QHash<QString, qint64> contactIds;
+    ImportRunRecord record(m_db, path);
     {
-        Batch batch(m_db, hooks.yield);
+        const auto note = record.rowsNote();
+        Batch batch(m_db, hooks.yield, [&](QString *e) { return !note || note(m_counts.added, e); });
         for (const QVariantList &row : telDef->rows) {
             const QVariant numberValue = row.value(1);
             const QString number = numberValue.toString().right(10);

@@ -1,6 +1,7 @@
 #include "import/spreadsheetimport.h"
 
 #include "core/appstate.h"
+#include "import/importruns.h"
 
 #include <QFile>
 
@@ -84,9 +85,11 @@ bool SpreadsheetImport::checkSheets(const QStringList &sheets, QString *message)
 bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, const Hooks &hooks, QString *message,
                             const ContactImporter::Options &tuning)
 {
+    ImportRunRecord record(db, m_path);
     ContactImporter::Options options = tuning;
     options.yield = hooks.yield;
     options.progress = state;
+    options.beforeCommit = record.rowsNote();
     ContactImporter importer(db, ImportProfile::spreadsheet(), options);
     if (!importer.start(groupId)) {
         *message = importer.message();

@@ -2,6 +2,7 @@
 #include "core/db/pellorastatus.h"
 #include "core/platform/clock.h"
 #include "core/platform/datafolder.h"
+#include "core/platform/ownerfiles.h"
 #include "service/notices.h"
 #include "service/pellorastartup.h"
 #include "service/pelloraservice.h"
@@ -29,6 +30,8 @@ private:
 
 int main(int argc, char **argv)
 {
+    // Everything this program writes (data, logs, exports) is its user's alone.
+    OwnerFiles::restrictNewFiles();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pellora"));
     // Our own diagnostics stay quiet unless QT_LOGGING_RULES asks for them.
@@ -52,7 +55,9 @@ int main(int argc, char **argv)
 
     // The data folder is found once; everything after is handed its files.
     const ServiceFiles files{DataFolder::path()};
-    Db::setDatabasePath(files.database());
+    // data.mdb is Textoria's to make: Pellora never makes one, let alone a second
+    // one under a running Textoria.
+    Db::setDatabasePath(files.database(), Db::Creation::Never);
     Notices notices(*clock, files.noticesLog());
     const auto lock = PelloraLock::make(files.dataFolder);
     QString error;

@@ -1,6 +1,7 @@
 #include "service/notices.h"
 
 #include "core/platform/clock.h"
+#include "core/platform/ownerfiles.h"
 #include "core/text/sharedprocs.h"
 
 #include <QFile>
@@ -24,8 +25,12 @@ Prompt::Answer Notices::message(const QString &text, const QString &title, Icon,
     const QString entry = line(m_clock.now(), title, text);
     QTextStream(stderr) << entry << Qt::endl;
     QFile file(m_logPath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // It names senders and their numbers: its owner's alone, also when an older
+    // version made it readable to others.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        OwnerFiles::tighten(m_logPath);
         file.write(entry.toUtf8() + '\n');
+    }
     switch (buttons) {
     case Buttons::YesNo:
     case Buttons::YesNoCancel:

@@ -1,6 +1,7 @@
 #include "service/pelloraservice.h"
 
 #include "core/db/pellorastatus.h"
+#include "core/platform/prompt.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
 
@@ -55,8 +56,18 @@ void PelloraService::requestEnd()
 
 bool PelloraService::stopWatch()
 {
-    if (!m_endRequested && !PelloraStatus::asksToStop(PelloraStatus::read()))
-        return true;
+    if (!m_endRequested) {
+        QString error;
+        const auto status = PelloraStatus::read(&error);
+        if (status && !PelloraStatus::asksToStop(status))
+            return true;
+        // A status that cannot be read is no stop request but a fault (data.mdb moved,
+        // deleted or replaced, or damaged): said, and the service ends rather than
+        // work on without its file; Textoria's next start starts it again.
+        if (!status)
+            m_prompt.message(QStringLiteral("Durum bilgisi okunamıyor, Pellora durdu: ") + error,
+                             QStringLiteral("Pellora"), Prompt::Icon::Critical, Prompt::Buttons::Ok);
+    }
     end();
     return false;
 }

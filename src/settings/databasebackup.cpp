@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -21,6 +24,8 @@ namespace DatabaseBackup {
 
 namespace {
 const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// No phone book comes near this; a larger file is refused before it is copied.
+constexpr qint64 maxRestoreBytes = qint64(2) * 1024 * 1024 * 1024;
 
 // A connection of its own, closed and removed when it goes out of scope.
 class ScopedConnection
@@ -76,6 +81,101 @@ QString notOurs(const QString &detail)
     return QStringLiteral("Seçilen dosya bir Textoria veri dosyası değil: ") + detail;
 }
 
+// A backup is written under a name of its own first; one that a kill left (with
+// the journal SQLite keeps beside it) goes at the next backup into the folder.
+const QString backupTempPrefix = QStringLiteral(".data.mdb.");
+const QString backupTempSuffix = QStringLiteral(".part");
+
+void removeBackupLeftovers(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList left = dir.entryList({backupTempPrefix + QLatin1Char('*') + backupTempSuffix,
+                                            backupTempPrefix + QLatin1Char('*') + backupTempSuffix
+                                                + QStringLiteral("-journal")},
+                                           QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : left)
+        QFile::remove(dir.filePath(name));
+}
+
+// Where the restore keeps pellorastatus as it was before it asked Pellora to stop,
+// until the new file is in place: a restore cut short is undone at the next start.
+QString statusKeptPath()
+{
+    return Db::databasePath() + QStringLiteral(".restore-status");
+}
+
+bool keepStatus(const QString &status, QString *error)
+{
+    QSaveFile file(statusKeptPath());
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) || file.write(status.toUtf8()) < 0
+        || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The SQL of a schema object as compared: case, quotes and spacing aside.
+QString normalisedSql(QString sql)
+{
+    sql.remove(QLatin1Char('"')).remove(QLatin1Char('`')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    sql.replace(QStringLiteral("IF NOT EXISTS "), QString(), Qt::CaseInsensitive);
+    return sql.simplified().remove(QLatin1Char(' ')).toLower();
+}
+
+// Why the file holds something that is not ours (the empty text when it does not):
+// only our tables, each as we make it, and our indexes; no view, no trigger.
+QString foreignObject(const QSqlDatabase &db, QString *error)
+{
+    QHash<QString, QString> ourTables;
+    const QStringList tableSql = Schema::tableStatements();
+    for (qsizetype i = 0; i < Schema::tables().size(); ++i)
+        ourTables.insert(Schema::tables().at(i).name.toLower(), normalisedSql(tableSql.at(i)));
+    QSet<QString> ourIndexes;
+    for (const QString &sql : Schema::indexStatements())
+        ourIndexes.insert(normalisedSql(sql));
+    // What SQLite itself keeps: AUTOINCREMENT counters and ANALYZE statistics.
+    const QSet<QString> sqliteOwn{QStringLiteral("sqlite_sequence"), QStringLiteral("sqlite_stat1"),
+                                  QStringLiteral("sqlite_stat4")};
+
+    const auto objects =
+        Sql::rows(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"), {}, error);
+    if (!objects)
+        return error ? *error : QString();
+    for (const Sql::Row &o : *objects) {
+        const QString type = o.value(0).toString();
+        const QString name = o.value(1).toString();
+        const QString sql = o.value(2).toString();
+        if (type == u"table") {
+            if (sqliteOwn.contains(name.toLower()))
+                continue;
+            const auto ours = ourTables.constFind(name.toLower());
+            if (ours == ourTables.constEnd())
+                return notOurs(QStringLiteral("bilinmeyen bir tablo var: \"%1\".").arg(name));
+            if (*ours != normalisedSql(sql))
+                return notOurs(QStringLiteral("\"%1\" tablosunun tanımı bizimkinden farklı.").arg(name));
+        } else if (type == u"index") {
+            if (o.value(2).isNull() || !ourIndexes.contains(normalisedSql(sql)))
+                return notOurs(QStringLiteral("bizim yapmadığımız bir dizin (index) var: \"%1\".").arg(name));
+        } else if (type == u"view") {
+            return notOurs(QStringLiteral("içinde bir görünüm (view) var: \"%1\".").arg(name));
+        } else if (type == u"trigger") {
+            return notOurs(QStringLiteral("içinde bir tetikleyici (trigger) var: \"%1\".").arg(name));
+        } else {
+            return notOurs(QStringLiteral("bilinmeyen bir nesne var: \"%1\".").arg(name));
+        }
+    }
+    return {};
+}
+
+QString tooLargeText(qint64 size)
+{
+    return QStringLiteral("Seçilen dosya çok büyük (%1 MB); bir Textoria veri dosyası en çok %2 MB olabilir.")
+        .arg(size / (1024 * 1024))
+        .arg(maxRestoreBytes / (1024 * 1024));
+}
+
 // Copies `from` to `to` through a temporary file, so an old `to` stays whole
 // until the new one is complete.
 bool copyOver(const QString &from, const QString &to, QString *error)
@@ -107,7 +207,8 @@ bool backupTo(const QString &folder, QString *error)
             *error = QStringLiteral("Yedekleme klasörü, Textoria verilerinin bulunduğu klasörden farklı olmalıdır.");
         return false;
     }
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral("data.mdb.XXXXXX")));
+    removeBackupLeftovers(folder);
+    QTemporaryFile temp(QDir(folder).filePath(backupTempPrefix + QStringLiteral("XXXXXX") + backupTempSuffix));
     temp.setAutoRemove(false);
     if (!temp.open()) {
         if (error)
@@ -128,8 +229,10 @@ bool backupTo(const QString &folder, QString *error)
         QFile::setPermissions(tempPath, ownerOnly);
         ok = replaceFile(tempPath, target, error);
     }
-    if (!ok)
+    if (!ok) {
         QFile::remove(tempPath);
+        QFile::remove(tempPath + QStringLiteral("-journal"));
+    }
     return ok;
 }
 
@@ -142,11 +245,21 @@ QString checkRestoreCandidate(const QString &path)
         if (f.read(16) != QByteArray("SQLite format 3\0", 16))
             return notOurs(QStringLiteral("dosya bir veri tabanı değil."));
     }
+    const qint64 size = QFileInfo(path).size();
+    if (size > maxRestoreBytes)
+        return tooLargeText(size);
     ScopedConnection conn(QStringLiteral("textoria_restore_check"));
     QString error;
     QSqlDatabase db = conn.openPlain(path, &error);
     if (!db.isOpen())
         return error;
+    // Nothing stands after the last page (a file made longer, or sparse).
+    const auto pageSize = Sql::scalar(db, QStringLiteral("PRAGMA page_size"), {}, &error);
+    const auto pageCount = Sql::scalar(db, QStringLiteral("PRAGMA page_count"), {}, &error);
+    if (!pageSize || !pageCount)
+        return error;
+    if (pageSize->toLongLong() * pageCount->toLongLong() != size)
+        return notOurs(QStringLiteral("dosyanın boyu, içindeki sayfaların tuttuğu yerden farklı."));
     const auto integrity = Sql::rows(db, QStringLiteral("PRAGMA integrity_check"), {}, &error);
     if (!integrity || integrity->isEmpty() || integrity->first().value(0).toString() != QLatin1String("ok"))
         return QStringLiteral("Seçilen veri dosyası bozuk; bütünlük denetiminden geçmedi.");
@@ -167,6 +280,9 @@ QString checkRestoreCandidate(const QString &path)
                 return notOurs(QStringLiteral("\"%1\" tablosunda \"%2\" alanı yok.").arg(table.name, expected));
         }
     }
+    const QString foreign = foreignObject(db, &error);
+    if (!foreign.isEmpty())
+        return foreign;
     if (!Schema::createMissingTables(db, &error) || !Sql::exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &error))
         return error;
     return {};
@@ -182,6 +298,8 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     const QString live = Db::databasePath();
     if (sameFile(source, live))
         return QStringLiteral("Seçilen dosya, şu anda kullanılan veri dosyasının kendisi.");
+    if (const qint64 size = QFileInfo(source).size(); size > maxRestoreBytes)
+        return tooLargeText(size);
     const QString staged = live + QStringLiteral(".restore");
     QFile::remove(staged);
     QString error;
@@ -195,7 +313,10 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
 
     // From here every failure puts the status back and starts Pellora again.
     const auto before = PelloraStatus::read();
-    if (!PelloraStatus::write(PelloraStatus::StopRequested, &error)) {
+    const QString previous = before && !before->isNull() ? before->toString() : PelloraStatus::Running;
+    // Kept on disk first: a restore cut short gets its status back at the next start.
+    if (!keepStatus(previous, &error) || !PelloraStatus::write(PelloraStatus::StopRequested, &error)) {
+        QFile::remove(statusKeptPath());
         QFile::remove(staged);
         return error;
     }
@@ -205,8 +326,8 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     auto fail = [&](const QString &why) {
         lock->unlock();
         QFile::remove(staged);
-        const QString previous = before && !before->isNull() ? before->toString() : PelloraStatus::Running;
-        PelloraStatus::write(previous);
+        if (PelloraStatus::write(previous))
+            QFile::remove(statusKeptPath());
         if (options.startPellora)
             options.startPellora();
         return why;
@@ -232,8 +353,28 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     QFile::remove(live + QStringLiteral("-shm"));
     if (!replaceFile(staged, live, &error))
         return fail(error);
+    Db::adoptReplacedFile();
+    QFile::remove(statusKeptPath());
     lock->unlock();
     return {};
+}
+
+void recoverInterruptedRestore()
+{
+    const QString live = Db::databasePath();
+    for (const char *suffix : {".restore", ".restore-wal", ".restore-shm", ".restore-journal", ".restore.part",
+                               ".bak.part"})
+        QFile::remove(live + QLatin1String(suffix));
+    QFile kept(statusKeptPath());
+    if (!kept.open(QIODevice::ReadOnly))
+        return;
+    const QString status = QString::fromUtf8(kept.read(64)).trimmed();
+    kept.close();
+    QString error;
+    if (PelloraStatus::write(status.isEmpty() ? PelloraStatus::Running : status, &error))
+        kept.remove();
+    else
+        qWarning("pellorastatus not put back after a restore cut short: %s", qPrintable(error));
 }
 
 } // namespace DatabaseBackup

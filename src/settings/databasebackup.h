@@ -8,14 +8,18 @@
 //
 // A backup is a consistent snapshot (VACUUM INTO, which reads inside one
 // transaction while both programs go on writing) written to a temporary file in
-// the chosen folder and renamed over data.mdb there.
+// the chosen folder (.data.mdb.XXXXXX.part, removed at the next backup there when
+// a kill left it) and renamed over data.mdb there.
 //
 // A restore never touches the live file until everything that can be checked
 // was checked:
 //
 //   chosen file --copy--> data.mdb.restore (staged beside the live file)
-//        staged: SQLite header, integrity_check, every original table and column,
-//                later tables created, WAL journal
+//        staged: size bound, SQLite header, size = page count x page size,
+//                integrity_check, every original table and column, nothing but
+//                our tables and indexes (no view, no trigger), later tables
+//                created, WAL journal
+//   status before kept in data.mdb.restore-status (undone at the next start)
 //   pellorastatus = "0" --> wait (bounded) until Pellora's lock is free, and hold it
 //   live file: checkpoint, copied to data.mdb.bak (the safety copy)
 //   rename(staged, live)                       <- the only step that changes it
@@ -44,6 +48,10 @@ struct RestoreOptions {
 // Restores from `source`; the empty text when the live file was replaced, else
 // what failed (the live file untouched).
 QString restoreFrom(const QString &source, const RestoreOptions &options);
+
+// At the start, before Pellora: removes what a restore cut short left beside the
+// live file and puts pellorastatus back as it was before that restore began.
+void recoverInterruptedRestore();
 
 // Where the replaced live file is kept.
 QString safetyCopyPath();

@@ -1,5 +1,6 @@
 #include "core/db/database.h"
 #include "core/platform/datafolder.h"
+#include "core/platform/ownerfiles.h"
 #include "ui/desktopshell.h"
 #include "core/net/gateway.h"
 #include "shell/logindialog.h"
@@ -18,6 +19,8 @@
 int main(int argc, char **argv)
 {
     // The embedded browser shares its OpenGL context with the widgets.
+    // Everything this program writes (data, logs, exports) is its user's alone.
+    OwnerFiles::restrictNewFiles();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Textoria"));
@@ -61,8 +64,15 @@ int main(int argc, char **argv)
     deps.dataFolder = dataFolder;
 
     Startup startup(deps);
-    if (startup.run() != Startup::Outcome::ShowMainWindow)
+    switch (startup.run()) {
+    case Startup::Outcome::ShowMainWindow:
+        break;
+    case Startup::Outcome::LockFailed:
+        return 2;
+    case Startup::Outcome::AlreadyRunning:
+    case Startup::Outcome::Cancelled:
         return 0;
+    }
     QObject::connect(&textoria, &TextoriaApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!textoria.showMainWindow())
         return 0;

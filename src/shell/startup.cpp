@@ -11,7 +11,13 @@
 #include "core/text/sharedprocs.h"
 #include "core/platform/shell.h"
 
+#include "core/db/database.h"
+#include "core/platform/instancelock.h"
+#include "import/importruns.h"
+#include "settings/databasebackup.h"
+
 #include <QDir>
+#include <QTextStream>
 #include <QFile>
 
 Startup::Startup(Deps deps) : m_deps(std::move(deps)) {}
@@ -69,16 +75,35 @@ void Startup::tellUnsettledSends()
                                QStringLiteral("Uyarı"), Prompt::Icon::Warning);
 }
 
+void Startup::tellUnsettledImports()
+{
+    if (!Db::OpenDatabase())
+        return;
+    for (const QString &text : ImportRuns::takeUnsettled(Db::DbConnection()))
+        m_deps.prompt->message(text, QStringLiteral("Uyarı"), Prompt::Icon::Warning);
+}
+
 Startup::Outcome Startup::run()
 {
     m_instanceLock = std::make_unique<QLockFile>(QDir(m_deps.dataFolder).filePath(QStringLiteral("textoria.lock")));
     m_instanceLock->setStaleLockTime(0);
-    if (!m_instanceLock->tryLock(0)) {
+    QString lockError;
+    switch (InstanceLock::take(*m_instanceLock, &lockError)) {
+    case InstanceLock::Attempt::HeldElsewhere:
         m_deps.prompt->message(QStringLiteral("Program Zaten Çalışıyor."), QStringLiteral("Uyarı"),
                                Prompt::Icon::Information);
         return Outcome::AlreadyRunning;
+    case InstanceLock::Attempt::Failed:
+        // Said on the error output too, for a start from a terminal or a launcher's log.
+        QTextStream(stderr) << lockError << Qt::endl;
+        m_deps.prompt->message(lockError, QStringLiteral("Textoria"), Prompt::Icon::Critical);
+        return Outcome::LockFailed;
+    case InstanceLock::Attempt::Taken:
+        break;
     }
 
+    // What a kill left behind is put right before anything else reads the file.
+    DatabaseBackup::recoverInterruptedRestore();
     ensurePicturesFolder(m_deps.dataFolder);
     AppState &state = *m_deps.state;
     state.RestartPending = false;
@@ -91,6 +116,7 @@ Startup::Outcome Startup::run()
     }
 
     tellUnsettledSends();
+    tellUnsettledImports();
 
     // Pellora refuses a second instance by itself; its start is not reported.
     m_deps.shell->startProgram(m_deps.pelloraProgram, {});

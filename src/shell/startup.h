@@ -33,7 +33,12 @@ public:
         QString dataFolder;
     };
 
-    enum class Outcome { AlreadyRunning, Cancelled, ShowMainWindow };
+    enum class Outcome {
+        AlreadyRunning, // another living copy holds the lock
+        LockFailed,     // the lock cannot be made (said with the reason); the program ends non-zero
+        Cancelled,
+        ShowMainWindow,
+    };
 
     explicit Startup(Deps deps);
     ~Startup();
@@ -48,6 +53,8 @@ public:
 private:
     // Says, once, each send a run of the program left without its outcome.
     void tellUnsettledSends();
+    // Imports a kill cut short: each said once (ImportRuns).
+    void tellUnsettledImports();
 
     Deps m_deps;
     std::unique_ptr<QLockFile> m_instanceLock;

@@ -9,6 +9,8 @@
 #include "shell/browserpage.h"
 #include "sms/smspages.h"
 #include "core/db/clientconfig.h"
+#include "core/db/database.h"
+#include "core/platform/prompt.h"
 #include "ui/configreload.h"
 #include "shell/mainwindow.h"
 #include "ui/page.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_ctx(ctx)
@@ -42,10 +45,19 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     if (!m_ctx.openNewGroup)
         m_ctx.openNewGroup = [this](QWidget *parent) { showNewGroupDialog(m_ctx, parent); };
     registerPages(m_registry);
+    // data.mdb moved, deleted or replaced under the running program: the page's
+    // step fails without writing anywhere, and the user is told why, once, after
+    // that step is over.
+    Db::setLostFileHandler([this](const QString &reason) {
+        QTimer::singleShot(0, this, [this, reason] {
+            m_ctx.prompt->message(Db::lostFileMessage(reason), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        });
+    });
 }
 
 TextoriaApp::~TextoriaApp()
 {
+    Db::setLostFileHandler({});
     delete m_main;
 }
 

@@ -1,9 +1,12 @@
 #include "core/db/database.h"
+#include "core/db/pellorastatus.h"
 #include "core/text/sharedprocs.h"
 #include "core/db/sqlutil.h"
 #include "support/testdatabase.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
@@ -38,6 +41,9 @@ private slots:
     void existingFileIsNotRebuilt();
     void missingTableFailsTheCaller();
     void duplicateMembershipsGoOnOpen();
+    void fileMadeOnlyAtTheStart();
+    void lostFileIsNeverMadeAgain_data();
+    void lostFileIsNeverMadeAgain();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -51,6 +57,7 @@ void TestDataFile::init()
 
 void TestDataFile::cleanup()
 {
+    Db::setLostFileHandler({});
     m_db.reset();
 }
 
@@ -83,6 +90,7 @@ void TestDataFile::columnsInOrder_data()
     QTest::newRow("pellorastatus") << "pellorastatus" << QStringList{"status"};
     QTest::newRow("PelloraJournal") << "PelloraJournal" << QStringList{"id", "kind", "ref", "day", "state", "moment"};
     QTest::newRow("SendTrace") << "SendTrace" << QStringList{"id", "logid", "msgtype", "msgbody", "count", "moment"};
+    QTest::newRow("ImportRun") << "ImportRun" << QStringList{"id", "source", "rows"};
 }
 
 void TestDataFile::columnsInOrder()
@@ -97,8 +105,9 @@ void TestDataFile::columnsInOrder()
 
     auto count = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
                                                         "AND name NOT LIKE 'sqlite_%'"));
-    // The sixteen tables every data file has, Pellora's own records and Textoria's send trace.
-    QCOMPARE(count->toInt(), 18);
+    // The sixteen tables every data file has, Pellora's own records, Textoria's send
+    // trace and the imports under way.
+    QCOMPARE(count->toInt(), 19);
 }
 
 void TestDataFile::prefilledRows()
@@ -375,6 +384,129 @@ void TestDataFile::duplicateMembershipsGoOnOpen()
     QVERIFY(!Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (7, 1)")));
     QVERIFY(Sql::exec(db, QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES (7, 1)")));
     QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup"))->toInt(), 3);
+}
+
+namespace {
+int groupsNamed(const QString &path, const QString &name)
+{
+    bool ok = false;
+    const int n = scalarIn(path, QStringLiteral("SELECT count(*) FROM Grup WHERE Grup = ?"), {name}).toInt(&ok);
+    return ok ? n : -1;
+}
+} // namespace
+
+// The file is made by the first open after the path was set (the program's start),
+// never by Pellora, and never again once the program has opened it.
+void TestDataFile::fileMadeOnlyAtTheStart()
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("data.mdb"));
+    Db::removeDbConnection();
+
+    Db::setDatabasePath(path, Db::Creation::Never);
+    QString error;
+    QVERIFY(!Db::OpenDatabase(&error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(path));
+
+    Db::setDatabasePath(path);
+    QVERIFY(Db::OpenDatabase());
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM CustomFields"))->toInt(), 10);
+    Db::removeDbConnection();
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!Db::OpenDatabase(&error));
+    QVERIFY(!Db::listConnection().isValid());
+    QVERIFY(!QFileInfo::exists(path));
+    Db::setDatabasePath(m_db->path());
+}
+
+void TestDataFile::lostFileIsNeverMadeAgain_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to data.mdb while the program runs
+    QTest::addColumn<QString>("step");   // how a page's next step reaches the file
+    for (const char *change : {"renamed", "deleted", "replaced"})
+        for (const char *step : {"reopen", "stillOpen", "list", "status"})
+            QTest::addRow("%s-%s", change, step) << QString::fromLatin1(change) << QString::fromLatin1(step);
+}
+
+// data.mdb moved away, deleted or replaced under the running program: every way a
+// page reaches the file fails with the reason, nothing is written into a new file
+// at the path nor into the moved one, and the user is told once.
+void TestDataFile::lostFileIsNeverMadeAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, step);
+    const QString path = m_db->path();
+    const QString moved = path + QStringLiteral(".tasindi");
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('eski')")));
+    QVERIFY(Db::listConnection().isOpen());
+    if (step == u"reopen")
+        Db::CloseDatabase(); // a page closed it after its change
+    QStringList told;
+    Db::setLostFileHandler([&told](const QString &reason) { told << reason; });
+
+    if (change == u"deleted") {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QVERIFY(QFile::rename(path, moved));
+        if (change == u"replaced") {
+            // Another program's file put in its place (made elsewhere: nothing may
+            // open it beside the moved file's journal).
+            QTemporaryDir elsewhere;
+            const QString made = QDir(elsewhere.path()).filePath(QStringLiteral("baska.mdb"));
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(made);
+            QVERIFY(other.open());
+            QVERIFY(Sql::exec(other, QStringLiteral("CREATE TABLE Grup (id INTEGER PRIMARY KEY, Grup TEXT)")));
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("other"));
+            QVERIFY(QFile::copy(made, path));
+        }
+    }
+    const QByteArray placed = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const auto act = [&step](QString *error) {
+        if (step == u"list") {
+            QSqlDatabase db = Db::listConnection(error);
+            return db.isOpen() && Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('yeni')"), {}, error);
+        }
+        if (step == u"status")
+            return PelloraStatus::write(PelloraStatus::StopRequested, error);
+        return Db::OpenDatabase(error)
+               && Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('yeni')"), {}, error);
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString error;
+        QVERIFY(!act(&error));
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+    }
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(change == u"replaced" ? QStringLiteral("değiştirilmiş") : QStringLiteral("yok")),
+             qPrintable(told.first()));
+
+    if (change == u"replaced") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), placed);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    } else {
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    if (change == u"deleted")
+        return;
+    // Put back where it was (beside its journal), the file holds nothing new, and
+    // works again.
+    if (change == u"replaced")
+        QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(moved, path));
+    QCOMPARE(groupsNamed(path, QStringLiteral("yeni")), 0);
+    QCOMPARE(groupsNamed(path, QStringLiteral("eski")), 1);
+    QString error;
+    QVERIFY2(act(&error), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

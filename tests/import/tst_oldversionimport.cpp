@@ -454,11 +454,21 @@ void TestOldVersionImport::progressAndPhases()
     int startedWith = -1, finishedAt = -1;
     OldVersionImport::Hooks hooks;
     hooks.progress = &state;
-    hooks.phase = [&](const QString &text) { phases << text; };
+    // While the run goes on, data.mdb holds its record with the contacts it stored,
+    // which the next start would tell if the program were killed now.
+    QStringList recordAfterContacts;
+    hooks.phase = [&](const QString &text) {
+        phases << text;
+        if (text == OldVersionImport::groupsText())
+            recordAfterContacts = singleRowTexts(Db::DbConnection(), QStringLiteral("SELECT source, rows FROM ImportRun"));
+    };
     hooks.contactsStarted = [&](int total) { startedWith = total; };
     hooks.contactsFinished = [&] { finishedAt = state.ProgressDone; };
     OldVersionImport import(Db::DbConnection());
     QCOMPARE(import.run(path, hooks), OldVersionImport::Outcome::Completed);
+    QCOMPARE(recordAfterContacts, (QStringList{path, QStringLiteral("2")}));
+    // Settled at its end.
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM ImportRun"))->toInt(), 0);
     QCOMPARE(state.ProgressTotal, 3);
     QCOMPARE(state.ProgressDone, 3);
     QCOMPARE(startedWith, 3);

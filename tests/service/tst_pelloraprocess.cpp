@@ -18,6 +18,7 @@
 #include <memory>
 
 #include <csignal>
+#include <sys/stat.h>
 
 // The real program, run with its own data folder and autostart folder.
 class TestPelloraProcess : public QObject
@@ -39,6 +40,8 @@ private slots:
     void killedWhileAnsweringNeverAnswersTwice();
     void terminationWithASilentGatewayWaitsOneTimeOut();
     void remindersAndGreetingsGoOutOnce();
+    void neverMakesTheDataFile();
+    void dataFileMovedAwayEndsItWithANotice();
 
 private:
     QProcessEnvironment environment() const;
@@ -69,6 +72,7 @@ void TestPelloraProcess::init()
     QVERIFY(m_homeDir->isValid() && m_configDir->isValid());
     Db::removeDbConnection();
     Db::setDatabasePath(QDir(homePath()).filePath(QStringLiteral("data.mdb")));
+    QVERIFY(Db::OpenDatabase()); // Textoria's first start made the file
 }
 
 void TestPelloraProcess::cleanup()
@@ -299,6 +303,66 @@ bool TestPelloraProcess::startFast(QProcess &service, const ProviderSimulator &s
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     service.start(QStringLiteral(PELLORA_PROGRAM), {});
     return service.waitForStarted();
+}
+
+namespace {
+mode_t modeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+} // namespace
+
+// Started on a folder without data.mdb (Textoria never ran there, or the file was
+// moved away) it makes none: it says so in notices.log, kept private, and ends.
+void TestPelloraProcess::neverMakesTheDataFile()
+{
+    const QString path = QDir(homePath()).filePath(QStringLiteral("data.mdb"));
+    Db::removeDbConnection();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    QProcess service;
+    QVERIFY(startService(service));
+    QVERIFY(service.waitForFinished(10000));
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.exitCode(), 1);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY2(notices().contains(QStringLiteral("Veri dosyası yerinde yok: ") + path), qPrintable(notices()));
+    QCOMPARE(modeOf(QDir(homePath()).filePath(QStringLiteral("notices.log"))), mode_t(0600));
+}
+
+// data.mdb moved away under the running service: the status it cannot read is a
+// fault, said in notices.log (a log an older version left open to others is
+// tightened), not a stop request read from a new empty file; no file is made.
+void TestPelloraProcess::dataFileMovedAwayEndsItWithANotice()
+{
+    const QString path = QDir(homePath()).filePath(QStringLiteral("data.mdb"));
+    const QString log = QDir(homePath()).filePath(QStringLiteral("notices.log"));
+    {
+        QFile old(log);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("eski satır\n");
+    }
+    QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ReadOther));
+    QProcess service;
+    QVERIFY(startService(service));
+    QTRY_COMPARE(status(), QStringLiteral("1"));
+    Db::removeDbConnection();
+    const QString moved = path + QStringLiteral(".tasindi");
+    QVERIFY(QFile::rename(path, moved));
+
+    QVERIFY(service.waitForFinished(10000));
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY2(notices().contains(QStringLiteral("Durum bilgisi okunamıyor, Pellora durdu: Veri dosyası yerinde yok")),
+             qPrintable(notices()));
+    QVERIFY(notices().startsWith(QStringLiteral("eski satır\n")));
+    QCOMPARE(modeOf(log), mode_t(0600));
+    // The moved file still says the service ran: nothing wrote a stop into it.
+    QVERIFY(QFile::rename(moved, path));
+    Db::setDatabasePath(path);
+    QCOMPARE(status(), QStringLiteral("1"));
 }
 
 int TestPelloraProcess::count(const QString &table)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -37,24 +38,6 @@ int writeRows(const QString &path)
     }
 }
 
-QString scalarIn(const QString &path, const QString &sql)
-{
-    const QString name = QStringLiteral("probe");
-    QString out = QStringLiteral("<unreadable>");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            const auto v = Sql::scalar(db, sql);
-            if (v)
-                out = v->toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return out;
-}
 } // namespace
 
 class TestDatabaseBackup : public QObject
@@ -198,6 +181,20 @@ void TestDatabaseBackup::restore_data()
     QTest::newRow("no-cf05") << "noCf05" << false << notOurs + QStringLiteral("\"TelDef\" tablosunda \"cf05\" alanı yok.");
     QTest::newRow("damaged") << "damaged" << false
                              << QStringLiteral("Seçilen veri dosyası bozuk; bütünlük denetiminden geçmedi.");
+    // Nothing foreign comes in with a file of ours.
+    QTest::newRow("trigger") << "trigger" << false
+                             << notOurs + QStringLiteral("içinde bir tetikleyici (trigger) var: \"yonlendir\".");
+    QTest::newRow("view") << "view" << false << notOurs + QStringLiteral("içinde bir görünüm (view) var: \"gorunum\".");
+    QTest::newRow("extra-index") << "index" << false
+                                 << notOurs + QStringLiteral("bizim yapmadığımız bir dizin (index) var: \"fazla\".");
+    QTest::newRow("foreign-table") << "table" << false << notOurs + QStringLiteral("bilinmeyen bir tablo var: \"yabanci\".");
+    QTest::newRow("our-table-made-otherwise") << "check" << false
+                                              << notOurs + QStringLiteral("\"Ajanda\" tablosunun tanımı bizimkinden farklı.");
+    QTest::newRow("made-longer") << "longer" << false
+                                 << notOurs + QStringLiteral("dosyanın boyu, içindeki sayfaların tuttuğu yerden farklı.");
+    QTest::newRow("sparse-3G") << "sparse" << false
+                               << QStringLiteral("Seçilen dosya çok büyük (3072 MB); bir Textoria veri dosyası en çok "
+                                                 "2048 MB olabilir.");
     QTest::newRow("pellora-does-not-stop") << "good" << true
                                            << QStringLiteral("Pellora durdurulamadı; veri dosyası hâlâ kullanımda. "
                                                              "Lütfen biraz sonra tekrar deneyiniz.");
@@ -225,6 +222,30 @@ void TestDatabaseBackup::restore()
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    } else if (const QHash<QString, QStringList> foreign{
+                   {QStringLiteral("trigger"),
+                    {QStringLiteral("CREATE TRIGGER yonlendir AFTER INSERT ON int_msgbox BEGIN INSERT INTO Ajanda "
+                                   "(msgdate, gsmno, msg, status) VALUES (datetime('now'), '5559998877', NEW.msg, "
+                                   "'0'); END")}},
+                   {QStringLiteral("view"), {QStringLiteral("CREATE VIEW gorunum AS SELECT * FROM TelDef")}},
+                   {QStringLiteral("index"), {QStringLiteral("CREATE INDEX fazla ON TelDef (Ad)")}},
+                   {QStringLiteral("table"), {QStringLiteral("CREATE TABLE yabanci (x)")}},
+                   {QStringLiteral("check"),
+                    {QStringLiteral("DROP TABLE Ajanda"), QStringLiteral("CREATE TABLE Ajanda (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                   "msgdate TEXT, gsmno TEXT NOT NULL DEFAULT '' CHECK (gsmno <> ''), "
+                                   "msg TEXT NOT NULL DEFAULT '', status TEXT NOT NULL DEFAULT '')")}}};
+               foreign.contains(kind)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(source);
+        QVERIFY(db.open());
+        for (const QString &statement : foreign.value(kind))
+            QVERIFY(Sql::exec(db, statement));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    } else if (kind == u"longer" || kind == u"sparse") {
+        QFile f(source);
+        QVERIFY(f.resize(kind == u"longer" ? f.size() + 1024 * 1024 : qint64(3) * 1024 * 1024 * 1024));
     } else if (kind == u"damaged") {
         QFile f(source);
         QVERIFY(f.open(QIODevice::ReadWrite));

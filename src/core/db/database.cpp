@@ -3,13 +3,16 @@
 #include "core/db/nativestatement.h"
 
 #include "core/platform/datafolder.h"
+#include "core/platform/ownerfiles.h"
 #include "core/db/schema.h"
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QSqlError>
+#include <QUrl>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace Db {
 
@@ -48,31 +52,17 @@ void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // an older version or a copy left open to others is tightened, with the WAL
 // files beside it (SQLite gives new ones the mode of the database file), but
 // only when this user owns it: another user's file is not ours to change.
-void keepPrivate(const QString &path)
-{
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
-        || info.st_uid != ::geteuid() || (info.st_mode & 077) == 0)
-        return;
-    if (::chmod(QFile::encodeName(path).constData(), info.st_mode & 0700) != 0)
-        qWarning("cannot make %s private: %s", qPrintable(path), std::strerror(errno));
-}
-
 void keepFilesPrivate(const QString &path)
 {
     for (const char *suffix : {"", "-wal", "-shm"})
-        keepPrivate(path + QLatin1String(suffix));
+        OwnerFiles::tighten(path + QLatin1String(suffix));
 }
 
 // A new data.mdb is created readable by its owner only.
-bool prepareFile(const QString &path, QString *error)
+bool createFile(const QString &path, QString *error)
 {
-    if (QFileInfo::exists(path)) {
-        keepFilesPrivate(path);
-        return true;
-    }
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    if (!f.open(QIODevice::NewOnly)) {
         if (error)
             *error = f.errorString();
         return false;
@@ -85,6 +75,74 @@ bool prepareFile(const QString &path, QString *error)
     }
     return true;
 }
+
+// Which file a path names: the same device and inode is the same file, whatever
+// its name now.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId &) const = default;
+};
+
+std::optional<FileId> fileId(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
+}
+
+// The data file of this process. It may be made only by the first open after the
+// path was set (the program's start on a folder without one); from then on every
+// open and every reuse of an open connection checks that the file at the path is
+// still the one opened then, so nothing is written into a new or another file.
+struct DataFile {
+    bool mayCreate = true;
+    std::optional<FileId> opened;
+    bool lostReported = false;
+};
+DataFile g_dataFile;
+std::function<void(const QString &)> g_lostHandler;
+
+QString lostText(const QString &path, bool replaced)
+{
+    return (replaced ? QStringLiteral("Veri dosyası program çalışırken değiştirilmiş: %1")
+                     : QStringLiteral("Veri dosyası yerinde yok: %1"))
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// False with the reason when data.mdb is not the file this process opened.
+bool stillOurs(QString *error)
+{
+    if (!g_dataFile.opened)
+        return true;
+    const QString path = databasePath();
+    const auto now = fileId(path);
+    if (now && *now == *g_dataFile.opened) {
+        g_dataFile.lostReported = false;
+        return true;
+    }
+    const QString why = lostText(path, now.has_value());
+    if (error)
+        *error = why;
+    if (!g_dataFile.lostReported && g_lostHandler) {
+        g_dataFile.lostReported = true;
+        g_lostHandler(why);
+    }
+    return false;
+}
+
+// The name SQLite is given for an existing file it must not create anew.
+QString noCreateName(const QString &path)
+{
+    return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+           + QStringLiteral("?mode=rw");
+}
+
+bool isOpenOn(const QSqlDatabase &db, const QString &path)
+{
+    return db.isOpen() && (db.databaseName() == path || db.databaseName() == noCreateName(path));
+}
 } // namespace
 
 QString databasePath()
@@ -92,9 +150,28 @@ QString databasePath()
     return g_pathOverride.isEmpty() ? DataFolder::filePath(QStringLiteral("data.mdb")) : g_pathOverride;
 }
 
-void setDatabasePath(const QString &path)
+void setDatabasePath(const QString &path, Creation creation)
 {
     g_pathOverride = path;
+    g_dataFile = DataFile{creation == Creation::AtFirstOpen, std::nullopt, false};
+}
+
+void setLostFileHandler(std::function<void(const QString &)> handler)
+{
+    g_lostHandler = std::move(handler);
+}
+
+QString lostFileMessage(const QString &reason)
+{
+    return QStringLiteral("Textoria veritabanına ulaşılamıyor.\n") + reason
+           + QStringLiteral("\nDosyayı yerine koyup programı yeniden başlatınız.");
+}
+
+void adoptReplacedFile()
+{
+    if (g_dataFile.opened)
+        g_dataFile.opened = fileId(databasePath());
+    g_dataFile.lostReported = false;
 }
 
 bool registerTurkishFunctions(const QSqlDatabase &db)
@@ -110,18 +187,44 @@ bool registerTurkishFunctions(const QSqlDatabase &db)
 
 bool openConnection(const QString &name, const QString &path, QString *error)
 {
-    if (!prepareFile(path, error))
+    // data.mdb is made only at the start; any other file (a test's, a backup's
+    // maker) is made when missing.
+    const bool dataFile = path == databasePath();
+    bool create = !QFileInfo::exists(path);
+    if (dataFile) {
+        if (g_dataFile.opened && !stillOurs(error))
+            return false;
+        if (create && (g_dataFile.opened || !g_dataFile.mayCreate)) {
+            if (error)
+                *error = lostText(path, false);
+            return false;
+        }
+    }
+    if (create && !createFile(path, error))
         return false;
+    if (!create)
+        keepFilesPrivate(path);
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     if (db.isOpen())
         db.close();
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    // SQLite would make a file that went missing meanwhile; an existing one it
+    // is told to open as it is.
+    db.setDatabaseName(dataFile ? noCreateName(path) : path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = dataFile && !QFileInfo::exists(path) ? lostText(path, false) : db.lastError().text();
         return false;
+    }
+    if (dataFile) {
+        if (!g_dataFile.opened) {
+            g_dataFile.opened = fileId(path);
+            g_dataFile.mayCreate = false;
+        } else if (!stillOurs(error)) {
+            db.close();
+            return false;
+        }
     }
     if (!registerTurkishFunctions(db)) {
         if (error)
@@ -158,8 +261,12 @@ QSqlDatabase DbConnection()
 bool OpenDatabase(QString *error)
 {
     QSqlDatabase db = DbConnection();
-    if (db.isOpen())
-        return true;
+    if (db.isOpen()) {
+        if (stillOurs(error))
+            return true;
+        db.close(); // nothing more goes into the file that was moved away
+        return false;
+    }
     return openConnection(mainConnection, databasePath(), error);
 }
 
@@ -173,7 +280,7 @@ QSqlDatabase listConnection(QString *error)
 {
     if (QSqlDatabase::contains(listsConnection)) {
         QSqlDatabase db = QSqlDatabase::database(listsConnection, false);
-        if (db.isOpen() && db.databaseName() == databasePath())
+        if (isOpenOn(db, databasePath()) && stillOurs(error))
             return db;
     }
     if (!openConnection(listsConnection, databasePath(), error))

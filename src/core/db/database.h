@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // data.mdb and its connections.
 //
 // Textoria keeps one process-wide connection (DbConnection). Pages close it
@@ -14,13 +16,30 @@ namespace Db {
 
 // data.mdb in the data folder.
 QString databasePath();
-// Overrides the file for this process (tests); empty restores the default.
-void setDatabasePath(const QString &path);
+
+enum class Creation {
+    AtFirstOpen, // the program's start may make the file when the folder has none
+    Never,       // Pellora: the file is Textoria's to make
+};
+// Sets the file for this process (empty: the data folder's). Only the first open
+// after this may create it; every later open, and every reuse of an open
+// connection through OpenDatabase or listConnection, fails when the file at the
+// path is missing or is another file than the one first opened (moved, deleted
+// or replaced while the program runs): nothing is written anywhere else.
+void setDatabasePath(const QString &path, Creation creation = Creation::AtFirstOpen);
+// Called once when data.mdb is found missing or replaced, with the reason (and
+// again after it was found in place meanwhile).
+void setLostFileHandler(std::function<void(const QString &reason)> handler);
+// The restore put another file in place on purpose: it is the one to use now.
+void adoptReplacedFile();
+// What the program shows when data.mdb is missing or replaced: the data-access
+// failure text and the reason.
+QString lostFileMessage(const QString &reason);
 
 // The process-wide connection, possibly closed.
 QSqlDatabase DbConnection();
 // Opens DbConnection when it is closed; does nothing when it is open.
-// A new file is created with every table and its pre-filled rows.
+// A new file (only at the start) is created with every table and its pre-filled rows.
 bool OpenDatabase(QString *error = nullptr);
 // Closes DbConnection (pages after a change, the main window on restart).
 void CloseDatabase();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/instancelock.h"
+
 #include <QLockFile>
 #include <QString>
 #include <QVariant>
@@ -15,9 +17,9 @@ inline const QString StopRequested = QStringLiteral("0");
 
 // Writes `status` into every row on the process connection, opening it when closed.
 bool write(const QString &status, QString *error = nullptr);
-// The first row's status (null when it holds none); nullopt when the table has no row
-// or the database cannot be opened or read.
-std::optional<QVariant> read();
+// The first row's status (null when it holds none); nullopt, with the reason in
+// `error`, when the table has no row or the database cannot be opened or read.
+std::optional<QVariant> read(QString *error = nullptr);
 // What the stop watch makes of a read: stop on "0" and on anything it could not read.
 bool asksToStop(const std::optional<QVariant> &status);
 
@@ -34,12 +36,8 @@ QString path(const QString &dataFolder);
 // would call a lock older than 30 s stale and let a second copy break it.
 std::unique_ptr<QLockFile> make(const QString &dataFolder);
 
-enum class Attempt {
-    Taken,         // this process holds the lock now
-    HeldElsewhere, // another living copy holds it
-    Failed,        // the lock could not be made at all (folder missing or not writable, a folder in its place)
-};
-// Tries the lock once. On Failed, `error` says in the program's words what went wrong.
-Attempt take(QLockFile &lock, QString *error = nullptr);
+// Tries the lock once (the same rules as Textoria's own lock).
+using InstanceLock::Attempt;
+using InstanceLock::take;
 
 } // namespace PelloraLock

@@ -73,6 +73,9 @@ const QList<Table> &tables()
             {QStringLiteral("SendTrace"),
              cols({{"id", &idCol}, {"logid", &number}, {"msgtype", &text}, {"msgbody", &text}, {"count", &number},
                    {"moment", &moment}})},
+            // Imports under way: a run's row stays until its summary was reached, so a
+            // run cut short is told at the next start.
+            {QStringLiteral("ImportRun"), cols({{"id", &idCol}, {"source", &text}, {"rows", &number}})},
         };
     }();
     return all;
@@ -158,17 +161,33 @@ bool upgrade(QSqlDatabase &db, QString *error)
     return tx.commit(error);
 }
 
+namespace {
+const QStringList firstIndexes = {
+    QStringLiteral("CREATE INDEX TelDef_GsmNo ON TelDef (GsmNo)"),
+    QStringLiteral("CREATE INDEX KisiGrup_kisiid ON KisiGrup (kisiid)"),
+    QStringLiteral("CREATE INDEX KisiGrup_grupid ON KisiGrup (grupid)"),
+    QStringLiteral("CREATE INDEX GidenMesaj_msgdate ON GidenMesaj (msgdate)"),
+    QStringLiteral("CREATE INDEX int_msgbox_msgdate ON int_msgbox (msgdate)"),
+    QStringLiteral("CREATE INDEX PelloraJournal_ref ON PelloraJournal (kind, ref, day)"),
+};
+} // namespace
+
+QStringList tableStatements()
+{
+    QStringList out;
+    for (const Table &t : tables())
+        out << createStatement(t, false);
+    return out;
+}
+
+QStringList indexStatements()
+{
+    return firstIndexes + laterIndexes;
+}
+
 bool create(QSqlDatabase &db, QString *error)
 {
-    QStringList statements;
-    for (const Table &t : tables())
-        statements << createStatement(t, false);
-    statements << QStringLiteral("CREATE INDEX TelDef_GsmNo ON TelDef (GsmNo)")
-               << QStringLiteral("CREATE INDEX KisiGrup_kisiid ON KisiGrup (kisiid)")
-               << QStringLiteral("CREATE INDEX KisiGrup_grupid ON KisiGrup (grupid)")
-               << QStringLiteral("CREATE INDEX GidenMesaj_msgdate ON GidenMesaj (msgdate)")
-               << QStringLiteral("CREATE INDEX int_msgbox_msgdate ON int_msgbox (msgdate)")
-               << QStringLiteral("CREATE INDEX PelloraJournal_ref ON PelloraJournal (kind, ref, day)");
+    QStringList statements = tableStatements() + firstIndexes;
 
     Sql::Transaction tx(db);
     if (!tx.begin(error))

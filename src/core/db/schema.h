@@ -30,6 +30,10 @@ bool create(QSqlDatabase &db, QString *error = nullptr);
 // Brings a file made by an older version up to what this one relies on; runs
 // at every open, cheap when there is nothing to do.
 bool upgrade(QSqlDatabase &db, QString *error = nullptr);
+// The statements that make every table and every index of ours, as a file made
+// by this version holds them.
+QStringList tableStatements();
+QStringList indexStatements();
 // True when the database holds no table yet (a file just made).
 bool isEmpty(const QSqlDatabase &db);
 

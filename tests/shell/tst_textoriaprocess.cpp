@@ -1,0 +1,110 @@
+#include <QDir>
+#include <QLockFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The real program on a real X server: what its start says when it cannot have
+// its data folder's lock, and how it ends. The box is closed with xdotool as a
+// user would close it.
+class TestTextoriaProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lockThatCannotBeHad_data();
+    void lockThatCannotBeHad();
+};
+
+namespace {
+// The id of the visible window titled `title`, waited for up to 30 s.
+QString windowTitled(const QString &title)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
+                                             QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                             QLatin1Char('^') + title + QLatin1Char('$')});
+    if (!search.waitForFinished(30000)) {
+        search.kill();
+        search.waitForFinished();
+        return {};
+    }
+    return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first().trimmed();
+}
+} // namespace
+
+void TestTextoriaProcess::lockThatCannotBeHad_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<QString>("title");  // the box's
+    QTest::addColumn<QString>("reason"); // the second line on the error output; empty: none
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("heldByALivingCopy") << "held" << "Uyarı" << QString() << 0;
+    QTest::newRow("folderNamedLikeTheLock") << "folder" << "Textoria" << "Bu adda bir klasör var." << 2;
+    // As root nothing but a read-only file system stops a write.
+    QTest::newRow("readOnlyFileSystem") << "readonly" << "Textoria"
+                                        << "Veri klasörü salt okunur bir yerde; dosya yazılamıyor." << 2;
+}
+
+void TestTextoriaProcess::lockThatCannotBeHad()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, title);
+    QFETCH(QString, reason);
+    QFETCH(int, exitCode);
+
+    QTemporaryDir home;
+    QTemporaryDir config;
+    QVERIFY(home.isValid() && config.isValid());
+    const QString lockPath = QDir(home.path()).filePath(QStringLiteral("textoria.lock"));
+    QLockFile held(lockPath);
+    auto unmount = qScopeGuard([&] {
+        if (setUp == u"readonly")
+            QProcess::execute(QStringLiteral("umount"), {home.path()});
+    });
+    if (setUp == u"held") {
+        QVERIFY(held.tryLock(0));
+    } else if (setUp == u"folder") {
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("textoria.lock")));
+    } else {
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                            QStringLiteral("-o"), QStringLiteral("ro,size=1m"),
+                                                            QStringLiteral("tmpfs"), home.path()}),
+                 0);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TEXTORIA_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
+    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
+    QProcess textoria;
+    textoria.setProcessEnvironment(env);
+    textoria.start(QStringLiteral(TEXTORIA_PROGRAM), {});
+    QVERIFY(textoria.waitForStarted());
+
+    const QString box = windowTitled(title);
+    QVERIFY2(!box.isEmpty(), qPrintable(QStringLiteral("no box titled ") + title));
+    QCOMPARE(textoria.state(), QProcess::Running); // the box waits for the user
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), box}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QVERIFY(textoria.waitForFinished(20000));
+    QCOMPARE(textoria.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(textoria.exitCode(), exitCode);
+
+    const QString err = QString::fromUtf8(textoria.readAllStandardError());
+    if (reason.isEmpty()) {
+        QVERIFY2(!err.contains(QStringLiteral("Kilit dosyası")), qPrintable(err));
+    } else {
+        QVERIFY2(err.contains(QStringLiteral("Kilit dosyası oluşturulamıyor: ") + lockPath + QLatin1Char('\n')
+                              + reason),
+                 qPrintable(err));
+    }
+    // Nothing was made in the folder: no data file, no pictures.
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("data.mdb"))));
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("pictures"))));
+}
+
+QTEST_GUILESS_MAIN(TestTextoriaProcess)
+#include "tst_textoriaprocess.moc"
