@@ -124,6 +124,10 @@ void frmInteractiveGraf::GrafikRef()
     chart->addSeries(series);
     auto *categories = new QBarCategoryAxis;
     categories->append(labels);
+    // Texts side by side get a bar's width each and came out cut to their first
+    // letters; standing upright each gets the chart's height, and whole.
+    categories->setLabelsAngle(-90);
+    categories->setTruncateLabels(false);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto *values = new QValueAxis;

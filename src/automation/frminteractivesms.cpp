@@ -136,6 +136,10 @@ void frmInteractiveSMS::onTimer()
     m_ui.DataGrid1->setCurrentIndex(m_inbox->index(row, 1));
     m_ui.DataGrid1->selectionModel()->select(m_inbox->index(row, 1),
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The boxes below describe this row: it stays in sight (laid out first, so
+    // the scroll range knows the rows that came in).
+    m_ui.DataGrid1->doItemsLayout();
+    m_ui.DataGrid1->scrollTo(m_inbox->index(row, 1));
     showRow(row);
 }
 

@@ -7,7 +7,10 @@
 // A caption "fits" when it shows whole: a label's text on its lines (a wrapping
 // label: all its lines within its height), a check or radio button's indicator
 // and text, a push button's or group box's text, and a painted button's caption
-// (it wraps at word breaks) within the button's height.
+// (it wraps at word breaks) within the button's height. Whatever the caption
+// says, its lines must also have the height of Turkish capitals with their dots
+// and cedillas ("ÇĞİÖŞÜ", which reach past the ascent of some fonts): a control
+// that cuts them would cut the next caption written into it.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -48,6 +51,21 @@ inline int widestLine(const QFontMetrics &fm, const QString &text)
     return w;
 }
 
+// The height `lines` lines of text take at `fm` when they hold Turkish capitals
+// with dots and cedillas.
+inline int turkishLinesHeight(const QFontMetrics &fm, int lines)
+{
+    const QRect capitals = fm.tightBoundingRect(QStringLiteral("ÇĞİÖŞÜ"));
+    const int above = std::max(0, -capitals.top() - fm.ascent());
+    const int below = std::max(0, capitals.bottom() - fm.descent());
+    return std::max(1, lines) * fm.height() + above + below;
+}
+
+inline int lineCount(const QString &text)
+{
+    return int(text.count(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) + 1;
+}
+
 inline QString plainText(const QLabel *label)
 {
     const QString text = label->text();
@@ -63,7 +81,7 @@ inline QString plainText(const QLabel *label)
 } // namespace captionfit
 
 // Nothing for a control without a caption (or with an empty one).
-inline std::optional<CaptionFit> captionFit(const QWidget *w)
+inline std::optional<CaptionFit> captionWidthFit(const QWidget *w)
 {
     using namespace captionfit;
     const QFontMetrics fm = w->fontMetrics();
@@ -111,7 +129,29 @@ inline std::optional<CaptionFit> captionFit(const QWidget *w)
             return CaptionFit{caption, QStringLiteral("width"), word, w->width()};
         const int flags = Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
         const int height = fm.boundingRect(QRect(0, 0, w->width(), 1 << 20), flags, caption).height();
-        return CaptionFit{caption, QStringLiteral("height"), height, w->height()};
+        const int lines = std::max(1, (height + fm.height() / 2) / fm.height());
+        return CaptionFit{caption, QStringLiteral("height"), std::max(height, turkishLinesHeight(fm, lines)),
+                          w->height()};
     }
     return std::nullopt;
+}
+
+// The first measure of the control's caption that does not fit: its width (or a
+// wrapping control's height), then the height of its lines with Turkish capitals.
+inline std::optional<CaptionFit> captionFit(const QWidget *w)
+{
+    using namespace captionfit;
+    std::optional<CaptionFit> fit = captionWidthFit(w);
+    if (!fit || !fit->fits() || fit->what == QLatin1String("height"))
+        return fit;
+    const QFontMetrics fm = w->fontMetrics();
+    int have = w->height();
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        have = label->contentsRect().height() - 2 * label->margin();
+    else if (qobject_cast<const QGroupBox *>(w))
+        return fit; // the title sits in the frame's top line, the box's own height is its contents'
+    const int need = turkishLinesHeight(fm, lineCount(withoutMnemonics(fit->text)));
+    if (need > have)
+        return CaptionFit{fit->text, QStringLiteral("height of ÇĞİÖŞÜ"), need, have};
+    return fit;
 }
