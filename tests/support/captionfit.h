@@ -23,6 +23,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 struct CaptionFit {
@@ -51,14 +52,23 @@ inline int widestLine(const QFontMetrics &fm, const QString &text)
     return w;
 }
 
-// The height `lines` lines of text take at `fm` when they hold Turkish capitals
-// with dots and cedillas.
-inline int turkishLinesHeight(const QFontMetrics &fm, int lines)
+// The height a control needs so that `lines` lines of Turkish capitals with
+// dots and cedillas show whole when the control of height `height` places its
+// text box as `align` says (centred as a painted button and QLabel do, rounded
+// down): `height` itself when they fit, more by the pixels cut.
+inline int turkishLinesNeed(const QFontMetrics &fm, int lines, int height, Qt::Alignment align, bool roundHalfEven = false)
 {
+    lines = std::max(1, lines);
     const QRect capitals = fm.tightBoundingRect(QStringLiteral("ÇĞİÖŞÜ"));
-    const int above = std::max(0, -capitals.top() - fm.ascent());
-    const int below = std::max(0, capitals.bottom() - fm.descent());
-    return std::max(1, lines) * fm.height() + above + below;
+    const int box = (lines - 1) * fm.lineSpacing() + fm.height();
+    int top = 0;
+    if (align & Qt::AlignBottom)
+        top = height - box;
+    else if (!(align & Qt::AlignTop))
+        top = roundHalfEven ? int(std::nearbyint((height - box) / 2.0)) : (height - box) / 2;
+    const int capsTop = top + fm.ascent() + capitals.top();
+    const int capsBottom = top + (lines - 1) * fm.lineSpacing() + fm.ascent() + capitals.bottom();
+    return height + std::max(0, -capsTop) + std::max(0, capsBottom - (height - 1));
 }
 
 inline int lineCount(const QString &text)
@@ -130,7 +140,8 @@ inline std::optional<CaptionFit> captionWidthFit(const QWidget *w)
         const int flags = Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
         const int height = fm.boundingRect(QRect(0, 0, w->width(), 1 << 20), flags, caption).height();
         const int lines = std::max(1, (height + fm.height() / 2) / fm.height());
-        return CaptionFit{caption, QStringLiteral("height"), std::max(height, turkishLinesHeight(fm, lines)),
+        return CaptionFit{caption, QStringLiteral("height"),
+                          std::max(height, turkishLinesNeed(fm, lines, w->height(), Qt::AlignVCenter, true)),
                           w->height()};
     }
     return std::nullopt;
@@ -144,14 +155,18 @@ inline std::optional<CaptionFit> captionFit(const QWidget *w)
     std::optional<CaptionFit> fit = captionWidthFit(w);
     if (!fit || !fit->fits() || fit->what == QLatin1String("height"))
         return fit;
+    // Controls drawn by the style clip at their own edges only: their lines fit
+    // when the text's line boxes do (the font keeps its accents within them).
     const QFontMetrics fm = w->fontMetrics();
     int have = w->height();
     if (auto *label = qobject_cast<const QLabel *>(w))
         have = label->contentsRect().height() - 2 * label->margin();
-    else if (qobject_cast<const QGroupBox *>(w))
-        return fit; // the title sits in the frame's top line, the box's own height is its contents'
-    const int need = turkishLinesHeight(fm, lineCount(withoutMnemonics(fit->text)));
+    else if (qobject_cast<const QGroupBox *>(w) || qobject_cast<const QCheckBox *>(w)
+             || qobject_cast<const QRadioButton *>(w))
+        return fit; // a group box's title sits in its frame; a check box's text has the indicator's height
+    const int lines = lineCount(withoutMnemonics(fit->text));
+    const int need = (lines - 1) * fm.lineSpacing() + fm.height();
     if (need > have)
-        return CaptionFit{fit->text, QStringLiteral("height of ÇĞİÖŞÜ"), need, have};
+        return CaptionFit{fit->text, QStringLiteral("height of its lines"), need, have};
     return fit;
 }
