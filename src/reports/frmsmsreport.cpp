@@ -6,18 +6,14 @@
 #include "controls/zibpager.h"
 #include "core/appstate.h"
 #include "core/db/database.h"
-#include "core/db/sqlutil.h"
 #include "core/net/gateway.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/net/providersettings.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
-#include "reports/contactnames.h"
-#include "reports/frmgrafik.h"
-#include "reports/reportprint.h"
-#include "core/sheets/spreadsheetexport.h"
-#include "reports/rejectedcontacts.h"
+#include "reports/reportfetch.h"
+#include "reports/reportpaging.h"
 #include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
@@ -26,7 +22,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QHash>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -34,31 +29,7 @@
 
 namespace {
 
-const QString Uyari = QStringLiteral("Uyarı");
-const QString CrLf = QStringLiteral("\r\n");
-
-const QString StepFetching = QStringLiteral("Raporunuz Mesaj Merkezinden Çekiliyor...Lütfen Bekleyiniz.");
-const QString StepCounting = QStringLiteral("Raporunuzdaki Kayıt Sayısı Hesaplanıyor...Lütfen Bekleyiniz.");
-const QString StepListing = QStringLiteral("Rapor Listesi Oluşturuluyor...Lütfen Bekleyiniz.");
-
-const QString WrongLogin = QStringLiteral("Hatalı Kullanıcı Adı veya Parola");
-const QString FetchFailure = QStringLiteral("Bir Hata Oluştu. Lütfen İnternet Bağlantınızı Kontrol Ediniz") + CrLf
-                             + QStringLiteral("İnternete Bağlı Olmadan Rapor Güncelleyemezsiniz.");
-
-QString noConnectionText(frmSMSReport::Tab tab)
-{
-    if (tab == frmSMSReport::PackageTab)
-        return QStringLiteral("Bağlantı Hatası! İnternete Bağlı Olmadan Rapor Görüntüleyemezsiniz") + CrLf
-               + QStringLiteral("İnternet bağlantınızı denetleyen bir güvenlik uygulaması Textoria'in internete "
-                                "çıkışını engelliyor olabilir.");
-    return QStringLiteral("İnternete Bağlı Olmadan Rapor Görüntüleyemezsiniz");
-}
-
-const QString NoReport = QStringLiteral("Önce Rapor Çekmelisiniz");
-const QString CheckNumber = QStringLiteral("GSMNo Alanını Kontrol Ediniz");
-const QString CheckConnection = QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz");
-const QString NothingSent = QStringLiteral("Bu Tarihler Arasında Gönderilmiş SMS Bulunamadı");
-const QString Unidentified = QStringLiteral("Tanımlanamayan Hata Oluştu");
+using namespace ReportTexts;
 
 // Pixels from the list views' column widths in twips.
 constexpr int twips(int t) { return t / 15; }
@@ -81,8 +52,6 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
                             {m_ui->TavXpButton4, m_ui->TavXpButton14, m_ui->TavXpButton6, m_ui->TavXpButton5,
                              m_ui->TavXpButton16, m_ui->TavXpButton12}};
     m_tabs[NumberTab] = {m_ui->lw4, m_ui->zibPager3, {}, {m_ui->TavXpButton9, m_ui->TavXpButton8, m_ui->TavXpButton7}};
-
-    // The three captions share the page's width instead of scrolling out of sight.
 
     m_printer = [] {
         const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
@@ -154,16 +123,8 @@ void frmSMSReport::loadPackageList()
 {
     m_packages = RecordSet();
     if (Db::OpenDatabase()) {
-        if (auto rs = Sql::recordSet(Db::DbConnection(), QStringLiteral("select * from GidenMesaj order by msgdate desc"))) {
+        if (auto rs = ReportFetch::sentPackages(Db::DbConnection()))
             m_packages = std::move(*rs);
-            // The log keeps ISO moments; the grid shows them as users write them.
-            const int date = m_packages.fieldIndex(QStringLiteral("msgdate"));
-            for (int r = 0; date >= 0 && r < m_packages.totalCount(); ++r) {
-                const QDateTime moment = parseDateTimeText(m_packages.value(r, date).toString());
-                if (moment.isValid())
-                    m_packages.setValue(r, date, displayDateTime(moment));
-            }
-        }
     }
     m_packageModel->setRecordSet(&m_packages);
     m_packageModel->refresh();
@@ -228,19 +189,20 @@ void frmSMSReport::CreateFieldsLW()
 std::pair<int, int> frmSMSReport::startPage(QTreeWidget *lw, zibPager *pager)
 {
     lw->clear();
-    if (!m_list.hasVisibleRows())
+    const int page = ReportPaging::pageToShow(m_list, pager->CurrentPage());
+    if (page == 0)
         return {0, 0};
-    // A narrower filter can leave the pager past the last page: show the last one.
-    const int pages = m_list.pageCount();
-    if (pager->CurrentPage() > pages)
-        pager->setCurrentPage(pages);
-    else if (pager->CurrentPage() < 1)
-        pager->setCurrentPage(1);
-    return m_list.pageRange(pager->CurrentPage());
+    if (page != pager->CurrentPage())
+        pager->setCurrentPage(page);
+    return m_list.pageRange(page);
 }
 
-void frmSMSReport::showPage(QTreeWidget *lw, zibPager *pager, const QList<QTreeWidgetItem *> &items)
+void frmSMSReport::showPage(QTreeWidget *lw, zibPager *pager, const QList<QStringList> &rows)
 {
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (const QStringList &texts : rows)
+        items.append(new QTreeWidgetItem(texts));
     lw->addTopLevelItems(items);
     pager->setTotalPageSize(m_list.pageCount());
     if (lw->topLevelItemCount() > 0)
@@ -252,44 +214,18 @@ bool frmSMSReport::getData(QTreeWidget *lw, zibPager *pager, QString *error)
     const auto [first, last] = startPage(lw, pager);
     if (first == last)
         return true;
-
-    QStringList numbers;
-    for (int v = first; v < last; ++v)
-        numbers.append(m_list.gsmNo(m_list.sourceRow(v)).toString());
-    QString why;
-    if (!Db::OpenDatabase(&why)) {
-        if (error)
-            *error = why;
+    const auto names = ReportPaging::names(m_list, first, last, error);
+    if (!names)
         return false;
-    }
-    const auto names = ContactNames::lookup(Db::DbConnection(), numbers, &why);
-    if (!names) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    QList<QTreeWidgetItem *> items;
-    for (int v = first; v < last; ++v) {
-        const int row = m_list.sourceRow(v);
-        const ContactNames::Name name = names->value(ContactNames::lookupKey(m_list.gsmNo(row)));
-        items.append(new QTreeWidgetItem(QStringList{m_list.gsmNo(row).toString(), name.ad, name.soyad,
-                                                     m_list.durum(row)}));
-    }
-    showPage(lw, pager, items);
+    showPage(lw, pager, ReportPaging::statusRows(m_list, first, last, *names));
     return true;
 }
 
 bool frmSMSReport::getData2(QTreeWidget *lw, zibPager *pager)
 {
     const auto [first, last] = startPage(lw, pager);
-    if (first == last)
-        return true;
-    QList<QTreeWidgetItem *> items;
-    for (int v = first; v < last; ++v) {
-        const int row = m_list.sourceRow(v);
-        items.append(new QTreeWidgetItem(QStringList{m_list.mesajId(row).toString(), m_list.gsmNo(row).toString()}));
-    }
-    showPage(lw, pager, items);
+    if (first != last)
+        showPage(lw, pager, ReportPaging::historyRows(m_list, first, last));
     return true;
 }
 
@@ -320,13 +256,10 @@ void frmSMSReport::pageStep(Tab tab, int direction)
 
 void frmSMSReport::applyStatusFilter(Tab tab)
 {
-    static constexpr ReportStatus order[] = {ReportStatus::Pending, ReportStatus::Delivered, ReportStatus::TimedOut,
-                                             ReportStatus::Rejected};
-    ReportStatusSet ticked = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (m_tabs[tab].checks[i]->isChecked())
-            ticked |= ReportStatusSet(order[i]);
-    }
+    std::array<bool, 4> boxes{};
+    for (int i = 0; i < 4; ++i)
+        boxes[i] = m_tabs[tab].checks[i]->isChecked();
+    const ReportStatusSet ticked = ReportPaging::ticked(boxes);
     m_ctx.state->DurumFiltresi = durumFiltresiText(ticked);
     // A closed list takes no filter; getData then shows it empty, pager unchanged.
     m_list.setFilter(ticked);
@@ -339,6 +272,14 @@ void frmSMSReport::setTickBoxes(Tab tab, bool enabled, bool ticked)
         box->setEnabled(enabled);
         box->setChecked(ticked); // a change runs the filter step (toggled)
     }
+}
+
+bool frmSMSReport::anyTicked(Tab tab) const
+{
+    if (tab == NumberTab) // no tick boxes
+        return false;
+    return std::any_of(m_tabs[tab].checks.cbegin(), m_tabs[tab].checks.cend(),
+                       [](const QCheckBox *box) { return box->isChecked(); });
 }
 
 QString frmSMSReport::selectedPackageId() const
@@ -373,10 +314,24 @@ void frmSMSReport::raporGoruntule(Tab tab)
         b->setEnabled(true);
 }
 
+ReportFetch::WaitSteps frmSMSReport::waitSteps()
+{
+    ReportFetch::WaitSteps wait;
+    wait.setStep = [this](const QString &text) { setWaitStep(text); };
+    wait.yield = [this](bool force) { yieldToWaitBox(force); };
+    wait.startProgressTimer = [] {
+        if (frmBekle *box = frmBekle::shared())
+            box->startProgressTimer();
+    };
+    wait.progressDone = &m_ctx.state->ProgressDone;
+    wait.progressTotal = &m_ctx.state->ProgressTotal;
+    return wait;
+}
+
 void frmSMSReport::fetchStatusReport(Tab tab)
 {
     setTickBoxes(tab, false, true);
-    setWaitStep(StepFetching);
+    setWaitStep(ReportFetch::StepFetching);
     yieldToWaitBox(true);
 
     const AppState &st = *m_ctx.state;
@@ -395,63 +350,36 @@ void frmSMSReport::fetchStatusReport(Tab tab)
 
     // No answer, a web server's page instead of the gateway, or a refused login:
     // nothing on the page changes.
-    if (reply == u"-1" || ReportReplies::isHtmlPage(reply)) {
-        m_ctx.prompt->message(noConnectionText(tab), Uyari, Prompt::Icon::Information);
+    const ReportFetch::StatusVerdict verdict = ReportFetch::statusReply(reportTab(tab), reply);
+    switch (verdict.kind) {
+    case ReportFetch::StatusVerdict::NoConnection:
+        showNotice(verdict.notice);
         if (tab == DateRangeTab)
             setTickBoxes(tab, false, true);
         return;
-    }
-    if (ReportReplies::isRefusal(reply)) {
-        m_ctx.prompt->message(WrongLogin, Uyari, Prompt::Icon::Critical);
+    case ReportFetch::StatusVerdict::Refused:
+        showNotice(verdict.notice);
         return;
+    case ReportFetch::StatusVerdict::Closed:
+        yieldToWaitBox(true);
+        m_list.close();
+        if (verdict.notice.icon == Prompt::Icon::Information)
+            closeWaitBox();
+        showNotice(verdict.notice);
+        return;
+    case ReportFetch::StatusVerdict::Report:
+        break;
     }
     yieldToWaitBox(true);
 
-    if (tab == DateRangeTab) {
-        struct Code {
-            const char16_t *reply;
-            QString text;
-            Prompt::Icon icon;
-        };
-        static const Code codes[] = {
-            {u"100", QStringLiteral("Server Yoğun Lütfen Daha Sonra Tekrar Deneyiniz"), Prompt::Icon::Critical},
-            {u"17", QStringLiteral("Hatalı Tarih Girişi"), Prompt::Icon::Critical},
-            {u"18", QStringLiteral("Bu Tarihler Arasında Gönderilmiş Rapor Yok."), Prompt::Icon::Information},
-            {u"19", QStringLiteral("Tanımlanamıyan Hata."), Prompt::Icon::Critical},
-        };
-        for (const Code &c : codes) {
-            if (reply == c.reply) {
-                m_list.close();
-                if (c.icon == Prompt::Icon::Information)
-                    closeWaitBox();
-                m_ctx.prompt->message(c.text, QStringLiteral("Uyar"), c.icon);
-                return;
-            }
-        }
-    }
-
-    AppState &state = *m_ctx.state;
-    state.ProgressTotal = 0;
-    state.ProgressDone = 0;
     ReportReplies::StatusReport report;
-    if (!reply.isEmpty()) {
-        setWaitStep(StepCounting);
-        yieldToWaitBox(true);
-        state.ProgressTotal = ReportReplies::lineCount(reply);
-        if (frmBekle *box = frmBekle::shared())
-            box->startProgressTimer();
-        setWaitStep(StepListing);
-        yieldToWaitBox(true);
-        QString why;
-        const bool ok = ReportReplies::parseStatusReport(reply, report, &why, [this, &state](qint32 done) {
-            state.ProgressDone = done;
-            yieldToWaitBox();
-        });
-        if (!ok) {
-            showFetchFailure(tab, why);
-            return;
-        }
-        state.ProgressDone = report.total;
+    QString why;
+    const bool read = ReportFetch::readReply(reply, waitSteps(), [&](const ReportReplies::Progress &progress) {
+        return ReportReplies::parseStatusReport(reply, report, &why, progress);
+    });
+    if (!read) {
+        showFetchFailure(tab, why);
+        return;
     }
 
     const TabControls &t = m_tabs[tab];
@@ -459,7 +387,6 @@ void frmSMSReport::fetchStatusReport(Tab tab)
     m_list = std::move(report.list);
     t.pager->setCurrentPage(1);
     t.pager->setTotalPageSize(0);
-    QString why;
     if (!getData(t.list, t.pager, &why)) {
         showFetchFailure(tab, why);
         return;
@@ -498,9 +425,13 @@ void frmSMSReport::writeSummary(Tab tab, const ReportReplies::StatusReport &repo
 
 void frmSMSReport::showFetchFailure(Tab tab, const QString &description)
 {
-    const QString text = tab == PackageTab ? description + CrLf + FetchFailure : FetchFailure;
     closeWaitBox();
-    m_ctx.prompt->message(text, Uyari, Prompt::Icon::Critical);
+    showNotice(ReportFetch::fetchFailure(reportTab(tab), description));
+}
+
+void frmSMSReport::showNotice(const ReportNotice &notice)
+{
+    m_ctx.prompt->message(notice.text, notice.title, notice.icon);
 }
 
 void frmSMSReport::yieldToWaitBox(bool force)
@@ -526,7 +457,7 @@ bool frmSMSReport::checkNumberBox()
 {
     if (!CheckGsmNo(m_ui->Text21->text()).isEmpty())
         return true;
-    m_ctx.prompt->message(CheckNumber, Uyari, Prompt::Icon::Information);
+    m_ctx.prompt->message(QStringLiteral("GSMNo Alanını Kontrol Ediniz"), Uyari, Prompt::Icon::Information);
     m_ui->Text21->setFocus();
     return false;
 }
@@ -543,12 +474,11 @@ void frmSMSReport::NumaraRaporCek()
     }
 
     // The message of the outcome, shown once the wait box is gone.
-    QString text;
-    Prompt::Icon icon = Prompt::Icon::Critical;
+    std::optional<ReportNotice> notice;
     {
         InputGuard guard(this);
         frmBekle::showShared(*m_ctx.state, false, window());
-        setWaitStep(StepFetching);
+        setWaitStep(ReportFetch::StepFetching);
         yieldToWaitBox(true);
 
         const AppState &st = *m_ctx.state;
@@ -561,39 +491,15 @@ void frmSMSReport::NumaraRaporCek()
         bool delivered = false;
         const QString reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
 
-        if (!delivered) {
-            text = CheckConnection;
-        } else if (ReportReplies::isHtmlPage(reply) || reply == u"-1") {
-            text = CheckConnection + QStringLiteral(". Bir Güvenlik Uygulaması Internet Bağlantınızı Denetliyor "
-                                                    "Olabilir.");
-        } else if (ReportReplies::isRefusal(reply)) {
-            text = WrongLogin;
-        } else if (reply == u"08") {
-            text = NothingSent;
-            icon = Prompt::Icon::Information;
-        } else {
-            AppState &state = *m_ctx.state;
-            state.ProgressTotal = 0;
-            state.ProgressDone = 0;
+        notice = ReportFetch::historyReply(delivered, reply);
+        if (!notice) {
             ReportList history;
-            bool ok = true;
-            if (!reply.isEmpty()) {
-                setWaitStep(StepCounting);
-                yieldToWaitBox(true);
-                state.ProgressTotal = ReportReplies::lineCount(reply);
-                setWaitStep(StepListing);
-                yieldToWaitBox(true);
-                if (frmBekle *box = frmBekle::shared())
-                    box->startProgressTimer();
-                ok = ReportReplies::parseNumberHistory(reply, history, nullptr, [this, &state](qint32 done) {
-                    state.ProgressDone = done;
-                    yieldToWaitBox();
-                });
-                state.ProgressDone = state.ProgressTotal;
-            }
+            const bool read = ReportFetch::readReply(reply, waitSteps(), [&](const ReportReplies::Progress &progress) {
+                return ReportReplies::parseNumberHistory(reply, history, nullptr, progress);
+            });
             // A history that cannot be read whole leaves the previous one on show.
-            if (!ok) {
-                text = CheckConnection;
+            if (!read) {
+                notice = ReportFetch::historyUnreadable();
             } else {
                 m_list = std::move(history);
                 m_ui->lw4->clear();
@@ -606,8 +512,8 @@ void frmSMSReport::NumaraRaporCek()
     }
     for (TavXpButton *b : buttons)
         b->setEnabled(true);
-    if (!text.isEmpty())
-        m_ctx.prompt->message(text, Uyari, icon);
+    if (notice)
+        showNotice(*notice);
 }
 
 void frmSMSReport::MesajGoster(Tab tab)
@@ -621,14 +527,14 @@ void frmSMSReport::MesajGoster(Tab tab)
     AppState &state = *m_ctx.state;
     if (tab == PackageTab)
         state.PendingErrorText = QStringLiteral("Bağlantı Hatası! Lütfen Internet Explorer sürümünüzü kontrol ediniz");
-    const auto failed = [&] {
-        m_ctx.prompt->message(tab == PackageTab ? state.PendingErrorText : Unidentified, Uyari,
-                              Prompt::Icon::Critical);
+    const auto failure = [&] {
+        return ReportNotice{tab == PackageTab ? state.PendingErrorText : QStringLiteral("Tanımlanamayan Hata Oluştu"),
+                            Uyari, Prompt::Icon::Critical};
     };
 
     const QTreeWidgetItem *selected = tab == PackageTab ? m_ui->lw2->currentItem() : m_ui->lw4->currentItem();
     if (!selected) {
-        failed();
+        showNotice(failure());
         return;
     }
     const QString number = tab == PackageTab ? selected->text(0) : m_ui->Text21->text();
@@ -645,372 +551,5 @@ void frmSMSReport::MesajGoster(Tab tab)
         const ProviderSettings &settings = *m_ctx.provider;
         reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
     }
-    if (!delivered) {
-        failed();
-        return;
-    }
-    const QString connection = QStringLiteral("Bağlantı hatası! Lütfen internet bağlantınızı kontrol ediniz.") + CrLf;
-    if (ReportReplies::isHtmlPage(reply) || reply == u"-1") {
-        m_ctx.prompt->message(tab == PackageTab ? connection
-                                       + QStringLiteral("İnternet Bağlantınız kapalı ya da bir güvenlik uygulaması "
-                                                        "internet bağlantınızı kontrol ediyor olabilir.")
-                                                : CheckConnection,
-                              Uyari, Prompt::Icon::Critical);
-        return;
-    }
-    if (reply == u"04" && tab == PackageTab) {
-        m_ctx.prompt->message(connection + QStringLiteral("Proxy ya da güvenlik duvarı ayarlarınız programın "
-                                                          "çalışmasına izin vermiyor olabilir."),
-                              Uyari, Prompt::Icon::Critical);
-        return;
-    }
-    if (ReportReplies::isRefusal(reply)) {
-        m_ctx.prompt->message(WrongLogin, Uyari, Prompt::Icon::Critical);
-        return;
-    }
-    if (reply == u"08") {
-        m_ctx.prompt->message(NothingSent, Uyari, Prompt::Icon::Information);
-        return;
-    }
-    const std::optional<QStringList> bodies = ReportReplies::messageBodies(reply);
-    if (!bodies) {
-        failed();
-        return;
-    }
-    QString heading;
-    QString body;
-    if (bodies->size() < 2) {
-        heading = QStringLiteral(" numaralı GSM hattına giden mesaj :");
-        body = bodies->first();
-    } else {
-        heading = QStringLiteral(" numaralı GSM hattına giden mesajlar :");
-        for (int n = 0; n < bodies->size(); ++n)
-            body += QStringLiteral("Mesaj %1 : ").arg(n + 1) + bodies->at(n) + CrLf;
-    }
-    m_ctx.prompt->message(msgId + QStringLiteral(" mesaj paketindeki ") + number + heading + CrLf + CrLf + body,
-                          QStringLiteral("Textoria"), Prompt::Icon::Information);
-}
-
-QList<frmSMSReport::Collected> frmSMSReport::collectNumbers(ReportStatusSet statuses) const
-{
-    QList<int> rows;
-    for (int r = 0; r < m_list.totalCount(); ++r) {
-        const std::optional<qint16> code = m_list.code(r);
-        if (code && (statuses & ReportStatusSet(statusOf(*code))))
-            rows.append(r);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) { return m_list.gsmNo(a) < m_list.gsmNo(b); });
-    // Each number once, however its forms sort ("5321234567", "905321234567",
-    // "+905321234567" all end in the same ten characters).
-    QList<Collected> out;
-    QHash<QString, qsizetype> seen;
-    for (int r : std::as_const(rows)) {
-        const QString number = m_list.gsmNo(r).right(10).toString();
-        const qint16 code = *m_list.code(r);
-        const bool known = code == 2 || code == 4 || code == 6;
-        const auto it = seen.constFind(number);
-        if (it == seen.cend()) {
-            seen.insert(number, out.size());
-            out.append({number, known});
-        } else if (known) {
-            out[*it].knownRejection = true;
-        }
-    }
-    return out;
-}
-
-void frmSMSReport::nothingToDo(Tab tab, const QString &text)
-{
-    m_ctx.prompt->message(text, Uyari, Prompt::Icon::Information);
-    m_list.clearFilter();
-    setTickBoxes(tab, m_tabs[tab].checks.front()->isEnabled(), true);
-    refill(tab);
-}
-
-void frmSMSReport::YenidenGonder(Tab tab)
-{
-    const QString nothing = QStringLiteral("Gönderilecek mesaj bulunamadı.");
-    if (!m_list.isOpen()) {
-        m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
-        return;
-    }
-    const ReportStatusSet failedStatuses = ReportStatusSet(ReportStatus::Rejected) | ReportStatusSet(ReportStatus::TimedOut);
-    const QList<Collected> collected = m_list.hasVisibleRows() ? collectNumbers(failedStatuses) : QList<Collected>();
-    if (collected.isEmpty()) {
-        nothingToDo(tab, nothing);
-        return;
-    }
-    QStringList handed;
-    for (const Collected &c : collected) {
-        if (!NormalizeGsmNo(c.number).isEmpty())
-            handed.append(c.number);
-    }
-    if (m_ctx.pages)
-        m_ctx.pages->frmKaySMS.rsKopuk.append(handed);
-    pageReset();
-    if (handed.isEmpty()) {
-        m_ctx.prompt->message(nothing, QStringLiteral("Textoria"), Prompt::Icon::Information);
-        return;
-    }
-    // DetachForm closes this page: from here on only the navigator is used.
-    PageNavigator *navigator = m_ctx.navigator;
-    if (!navigator)
-        return;
-    navigator->DetachForm();
-    navigator->AttachForm(QStringLiteral("frmKaySMS"));
-}
-
-void frmSMSReport::ReddedilenleriSil(Tab tab)
-{
-    const QString nothing = QStringLiteral("Silinecek kayıt bulunamadı.");
-    if (!m_list.isOpen()) {
-        m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
-        return;
-    }
-    if (!m_list.hasVisibleRows()) {
-        nothingToDo(tab, nothing);
-        return;
-    }
-    if (m_ctx.prompt->message(QStringLiteral("Reddedilen numaraları telefon defterinizden silmek üzeresiniz.Devam "
-                                             "etmek istiyor musunuz?"),
-                              QStringLiteral("Reddedilen Gönderimler"), Prompt::Icon::Question, Prompt::Buttons::YesNo)
-        != Prompt::Answer::Yes)
-        return;
-    const QList<Collected> collected = collectNumbers(ReportStatusSet(ReportStatus::Rejected));
-    if (collected.isEmpty()) {
-        nothingToDo(tab, nothing);
-        return;
-    }
-    // Only the codes the gateway names for a rejected number remove a contact;
-    // a row counted as rejected for a code nobody knows never does.
-    QStringList numbers;
-    int passedOver = 0;
-    for (const Collected &c : collected) {
-        if (c.knownRejection)
-            numbers.append(c.number);
-        else
-            ++passedOver;
-    }
-    QString why;
-    std::optional<int> removed;
-    if (Db::OpenDatabase(&why))
-        removed = RejectedContacts::remove(Db::DbConnection(), numbers, &why);
-    if (!removed) {
-        m_ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurunuz")
-                                  + CrLf + QStringLiteral("Sistem mesajı : ") + why,
-                              Uyari, Prompt::Icon::Critical);
-        return;
-    }
-    pageReset();
-    QString text = QStringLiteral("Reddedilen GSM numaraları telefon defterinizden başarıyla silindi.") + CrLf
-                   + QStringLiteral("Silinen kişi sayısı : %1").arg(*removed);
-    if (passedOver > 0)
-        text += CrLf + QStringLiteral("Durum kodu tanınmadığı için silinmeyen numara sayısı : %1").arg(passedOver);
-    m_ctx.prompt->message(text, QStringLiteral("Textoria"), Prompt::Icon::Information);
-}
-
-bool frmSMSReport::anyTicked(Tab tab) const
-{
-    return std::any_of(m_tabs[tab].checks.cbegin(), m_tabs[tab].checks.cend(),
-                       [](const QCheckBox *box) { return box->isChecked(); });
-}
-
-void frmSMSReport::discardReport()
-{
-    m_list.close();
-    pageReset();
-}
-
-void frmSMSReport::RaporYazdir(Tab tab)
-{
-    AppState &state = *m_ctx.state;
-    Prompt &prompt = *m_ctx.prompt;
-    const QString title = QStringLiteral("Textoria rapor yazdırma");
-    if (!m_list.isOpen()) {
-        prompt.message(NoReport, Uyari, Prompt::Icon::Information);
-        return;
-    }
-    if (!m_list.hasVisibleRows()) {
-        prompt.message(QStringLiteral("Yazıcıya gönderilecek rapor bulunamadı."), Uyari, Prompt::Icon::Information);
-        // A report the ticks merely hide is kept: it would have to be fetched again.
-        if (m_list.totalCount() == 0)
-            discardReport();
-        return;
-    }
-    if (!anyTicked(tab)) {
-        prompt.message(QStringLiteral("Lütfen yazıcıya göndermek istediğiniz durum bilgilerini seçin"),
-                       QStringLiteral("Textoria"), Prompt::Icon::Information);
-        return;
-    }
-    if (prompt.message(QStringLiteral("Mesaj Raporlarını Yazıcıya Göndermek İstediğinizden Eminmisiniz"), Uyari,
-                       Prompt::Icon::Question, Prompt::Buttons::YesNo)
-        != Prompt::Answer::Yes)
-        return;
-
-    state.PendingErrorText = QStringLiteral("Veritabanı bağlantısı kurulamıyor");
-    bool printed = false;
-    QString failure;
-    {
-        InputGuard guard(this);
-        frmBekle::showShared(state, false, nullptr);
-        QString why;
-        QList<ReportPrint::Row> rows;
-        std::optional<QHash<QString, ContactNames::Name>> names;
-        if (Db::OpenDatabase(&why)) {
-            QStringList numbers;
-            for (int v = 0; v < m_list.count(); ++v)
-                numbers << m_list.gsmNo(m_list.sourceRow(v)).toString();
-            names = ContactNames::lookup(Db::DbConnection(), numbers, &why);
-        }
-        if (!names) {
-            failure = state.PendingErrorText + CrLf + QStringLiteral("Oluşan Hata : ") + why;
-        } else {
-            rows.reserve(m_list.count());
-            for (int v = 0; v < m_list.count(); ++v) {
-                const int row = m_list.sourceRow(v);
-                const QString number = ContactNames::lookupKey(m_list.gsmNo(row));
-                const ContactNames::Name name = names->value(number);
-                rows.append({m_list.mesajId(row).toString(), number, name.ad, name.soyad, QString(), m_list.durum(row)});
-            }
-            yieldToWaitBox(true);
-            std::unique_ptr<QPrinter> printer = m_printer ? m_printer() : nullptr;
-            printed = printer && ReportPrint::Yazdir(*printer, rows);
-            if (!printed)
-                state.PendingErrorText = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir "
-                                                        "yazıcı olmayabilir ya da yazıcınız kapalı olabilir.");
-        }
-        closeWaitBox();
-    }
-    if (!failure.isEmpty()) {
-        prompt.message(failure, Uyari, Prompt::Icon::Critical);
-        return;
-    }
-    if (printed) {
-        prompt.message(QStringLiteral("Yazdırma işlemi başarıyla tamamlandı"), title, Prompt::Icon::Information);
-        discardReport();
-    } else {
-        // A printer that refused costs no report: it can be printed again.
-        prompt.message(state.PendingErrorText, title, Prompt::Icon::Critical);
-    }
-}
-
-void frmSMSReport::ExceleGonder(Tab tab)
-{
-    AppState &state = *m_ctx.state;
-    Prompt &prompt = *m_ctx.prompt;
-    if (!m_list.isOpen()) {
-        prompt.message(NoReport, Uyari, Prompt::Icon::Information);
-        return;
-    }
-    if (tab == DateRangeTab)
-        state.PendingErrorText.clear();
-    if (!m_list.hasVisibleRows()) {
-        if (tab == NumberTab) {
-            prompt.message(QStringLiteral("Excel'e aktarılacak rapor bulunamadı."), Uyari, Prompt::Icon::Information);
-            return;
-        }
-        prompt.message(QStringLiteral("Excel'e gönderilecek rapor bulunamadı."), Uyari, Prompt::Icon::Information);
-        if (m_list.totalCount() == 0)
-            discardReport();
-        return;
-    }
-    if (tab != NumberTab && !anyTicked(tab)) {
-        prompt.message(QStringLiteral("Lütfen Excel dosyası olarak kaydetmek istediğiniz durum bilgilerini seçin"),
-                       QStringLiteral("Textoria"), Prompt::Icon::Information);
-        return;
-    }
-    if (prompt.message(QStringLiteral("Mesaj Raporlarını Excele Kopyalamak İstediğinizden Eminmisiniz"), Uyari,
-                       Prompt::Icon::Question, Prompt::Buttons::YesNo)
-        != Prompt::Answer::Yes)
-        return;
-    const QString path = GetExcelFileToSave(prompt);
-    if (path.isEmpty())
-        return;
-
-    if (tab != NumberTab)
-        state.PendingErrorText = QStringLiteral("Veritabanı bağlantısı kurulamıyor");
-    const auto failed = [&](const QString &why) {
-        closeWaitBox();
-        prompt.message(tab == NumberTab ? QStringLiteral("Bir Hata Oluştu. Lütfen Excel Programınızın Kurulu "
-                                                         "Olduğundan Emin Olunuz")
-                                              + CrLf + why
-                                        : state.PendingErrorText,
-                       Uyari, Prompt::Icon::Critical);
-    };
-
-    bool written = false;
-    {
-        InputGuard guard(this);
-        QString why;
-        if (!Db::OpenDatabase(&why)) {
-            failed(why);
-            return;
-        }
-        frmBekle::showShared(state, false, nullptr);
-        RecordSet table;
-        if (tab == NumberTab) {
-            table = RecordSet({{QStringLiteral("MSGID"), ReportList::MaxFieldLength},
-                               {QStringLiteral("Tarih"), ReportList::MaxFieldLength}});
-            for (int v = 0; v < m_list.count(); ++v) {
-                const int row = m_list.sourceRow(v);
-                table.appendRow({m_list.mesajId(row).toString(), m_list.gsmNo(row).toString()});
-            }
-        } else {
-            if (tab == DateRangeTab)
-                table.appendField(QStringLiteral("MsgID"));
-            for (const char *name : {"GsmNo", "Ad", "Soyad", "Durum"})
-                table.appendField(QString::fromLatin1(name));
-            QStringList numbers;
-            for (int v = 0; v < m_list.count(); ++v)
-                numbers << m_list.gsmNo(m_list.sourceRow(v)).toString();
-            const auto names = ContactNames::lookup(Db::DbConnection(), numbers, &why);
-            if (!names) {
-                failed(why);
-                return;
-            }
-            for (int v = 0; v < m_list.count(); ++v) {
-                const int row = m_list.sourceRow(v);
-                const QString number = ContactNames::lookupKey(m_list.gsmNo(row));
-                const ContactNames::Name name = names->value(number);
-                RecordSet::Row values{number, name.ad, name.soyad, m_list.durum(row)};
-                if (tab == DateRangeTab)
-                    values.prepend(m_list.mesajId(row).toString());
-                table.appendRow(values);
-            }
-        }
-        SpreadsheetExport::WaitBox wait;
-        wait.setStep = [this](const QString &text) { setWaitStep(text); };
-        wait.close = [this] { closeWaitBox(); };
-        wait.startProgressTimer = [] {
-            if (frmBekle *box = frmBekle::shared())
-                box->startProgressTimer();
-        };
-        wait.stopProgressTimer = [] {
-            if (frmBekle *box = frmBekle::shared())
-                box->stopProgressTimer();
-        };
-        wait.progressDone = &state.ProgressDone;
-        wait.progressTotal = &state.ProgressTotal;
-        ExportToExcelAndShow(table, path, table.fieldNames(), prompt, *m_ctx.shell, wait, &written);
-        closeWaitBox();
-    }
-    // A file that was not written costs no report: it can be exported again.
-    if (written)
-        discardReport();
-}
-
-void frmSMSReport::GrafikGoster()
-{
-    if (!m_list.isOpen()) {
-        m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
-        return;
-    }
-    if (!m_list.hasVisibleRows()) {
-        m_ctx.prompt->message(QStringLiteral("Görüntülenecek grafik rapor bulunamadı."), Uyari,
-                              Prompt::Icon::Information);
-        return;
-    }
-    static const ChartPageState none;
-    frmGrafik chart(m_ctx.pages ? m_ctx.pages->frmGrafik : none);
-    chart.exec();
+    showNotice(delivered ? ReportFetch::messageTexts(reportTab(tab), reply, msgId, number, failure()) : failure());
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/db/recordset.h"
+#include "reports/reportfetch.h"
 #include "reports/reportlist.h"
+#include "reports/reportoutputs.h"
 #include "reports/reportreplies.h"
 #include "ui/appcontext.h"
 #include "ui/page.h"
@@ -36,7 +38,11 @@ class frmSMSReport;
 //   (PageStates::frmGrafik)         looked up in the phone book per page shown)
 //
 // The list is shared by the three tabs: a fetch, a tab change and several
-// output operations replace it.
+// output operations replace it. The page holds the widgets and the order of
+// the steps; what a reply means is ReportFetch's, the filter and the rows on a
+// page ReportPaging's, the printout, spreadsheet and chart ReportOutputs', the
+// numbers to resend or remove ReportNumbers'. The actions on a fetched report
+// (resend, removal, the three outputs) are in frmsmsreportactions.cpp.
 class frmSMSReport : public Page
 {
     Q_OBJECT
@@ -92,6 +98,8 @@ public:
     const ReportList &reportList() const { return m_list; }
 
 private:
+    static ReportTab reportTab(Tab tab) { return ReportTab(tab); }
+
     struct TabControls {
         QTreeWidget *list = nullptr;
         zibPager *pager = nullptr;
@@ -99,25 +107,20 @@ private:
         QList<TavXpButton *> fetchButtons;   // disabled while the tab fetches
     };
 
-    // A number of the report, once: the last ten characters of its text.
-    struct Collected {
-        QString number;
-        bool knownRejection = false; // some row of it carries the code 2, 4 or 6
-    };
-    // The numbers of the rows whose status is in `statuses`, over the whole
-    // list, ordered by the rows' whole number text, each number once.
-    QList<Collected> collectNumbers(ReportStatusSet statuses) const;
     // Nothing to resend or remove: the message, then every status shown again.
     void nothingToDo(Tab tab, const QString &text);
     bool checkNumberBox();
     bool anyTicked(Tab tab) const;
     // The report as it is about to be discarded by an output that ended.
     void discardReport();
+    // An output's refusal shown (and the report dropped when it says so); false without one.
+    bool refuseOutput(const std::optional<ReportOutputs::Refusal> &refusal);
+    void showNotice(const ReportNotice &notice);
 
     // getData's first steps: the list view emptied, the pager brought within the
     // pages; the view rows of the page to show (empty when nothing shows).
     std::pair<int, int> startPage(QTreeWidget *lw, zibPager *pager);
-    void showPage(QTreeWidget *lw, zibPager *pager, const QList<QTreeWidgetItem *> &items);
+    void showPage(QTreeWidget *lw, zibPager *pager, const QList<QStringList> &rows);
     void fetchStatusReport(Tab tab);
     void applyStatusFilter(Tab tab);
     void setTickBoxes(Tab tab, bool enabled, bool ticked);
@@ -126,6 +129,7 @@ private:
     QString selectedPackageId() const;
     void loadPackageList();
     void showFetchFailure(Tab tab, const QString &description);
+    ReportFetch::WaitSteps waitSteps();
     // Lets the wait box repaint, at most a few times a second; user input stays out.
     void yieldToWaitBox(bool force = false);
     void setWaitStep(const QString &text);

@@ -1,0 +1,238 @@
+#include "reports/frmsmsreport.h"
+
+#include "ui_frmsmsreport.h"
+
+#include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/platform/prompt.h"
+#include "core/sheets/spreadsheetexport.h"
+#include "reports/frmgrafik.h"
+#include "reports/rejectedcontacts.h"
+#include "reports/reportnumbers.h"
+#include "reports/reportpaging.h"
+#include "ui/inputguard.h"
+#include "ui/pagestates.h"
+#include "ui/waitbox.h"
+
+#include <QCheckBox>
+#include <QPrinter>
+
+// The report page's actions on a fetched report: sending the failed numbers
+// again, removing the rejected ones, and the printout, spreadsheet and chart.
+
+using namespace ReportTexts;
+
+void frmSMSReport::nothingToDo(Tab tab, const QString &text)
+{
+    m_ctx.prompt->message(text, Uyari, Prompt::Icon::Information);
+    m_list.clearFilter();
+    setTickBoxes(tab, m_tabs[tab].checks.front()->isEnabled(), true);
+    refill(tab);
+}
+
+void frmSMSReport::YenidenGonder(Tab tab)
+{
+    const QString nothing = QStringLiteral("Gönderilecek mesaj bulunamadı.");
+    if (!m_list.isOpen()) {
+        m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
+        return;
+    }
+    const std::optional<QStringList> handed = ReportNumbers::toResend(m_list);
+    if (!handed) {
+        nothingToDo(tab, nothing);
+        return;
+    }
+    if (m_ctx.pages)
+        m_ctx.pages->frmKaySMS.rsKopuk.append(*handed);
+    pageReset();
+    if (handed->isEmpty()) {
+        m_ctx.prompt->message(nothing, Textoria, Prompt::Icon::Information);
+        return;
+    }
+    // DetachForm closes this page: from here on only the navigator is used.
+    PageNavigator *navigator = m_ctx.navigator;
+    if (!navigator)
+        return;
+    navigator->DetachForm();
+    navigator->AttachForm(QStringLiteral("frmKaySMS"));
+}
+
+void frmSMSReport::ReddedilenleriSil(Tab tab)
+{
+    const QString nothing = QStringLiteral("Silinecek kayıt bulunamadı.");
+    if (!m_list.isOpen()) {
+        m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
+        return;
+    }
+    if (!m_list.hasVisibleRows()) {
+        nothingToDo(tab, nothing);
+        return;
+    }
+    if (m_ctx.prompt->message(QStringLiteral("Reddedilen numaraları telefon defterinizden silmek üzeresiniz.Devam "
+                                             "etmek istiyor musunuz?"),
+                              QStringLiteral("Reddedilen Gönderimler"), Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    const std::optional<ReportNumbers::Removal> removal = ReportNumbers::toRemove(m_list);
+    if (!removal) {
+        nothingToDo(tab, nothing);
+        return;
+    }
+    QString why;
+    std::optional<int> removed;
+    if (Db::OpenDatabase(&why))
+        removed = RejectedContacts::remove(Db::DbConnection(), removal->numbers, &why);
+    if (!removed) {
+        m_ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurunuz")
+                                  + CrLf + QStringLiteral("Sistem mesajı : ") + why,
+                              Uyari, Prompt::Icon::Critical);
+        return;
+    }
+    pageReset();
+    QString text = QStringLiteral("Reddedilen GSM numaraları telefon defterinizden başarıyla silindi.") + CrLf
+                   + QStringLiteral("Silinen kişi sayısı : %1").arg(*removed);
+    if (removal->passedOver > 0)
+        text += CrLf
+                + QStringLiteral("Durum kodu tanınmadığı için silinmeyen numara sayısı : %1").arg(removal->passedOver);
+    m_ctx.prompt->message(text, Textoria, Prompt::Icon::Information);
+}
+
+bool frmSMSReport::refuseOutput(const std::optional<ReportOutputs::Refusal> &refusal)
+{
+    if (!refusal)
+        return false;
+    showNotice(refusal->notice);
+    if (refusal->discard)
+        discardReport();
+    return true;
+}
+
+void frmSMSReport::discardReport()
+{
+    m_list.close();
+    pageReset();
+}
+
+void frmSMSReport::RaporYazdir(Tab tab)
+{
+    AppState &state = *m_ctx.state;
+    Prompt &prompt = *m_ctx.prompt;
+    const QString title = QStringLiteral("Textoria rapor yazdırma");
+    if (refuseOutput(ReportOutputs::printRefusal(m_list, anyTicked(tab))))
+        return;
+    if (prompt.message(QStringLiteral("Mesaj Raporlarını Yazıcıya Göndermek İstediğinizden Eminmisiniz"), Uyari,
+                       Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+
+    state.PendingErrorText = QStringLiteral("Veritabanı bağlantısı kurulamıyor");
+    bool printed = false;
+    QString failure;
+    {
+        InputGuard guard(this);
+        frmBekle::showShared(state, false, nullptr);
+        QString why;
+        const auto names = ReportPaging::names(m_list, 0, m_list.count(), &why);
+        if (!names) {
+            failure = state.PendingErrorText + CrLf + QStringLiteral("Oluşan Hata : ") + why;
+        } else {
+            const QList<ReportPrint::Row> rows = ReportOutputs::printRows(m_list, *names);
+            yieldToWaitBox(true);
+            std::unique_ptr<QPrinter> printer = m_printer ? m_printer() : nullptr;
+            printed = printer && ReportPrint::Yazdir(*printer, rows);
+            if (!printed)
+                state.PendingErrorText = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir "
+                                                        "yazıcı olmayabilir ya da yazıcınız kapalı olabilir.");
+        }
+        closeWaitBox();
+    }
+    if (!failure.isEmpty()) {
+        prompt.message(failure, Uyari, Prompt::Icon::Critical);
+        return;
+    }
+    if (printed) {
+        prompt.message(QStringLiteral("Yazdırma işlemi başarıyla tamamlandı"), title, Prompt::Icon::Information);
+        discardReport();
+    } else {
+        // A printer that refused costs no report: it can be printed again.
+        prompt.message(state.PendingErrorText, title, Prompt::Icon::Critical);
+    }
+}
+
+void frmSMSReport::ExceleGonder(Tab tab)
+{
+    AppState &state = *m_ctx.state;
+    Prompt &prompt = *m_ctx.prompt;
+    if (tab == DateRangeTab && m_list.isOpen())
+        state.PendingErrorText.clear();
+    if (refuseOutput(ReportOutputs::exportRefusal(m_list, reportTab(tab), anyTicked(tab))))
+        return;
+    if (prompt.message(QStringLiteral("Mesaj Raporlarını Excele Kopyalamak İstediğinizden Eminmisiniz"), Uyari,
+                       Prompt::Icon::Question, Prompt::Buttons::YesNo)
+        != Prompt::Answer::Yes)
+        return;
+    const QString path = GetExcelFileToSave(prompt);
+    if (path.isEmpty())
+        return;
+
+    if (tab != NumberTab)
+        state.PendingErrorText = QStringLiteral("Veritabanı bağlantısı kurulamıyor");
+    const auto failed = [&](const QString &why) {
+        closeWaitBox();
+        prompt.message(tab == NumberTab ? QStringLiteral("Bir Hata Oluştu. Lütfen Excel Programınızın Kurulu "
+                                                         "Olduğundan Emin Olunuz")
+                                              + CrLf + why
+                                        : state.PendingErrorText,
+                       Uyari, Prompt::Icon::Critical);
+    };
+
+    bool written = false;
+    {
+        InputGuard guard(this);
+        QString why;
+        if (!Db::OpenDatabase(&why)) {
+            failed(why);
+            return;
+        }
+        frmBekle::showShared(state, false, nullptr);
+        QHash<QString, ContactNames::Name> names;
+        if (tab != NumberTab) {
+            auto found = ReportPaging::names(m_list, 0, m_list.count(), &why);
+            if (!found) {
+                failed(why);
+                return;
+            }
+            names = std::move(*found);
+        }
+        RecordSet table = ReportOutputs::exportTable(m_list, reportTab(tab), names);
+        SpreadsheetExport::WaitBox wait;
+        wait.setStep = [this](const QString &text) { setWaitStep(text); };
+        wait.close = [this] { closeWaitBox(); };
+        wait.startProgressTimer = [] {
+            if (frmBekle *box = frmBekle::shared())
+                box->startProgressTimer();
+        };
+        wait.stopProgressTimer = [] {
+            if (frmBekle *box = frmBekle::shared())
+                box->stopProgressTimer();
+        };
+        wait.progressDone = &state.ProgressDone;
+        wait.progressTotal = &state.ProgressTotal;
+        ExportToExcelAndShow(table, path, table.fieldNames(), prompt, *m_ctx.shell, wait, &written);
+        closeWaitBox();
+    }
+    // A file that was not written costs no report: it can be exported again.
+    if (written)
+        discardReport();
+}
+
+void frmSMSReport::GrafikGoster()
+{
+    if (const std::optional<ReportNotice> refusal = ReportOutputs::chartRefusal(m_list)) {
+        showNotice(*refusal);
+        return;
+    }
+    static const ChartPageState none;
+    frmGrafik chart(m_ctx.pages ? m_ctx.pages->frmGrafik : none);
+    chart.exec();
+}
