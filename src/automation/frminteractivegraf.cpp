@@ -85,7 +85,7 @@ void frmInteractiveGraf::reopen()
 void frmInteractiveGraf::GridAyar()
 {
     m_ui.DataGrid1->setColumnHidden(0, true);
-    m_ui.DataGrid1->setColumnWidth(1, 1800 / 15);
+    GridColumns::setTextColumnWidth(m_ui.DataGrid1, 1, 1800 / 15, GridColumns::dateTimeSamples());
     // Senders come with the country code.
     GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 2, 1300 / 15, GridColumns::ReportedGsmNoDigits);
     m_ui.DataGrid1->setColumnWidth(3, 3400 / 15);

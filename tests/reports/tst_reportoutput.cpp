@@ -309,6 +309,9 @@ void TestReportOutput::flows_data()
         row("print", "noPrinter") << noPrinter << printTitle << error << true << false;
         row("print", "unwritable") << noPrinter << printTitle << error << true << false;
         row("print", "success") << "Yazdırma işlemi başarıyla tamamlandı" << printTitle << info << false << true;
+        // The queues of the test print server (scripts/cups-test-server).
+        row("print", "queueRefuses") << noPrinter << printTitle << error << true << false;
+        row("print", "queueTakes") << "Yazdırma işlemi başarıyla tamamlandı" << printTitle << info << false << false;
         row("export", "empty") << "Excel'e gönderilecek rapor bulunamadı." << u << info << false << false;
         row("export", "hidden") << "Excel'e gönderilecek rapor bulunamadı." << u << info << true << false;
         row("export", "noTick") << "Lütfen Excel dosyası olarak kaydetmek istediğiniz durum bilgilerini seçin"
@@ -350,9 +353,15 @@ void TestReportOutput::flows()
     const QString target = situation == u"unwritable" ? dir.filePath(QStringLiteral("yok/rapor"))
                                                       : dir.filePath(QStringLiteral("rapor"));
     const QString output = target + (op == u"print" ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"));
+    const bool queued = situation.startsWith(QLatin1String("queue"));
+    const QString queue = situation == u"queueRefuses" ? QStringLiteral("textoria-refuses") : QStringLiteral("textoria-ok");
+    if (queued && qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
     page.setPrinterFactory([&]() -> std::unique_ptr<QPrinter> {
         if (situation == u"noPrinter")
             return nullptr;
+        if (queued)
+            return std::make_unique<QPrinter>(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
         return pdfPrinter(output);
     });
 
@@ -405,6 +414,11 @@ void TestReportOutput::flows()
             QCOMPARE(rig.pagerText(p), QStringLiteral("1/0"));
     }
     QCOMPARE(QFileInfo::exists(output), file);
+    if (queued) {
+        // Named after the program's report and the tab, in the queue that took it; none in the other.
+        const QString name = QStringLiteral("Textoria SMS Raporu - ") + rig.child<QTabWidget>("SSTab1")->tabText(tab);
+        QCOMPARE(jobNames(queue).contains(name), situation == u"queueTakes");
+    }
     if (op == u"export")
         QCOMPARE(rig.shell.calls.size(), file ? 1 : 0);
     QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());

@@ -59,7 +59,8 @@ inline int widestLine(const QFontMetrics &fm, const QString &text)
 inline int turkishLinesNeed(const QFontMetrics &fm, int lines, int height, Qt::Alignment align, bool roundHalfEven = false)
 {
     lines = std::max(1, lines);
-    const QRect capitals = fm.tightBoundingRect(QStringLiteral("ÇĞİÖŞÜ"));
+    // The tight box counts the faint outer row of anti-aliasing: one row may go.
+    const QRect capitals = fm.tightBoundingRect(QStringLiteral("ÇĞİÖŞÜ")).adjusted(0, 1, 0, -1);
     const int box = (lines - 1) * fm.lineSpacing() + fm.height();
     int top = 0;
     if (align & Qt::AlignBottom)
