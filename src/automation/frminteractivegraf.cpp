@@ -14,6 +14,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -54,6 +55,9 @@ frmInteractiveGraf::frmInteractiveGraf(AppContext &ctx, QWidget *parent)
     m_chart = new QChartView(new QChart, m_ui.ChartHost);
     m_chart->setObjectName(QStringLiteral("MSChart1"));
     m_chart->chart()->legend()->hide();
+    // The room around the plot goes to the upright category texts.
+    m_chart->chart()->setMargins(QMargins(4, 4, 4, 10)); // Qt lays the upright texts a few pixels short
+    m_chart->chart()->layout()->setContentsMargins(0, 0, 0, 0);
     auto *layout = new QVBoxLayout(m_ui.ChartHost);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chart);
@@ -125,7 +129,8 @@ void frmInteractiveGraf::GrafikRef()
     auto *categories = new QBarCategoryAxis;
     categories->append(labels);
     // Texts side by side get a bar's width each and came out cut to their first
-    // letters; standing upright each gets the chart's height, and whole.
+    // letters; standing upright each gets the height below the bars (Qt would
+    // still cut them at a third of the chart: the plot gives way instead).
     categories->setLabelsAngle(-90);
     categories->setTruncateLabels(false);
     chart->addAxis(categories, Qt::AlignBottom);

@@ -46,6 +46,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractAxis>
+#include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QScrollBar>
@@ -166,9 +167,27 @@ void checkGrid(const QString &where, QAbstractItemView *grid)
 
 void checkChart(const QString &where, QChartView *view)
 {
-    for (QAbstractAxis *axis : view->chart()->axes()) {
-        if (axis->isVisible() && axis->labelsVisible() && axis->labelsTruncated())
+    QChart *chart = view->chart();
+    for (QAbstractAxis *axis : chart->axes()) {
+        if (!axis->isVisible() || !axis->labelsVisible())
+            continue;
+        if (axis->labelsTruncated()) {
             report(where, view, QStringLiteral("chart labels cut"), view->objectName(), 0, 0);
+            continue;
+        }
+        // Upright texts under the bars must end within the chart, not past its edge.
+        auto *categories = qobject_cast<QBarCategoryAxis *>(axis);
+        if (!categories || qAbs(axis->labelsAngle()) != 90 || axis->alignment() != Qt::AlignBottom)
+            continue;
+        const QFontMetrics fm(axis->labelsFont());
+        for (const QString &label : categories->categories()) {
+            const int need = fm.horizontalAdvance(label);
+            const int have = int(chart->size().height() - chart->plotArea().bottom()) - 6; // the tick marks
+            if (need > have) {
+                report(where, view, QStringLiteral("chart label past the edge"), label, need, have);
+                break;
+            }
+        }
     }
 }
 
@@ -261,7 +280,7 @@ int main(int argc, char **argv)
                   {when, QString::number(5321000000LL + i * 7919), QStringLiteral("Randevunuzu hatırlatırız: Çarşamba 14:30")});
         Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?,?,?)"),
                   {when, QString::number(905321000000LL + i * 7919),
-                   QStringList{"BİLGİ", "BILGI KAMPANYA", "bilgi almak istiyorum", "İPTAL"}.at(i % 4)});
+                   QStringList{"BİLGİ", "BILGI KAMPANYA", "bilgi almak istiyorum", "İPTAL", "KATILIYORUM ÇEKİLİŞ"}.at(i % 5)});
     }
     // A delivery report of every status, for the report page's list.
     QString report;
