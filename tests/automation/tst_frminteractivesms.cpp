@@ -695,7 +695,8 @@ void TestFrmInteractiveSms::numberColumnsShowWholeNumbers()
     QCOMPARE(grid->font().pointSize(), points);
     QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("GsmNo"));
     QVERIFY(numberColumnShows(grid, 2, 1300 / 15, QStringLiteral("905321234567")));
-    QCOMPARE(grid->columnWidth(1), 1800 / 15);
+    QVERIFY(grid->columnWidth(1) >= 1800 / 15);
+    QVERIFY(cellShows(grid, 1, QStringLiteral("15.03.2008 10:00:00"))); // the date with its time, whole
 }
 
 QTEST_MAIN(TestFrmInteractiveSms)

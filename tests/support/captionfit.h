@@ -133,9 +133,11 @@ inline std::optional<CaptionFit> captionWidthFit(const QWidget *w)
         if (caption.isEmpty())
             return std::nullopt;
         const QString shown = withoutMnemonics(caption);
+        // A word must clear the frame and the focus frame inside it (3 px a side),
+        // not run into them.
         int word = 0;
         for (const QString &part : shown.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            word = std::max(word, fm.horizontalAdvance(part));
+            word = std::max(word, fm.horizontalAdvance(part) + 6);
         if (word > w->width())
             return CaptionFit{caption, QStringLiteral("width"), word, w->width()};
         const int flags = Qt::AlignHCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
