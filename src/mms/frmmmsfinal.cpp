@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/db/sendtrace.h"
 #include "core/net/providersettings.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
@@ -261,6 +262,21 @@ void frmMMSFinal::send()
         ? QDateTime(m_ui.DTPicker1->date(), m_ui.DTPicker2->time())
         : now();
 
+    // The send leaves its trace before the request goes (see SendTrace); MMS packets
+    // are listed by the service, so no GidenMesaj row goes with it.
+    QString error;
+    std::optional<SendTrace::Send> traced;
+    if (Db::OpenDatabase(&error))
+        traced = SendTrace(Db::DbConnection())
+                     .begin(QStringLiteral("MMS"), m_ui.txtMMSSubject->toPlainText(), m_list.okCount(), now(), false,
+                            &error);
+    if (!traced) {
+        prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı. Lütfen Textoria veri "
+                                      "dosyasının salt okunur olmadığını kontrol ediniz."),
+                       Uyari, Prompt::Icon::Critical);
+        return;
+    }
+
     m_busy = true;
     QPointer<frmMMSFinal> self(this);
     MmsOutcome o;
@@ -269,10 +285,21 @@ void frmMMSFinal::send()
         o = MmsService::client(m_ctx).SendMMS(m_ui.Combo1->currentText(), m_ui.txtMMSSubject->toPlainText(),
                                               m_list.recipients(), m_filePath, sendAt);
     }
+    const SendOutcome outcome = o.sendOutcome();
+    if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection()).settle(*traced, outcome, QString(), &error))
+        qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
     if (!self)
         return;
     m_busy = false;
 
+    if (outcome == SendOutcome::Unknown) {
+        // The request may have reached the service: never reported as not sent.
+        showNet();
+        prompt.message(QStringLiteral("MMS gönderiminin sonucu alınamadı. Tekrar göndermeden önce MMS Raporları "
+                                      "sayfasından kontrol ediniz."),
+                       Uyari, Prompt::Icon::Warning);
+        return;
+    }
     using Kind = MmsOutcome::Kind;
     switch (o.kind) {
     case Kind::FileTooLarge:
@@ -284,15 +311,8 @@ void frmMMSFinal::send()
                        Prompt::Icon::Critical);
         return;
     case Kind::Unreadable:
-        showNet();
-        return;
     case Kind::Failed:
         showNet();
-        // The request went out and no answer came: the service may have taken it.
-        if (o.delivery == MmsOutcome::Delivery::NoReply)
-            prompt.message(QStringLiteral("MMS gönderiminin sonucu alınamadı. Tekrar göndermeden önce MMS Raporları "
-                                          "sayfasından kontrol ediniz."),
-                           Uyari, Prompt::Icon::Information);
         return;
     case Kind::Status:
         break;

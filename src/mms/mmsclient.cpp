@@ -1,6 +1,8 @@
 #include "mms/mmsclient.h"
 
+#include "core/net/gatewayprotocol.h"
 #include "core/text/base64.h"
+#include "core/text/cleantext.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -173,11 +175,20 @@ QByteArray MmsClient::envelope(Operation op, const QString &ns, const Params &pa
     w.writeStartElement(QStringLiteral("soap:Body"));
     w.writeStartElement(operationName(op));
     w.writeAttribute(QStringLiteral("xmlns"), ns);
-    for (const auto &[name, value] : params)
-        w.writeTextElement(name, value);
+    bool written = true;
+    for (const auto &[name, value] : params) {
+        if (name == u"FileData") { // Base64 lines: their breaks need not arrive as written
+            written = written && IsXmlCarriable(value);
+            w.writeTextElement(name, value);
+        } else {
+            written = written && GatewayProtocol::writeTextElement(w, name, value);
+        }
+    }
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndElement();
+    if (!written || w.hasError())
+        return {}; // a value XML cannot carry: no request
     // writeStartDocument() would say "UTF-8"; the service's own form is lower case.
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + xml.toUtf8();
 }
@@ -203,6 +214,12 @@ QString MmsClient::gsmNumbersDocument(const QList<MmsRecipient> &recipients)
             doc += QStringLiteral("<GSM>") + r.gsmNo.toHtmlEscaped() + QStringLiteral("</GSM>");
     }
     return doc + QStringLiteral("</GSMNUMBERS>");
+}
+
+SendOutcome MmsOutcome::sendOutcome() const
+{
+    return SendOutcomes::ofMms(delivery == Delivery::Answered, delivery != Delivery::NeverLeft,
+                               kind == Kind::Status ? &status : nullptr);
 }
 
 MmsOutcome MmsClient::readReply(Operation op, const QByteArray &body)
@@ -268,7 +285,12 @@ MmsOutcome MmsClient::call(Operation op, const Params &extra) const
                   {QStringLiteral("Password"), m_login.password}};
     params += extra;
     const QByteArray action = '"' + (ns + operationName(op)).toUtf8() + '"';
-    const HttpResult reply = m_poster(m_endpoint, envelope(op, ns, params), QByteArrayLiteral("text/xml; charset=utf-8"),
+    const QByteArray request = envelope(op, ns, params);
+    if (request.isEmpty()) {
+        qCWarning(lcMms) << operationName(op) << "request could not be made";
+        return outcome(MmsOutcome::Kind::Failed, MmsOutcome::Delivery::NeverLeft);
+    }
+    const HttpResult reply = m_poster(m_endpoint, request, QByteArrayLiteral("text/xml; charset=utf-8"),
                                       {{QByteArrayLiteral("SOAPAction"), action}});
     if (!reply.delivered) {
         qCDebug(lcMms) << operationName(op) << "no reply:" << reply.error;
@@ -299,7 +321,7 @@ MmsOutcome MmsClient::SendMMS(const QString &originator, const QString &subject,
         return outcome(Kind::FileUnreadable, MmsOutcome::Delivery::NeverLeft);
 
     return call(Operation::SendMMS, {{QStringLiteral("Originator"), originator},
-                                     {QStringLiteral("Subject"), subject},
+                                     {QStringLiteral("Subject"), XmlCarriableText(subject)},
                                      {QStringLiteral("GSMNumbers"), gsmNumbersDocument(recipients)},
                                      {QStringLiteral("FileName"), fileName},
                                      {QStringLiteral("FileData"), data},

@@ -2,6 +2,7 @@
 
 #include "core/net/httptransport.h"
 #include "core/net/providersettings.h"
+#include "core/net/sendoutcome.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -52,6 +53,9 @@ struct MmsOutcome
     QList<NumberStatus> numbers; // getReportDetails
 
     bool isStatus(QStringView code) const { return kind == Kind::Status && status == code; }
+    // What became of a SendMMS request: taken ("00"), refused (never left, or one
+    // of the service's refusals) or unknown (anything else once it may have arrived).
+    SendOutcome sendOutcome() const;
 };
 
 // One recipient of an MMS: the number and the send list's mark ("OK" goes out,

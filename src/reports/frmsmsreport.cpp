@@ -31,6 +31,11 @@ namespace {
 
 using namespace ReportTexts;
 
+const QString NoPackageId =
+    QStringLiteral("Bu gönderimin paket numarası yok: gönderimin sonucu alınamadığı için sorgulanacak bir paket "
+                   "numarası bulunmuyor.") + CrLf
+    + QStringLiteral("Gönderilen mesajları \"İki Tarih Arasında SMS Gönderim Raporu\" ile kontrol edebilirsiniz.");
+
 // Pixels from the list views' column widths in twips.
 constexpr int twips(int t) { return t / 15; }
 
@@ -303,6 +308,11 @@ void frmSMSReport::raporGoruntule(Tab tab)
     if (tab == PackageTab && m_packages.recordCount() == 0) {
         m_ctx.prompt->message(QStringLiteral("Raporlanacak mesaj gönderim kaydı bulunamadı."), Uyari,
                               Prompt::Icon::Information);
+        return;
+    }
+    if (tab == PackageTab && selectedPackageId().isEmpty()) {
+        // A send whose outcome was never received has no package number to ask for.
+        m_ctx.prompt->message(NoPackageId, Uyari, Prompt::Icon::Information);
         return;
     }
     const QList<TavXpButton *> buttons = m_tabs[tab].fetchButtons;

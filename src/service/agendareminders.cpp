@@ -13,7 +13,6 @@
 
 Q_LOGGING_CATEGORY(lcAgenda, "pellora.agenda")
 
-using GatewayProtocol::SendOutcome;
 
 AgendaReminders::AgendaReminders(const JobContext &context, QSqlDatabase db)
     : m_context(context), m_db(std::move(db))
@@ -114,23 +113,31 @@ void AgendaReminders::run()
         journalBinds << id.toString();
     const QString journalRows = QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref IN (%1)")
                                     .arg(SqlMarks(sent.size()));
-    if (result.outcome == SendOutcome::NotTaken) {
-        qCDebug(lcAgenda) << "agenda package not taken:" << result.reply.left(100);
-        // Nothing went out: pending again for the next run.
+    if (result.outcome == SendOutcome::Refused) {
+        qCDebug(lcAgenda) << "agenda package refused:" << result.reply.left(100);
+        // Nothing went out: pending again for the next run, said once a day for each kind of refusal.
         if (!Sql::exec(m_db, journalRows, journalBinds, &error))
             qCWarning(lcAgenda) << "agenda entries not taken cannot be freed:" << error;
+        const QDateTime now = m_context.clock.now();
+        if (journal.addOncePerDay(ServiceJournal::RefusedNotice, QStringLiteral("agenda:") + RefusalKind(result),
+                                  now.date(), now)
+                .value_or(false))
+            notice(QStringLiteral("%1 ajanda hatırlatması gönderilemedi (%2). Hatırlatmalar bekliyor; her denemede "
+                                  "yeniden gönderilecek.")
+                       .arg(sent.size())
+                       .arg(RefusalReason(result)));
         return;
     }
     if (result.outcome == SendOutcome::Unknown)
-        notice(QStringLiteral("%1 ajanda hatırlatması ağ geçidine gönderildi, ancak yanıt alınamadı; gönderilmiş "
-                              "sayılıyor ve tekrar gönderilmeyecek.")
+        notice(QStringLiteral("%1 ajanda hatırlatması ağ geçidine gönderildi, ancak sonucu alınamadı; gönderilmiş "
+                              "sayılıyor ve tekrar gönderilmeyecek. Textoria'da SMS Raporları sayfasından kontrol "
+                              "ediniz.")
                    .arg(sent.size()));
 
     Sql::Transaction tx(m_db);
     const bool recorded =
         tx.begin(&error)
-        && (result.outcome != SendOutcome::Taken
-            || WriteSentLog(m_db, result.reply, SendType, LogText, m_context.clock.now(), &error))
+        && WriteSentLog(m_db, SentLogReply(result), SendType, LogText, m_context.clock.now(), &error)
         && Sql::exec(m_db,
                      QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(sent.size())),
                      sent, &error)

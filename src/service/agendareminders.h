@@ -9,9 +9,10 @@ class JobContext;
 // cleaned, numbers as stored.
 //
 // Only entries that went into the request are touched: when the gateway takes it,
-// they are marked '1' in one transaction with the log row; when it does not, they
-// stay pending for the next run; when the answer is lost they are marked '1' all
-// the same (never sent twice), without a log row. An entry the request cannot
+// they are marked '1' in one transaction with the log row; when it refuses it
+// (SendOutcome), they stay pending for the next run, said once a day; when its
+// outcome is unknown they are marked '1' all the same (never sent twice), with a
+// log row without package id and a notice. An entry the request cannot
 // carry (text over 160 characters after cleaning, a number the agenda page would
 // refuse) is left out with one notice and stays pending.
 class AgendaReminders

@@ -15,7 +15,6 @@
 
 Q_LOGGING_CATEGORY(lcAuto, "pellora.automatic")
 
-using GatewayProtocol::SendOutcome;
 
 namespace {
 const QString On = QStringLiteral("1");
@@ -154,6 +153,17 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
     }
 
     ServiceJournal journal(m_db);
+    if (templ.trimmed().isEmpty()) {
+        // Nothing to send: said once a day when someone would have been greeted.
+        if (!contacts->isEmpty()) {
+            const QDateTime now = m_context.clock.now();
+            if (journal.addOncePerDay(ServiceJournal::EmptyTemplateNotice, passKey, m_day, now).value_or(false))
+                notice(QStringLiteral("%1 mesajı gönderilmedi: \"%1\" mesaj şablonu boş. Textoria'da Otomatik "
+                                      "Mesajlar sayfasından şablonu yazınız.")
+                           .arg(label));
+        }
+        return PassEnd::Given;
+    }
     Pellora::Gateway &gateway = m_context.gateway();
     gateway.clearsmsbasket();
     QStringList refs;
@@ -207,25 +217,37 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
     const QString where = QStringLiteral(" WHERE kind = ? AND day = ? AND ref IN (%1)").arg(SqlMarks(refs.size()));
 
     switch (result.outcome) {
-    case SendOutcome::NotTaken:
-        // Nothing went out: the contacts are free for the next tick.
+    case SendOutcome::Refused: {
+        // Nothing went out: the contacts are free again, said once a day for each kind of refusal.
         if (!Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal") + where, binds, &error))
             qCWarning(lcAuto) << "greetings not taken cannot be freed:" << error;
-        qCDebug(lcAuto) << label << "package not taken:" << result.reply.left(100);
+        qCDebug(lcAuto) << label << "package refused:" << result.reply.left(100);
+        const QDateTime refusedAt = m_context.clock.now();
+        if (journal.addOncePerDay(ServiceJournal::RefusedNotice, passKey + QLatin1Char(':') + RefusalKind(result),
+                                  m_day, refusedAt)
+                .value_or(false))
+            notice(QStringLiteral("%1 mesajları (%2 kişi) gönderilemedi (%3).")
+                       .arg(label)
+                       .arg(refs.size())
+                       .arg(RefusalReason(result)));
         return PassEnd::NotTaken;
+    }
     case SendOutcome::Unknown:
-        notice(QStringLiteral("%1 mesajları (%2 kişi) ağ geçidine gönderildi, ancak yanıt alınamadı; gönderilmiş "
-                              "sayılıyor ve tekrar gönderilmeyecek.")
+        notice(QStringLiteral("%1 mesajları (%2 kişi) ağ geçidine gönderildi, ancak sonucu alınamadı; gönderilmiş "
+                              "sayılıyor ve tekrar gönderilmeyecek. Textoria'da SMS Raporları sayfasından kontrol "
+                              "ediniz.")
                    .arg(label)
                    .arg(refs.size()));
-        Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = 'unknown'") + where, binds);
-        return PassEnd::Given;
+        break;
     case SendOutcome::Taken:
         break;
     }
+    const QString state = result.outcome == SendOutcome::Taken ? QStringLiteral("sent") : QStringLiteral("unknown");
     Sql::Transaction tx(m_db);
-    if (!tx.begin(&error) || !WriteSentLog(m_db, result.reply, SendType, LogText, m_context.clock.now(), &error)
-        || !Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = 'sent'") + where, binds, &error)
+    if (!tx.begin(&error)
+        || !WriteSentLog(m_db, SentLogReply(result), SendType, LogText, m_context.clock.now(), &error)
+        || !Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ?") + where, QVariantList{state} + binds,
+                      &error)
         || !tx.commit(&error)) {
         tx.rollback();
         recordFailed(error);

@@ -16,9 +16,11 @@ class JobContext;
 //
 // Each contact gets a text made from its own row. Before a request leaves, every
 // contact in it is recorded as being greeted in that pass today, so no restart,
-// kill or lost answer sends a greeting twice; a request the gateway does not take
-// frees them again for the next tick, and ends the run without a day record (the
-// passes given stay given). The day is recorded when every pass is through.
+// kill or lost answer sends a greeting twice. A refused request (SendOutcome) frees
+// them again for the next tick, is said once a day for each kind of refusal, and
+// ends the run without a day record (the passes given stay given). A request of
+// unknown outcome counts as given, with a log row without package id and a notice. An empty template sends nothing and is said
+// once a day. The day is recorded when every pass is through.
 class AutomaticMessages
 {
 public:

@@ -11,6 +11,7 @@
 #include "service/servicejournal.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSet>
 
 Q_LOGGING_CATEGORY(lcPoll, "pellora.inbound")
@@ -103,11 +104,22 @@ bool InboundPoll::flushSpool()
 
 void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
 {
-    if (m_answersLeft <= 0 || m_gatewayDown)
+    if (m_answersLeft <= 0 || m_gatewayDown || m_roundOver)
         return;
     QString error;
+    // Switched off is off: while the service or its reply mode is off nothing is
+    // answered; the waiting messages keep their marks, held, so that they are
+    // answered only if the service is switched on again the same day.
+    const QString dgType = settings ? settings->dgType : QString();
+    if (!settings || settings->serviceStatus == QLatin1String("0")
+        || (dgType != QLatin1String("1") && dgType != QLatin1String("2"))) {
+        if (!Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE kind = ? AND state = ?"),
+                       {ServiceJournal::ReplyHeld, ServiceJournal::ReplyDue, ServiceJournal::ReplyWaiting}, &error))
+            qCWarning(lcPoll) << "messages awaiting their answer cannot be held:" << error;
+        return;
+    }
     const auto marks = Sql::rows(m_db,
-                                 QStringLiteral("SELECT j.ref, j.state, m.id, m.gsmno, m.msg FROM PelloraJournal j "
+                                 QStringLiteral("SELECT j.ref, j.state, m.id, m.gsmno, m.msg, j.day FROM PelloraJournal j "
                                                 "LEFT JOIN int_msgbox m ON m.id = CAST(j.ref AS INTEGER) "
                                                 "WHERE j.kind = ? ORDER BY j.id LIMIT ?"),
                                  {ServiceJournal::ReplyDue, m_answersLeft + m_tried.size()}, &error);
@@ -116,10 +128,16 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
         return;
     }
     ServiceJournal journal(m_db);
-    // Without a gateway user name, or with replies switched off, messages are stored unanswered.
-    const QString dgType = settings ? settings->dgType : QString();
-    const bool answering = settings && !m_context.config.VantrelUserName.isEmpty()
-                           && (dgType == QLatin1String("1") || dgType == QLatin1String("2"));
+    // Without a gateway user name messages are stored unanswered.
+    const bool answering = !m_context.config.VantrelUserName.isEmpty();
+    const QDate today = m_context.clock.now().date();
+    int dayOver = 0;
+    const auto sayDayOver = qScopeGuard([&] {
+        if (dayOver > 0)
+            notice(QStringLiteral("Servis kapalıyken gelen %1 mesaj, servis aynı gün açılmadığı için cevaplanmadı; "
+                                  "mesajlar saklanıyor.")
+                       .arg(dayOver));
+    });
     InteractiveReplies replies(m_context, m_db);
     for (const Sql::Row &mark : *marks) {
         const QString ref = mark.at(0).toString();
@@ -136,6 +154,10 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
             notice(QStringLiteral("%1 numarasından gelen mesajın otomatik cevabı gönderilirken program durdu ya da "
                                   "gönderim kaydedilemedi; cevap gitmiş olabilir ve tekrar gönderilmeyecek.")
                        .arg(NullToEmpty(mark.at(3)).right(10)));
+        } else if (mark.at(1).toString() == ServiceJournal::ReplyHeld
+                   && QDate::fromString(mark.at(5).toString(), Qt::ISODate) < today) {
+            // Held while the service was off, and not switched on again that day: no late answer.
+            ++dayOver;
         } else if (answering && !mark.at(2).isNull()) {
             const InteractiveReplies::Received received{mark.at(2).toLongLong(), NullToEmpty(mark.at(3)),
                                                         NullToEmpty(mark.at(4))};
@@ -145,6 +167,13 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
         switch (outcome) {
         case InteractiveReplies::Outcome::GatewayDown:
             m_gatewayDown = true; // the rest wait for a later round
+            return;
+        case InteractiveReplies::Outcome::Unknown:
+            // A reply whose fate is unknown ends the round: one request time-out at most
+            // passes before a stop or a restore is honoured; the rest wait for a later round.
+            m_roundOver = true;
+            if (!journal.remove(ServiceJournal::ReplyDue, ref, &error))
+                qCWarning(lcPoll) << "answered message cannot be unmarked:" << error;
             return;
         case InteractiveReplies::Outcome::Later:
             break;
@@ -168,7 +197,7 @@ void InboundPoll::run()
     // service is not asked again. Then what is stored and still awaits its answer.
     const bool flushed = flushSpool();
     answerWaiting(settings);
-    if (!flushed || !settings || settings->serviceStatus == QLatin1String("0"))
+    if (!flushed || !settings || settings->serviceStatus == QLatin1String("0") || m_roundOver)
         return;
 
     const InboundService::Reply reply = InboundService(m_context.provider)

@@ -28,8 +28,14 @@ struct InboundMessageList;
 // first and at most `answersPerRound` of them, before it asks the service, and
 // then the ones it has just stored; so a message stored by a run that ended
 // before answering, or whose reply could not reach the gateway, is answered by
-// a later tick or run. A reply whose request left without an answer is never
-// posted again.
+// a later tick or run. A reply whose outcome is unknown is never posted again
+// and ends the round (the rest wait for the next one), so a stop or a restore
+// waits one request time-out at most.
+//
+// Switched off is off: while ServiceStatus is '0' or the reply mode is off no
+// reply leaves, waiting ones included. Their marks are held and answered if the
+// service is switched on again the same day; held marks of an earlier day are
+// then dropped unanswered (the messages stay stored) with one notice.
 class InboundPoll
 {
 public:
@@ -54,7 +60,8 @@ private:
     QSqlDatabase m_db;
     InboundSpool m_spool;
     int m_answersLeft;
-    bool m_gatewayDown = false;
+    bool m_gatewayDown = false; // a reply could not reach the gateway: no more replies this round
+    bool m_roundOver = false;   // a reply's fate is unknown: the round ends
     QSet<QString> m_tried; // marks this round has seen: one try per round
 
 };

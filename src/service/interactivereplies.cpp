@@ -3,6 +3,7 @@
 #include "core/db/sqlutil.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "core/text/cleantext.h"
 #include "core/text/sharedprocs.h"
 #include "core/text/turkishtext.h"
 #include "service/servicefiles.h"
@@ -179,7 +180,7 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
     if (message.gsmno.size() < 10)
         return Outcome::None;
     const QString recipient = message.gsmno.right(10);
-    if (trimBlanks(replyText).isEmpty())
+    if (trimBlanks(XmlCarriableText(replyText)).isEmpty())
         return Outcome::None; // an empty text is no reply
     const QDateTime now = m_context.clock.now();
     const QDate today = now.date();
@@ -206,7 +207,9 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
 
     Pellora::Gateway &gateway = m_context.gateway();
     gateway.clearsmsbasket();
-    if (!gateway.addtosmsbasket(replyText, recipient, &error)) {
+    // What the request carries is what is recorded (int_return, GidenMesaj).
+    const QString stored = XmlCarriableText(replyText);
+    if (!gateway.addtosmsbasket(stored, recipient, &error)) {
         notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: cevap %2 karakter, bir mesaj en çok %3 "
                               "karakter olabilir.")
                    .arg(recipient)
@@ -238,8 +241,8 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
     gateway.clearsmsbasket();
     const QString &reply = result.reply;
     switch (result.outcome) {
-    case GatewayProtocol::SendOutcome::NotTaken:
-        if (!result.delivered) {
+    case SendOutcome::Refused:
+        if (result.built && !result.delivered) {
             // The request never left: it does not count, and the message waits for the next round.
             Sql::Transaction tx(m_db);
             if (tx.begin(&error)
@@ -256,19 +259,25 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
                        .arg(recipient, error));
             return Outcome::None;
         }
-        notice(QStringLiteral("%1 numarasına otomatik cevap gönderilemedi: ağ geçidi yanıtı \"%2\".")
-                   .arg(recipient, reply.left(100)));
+        // Refused: the message is not answered; said once a day for each kind of refusal.
+        if (journal.addOncePerDay(ServiceJournal::RefusedNotice, QStringLiteral("reply:") + RefusalKind(result), today,
+                                  now)
+                .value_or(false))
+            notice(QStringLiteral("%1 numarasına otomatik cevap gönderilemedi (%2). Bugün aynı sebeple "
+                                  "gönderilemeyen cevaplar için ayrıca uyarı verilmeyecek.")
+                       .arg(recipient, RefusalReason(result)));
         return Outcome::None;
-    case GatewayProtocol::SendOutcome::Unknown:
-        notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak ağ geçidinden yanıt alınamadı; cevap "
-                              "gitmiş olabilir ve tekrar gönderilmeyecek.")
+    case SendOutcome::Unknown:
+        notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak sonucu alınamadı; cevap gitmiş olabilir "
+                              "ve tekrar gönderilmeyecek. Textoria'da SMS Raporları sayfasından kontrol ediniz.")
                    .arg(recipient));
-        return Outcome::None;
-    case GatewayProtocol::SendOutcome::Taken:
+        if (!WriteSentLog(m_db, QString(), SendType, stored, now, &error))
+            qCWarning(lcReplies) << "reply of unknown outcome cannot be logged:" << error;
+        return Outcome::Unknown;
+    case SendOutcome::Taken:
         break;
     }
 
-    const QString stored = LineBreaksToBlanks(replyText);
     Sql::Transaction tx(m_db);
     if (!tx.begin(&error) || !WriteSentLog(m_db, reply, SendType, stored, now, &error)
         || !Sql::exec(m_db, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"),

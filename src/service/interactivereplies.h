@@ -13,9 +13,12 @@ class JobContext;
 // The two reply modes of the interactive service, for messages the poll has just
 // stored: one fixed reply (TekMesajGonder) or keyword rules (PrmMesajGonder).
 // Each reply is one gateway request with one message, to the last ten characters
-// of the sender's number. Only a reply the gateway took is written to GidenMesaj
-// ("Interaktif SMS") and int_return (linked to the stored row). Every failing
-// step ends the reply quietly; what a user should know goes to the notices.
+// of the sender's number, carried as written (characters XML cannot carry left
+// out, a carriage return as a character reference). A reply the gateway took is
+// written to GidenMesaj ("Interaktif SMS") and int_return (linked to the stored
+// row) exactly as it went out; a reply of unknown outcome to GidenMesaj without
+// package id, with a notice, and never again. A refusal is said once a day for
+// each kind. What a user should know goes to the notices.
 //
 // A reply counts against RepliesPerNumberPerDay (pellora.ini) from the moment
 // it is posted, so two automatic responders cannot answer each other for ever;
@@ -32,7 +35,8 @@ public:
     // What became of a message's answer.
     enum class Outcome {
         Answered,    // the gateway took the reply
-        None,        // no reply is due, or it can never go (refused, too long, bound reached, fate unknown)
+        None,        // no reply is due, or it can never go (refused, too long, bound reached)
+        Unknown,     // the reply may have gone (SendOutcome::Unknown): never again; the round ends
         Later,       // nothing went out, but it may still: the message keeps waiting
         GatewayDown, // nothing went out: the gateway could not be reached; the message keeps waiting
     };

@@ -87,6 +87,29 @@ bool WriteSentLog(const QSqlDatabase &db, const QString &reply, const QString &m
                      {GatewayProtocol::packageIdFromReply(reply), msgtype, msgbody, DateTimeText(moment)}, error);
 }
 
+QString SentLogReply(const GatewayProtocol::SendResult &result)
+{
+    return result.outcome == SendOutcome::Taken ? result.reply : QString();
+}
+
+QString RefusalReason(const GatewayProtocol::SendResult &result)
+{
+    if (!result.built)
+        return QStringLiteral("istek oluşturulamadı");
+    if (!result.delivered)
+        return QStringLiteral("ağ geçidine ulaşılamadı");
+    return QStringLiteral("ağ geçidi yanıtı \"%1\"").arg(result.reply.left(100));
+}
+
+QString RefusalKind(const GatewayProtocol::SendResult &result)
+{
+    if (!result.built)
+        return QStringLiteral("unbuilt");
+    if (!result.delivered)
+        return QStringLiteral("unreachable");
+    return result.reply.left(20);
+}
+
 const QString RecordFailedTitle = QStringLiteral("Textoria - Uyarı");
 const QString RecordFailedText =
     QStringLiteral("Dikkat !\r\nMesajlarınız Gönderiliyor Ancak , Gönderildi Bilgisi Veri Tabanına Yazılamıyor. Bu "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/gatewayprotocol.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -17,15 +19,25 @@ public:
     // Kinds of rows.
     static inline const QString InboundMessage = QStringLiteral("inbound");    // ref: account and service id
     // A stored message that awaits its answer (ref: the int_msgbox row id). State
-    // "waiting" until its answer is decided; "posting" while its reply is on the way,
-    // so a run that ends there leaves a reply whose fate nobody knows.
+    // "waiting" until its answer is decided ("held" while the service is switched
+    // off); "posting" while its reply is on the way, so a run that ends there leaves
+    // a reply whose fate nobody knows.
     static inline const QString ReplyDue = QStringLiteral("reply-due");
+    // Its states besides "posting": waiting for its answer; held while the service is off.
+    static inline const QString ReplyWaiting = QStringLiteral("waiting");
+    static inline const QString ReplyHeld = QStringLiteral("held");
     static inline const QString ReplyDeferredNotice = QStringLiteral("reply-deferred"); // ref: empty
     static inline const QString Reply = QStringLiteral("reply");               // ref: recipient number
     static inline const QString ReplyBoundNotice = QStringLiteral("reply-bound"); // ref: recipient number
     static inline const QString Greeting = QStringLiteral("greeting");        // ref: pass and contact id
     static inline const QString AgendaSkipped = QStringLiteral("agenda-skip"); // ref: Ajanda id
     static inline const QString AgendaSent = QStringLiteral("agenda");         // ref: Ajanda id
+    // A notice said today about a refused send: ref the sender and the kind of refusal.
+    static inline const QString RefusedNotice = QStringLiteral("send-refused");
+    // A notice said today about an empty greeting template (ref: the pass).
+    static inline const QString EmptyTemplateNotice = QStringLiteral("greeting-empty");
+    // A notice said about replies left unanswered while the service was off (ref: empty).
+    static inline const QString UnansweredNotice = QStringLiteral("reply-unanswered");
 
     explicit ServiceJournal(QSqlDatabase db) : m_db(std::move(db)) {}
 
@@ -53,8 +65,19 @@ private:
 
 // One row of the sent-message log for a package the gateway took: its id from the
 // reply, the feature's type, the text that stands for the package, the moment.
+// For a send of unknown outcome the reply is "" and so is the id.
 bool WriteSentLog(const QSqlDatabase &db, const QString &reply, const QString &msgtype, const QString &msgbody,
                   const QDateTime &moment, QString *error = nullptr);
+
+// The reply text WriteSentLog takes for a send: the gateway's reply when it took
+// the package, "" (no package id) when its outcome is unknown.
+QString SentLogReply(const GatewayProtocol::SendResult &result);
+
+// Why a send was refused, in the notice's words, and the kind of refusal (the
+// journal's key for saying it once a day): the request could not be made, it
+// never left, or the gateway's code.
+QString RefusalReason(const GatewayProtocol::SendResult &result);
+QString RefusalKind(const GatewayProtocol::SendResult &result);
 
 // The box a job shows when it sent but cannot record it (title "Textoria - Uyarı");
 // the program ends once it is closed.

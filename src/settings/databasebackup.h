@@ -33,6 +33,9 @@ bool backupTo(const QString &folder, QString *error);
 // journal to WAL, so it is meant for the staged copy.
 QString checkRestoreCandidate(const QString &path);
 
+// What Pellora may take, beyond one request time-out, to end once asked to.
+inline constexpr int PelloraStopMarginMs = 5000;
+
 struct RestoreOptions {
     int lockWaitMs = 5000;              // how long Pellora may take to end
     std::function<void()> startPellora; // after a failure, once the status is back

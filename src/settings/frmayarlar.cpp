@@ -257,6 +257,10 @@ void frmAyarlar::restore()
         return;
 
     DatabaseBackup::RestoreOptions options;
+    // Pellora ends its round at the first request whose answer does not come, so it
+    // ends within one request time-out (and its job's own work) of being asked to.
+    if (m_ctx.provider)
+        options.lockWaitMs = std::max(options.lockWaitMs, m_ctx.provider->timeoutMs + DatabaseBackup::PelloraStopMarginMs);
     options.startPellora = [this] {
         if (!m_ctx.pelloraProgram.isEmpty())
             m_ctx.shell->startProgram(m_ctx.pelloraProgram, {});

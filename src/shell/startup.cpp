@@ -1,6 +1,9 @@
 #include "shell/startup.h"
 
 #include "core/db/clientconfig.h"
+#include "core/db/database.h"
+#include "core/db/sendtrace.h"
+#include "sms/sendreply.h"
 #include "ui/configreload.h"
 #include "core/platform/datafolder.h"
 #include "core/appstate.h"
@@ -50,6 +53,22 @@ void Startup::ensurePicturesFolder(const QString &dataFolder)
                                           | QFileDevice::ReadOther);
 }
 
+void Startup::tellUnsettledSends()
+{
+    QString error;
+    if (!Db::OpenDatabase(&error))
+        return;
+    const auto sends = SendTrace(Db::DbConnection()).takeUnsettled(&error);
+    if (!sends) {
+        qWarning("unsettled sends cannot be read: %s", qPrintable(error));
+        return;
+    }
+    for (const SendTrace::Send &send : *sends)
+        m_deps.prompt->message(SendReply::boxText(SendReply::unsettledLines(send.msgtype, send.moment, send.count,
+                                                                            send.logId == 0)),
+                               QStringLiteral("Uyarı"), Prompt::Icon::Warning);
+}
+
 Startup::Outcome Startup::run()
 {
     m_instanceLock = std::make_unique<QLockFile>(QDir(m_deps.dataFolder).filePath(QStringLiteral("textoria.lock")));
@@ -70,6 +89,8 @@ Startup::Outcome Startup::run()
         if (!m_deps.loginDialog())
             return Outcome::Cancelled;
     }
+
+    tellUnsettledSends();
 
     // Pellora refuses a second instance by itself; its start is not reported.
     m_deps.shell->startProgram(m_deps.pelloraProgram, {});

@@ -46,6 +46,9 @@ public:
     static void ensurePicturesFolder(const QString &dataFolder);
 
 private:
+    // Says, once, each send a run of the program left without its outcome.
+    void tellUnsettledSends();
+
     Deps m_deps;
     std::unique_ptr<QLockFile> m_instanceLock;
 };

@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/db/sendtrace.h"
 #include "core/db/sentmessagelog.h"
 #include "core/net/accountreply.h"
 #include "core/net/gateway.h"
@@ -362,23 +363,37 @@ void frmSMSfinal::sendList()
         return;
     }
     m_ui.Label4->setText(QStringLiteral("Mesajınız gönderiliyor..."));
+    // The send leaves its trace before the request goes: a run killed meanwhile
+    // still tells the next one that this package may have gone out.
+    QString error;
+    std::optional<SendTrace> trace;
+    std::optional<SendTrace::Send> traced;
+    if (Db::OpenDatabase(&error)) {
+        trace.emplace(Db::DbConnection());
+        traced = trace->begin(state.SendTypeLabel,
+                              QStringLiteral("İlk Kayıt :") + m_list.at(0).Mesaj.left(SentMessageLog::BodyLength),
+                              package->rowsTakingPart, now(), true, &error);
+    }
+    if (!traced) {
+        m_ui.Label4->setText(QStringLiteral("Mesajınız gönderilemedi."));
+        prompt.message(SendReply::boxText(SendReply::notTracedLines()), Uyari, Prompt::Icon::Critical);
+        bindGrid(true);
+        grid1ayar();
+        m_ui.Frame1->hide();
+        return;
+    }
     const ProviderSettings &settings = settingsOf(m_ctx);
-    const QString reply = GatewayProtocol::postDocument(settings.gatewayUrl, package->document, settings);
+    const GatewayProtocol::SendResult sent =
+        GatewayProtocol::postSendDocument(settings.gatewayUrl, package->document, settings);
+    const QString &reply = sent.reply;
 
-    const SendReply::Outcome outcome = SendReply::resultScreenOutcome(reply);
+    const SendReply::Outcome outcome = SendReply::resultScreenOutcome(reply, sent.outcome);
     QStringList lines = outcome.lines;
     Prompt::Icon icon = outcome.icon;
-    if (outcome.kind == SendReply::Kind::Accepted) {
-        QString error;
-        const bool logged = Db::OpenDatabase(&error)
-            && SentMessageLog::insert(Db::DbConnection(), GatewayProtocol::packageIdFromReply(reply),
-                                      state.SendTypeLabel,
-                                      QStringLiteral("İlk Kayıt :") + m_list.at(0).Mesaj.left(SentMessageLog::BodyLength),
-                                      now(), &error);
-        if (!logged) {
-            lines = SendReply::notLoggedLines();
-            icon = Prompt::Icon::Critical;
-        }
+    const bool settled = trace->settle(*traced, sent.outcome, GatewayProtocol::packageIdFromReply(reply), &error);
+    if (outcome.kind == SendReply::Kind::Accepted && !settled) {
+        lines = SendReply::notLoggedLines();
+        icon = Prompt::Icon::Critical;
     }
     m_ui.Label4->setText(outcome.caption);
     prompt.message(SendReply::boxText(lines), Uyari, icon);

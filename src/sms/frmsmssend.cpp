@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/db/sendtrace.h"
 #include "core/db/sentmessagelog.h"
 #include "core/net/accountreply.h"
 #include "core/net/gateway.h"
@@ -194,23 +195,49 @@ void frmSMSSend::send()
             return;
         }
     }
-    const QString reply = gateway.sendsms(state.gatewayUserName(), state.VantrelPassword, m_ui.Combo1->currentText(),
-                                          QString());
+    // The send leaves its trace before the request goes (see SendTrace).
+    const QDateTime when = m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime();
+    QString error;
+    std::optional<SendTrace> trace;
+    std::optional<SendTrace::Send> traced;
+    if (Db::OpenDatabase(&error)) {
+        trace.emplace(Db::DbConnection());
+        traced = trace->begin(QStringLiteral("Hızlı SMS Gönder"),
+                              XmlCarriableText(typed).left(SentMessageLog::BodyLength), count, when, true, &error);
+    }
+    if (!traced) {
+        message(SendReply::boxText(SendReply::notTracedLines()), Prompt::Icon::Critical);
+        return;
+    }
+    const GatewayProtocol::SendResult sent =
+        gateway.send(state.gatewayUserName(), state.VantrelPassword, m_ui.Combo1->currentText(), QString());
     gateway.clearsmsbasket();
-    if (reply == QLatin1String("04") || reply == QLatin1String("05")) {
+    const QString &reply = sent.reply;
+    const bool settled = trace->settle(*traced, sent.outcome, GatewayProtocol::packageIdFromReply(reply), &error);
+    switch (SendReply::classify(reply, sent.outcome)) {
+    case SendReply::Kind::Accepted:
+        if (settled)
+            message(QStringLiteral("Mesaj Başarı İle Gönderildi."), Prompt::Icon::Information);
+        else
+            message(SendReply::boxText(SendReply::notLoggedLines()), Prompt::Icon::Critical);
+        break;
+    case SendReply::Kind::Unknown:
+        // It may have gone: the list and the text go, so that one press does not send it twice.
+        message(SendReply::boxText(SendReply::unknownLines()), Prompt::Icon::Warning);
+        break;
+    case SendReply::Kind::Proxy:
         message(SendReply::boxText({QStringLiteral("SMS Merkezine İlgili Bilgiler Gönderilemiyor"),
                                     QStringLiteral("Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları "
                                                    "Yapmalısınız")}),
                 Prompt::Icon::Critical);
         return;
-    }
-    if (reply == QLatin1String("-1")) {
-        message(SendReply::boxText({QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz."),
-                                    QStringLiteral("İnternete Bağlı Olmadan SMS Gönderemezsiniz")}),
-                Prompt::Icon::Information);
+    case SendReply::Kind::NoConnection:
+        message(sent.built ? SendReply::boxText({QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz."),
+                                                 QStringLiteral("İnternete Bağlı Olmadan SMS Gönderemezsiniz")})
+                           : Unexpected,
+                sent.built ? Prompt::Icon::Information : Prompt::Icon::Critical);
         return;
-    }
-    if (SendReply::classify(reply) != SendReply::Kind::Accepted) {
+    default:
         // Nothing went out: the numbers and the text stay for another try.
         message(SendReply::boxText({QStringLiteral("Mesaj Gönderilemedi."),
                                     QStringLiteral("Kullanıcı Adı veya Parolanız Hatalı Olabilir."),
@@ -218,14 +245,6 @@ void frmSMSSend::send()
                 Prompt::Icon::Critical);
         return;
     }
-    const QDateTime when = m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime();
-    const bool logged = Db::OpenDatabase()
-        && SentMessageLog::insert(Db::DbConnection(), GatewayProtocol::packageIdFromReply(reply),
-                                  QStringLiteral("Hızlı SMS Gönder"), typed.left(SentMessageLog::BodyLength), when);
-    if (logged)
-        message(QStringLiteral("Mesaj Başarı İle Gönderildi."), Prompt::Icon::Information);
-    else
-        message(SendReply::boxText(SendReply::notLoggedLines()), Prompt::Icon::Critical);
     m_ui.List1->clear();
     m_ui.Text2->clear();
 }

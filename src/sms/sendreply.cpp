@@ -1,5 +1,7 @@
 #include "sms/sendreply.h"
 
+#include "core/text/sharedprocs.h"
+
 namespace SendReply {
 
 Kind classify(const QString &reply)
@@ -17,10 +19,34 @@ Kind classify(const QString &reply)
     return Kind::Other;
 }
 
-Outcome resultScreenOutcome(const QString &reply)
+Kind classify(const QString &reply, SendOutcome outcome)
+{
+    return outcome == SendOutcome::Unknown ? Kind::Unknown : classify(reply);
+}
+
+QStringList unknownLines()
+{
+    return {QStringLiteral("Mesaj gönderiminin sonucu alınamadı."),
+            QStringLiteral("Mesajlar gönderilmiş olabilir; gönderim, SMS Raporları sayfasında paket numarası "
+                           "olmadan listelenir."),
+            QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.")};
+}
+
+QStringList unsettledLines(const QString &msgtype, const QDateTime &moment, qint64 count, bool mms)
+{
+    return {QStringLiteral("Program, %1 tarihinde başlayan bir gönderim (%2, %3 alıcı) sırasında kapandı.")
+                .arg(displayDateTime(moment), msgtype)
+                .arg(count),
+            mms ? QStringLiteral("MMS gönderiminin sonucu alınamadı.")
+                : QStringLiteral("Mesaj gönderiminin sonucu alınamadı."),
+            mms ? QStringLiteral("Tekrar göndermeden önce MMS Raporları sayfasından kontrol ediniz.")
+                : QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.")};
+}
+
+Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome)
 {
     Outcome o;
-    o.kind = classify(reply);
+    o.kind = classify(reply, outcome);
     o.caption = QStringLiteral("Mesajınız gönderilemedi.");
     const QString notSent = QStringLiteral("Mesaj gönderimi gerçekleştirilemedi.");
     switch (o.kind) {
@@ -52,6 +78,11 @@ Outcome resultScreenOutcome(const QString &reply)
         o.lines = {notSent, QStringLiteral("Mesaj merkeziyle bağlantı kurulamıyor."),
                    QStringLiteral("Lütfen daha sonra tekrar deneyiniz.")};
         break;
+    case Kind::Unknown:
+        o.caption = QStringLiteral("Mesaj gönderiminin sonucu alınamadı.");
+        o.lines = unknownLines();
+        o.icon = Prompt::Icon::Warning;
+        break;
     }
     return o;
 }
@@ -61,6 +92,13 @@ QStringList notLoggedLines()
     return {QStringLiteral("Mesaj Başarı İle Gönderildi."),
             QStringLiteral("Ancak Bilgisayarınız Üzerindeki Bir Program Veri Tabanına Veri Girişine İzin Vermiyor"),
             QStringLiteral("Bu Sebeple Gönderim Raporu Veri Tabanına Yazılamadı")};
+}
+
+QStringList notTracedLines()
+{
+    return {QStringLiteral("Mesaj gönderilmedi."),
+            QStringLiteral("Gönderim kaydı veri tabanına yazılamadı; kaydı olmayan bir gönderim yapılmıyor."),
+            QStringLiteral("Lütfen Textoria veri dosyasının salt okunur olmadığını kontrol ediniz.")};
 }
 
 QString boxText(const QStringList &lines)

@@ -1,17 +1,29 @@
 #pragma once
 
+#include "core/net/sendoutcome.h"
 #include "core/platform/prompt.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 // What a gateway reply to a send means. Accepted replies begin with "ID" (this
-// case); every other code is compared whole.
+// case); every other code is compared whole. A send whose outcome is unknown
+// (core/net/sendoutcome.h) may have gone out: it is never reported as not sent.
 namespace SendReply {
 
-enum class Kind { Accepted, NoConnection, Proxy, LoginRefused, NoCredit, Other };
+enum class Kind { Accepted, NoConnection, Proxy, LoginRefused, NoCredit, Other, Unknown };
 
 Kind classify(const QString &reply);
+// The kind of a send's reply by its outcome: Unknown whatever the reply reads
+// when the outcome is unknown, else as classify() reads the reply.
+Kind classify(const QString &reply, SendOutcome outcome);
+
+// The warning for a send of unknown outcome (the lines of its box).
+QStringList unknownLines();
+// The same for a send a run of the program left unsettled: what it was and when
+// it began; `mms` names the MMS report page instead of the SMS one.
+QStringList unsettledLines(const QString &msgtype, const QDateTime &moment, qint64 count, bool mms);
 
 // How the result screen reports a reply: the overlay caption, the box (lines
 // joined by CR LF, title "Uyarı") and whether the report page follows.
@@ -23,10 +35,12 @@ struct Outcome
     Prompt::Icon icon = Prompt::Icon::Critical;
     bool toReportPage = true;
 };
-Outcome resultScreenOutcome(const QString &reply);
+Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome);
 
 // The box of an accepted package whose log row could not be written.
 QStringList notLoggedLines();
+// The box of a send that did not go because its trace could not be written first.
+QStringList notTracedLines();
 
 // Lines joined as the boxes show them.
 QString boxText(const QStringList &lines);

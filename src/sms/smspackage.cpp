@@ -55,6 +55,8 @@ std::optional<Package> build(const MessageList &list, const Request &request, co
         p.document = bulkDocument(p.action, request.userName, request.password,
                                   whole ? text : text.left(ShortTextLimit), numbers, request.originator,
                                   request.sDate);
+        if (p.document.isEmpty())
+            return std::nullopt; // a value the request cannot carry: nothing goes
         return p;
     }
     p.action = whole ? SendLongSms : SendSms;
@@ -70,6 +72,8 @@ std::optional<Package> build(const MessageList &list, const Request &request, co
         return std::nullopt;
     p.document = sendDocument(p.action, request.userName, request.password, messages, request.originator,
                               request.sDate);
+    if (p.document.isEmpty())
+        return std::nullopt;
     return p;
 }
 

@@ -44,7 +44,8 @@ bool takesPart(const MessageList::Row &row);
 qsizetype rowsLeftOut(const MessageList &list);
 
 // The package, or nullopt when `cancelled` turned true while the rows were read
-// (nothing partial goes out) or the buffer pool refused.
+// (nothing partial goes out), the buffer pool refused or a value (a number, the
+// originator) holds a character the request cannot carry.
 std::optional<Package> build(const MessageList &list, const Request &request,
                              const std::function<bool()> &cancelled = {});
 

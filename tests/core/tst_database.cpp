@@ -82,6 +82,7 @@ void TestDataFile::columnsInOrder_data()
     QTest::newRow("OtoMesaj") << "OtoMesaj" << QStringList{"tarih"};
     QTest::newRow("pellorastatus") << "pellorastatus" << QStringList{"status"};
     QTest::newRow("PelloraJournal") << "PelloraJournal" << QStringList{"id", "kind", "ref", "day", "state", "moment"};
+    QTest::newRow("SendTrace") << "SendTrace" << QStringList{"id", "logid", "msgtype", "msgbody", "count", "moment"};
 }
 
 void TestDataFile::columnsInOrder()
@@ -96,8 +97,8 @@ void TestDataFile::columnsInOrder()
 
     auto count = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
                                                         "AND name NOT LIKE 'sqlite_%'"));
-    // The sixteen tables every data file has, and Pellora's own records.
-    QCOMPARE(count->toInt(), 17);
+    // The sixteen tables every data file has, Pellora's own records and Textoria's send trace.
+    QCOMPARE(count->toInt(), 18);
 }
 
 void TestDataFile::prefilledRows()

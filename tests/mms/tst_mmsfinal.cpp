@@ -1,6 +1,8 @@
 // The MMS result screen against the simulated MMS service: the fill API and its
 // table, the file choice, the checks and every outcome of "Gönder", the
 // activation's credit and originators, and input during a fill.
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
 #include "mms/frmmmsfinal.h"
 #include "mms/mmsclient.h"
 #include "mmstestrig.h"
@@ -419,13 +421,14 @@ void TestMmsFinal::sendOutcomes_data()
     QTest::newRow("02") << "status" << "02" << QStringList{} << false << "frmBrowser";
     QTest::newRow("10") << "status" << "10" << QStringList{TooLarge} << false << final;
     QTest::newRow("12") << "status" << "12" << QStringList{NotSent} << true << final;
-    QTest::newRow("other") << "status" << "99" << QStringList{NotSent} << true << final;
-    QTest::newRow("inner-not-xml") << "innerNotXml" << "" << QStringList{} << true << final;
-    QTest::newRow("empty-status") << "emptyStatus" << "" << QStringList{} << true << final;
-    QTest::newRow("soap-fault") << "soapFault" << "" << QStringList{} << true << final;
-    QTest::newRow("no-result") << "noResult" << "" << QStringList{} << true << final;
-    QTest::newRow("html500") << "html500" << "" << QStringList{} << true << final;
     QTest::newRow("refused") << "refused" << "" << QStringList{} << true << final;
+    // Anything else once the request may have arrived: the outcome is unknown, never "not sent".
+    QTest::newRow("other") << "status" << "99" << QStringList{NoAnswer} << true << final;
+    QTest::newRow("inner-not-xml") << "innerNotXml" << "" << QStringList{NoAnswer} << true << final;
+    QTest::newRow("empty-status") << "emptyStatus" << "" << QStringList{NoAnswer} << true << final;
+    QTest::newRow("soap-fault") << "soapFault" << "" << QStringList{NoAnswer} << true << final;
+    QTest::newRow("no-result") << "noResult" << "" << QStringList{NoAnswer} << true << final;
+    QTest::newRow("html500") << "html500" << "" << QStringList{NoAnswer} << true << final;
     QTest::newRow("no-reply") << "delay" << "1500" << QStringList{NoAnswer} << true << final;
     QTest::newRow("dropped") << "drop" << "" << QStringList{NoAnswer} << true << final;
 }
@@ -454,9 +457,13 @@ void TestMmsFinal::sendOutcomes()
         if (b.kind != u"message")
             continue;
         QCOMPARE(b.title, Uyari);
-        QCOMPARE(b.icon, b.text == Sent || b.text == NoAnswer ? Prompt::Icon::Information : Prompt::Icon::Critical);
+        QCOMPARE(b.icon, b.text == Sent       ? Prompt::Icon::Information
+                         : b.text == NoAnswer ? Prompt::Icon::Warning
+                                              : Prompt::Icon::Critical);
     }
     QCOMPARE(rig.shownPage(), page);
+    // The send's trace is settled whatever came back.
+    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
     if (page == u"frmBrowser") {
         QCOMPARE(rig.pages.frmBrowser.StrUrl,
                  rig.settings.webClientMmsPage(QStringLiteral("DEMO01"), QStringLiteral("demo")).toString(QUrl::FullyEncoded));

@@ -28,6 +28,7 @@ private slots:
     void fetchStates_data();
     void fetchStates();
     void emptyPackageLogAsksNothing();
+    void packageWithoutNumberAsksNothing();
     void dateRangeRequestAndSummary();
     void namesOnPage();
     void tabChangeResetsListsKeepsSummary();
@@ -254,6 +255,21 @@ void TestFrmSmsReport::emptyPackageLogAsksNothing()
     QCOMPARE(int(rig.prompt.last()->icon), int(Prompt::Icon::Information));
     QVERIFY(rig.sim.log().isEmpty());
     QVERIFY(!rig.child<QCheckBox>("Check1")->isEnabled());
+}
+
+void TestFrmSmsReport::packageWithoutNumberAsksNothing()
+{
+    // A send whose outcome was never received is listed without package number.
+    ReportPageRig rig;
+    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("DELETE FROM GidenMesaj")));
+    QVERIFY(rig.logPackage(QString(), QStringLiteral("Dosyadan SMS Gönder"), QStringLiteral("2024-03-03 08:00:00")));
+    rig.open();
+    rig.child<QTableView>("DataGrid1")->selectRow(0);
+    fetch(rig, 0);
+    QCOMPARE(rig.prompt.texts().size(), 1);
+    QVERIFY2(rig.prompt.texts().first().startsWith(QStringLiteral("Bu gönderimin paket numarası yok")),
+             qPrintable(rig.prompt.texts().first()));
+    QVERIFY(rig.sim.log().isEmpty());
 }
 
 void TestFrmSmsReport::dateRangeRequestAndSummary()

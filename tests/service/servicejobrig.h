@@ -90,8 +90,9 @@ public:
     }
 
     // The gateway's answers that a sending job must survive, with what three runs
-    // leave: how many requests, sent-log rows, whether the job counts what it sent
-    // as sent (so it never sends it again), and how many notices.
+    // leave: how many requests, sent-log rows (a send of unknown outcome has one
+    // without package id), whether the job counts what it sent as sent (so it never
+    // sends it again), and how many notices (a refusal is said once a day).
     static void gatewayOutcomes_data()
     {
         QTest::addColumn<QString>("kind"); // a gateway switch for every run, or "refused"
@@ -103,11 +104,17 @@ public:
         QTest::addColumn<int>("notices");
 
         QTest::newRow("taken") << "reply" << "ID 4711" << 200 << 1 << 1 << true << 0;
-        QTest::newRow("refusedCode") << "reply" << "01" << 200 << 3 << 0 << false << 0;
-        QTest::newRow("html500") << "html500" << "" << 500 << 3 << 0 << false << 0;
-        QTest::newRow("connectionRefused") << "refused" << "" << 0 << 0 << 0 << false << 0;
-        QTest::newRow("noAnswerInTime") << "delay" << "1500" << 200 << 1 << 0 << true << 1;
-        QTest::newRow("dropped") << "drop" << "" << 200 << 1 << 0 << true << 1;
+        for (const char *code : {"01", "02", "03", "04", "05"})
+            QTest::newRow(qPrintable(QStringLiteral("refused%1").arg(QLatin1String(code))))
+                << "reply" << code << 200 << 3 << 0 << false << 1;
+        QTest::newRow("connectionRefused") << "refused" << "" << 0 << 0 << 0 << false << 1;
+        // Unknown: may have gone, so never again.
+        QTest::newRow("html500") << "html500" << "" << 500 << 1 << 1 << true << 1;
+        QTest::newRow("empty") << "empty" << "" << 200 << 1 << 1 << true << 1;
+        QTest::newRow("garbage") << "reply" << "<b>Hata</b>" << 200 << 1 << 1 << true << 1;
+        QTest::newRow("paddedCode") << "reply" << "01 " << 200 << 1 << 1 << true << 1;
+        QTest::newRow("noAnswerInTime") << "delay" << "1500" << 200 << 1 << 1 << true << 1;
+        QTest::newRow("cut") << "drop" << "" << 200 << 1 << 1 << true << 1;
     }
     // Three runs of `job`, `stepSecs` apart, against a gateway that answers every
     // request as the row of gatewayOutcomes_data says (with a short timeout); then
@@ -133,6 +140,9 @@ public:
         }
         QCOMPARE(this->requests(QStringLiteral("gateway")), requests);
         QCOMPARE(this->rows(QStringLiteral("SELECT count(*) FROM GidenMesaj")).first().first().toInt(), logRows);
+        // Only a package the gateway took has its id.
+        QCOMPARE(this->rows(QStringLiteral("SELECT count(*) FROM GidenMesaj WHERE msgid = ''")).first().first().toInt(),
+                 param.startsWith(QLatin1String("ID")) ? 0 : logRows);
         QCOMPARE(prompt.shown.size(), notices);
         QCOMPARE(endRequests, 0);
     }

@@ -29,6 +29,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void passNotTakenIsTriedAgainAlone();
+    void emptyTemplateIsSaidNotSent();
     void fileReadOnlyAfterThePost();
 
 private:
@@ -258,8 +259,10 @@ void TestAutomaticMessages::emptyAndOverlongTextsAreNotSent()
     contact(QStringLiteral("5322222222"), QStringLiteral("Can"), QStringLiteral("02031991"), QStringLiteral("02032001"));
     run();
     QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
-    QCOMPARE(m_rig->prompt.shown.size(), 1); // one notice for the pass
-    QVERIFY(m_rig->prompt.shown.first().text.contains(QStringLiteral("2 kişiye")));
+    // One notice for each pass: the empty template, named; the texts too long.
+    QCOMPARE(m_rig->prompt.shown.size(), 2);
+    QVERIFY(m_rig->prompt.shown.first().text.contains(QStringLiteral("\"Doğum günü\" mesaj şablonu boş")));
+    QVERIFY(m_rig->prompt.shown.last().text.contains(QStringLiteral("2 kişiye")));
     QCOMPARE(days(), QStringList{"2026-03-02"});
 }
 
@@ -315,6 +318,20 @@ void TestAutomaticMessages::fileReadOnlyAfterThePost()
     run();
     QCOMPARE(m_rig->sentSms().size(), 1);
     QCOMPARE(days(), QStringList{"2026-03-02"});
+}
+
+void TestAutomaticMessages::emptyTemplateIsSaidNotSent()
+{
+    settings(QStringLiteral("1"), QStringLiteral("  "), QStringLiteral("1"), QStringLiteral("Yıldönümü"));
+    contact(QStringLiteral("5321111111"), QStringLiteral("Ali"), QStringLiteral("02031990"), QStringLiteral("02032010"));
+    run();
+    m_rig->clock.advanceSecs(60);
+    run();
+    // Nothing of the empty template went; the other pass did; said once, naming the template.
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321111111", "Yıldönümü"}}));
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    const QString text = m_rig->prompt.shown.first().text;
+    QVERIFY2(text.contains(QStringLiteral("Doğum günü")) && text.contains(QStringLiteral("şablonu boş")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestAutomaticMessages)

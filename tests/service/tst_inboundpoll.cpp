@@ -39,6 +39,10 @@ private slots:
     void awaitingAnswerNoLongerDue_data();
     void awaitingAnswerNoLongerDue();
     void roundAnswersOldestFirstWithinItsBound();
+    void switchedOffIsOff_data();
+    void switchedOffIsOff();
+    void roundEndsAtTheFirstUnknownOutcome();
+    void waitingForTheGatewayIsAnsweredOnALaterDay();
 
 private:
     void setSettings(const QString &status, const QString &dgType, const QString &fixed = QStringLiteral("Teşekkürler"));
@@ -396,9 +400,7 @@ void TestInboundPoll::awaitingAnswerNoLongerDue_data()
 {
     QTest::addColumn<QString>("change"); // what happens between the stop and the next run
     QTest::newRow("rowDeleted") << "rowDeleted";
-    QTest::newRow("repliesSwitchedOff") << "repliesSwitchedOff";
     QTest::newRow("noGatewayUser") << "noGatewayUser";
-    QTest::newRow("noSettingsRow") << "noSettingsRow";
 }
 
 void TestInboundPoll::awaitingAnswerNoLongerDue()
@@ -409,12 +411,8 @@ void TestInboundPoll::awaitingAnswerNoLongerDue()
     QCOMPARE(waiting().size(), 1);
     if (change == QLatin1String("rowDeleted"))
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_msgbox")));
-    else if (change == QLatin1String("repliesSwitchedOff"))
-        setSettings(QStringLiteral("1"), QStringLiteral("0"));
-    else if (change == QLatin1String("noGatewayUser"))
-        m_rig->config.VantrelUserName.clear();
     else
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
+        m_rig->config.VantrelUserName.clear();
 
     restart();
     poll();
@@ -446,6 +444,93 @@ void TestInboundPoll::roundAnswersOldestFirstWithinItsBound()
                                                   "ORDER BY r.id"));
     QCOMPARE(order, QList<Sql::Row>({{QStringLiteral("bir")}, {QStringLiteral("iki")}, {QStringLiteral("üç")},
                                      {QStringLiteral("dört")}}));
+}
+
+void TestInboundPoll::switchedOffIsOff_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("dgType");
+    QTest::addColumn<int>("daysLater"); // when the service is switched on again
+    QTest::newRow("serviceOffSameDay") << "0" << "1" << 0;
+    QTest::newRow("modeOffSameDay") << "1" << "0" << 0;
+    QTest::newRow("serviceOffNextDay") << "0" << "1" << 1;
+    QTest::newRow("modeOffNextDay") << "1" << "0" << 1;
+    QTest::newRow("noSettingsRowSameDay") << "none" << "" << 0;
+}
+
+void TestInboundPoll::switchedOffIsOff()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, dgType);
+    QFETCH(int, daysLater);
+    // A message stored but not yet answered when the user switches the service off.
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    pollAndStopBeforeAnswering();
+    QCOMPARE(waiting().size(), 1);
+    if (status == QLatin1String("none"))
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
+    else
+        setSettings(status, dgType);
+    restart();
+    poll();
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+    QCOMPARE(waiting().size(), 1); // kept, not decided
+    QVERIFY(m_rig->prompt.shown.isEmpty());
+
+    // Switched on again: answered that day, never on a later one (the message stays stored).
+    m_rig->clock.advanceSecs(daysLater * 24 * 3600);
+    setSettings(QStringLiteral("1"), QStringLiteral("1"));
+    poll();
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), daysLater == 0 ? 1 : 0);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM int_return")).first().first().toInt(), daysLater == 0 ? 1 : 0);
+    QVERIFY(waiting().isEmpty());
+    QCOMPARE(inbox().size(), 1);
+    QCOMPARE(m_rig->prompt.shown.size(), daysLater == 0 ? 0 : 1);
+    if (daysLater > 0)
+        QVERIFY2(m_rig->prompt.shown.first().text.contains(QStringLiteral("cevaplanmadı")),
+                 qPrintable(m_rig->prompt.shown.first().text));
+}
+
+void TestInboundPoll::roundEndsAtTheFirstUnknownOutcome()
+{
+    // Seven stored messages and a gateway that takes requests and never answers.
+    for (int i = 0; i < 7; ++i)
+        m_rig->sim.queueInbound(InboundUser, QStringLiteral("53212345%1").arg(i, 2, 10, QLatin1Char('0')),
+                                QStringLiteral("mesaj"));
+    pollAndStopBeforeAnswering();
+    QCOMPARE(waiting().size(), 7);
+    m_rig->provider.timeoutMs = 300;
+    restart();
+    m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("600000"), 200, 0});
+    const int inboundBefore = m_rig->requests(QStringLiteral("inbound"));
+    poll();
+    // One request of unknown fate ends the round: no further reply, no new listing.
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 1);
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), inboundBefore);
+    QCOMPARE(waiting().size(), 6);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM GidenMesaj WHERE msgid = ''")).first().first().toInt(), 1);
+    // The simulator still answers its control requests while the switch holds.
+    m_rig->sim.clearSwitches();
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 7);
+    QVERIFY(waiting().isEmpty());
+}
+
+void TestInboundPoll::waitingForTheGatewayIsAnsweredOnALaterDay()
+{
+    // Only messages held while the service was off lose their answer with the day;
+    // one stored by a run that ended before answering is answered on a later day.
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
+    pollAndStopBeforeAnswering();
+    QCOMPARE(waiting().size(), 1);
+    m_rig->clock.advanceSecs(24 * 3600);
+    restart();
+    poll();
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}}));
+    QVERIFY(waiting().isEmpty());
+    QVERIFY(m_rig->prompt.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInboundPoll)

@@ -28,8 +28,10 @@ private slots:
     void keywordReplies();
     void fixedReplyGoesOutAsWritten();
     void sameTextTwiceLinksEachReplyToItsRow();
-    void notTakenLeavesNoRows_data();
-    void notTakenLeavesNoRows();
+    void replyOutcomes_data();
+    void replyOutcomes();
+    void refusalSaidOncePerDay();
+    void controlCharactersAndCrInFixedReply();
     void overLongReplyIsRefusedWhole();
     void repliesPerNumberAndDayAreBounded();
     void boundFromPelloraIni_data();
@@ -169,27 +171,48 @@ void TestInteractiveReplies::sameTextTwiceLinksEachReplyToItsRow()
     QVERIFY(links.at(0).at(0) != links.at(1).at(0));
 }
 
-void TestInteractiveReplies::notTakenLeavesNoRows_data()
+void TestInteractiveReplies::replyOutcomes_data()
 {
+    // Every reply form of the gateway: what is recorded, what the notice says, and
+    // that nothing is sent again at the next tick.
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("param");
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("refused") << "reply" << "01" << "ağ geçidi yanıtı \"01\"";
-    QTest::newRow("replyLost") << "drop" << "" << "yanıt alınamadı";
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("notice"); // empty: none
+    const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
+    const QString lost = QStringLiteral("sonucu alınamadı");
+    QTest::newRow("taken") << "reply" << "ID 55" << taken << "";
+    for (const char *code : {"01", "02", "03", "04", "05"})
+        QTest::newRow(code) << "reply" << code << refused << QStringLiteral("ağ geçidi yanıtı \"%1\"").arg(QLatin1String(code));
+    QTest::newRow("html500") << "html500" << "" << unknown << lost;
+    QTest::newRow("empty") << "empty" << "" << unknown << lost;
+    QTest::newRow("garbage") << "reply" << "OK?" << unknown << lost;
+    QTest::newRow("cut") << "drop" << "" << unknown << lost;
+    QTest::newRow("timeoutAfterSending") << "delay" << "1500" << unknown << lost;
 }
 
-void TestInteractiveReplies::notTakenLeavesNoRows()
+void TestInteractiveReplies::replyOutcomes()
 {
     QFETCH(QString, kind);
     QFETCH(QString, param);
+    QFETCH(int, outcome);
     QFETCH(QString, notice);
+    m_rig->provider.timeoutMs = 500;
+    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
     m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, 200, 1});
     receive(Known, QStringLiteral("BILGI"));
     QCOMPARE(m_rig->sentSms().size(), 1);
-    QCOMPARE(count(QStringLiteral("GidenMesaj")), 0);
-    QCOMPARE(count(QStringLiteral("int_return")), 0);
-    QCOMPARE(m_rig->prompt.shown.size(), 1);
-    QVERIFY2(m_rig->prompt.shown.first().text.contains(notice), qPrintable(m_rig->prompt.shown.first().text));
+    // Taken: logged with its id and linked; unknown: logged without id; refused: nothing.
+    const auto log = m_rig->rows(QStringLiteral("SELECT msgid, msgbody FROM GidenMesaj"));
+    QCOMPARE(log.size(), outcome == int(SendOutcome::Refused) ? 0 : 1);
+    if (!log.isEmpty()) {
+        QCOMPARE(log.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? QStringLiteral("55") : QString());
+        QCOMPARE(log.first().at(1).toString(), m_rig->sentSms().first().text);
+    }
+    QCOMPARE(count(QStringLiteral("int_return")), outcome == int(SendOutcome::Taken) ? 1 : 0);
+    QCOMPARE(m_rig->prompt.shown.size(), notice.isEmpty() ? 0 : 1);
+    if (!notice.isEmpty())
+        QVERIFY2(m_rig->prompt.shown.first().text.contains(notice), qPrintable(m_rig->prompt.shown.first().text));
     // Not sent again at the next tick: its answer is decided.
     InboundPoll(*m_rig->context, Db::DbConnection()).run();
     QCOMPARE(m_rig->sentSms().size(), 1);
@@ -198,6 +221,35 @@ void TestInteractiveReplies::notTakenLeavesNoRows()
                  .first()
                  .toInt(),
              0);
+}
+
+void TestInteractiveReplies::refusalSaidOncePerDay()
+{
+    m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("reply"), QStringLiteral("02"), 200, 0});
+    receive(Known, QStringLiteral("BILGI"));
+    receive(QStringLiteral("5339990000"), QStringLiteral("BILGI"));
+    QCOMPARE(m_rig->sentSms().size(), 2);
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    m_rig->clock.advanceSecs(24 * 3600);
+    receive(Known, QStringLiteral("BILGI"));
+    QCOMPARE(m_rig->prompt.shown.size(), 2); // a new day says it again
+}
+
+void TestInteractiveReplies::controlCharactersAndCrInFixedReply()
+{
+    // The fixed reply as a user may have pasted it: control characters, a lone CR, CR LF.
+    const QString written = QStringLiteral("Bir") + QChar(0x01) + QStringLiteral(" iki") + QChar(0x0b)
+                            + QStringLiteral("\rüç") + QChar(0) + QChar(0x1f) + QStringLiteral(" dört\r\nbeş");
+    const QString carried = QStringLiteral("Bir iki\rüç dört\r\nbeş");
+    m_rig->sim.queueInbound(InboundUser, Known, QStringLiteral("merhaba"));
+    ServiceJobRig::setInboundSettings(QStringLiteral("1"), QStringLiteral("1"), written);
+    InboundPoll(*m_rig->context, Db::DbConnection()).run();
+    // The request parsed (the simulator read it) and carried the text as written, CR included.
+    QCOMPARE(m_rig->sim.requestErrorCount(), 0);
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{Known, carried}}));
+    // What is recorded is exactly what went out.
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT returnmsg FROM int_return")).first().first().toString(), carried);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT msgbody FROM GidenMesaj")).first().first().toString(), carried);
 }
 
 void TestInteractiveReplies::overLongReplyIsRefusedWhole()

@@ -37,6 +37,7 @@ private slots:
     void inboundMessagesAreAnswered();
     void echoingResponderIsBounded();
     void killedWhileAnsweringNeverAnswersTwice();
+    void terminationWithASilentGatewayWaitsOneTimeOut();
     void remindersAndGreetingsGoOutOnce();
 
 private:
@@ -52,7 +53,8 @@ private:
     // Until a later poll than the current one has begun: the job before it has ended.
     static bool waitForNextPoll(const ProviderSimulator &sim);
     // The service on the simulator, its working timers a hundred times faster.
-    bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {});
+    // `requestTimeoutMs` > 0 shortens its request time-out.
+    bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0);
     QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
 
     QString homePath() const { return m_homeDir->path(); }
@@ -283,9 +285,12 @@ void TestPelloraProcess::prepareAccount(ProviderSimulator &sim)
     QVERIFY(secrets.write(SecretStore::inboundKey(), QStringLiteral("gelen123")));
 }
 
-bool TestPelloraProcess::startFast(QProcess &service, const ProviderSimulator &sim, const QString &start)
+bool TestPelloraProcess::startFast(QProcess &service, const ProviderSimulator &sim, const QString &start,
+                                   int requestTimeoutMs)
 {
     QProcessEnvironment env = environment();
+    if (requestTimeoutMs > 0)
+        env.insert(QStringLiteral("TEXTORIA_REQUEST_TIMEOUT_MS"), QString::number(requestTimeoutMs));
     if (!start.isEmpty())
         env.insert(QStringLiteral("PELLORA_TEST_START"), start);
     env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), sim.baseUrl().toString());
@@ -429,6 +434,31 @@ void TestPelloraProcess::killedWhileAnsweringNeverAnswersTwice()
     const QString text = notices();
     QCOMPARE(text.count(QStringLiteral("program durdu")), 1);
     QVERIFY(text.contains(QStringLiteral("5321234567")));
+}
+
+void TestPelloraProcess::terminationWithASilentGatewayWaitsOneTimeOut()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    for (int i = 0; i < 7; ++i)
+        sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("53212345%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("mesaj"));
+    // A gateway that takes every request and never answers.
+    sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("600000"), 200, 0});
+    const int timeoutMs = 2000;
+    QProcess service;
+    QVERIFY(startFast(service, sim, {}, timeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
+    QSignalSpy finished(&service, &QProcess::finished);
+    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
+    // Ended within the one request it waits for (plus a margin), not one time-out per message.
+    QVERIFY(finished.wait(timeoutMs + 3000));
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(requests(sim, QStringLiteral("gateway")), 1);
+    QCOMPARE(count(QStringLiteral("int_msgbox")), 7);
+    // The one of unknown fate is logged and never sent again; the others wait for the next run.
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
+    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'reply-due'")), 6);
 }
 
 void TestPelloraProcess::remindersAndGreetingsGoOutOnce()

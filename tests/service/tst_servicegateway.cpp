@@ -97,7 +97,7 @@ void TestServiceGateway::sendRequestIsByteExact()
                             "<Messages>"
                             "<Message><Mesgbody>İyi ki doğdun Ayşe'ciğim</Mesgbody><Number>5321112233</Number></Message>"
                             "<Message><Mesgbody>B &amp; &lt;C&gt; &quot;D&quot;</Mesgbody><Number>5332223344</Number></Message>"
-                            "<Message><Mesgbody>C\r\nsatır</Mesgbody><Number>905443334455</Number></Message>"
+                            "<Message><Mesgbody>C&#13;\nsatır</Mesgbody><Number>905443334455</Number></Message>"
                             "</Messages><Originator></Originator><SDate></SDate></MainmsgBody>"));
     const auto *package = m_sim.package(reply.mid(3).trimmed());
     QVERIFY(package);
@@ -112,16 +112,21 @@ void TestServiceGateway::everyReplyEmptiesTheBasket_data()
     QTest::addColumn<QString>("param");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("outcome");
-    const int taken = int(GatewayProtocol::SendOutcome::Taken), notTaken = int(GatewayProtocol::SendOutcome::NotTaken),
-              unknown = int(GatewayProtocol::SendOutcome::Unknown);
+    const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused),
+              unknown = int(SendOutcome::Unknown);
     QTest::newRow("accepted") << "" << "" << "ID" << taken;
-    QTest::newRow("refused01") << "reply" << "01" << "01" << notTaken;
-    QTest::newRow("credit02") << "reply" << "02" << "02" << notTaken;
-    QTest::newRow("untrimmed") << "reply" << " 04 \n" << " 04 \n" << notTaken;
-    QTest::newRow("lowerCaseId") << "reply" << "id 5" << "id 5" << notTaken;
-    QTest::newRow("errorPage") << "html500" << "" << QString::fromLatin1(ProviderSimulator::Html500Page) << notTaken;
+    QTest::newRow("refused01") << "reply" << "01" << "01" << refused;
+    QTest::newRow("credit02") << "reply" << "02" << "02" << refused;
+    QTest::newRow("code03") << "reply" << "03" << "03" << refused;
+    QTest::newRow("proxy05") << "reply" << "05" << "05" << refused;
+    // Only the codes themselves refuse; anything else may have been taken.
+    QTest::newRow("untrimmed") << "reply" << " 04 \n" << " 04 \n" << unknown;
+    QTest::newRow("lowerCaseId") << "reply" << "id 5" << "id 5" << unknown;
+    QTest::newRow("minusOneReply") << "reply" << "-1" << "-1" << unknown;
+    QTest::newRow("empty") << "empty" << "" << "" << unknown;
+    QTest::newRow("errorPage") << "html500" << "" << QString::fromLatin1(ProviderSimulator::Html500Page) << unknown;
     QTest::newRow("noReply") << "drop" << "" << "-1" << unknown;
-    QTest::newRow("connectionRefused") << "refused" << "" << "-1" << notTaken;
+    QTest::newRow("connectionRefused") << "refused" << "" << "-1" << refused;
 }
 
 void TestServiceGateway::everyReplyEmptiesTheBasket()

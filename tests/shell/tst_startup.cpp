@@ -13,6 +13,7 @@
 #include "provider-sim/providersimulator.h"
 #include "core/platform/secretstore.h"
 #include "core/platform/shell.h"
+#include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
 #include "shell/startup.h"
 #include "shellfixture.h"
@@ -41,6 +42,7 @@ private slots:
     void startDecision_data();
     void startDecision();
     void emptyConfigurationAsksForLogin();
+    void sendLeftInFlightIsSaidOnce();
     void secondInstance();
     void picturesFolder();
     void login_data();
@@ -169,6 +171,42 @@ void TestStartup::startDecision()
     QCOMPARE(f.shell.calls.size(), 1);
     QCOMPARE(f.shell.calls.first().target, QStringLiteral("/opt/textoria/pellora"));
     QVERIFY(f.shell.calls.first().arguments.isEmpty());
+}
+
+void TestStartup::sendLeftInFlightIsSaidOnce()
+{
+    // What a run killed while its package was on the way leaves behind.
+    storeLogin(QStringLiteral("1"));
+    QVERIFY(Db::OpenDatabase());
+    const QDateTime when(QDate(2026, 3, 2), QTime(14, 5, 7));
+    QVERIFY(SendTrace(Db::DbConnection()).begin(QStringLiteral("Gruba SMS Gönder"), QStringLiteral("İlk Kayıt :Kampanya"),
+                                                20011, when, true));
+    const auto start = [this] {
+        Startup::Deps deps;
+        deps.state = &f.state;
+        deps.prompt = &f.prompt;
+        deps.shell = &f.shell;
+        deps.secrets = f.secrets.get();
+        deps.accountInfo = [&](const QString &u, const QString &p) { return Gateway(f.settings, f.buffers).getinfo(u, p); };
+        deps.loginDialog = [] { return true; };
+        deps.dataFolder = f.db->folder();
+        Startup startup(deps);
+        QCOMPARE(startup.run(), Startup::Outcome::ShowMainWindow);
+    };
+    start();
+    QCOMPARE(f.prompt.shown.size(), 1);
+    const QString text = f.prompt.shown.first().text;
+    QVERIFY2(text.contains(QStringLiteral("02.03.2026")) && text.contains(QStringLiteral("Gruba SMS Gönder"))
+                 && text.contains(QStringLiteral("20011 alıcı"))
+                 && text.endsWith(QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.")),
+             qPrintable(text));
+    QCOMPARE(f.prompt.shown.first().icon, Prompt::Icon::Warning);
+    // Said once; the package stays listed on the report page, without a package number.
+    start();
+    QCOMPARE(f.prompt.shown.size(), 1);
+    const auto log = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT msgid, msgtype, msgdate FROM GidenMesaj"));
+    QVERIFY(log);
+    QCOMPARE(*log, QList<Sql::Row>({{QString(), QStringLiteral("Gruba SMS Gönder"), QStringLiteral("2026-03-02 14:05:07")}}));
 }
 
 void TestStartup::emptyConfigurationAsksForLogin()

@@ -1,7 +1,9 @@
 // The result screen against the simulated provider: filling, the account steps,
 // the checks before a send, the package that goes out, the reply table, the log
 // row, and the input guard while the package is posted.
+#include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "core/net/sendoutcome.h"
 #include "sms/frmsmsfinal.h"
 #include "smstestrig.h"
 #include "support/captionfit.h"
@@ -61,7 +63,7 @@ private slots:
     void mixedWarning();
     void replies_data();
     void replies();
-    void failedLogShowsThreeLines();
+    void traceOrLogUnwritable();
     void doubleClickWhilePostingSendsOnce();
     void hostileReplyStoredLiterally();
     void leftOutRowsAreNamed();
@@ -202,49 +204,64 @@ void TestResultScreen::mixedWarning()
 
 void TestResultScreen::replies_data()
 {
-    QTest::addColumn<QString>("kind");
+    // Every reply form: what the user sees, which page follows, and what is recorded
+    // (a send that may have gone out is listed, without package number).
+    QTest::addColumn<QString>("kind"); // a gateway switch, or "unreachable" (nothing listens)
     QTest::addColumn<QString>("param");
+    QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("box");
-    QTest::addColumn<int>("logged");
-    QTest::newRow("id") << "reply" << "ID 77" << "frmSMSReport" << "Mesaj Başarı İle Gönderildi." << 1;
-    QTest::newRow("id-bare") << "reply" << "ID" << "frmSMSReport" << "Mesaj Başarı İle Gönderildi." << 1;
-    QTest::newRow("id-lower") << "reply" << "id 5" << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz." << 0;
-    QTest::newRow("drop") << "drop" << "" << "frmSMSReport" << "Lütfen sistem yöneticinize başvurunuz." << 0;
-    QTest::newRow("timeout") << "delay" << "3000" << "frmSMSReport" << "Lütfen sistem yöneticinize başvurunuz." << 0;
-    QTest::newRow("01") << "reply" << "01" << "frmSMSReport" << "Lütfen kullanıcı adı ve parolanızı kontrol ediniz." << 0;
-    QTest::newRow("02") << "reply" << "02" << "frmSMSReport" << "Lütfen müşteri temsilcinizle temasa geçiniz." << 0;
-    QTest::newRow("04") << "reply" << "04" << "frmSMSfinal"
-                        << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << 0;
-    QTest::newRow("05") << "reply" << "05" << "frmSMSfinal"
-                        << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << 0;
-    QTest::newRow("html500") << "html500" << "" << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz." << 0;
-    QTest::newRow("empty") << "empty" << "" << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz." << 0;
+    const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
+    const QString check = QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.");
+    QTest::newRow("id") << "reply" << "ID 77" << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("id-bare") << "reply" << "ID" << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("01") << "reply" << "01" << refused << "frmSMSReport" << "Lütfen kullanıcı adı ve parolanızı kontrol ediniz.";
+    QTest::newRow("02") << "reply" << "02" << refused << "frmSMSReport" << "Lütfen müşteri temsilcinizle temasa geçiniz.";
+    QTest::newRow("03") << "reply" << "03" << refused << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz.";
+    QTest::newRow("04") << "reply" << "04" << refused << "frmSMSfinal"
+                        << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız";
+    QTest::newRow("05") << "reply" << "05" << refused << "frmSMSfinal"
+                        << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız";
+    QTest::newRow("unreachable") << "unreachable" << "" << refused << "frmSMSReport" << "Lütfen sistem yöneticinize başvurunuz.";
+    QTest::newRow("id-lower") << "reply" << "id 5" << unknown << "frmSMSReport" << check;
+    QTest::newRow("04-blank") << "reply" << "04 " << unknown << "frmSMSReport" << check;
+    QTest::newRow("garbage") << "reply" << "<html>Hata" << unknown << "frmSMSReport" << check;
+    QTest::newRow("html500") << "html500" << "" << unknown << "frmSMSReport" << check;
+    QTest::newRow("empty") << "empty" << "" << unknown << "frmSMSReport" << check;
+    QTest::newRow("cut") << "drop" << "" << unknown << "frmSMSReport" << check;
+    QTest::newRow("timeout") << "delay" << "3000" << unknown << "frmSMSReport" << check;
 }
 
 void TestResultScreen::replies()
 {
     QFETCH(QString, kind);
     QFETCH(QString, param);
+    QFETCH(int, outcome);
     QFETCH(QString, page);
     QFETCH(QString, box);
-    QFETCH(int, logged);
     SmsRig rig;
     auto *s = fill(rig, rows(3, "Şubat kampanyası"));
-    rig.sim.addSwitch({QStringLiteral("gateway"), 0, kind, param, 200, 1});
+    if (kind == QLatin1String("unreachable"))
+        rig.sim.stopListening();
+    else
+        rig.sim.addSwitch({QStringLiteral("gateway"), 0, kind, param, 200, 1});
     clickSend(s);
     const auto *shown = rig.prompt.last();
-    QVERIFY(shown->text.endsWith(box));
+    QVERIFY2(shown->text.endsWith(box), qPrintable(shown->text));
     QCOMPARE(shown->title, QStringLiteral("Uyarı"));
-    QCOMPARE(shown->icon, logged ? Prompt::Icon::Information : Prompt::Icon::Critical);
+    const Prompt::Icon icons[] = {Prompt::Icon::Information, Prompt::Icon::Critical, Prompt::Icon::Warning};
+    QCOMPARE(shown->icon, icons[outcome]);
     QCOMPARE(rig.shownPage(), page);
+    // Taken or unknown: the package is listed on the report page; refused: nothing went out.
     const auto log = logRows(rig);
-    QCOMPARE(log.size(), logged);
-    if (logged) {
-        QCOMPARE(log.first().at(0).toString(), param.mid(3).trimmed());
+    QCOMPARE(log.size(), outcome == int(SendOutcome::Refused) ? 0 : 1);
+    if (!log.isEmpty()) {
+        QCOMPARE(log.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? param.mid(3).trimmed() : QString());
         QCOMPARE(log.first().at(1).toString(), QStringLiteral("Dosyadan SMS Gönder"));
         QCOMPARE(log.first().at(2).toString(), QStringLiteral("İlk Kayıt :Şubat kampanyası"));
     }
+    // Every send is settled: nothing is said again at the next start.
+    QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
     if (page == QLatin1String("frmSMSfinal")) { // the list stays and can go again
         QCOMPARE(s->messageList().size(), 3);
         QVERIFY(!s->form().Frame1->isVisible());
@@ -252,12 +269,27 @@ void TestResultScreen::replies()
     }
 }
 
-void TestResultScreen::failedLogShowsThreeLines()
+void TestResultScreen::traceOrLogUnwritable()
 {
+    // The trace cannot be written: nothing goes out.
+    {
+        SmsRig rig;
+        auto *s = fill(rig, rows(2, "a"));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1")));
+        clickSend(s);
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
+        QCOMPARE(rig.requests(0), 0);
+        QVERIFY2(rig.prompt.last()->text.startsWith(QStringLiteral("Mesaj gönderilmedi.\r\nGönderim kaydı")),
+                 qPrintable(rig.prompt.last()->text));
+        QCOMPARE(rig.shownPage(), QStringLiteral("frmSMSfinal"));
+    }
+    // The package is taken but its row cannot be settled: said, and never sent again.
     SmsRig rig;
     auto *s = fill(rig, rows(2, "a"));
-    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("DROP TABLE GidenMesaj")));
+    rig.sim.addSwitch({QStringLiteral("gateway"), 0, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
+    QTimer::singleShot(100, [&rig] { QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1"))); });
     clickSend(s);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
     QCOMPARE(rig.prompt.last()->text, QStringLiteral("Mesaj Başarı İle Gönderildi.\r\nAncak Bilgisayarınız Üzerindeki Bir "
                                                      "Program Veri Tabanına Veri Girişine İzin Vermiyor\r\nBu Sebeple "
                                                      "Gönderim Raporu Veri Tabanına Yazılamadı"));

@@ -3,6 +3,7 @@
 #include "controls/tavxpbutton.h"
 #include "controls/zib_link_button.h"
 #include "core/db/sqlutil.h"
+#include "core/net/sendoutcome.h"
 #include "sms/frmdosyasms.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/frmsmssend.h"
@@ -344,25 +345,36 @@ void TestSendingPages::quickCredit()
 
 void TestSendingPages::quickReplies_data()
 {
-    QTest::addColumn<QString>("kind");
+    // Every reply form: what the user sees, whether the list and the text go, and
+    // what is recorded (a send that may have gone out is listed without package id).
+    QTest::addColumn<QString>("kind"); // a gateway switch, or "unreachable" (nothing listens)
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("lastLine");
     QTest::addColumn<int>("icon");
-    QTest::newRow("id") << "reply" << "ID 9'9" << true << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information);
-    QTest::newRow("id-bare") << "reply" << "ID" << true << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information);
-    QTest::newRow("01") << "reply" << "01" << false << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
-    QTest::newRow("02") << "reply" << "02" << false << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
-    QTest::newRow("04") << "reply" << "04" << false << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical);
-    QTest::newRow("05") << "reply" << "05" << false << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical);
-    QTest::newRow("minus-one") << "drop" << "" << false << "İnternete Bağlı Olmadan SMS Gönderemezsiniz" << int(Prompt::Icon::Information);
+    const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
+    const QString check = QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.");
+    const int warning = int(Prompt::Icon::Warning);
+    QTest::newRow("id") << "reply" << "ID 9'9" << taken << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information);
+    QTest::newRow("id-bare") << "reply" << "ID" << taken << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information);
+    QTest::newRow("01") << "reply" << "01" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
+    QTest::newRow("02") << "reply" << "02" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
+    QTest::newRow("03") << "reply" << "03" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
+    QTest::newRow("04") << "reply" << "04" << refused << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical);
+    QTest::newRow("05") << "reply" << "05" << refused << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical);
+    QTest::newRow("unreachable") << "unreachable" << "" << refused << "İnternete Bağlı Olmadan SMS Gönderemezsiniz" << int(Prompt::Icon::Information);
+    QTest::newRow("cut") << "drop" << "" << unknown << check << warning;
+    QTest::newRow("timeout") << "delay" << "3000" << unknown << check << warning;
+    QTest::newRow("html500") << "html500" << "" << unknown << check << warning;
+    QTest::newRow("empty") << "empty" << "" << unknown << check << warning;
+    QTest::newRow("garbage") << "reply" << "Hata!" << unknown << check << warning;
 }
 
 void TestSendingPages::quickReplies()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reply);
-    QFETCH(bool, cleared);
+    QFETCH(int, outcome);
     QFETCH(QString, lastLine);
     QFETCH(int, icon);
     SmsRig rig;
@@ -371,18 +383,24 @@ void TestSendingPages::quickReplies()
     ui.List1->addItems({"5321234567", "5551112233"});
     const QString typed = QStringLiteral("O'Neil ") + QString(300, QChar(0x015F)); // ş
     ui.Text2->setText(typed);
-    rig.sim.addSwitch({QStringLiteral("gateway"), 41, kind, reply, 200, 1});
+    if (kind == QLatin1String("unreachable"))
+        rig.sim.stopListening();
+    else
+        rig.sim.addSwitch({QStringLiteral("gateway"), 41, kind, reply, 200, 1});
     click(ui.TavXpButton3);
-    QVERIFY(rig.prompt.last()->text.endsWith(lastLine));
+    QVERIFY2(rig.prompt.last()->text.endsWith(lastLine), qPrintable(rig.prompt.last()->text));
     QCOMPARE(int(rig.prompt.last()->icon), icon);
     QCOMPARE(rig.prompt.last()->title, QStringLiteral("Uyarı"));
+    // What may have gone is not offered for a second press: taken or unknown empties the list and the text.
+    const bool cleared = outcome != int(SendOutcome::Refused);
     QCOMPARE(ui.List1->count(), cleared ? 0 : 2);
     QCOMPARE(ui.Text2->text(), cleared ? QString() : typed);
     QCOMPARE(ui.Combo1->currentText(), QStringLiteral("DEMO")); // stays
     const auto rows = Sql::rows(rig.db.db(), QStringLiteral("SELECT msgid, msgtype, msgbody, msgdate FROM GidenMesaj")).value();
     QCOMPARE(rows.size(), cleared ? 1 : 0);
+    QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
     if (cleared) {
-        QCOMPARE(rows.first().at(0).toString(), reply.mid(3).trimmed());
+        QCOMPARE(rows.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? reply.mid(3).trimmed() : QString());
         QCOMPARE(rows.first().at(1).toString(), QStringLiteral("Hızlı SMS Gönder"));
         QCOMPARE(rows.first().at(2).toString(), typed.left(160));
         QCOMPARE(rows.first().at(3).toString(), QStringLiteral("2026-06-15 14:30:30"));

@@ -279,32 +279,46 @@ void TestSmsCore::scheduleText()
 void TestSmsCore::replies_data()
 {
     QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("replied"); // false: the request never left ("-1" is the client's own)
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("reportPage");
     QTest::addColumn<QString>("firstLine");
-    QTest::newRow("id") << "ID 77" << int(SendReply::Kind::Accepted) << true << "Mesaj Başarı İle Gönderildi.";
-    QTest::newRow("id-bare") << "ID" << int(SendReply::Kind::Accepted) << true << "Mesaj Başarı İle Gönderildi.";
-    QTest::newRow("id-lower") << "id 5" << int(SendReply::Kind::Other) << true << "Mesaj gönderimi gerçekleştirilemedi.";
-    QTest::newRow("minus-one") << "-1" << int(SendReply::Kind::NoConnection) << true << "Mesaj gönderimi gerçekleştirilemedi.";
-    QTest::newRow("01") << "01" << int(SendReply::Kind::LoginRefused) << true << "Mesaj gönderimi gerçekleştirilemedi.";
-    QTest::newRow("02") << "02" << int(SendReply::Kind::NoCredit) << true << "Mesaj gönderimi gerçekleştirilemedi.";
-    QTest::newRow("04") << "04" << int(SendReply::Kind::Proxy) << false << "SMS Merkezine İlgili Bilgiler Gönderilemiyor";
-    QTest::newRow("05") << "05" << int(SendReply::Kind::Proxy) << false << "SMS Merkezine İlgili Bilgiler Gönderilemiyor";
-    QTest::newRow("04-blank") << "04 " << int(SendReply::Kind::Other) << true << "Mesaj gönderimi gerçekleştirilemedi.";
-    QTest::newRow("empty") << "" << int(SendReply::Kind::Other) << true << "Mesaj gönderimi gerçekleştirilemedi.";
+    QTest::addColumn<int>("icon");
+    const int info = int(Prompt::Icon::Information), critical = int(Prompt::Icon::Critical),
+              warning = int(Prompt::Icon::Warning);
+    const QString notSent = QStringLiteral("Mesaj gönderimi gerçekleştirilemedi.");
+    const QString unknown = QStringLiteral("Mesaj gönderiminin sonucu alınamadı.");
+    QTest::newRow("id") << "ID 77" << true << int(SendReply::Kind::Accepted) << true << "Mesaj Başarı İle Gönderildi." << info;
+    QTest::newRow("id-bare") << "ID" << true << int(SendReply::Kind::Accepted) << true << "Mesaj Başarı İle Gönderildi." << info;
+    QTest::newRow("never-left") << "-1" << false << int(SendReply::Kind::NoConnection) << true << notSent << critical;
+    QTest::newRow("01") << "01" << true << int(SendReply::Kind::LoginRefused) << true << notSent << critical;
+    QTest::newRow("02") << "02" << true << int(SendReply::Kind::NoCredit) << true << notSent << critical;
+    QTest::newRow("03") << "03" << true << int(SendReply::Kind::Other) << true << notSent << critical;
+    QTest::newRow("04") << "04" << true << int(SendReply::Kind::Proxy) << false << "SMS Merkezine İlgili Bilgiler Gönderilemiyor" << critical;
+    QTest::newRow("05") << "05" << true << int(SendReply::Kind::Proxy) << false << "SMS Merkezine İlgili Bilgiler Gönderilemiyor" << critical;
+    // Anything else once the request may have arrived: never "not sent".
+    QTest::newRow("id-lower") << "id 5" << true << int(SendReply::Kind::Unknown) << true << unknown << warning;
+    QTest::newRow("04-blank") << "04 " << true << int(SendReply::Kind::Unknown) << true << unknown << warning;
+    QTest::newRow("minus-one-reply") << "-1" << true << int(SendReply::Kind::Unknown) << true << unknown << warning;
+    QTest::newRow("empty") << "" << true << int(SendReply::Kind::Unknown) << true << unknown << warning;
 }
 
 void TestSmsCore::replies()
 {
     QFETCH(QString, reply);
+    QFETCH(bool, replied);
     QFETCH(int, kind);
     QFETCH(bool, reportPage);
     QFETCH(QString, firstLine);
-    const SendReply::Outcome o = SendReply::resultScreenOutcome(reply);
+    QFETCH(int, icon);
+    const SendOutcome outcome = SendOutcomes::ofGateway(replied, replied, reply);
+    QCOMPARE(outcome == SendOutcome::Unknown, kind == int(SendReply::Kind::Unknown));
+    const SendReply::Outcome o = SendReply::resultScreenOutcome(replied ? reply : QStringLiteral("-1"),
+                                                                replied ? outcome : SendOutcome::Refused);
     QCOMPARE(int(o.kind), kind);
     QCOMPARE(o.toReportPage, reportPage);
     QCOMPARE(o.lines.first(), firstLine);
-    QCOMPARE(o.icon, kind == int(SendReply::Kind::Accepted) ? Prompt::Icon::Information : Prompt::Icon::Critical);
+    QCOMPARE(int(o.icon), icon);
 }
 
 void TestSmsCore::dateRule_data()

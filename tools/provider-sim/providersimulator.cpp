@@ -277,21 +277,24 @@ QDateTime ProviderSimulator::now() const
     return m_now.isValid() ? m_now : QDateTime::currentDateTime();
 }
 
-const ProviderSimulator::Switch *ProviderSimulator::takeSwitch(const QString &service, int action)
+std::optional<ProviderSimulator::Switch> ProviderSimulator::takeSwitch(const QString &service, int action, int *from)
 {
-    for (int i = 0; i < m_switches.size(); ++i) {
+    for (int i = *from; i < m_switches.size(); ++i) {
         Switch &s = m_switches[i];
         if (!s.service.isEmpty() && s.service != service)
             continue;
         if (s.action >= 0 && s.action != action)
             continue;
-        static Switch taken;
-        taken = s;
+        const Switch taken = s;
         if (s.times > 0 && --s.times == 0)
-            m_switches.removeAt(i);
-        return &taken;
+            m_switches.removeAt(i); // the next switch moves to i
+        else
+            ++i;
+        *from = i;
+        return taken;
     }
-    return nullptr;
+    *from = int(m_switches.size());
+    return std::nullopt;
 }
 
 ProviderSimulator::Reply ProviderSimulator::badRequest(LogEntry &entry, const QString &why)
@@ -377,7 +380,8 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
     qint64 delayMs = 0;
     bool drop = false;
     // A delay switch holds the reply and lets the next switch decide its content.
-    for (const Switch *s = takeSwitch(entry.service, action); s; s = takeSwitch(entry.service, action)) {
+    int next = 0;
+    for (auto s = takeSwitch(entry.service, action, &next); s; s = takeSwitch(entry.service, action, &next)) {
         entry.switchApplied += (entry.switchApplied.isEmpty() ? QString() : QStringLiteral(",")) + s->kind;
         if (s->kind == u"delay") {
             delayMs += s->param.toLongLong();

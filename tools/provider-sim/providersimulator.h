@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QAbstractHttpServer>
 #include <QDateTime>
 #include <QHash>
@@ -208,7 +210,10 @@ protected:
 
 private:
     Reply handleAdmin(const QHttpServerRequest &request);
-    const Switch *takeSwitch(const QString &service, int action);
+    // The first switch at or after *from that matches, counted as used once; *from
+    // moves past it, so one request takes each switch at most once (a switch
+    // without end would otherwise be taken again and again).
+    std::optional<Switch> takeSwitch(const QString &service, int action, int *from);
     void send(QTcpSocket *socket, const Reply &reply);
     void appendLog(const LogEntry &entry);
     SimService *serviceFor(const QString &path) const;

@@ -68,6 +68,11 @@ const QList<Table> &tables()
             {QStringLiteral("PelloraJournal"),
              cols({{"id", &idCol}, {"kind", &text}, {"ref", &text}, {"day", &text}, {"state", &text},
                    {"moment", &moment}})},
+            // Textoria's sends, written before the request leaves and settled on its
+            // reply: a row still here at the next start is a send of unknown outcome.
+            {QStringLiteral("SendTrace"),
+             cols({{"id", &idCol}, {"logid", &number}, {"msgtype", &text}, {"msgbody", &text}, {"count", &number},
+                   {"moment", &moment}})},
         };
     }();
     return all;

@@ -6,8 +6,8 @@
 
 // Textoria's client of the provider's SMS gateway: the shared gateway client
 // (GatewayClient) on Textoria's secure gateway address, basket texts of up to
-// 1000 characters, and a basket that stays when a send got no reply, so the
-// caller may try again. Each holder creates its own object.
+// 1000 characters, and a basket that stays when a send request never left, so
+// the caller may try again. Each holder creates its own object.
 //
 // pMsgType follows the gateway's order-dependent rule for the basket's kind,
 // under which a short text after a long one would have every text cut to 160

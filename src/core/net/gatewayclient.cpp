@@ -1,6 +1,7 @@
 #include "core/net/gatewayclient.h"
 
 #include "core/net/gatewayprotocol.h"
+#include "core/text/cleantext.h"
 
 #include <QLoggingCategory>
 
@@ -23,10 +24,12 @@ void GatewayClient::clearsmsbasket()
 
 bool GatewayClient::addtosmsbasket(const QString &MsgBody, const QString &gsmNo, QString *error)
 {
-    if (!m_basket.appendRow({MsgBody, gsmNo}, error))
+    // What the request cannot carry is left out here, so that it is never left out silently later.
+    const QString text = XmlCarriableText(MsgBody);
+    if (!m_basket.appendRow({text, XmlCarriableText(gsmNo)}, error))
         return false;
-    m_hasLongText = m_hasLongText || MsgBody.size() > ShortTextLimit;
-    added(MsgBody);
+    m_hasLongText = m_hasLongText || text.size() > ShortTextLimit;
+    added(text);
     return true;
 }
 
@@ -59,21 +62,25 @@ QString GatewayClient::sendsms(const QString &UserName, const QString &Password,
 SendResult GatewayClient::send(const QString &UserName, const QString &Password, const QString &Originator,
                                const QString &SDate)
 {
-    if (m_basket.totalCount() == 0)
-        return {QStringLiteral("-2"), SendOutcome::NotTaken};
+    if (m_basket.totalCount() == 0) {
+        SendResult nothing;
+        nothing.reply = QStringLiteral("-2");
+        return nothing;
+    }
 
     bool ok = false;
     const QString list = buildMessageList(&ok);
-    SendResult result{QStringLiteral("-1"), SendOutcome::NotTaken};
+    SendResult result;
+    result.built = false;
     if (ok)
         result = postSendDocument(m_variant.address,
                                   sendDocument(sendAction(), UserName, Password, list, Originator, SDate), m_settings);
-    else
-        qCWarning(lcGatewayClient) << "message list could not be assembled";
-    // A reply is a reply even when it reads "-1": the gateway has the package.
-    // Without one the basket stays for another try, unless the variant says the
-    // pairs must not outlive this send.
-    if (result.delivered || m_variant.emptyAfterEverySend)
+    if (!result.built)
+        qCWarning(lcGatewayClient) << "send request could not be made";
+    // A request that may have reached the gateway is never sent again from this
+    // basket. One that never left keeps it for another try, unless the variant
+    // says the pairs must not outlive this send.
+    if (result.delivered || result.requestSent || m_variant.emptyAfterEverySend)
         clearsmsbasket();
     return result;
 }

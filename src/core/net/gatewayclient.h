@@ -31,7 +31,7 @@ public:
         QUrl address;             // where every request is posted
         int maxTextLength = 1000; // longest text the basket takes
         // true: the basket is emptied after every send that had something to
-        // send, a send without a reply included; false: only after a reply.
+        // send; false: only after a request that may have reached the gateway.
         bool emptyAfterEverySend = false;
     };
 
@@ -40,12 +40,13 @@ public:
 
     void clearsmsbasket();
     // false, with the field's error text, when the text or the number is too
-    // long; a refused pair leaves nothing in the basket.
+    // long; a refused pair leaves nothing in the basket. The basket keeps the
+    // text as XmlCarriableText gives it: what the request will carry.
     bool addtosmsbasket(const QString &MsgBody, const QString &gsmNo, QString *error = nullptr);
     QString sendsms(const QString &UserName, const QString &Password, const QString &Originator,
                     const QString &SDate);
-    // The same, with what became of the request: taken, not taken (nothing left, or
-    // the gateway said no; also for an empty basket) or unknown (sent, no reply).
+    // The same, with what became of the request (SendOutcome): an empty basket and a
+    // request that could not be made (SendResult::built false) are refused.
     GatewayProtocol::SendResult send(const QString &UserName, const QString &Password, const QString &Originator,
                                      const QString &SDate);
 

@@ -3,10 +3,31 @@
 #include "core/text/bufferpool.h"
 #include "core/net/httptransport.h"
 #include "core/net/providersettings.h"
+#include "core/net/sendoutcome.h"
+#include "core/text/cleantext.h"
 
 #include <QXmlStreamWriter>
 
 namespace GatewayProtocol {
+
+bool writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &value)
+{
+    if (!IsXmlCarriable(value))
+        return false; // the writer would drop or mangle what it cannot carry
+    w.writeStartElement(name);
+    // The writer passes a carriage return through as it is, and a reader turns it
+    // into a line feed; as a character reference it arrives as written.
+    qsizetype from = 0;
+    for (qsizetype cr = value.indexOf(QLatin1Char('\r')); cr >= 0; cr = value.indexOf(QLatin1Char('\r'), from)) {
+        w.writeCharacters(value.mid(from, cr - from));
+        w.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    w.writeCharacters(from == 0 ? value : value.mid(from));
+    w.writeEndElement();
+    return !w.hasError();
+}
+
 namespace {
 
 // A writer over a string with the settings every gateway document needs.
@@ -22,7 +43,10 @@ public:
         text("PassWord", password);
         text("Action", QString::number(action));
     }
-    void text(const char *name, const QString &value) { m_w.writeTextElement(QLatin1String(name), value); }
+    void text(const char *name, const QString &value)
+    {
+        m_failed = !writeTextElement(m_w, QLatin1String(name), value) || m_failed;
+    }
     void startElement(const char *name) { m_w.writeStartElement(QLatin1String(name)); }
     // A run of already written elements, placed between the current element's tags.
     void raw(const QString &xml)
@@ -32,10 +56,13 @@ public:
         m_out->append(xml);
     }
     void end() { m_w.writeEndElement(); }
+    // The document, or "" when the writer met a character it cannot write.
+    QString result() const { return m_failed || m_w.hasError() ? QString() : *m_out; }
 
 private:
     QXmlStreamWriter m_w; // writes straight into *m_out, so raw() lands in order
     QString *m_out;
+    bool m_failed = false;
 };
 
 QString reportDocument(int action, const QString &userName, const QString &password,
@@ -47,7 +74,7 @@ QString reportDocument(int action, const QString &userName, const QString &passw
     for (const auto &f : fields)
         w.text(f.first, f.second);
     w.end();
-    return out;
+    return w.result();
 }
 
 } // namespace
@@ -74,10 +101,10 @@ QString messageList(BufferPool &pool, qsizetype count, const std::function<Messa
     for (qsizetype i = 0; i < count; ++i) {
         const Message m = rowAt(i);
         w.writeStartElement(QLatin1String("Message"));
-        w.writeTextElement(QLatin1String("Mesgbody"), m.text);
-        w.writeTextElement(QLatin1String("Number"), m.number);
+        const bool written = writeTextElement(w, QStringLiteral("Mesgbody"), m.text)
+                             && writeTextElement(w, QStringLiteral("Number"), m.number);
         w.writeEndElement();
-        if (!pool.append(scratch, slot)) {
+        if (!written || !pool.append(scratch, slot)) {
             good = false;
             break;
         }
@@ -113,7 +140,7 @@ QString sendDocument(int action, const QString &userName, const QString &passwor
     w.text("Originator", originator);
     w.text("SDate", sDate);
     w.end();
-    return out;
+    return w.result();
 }
 
 QString bulkDocument(int action, const QString &userName, const QString &password, const QString &text,
@@ -127,7 +154,7 @@ QString bulkDocument(int action, const QString &userName, const QString &passwor
     w.text("Originator", originator);
     w.text("SDate", sDate);
     w.end();
-    return out;
+    return w.result();
 }
 
 QString accountInfoDocument(const QString &userName, const QString &password)
@@ -178,12 +205,20 @@ QString postDocument(const QUrl &url, const QString &document, const ProviderSet
 
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings)
 {
+    if (document.isEmpty()) {
+        SendResult unbuilt;
+        unbuilt.built = false;
+        return unbuilt;
+    }
     const HttpResult r = HttpTransport(settings).post(url, document.toUtf8(),
                                                       QByteArrayLiteral("text/xml; charset=utf-8"));
-    if (!r.delivered)
-        return {QStringLiteral("-1"), r.requestSent ? SendOutcome::Unknown : SendOutcome::NotTaken};
-    const QString reply = QString::fromUtf8(r.body);
-    return {reply, reply.startsWith(QLatin1String("ID")) ? SendOutcome::Taken : SendOutcome::NotTaken, true};
+    SendResult result;
+    result.outcome = SendOutcomes::ofGateway(r);
+    result.delivered = r.delivered;
+    result.requestSent = r.requestSent;
+    if (r.delivered)
+        result.reply = QString::fromUtf8(r.body);
+    return result;
 }
 
 } // namespace GatewayProtocol

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/sendoutcome.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,6 +10,7 @@
 #include <functional>
 
 class BufferPool;
+class QXmlStreamWriter;
 struct ProviderSettings;
 
 // The request documents of the provider's SMS gateway, shared by the gateway
@@ -17,6 +20,9 @@ struct ProviderSettings;
 // element names and order exactly as the gateway expects. Values go through an
 // XML writer, so "&", "<", ">" and '"' arrive escaped instead of breaking the
 // document; message texts are still cleaned by the callers where they should be.
+// A carriage return goes as a character reference, so it arrives as written. A
+// document whose writer met a character XML cannot carry is not made: its
+// function returns "" (a message list *ok false), and nothing is sent.
 namespace GatewayProtocol {
 
 enum Action {
@@ -40,6 +46,10 @@ struct Message
     QString text;
     QString number;
 };
+
+// <name>value</name> with every carriage return written as "&#13;"; false, with
+// nothing written, when the value holds a character XML cannot carry.
+bool writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &value);
 
 // The <Message> elements of `messages`, assembled in a slot of the request
 // buffer pool. Empty with *ok = false when the pool refuses (full, overflow).
@@ -78,18 +88,16 @@ QString packageIdFromReply(const QString &reply);
 QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings,
                      bool *delivered = nullptr);
 
-// What became of a send request, beyond its reply text.
-enum class SendOutcome {
-    Taken,    // the reply begins with "ID": the package is the gateway's
-    NotTaken, // another reply, or the request never left (refused, TLS failure): nothing was sent
-    Unknown,  // the request went out and no reply came: the gateway may have sent it
-};
-// The reply text (as postDocument gives it) and what it means for a send request.
+// The reply text (as postDocument gives it) and what it means for a send request
+// (SendOutcome, core/net/sendoutcome.h).
 struct SendResult {
-    QString reply;
-    SendOutcome outcome = SendOutcome::NotTaken;
-    bool delivered = false; // a reply came (whatever it says)
+    QString reply = QStringLiteral("-1");
+    SendOutcome outcome = SendOutcome::Refused;
+    bool delivered = false;   // a reply came (whatever it says)
+    bool requestSent = false; // the request was handed to the connection
+    bool built = true;        // false: the request could not be made; nothing left
 };
+// Posts a send request; an empty document (one that could not be made) is not posted.
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);
 
 } // namespace GatewayProtocol

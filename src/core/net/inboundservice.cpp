@@ -19,14 +19,16 @@ QString InboundService::listDocument(const QString &userName, const QString &pas
     w.writeTextElement(QStringLiteral("Action"), QStringLiteral("0"));
     w.writeTextElement(QStringLiteral("List"), list);
     w.writeEndElement();
-    return out;
+    return w.hasError() ? QString() : out; // a value XML cannot carry: no document
 }
 
 InboundService::Reply InboundService::requestList(const QString &userName, const QString &password,
                                                   const QString &list) const
 {
-    const HttpResult r = HttpTransport(m_settings).post(m_settings.inboundServiceUrl,
-                                                        listDocument(userName, password, list).toUtf8(),
+    const QString document = listDocument(userName, password, list);
+    if (document.isEmpty())
+        return {};
+    const HttpResult r = HttpTransport(m_settings).post(m_settings.inboundServiceUrl, document.toUtf8(),
                                                         QByteArrayLiteral("text/xml; charset=utf-8"));
     return {r.delivered, r.status, r.delivered ? QString::fromUtf8(r.body) : QString()};
 }

@@ -24,6 +24,7 @@ public:
 
     explicit InboundService(const ProviderSettings &settings);
 
+    // "" when a value holds a character XML cannot carry; such a list is not asked for.
     static QString listDocument(const QString &userName, const QString &password, const QString &list);
     Reply requestList(const QString &userName, const QString &password, const QString &list) const;
 

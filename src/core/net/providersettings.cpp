@@ -54,14 +54,20 @@ ProviderSettings ProviderSettings::forBaseUrl(const QUrl &base)
 
 ProviderSettings ProviderSettings::fromEnvironment()
 {
+    ProviderSettings settings = defaults();
     const QString base = qEnvironmentVariable("TEXTORIA_PROVIDER_URL").trimmed();
     if (!base.isEmpty()) {
         const QUrl url(base, QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
         if (url.isValid() && !url.host().isEmpty() && (scheme == u"https" || scheme == u"http"))
-            return forBaseUrl(url);
+            settings = forBaseUrl(url);
     }
-    return defaults();
+    // A shorter request time-out, for trying the programs against a provider that does not answer.
+    bool ok = false;
+    const int timeoutMs = qEnvironmentVariableIntValue("TEXTORIA_REQUEST_TIMEOUT_MS", &ok);
+    if (ok && timeoutMs > 0)
+        settings.timeoutMs = timeoutMs;
+    return settings;
 }
 
 QUrl ProviderSettings::configServiceUrlFor(int action, const QString &company) const

@@ -30,7 +30,8 @@ struct ProviderSettings
     static ProviderSettings defaults();
     // Every service on one base address: scheme, host and port of `base`.
     static ProviderSettings forBaseUrl(const QUrl &base);
-    // The defaults, or forBaseUrl(TEXTORIA_PROVIDER_URL) when that is set and valid.
+    // The defaults, or forBaseUrl(TEXTORIA_PROVIDER_URL) when that is set and valid;
+    // TEXTORIA_REQUEST_TIMEOUT_MS, a positive number, replaces the request time-out.
     static ProviderSettings fromEnvironment();
 
     // The configuration service's address for one action and client code.

@@ -26,5 +26,47 @@ QString CleanMessageText(const QString &text)
         default: out.append(c);
         }
     }
+    return XmlCarriableText(out);
+}
+
+namespace {
+// The length of the XML-carriable character at text[i] (1 or 2), or 0 when it is none.
+qsizetype carriableAt(QStringView text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    const char16_t u = c.unicode();
+    if (c.isHighSurrogate())
+        return i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 0;
+    if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+        return 0;
+    if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
+        return 0;
+    return 1;
+}
+} // namespace
+
+QString XmlCarriableText(const QString &text)
+{
+    if (IsXmlCarriable(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = carriableAt(text, i);
+        if (n > 0)
+            out.append(QStringView(text).mid(i, n));
+        i += n > 0 ? n : 1;
+    }
     return out;
+}
+
+bool IsXmlCarriable(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = carriableAt(text, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
 }

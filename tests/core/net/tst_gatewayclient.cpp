@@ -186,10 +186,10 @@ void TestGatewayClient::timeoutGivesMinusOne()
     t.start();
     QCOMPARE(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
     QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(gw.SmsBasket().totalCount(), 1);
+    // The provider may have taken the timed-out package: this basket never goes again.
+    QCOMPARE(gw.SmsBasket().totalCount(), 0);
 
-    // A delay inside the timeout is a slow success. (The provider still took the
-    // timed-out package: the client cannot know, and keeps its basket.)
+    // A delay inside the timeout is a slow success.
     m_sim->addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("delay"), QStringLiteral("50")});
     QCOMPARE(gw.getinfo(DemoUser, DemoPassword), QStringLiteral("1499\nDEMO\nFIRMA\n"));
 }
@@ -213,7 +213,7 @@ void TestGatewayClient::refusedGivesMinusOne()
     QVERIFY(sender.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321234567")));
     QCOMPARE(sender.sendsms(DemoUser, DemoPassword, QStringLiteral("FIRMA"), QString()), QStringLiteral("-1"));
     QCOMPARE(m_sim->log().size(), 1);
-    QCOMPARE(sender.SmsBasket().totalCount(), 1); // kept for the user to decide
+    QCOMPARE(sender.SmsBasket().totalCount(), 0); // it may have gone: not offered again
 }
 
 void TestGatewayClient::postToGatewayUsesSettings()

@@ -5,11 +5,29 @@
 #include "core/net/gateway.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/net/inboundservice.h"
+#include "core/net/httptransport.h"
 #include "core/net/providersettings.h"
+#include "core/net/sendoutcome.h"
+#include "core/text/cleantext.h"
 
 #include <QtTest>
 
 using namespace GatewayProtocol;
+
+namespace {
+// The text of a document's (last) Mesgbody, as an XML reader reads it.
+QString mesgbodyOf(const QString &doc, bool *wellFormed)
+{
+    QXmlStreamReader xml(doc);
+    QString read;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Mesgbody")
+            read = xml.readElementText();
+    }
+    *wellFormed = !xml.hasError();
+    return read;
+}
+} // namespace
 
 class TestGatewayProtocol : public QObject
 {
@@ -20,6 +38,10 @@ private slots:
     void documents();
     void uncleanedTextStaysWellFormed();
     void messageListIsRowsInOrder();
+    void textCarriedAsWrittenOrRefused_data();
+    void textCarriedAsWrittenOrRefused();
+    void sendOutcomes_data();
+    void sendOutcomes();
     void kind_data();
     void kind();
     void oversizedValuesAreRefused();
@@ -99,14 +121,90 @@ void TestGatewayProtocol::uncleanedTextStaysWellFormed()
     const QString text = QStringLiteral("Fiyat < 5 & \"indirim\" > 2");
     const QString doc = sendDocument(SendSms, QStringLiteral("u"), QStringLiteral("p"),
                                      messageList(m_pool, {{text, QStringLiteral("5321234567")}}), QString(), QString());
-    QXmlStreamReader xml(doc);
-    QString read;
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Mesgbody")
-            read = xml.readElementText();
-    }
-    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    bool wellFormed = false;
+    const QString read = mesgbodyOf(doc, &wellFormed);
+    QVERIFY(wellFormed);
     QCOMPARE(read, text);
+}
+
+void TestGatewayProtocol::textCarriedAsWrittenOrRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("carried"); // what XmlCarriableText leaves
+    const QString emoji = QStringLiteral("a\U0001F600b");
+    QTest::newRow("plain") << "Merhaba & <hoş>" << "Merhaba & <hoş>";
+    QTest::newRow("cr") << "bir\r\niki\rüç" << "bir\r\niki\rüç";
+    QTest::newRow("tab") << "a\tb" << "a\tb";
+    QTest::newRow("controls") << QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") + QChar(0x0b) + QChar(0)
+                                     + QStringLiteral("c") + QChar(0x1f)
+                              << "abc";
+    QTest::newRow("nonCharacters") << QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("b") << "ab";
+    QTest::newRow("loneSurrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) << "ab";
+    QTest::newRow("pairedSurrogates") << emoji << emoji;
+}
+
+void TestGatewayProtocol::textCarriedAsWrittenOrRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, carried);
+    QCOMPARE(XmlCarriableText(text), carried);
+    // The cleaned text goes through the request as it is, a carriage return included.
+    bool ok = false;
+    const QString list = messageList(m_pool, {{XmlCarriableText(text), QStringLiteral("5321234567")}}, &ok);
+    QVERIFY(ok);
+    const QString doc = sendDocument(SendSms, QStringLiteral("u"), QStringLiteral("p"), list, QString(), QString());
+    QVERIFY(!doc.isEmpty());
+    QVERIFY(!doc.contains(QLatin1Char('\r'))); // a raw CR would reach the reader as a line feed
+    bool wellFormed = false;
+    const QString read = mesgbodyOf(doc, &wellFormed);
+    QVERIFY(wellFormed);
+    QCOMPARE(read, carried);
+    // Uncleaned, a text the writer cannot write makes no request at all.
+    const bool writable = text.size() == carried.size();
+    QCOMPARE(messageList(m_pool, {{text, QStringLiteral("5321234567")}}, &ok).isEmpty(), !writable);
+    QCOMPARE(ok, writable);
+    QCOMPARE(bulkDocument(BulkSms, QStringLiteral("u"), QStringLiteral("p"), text, QStringLiteral("5321234567,"),
+                          QString(), QString())
+                 .isEmpty(),
+             !writable);
+}
+
+void TestGatewayProtocol::sendOutcomes_data()
+{
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<bool>("requestSent");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("outcome");
+    const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
+    QTest::newRow("id") << true << true << 200 << QByteArray("ID 100101") << taken;
+    QTest::newRow("idOnErrorStatus") << true << true << 500 << QByteArray("ID 7") << taken;
+    for (const char *code : {"01", "02", "03", "04", "05"})
+        QTest::newRow(code) << true << true << 200 << QByteArray(code) << refused;
+    QTest::newRow("codeOnErrorPage") << true << true << 500 << QByteArray("01") << unknown;
+    QTest::newRow("code06") << true << true << 200 << QByteArray("06") << unknown;
+    QTest::newRow("codeWithBreak") << true << true << 200 << QByteArray("01\r\n") << unknown;
+    QTest::newRow("minusOneReply") << true << true << 200 << QByteArray("-1") << unknown;
+    QTest::newRow("empty") << true << true << 200 << QByteArray() << unknown;
+    QTest::newRow("garbage") << true << true << 200 << QByteArray("\xff\xfe<x") << unknown;
+    QTest::newRow("errorPage") << true << true << 500 << QByteArray("<HTML>500</HTML>") << unknown;
+    QTest::newRow("noReplyAfterSending") << false << true << 0 << QByteArray() << unknown;
+    QTest::newRow("neverLeft") << false << false << 0 << QByteArray() << refused;
+}
+
+void TestGatewayProtocol::sendOutcomes()
+{
+    QFETCH(bool, delivered);
+    QFETCH(bool, requestSent);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, outcome);
+    HttpResult r;
+    r.delivered = delivered;
+    r.requestSent = requestSent;
+    r.status = status;
+    r.body = body;
+    QCOMPARE(int(SendOutcomes::ofGateway(r)), outcome);
 }
 
 void TestGatewayProtocol::messageListIsRowsInOrder()

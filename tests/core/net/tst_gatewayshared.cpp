@@ -179,8 +179,7 @@ void TestGatewayShared::basketAfterSend_data()
     QTest::addColumn<QString>("kind"); // simulator switch; "" = the real answer
     QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("left");
-    for (const auto &[variant, keepsWithoutReply] :
-         {std::pair{QStringLiteral("textoria"), true}, std::pair{QStringLiteral("pellora"), false}}) {
+    for (const QString &variant : {QStringLiteral("textoria"), QStringLiteral("pellora")}) {
         const QByteArray v = variant.toLatin1();
         QTest::newRow(v + "-accepted") << variant << "" << "" << "ID" << 0;
         // A reply is a reply even when it refuses or reads "-1": the gateway had the package.
@@ -188,7 +187,8 @@ void TestGatewayShared::basketAfterSend_data()
         QTest::newRow(v + "-minusOne") << variant << "" << "reply:-1" << "-1" << 0;
         QTest::newRow(v + "-errorPage") << variant << "" << "html500"
                                         << QString::fromLatin1(ProviderSimulator::Html500Page) << 0;
-        QTest::newRow(v + "-noReply") << variant << "" << "drop" << "-1" << (keepsWithoutReply ? 2 : 0);
+        // Sent without a reply: it may have gone, so this basket never goes again.
+        QTest::newRow(v + "-noReply") << variant << "" << "drop" << "-1" << 0;
     }
 }
 

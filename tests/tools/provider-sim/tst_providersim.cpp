@@ -43,6 +43,7 @@ private slots:
     void refusedWithBadPauseKeepsListening_data();
     void refusedWithBadPauseKeepsListening();
     void refusedReopens();
+    void endlessSwitchesKeepTheListenerAnswering();
     void demoAnswersTheCurrentVersion();
     void inboundKeepUnreadAndEcho();
 };
@@ -154,6 +155,34 @@ void TestProviderSim::refusedReopens()
              200);
     QTRY_VERIFY_WITH_TIMEOUT(!post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered, 3000);
+}
+
+void TestProviderSim::endlessSwitchesKeepTheListenerAnswering()
+{
+    ProviderSimulator sim;
+    QVERIFY(sim.start());
+    const auto control = [&](const QByteArray &json) {
+        return post(sim.baseUrl(), QStringLiteral("/_sim/switch"), json, "application/json").status;
+    };
+    // Switches without end: every gateway request is held a moment and refused.
+    QCOMPARE(control(R"({"switch":"delay","param":100,"times":0,"service":"gateway"})"), 200);
+    QCOMPARE(control(R"({"switch":"reply","param":"01","times":0,"service":"gateway"})"), 200);
+    for (int i = 0; i < 2; ++i) {
+        const HttpResult r = post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo);
+        QVERIFY2(r.delivered, qPrintable(r.error));
+        QCOMPARE(r.body, QByteArray("01"));
+    }
+    // A gateway that never answers: the control requests are still answered meanwhile.
+    sim.clearSwitches();
+    QCOMPARE(control(R"({"switch":"delay","param":600000,"times":0,"service":"gateway"})"), 200);
+    HttpTransport quick;
+    quick.setTimeoutMs(300);
+    QUrl gateway = sim.baseUrl();
+    gateway.setPath(QStringLiteral("/sms/com.vantrel"));
+    const HttpResult held = quick.post(gateway, AccountInfo, "text/xml; charset=utf-8");
+    QVERIFY(!held.delivered);
+    QVERIFY(held.requestSent);
+    QCOMPARE(control(R"({"switch":"empty","times":1,"service":"config"})"), 200);
 }
 
 void TestProviderSim::demoAnswersTheCurrentVersion()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/net/sendoutcome.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// The trace a send of Textoria leaves before its request goes out.
+//
+// begin() writes, in one transaction, the send's row (SendTrace: its kind, text,
+// number of messages and moment) and, for a gateway send, its GidenMesaj row with
+// an empty msgid. The reply settles it: taken() puts the package id into the
+// GidenMesaj row; refused() removes both rows (nothing went out); unknown() keeps
+// the GidenMesaj row with its empty msgid, so the report page lists a send whose
+// outcome nobody knows. A trace row left behind (the program was killed or the
+// machine stopped during the request) is read once at the next start
+// (takeUnsettled) and said as a send of unknown outcome; its GidenMesaj row stays.
+class SendTrace
+{
+public:
+    struct Send
+    {
+        qint64 id = 0;
+        qint64 logId = 0; // the GidenMesaj row; 0 for none (MMS)
+        QString msgtype;
+        QString msgbody;
+        qint64 count = 0;
+        QDateTime moment;
+    };
+
+    explicit SendTrace(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // Writes the trace; `withLogRow` adds the GidenMesaj row. nullopt when it cannot
+    // be written: the send must not go then.
+    std::optional<Send> begin(const QString &msgtype, const QString &msgbody, qint64 count, const QDateTime &when,
+                              bool withLogRow, QString *error = nullptr);
+    bool taken(const Send &send, const QString &msgid, QString *error = nullptr);
+    bool refused(const Send &send, QString *error = nullptr);
+    bool unknown(const Send &send, QString *error = nullptr);
+    // One of the three by the outcome; `msgid` is used when taken.
+    bool settle(const Send &send, SendOutcome outcome, const QString &msgid, QString *error = nullptr);
+
+    // The sends a run left unsettled, oldest first; their trace rows are removed,
+    // so each is said once.
+    std::optional<QList<Send>> takeUnsettled(QString *error = nullptr);
+
+private:
+    bool ensure(QString *error);
+
+    QSqlDatabase m_db;
+};
