@@ -4,6 +4,7 @@
 #include "ui/contactlistmodel.h"
 #include "ui/gridcolumns.h"
 #include "ui/namefilter.h"
+#include "ui/readfailure.h"
 
 #include <QLineEdit>
 
@@ -14,24 +15,25 @@ frmGsmEkle::frmGsmEkle(Prompt &prompt, QLineEdit *txtGelen, QWidget *parent)
     setFixedSize(size());
     // Every contact in table order; the filter only narrows it.
     m_contacts = new ContactListModel(QStringLiteral("SELECT GsmNo, Ad, Soyad FROM TelDef"), QStringLiteral("id"), {},
-                                      QStringLiteral("GsmNo"), this);
+                                      QStringLiteral("id"), this);
     m_filter = new NameFilter(m_ui.Text1, m_ui.Check1, m_ui.Text2, m_ui.Check2, m_contacts, this);
     connect(m_filter, &NameFilter::applied, this, [this] { SetGridColumns(); });
-    connect(m_filter, &NameFilter::failed, this, [this] { failed(); });
+    connect(m_filter, &NameFilter::failed, this, &frmGsmEkle::failed);
     connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmGsmEkle::onEkle);
     connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &QDialog::reject);
 
-    if (!m_contacts->reload())
-        failed();
+    QString error;
+    if (!m_contacts->reload(&error))
+        failed(error);
     m_ui.DataGrid1->setModel(m_contacts);
     SetGridColumns();
     if (m_contacts->rowCount() > 0)
         m_ui.DataGrid1->setCurrentIndex(m_contacts->index(0, 0));
 }
 
-void frmGsmEkle::failed()
+void frmGsmEkle::failed(const QString &error)
 {
-    m_prompt.message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+    m_prompt.message(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"), error),
                      QStringLiteral("Uyarı"), Prompt::Icon::Critical);
 }
 

@@ -24,7 +24,7 @@ public:
     void onEkle();
 
 private:
-    void failed();
+    void failed(const QString &error);
     void SetGridColumns();
 
     Prompt &m_prompt;

@@ -27,7 +27,6 @@ public:
     Ui::frmInteractiveGraf &form() { return m_ui; }
     const ReceivedMessages &messages() const { return m_messages; }
     QStandardItemModel *countsModel() const { return m_counts; }
-    QChartView *chartView() const { return m_chart; }
     // Category labels and values the chart draws now.
     QStringList chartLabels() const;
     QList<int> chartValues() const;

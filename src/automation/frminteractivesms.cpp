@@ -15,6 +15,7 @@
 #include "ui/gridcolumns.h"
 #include "ui/pagestates.h"
 #include "ui/placeholdermenu.h"
+#include "ui/readfailure.h"
 
 #include <QCursor>
 #include <QItemSelectionModel>
@@ -63,8 +64,9 @@ void frmInteractiveSMS::failure()
 void frmInteractiveSMS::load()
 {
     m_timer.start();
-    if (!Db::OpenDatabase() || !m_inbox->refresh()) {
-        failure();
+    QString error;
+    if (!Db::OpenDatabase(&error) || !m_inbox->refresh(&error)) {
+        m_ctx.prompt->message(withDatabaseText(Unexpected, error), Uyari, Prompt::Icon::Critical);
         return;
     }
     msgbox_ref();

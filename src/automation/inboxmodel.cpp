@@ -14,16 +14,14 @@ InboxModel::InboxModel(QObject *parent) : QAbstractTableModel(parent) {}
 bool InboxModel::refresh(QString *error)
 {
     QSqlDatabase db = Db::listConnection(error);
-    if (!db.isOpen())
-        return false;
-    const auto n = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM int_msgbox"), {}, error);
-    if (!n)
-        return false;
+    const auto n = db.isOpen() ? Sql::scalar(db, QStringLiteral("SELECT count(*) FROM int_msgbox"), {}, error)
+                               : std::nullopt;
+    // A failed read leaves no rows of an earlier one on show.
     beginResetModel();
-    m_rows = n->toInt();
+    m_rows = n ? n->toInt() : 0;
     m_blocks.clear();
     endResetModel();
-    return true;
+    return n.has_value();
 }
 
 const QList<QVariantList> *InboxModel::block(int number) const

@@ -61,7 +61,6 @@ public:
 
     bool enabled() const { return m_enabled; }
     bool hovering() const { return m_hovering; }
-    bool moveLatch() const { return m_moveLatch; }
     bool hasFocus() const { return m_hasFocus; }
     int lastButton() const { return m_lastButton; }
     int lastKey() const { return m_lastKey; }

@@ -48,7 +48,6 @@ public:
     // connection's driver. False with the reason.
     bool load(const OutsideConnection &connection, const QString &password, const QString &table,
               QString *error = nullptr);
-    bool isLoaded() const { return m_loaded; }
     QStringList columnNames() const { return m_rows.fieldNames(); }
     int rowCount() const { return m_loaded ? m_rows.recordCount() : 0; }
     RecordSet &rows() { return m_rows; }

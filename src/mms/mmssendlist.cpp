@@ -45,12 +45,3 @@ QList<MmsRecipient> MmsSendList::recipients() const
     return out;
 }
 
-QStringList MmsSendList::okNumbers() const
-{
-    QStringList out;
-    for (int i = 0; i < size(); ++i) {
-        if (durum(i) == Ok)
-            out.append(gsmNo(i));
-    }
-    return out;
-}

@@ -34,8 +34,6 @@ public:
     QString durum(int row) const;
     // Every row with its mark, in list order (what the service client sends from).
     QList<MmsRecipient> recipients() const;
-    // The numbers marked "OK", in list order.
-    QStringList okNumbers() const;
 
     const RecordSet &records() const { return m_records; }
 

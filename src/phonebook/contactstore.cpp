@@ -126,7 +126,3 @@ int ContactStore::contactCount() const
     return countOf(m_db, QStringLiteral("TelDef"));
 }
 
-int ContactStore::groupCount() const
-{
-    return countOf(m_db, QStringLiteral("Grup"));
-}

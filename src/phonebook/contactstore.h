@@ -39,7 +39,6 @@ public:
     bool removeAll(QString *error = nullptr) const;
 
     int contactCount() const;
-    int groupCount() const;
 
 private:
     QSqlDatabase m_db;

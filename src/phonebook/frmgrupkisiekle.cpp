@@ -9,6 +9,7 @@
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
 #include "ui/gridcolumns.h"
+#include "ui/readfailure.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -48,7 +49,7 @@ frmGrupKisiEkle::frmGrupKisiEkle(AppContext &ctx, qint64 Grupid, QWidget *parent
         const QDate today = m_ctx.clock ? m_ctx.clock->now().date() : QDate::currentDate();
         m_ui->Criteria->load(*m_ctx.prompt, Db::DbConnection(), today);
     } else {
-        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+        m_ctx.prompt->message(withDatabaseText(failureText, error), warn, Prompt::Icon::Critical);
     }
 }
 

@@ -55,7 +55,7 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     // Every keystroke of the live filter narrows the names held in memory; the
     // list is read from the database again after each change of the data.
     m_contacts->keepNamesInMemory(true);
-    m_groups = new QSqlQueryModel(this);
+    m_groups = new RecordSetModel(this);
     m_members = new ContactListModel(memberSelect, QStringLiteral("TelDef.Ad COLLATE TR, TelDef.id"),
                                      QStringLiteral("TelDef"), QStringLiteral("id"), this);
     m_ui->DataGrid1->setModel(m_contacts);
@@ -81,9 +81,10 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     connect(m_ui->DataGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { AlanYerlestir(); });
     connect(m_ui->DataGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { m_contacts->sortByColumn(column); });
+            [this](int column) { sortList(m_contacts, column); });
     connect(m_ui->DataGrid1, &QAbstractItemView::doubleClicked, this, &frmTelDef::editByDoubleClick);
     auto *nameFilter = new NameFilter(m_ui->Text1, m_ui->Check1, m_ui->Text2, m_ui->Check2, m_contacts, this);
+    connect(nameFilter, &NameFilter::failed, this, &frmTelDef::readFailed);
     connect(nameFilter, &NameFilter::applied, this, [this](bool filtered) {
         m_ui->TavXpButton5->setCaption(filtered ? allCaption : advancedCaption);
         grid1ayar();
@@ -111,7 +112,7 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     connect(m_ui->TavXpButton12, &TavXpButton::Click, this, &frmTelDef::exportMembers);
     connect(m_ui->TavXpButton18, &TavXpButton::Click, this, &frmTelDef::exportEveryGroup);
     connect(m_ui->DataGrid3->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int column) { m_members->sortByColumn(column); });
+            [this](int column) { sortList(m_members, column); });
     // Every read of the member list keeps its layout (widths, the hidden id).
     connect(m_members, &QAbstractItemModel::modelReset, this, [this] {
         frmSorgu::memberGridLayout(m_ui->DataGrid3);
@@ -122,20 +123,51 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
         if (m_groups->rowCount() > 0)
             m_ui->DataGrid2->setCurrentIndex(m_groups->index(0, 1));
     });
-    connect(m_ui->DataGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { Grid2Ayar(); });
+    // Another group chosen by hand; a read of the page's own reports its failure itself.
+    connect(m_ui->DataGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        QString error;
+        if (!Grid2Ayar(&error) && !m_readingLists)
+            readFailed(error);
+    });
 }
 
 frmTelDef::~frmTelDef() = default;
 
 void frmTelDef::load()
 {
-    KisiGetir();
+    // The first failure stops the load with its box; the page keeps what was read.
+    QScopedValueRollback reading(m_readingLists, true);
+    QString error;
+    if (!KisiGetir(&error)) {
+        readFailed(error);
+        return;
+    }
     grid1ayar();
-    AlanYerlestir();
-    GrupGetir();
-    Grid2Ayar();
+    AlanYerlestir(); // says its own failure, which does not end the load
+    if (!GrupGetir(&error) || !Grid2Ayar(&error)) {
+        readFailed(error);
+        return;
+    }
     KayitSayGoster();
+}
+
+void frmTelDef::readFailed(const QString &error)
+{
+    m_ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu. \nSistemin ürettiği hata mesajı : ") + error
+                              + QStringLiteral("\nLütfen Sistem Yöneticinize Başvurun"),
+                          warn, Prompt::Icon::Critical);
+}
+
+void frmTelDef::sortList(ContactListModel *list, int column)
+{
+    QString error;
+    if (!list->sortByColumn(column, &error) && !error.isEmpty())
+        readFailed(error);
+}
+
+QAbstractItemModel *frmTelDef::groups() const
+{
+    return m_groups;
 }
 
 void frmTelDef::unload()
@@ -154,23 +186,23 @@ QString frmTelDef::pictureFolder() const
     return QDir(m_ctx.dataFolder).filePath(QStringLiteral("pictures"));
 }
 
-void frmTelDef::KisiGetir()
+bool frmTelDef::KisiGetir(QString *error)
 {
     Db::OpenDatabase();
-    m_contacts->reload();
+    return m_contacts->reload(error);
 }
 
-void frmTelDef::GrupGetir()
+bool frmTelDef::GrupGetir(QString *error)
 {
     Db::OpenDatabase();
-    QSqlDatabase db = Db::listConnection();
-    if (!db.isOpen())
-        return;
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT * FROM Grup ORDER BY Grup COLLATE TR, id")))
-        m_groups->setQuery(std::move(q));
-    while (m_groups->canFetchMore())
-        m_groups->fetchMore();
+    // Read whole into memory: no statement stays open behind the list.
+    QSqlDatabase db = Db::listConnection(error);
+    auto rows = db.isOpen() ? Sql::recordSet(db, QStringLiteral("SELECT * FROM Grup ORDER BY Grup COLLATE TR, id"), {},
+                                             error)
+                            : std::nullopt;
+    m_groupRows = rows ? std::move(*rows) : RecordSet();
+    m_groups->setRecordSet(&m_groupRows);
+    return rows.has_value();
 }
 
 void frmTelDef::grid1ayar()
@@ -197,16 +229,29 @@ qint64 frmTelDef::currentContactId() const
 
 void frmTelDef::AlanYerlestir()
 {
-    const auto fields = CustomFieldStore(Db::listConnection()).load();
+    QString error;
+    const auto fields = CustomFieldStore(Db::listConnection(&error)).load(nullptr, &error);
     QLabel *captions[] = {m_ui->Label23, m_ui->Label24, m_ui->Label25, m_ui->Label26, m_ui->Label27,
                           m_ui->Label28, m_ui->Label29, m_ui->Label30, m_ui->Label31, m_ui->Label32};
     QLabel *values[] = {m_ui->Label33, m_ui->Label34, m_ui->Label35, m_ui->Label36, m_ui->Label37,
                         m_ui->Label38, m_ui->Label39, m_ui->Label40, m_ui->Label41, m_ui->Label42};
-    for (int k = 0; fields && k < 10; ++k)
-        captions[k]->setText(fields->at(k).caption + QStringLiteral(" :"));
-
     QLabel *fixed[] = {m_ui->Label13, m_ui->Label14, m_ui->Label15, m_ui->Label16, m_ui->Label17,
                        m_ui->Label18, m_ui->Label19, m_ui->Label22, m_ui->Label20, m_ui->Label21};
+    if (!fields) {
+        // Captions and values of an earlier fill would pass for this contact's.
+        for (QLabel *l : captions)
+            l->clear();
+        for (QLabel *l : values)
+            l->clear();
+        for (QLabel *l : fixed)
+            l->clear();
+        m_ui->Image1->clear();
+        m_ctx.prompt->message(error, QStringLiteral("Textoria"), Prompt::Icon::None);
+        return;
+    }
+    for (int k = 0; k < 10; ++k)
+        captions[k]->setText(fields->at(k).caption + QStringLiteral(" :"));
+
     const char *columns[] = {"GsmNo", "Ad", "Soyad", "Sehir", "Telefon", "Fax", "EMail", "Adres", "DGun", "EvYil"};
     const int row = currentContactRow();
     QString picture;
@@ -223,7 +268,7 @@ void frmTelDef::AlanYerlestir()
         picture = NullToEmpty(m_contacts->value(row, QStringLiteral("resim")));
         for (int k = 0; k < 10; ++k) {
             const QString v = NullToEmpty(m_contacts->value(row, CustomFieldStore::columnName(k + 1)));
-            values[k]->setText(fields && fields->at(k).isDate() ? TarihAyraci(v) : v);
+            values[k]->setText(fields->at(k).isDate() ? TarihAyraci(v) : v);
         }
     }
     // A picture file that is gone or unreadable shows the placeholder: the
@@ -248,38 +293,55 @@ void frmTelDef::KayitSayGoster()
                                  + QStringLiteral(" Kişi , ") + g + QStringLiteral(" Grup)"));
 }
 
-void frmTelDef::Grid2Ayar()
+bool frmTelDef::Grid2Ayar(QString *error)
 {
     m_ui->DataGrid2->setColumnHidden(0, true);
     m_ui->DataGrid2->setColumnWidth(1, 123); // 1850 twips
-    const QModelIndex current = m_ui->DataGrid2->currentIndex();
     const qint64 group = std::max<qint64>(0, currentGroupId());
     Db::OpenDatabase();
     m_members->setBaseCondition(QStringLiteral("KisiGrup.grupid = ?"), {group});
-    m_members->reload();
-    if (current.isValid())
-        m_ui->Text12->setText(m_groups->record(current.row()).value(1).toString());
-    m_ui->Text11->setText(QString::number(std::max(0, m_members->countInSql())));
+    const bool read = m_members->reload(error);
+    m_ui->Text12->setText(currentGroupValue(1).toString());
+    // A count that cannot be read shows nothing rather than a number.
+    const int count = read ? m_members->countInSql(error) : -1;
+    m_ui->Text11->setText(count < 0 ? QString() : QString::number(count));
     frmSorgu::memberGridLayout(m_ui->DataGrid3);
     m_ui->DataGrid3->setColumnHidden(m_members->record().indexOf(QStringLiteral("id")), true);
     KayitSayGoster();
+    return read && count >= 0;
 }
 
-void frmTelDef::reloadAfterChange(bool keepContactId)
+void frmTelDef::reloadAfterChange(qint64 currentId)
 {
-    const qint64 id = keepContactId ? currentContactId() : -1;
+    QScopedValueRollback reading(m_readingLists, true);
     Db::CloseDatabase();
     Db::OpenDatabase();
-    m_contacts->reload(); // drops filter and sort: the list shows every contact
-    GrupGetir();
+    // Every list is read, also after one failed: none keeps rows from before.
+    QString error;
+    bool read = m_contacts->reload(&error); // drops filter and sort: the list shows every contact
+    read = GrupGetir(read ? &error : nullptr) && read;
     grid1ayar();
-    if (id >= 0) {
-        const int row = m_contacts->rowOfId(id);
+    if (currentId >= 0) {
+        const int row = m_contacts->rowOfId(currentId);
         if (row >= 0)
             setCurrentContactRow(row);
     }
     AlanYerlestir();
-    Grid2Ayar();
+    read = Grid2Ayar(read ? &error : nullptr) && read;
+    if (!read)
+        readFailed(error);
+}
+
+void frmTelDef::reloadGroups()
+{
+    QScopedValueRollback reading(m_readingLists, true);
+    Db::CloseDatabase();
+    Db::OpenDatabase();
+    QString error;
+    bool read = GrupGetir(&error); // the first group in name order is selected
+    read = Grid2Ayar(read ? &error : nullptr) && read;
+    if (!read)
+        readFailed(error);
 }
 
 void frmTelDef::runEditor(qint64 id, bool minimise)
@@ -303,7 +365,7 @@ void frmTelDef::runEditor(qint64 id, bool minimise)
 void frmTelDef::addContact()
 {
     runEditor(0, false);
-    reloadAfterChange(false);
+    reloadAfterChange();
 }
 
 void frmTelDef::editContact()
@@ -314,15 +376,7 @@ void frmTelDef::editContact()
     runEditor(id, false);
     // Back on the contact that was edited, found by its id (its place in the
     // list may have moved with its name).
-    Db::CloseDatabase();
-    Db::OpenDatabase();
-    m_contacts->reload();
-    GrupGetir();
-    const int row = m_contacts->rowOfId(id);
-    if (row >= 0)
-        setCurrentContactRow(row);
-    AlanYerlestir();
-    Grid2Ayar();
+    reloadAfterChange(id);
 }
 
 void frmTelDef::editByDoubleClick()
@@ -331,7 +385,7 @@ void frmTelDef::editByDoubleClick()
     if (id < 0)
         return;
     runEditor(id, true);
-    reloadAfterChange(false);
+    reloadAfterChange();
 }
 
 void frmTelDef::deleteContact()
@@ -346,7 +400,7 @@ void frmTelDef::deleteContact()
     Db::OpenDatabase();
     if (!ContactStore(Db::DbConnection()).remove(id))
         m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
-    reloadAfterChange(false);
+    reloadAfterChange();
 }
 
 void frmTelDef::deleteAllContacts()
@@ -360,7 +414,7 @@ void frmTelDef::deleteAllContacts()
     Db::OpenDatabase();
     if (!ContactStore(Db::DbConnection()).removeAll())
         m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
-    reloadAfterChange(false);
+    reloadAfterChange();
 }
 
 void frmTelDef::importData()
@@ -368,7 +422,7 @@ void frmTelDef::importData()
     closeSearch();
     if (m_ctx.openImportWizard)
         m_ctx.openImportWizard(this);
-    reloadAfterChange(false);
+    reloadAfterChange();
 }
 
 void frmTelDef::advancedSearch()
@@ -417,10 +471,18 @@ void frmTelDef::smsReport()
         m_ctx.navigator->AttachForm(QStringLiteral("frmSMSReport"));
 }
 
-qint64 frmTelDef::currentGroupId() const
+QVariant frmTelDef::currentGroupValue(int column) const
 {
     const QModelIndex current = m_ui->DataGrid2->currentIndex();
-    return current.isValid() ? m_groups->record(current.row()).value(0).toLongLong() : -1;
+    if (!current.isValid() || current.row() >= m_groupRows.recordCount())
+        return {};
+    return m_groupRows.value(m_groups->recordRow(current.row()), column);
+}
+
+qint64 frmTelDef::currentGroupId() const
+{
+    const QVariant id = currentGroupValue(0);
+    return id.isValid() ? id.toLongLong() : -1;
 }
 
 void frmTelDef::runGroupDialog(const QString &state, const QString &name, qint64 id)
@@ -430,10 +492,7 @@ void frmTelDef::runGroupDialog(const QString &state, const QString &name, qint64
         dialog.SetGrupUpdInsState(state, name, id);
         dialog.exec();
     }
-    Db::CloseDatabase();
-    Db::OpenDatabase();
-    GrupGetir(); // the first group in name order is selected
-    Grid2Ayar();
+    reloadGroups();
 }
 
 void frmTelDef::newGroup()
@@ -448,7 +507,7 @@ void frmTelDef::renameGroup()
         m_ctx.prompt->message(QStringLiteral("Tanımlı bir grup bulunamadı."), warn, Prompt::Icon::Information);
         return;
     }
-    runGroupDialog(QStringLiteral("upd"), m_groups->record(m_ui->DataGrid2->currentIndex().row()).value(1).toString(), id);
+    runGroupDialog(QStringLiteral("upd"), currentGroupValue(1).toString(), id);
 }
 
 void frmTelDef::deleteGroup()
@@ -467,10 +526,7 @@ void frmTelDef::deleteGroup()
         m_ctx.prompt->message(QStringLiteral("Bir hata oluştu lütfen tekrar deneyiniz"), warn, Prompt::Icon::Critical);
         return;
     }
-    Db::CloseDatabase();
-    Db::OpenDatabase();
-    GrupGetir();
-    Grid2Ayar();
+    reloadGroups();
 }
 
 void frmTelDef::deleteAllGroups()
@@ -486,15 +542,16 @@ void frmTelDef::deleteAllGroups()
     Db::OpenDatabase();
     if (!GroupStore(Db::DbConnection()).removeAll())
         m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
-    GrupGetir();
-    Grid2Ayar();
+    reloadGroups();
 }
 
 void frmTelDef::reopenAndReloadMembers()
 {
     Db::CloseDatabase();
     Db::OpenDatabase();
-    Grid2Ayar();
+    QString error;
+    if (!Grid2Ayar(&error))
+        readFailed(error);
 }
 
 void frmTelDef::addMembers()
@@ -564,7 +621,9 @@ void frmTelDef::searchInGroup()
         b.onSearched = [this] { m_ui->TavXpButton19->setCaption(allCaption); };
         m_ctx.search->show(b, true);
     } else if (caption == allCaption) {
-        Grid2Ayar();
+        QString error;
+        if (!Grid2Ayar(&error))
+            readFailed(error);
         m_ui->TavXpButton19->setCaption(QStringLiteral("Grup İçinde Ara"));
     }
 }

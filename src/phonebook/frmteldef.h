@@ -10,8 +10,9 @@
 
 struct AppContext;
 class ContactListModel;
-class QSqlQueryModel;
+class QAbstractItemModel;
 class QTableView;
+class RecordSetModel;
 namespace Ui {
 class frmTelDef;
 }
@@ -22,11 +23,12 @@ class frmTelDef;
 // members of the selected one.
 //
 //   TelDef ──ContactListModel (m_contacts)── DataGrid1 ── current row ── detail panel
-//   Grup ────QSqlQueryModel (m_groups)────── DataGrid2 ── current row ──┐
+//   Grup ────RecordSetModel (m_groups)────── DataGrid2 ── current row ──┐
 //   TelDef⋈KisiGrup ─ContactListModel (m_members)── DataGrid3 ◄─────────┘
 //
 // The lists read through the lists' own connection; every change goes through
-// the stores on DbConnection, after which the lists are read again.
+// the stores on DbConnection, after which the lists are read again. A list
+// that cannot be read is left empty and the critical box says why.
 class frmTelDef : public Page
 {
     Q_OBJECT
@@ -37,13 +39,15 @@ public:
     void load() override;
     void unload() override;
 
-    // The page's procedures.
-    void KisiGetir();
-    void GrupGetir();
+    // The page's procedures. Those that read a list return false with the
+    // database's text in *error when the read failed (the list is then empty);
+    // AlanYerlestir says its own failure.
+    bool KisiGetir(QString *error = nullptr);
+    bool GrupGetir(QString *error = nullptr);
     void grid1ayar();
     void AlanYerlestir();
     void KayitSayGoster();
-    void Grid2Ayar();
+    bool Grid2Ayar(QString *error = nullptr);
 
     // Commands of the contacts tab.
     void addContact();
@@ -75,7 +79,7 @@ public:
 
     ContactListModel *contacts() const { return m_contacts; }
     ContactListModel *members() const { return m_members; }
-    QSqlQueryModel *groups() const { return m_groups; }
+    QAbstractItemModel *groups() const;
     // The current contact's id, -1 on an empty list.
     qint64 currentContactId() const;
     int currentContactRow() const;
@@ -84,19 +88,30 @@ public:
 private:
     void closeSearch();
     // After a change: the lists read again and laid out (the Part's page reload).
-    void reloadAfterChange(bool keepContactId);
+    // `currentId` becomes the current contact when the list still holds it.
+    void reloadAfterChange(qint64 currentId = -1);
+    // After a change of groups: the group list and the members read again.
+    void reloadGroups();
     void runEditor(qint64 id, bool minimise);
     // One of the two single-file exports: question, save dialog, rows, file.
     void exportList(const QString &question, const std::function<std::optional<RecordSet>()> &rows,
                     const QString &emptyText);
     void runGroupDialog(const QString &state, const QString &name, qint64 id);
     void reopenAndReloadMembers();
+    // The critical box of a list that could not be read.
+    void readFailed(const QString &error);
+    // A header click: the list sorted by the column, read again.
+    void sortList(ContactListModel *list, int column);
+    // The current group's column (0 id, 1 name); invalid without a current group.
+    QVariant currentGroupValue(int column) const;
     QString pictureFolder() const;
 
     AppContext &m_ctx;
     std::unique_ptr<Ui::frmTelDef> m_ui;
     ContactListModel *m_contacts = nullptr;
-    QSqlQueryModel *m_groups = nullptr;
+    RecordSet m_groupRows;
+    RecordSetModel *m_groups = nullptr;
     ContactListModel *m_members = nullptr;
     bool m_quietCounts = false; // the detail panel refills without recounting
+    bool m_readingLists = false; // the page reads its lists and says a failure once
 };

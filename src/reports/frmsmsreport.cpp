@@ -31,11 +31,6 @@ namespace {
 
 using namespace ReportTexts;
 
-const QString NoPackageId =
-    QStringLiteral("Bu gönderimin paket numarası yok: gönderimin sonucu alınamadığı için sorgulanacak bir paket "
-                   "numarası bulunmuyor.") + CrLf
-    + QStringLiteral("Gönderilen mesajları \"İki Tarih Arasında SMS Gönderim Raporu\" ile kontrol edebilirsiniz.");
-
 // Pixels from the list views' column widths in twips.
 constexpr int twips(int t) { return t / 15; }
 
@@ -76,7 +71,8 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
 
     for (Tab tab : {PackageTab, DateRangeTab}) {
         for (QCheckBox *box : m_tabs[tab].checks)
-            connect(box, &QCheckBox::toggled, this, [this, tab] { applyStatusFilter(tab); });
+            connect(box, &QCheckBox::toggled, this, tab == PackageTab ? &frmSMSReport::DurumFiltrele
+                                                                       : &frmSMSReport::DurumFiltrele2);
     }
     for (Tab tab : {PackageTab, DateRangeTab, NumberTab})
         connect(m_tabs[tab].pager, &zibPager::PageChange, this, [this, tab](int d) { pageStep(tab, d); });
@@ -312,7 +308,13 @@ void frmSMSReport::raporGoruntule(Tab tab)
     }
     if (tab == PackageTab && selectedPackageId().isEmpty()) {
         // A send whose outcome was never received has no package number to ask for.
-        m_ctx.prompt->message(NoPackageId, Uyari, Prompt::Icon::Information);
+        m_ctx.prompt->message(
+            QStringLiteral("Bu gönderimin paket numarası yok: gönderimin sonucu alınamadığı için sorgulanacak bir "
+                           "paket numarası bulunmuyor.")
+                + CrLf
+                + QStringLiteral("Gönderilen mesajları \"İki Tarih Arasında SMS Gönderim Raporu\" ile kontrol "
+                                 "edebilirsiniz."),
+            Uyari, Prompt::Icon::Information);
         return;
     }
     const QList<TavXpButton *> buttons = m_tabs[tab].fetchButtons;
@@ -322,7 +324,10 @@ void frmSMSReport::raporGoruntule(Tab tab)
         // Nothing of the main window takes input until the report is in.
         InputGuard guard(this);
         frmBekle::showShared(*m_ctx.state, false, window());
-        fetchStatusReport(tab);
+        if (tab == PackageTab)
+            RaporCek();
+        else
+            RaporCek2();
         closeWaitBox();
     }
     for (QCheckBox *box : m_tabs[tab].checks)

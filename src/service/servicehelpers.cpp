@@ -41,11 +41,6 @@ std::optional<QString> TarihAyarla99(const QString &gelen)
     return chars(gelen, 4, 5) + slash + chars(gelen, 1, 2) + slash + chars(gelen, 7, 10);
 }
 
-QString ShortDateText(const QDate &day)
-{
-    return day.toString(QStringLiteral("dd.MM.yyyy"));
-}
-
 QString IsoDateOf(const QString &dottedDate)
 {
     if (dottedDate.isEmpty())

@@ -31,9 +31,6 @@ std::optional<QString> TarihAyarla99(const QString &gelen);
 // dd.mm.yyyy -> ddmmyyyy: TarihAyarla80 of core/db/contactcriteria.h, shared with the
 // contact conditions.
 
-// The service's "short date text" of a day: always dd.mm.yyyy, whatever the locale,
-// since the jobs read it by character position.
-QString ShortDateText(const QDate &day);
 // dd.mm.yyyy -> yyyy-MM-dd, the date part of DateTimeText; "" stays "".
 QString IsoDateOf(const QString &dottedDate);
 

@@ -200,6 +200,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         return error;
     }
     Db::CloseDatabase();
+    Db::closeListConnection();
     const auto lock = PelloraLock::make(QFileInfo(live).absolutePath()); // beside the data file
     auto fail = [&](const QString &why) {
         lock->unlock();

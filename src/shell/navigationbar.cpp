@@ -79,10 +79,6 @@ void zib_mp_button::setBtnText(const QString &text)
     m_caption->setText(text);
 }
 
-bool zib_mp_button::hoverTimerRunning() const
-{
-    return m_hover->isActive();
-}
 
 void zib_mp_button::Resize_sub()
 {

@@ -27,7 +27,6 @@ public:
     QString BtnText() const;
     void setBtnText(const QString &text);
     Look look() const { return m_look; }
-    bool hoverTimerRunning() const;
 
     void Resize_sub();
     void selected_sub();

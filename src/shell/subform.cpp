@@ -2,13 +2,70 @@
 
 #include "ui/page.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace {
 // The page events the host takes over while a page is attached.
 constexpr int pageEvents[] = {QEvent::Move, QEvent::Resize, QEvent::Close};
+
+QStyleOptionTitleBar titleBarOption(const QWidget *window)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.palette = QApplication::palette(); // not the host's own background colour
+    option.titleBarFlags = Qt::Window | Qt::WindowTitleHint;
+    option.titleBarState = Qt::WindowActive;
+    option.state |= QStyle::State_Active;
+    option.subControls = QStyle::SC_TitleBarLabel;
+    return option;
+}
+
+int decorationFrameWidth(const QWidget *window)
+{
+    return std::max(4, window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window));
+}
+
+// A title bar showing `title` and a sizing frame around the client area of `outer`.
+void paintDecorations(QPainter &painter, const QWidget *window, const QRect &outer, const QString &title,
+                      bool titleBar, bool frame)
+{
+    const QMargins m = SubForm::decorationMargins(window, titleBar, frame);
+    if (frame) {
+        QStyleOptionFrame option;
+        option.initFrom(window);
+        option.palette = QApplication::palette();
+        option.rect = outer;
+        option.lineWidth = m.left();
+        option.state |= QStyle::State_Active;
+        window->style()->drawPrimitive(QStyle::PE_FrameWindow, &option, &painter, window);
+    }
+    if (titleBar) {
+        QStyleOptionTitleBar option = titleBarOption(window);
+        option.rect = QRect(outer.left() + m.left(), outer.top() + m.bottom(), outer.width() - m.left() - m.right(),
+                            m.top() - m.bottom());
+        option.text = title;
+        window->style()->drawComplexControl(QStyle::CC_TitleBar, &option, &painter, window);
+    }
+}
 } // namespace
+
+QMargins SubForm::decorationMargins(const QWidget *window, bool titleBar, bool frame)
+{
+    const int f = frame ? decorationFrameWidth(window) : 0;
+    int t = 0;
+    if (titleBar) {
+        const QStyleOptionTitleBar option = titleBarOption(window);
+        t = std::max(18, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window));
+    }
+    return QMargins(f, f + t, f, f);
+}
 
 SubForm::SubForm(QWidget *parent) : QFrame(parent)
 {
@@ -42,13 +99,12 @@ void SubForm::setPicture(const QPixmap &picture)
 
 void SubForm::setMoveable(bool v)
 {
+    if (v)
+        setCaption(m_caption); // the title bar shows it anew
     if (v != m_moveable)
         emit PropertyChange(QStringLiteral("Moveable"), v);
     m_moveable = v;
-    if (m_attached) {
-        ReadChildSize();
-        PlaceChild();
-    }
+    decorationsChanged();
 }
 
 void SubForm::setSizeable(bool v)
@@ -56,6 +112,12 @@ void SubForm::setSizeable(bool v)
     if (v != m_sizeable)
         emit PropertyChange(QStringLiteral("Sizeable"), v);
     m_sizeable = v;
+    decorationsChanged();
+}
+
+void SubForm::decorationsChanged()
+{
+    update();
     if (m_attached) {
         ReadChildSize();
         PlaceChild();
@@ -66,6 +128,8 @@ void SubForm::setCaption(const QString &caption)
 {
     m_caption = caption;
     setWindowTitle(caption);
+    if (m_moveable)
+        update();
 }
 
 std::optional<MSubclass::SubclassError> SubForm::AttachForm(Page *frm, int AttachedWindowNewStyle)
@@ -79,6 +143,9 @@ std::optional<MSubclass::SubclassError> SubForm::AttachForm(Page *frm, int Attac
 
     // The page's load handler runs before it is taken in.
     frm->load();
+    // Left as it is, a page that is a framed window keeps its title bar and frame.
+    m_pageDecorated = AttachedWindowNewStyle != 1 && AttachedWindowNewStyle != 2 && frm->isWindow()
+                      && !frm->windowFlags().testFlag(Qt::FramelessWindowHint);
     Qt::WindowFlags flags = Qt::Widget;
     if (AttachedWindowNewStyle == 2)
         emit GetAttachedWindowStyle(&flags);
@@ -116,6 +183,10 @@ void SubForm::unloadPage(bool keepPage)
     m_pageSize = QSize();
     m_attached = false;
     m_subForm = nullptr;
+    if (m_pageDecorated) {
+        m_pageDecorated = false;
+        update();
+    }
     emit shownPageChanged(QString());
     if (page) {
         page->close();
@@ -151,16 +222,25 @@ bool SubForm::WindowProc(QObject *window, QEvent *event)
 void SubForm::ReadChildSize()
 {
     if (m_subForm)
-        m_pageSize = m_subForm->size();
+        m_pageSize = m_subForm->size().grownBy(pageMargins());
+}
+
+QRect SubForm::pageOuterRect() const
+{
+    const QMargins host = hostMargins();
+    return QRect(QPoint(host.left(), host.top()), m_pageSize);
 }
 
 void SubForm::PlaceChild()
 {
     if (!m_attached || !m_subForm)
         return;
-    if (m_subForm->pos() != QPoint(0, 0) || m_subForm->size() != m_pageSize)
-        m_subForm->setGeometry(QRect(QPoint(0, 0), m_pageSize));
+    const QRect inner = pageOuterRect().marginsRemoved(pageMargins());
+    if (m_subForm->geometry() != inner)
+        m_subForm->setGeometry(inner);
     m_subForm->update();
+    if (m_pageDecorated)
+        update(pageOuterRect());
 }
 
 void SubForm::resizeEvent(QResizeEvent *event)
@@ -182,8 +262,77 @@ void SubForm::focusInEvent(QFocusEvent *event)
 void SubForm::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
-    if (!m_picture.isNull()) {
-        QPainter p(this);
+    QPainter p(this);
+    if (!m_picture.isNull())
         p.drawPixmap(contentsRect().topLeft(), m_picture);
+    if (m_moveable || m_sizeable)
+        paintDecorations(p, this, rect(), m_caption, m_moveable, m_sizeable);
+    if (m_attached && m_pageDecorated && m_subForm)
+        paintDecorations(p, this, pageOuterRect(), m_subForm->windowTitle(), true, true);
+}
+
+void SubForm::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    Qt::Edges edges;
+    if (m_sizeable) {
+        const int f = decorationFrameWidth(this);
+        if (at.x() < f)
+            edges |= Qt::LeftEdge;
+        if (at.x() >= width() - f)
+            edges |= Qt::RightEdge;
+        if (at.y() < f)
+            edges |= Qt::TopEdge;
+        if (at.y() >= height() - f)
+            edges |= Qt::BottomEdge;
     }
+    const QMargins m = hostMargins();
+    const bool onTitleBar = m_moveable && at.y() >= m.bottom() && at.y() < m.top();
+    if (event->button() != Qt::LeftButton || (!edges && !onTitleBar)) {
+        QFrame::mousePressEvent(event);
+        return;
+    }
+    m_dragging = true;
+    m_dragEdges = edges;
+    m_dragStart = event->globalPosition();
+    m_dragGeometry = geometry();
+    event->accept();
+}
+
+void SubForm::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging) {
+        QFrame::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint delta = (event->globalPosition() - m_dragStart).toPoint();
+    QRect g = m_dragGeometry;
+    if (!m_dragEdges) {
+        g.translate(delta);
+    } else {
+        // Never smaller than the decorations and one pixel of client area.
+        const QMargins m = hostMargins();
+        const int minWidth = m.left() + m.right() + 1;
+        const int minHeight = m.top() + m.bottom() + 1;
+        if (m_dragEdges & Qt::LeftEdge)
+            g.setLeft(std::min(g.left() + delta.x(), g.right() - minWidth + 1));
+        if (m_dragEdges & Qt::RightEdge)
+            g.setRight(std::max(g.right() + delta.x(), g.left() + minWidth - 1));
+        if (m_dragEdges & Qt::TopEdge)
+            g.setTop(std::min(g.top() + delta.y(), g.bottom() - minHeight + 1));
+        if (m_dragEdges & Qt::BottomEdge)
+            g.setBottom(std::max(g.bottom() + delta.y(), g.top() + minHeight - 1));
+    }
+    setGeometry(g);
+    event->accept();
+}
+
+void SubForm::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_dragging) {
+        QFrame::mouseReleaseEvent(event);
+        return;
+    }
+    m_dragging = false;
+    event->accept();
 }

@@ -4,6 +4,7 @@
 #include "controls/subclass.h"
 
 #include <QFrame>
+#include <QMargins>
 #include <QPixmap>
 #include <QPointer>
 
@@ -11,9 +12,15 @@
 
 // The page host: shows one working page inside another window. AttachForm takes
 // a page in (running its load handler, turning it into a frameless child pinned
-// at the host's top-left corner at its own size); DetachForm closes and deletes
-// it. While a page is attached it cannot close itself, and wherever it is moved
-// it goes back to (0, 0).
+// at the top-left corner of the host's client area at its own size); DetachForm
+// closes and deletes it. While a page is attached it cannot close itself, and
+// wherever it is moved it goes back to that corner.
+//
+// Child windows have no title bar or sizing frame of their own here, so the host
+// draws them: around its own client area when Moveable (a title bar showing
+// Caption, by which the host can be dragged within its parent) or Sizeable (a
+// frame by which it can be resized), and around a page attached with its style
+// unchanged (AttachForm(frm, 0)), which keeps its title bar and frame.
 class SubForm : public QFrame, private ISubclass
 {
     Q_OBJECT
@@ -34,12 +41,18 @@ public:
     // flags. Attaching the shown page again unloads it and loads it anew. An error
     // of the subclassing service is returned; the steps before it stay done and the
     // host stays empty.
+    // Style 0 (or any value but 1 and 2) leaves the page's style as it is: a page
+    // that is a window with a frame keeps its title bar and frame.
     std::optional<MSubclass::SubclassError> AttachForm(Page *frm, int AttachedWindowNewStyle = 1);
     // Closes, unloads and deletes the attached page; nothing when the host is empty.
     void DetachForm();
 
     bool isEmpty() const { return !m_attached; }
     Page *attachedPage() const { return m_subForm; }
+
+    // What a title bar and a sizing frame drawn around a client area take of its
+    // window on each side (none for neither).
+    static QMargins decorationMargins(const QWidget *window, bool titleBar, bool frame);
 
     int ScrollBarStyle() const { return m_scrollBarStyle; }
     void setScrollBarStyle(int style) { m_scrollBarStyle = style; }
@@ -68,6 +81,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     MSubclass::Response MsgResponse() const override { return MSubclass::ResponseConsume; }
@@ -76,6 +92,12 @@ private:
 
     void ReadChildSize();
     void PlaceChild();
+    // The host's own decorations (Moveable, Sizeable), and those the page keeps.
+    QMargins hostMargins() const { return decorationMargins(this, m_moveable, m_sizeable); }
+    QMargins pageMargins() const { return decorationMargins(this, m_pageDecorated, m_pageDecorated); }
+    // Where the page's outer rectangle (its decorations included) lies in the host.
+    QRect pageOuterRect() const;
+    void decorationsChanged();
     // DetachForm's steps; `keepPage` leaves the page object alive for a reload.
     void unloadPage(bool keepPage);
 
@@ -87,4 +109,10 @@ private:
     bool m_moveable = false;
     bool m_sizeable = false;
     QString m_caption;
+    bool m_pageDecorated = false;
+    // A drag of the host by its title bar (no edges) or its frame (the edges).
+    bool m_dragging = false;
+    Qt::Edges m_dragEdges;
+    QPointF m_dragStart;
+    QRect m_dragGeometry;
 };

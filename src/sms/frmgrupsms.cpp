@@ -62,12 +62,12 @@ void frmGrupSMS::TreeViewYerlestir1()
     m_ui.TreeView1->clear();
     QString error;
     if (!Db::OpenDatabase(&error)) {
-        RecipientPage::showLoadFailure(m_ctx);
+        RecipientPage::showLoadFailure(m_ctx, error);
         return;
     }
     const auto groups = Recipients::readGroups(Db::DbConnection(), &error);
     if (!groups) {
-        RecipientPage::showLoadFailure(m_ctx);
+        RecipientPage::showLoadFailure(m_ctx, error);
         return;
     }
     const QIcon picture = style()->standardIcon(QStyle::SP_DirIcon);

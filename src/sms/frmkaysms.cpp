@@ -67,11 +67,12 @@ void frmKaySMS::load()
 {
     // The chosen list is left as it is: the report page may have filled it.
     QString error;
+    // The grid shows the list also when its read failed: empty, never rows from before.
+    m_ui.DataGrid1->setModel(m_contacts);
     if (!Db::OpenDatabase(&error) || !m_contacts->reload(&error)) {
-        RecipientPage::showLoadFailure(m_ctx);
+        RecipientPage::showLoadFailure(m_ctx, error);
         return;
     }
-    m_ui.DataGrid1->setModel(m_contacts);
     GridAyar();
     if (!m_contacts->isEmptyList())
         m_ui.DataGrid1->setCurrentIndex(m_contacts->index(0, 1));
@@ -105,7 +106,6 @@ void frmKaySMS::addAll()
 {
     if (m_contacts->isEmptyList())
         return;
-    m_contacts->fetchAllRows();
     const int rows = m_contacts->rowCount();
     QStringList numbers;
     numbers.reserve(rows);

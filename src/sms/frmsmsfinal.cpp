@@ -383,8 +383,8 @@ void frmSMSfinal::sendList()
         return;
     }
     const ProviderSettings &settings = settingsOf(m_ctx);
-    const GatewayProtocol::SendResult sent =
-        GatewayProtocol::postSendDocument(settings.gatewayUrl, package->document, settings);
+    GatewayProtocol::SendResult sent;
+    PostToGateway(settings, package->document, &sent);
     const QString &reply = sent.reply;
 
     const SendReply::Outcome outcome = SendReply::resultScreenOutcome(reply, sent.outcome);

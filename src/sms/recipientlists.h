@@ -34,7 +34,6 @@ public:
     explicit RepeatFilter(NumberKey key) : m_key(std::move(key)) {}
     // True when `number` is taken now (and remembered).
     bool take(const QVariant &number);
-    int takenCount() const { return int(m_taken.size()); }
 
 private:
     NumberKey m_key;

@@ -9,6 +9,7 @@
 #include "controls/tavxpbutton.h"
 #include "ui/appcontext.h"
 #include "ui/placeholdermenu.h"
+#include "ui/readfailure.h"
 #include "ui/searchwindow.h"
 
 #include <QCoreApplication>
@@ -41,9 +42,10 @@ void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget 
     fieldButton->setVisible(options.placeholderMenu);
 }
 
-void showLoadFailure(AppContext &ctx)
+void showLoadFailure(AppContext &ctx, const QString &error)
 {
-    ctx.prompt->message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+    ctx.prompt->message(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"),
+                                         error),
                         QStringLiteral("Uyarı"), Prompt::Icon::Critical);
 }
 
@@ -74,8 +76,9 @@ void releaseSearch(AppContext &ctx, const QWidget *page)
 PersonalisedFill::PersonalisedFill(QString text)
     : m_text(std::move(text)), m_directory((Db::OpenDatabase(), Db::DbConnection()))
 {
-    // Without the fields every placeholder vanishes; the run still goes on.
-    if (m_text.contains(Placeholders::OpenMarker))
+    // Decided once for the run. Without the fields every placeholder vanishes
+    // (an unclosed "[##" keeps the text before it); the run still goes on.
+    if (Placeholders::HasFieldPlaceholders(m_text))
         m_directory.load();
 }
 

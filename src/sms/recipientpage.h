@@ -39,8 +39,8 @@ RecipientPageOptions smsOptions(const QString &name, const QString &caption);
 // link bar, the message box's limit and counter, "Alan Ekle" shown or not.
 void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget *page, QTabWidget *tabs,
                   MessageTextBox *text, QLabel *counter, TavXpButton *fieldButton);
-// The load's failure message (critical, "Uyarı").
-void showLoadFailure(AppContext &ctx);
+// The load's failure message (critical, "Uyarı") with the database's text.
+void showLoadFailure(AppContext &ctx, const QString &error);
 // Sets the placeholder menu's items: the TelDef fields from GsmNo to cf10, custom
 // fields by caption. A failure leaves the menu as it was.
 void fillPlaceholderMenu();

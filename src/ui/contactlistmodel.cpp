@@ -4,20 +4,19 @@
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 #include <algorithm>
 
 namespace {
 // Rows read by id at a time when the view reaches rows not read yet.
 constexpr int rowBlock = 256;
+// Rows kept read at most: a view shows a few blocks, so memory stays flat
+// while scrolling far.
+constexpr int cachedRows = 64 * rowBlock;
 } // namespace
 
 ContactListModel::ContactListModel(QString select, QString orderBy, QString qualifier, QString idColumn,
                                    QObject *parent)
-    : QSqlQueryModel(parent), m_select(std::move(select)), m_defaultOrder(std::move(orderBy)),
+    : QAbstractTableModel(parent), m_select(std::move(select)), m_defaultOrder(std::move(orderBy)),
       m_qualifier(std::move(qualifier)), m_idColumn(std::move(idColumn))
 {
 }
@@ -44,45 +43,6 @@ std::optional<QString> ContactListModel::whereClause(QVariantList *binds,
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QLatin1String(" AND "));
 }
 
-bool ContactListModel::run(QString *error)
-{
-    if (m_namesInMemory && namesHandle(m_conditions))
-        return readNames(error);
-    return runSql(error);
-}
-
-bool ContactListModel::runSql(QString *error)
-{
-    QSqlDatabase db = Db::listConnection(error);
-    if (!db.isOpen())
-        return false;
-    QVariantList binds;
-    const auto where = whereClause(&binds, m_conditions);
-    if (!where) {
-        if (error)
-            *error = QStringLiteral("unknown column in the filter");
-        return false;
-    }
-    QSqlQuery q(db);
-    if (!q.prepare(m_select + *where + orderClause())) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    beginResetModel();
-    m_showingNames = false; // before setQuery, which fetches its first rows
-    setQuery(std::move(q));
-    endResetModel();
-    return true;
-}
-
 bool ContactListModel::namesHandle(const QList<ContactCondition> &conditions) const
 {
     for (const ContactCondition &c : conditions) {
@@ -95,62 +55,96 @@ bool ContactListModel::namesHandle(const QList<ContactCondition> &conditions) co
 
 bool ContactListModel::namesCurrent() const
 {
-    return !m_namesOrder.isEmpty() && m_namesOrder == orderClause();
+    return m_showingNames && !m_namesOrder.isEmpty() && m_namesOrder == orderClause();
 }
 
-bool ContactListModel::readNames(QString *error)
+void ContactListModel::clearRows()
 {
+    beginResetModel();
+    m_columns = QSqlRecord();
+    m_showingNames = false;
+    m_ids.clear();
+    m_names.clear();
+    m_namesOrder.clear();
+    m_shown.clear();
+    m_shownBy.clear();
+    m_rowCache.clear();
+    endResetModel();
+}
+
+bool ContactListModel::run(QString *error)
+{
+    const bool names = m_namesInMemory && namesHandle(m_conditions);
     QSqlDatabase db = Db::listConnection(error);
-    if (!db.isOpen())
-        return false;
-    // The columns of the list without its rows: the rows come by id.
-    QSqlQuery columns(db);
-    if (!columns.exec(m_select + QStringLiteral(" LIMIT 0"))) {
-        if (error)
-            *error = columns.lastError().text();
+    if (!db.isOpen()) {
+        clearRows();
         return false;
     }
-    if (columns.record().indexOf(m_idColumn) < 0) {
-        if (error)
-            *error = QStringLiteral("the list has no id column");
-        return false;
+    // Each statement below is read to its end and gone when its scope ends.
+    QSqlRecord columns;
+    {
+        const auto q = Sql::select(db, m_select + QStringLiteral(" LIMIT 0"), {}, error);
+        if (!q) {
+            clearRows();
+            return false;
+        }
+        columns = q->record();
     }
     QVariantList binds;
-    const auto where = whereClause(&binds, {});
-    const auto select = selectOf(qualified(m_idColumn) + QStringLiteral(", ") + qualified(QStringLiteral("Ad"))
-                                 + QStringLiteral(", ") + qualified(QStringLiteral("Soyad")));
-    if (!where || !select)
+    const auto where = whereClause(&binds, names ? QList<ContactCondition>{} : m_conditions);
+    QString keyColumns = qualified(m_idColumn);
+    if (names)
+        keyColumns += QStringLiteral(", ") + qualified(QStringLiteral("Ad")) + QStringLiteral(", ")
+                      + qualified(QStringLiteral("Soyad"));
+    const auto select = selectOf(keyColumns);
+    if (!where || !select) {
+        if (error)
+            *error = QStringLiteral("unknown column in the filter");
+        clearRows();
         return false;
+    }
     const QString order = orderClause();
-    auto q = Sql::select(db, *select + *where + order, binds, error);
-    if (!q)
-        return false;
-    QList<NameRow> names;
-    while (q->next()) {
-        NameRow row;
-        row.id = q->value(0).toLongLong();
-        const QVariant firstName = q->value(1), surname = q->value(2);
-        row.firstNameNull = firstName.isNull();
-        row.surnameNull = surname.isNull();
-        if (!row.firstNameNull)
-            row.firstName = TurkishText::fold(firstName.toString());
-        if (!row.surnameNull)
-            row.surname = TurkishText::fold(surname.toString());
-        names.append(std::move(row));
+    QList<qint64> ids;
+    QList<NameRow> nameRows;
+    {
+        auto q = Sql::select(db, *select + *where + order, binds, error);
+        if (!q) {
+            clearRows();
+            return false;
+        }
+        while (q->next()) {
+            if (!names) {
+                ids.append(q->value(0).toLongLong());
+                continue;
+            }
+            NameRow row;
+            row.id = q->value(0).toLongLong();
+            const QVariant firstName = q->value(1), surname = q->value(2);
+            row.firstNameNull = firstName.isNull();
+            row.surnameNull = surname.isNull();
+            if (!row.firstNameNull)
+                row.firstName = TurkishText::fold(firstName.toString());
+            if (!row.surnameNull)
+                row.surname = TurkishText::fold(surname.toString());
+            nameRows.append(std::move(row));
+        }
     }
     beginResetModel();
-    m_showingNames = false;
-    setQuery(std::move(columns));
-    m_names = std::move(names);
-    m_namesOrder = order;
+    m_columns = columns;
     m_rowCache.clear();
+    m_ids = std::move(ids);
+    m_names = std::move(nameRows);
+    m_namesOrder = names ? order : QString();
     m_shown.clear();
-    showNames();
+    m_shownBy.clear();
+    m_showingNames = names;
+    if (names)
+        narrowNames();
     endResetModel();
     return true;
 }
 
-void ContactListModel::showNames()
+void ContactListModel::narrowNames()
 {
     QList<NamePrefix> wanted;
     for (const ContactCondition &c : m_conditions)
@@ -164,8 +158,9 @@ void ContactListModel::showNames()
         return true;
     };
     // Rows that pass longer prefixes are among those on show for shorter ones:
-    // typing on narrows what is on show instead of the whole list.
-    bool narrows = m_showingNames;
+    // typing on narrows what is on show instead of the whole list. A fresh
+    // read has shown nothing yet and starts from the whole list.
+    bool narrows = !m_shownBy.isEmpty() || !m_shown.isEmpty();
     for (const NamePrefix &before : std::as_const(m_shownBy)) {
         narrows = narrows && std::any_of(wanted.cbegin(), wanted.cend(), [&before](const NamePrefix &now) {
                       return now.surname == before.surname && now.folded.startsWith(before.folded);
@@ -183,42 +178,45 @@ void ContactListModel::showNames()
                 shown.append(at);
         }
     }
-    beginResetModel();
     m_shown = std::move(shown);
     m_shownBy = std::move(wanted);
-    m_showingNames = true;
-    endResetModel();
 }
 
 const QVariantList *ContactListModel::rowValues(int row) const
 {
-    if (row < 0 || row >= m_shown.size())
+    if (row < 0 || row >= rowCount())
         return nullptr;
-    const qint64 id = m_names.at(m_shown.at(row)).id;
+    const qint64 id = idAt(row);
     if (const auto found = m_rowCache.constFind(id); found != m_rowCache.cend())
         return &*found;
-    // The block of rows on show around this one, those not read yet, in one query.
+    // The block of rows on show around this one, those not read yet, in one
+    // short statement: the row's id first, then the select's columns.
     QVariantList binds;
     const auto where = whereClause(&binds, {});
-    if (!where)
+    const int from = m_select.indexOf(QLatin1String(" FROM "), 0, Qt::CaseInsensitive);
+    if (!where || from < 7)
         return nullptr;
+    const auto select = selectOf(qualified(m_idColumn) + QStringLiteral(", ") + m_select.mid(7, from - 7));
+    if (!select)
+        return nullptr;
+    if (m_rowCache.size() >= cachedRows)
+        m_rowCache.clear();
     QStringList marks;
     const int first = row - row % rowBlock;
-    for (int r = first; r < std::min<int>(first + rowBlock, m_shown.size()); ++r) {
-        const qint64 other = m_names.at(m_shown.at(r)).id;
+    for (int r = first; r < std::min(first + rowBlock, rowCount()); ++r) {
+        const qint64 other = idAt(r);
         if (!m_rowCache.contains(other)) {
             marks << QStringLiteral("?");
             binds << other;
         }
     }
-    const QString sql = m_select + *where + (where->isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
+    const QString sql = *select + *where + (where->isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
                         + qualified(m_idColumn) + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     auto rows = Sql::rows(Db::listConnection(), sql, binds);
-    const int idColumn = record().indexOf(m_idColumn); // the select's columns, read with the names
-    if (!rows || idColumn < 0)
+    if (!rows)
         return nullptr;
     for (Sql::Row &values : *rows) {
-        const qint64 rowId = values.value(idColumn).toLongLong();
+        const qint64 rowId = values.takeFirst().toLongLong();
         m_rowCache.insert(rowId, std::move(values));
     }
     const auto found = m_rowCache.constFind(id);
@@ -275,7 +273,9 @@ bool ContactListModel::setConditions(const QList<ContactCondition> &conditions, 
 {
     m_conditions = conditions;
     if (m_namesInMemory && namesHandle(conditions) && namesCurrent()) {
-        showNames();
+        beginResetModel();
+        narrowNames();
+        endResetModel();
         return true;
     }
     return run(error);
@@ -283,7 +283,7 @@ bool ContactListModel::setConditions(const QList<ContactCondition> &conditions, 
 
 bool ContactListModel::sortByColumn(int column, QString *error)
 {
-    const QString name = record().fieldName(column);
+    const QString name = m_columns.fieldName(column);
     if (name.isEmpty())
         return false;
     m_sortColumn = name;
@@ -304,76 +304,54 @@ int ContactListModel::countInSql(QString *error) const
 
 QVariant ContactListModel::value(int row, const QString &column) const
 {
-    if (row < 0 || row >= rowCount())
+    const int at = m_columns.indexOf(column);
+    if (at < 0)
         return {};
-    return record(row).value(column);
+    const QVariantList *values = rowValues(row);
+    return values ? values->value(at) : QVariant();
 }
 
 qint64 ContactListModel::idAt(int row) const
 {
-    if (m_showingNames)
-        return row >= 0 && row < m_shown.size() ? m_names.at(m_shown.at(row)).id : -1;
-    const QVariant v = value(row, m_idColumn);
-    return v.isValid() ? v.toLongLong() : -1;
+    if (row < 0 || row >= rowCount())
+        return -1;
+    return m_showingNames ? m_names.at(m_shown.at(row)).id : m_ids.at(row);
 }
 
-int ContactListModel::rowOfId(qint64 id)
+int ContactListModel::rowOfId(qint64 id) const
 {
-    if (m_showingNames) {
-        for (int row = 0; row < m_shown.size(); ++row) {
-            if (m_names.at(m_shown.at(row)).id == id)
-                return row;
-        }
-        return -1;
-    }
-    const int col = record().indexOf(m_idColumn);
-    if (col < 0)
-        return -1;
-    for (int row = 0;; ++row) {
-        if (row >= rowCount()) {
-            if (!canFetchMore())
-                return -1;
-            fetchMore();
-            if (row >= rowCount())
-                return -1;
-        }
-        if (data(index(row, col)).toLongLong() == id)
+    for (int row = 0; row < rowCount(); ++row) {
+        if (idAt(row) == id)
             return row;
     }
+    return -1;
 }
 
 int ContactListModel::rowCount(const QModelIndex &parent) const
 {
-    if (!m_showingNames)
-        return QSqlQueryModel::rowCount(parent);
-    return parent.isValid() ? 0 : int(m_shown.size());
+    if (parent.isValid())
+        return 0;
+    return int(m_showingNames ? m_shown.size() : m_ids.size());
+}
+
+int ContactListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns.count();
 }
 
 QVariant ContactListModel::data(const QModelIndex &item, int role) const
 {
-    if (!m_showingNames)
-        return QSqlQueryModel::data(item, role);
     if (!item.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const QVariantList *values = rowValues(item.row());
     return values && item.column() < values->size() ? values->at(item.column()) : QVariant();
 }
 
-bool ContactListModel::canFetchMore(const QModelIndex &parent) const
+QVariant ContactListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    return !m_showingNames && QSqlQueryModel::canFetchMore(parent);
-}
-
-void ContactListModel::fetchMore(const QModelIndex &parent)
-{
-    if (!m_showingNames)
-        QSqlQueryModel::fetchMore(parent);
-}
-
-void ContactListModel::fetchAllRows()
-{
-    while (canFetchMore())
-        fetchMore();
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.count())
+        return m_columns.fieldName(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 void ContactListModel::clearFilterAndRequery()

@@ -2,41 +2,52 @@
 
 #include "ui/searchwindow.h"
 
+#include <QAbstractTableModel>
 #include <QHash>
-#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QVariantList>
 
+#include <optional>
+
 // A contact list read from data.mdb through the lists' own connection, in
-// Turkish order: what the pages' "data controls" were. Rows are fetched as the
-// view scrolls, so counts come from SQL (countInSql), never from rowCount().
+// Turkish order: what the pages' "data controls" were.
+//
+// How it reads (the same for every list): a read (reload, a filter, a sort)
+// runs one statement to its end that returns the ids of the list's rows in
+// their order; the rows on show are then read by id, a block at a time, each
+// block in a short statement finished before the call returns. No statement
+// stays open between two turns of the event loop, so none holds a read
+// snapshot of the file (in WAL mode that would hide every later change from
+// the lists' connection). A list shows the data as it was at its last read:
+// pages read it again after every change they make.
 //
 // The filter is a list of conditions (the live name filter or the advanced
 // search), turned into a bound WHERE; a header click sorts by that column
-// until the list is read again.
+// until the list is read again. Counts come from SQL (countInSql).
 //
-// A list that keeps its names in memory (keepNamesInMemory) reads, instead of
-// every row, the ids and the folded first names and surnames of the unfiltered
-// list in its order; a filter of prefixes on Ad and Soyad then narrows that
-// order without SQL, and the rows on show are read by id in blocks as the view
-// asks for them. Such a list sees changes of the data only when it is read
-// again (reload, a sort, clearFilterAndRequery); any other filter goes to SQL.
-class ContactListModel : public QSqlQueryModel, public SearchableList
+// A list that keeps its names in memory (keepNamesInMemory) reads with the ids
+// the folded first names and surnames of the unfiltered list; a filter of
+// prefixes on Ad and Soyad then narrows that order without SQL. Any other
+// filter goes to SQL.
+//
+// A read that fails leaves the list empty: it never keeps rows of an earlier read.
+class ContactListModel : public QAbstractTableModel, public SearchableList
 {
     Q_OBJECT
 public:
     // `select` without WHERE and ORDER BY ("SELECT * FROM TelDef");
     // `qualifier` goes before condition columns when the select joins tables;
-    // `orderBy` is the order of a fresh read; `idColumn` is the contact id's
-    // column name in the result.
+    // `orderBy` is the order of a fresh read; `idColumn` names the contact id
+    // (qualified by `qualifier`), which need not be among the select's columns.
     ContactListModel(QString select, QString orderBy, QString qualifier = {}, QString idColumn = QStringLiteral("id"),
                      QObject *parent = nullptr);
 
     // A fixed condition every read keeps (the members of one group).
     void setBaseCondition(const QString &where, const QVariantList &binds);
-    // Takes effect at the next read; needs the id column in the select.
+    // Takes effect at the next read.
     void keepNamesInMemory(bool on) { m_namesInMemory = on; }
 
-    // Reads the list anew: no filter, no sort, the first row current (KisiGetir).
+    // Reads the list anew: no filter, no sort (KisiGetir).
     bool reload(QString *error = nullptr);
     // Replaces the filter and reads again, keeping the sort (a name filter on
     // a list keeping its names in memory narrows that instead).
@@ -48,18 +59,20 @@ public:
     // Rows that the filter in force lets through, counted by the database.
     int countInSql(QString *error = nullptr) const;
     bool isEmptyList() const { return rowCount() == 0; }
+    // The select's columns (empty before the first read and after a failed one).
+    QSqlRecord record() const { return m_columns; }
+    // A column of a row; invalid when the row cannot be read.
     QVariant value(int row, const QString &column) const;
     qint64 idAt(int row) const;
-    // The row showing contact `id`, fetching further rows as needed; -1 when absent.
-    int rowOfId(qint64 id);
-    void fetchAllRows();
+    // The row showing contact `id`; -1 when absent.
+    int rowOfId(qint64 id) const;
     // The ids of every row the list holds now, in its order, read in one query.
     std::optional<QList<qint64>> allIds(QString *error = nullptr) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex &parent = {}) const override;
-    void fetchMore(const QModelIndex &parent = {}) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // SearchableList
     void clearFilterAndRequery() override;
@@ -81,9 +94,8 @@ private:
     };
 
     bool run(QString *error);
-    bool runSql(QString *error);
-    bool readNames(QString *error);
-    void showNames();
+    void clearRows();
+    void narrowNames();
     bool namesHandle(const QList<ContactCondition> &conditions) const;
     bool namesCurrent() const;
     const QVariantList *rowValues(int row) const;
@@ -101,9 +113,11 @@ private:
     QVariantList m_baseBinds;
     QList<ContactCondition> m_conditions;
     QString m_sortColumn;
-
     bool m_namesInMemory = false;
-    bool m_showingNames = false;     // rows come from m_names, not from the query
+
+    QSqlRecord m_columns;            // the select's columns
+    bool m_showingNames = false;     // rows are positions in m_names, not m_ids
+    QList<qint64> m_ids;             // the rows, by id, when read through SQL
     QList<NameRow> m_names;          // the unfiltered list, in its order
     QString m_namesOrder;            // the ORDER BY m_names was read in; empty before a read
     QList<int> m_shown;              // positions in m_names on show

@@ -11,7 +11,6 @@ class QtPrompt : public Prompt
 {
 public:
     explicit QtPrompt(QWidget *parent = nullptr) : m_parent(parent) {}
-    void setParentWidget(QWidget *parent) { m_parent = parent; }
 
     Answer message(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;

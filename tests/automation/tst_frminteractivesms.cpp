@@ -55,7 +55,6 @@ private slots:
     void manyTexts();
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
-    void screenshots();
 
 private:
     frmInteractiveSMS *open();
@@ -630,35 +629,6 @@ void TestFrmInteractiveSms::manyTexts()
     QCOMPARE(window.countsModel()->rowCount(), 32768);
     QCOMPARE(window.chartValues().size(), frmInteractiveGraf::MaxChartRows);
     QCOMPARE(window.chartLabels().first(), QStringLiteral("t00000"));
-}
-
-void TestFrmInteractiveSms::screenshots()
-{
-    const QString dir = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
-    if (dir.isEmpty())
-        QSKIP("TEXTORIA_SHOT_DIR not set");
-    const qint64 a = message(QStringLiteral("2008-03-15 09:12:30"), QStringLiteral("5321234567"), QStringLiteral("bilgi ismail"));
-    reply(a, QStringLiteral("Sayın Yılmaz"));
-    const qint64 b = message(QStringLiteral("2008-03-15 10:40:02"), QStringLiteral("5337654321"), QStringLiteral("bilgi ayşe"));
-    reply(b, QStringLiteral("Sayın Kaya"));
-    message(QStringLiteral("2008-03-14 18:01:00"), QStringLiteral("5421112233"), QStringLiteral("kampanya"));
-    QVERIFY(Sql::exec(f.sql(), QStringLiteral("INSERT INTO int_parametre VALUES ('BILGI', '1', 'Ad', 'Sayın [##Soyad##]', '1', 'Kayıt bulunamadı')")));
-    QVERIFY(Sql::exec(f.sql(), QStringLiteral("UPDATE int_Settings SET dgType = '2', Type1Msg = 'Mesajınız alındı'")));
-    open();
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-    QVERIFY(m_page->grab().save(QDir(dir).filePath(QStringLiteral("interactive-inbox.png"))));
-    m_page->form().SSTab1->setCurrentIndex(1);
-    m_page->form().List1->setCurrentRow(1);
-    m_page->ListSel();
-    emit m_page->form().TavXpButton6->Click();
-    QVERIFY(m_page->grab().save(QDir(dir).filePath(QStringLiteral("interactive-rules.png"))));
-    frmInteractiveGraf window(f.ctx);
-    window.form().SSTab1->setCurrentIndex(1);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);
-    QVERIFY(window.grab().save(QDir(dir).filePath(QStringLiteral("interactive-chart.png"))));
 }
 
 void TestFrmInteractiveSms::numberColumnsShowWholeNumbers_data()

@@ -53,7 +53,6 @@ private slots:
     void pickerFilters();
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
-    void screenshots();
 
 private:
     frmOtoMsg *open();
@@ -603,33 +602,6 @@ void TestFrmOtoMsg::pickerFilters()
         picker.onEkle();
         QCOMPARE(target.text(), numbers.last());
     }
-}
-
-void TestFrmOtoMsg::screenshots()
-{
-    const QString dir = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
-    if (dir.isEmpty())
-        QSKIP("TEXTORIA_SHOT_DIR not set");
-    AgendaStore agenda(f.sql());
-    agenda.add(QDateTime(QDate(2008, 3, 15), QTime(9, 30)), QStringLiteral("5321234567"), QStringLiteral("Diş randevusu 10:00'da"));
-    agenda.add(QDateTime(QDate(2008, 3, 15), QTime(16, 0)), QStringLiteral("5427654321"), QStringLiteral("Toplantı hatırlatması"));
-    setDateCaption(QStringLiteral("cf01"), QStringLiteral("Üyelik Tarihi"));
-    AutoMessageStore store(f.sql());
-    store.add(QStringLiteral("Üyelik Tarihi"));
-    store.updateMessage(QStringLiteral("Üyelik Tarihi"), QStringLiteral("Sayın [##Ad##], üyeliğinizin yıldönümü kutlu olsun"));
-    store.save({true, QStringLiteral("İyi ki doğdun [##Ad##]!"), true, QStringLiteral("Evlilik yıldönümünüz kutlu olsun [##Ad##] [##Soyad##]"), true});
-    open();
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-    QVERIFY(m_page->grab().save(QDir(dir).filePath(QStringLiteral("otomsg-ajanda.png"))));
-    m_page->form().SSTab1->setCurrentIndex(1);
-    QVERIFY(m_page->grab().save(QDir(dir).filePath(QStringLiteral("otomsg-otomatik.png"))));
-    frmAjandaGir dialog(f.ctx, {});
-    dialog.form().Text1->setText(QStringLiteral("5321234567"));
-    dialog.form().Text2->setText(QStringLiteral("Yarın saat 10:00 diş randevusu"));
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(dialog.grab().save(QDir(dir).filePath(QStringLiteral("otomsg-randevu.png"))));
 }
 
 void TestFrmOtoMsg::numberColumnsShowWholeNumbers_data()

@@ -108,7 +108,7 @@ private slots:
     void checks();
     void run_data();
     void run();
-    void screenshot();
+    void mappingWindowOverATable();
 };
 
 void TestOutsideImport::connectionTab_data()
@@ -440,12 +440,11 @@ void TestOutsideImport::run()
              OutsideSources::sampleRowCount());
 }
 
-// TEXTORIA_SHOT_DIR names a folder: the mapping window over a five-column table.
-void TestOutsideImport::screenshot()
+// The mapping window over a five-column table lists its columns in order and
+// takes a mapping of three; a picture of it is kept when TEXTORIA_SHOT_DIR names
+// a folder.
+void TestOutsideImport::mappingWindowOverATable()
 {
-    const QString shots = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
-    if (shots.isEmpty())
-        QSKIP("TEXTORIA_SHOT_DIR not set");
     QTemporaryDir dir;
     const auto s = makeSource(QStringLiteral("sqlite"), dir);
     QVERIFY2(s.ok(), qPrintable(s.error));
@@ -458,13 +457,19 @@ void TestOutsideImport::screenshot()
     w.strCon = s.connection.toText();
     w.strTable = QStringLiteral("Musteri");
     QVERIFY(w.load());
-    QCOMPARE(items(list(w, 1)), (QStringList{"Cep", "Ad", "Soyad", "Sehir", "EPosta"}));
+    const QStringList columns{"Cep", "Ad", "Soyad", "Sehir", "EPosta"};
+    for (int n = 1; list(w, n); ++n)
+        QCOMPARE(items(list(w, n)), columns);
     map(w, 1, 1, QStringLiteral("Cep"));
     map(w, 2, 2, QStringLiteral("Ad"));
     map(w, 3, 3, QStringLiteral("Soyad"));
+    QCOMPARE((QStringList{list(w, 1)->currentText(), list(w, 2)->currentText(), list(w, 3)->currentText()}),
+             columns.mid(0, 3));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("verial2.png"))));
+    const QString shots = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
+    if (!shots.isEmpty())
+        QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("verial2.png"))));
 }
 
 QTEST_MAIN(TestOutsideImport)

@@ -7,6 +7,7 @@
 #include "phonebook/frmteldefkisi.h"
 #include "support/contactseed.h"
 #include "support/gridfit.h"
+#include "support/nextmodal.h"
 #include "support/testdatabase.h"
 #include "phonebooktest.h"
 #include "ui/appcontext.h"
@@ -128,25 +129,12 @@ QStringList TestPhonebookPage::namesInSql(frmTelDef *page)
     ContactListModel sql(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"));
     if (!sql.setConditions(*conditions))
         return {QStringLiteral("(failed)")};
-    sql.fetchAllRows();
     return column(&sql, "Ad");
 }
 
 void TestPhonebookPage::onModal(std::function<void(QDialog *)> then)
 {
-    auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [poll, then] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QDialog *>(w);
-            if (dialog && dialog->isVisible() && dialog->isModal()) {
-                poll->deleteLater();
-                poll->stop();
-                then(dialog);
-                return;
-            }
-        }
-    });
-    poll->start(10);
+    onNextModal(this, std::move(then));
 }
 
 void TestPhonebookPage::nameFilter_data()
@@ -244,7 +232,6 @@ void TestPhonebookPage::filterKeepsSort()
     ContactListModel sql(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"));
     QVERIFY(sql.setConditions({{QStringLiteral("Ad"), ContactCondition::Op::Prefix, QStringLiteral("ay")}}));
     QVERIFY(sql.sortByColumn(3));
-    sql.fetchAllRows();
     const QStringList surnames = column(page->contacts(), "Soyad");
     QCOMPARE(surnames.size(), 61);
     QCOMPARE(surnames.first(), QStringLiteral("O'Neil"));
@@ -254,7 +241,6 @@ void TestPhonebookPage::filterKeepsSort()
     // columns, also past the first block of rows.
     first->clear();
     QVERIFY(sql.setConditions({}));
-    sql.fetchAllRows();
     QCOMPARE(page->contacts()->rowCount(), 605);
     QCOMPARE(column(page->contacts(), "GsmNo"), column(&sql, "GsmNo"));
     QCOMPARE(column(page->contacts(), "cf10"), column(&sql, "cf10"));
@@ -445,7 +431,6 @@ void TestPhonebookPage::editReturnsToContact()
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE TelDef SET cf02=''"))); // a date field here
     frmTelDef *page = makePage();
     const int row = 350; // past the first fetch of rows
-    page->contacts()->fetchAllRows();
     page->setCurrentContactRow(row);
     const qint64 id = page->currentContactId();
     onModal([](QDialog *d) {

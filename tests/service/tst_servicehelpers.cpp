@@ -22,7 +22,6 @@ private slots:
     void tarihAyarla80();
     void isoDateOf_data();
     void isoDateOf();
-    void shortDateText();
     void noticesGoToTheLog();
 };
 
@@ -114,15 +113,6 @@ void TestServiceHelpers::isoDateOf()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(IsoDateOf(in), out);
-}
-
-void TestServiceHelpers::shortDateText()
-{
-    // Read by position by TarihAyarla80/99, so never locale-dependent.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QCOMPARE(ShortDateText(QDate(2024, 3, 5)), QStringLiteral("05.03.2024"));
-    QCOMPARE(TarihAyarla80(ShortDateText(QDate(1980, 3, 5))), QStringLiteral("05031980"));
-    QLocale::setDefault(QLocale::system());
 }
 
 void TestServiceHelpers::noticesGoToTheLog()

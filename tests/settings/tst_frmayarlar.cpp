@@ -39,7 +39,6 @@ private slots:
     void restoreEndsTheProgram();
     void failedRestoreKeepsTheProgram();
     void leavingOpensTheBrowserPage();
-    void screenshots();
 
 private:
     void click(const char *name);
@@ -362,22 +361,6 @@ void TestFrmAyarlar::leavingOpensTheBrowserPage()
     m_nav.calls.clear();
     click("TavXpButton4");
     QCOMPARE(m_nav.calls, (QStringList{QStringLiteral("detach"), QStringLiteral("attach frmBrowser")}));
-}
-
-// Pictures of the four tabs for a person to look at: written only when
-// TEXTORIA_SHOT_DIR names a folder.
-void TestFrmAyarlar::screenshots()
-{
-    const QString dir = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
-    if (dir.isEmpty())
-        QSKIP("TEXTORIA_SHOT_DIR not set");
-    page()->load();
-    page()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(page()));
-    for (int i = 0; i < 4; ++i) {
-        page()->form().SSTab1->setCurrentIndex(i);
-        QVERIFY(page()->grab().save(QDir(dir).filePath(QStringLiteral("settings-tab%1.png").arg(i))));
-    }
 }
 
 QTEST_MAIN(TestFrmAyarlar)

@@ -46,7 +46,6 @@ private slots:
     void programFillsEverySeam();
     void everyRegisteredPageAttaches();
     void aboutBox();
-    void screenshot();
 
 private:
     static void registerTestPages(PageRegistry &registry);
@@ -328,35 +327,6 @@ void TestMainWindow::aboutBox()
                                           "Tüm hakları saklıdır.");
     QCOMPARE(f.state.AboutText, notice);
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label3"))->text(), notice);
-}
-
-void TestMainWindow::screenshot()
-{
-    f.state.ClientVersion = QStringLiteral("3.6");
-    frmMain main(f.ctx, m_registry);
-    main.show();
-    main.load();
-    const QString out = qEnvironmentVariable("TEXTORIA_SCREENSHOT_DIR");
-    if (out.isEmpty())
-        QSKIP("set TEXTORIA_SCREENSHOT_DIR to keep a picture of the main window");
-    QVERIFY(main.grab().save(out + QStringLiteral("/mainwindow.png")));
-    // A page reached without the bar (the report page's resend): its button is lit.
-    for (const char *number : {"5321234567", "5059876543"})
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, 'Ayşe', 'Yılmaz')"),
-                          {QString::fromLatin1(number)}));
-    main.DetachForm();
-    main.AttachForm(QStringLiteral("frmKaySMS"));
-    QCOMPARE(main.navigationBar()->selectedIndex(), 1);
-    QVERIFY(main.grab().save(out + QStringLiteral("/mainwindow-records.png")));
-    // The whole screen with the wait box at its right edge (meaningful under a real X server).
-    f.state.ProgressTotal = 600;
-    f.state.ProgressDone = 150;
-    frmBekle *box = frmBekle::showShared(f.state, true, &main);
-    for (int i = 0; i < 3; ++i)
-        box->tick();
-    QVERIFY(QTest::qWaitForWindowExposed(box)); // drawn before the picture
-    QVERIFY(main.screen()->grabWindow(0).save(out + QStringLiteral("/waitbox.png")));
-    frmBekle::closeShared();
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -105,6 +106,8 @@ private slots:
     void activationMaySwitchPages();
     void pageStaysPinned();
     void pageKeepsItsOwnFaceOnTheBlackHost();
+    void pageAttachedAsItIsKeepsTitleBarAndFrame();
+    void moveableAndSizeableHost();
     void navigation_data();
     void navigation();
     void browserAddressResetByItsButton();
@@ -280,6 +283,97 @@ void TestPageHost::pageKeepsItsOwnFaceOnTheBlackHost()
     dark->setPalette(pal);
     host.AttachForm(dark);
     QCOMPARE(dark->palette().color(QPalette::Window), QColor(Qt::darkBlue));
+}
+
+namespace {
+// A left-button press, move and release on `w`, from `from` by `by` (widget
+// positions at the press; the drag is measured on the screen).
+void drag(QWidget *w, const QPoint &from, const QPoint &by)
+{
+    const QPointF global = w->mapToGlobal(QPointF(from));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from + by), global + QPointF(by), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(from + by), global + QPointF(by), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QApplication::sendEvent(w, &release);
+}
+} // namespace
+
+void TestPageHost::pageAttachedAsItIsKeepsTitleBarAndFrame()
+{
+    SubForm host;
+    host.setBackColor(Qt::black);
+    host.resize(400, 300);
+    host.show();
+    Counters c;
+    QSignalSpy after(&host, &SubForm::AfterAttach);
+    Page *page = new CountingPage(QStringLiteral("frmTest"), c);
+    page->setWindowTitle(QStringLiteral("Başlık"));
+    QVERIFY(!host.AttachForm(page, 0));
+    const QMargins m = SubForm::decorationMargins(&host, true, true);
+    QVERIFY(m.left() > 0 && m.top() > m.left());
+    // The page sits inside its title bar and frame, at the client area's corner,
+    // and its outer size counts them.
+    QCOMPARE(page->geometry(), QRect(QPoint(m.left(), m.top()), QSize(300, 200)));
+    QCOMPARE(after.first(), (QVariantList{QStringLiteral("frmTest"), (300 + m.left() + m.right()) * 15,
+                                          (200 + m.top() + m.bottom()) * 15}));
+    // The title bar is drawn where the host's black would show.
+    const QImage face = host.grab().toImage();
+    QVERIFY(face.pixelColor(m.left() + 150, m.top() / 2 + m.bottom() / 2) != QColor(Qt::black));
+    QCOMPARE(face.pixelColor(380, 280), QColor(Qt::black));
+    page->move(60, 40);
+    QCOMPARE(page->pos(), QPoint(m.left(), m.top()));
+
+    // Attached again with the default style, the same kind of page has neither.
+    Page *plain = new CountingPage(QStringLiteral("frmPlain"), c);
+    host.AttachForm(plain);
+    QCOMPARE(plain->geometry(), QRect(0, 0, 300, 200));
+    QCOMPARE(host.grab().toImage().pixelColor(m.left() + 150, m.top() / 2), plain->palette().color(QPalette::Window));
+}
+
+void TestPageHost::moveableAndSizeableHost()
+{
+    QWidget window;
+    window.resize(800, 600);
+    SubForm *host = new SubForm(&window);
+    host->setGeometry(100, 80, 400, 300);
+    host->setCaption(QStringLiteral("Sayfa"));
+    window.show();
+    Counters c;
+    Page *page = new CountingPage(QStringLiteral("frmTest"), c);
+    host->AttachForm(page);
+    QCOMPARE(page->pos(), QPoint(0, 0));
+
+    QSignalSpy changes(host, &SubForm::PropertyChange);
+    host->setMoveable(true);
+    const QMargins title = SubForm::decorationMargins(host, true, false);
+    QCOMPARE(page->geometry(), QRect(0, title.top(), 300, 200));
+    // Dragged by its title bar, the host moves within its parent; a press on
+    // its client area moves nothing.
+    drag(host, QPoint(200, title.top() / 2), QPoint(30, 20));
+    QCOMPARE(host->geometry(), QRect(130, 100, 400, 300));
+    drag(host, QPoint(350, 280), QPoint(30, 20));
+    QCOMPARE(host->geometry(), QRect(130, 100, 400, 300));
+
+    host->setSizeable(true);
+    const QMargins both = SubForm::decorationMargins(host, true, true);
+    QCOMPARE(page->pos(), QPoint(both.left(), both.top()));
+    // Its frame resizes it; the page keeps its size at the client area's corner.
+    drag(host, QPoint(399, 299), QPoint(25, 15));
+    QCOMPARE(host->geometry(), QRect(130, 100, 425, 315));
+    drag(host, QPoint(0, 150), QPoint(-10, 0));
+    QCOMPARE(host->geometry(), QRect(120, 100, 435, 315));
+    QCOMPARE(page->geometry(), QRect(both.left(), both.top(), 300, 200));
+
+    host->setMoveable(false);
+    host->setSizeable(false);
+    QCOMPARE(page->pos(), QPoint(0, 0));
+    drag(host, QPoint(200, 5), QPoint(30, 20));
+    QCOMPARE(host->pos(), QPoint(120, 100));
+    QCOMPARE(changes.size(), 4);
+    QCOMPARE(changes.at(1), (QVariantList{QStringLiteral("Sizeable"), true}));
 }
 
 void TestPageHost::navigation_data()

@@ -10,6 +10,8 @@
 // The exit status is the number of texts shown cut (captions, their Turkish
 // capitals, grid cells, chart labels), so the suite fails on one; the other
 // lines are pointers for a look by eye.
+#include "automation/agendastore.h"
+#include "automation/automessagestore.h"
 #include "automation/frmajandagir.h"
 #include "controls/wraptabwidget.h"
 #include "automation/frmgsmekle.h"
@@ -57,6 +59,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -287,6 +290,31 @@ int main(int argc, char **argv)
     for (int i = 0; i < 400; ++i)
         report += QStringLiteral("%1 90%2 %3\n").arg(48123456).arg(5321000000LL + (i % 24) * 7919 + (i / 24) * 13)
                       .arg(QStringList{"1", "3", "5", "6"}.at(i % 4));
+    // The interactive-SMS page's inbox with replies, a keyword rule and its settings.
+    const QString inbound = QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)");
+    const QString answered = QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)");
+    Sql::exec(db, inbound, {"2026-03-02 09:12:30", "5321234567", "bilgi ismail"});
+    Sql::exec(db, answered, {Sql::lastInsertId(db), "Sayın Yılmaz"});
+    Sql::exec(db, inbound, {"2026-03-02 09:40:02", "5337654321", "bilgi ayşe"});
+    Sql::exec(db, answered, {Sql::lastInsertId(db), "Sayın Kaya"});
+    Sql::exec(db, inbound, {"2026-03-01 18:01:00", "5421112233", "kampanya"});
+    Sql::exec(db, QStringLiteral("INSERT INTO int_parametre VALUES ('BILGI', '1', 'Ad', 'Sayın [##Soyad##]', '1', "
+                                 "'Kayıt bulunamadı')"));
+    Sql::exec(db, QStringLiteral("UPDATE int_Settings SET dgType = '2', Type1Msg = 'Mesajınız alındı'"));
+    // The automatic-messages page's agenda and greetings, one on a date field of the user's.
+    AgendaStore agenda(db);
+    agenda.add(QDateTime(QDate(2026, 3, 2), QTime(9, 30)), QStringLiteral("5321234567"),
+               QStringLiteral("Diş randevusu 10:00'da"));
+    agenda.add(QDateTime(QDate(2026, 3, 2), QTime(16, 0)), QStringLiteral("5427654321"),
+               QStringLiteral("Toplantı hatırlatması"));
+    Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Üyelik Tarihi', type = 'Tarih' WHERE name = 'cf01'"));
+    AutoMessageStore greetings(db);
+    greetings.add(QStringLiteral("Üyelik Tarihi"));
+    greetings.updateMessage(QStringLiteral("Üyelik Tarihi"),
+                            QStringLiteral("Sayın [##Ad##], üyeliğinizin yıldönümü kutlu olsun"));
+    greetings.save({true, QStringLiteral("İyi ki doğdun [##Ad##]!"), true,
+                    QStringLiteral("Evlilik yıldönümünüz kutlu olsun [##Ad##] [##Soyad##]"), true});
+
     StandInContext standIn(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
     standIn.logIn(); // the simulator's demo account
     standIn.state.ClientName = QStringLiteral("Demo Bayi Ltd.");
@@ -354,6 +382,16 @@ int main(int argc, char **argv)
                 shoot(folder, QStringLiteral("%1-tab%2").arg(name).arg(i), &main);
             }
         }
+        // The whole screen with the wait box at its right edge, counting (under a
+        // real X server, where the box has a place on the screen).
+        standIn.state.ProgressTotal = 600;
+        standIn.state.ProgressDone = 150;
+        frmBekle *box = frmBekle::showShared(standIn.state, true, &main);
+        for (int i = 0; i < 3; ++i)
+            box->tick();
+        QApplication::processEvents();
+        main.screen()->grabWindow(0).save(folder.filePath(QStringLiteral("frmBekle-screen.png")));
+        frmBekle::closeShared();
         main.DetachForm();
     }
 

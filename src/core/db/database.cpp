@@ -181,6 +181,12 @@ QSqlDatabase listConnection(QString *error)
     return QSqlDatabase::database(listsConnection, false);
 }
 
+void closeListConnection()
+{
+    if (QSqlDatabase::contains(listsConnection))
+        QSqlDatabase::database(listsConnection, false).close();
+}
+
 void removeDbConnection()
 {
     if (QSqlDatabase::contains(listsConnection)) {

@@ -32,6 +32,9 @@ void removeDbConnection();
 // so a page closing DbConnection after a change leaves the lists readable.
 // Opened on first use; invalid when the file cannot be opened.
 QSqlDatabase listConnection(QString *error = nullptr);
+// Closes the lists' connection (before data.mdb is replaced: an open one would
+// go on reading the file it opened); the next list read opens it again.
+void closeListConnection();
 
 // Opens (or reopens) a named connection to `path` with the same set-up.
 bool openConnection(const QString &name, const QString &path, QString *error = nullptr);

@@ -7,6 +7,11 @@ Gateway::Gateway(const ProviderSettings &settings, BufferPool &buffers)
 {
 }
 
+int Gateway::sendAction() const
+{
+    return pMsgType() != 0 ? GatewayProtocol::SendLongSms : GatewayProtocol::SendSms;
+}
+
 void Gateway::added(const QString &text)
 {
     const bool isLong = text.size() > GatewayProtocol::ShortTextLimit;

@@ -28,6 +28,10 @@ public:
     qint16 pMsgType() const { return m_msgType; }
     void setPMsgType(qint16 kind) { m_msgType = kind; }
 
+    // sendsms decides by the kind: any kind but 0 means a long text is in the
+    // basket, which then goes whole as the long-message action.
+    int sendAction() const override;
+
 private:
     void added(const QString &text) override;
     void cleared() override { m_msgType = 0; }

@@ -59,7 +59,7 @@ public:
 
     const RecordSet &SmsBasket() const { return m_basket; }
     // The action sendsms would use now: 41 when any text is long, else 1.
-    int sendAction() const;
+    virtual int sendAction() const;
     // The <Message> elements sendsms posts for the basket; *ok false when the
     // buffer pool refused.
     QString buildMessageList(bool *ok) const;

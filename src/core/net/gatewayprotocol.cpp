@@ -117,16 +117,6 @@ QString messageList(BufferPool &pool, qsizetype count, const std::function<Messa
     return list;
 }
 
-QString numberList(const QStringList &numbers)
-{
-    QString out;
-    for (const QString &n : numbers) {
-        out += n;
-        out += QLatin1Char(',');
-    }
-    return out;
-}
-
 QString sendDocument(int action, const QString &userName, const QString &password,
                      const QString &messageListXml, const QString &originator, const QString &sDate)
 {
@@ -223,7 +213,11 @@ SendResult postSendDocument(const QUrl &url, const QString &document, const Prov
 
 } // namespace GatewayProtocol
 
-QString PostToGateway(const ProviderSettings &settings, const QString &document)
+QString PostToGateway(const ProviderSettings &settings, const QString &document, GatewayProtocol::SendResult *sent)
 {
-    return GatewayProtocol::postDocument(settings.gatewayUrl, document, settings);
+    const GatewayProtocol::SendResult result =
+        GatewayProtocol::postSendDocument(settings.gatewayUrl, document, settings);
+    if (sent)
+        *sent = result;
+    return result.reply;
 }

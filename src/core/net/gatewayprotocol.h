@@ -58,8 +58,6 @@ QString messageList(BufferPool &pool, const QList<Message> &messages, bool *ok =
 // not be copied into a list first.
 QString messageList(BufferPool &pool, qsizetype count, const std::function<Message(qsizetype)> &rowAt,
                     bool *ok = nullptr);
-// "n1,n2," : every number followed by a comma; empty for no number.
-QString numberList(const QStringList &numbers);
 
 // Actions 1 and 41 around an already built message list.
 QString sendDocument(int action, const QString &userName, const QString &password,
@@ -102,6 +100,7 @@ SendResult postSendDocument(const QUrl &url, const QString &document, const Prov
 
 } // namespace GatewayProtocol
 
-// Posts a complete request document to Textoria's gateway address; the reply
-// text, or "-1".
-QString PostToGateway(const ProviderSettings &settings, const QString &document);
+// Posts a complete send request document to Textoria's gateway address: the
+// reply text, or "-1"; *sent, when given, also tells what became of the request.
+QString PostToGateway(const ProviderSettings &settings, const QString &document,
+                      GatewayProtocol::SendResult *sent = nullptr);

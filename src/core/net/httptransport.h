@@ -52,7 +52,6 @@ public:
 
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
-    void setExtraCaCertificates(const QList<QSslCertificate> &certs) { m_extraCa = certs; }
     void setReplyLimits(const HttpReplyLimits &limits) { m_limits = limits; }
 
     HttpResult post(const QUrl &url, const QByteArray &body, const QByteArray &contentType,

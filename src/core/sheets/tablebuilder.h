@@ -20,7 +20,6 @@ public:
     void extendTo(int lines, int columns);
     // Takes over the cells another builder collected.
     void append(TableBuilder &&other);
-    qsizetype cellCount() const { return qsizetype(m_cells.size()); }
 
     // Fills table; with headerLine, line 0 is the heading and the rows start at
     // line 1. False (table left empty) when the table would exceed the

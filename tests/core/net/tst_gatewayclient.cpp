@@ -219,11 +219,13 @@ void TestGatewayClient::refusedGivesMinusOne()
 void TestGatewayClient::postToGatewayUsesSettings()
 {
     const QString doc = GatewayProtocol::bulkDocument(GatewayProtocol::BulkSms, DemoUser, DemoPassword, QStringLiteral("Merhaba"),
-                                                      GatewayProtocol::numberList({QStringLiteral("5321234560"),
-                                                                                   QStringLiteral("5321234561")}),
+                                                      QStringLiteral("5321234560,5321234561,"),
                                                       QStringLiteral("FIRMA"), QStringLiteral("010320991200"));
-    const QString reply = PostToGateway(settings(), doc);
+    GatewayProtocol::SendResult sent;
+    const QString reply = PostToGateway(settings(), doc, &sent);
     QCOMPARE(reply, QStringLiteral("ID 100101"));
+    QCOMPARE(sent.reply, reply);
+    QCOMPARE(sent.outcome, SendOutcome::Taken);
     const auto parsed = m_sim->log().constFirst().parsed;
     QCOMPARE(parsed.value(QStringLiteral("numbers")).toString(), QStringLiteral("5321234560,5321234561,"));
     QCOMPARE(parsed.value(QStringLiteral("sDate")).toString(), QStringLiteral("010320991200"));

@@ -99,12 +99,12 @@ void TestGatewayProtocol::documents_data()
     QTest::newRow("action15") << messageTextDocument(QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("905321234567"), QStringLiteral("100002"))
                               << "<MainReportRoot><UserName>u-C</UserName><PassWord>p</PassWord><Action>15</Action><GsmNo>905321234567</GsmNo><MsgID>100002</MsgID></MainReportRoot>";
     QTest::newRow("action0") << bulkDocument(BulkSms, QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("Merhaba"),
-                                             numberList({QStringLiteral("5321234567"), QStringLiteral("5551112233")}),
+                                             QStringLiteral("5321234567,5551112233,"),
                                              QStringLiteral("DEMO"), QString())
                              << "<MainmsgBody><UserName>u-C</UserName><PassWord>p</PassWord><Action>0</Action><Mesgbody>Merhaba</Mesgbody>"
                                 "<Numbers>5321234567,5551112233,</Numbers><Originator>DEMO</Originator><SDate></SDate></MainmsgBody>";
     QTest::newRow("action40-no-numbers") << bulkDocument(BulkLongSms, QStringLiteral("u-C"), QStringLiteral("p"), QStringLiteral("x"),
-                                                         numberList({}), QString(), QString())
+                                                         QString(), QString(), QString())
                                          << "<MainmsgBody><UserName>u-C</UserName><PassWord>p</PassWord><Action>40</Action><Mesgbody>x</Mesgbody>"
                                             "<Numbers></Numbers><Originator></Originator><SDate></SDate></MainmsgBody>";
 }

@@ -1,0 +1,435 @@
+// Lists show what data.mdb holds now: after every change a page makes, and
+// whatever statement a list read before; a list that cannot be read says so
+// and shows nothing that looks like data.
+#include "automation/automationpages.h"
+#include "core/appstate.h"
+#include "core/db/customfieldstore.h"
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "controls/zib_label.h"
+#include "import/contactimport.h"
+#include "phonebook/frmteldef.h"
+#include "phonebook/phonebookpages.h"
+#include "reports/rejectedcontacts.h"
+#include "settings/customfieldsettings.h"
+#include "settings/databasebackup.h"
+#include "sms/smspages.h"
+#include "support/contactseed.h"
+#include "support/nextmodal.h"
+#include "support/pagerig.h"
+#include "ui/contactlistmodel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+const QString checkConnection = QStringLiteral("currentlists-check");
+
+// Reads through a connection opened for the one read: what data.mdb holds now.
+std::optional<QList<Sql::Row>> fresh(const QString &sql, const QVariantList &binds = {})
+{
+    std::optional<QList<Sql::Row>> rows;
+    {
+        if (!Db::openConnection(checkConnection, Db::databasePath()))
+            return std::nullopt;
+        rows = Sql::rows(QSqlDatabase::database(checkConnection, false), sql, binds);
+        QSqlDatabase::database(checkConnection, false).close();
+    }
+    QSqlDatabase::removeDatabase(checkConnection);
+    return rows;
+}
+
+QStringList firstColumn(const std::optional<QList<Sql::Row>> &rows)
+{
+    if (!rows)
+        return {QStringLiteral("<read failed>")};
+    QStringList out;
+    for (const Sql::Row &r : *rows)
+        out << r.value(0).toString();
+    return out;
+}
+
+QString freshValue(const QString &sql, const QVariantList &binds = {})
+{
+    const QStringList values = firstColumn(fresh(sql, binds));
+    return values.isEmpty() ? QString() : values.first();
+}
+
+QStringList column(const ContactListModel *list, const QString &name)
+{
+    QStringList out;
+    for (int r = 0; r < list->rowCount(); ++r)
+        out << list->value(r, name).toString();
+    return out;
+}
+
+// `n` contacts and the group "G<n>" of them all; the group's id, 0 on failure.
+qint64 seedGroupOfAll(QSqlDatabase db, int n)
+{
+    ContactSeed::many(db, n);
+    const qint64 group = ContactSeed::group(db, QStringLiteral("G%1").arg(n));
+    return Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, ? FROM TelDef"), {group})
+               ? group
+               : 0;
+}
+
+void click(QWidget *button)
+{
+    QMetaObject::invokeMethod(button, "Click");
+}
+
+struct ListsRig : PageRig {
+    ListsRig() : PageRig(QStringLiteral("demo"), QStringLiteral("demo123"))
+    {
+        registerPhonebookPages(registry);
+        registerSmsPages(registry);
+        registerAutomationPages(registry);
+        addStandIns({QStringLiteral("frmBrowser"), QStringLiteral("frmSMSReport"), QStringLiteral("frmSMSSend")});
+        showHost();
+    }
+};
+} // namespace
+
+class TestCurrentLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void lazyReadPinsNothing_data();
+    void lazyReadPinsNothing();
+    void afterEveryChange_data();
+    void afterEveryChange();
+    void damagedFile_data();
+    void damagedFile();
+    void unreadableCustomFields();
+
+private:
+    template<class T> T *child(const char *name) const
+    {
+        return m_page ? m_page->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    }
+    frmTelDef *openPhonebook();
+    void chooseGroup(const QString &name);
+    // Every list of the phone book against a fresh read of data.mdb.
+    void checkPhonebook();
+
+    std::unique_ptr<ListsRig> m_rig;
+    frmTelDef *m_page = nullptr;
+};
+
+void TestCurrentLists::init()
+{
+    m_rig = std::make_unique<ListsRig>();
+    QVERIFY(m_rig->db.isValid());
+    m_page = nullptr;
+}
+
+void TestCurrentLists::cleanup()
+{
+    m_rig->nav.DetachForm();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_page = nullptr;
+    m_rig.reset();
+}
+
+frmTelDef *TestCurrentLists::openPhonebook()
+{
+    m_rig->nav.AttachForm(QStringLiteral("frmTelDef"));
+    m_page = m_rig->page<frmTelDef>();
+    return m_page;
+}
+
+void TestCurrentLists::chooseGroup(const QString &name)
+{
+    auto *grid = child<QTableView>("DataGrid2");
+    for (int r = 0; r < m_page->groups()->rowCount(); ++r) {
+        if (m_page->groups()->index(r, 1).data().toString() == name) {
+            grid->setCurrentIndex(m_page->groups()->index(r, 1));
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no group ") + name));
+}
+
+void TestCurrentLists::checkPhonebook()
+{
+    // Contacts: the rows in their order, their columns and the count in the header.
+    const QStringList ids = firstColumn(fresh(QStringLiteral("SELECT id FROM TelDef ORDER BY Ad COLLATE TR, id")));
+    QStringList shown;
+    for (int r = 0; r < m_page->contacts()->rowCount(); ++r)
+        shown << QString::number(m_page->contacts()->idAt(r));
+    QCOMPARE(shown, ids);
+    QCOMPARE(column(m_page->contacts(), QStringLiteral("Soyad")),
+             firstColumn(fresh(QStringLiteral("SELECT Soyad FROM TelDef ORDER BY Ad COLLATE TR, id"))));
+    const QString groups = freshValue(QStringLiteral("SELECT count(*) FROM Grup"));
+    QCOMPARE(child<zib_label>("zib_label1")->BtnText(),
+             QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam %1 Kişi , %2 Grup)")
+                 .arg(ids.size())
+                 .arg(groups));
+
+    // The detail panel shows the current contact as stored, or nothing.
+    const qint64 current = m_page->currentContactId();
+    QCOMPARE(current >= 0, !ids.isEmpty());
+    QCOMPARE(child<QLabel>("Label13")->text(),
+             current < 0 ? QString() : freshValue(QStringLiteral("SELECT GsmNo FROM TelDef WHERE id = ?"), {current}));
+    QCOMPARE(child<QLabel>("Label15")->text(),
+             current < 0 ? QString() : freshValue(QStringLiteral("SELECT Soyad FROM TelDef WHERE id = ?"), {current}));
+    QCOMPARE(child<QLabel>("Label34")->text(),
+             current < 0 ? QString() : freshValue(QStringLiteral("SELECT cf02 FROM TelDef WHERE id = ?"), {current}));
+    const QStringList captions = firstColumn(fresh(QStringLiteral("SELECT caption FROM CustomFields ORDER BY rowid")));
+    QCOMPARE(child<QLabel>("Label24")->text(), captions.value(1) + QStringLiteral(" :"));
+
+    // Groups, and the members of the current one with their count.
+    QCOMPARE(QString::number(m_page->groups()->rowCount()), groups);
+    const qint64 group = m_page->currentGroupId();
+    const QStringList members = firstColumn(
+        fresh(QStringLiteral("SELECT TelDef.id FROM TelDef JOIN KisiGrup ON TelDef.id = KisiGrup.kisiid "
+                             "WHERE KisiGrup.grupid = ? ORDER BY TelDef.Ad COLLATE TR, TelDef.id"),
+              {group}));
+    QStringList shownMembers;
+    for (int r = 0; r < m_page->members()->rowCount(); ++r)
+        shownMembers << QString::number(m_page->members()->idAt(r));
+    QCOMPARE(shownMembers, members);
+    QCOMPARE(column(m_page->members(), QStringLiteral("GsmNo")),
+             firstColumn(fresh(QStringLiteral("SELECT TelDef.GsmNo FROM TelDef JOIN KisiGrup ON TelDef.id = KisiGrup.kisiid "
+                                              "WHERE KisiGrup.grupid = ? ORDER BY TelDef.Ad COLLATE TR, TelDef.id"),
+                               {group})));
+    QCOMPARE(child<QLineEdit>("Text11")->text(), QString::number(members.size()));
+}
+
+void TestCurrentLists::lazyReadPinsNothing_data()
+{
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("qualifier");
+    QTest::addColumn<bool>("namesInMemory");
+    QTest::newRow("contacts") << "SELECT * FROM TelDef" << "" << false;
+    QTest::newRow("names-in-memory") << "SELECT * FROM TelDef" << "" << true;
+    QTest::newRow("members") << "SELECT TelDef.* FROM TelDef JOIN KisiGrup ON TelDef.id = KisiGrup.kisiid"
+                             << "TelDef" << false;
+}
+
+void TestCurrentLists::lazyReadPinsNothing()
+{
+    QFETCH(QString, select);
+    QFETCH(QString, qualifier);
+    QFETCH(bool, namesInMemory);
+    QSqlDatabase db = m_rig->db.db();
+    QVERIFY(seedGroupOfAll(db, 300) > 0);
+
+    ContactListModel list(select, qualifier.isEmpty() ? QStringLiteral("id") : QStringLiteral("TelDef.id"), qualifier);
+    list.keepNamesInMemory(namesInMemory);
+    QVERIFY(list.reload());
+    QCOMPARE(list.rowCount(), 300);
+    QCOMPARE(list.value(0, QStringLiteral("GsmNo")).toString(), QStringLiteral("5320000000"));
+    QCOMPARE(list.value(10, QStringLiteral("GsmNo")).toString(), QStringLiteral("5320000010"));
+    QCOMPARE(list.countInSql(), 300);
+
+    // Every contact goes through the other connection while the list lives.
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM KisiGrup")));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM TelDef")));
+    QCOMPARE(Sql::scalar(Db::listConnection(), QStringLiteral("SELECT count(*) FROM TelDef"))->toInt(), 0);
+    QCOMPARE(list.countInSql(), 0);
+    QVERIFY(list.reload());
+    QCOMPARE(list.rowCount(), 0);
+}
+
+void TestCurrentLists::afterEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("contacts");
+    for (const char *change : {"delete one", "delete all", "remove members", "remove all members", "add to group",
+                               "editor save", "import", "restore", "custom-field reset", "rejected numbers"})
+        QTest::newRow(change) << QString::fromLatin1(change) << 300;
+    QTest::newRow("remove a member of 20,000") << QStringLiteral("remove members") << 20000;
+}
+
+void TestCurrentLists::afterEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(int, contacts);
+    QSqlDatabase db = m_rig->db.db();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Poliçe' WHERE name='cf02'")));
+    const qint64 big = seedGroupOfAll(db, contacts);
+    QVERIFY(big > 0);
+    const qint64 small = ContactSeed::group(db, QStringLiteral("Az"));
+    for (qint64 id : {1, 2, 3})
+        QVERIFY(ContactSeed::member(db, id, small));
+    QTemporaryDir backup;
+    if (change == QLatin1String("restore")) {
+        QString error;
+        QVERIFY2(DatabaseBackup::backupTo(backup.path(), &error), qPrintable(error));
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM TelDef WHERE id > 100")));
+    }
+
+    QVERIFY(openPhonebook());
+    // The big group's members on show, as a user who looked at them before the change.
+    chooseGroup(QStringLiteral("G%1").arg(contacts));
+    QCOMPARE(QString::number(m_page->members()->rowCount()),
+             freshValue(QStringLiteral("SELECT count(*) FROM KisiGrup JOIN TelDef ON TelDef.id = KisiGrup.kisiid "
+                                           "WHERE grupid = ?"),
+                        {big}));
+    m_rig->prompt.clear();
+    auto *members = child<QTableView>("DataGrid3");
+    if (change == QLatin1String("delete one")) {
+        m_page->setCurrentContactRow(280); // past the first block of rows
+        m_page->deleteContact();
+    } else if (change == QLatin1String("delete all")) {
+        m_page->setCurrentContactRow(280);
+        m_page->deleteAllContacts();
+    } else if (change == QLatin1String("remove members")) {
+        members->selectionModel()->select(m_page->members()->index(contacts - 20, 1),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        members->selectionModel()->select(m_page->members()->index(5, 1),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_page->removeMembers();
+    } else if (change == QLatin1String("remove all members")) {
+        m_page->removeAllMembers();
+    } else if (change == QLatin1String("add to group")) {
+        chooseGroup(QStringLiteral("Az"));
+        onNextModal(this, [](QDialog *d) { click(d->findChild<QWidget *>(QStringLiteral("TavXpButton1"))); });
+        m_page->addMembers();
+    } else if (change == QLatin1String("editor save")) {
+        m_page->setCurrentContactRow(280);
+        onNextModal(this, [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("Text3"))->setText(QStringLiteral("Değişti"));
+            click(d->findChild<QWidget *>(QStringLiteral("TavXpButton1")));
+        });
+        const qint64 id = m_page->currentContactId();
+        m_page->editContact();
+        QCOMPARE(m_page->currentContactId(), id); // back on the contact, wherever its row went
+        QCOMPARE(child<QLabel>("Label15")->text(), QStringLiteral("Değişti"));
+    } else if (change == QLatin1String("import")) {
+        m_rig->ctx.openImportWizard = [big](QWidget *) {
+            ContactImporter importer(Db::DbConnection(), ImportProfile::spreadsheet(), {});
+            if (!importer.start(big))
+                return;
+            importer.setPresentColumns(3);
+            importer.importRow({QStringLiteral("5320000007"), QStringLiteral("Aaron"), QStringLiteral("Yeni")});
+            for (int i = 0; i < 40; ++i)
+                importer.importRow({QString::number(5390000000LL + i), QStringLiteral("Cem%1").arg(i), QStringLiteral("Dış")});
+            importer.finish();
+        };
+        m_page->importData();
+        QCOMPARE(freshValue(QStringLiteral("SELECT count(*) FROM TelDef")), QString::number(contacts + 40));
+    } else if (change == QLatin1String("restore")) {
+        // The program starts again on the restored file: the phone book opens anew.
+        DatabaseBackup::RestoreOptions options;
+        options.lockWaitMs = 300;
+        QCOMPARE(DatabaseBackup::restoreFrom(QDir(backup.path()).filePath(QStringLiteral("data.mdb")), options), QString());
+        QCOMPARE(freshValue(QStringLiteral("SELECT count(*) FROM TelDef")), QString::number(contacts));
+        openPhonebook();
+    } else if (change == QLatin1String("custom-field reset")) {
+        Db::OpenDatabase();
+        QList<CustomField> shown;
+        QCOMPARE(CustomFieldSettings(Db::DbConnection()).reset(m_rig->prompt, &shown),
+                 CustomFieldSettings::Outcome::Saved); // both questions answered Yes
+        openPhonebook();
+    } else if (change == QLatin1String("rejected numbers")) {
+        m_page->setCurrentContactRow(280);
+        const QString number = m_page->contacts()->value(280, QStringLiteral("GsmNo")).toString();
+        QCOMPARE(RejectedContacts::remove(Db::DbConnection(), {number, QStringLiteral("5320000299")}), 2);
+        openPhonebook();
+    }
+    QVERIFY(m_page);
+    checkPhonebook();
+}
+
+void TestCurrentLists::damagedFile_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("partText");
+    const QString phonebook = QStringLiteral("Tanımlanamayan Hata Oluştu. \nSistemin ürettiği hata mesajı : ");
+    const QString otherPages = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun\n"
+                                           "Sistemin ürettiği hata mesajı : ");
+    QTest::newRow("phone book, contacts") << "frmTelDef" << "TelDef" << phonebook;
+    QTest::newRow("phone book, groups") << "frmTelDef" << "Grup" << phonebook;
+    QTest::newRow("phone book, members") << "frmTelDef" << "KisiGrup" << phonebook;
+    QTest::newRow("records page") << "frmKaySMS" << "TelDef" << otherPages;
+    QTest::newRow("group sending page") << "frmGrupSMS" << "Grup" << otherPages;
+    QTest::newRow("inbox") << "frmInteractiveSMS" << "int_msgbox" << otherPages;
+}
+
+void TestCurrentLists::damagedFile()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, table);
+    QFETCH(QString, partText);
+    QSqlDatabase db = m_rig->db.db();
+    QVERIFY(seedGroupOfAll(db, 300) > 0);
+    QVERIFY(Sql::exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %1_old").arg(table)));
+
+    m_rig->nav.AttachForm(page);
+    const auto *box = m_rig->prompt.last();
+    QVERIFY(box);
+    QCOMPARE(box->icon, Prompt::Icon::Critical);
+    QCOMPARE(box->title, QStringLiteral("Uyarı"));
+    QVERIFY2(box->text.startsWith(partText), qPrintable(box->text));
+    QVERIFY2(box->text.contains(QStringLiteral("no such table: ") + table), qPrintable(box->text));
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+
+    // Nothing on the page passes for data.
+    if (page == QLatin1String("frmTelDef")) {
+        m_page = m_rig->page<frmTelDef>();
+        QVERIFY(box->text.endsWith(QStringLiteral("\nLütfen Sistem Yöneticinize Başvurun")));
+        if (table == QLatin1String("TelDef")) {
+            QCOMPARE(m_page->contacts()->rowCount(), 0);
+            QCOMPARE(child<QLabel>("Label13")->text(), QString());
+            QCOMPARE(child<QLabel>("Label33")->text(), QString());
+        }
+        if (table != QLatin1String("KisiGrup"))
+            return;
+        QCOMPARE(m_page->members()->rowCount(), 0);
+        QCOMPARE(child<QLineEdit>("Text11")->text(), QString());
+        // Choosing the group again says it again.
+        m_rig->prompt.clear();
+        chooseGroup(QStringLiteral("G300"));
+        child<QTableView>("DataGrid2")->setCurrentIndex({});
+        chooseGroup(QStringLiteral("G300"));
+        QVERIFY(m_rig->prompt.last() && m_rig->prompt.last()->text.contains(QStringLiteral("no such table: KisiGrup")));
+    } else if (page == QLatin1String("frmKaySMS")) {
+        auto *grid = m_rig->nav.attachedPage()->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+        QVERIFY(grid && grid->model());
+        QCOMPARE(grid->model()->rowCount(), 0);
+    } else if (page == QLatin1String("frmInteractiveSMS")) {
+        auto *grid = m_rig->nav.attachedPage()->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+        QVERIFY(grid && grid->model());
+        QCOMPARE(grid->model()->rowCount(), 0);
+    } else {
+        auto *tree = m_rig->nav.attachedPage()->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        QVERIFY(tree);
+        QCOMPARE(tree->topLevelItemCount(), 0);
+    }
+}
+
+void TestCurrentLists::unreadableCustomFields()
+{
+    QSqlDatabase db = m_rig->db.db();
+    ContactSeed::many(db, 300);
+    QVERIFY(openPhonebook());
+    QCOMPARE(child<QLabel>("Label34")->text(), QStringLiteral("değer2-0"));
+    QVERIFY(Sql::exec(db, QStringLiteral("ALTER TABLE CustomFields RENAME TO CustomFields_old")));
+    m_rig->prompt.clear();
+    m_page->setCurrentContactRow(280);
+    // The field's own box (the database's text alone, the program's title), and
+    // no caption or value of the contact before.
+    const auto *box = m_rig->prompt.last();
+    QVERIFY(box);
+    QCOMPARE(box->title, QStringLiteral("Textoria"));
+    QCOMPARE(box->icon, Prompt::Icon::None);
+    QVERIFY2(box->text.contains(QStringLiteral("no such table: CustomFields")), qPrintable(box->text));
+    for (const char *label : {"Label13", "Label24", "Label34"})
+        QCOMPARE(child<QLabel>(label)->text(), QString());
+}
+
+QTEST_MAIN(TestCurrentLists)
+#include "tst_currentlists.moc"
