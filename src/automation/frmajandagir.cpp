@@ -6,6 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "ui/appcontext.h"
+#include "ui/dialogkeys.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -24,6 +25,8 @@ frmAjandaGir::frmAjandaGir(AppContext &ctx, ModalRunner runner, QWidget *parent)
     const QDateTime now = Appointment::presentSecond(m_ctx.clock->now());
     m_ui.DTPicker1->setDate(now.date());
     m_ui.DTPicker2->setTime(now.time());
+
+    DialogKeys::install(this, m_ui.TavXpButton1, m_ui.DTPicker1);
 
     connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmAjandaGir::onTamam);
     connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &QDialog::reject);

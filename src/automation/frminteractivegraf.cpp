@@ -14,6 +14,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -54,6 +55,9 @@ frmInteractiveGraf::frmInteractiveGraf(AppContext &ctx, QWidget *parent)
     m_chart = new QChartView(new QChart, m_ui.ChartHost);
     m_chart->setObjectName(QStringLiteral("MSChart1"));
     m_chart->chart()->legend()->hide();
+    // The room around the plot goes to the upright category texts.
+    m_chart->chart()->setMargins(QMargins(4, 4, 4, 10)); // Qt lays the upright texts a few pixels short
+    m_chart->chart()->layout()->setContentsMargins(0, 0, 0, 0);
     auto *layout = new QVBoxLayout(m_ui.ChartHost);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chart);
@@ -85,7 +89,7 @@ void frmInteractiveGraf::reopen()
 void frmInteractiveGraf::GridAyar()
 {
     m_ui.DataGrid1->setColumnHidden(0, true);
-    m_ui.DataGrid1->setColumnWidth(1, 1800 / 15);
+    GridColumns::setTextColumnWidth(m_ui.DataGrid1, 1, 1800 / 15, GridColumns::dateTimeSamples());
     // Senders come with the country code.
     GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 2, 1300 / 15, GridColumns::ReportedGsmNoDigits);
     m_ui.DataGrid1->setColumnWidth(3, 3400 / 15);
@@ -124,6 +128,11 @@ void frmInteractiveGraf::GrafikRef()
     chart->addSeries(series);
     auto *categories = new QBarCategoryAxis;
     categories->append(labels);
+    // Texts side by side get a bar's width each and came out cut to their first
+    // letters; standing upright each gets the height below the bars (Qt would
+    // still cut them at a third of the chart: the plot gives way instead).
+    categories->setLabelsAngle(-90);
+    categories->setTruncateLabels(false);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto *values = new QValueAxis;

@@ -92,7 +92,7 @@ void frmInteractiveSMS::unload()
 void frmInteractiveSMS::GridAyar()
 {
     m_ui.DataGrid1->setColumnHidden(0, true);
-    m_ui.DataGrid1->setColumnWidth(1, 1800 / 15);
+    GridColumns::setTextColumnWidth(m_ui.DataGrid1, 1, 1800 / 15, GridColumns::dateTimeSamples());
     // Senders come with the country code.
     GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 2, 1300 / 15, GridColumns::ReportedGsmNoDigits);
     m_ui.DataGrid1->setColumnWidth(3, 4400 / 15);
@@ -138,6 +138,10 @@ void frmInteractiveSMS::onTimer()
     m_ui.DataGrid1->setCurrentIndex(m_inbox->index(row, 1));
     m_ui.DataGrid1->selectionModel()->select(m_inbox->index(row, 1),
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The boxes below describe this row: it stays in sight (laid out first, so
+    // the scroll range knows the rows that came in).
+    m_ui.DataGrid1->doItemsLayout();
+    m_ui.DataGrid1->scrollTo(m_inbox->index(row, 1));
     showRow(row);
 }
 

@@ -107,9 +107,10 @@ void frmOtoMsg::GridAyar()
 {
     m_ui.lw1->setColumnCount(3);
     m_ui.lw1->setHeaderLabels({QStringLiteral("Tarih"), QStringLiteral("GsmNo"), QStringLiteral("Mesaj")});
-    m_ui.lw1->setColumnWidth(0, 1700 / 15);
+    GridColumns::setTextColumnWidth(m_ui.lw1, 0, 1700 / 15, GridColumns::dateTimeSamples());
     GridColumns::setNumberColumnWidth(m_ui.lw1, 1, 1100 / 15);
     m_ui.lw1->setColumnWidth(2, 2500 / 15);
+    GridColumns::giveSpareWidth(m_ui.lw1, {2});
 }
 
 bool frmOtoMsg::GridYerlestir()

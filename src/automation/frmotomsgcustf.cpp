@@ -3,6 +3,7 @@
 #include "automation/automessagestore.h"
 #include "core/db/database.h"
 #include "core/platform/prompt.h"
+#include "ui/dialogkeys.h"
 
 frmOtoMsgCustF::frmOtoMsgCustF(Prompt &prompt, QString &custFieldName, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_prompt(prompt),
@@ -10,6 +11,7 @@ frmOtoMsgCustF::frmOtoMsgCustF(Prompt &prompt, QString &custFieldName, QWidget *
 {
     m_ui.setupUi(this);
     setFixedSize(size());
+    DialogKeys::install(this, m_ui.TavXpButton1, m_ui.Combo1);
     connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmOtoMsgCustF::onTamam);
     connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmOtoMsgCustF::onVazgec);
     connect(this, &QDialog::rejected, this, [this] { m_answer.clear(); });

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -148,15 +149,20 @@ void DrawCaption(QImage &image, const XpButtonPaint &paint)
     const int W = image.width();
     const int H = image.height();
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
-    const int h = QFontMetrics(paint.font).boundingRect(QRect(0, 0, W, 1 << 20), flags, paint.caption).height();
+    const QFontMetrics metrics(paint.font);
+    const int h = metrics.boundingRect(QRect(0, 0, W, 1 << 20), flags, paint.caption).height();
     // Bounds to the nearest whole pixel, halves to the even one; a caption taller
     // than the button is cut at top and bottom.
     const int top = int(std::nearbyint((H - h) / 2.0));
     const int bottom = int(std::nearbyint((H + h) / 2.0));
+    // The dots and cedillas of Turkish capitals may reach past the font's ascent
+    // and descent: the cut leaves them room.
+    const int above = std::max(0, -metrics.tightBoundingRect(QStringLiteral("ÇĞİÖŞÜ")).top() - metrics.ascent());
+    const int below = std::max(0, metrics.tightBoundingRect(QStringLiteral("ÇĞŞçğşy")).bottom() - metrics.descent());
     QPainter p(&image);
     p.setFont(paint.font);
     p.setPen(paint.captionColour);
-    p.setClipRect(QRect(0, top, W, bottom - top));
+    p.setClipRect(QRect(0, top - above, W, bottom - top + above + below));
     p.drawText(QRect(0, top, W, h), flags, paint.caption);
 }
 

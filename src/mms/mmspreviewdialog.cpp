@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -54,6 +55,12 @@ frmMMSPrv::frmMMSPrv(const QString &dataFolder, QWidget *parent)
     m_browser->setPage(new QWebEnginePage(m_profile, m_browser));
     m_browser->setGeometry(ScreenArea);
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);
+
+    // The web view takes the keys while it has the focus: Escape closes the
+    // preview from wherever the focus is.
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QDialog::reject);
 }
 
 frmMMSPrv::~frmMMSPrv()
@@ -70,6 +77,11 @@ QString frmMMSPrv::previewFilePath() const
 void frmMMSPrv::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Over the window it was opened from, whatever part of it asked.
+    if (QWidget *owner = parentWidget(); owner && !m_loaded) {
+        const QRect over = owner->window()->geometry();
+        move(over.center() - QPoint(width() / 2, height() / 2));
+    }
     if (!m_loaded) {
         m_loaded = true;
         loadPreview();

@@ -52,7 +52,11 @@ void frmMMSREport::ListeAyarla()
     setColumns(m_ui.lw4, {QStringLiteral("MsgID"), QStringLiteral("Tarih"), QStringLiteral("Açıklama")},
                {1200, 1900, 4600});
     setColumns(m_ui.lw1, {QStringLiteral("GsmNo"), QStringLiteral("Durum")}, {2200, 1500});
+    GridColumns::setTextColumnWidth(m_ui.lw4, 1, 1900 / 15, GridColumns::dateTimeSamples());
+    GridColumns::giveSpareWidth(m_ui.lw4, {2});
     GridColumns::setNumberColumnWidth(m_ui.lw1, 0, 2200 / 15);
+    GridColumns::setTextColumnWidth(m_ui.lw1, 1, 1500 / 15,
+                                    {QStringLiteral("Gönderilemedi"), QStringLiteral("Gönderildi")});
 }
 
 void frmMMSREport::info(const QString &text)

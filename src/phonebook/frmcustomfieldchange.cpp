@@ -5,6 +5,7 @@
 #include "core/db/database.h"
 #include "core/platform/prompt.h"
 #include "ui/appcontext.h"
+#include "ui/dialogkeys.h"
 
 namespace {
 const QString failureText = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
@@ -24,6 +25,7 @@ frmCustomFieldChange::frmCustomFieldChange(AppContext &ctx, QWidget *parent)
         c->addItems(CustomFieldStore::types());
         c->setCurrentIndex(-1);
     }
+    DialogKeys::install(this, m_ui->TavXpButton1, m_ui->Text9);
     connect(m_ui->TavXpButton1, &TavXpButton::Click, this, [this] {
         if (save())
             accept();

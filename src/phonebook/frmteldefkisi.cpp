@@ -11,6 +11,7 @@
 #include "phonebook/contactstore.h"
 #include "phonebook/frmcustomfieldchange.h"
 #include "ui/appcontext.h"
+#include "ui/dialogkeys.h"
 
 #include <QDir>
 #include <QImageReader>
@@ -31,6 +32,8 @@ frmTelDefKisi::frmTelDefKisi(AppContext &ctx, qint64 contactId, QWidget *parent)
                 m_ui->cf06, m_ui->cf07, m_ui->cf08, m_ui->cf09, m_ui->cf10};
     // Digits only, typed or pasted: a paste with anything else is refused whole.
     m_ui->Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), this));
+
+    DialogKeys::install(this, m_ui->TavXpButton1, m_ui->Text1);
 
     connect(m_ui->TavXpButton1, &TavXpButton::Click, this, [this] {
         if (save())

@@ -5,6 +5,7 @@
 #include "core/platform/prompt.h"
 #include "phonebook/groupstore.h"
 #include "ui/appcontext.h"
+#include "ui/dialogkeys.h"
 
 frmYeniGrup::frmYeniGrup(AppContext &ctx, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_ctx(ctx),
@@ -12,6 +13,7 @@ frmYeniGrup::frmYeniGrup(AppContext &ctx, QWidget *parent)
 {
     m_ui->setupUi(this);
     setFixedSize(size());
+    DialogKeys::install(this, m_ui->TavXpButton1, m_ui->Text1);
     connect(m_ui->TavXpButton1, &TavXpButton::Click, this, [this] {
         if (save())
             accept();

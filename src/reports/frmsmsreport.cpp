@@ -141,14 +141,16 @@ void frmSMSReport::grid1ayar()
         const QString name = m_packages.field(c).name;
         if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
             grid->setColumnHidden(c, true);
-        else if (name == u"msgid")
-            grid->setColumnWidth(c, twips(800));
+        else if (name == u"msgid") // a package id of eight or more digits
+            GridColumns::setTextColumnWidth(grid, c, twips(800), {QStringLiteral("000000000")});
         else if (name == u"msgtype")
-            grid->setColumnWidth(c, twips(1800));
+            GridColumns::setTextColumnWidth(grid, c, twips(1800),
+                                            {QStringLiteral("Kayıtlara SMS Gönder"), QStringLiteral("Gruplara SMS Gönder"),
+                                             QStringLiteral("Dosyadan SMS Gönder")});
         else if (name == u"msgbody")
             grid->setColumnWidth(c, twips(3300));
-        else if (name == u"msgdate")
-            grid->setColumnWidth(c, twips(1800));
+        else if (name == u"msgdate") // a package's send time, whole
+            GridColumns::setTextColumnWidth(grid, c, twips(1800), GridColumns::dateTimeSamples());
     }
 }
 
@@ -177,14 +179,19 @@ void frmSMSReport::CreateFieldsLW()
         lw->setHeaderLabels(statusColumns);
         // The report gives numbers with the country code.
         GridColumns::setNumberColumnWidth(lw, 0, twips(1200), GridColumns::ReportedGsmNoDigits);
-        for (int c = 1; c < 4; ++c)
+        for (int c = 1; c < 3; ++c)
             lw->setColumnWidth(c, twips(1100));
+        // The status word in sight; the names have what is left.
+        GridColumns::setTextColumnWidth(lw, 3, twips(1100),
+                                        {QStringLiteral("Beklemede"), QStringLiteral("İletildi"),
+                                         QStringLiteral("Zaman Aşımı"), QStringLiteral("Reddedildi")});
+        GridColumns::giveSpareWidth(lw, {1, 2});
     }
     m_ui->lw4->clear();
     m_ui->lw4->setColumnCount(2);
     m_ui->lw4->setHeaderLabels({QStringLiteral("MsgID"), QStringLiteral("Tarih")});
     m_ui->lw4->setColumnWidth(0, twips(2300));
-    m_ui->lw4->setColumnWidth(1, twips(2200));
+    GridColumns::setTextColumnWidth(m_ui->lw4, 1, twips(2200), GridColumns::dateTimeSamples());
 }
 
 std::pair<int, int> frmSMSReport::startPage(QTreeWidget *lw, zibPager *pager)

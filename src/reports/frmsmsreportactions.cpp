@@ -139,6 +139,9 @@ void frmSMSReport::RaporYazdir(Tab tab)
             const QList<ReportPrint::Row> rows = ReportOutputs::printRows(m_list, *names);
             yieldToWaitBox(true);
             std::unique_ptr<QPrinter> printer = m_printer ? m_printer() : nullptr;
+            // The job's name in the print queue: the program's report and its tab.
+            if (printer)
+                printer->setDocName(QStringLiteral("Textoria SMS Raporu - ") + m_ui->SSTab1->tabText(tab));
             printed = printer && ReportPrint::Yazdir(*printer, rows);
             if (!printed)
                 state.PendingErrorText = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir "

@@ -1,5 +1,7 @@
 #include "reports/reportprint.h"
 
+#include "reports/printqueue.h"
+
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -116,7 +118,7 @@ QString statusColumn(const QString &durum)
     return durum;
 }
 
-bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows)
+bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows, QString *why)
 {
     TwipPainter p(device);
     if (!p.begin())
@@ -143,7 +145,12 @@ bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows)
             return abandon();
     }
     p.frame(FrameLeft, 0, RightEdge, RowPitch * onPage + 280);
-    return p.end();
+    if (!p.end())
+        return false;
+    // The document is complete; whether the system took it is another matter.
+    if (auto *printer = dynamic_cast<QPrinter *>(&device))
+        return PrintQueue::jobTaken(*printer, why);
+    return true;
 }
 
 } // namespace ReportPrint

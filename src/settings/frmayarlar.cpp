@@ -230,7 +230,9 @@ void frmAyarlar::backup()
         return;
     QString error;
     if (!DatabaseBackup::backupTo(folder, &error)) {
-        prompt.message(error, QStringLiteral("Yedekleme hatası"), Prompt::Icon::Critical);
+        // The system's words (often English) come after ours.
+        prompt.message(QStringLiteral("Yedekleme işlemi yapılamadı.\r\nOluşan Hata : ") + error,
+                       QStringLiteral("Yedekleme hatası"), Prompt::Icon::Critical);
         return;
     }
     if (prompt.message(QStringLiteral("Yedekleme işlemi başarıyla tamamlandı. Yedekleme klasörünü açmak istiyor musunuz?"),
@@ -265,7 +267,8 @@ void frmAyarlar::restore()
     };
     const QString error = DatabaseBackup::restoreFrom(source, options);
     if (!error.isEmpty()) {
-        prompt.message(error, QStringLiteral("Geri yükleme hatası"), Prompt::Icon::Critical);
+        prompt.message(QStringLiteral("Geri yükleme işlemi yapılamadı.\r\nOluşan Hata : ") + error,
+                       QStringLiteral("Geri yükleme hatası"), Prompt::Icon::Critical);
         return;
     }
     prompt.message(QStringLiteral("Geri yükleme işlemi başarıyla tamamlandı."

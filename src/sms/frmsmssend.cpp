@@ -20,6 +20,8 @@
 #include "ui/pagestates.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -57,10 +59,25 @@ void frmSMSSend::message(const QString &text, Prompt::Icon icon)
     m_ctx.prompt->message(text, Uyari, icon);
 }
 
+bool frmSMSSend::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && watched == window() && watched != this && isVisible()) {
+        // After the activation event, not inside it: the request blocks.
+        QTimer::singleShot(0, this, [this] { activate(); });
+    }
+    return Page::eventFilter(watched, event);
+}
+
 void frmSMSSend::activate()
 {
     if (m_busy)
         return;
+    // Every later activation comes with the window's: a request that failed is
+    // tried again, a preset number the user took out comes back.
+    if (window() != this && !m_watchingWindow) {
+        window()->installEventFilter(this);
+        m_watchingWindow = true;
+    }
     QPointer<frmSMSSend> self(this);
     QCoreApplication::processEvents();
     if (!self)
@@ -85,6 +102,8 @@ void frmSMSSend::activate()
         const AccountInfoReply info = AccountInfoReply::parse(reply);
         m_ui.Text3->setText(info.creditText);
         m_ui.Combo1->addItems(info.originators);
+        if (m_ui.Combo1->count() > 0)
+            m_ui.lblNet->hide(); // a request that failed before came through now
     }
     if (m_ui.Combo1->count() > 0)
         m_ui.Combo1->setCurrentIndex(0);

@@ -26,6 +26,10 @@ public:
     SmsLinkBar *linkBar() const { return m_bar; }
     qint16 partCount() const { return m_parts; }
 
+protected:
+    // The main window coming back to the front activates the page again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addNumber();    // "Ekle"
     void removeNumber(); // "Çıkart"
@@ -38,4 +42,5 @@ private:
     SmsLinkBar *m_bar = nullptr;
     qint16 m_parts = 0; // set by the counter at every change of the text
     bool m_busy = false;
+    bool m_watchingWindow = false;
 };

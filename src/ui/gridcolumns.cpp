@@ -34,9 +34,21 @@ QChar widestDigit(const QFont &font)
     return widest;
 }
 
-// What a cell holding `digits` digits needs, asked of the style the way the
-// item delegate asks it: the text's layout width plus the text margins.
-int cellWidth(const QAbstractItemView *view, int column, int digits)
+// `sample` with every digit drawn as the font's widest one.
+QString widestForm(const QString &sample, const QFont &font)
+{
+    const QChar digit = widestDigit(font);
+    QString text = sample;
+    for (QChar &c : text) {
+        if (c.isDigit())
+            c = digit;
+    }
+    return text;
+}
+
+// What a cell holding `text` needs, asked of the style the way the item delegate
+// asks it: the text's layout width plus the text margins.
+int cellWidth(const QAbstractItemView *view, int column, const QString &text)
 {
     QStyleOptionViewItem option;
     option.initFrom(view);
@@ -45,7 +57,7 @@ int cellWidth(const QAbstractItemView *view, int column, int digits)
     option.features = QStyleOptionViewItem::HasDisplay;
     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     option.textElideMode = view->textElideMode();
-    option.text = QString(digits, widestDigit(option.font));
+    option.text = widestForm(text, option.font);
     int width = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).width();
     if (const auto *table = qobject_cast<const QTableView *>(view)) {
         if (table->showGrid())
@@ -57,7 +69,7 @@ int cellWidth(const QAbstractItemView *view, int column, int digits)
     }
     return width;
 }
-// Keeps a view's number columns sized to its font: the font a list is laid out
+// Keeps a view's sized columns sized to its font: the font a list is laid out
 // with is not always the one it is shown with.
 class NumberColumnKeeper : public QObject
 {
@@ -76,7 +88,10 @@ public:
         return new NumberColumnKeeper(view);
     }
 
-    void keep(int column, int designedWidth, int digits) { m_columns.insert(column, {designedWidth, digits}); }
+    void keep(int column, int designedWidth, const QStringList &samples)
+    {
+        m_columns.insert(column, {designedWidth, samples});
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -89,37 +104,69 @@ protected:
     }
 
 private:
-    static void apply(QAbstractItemView *view, int column, int designedWidth, int digits)
+    static void apply(QAbstractItemView *view, int column, int designedWidth, const QStringList &samples)
     {
         if (QHeaderView *header = columnHeader(view); header && column < header->count())
-            header->resizeSection(column, GridColumns::numberColumnWidth(view, column, designedWidth, digits));
+            header->resizeSection(column, GridColumns::textColumnWidth(view, column, designedWidth, samples));
     }
 
     QPointer<QAbstractItemView> m_view;
-    QHash<int, std::pair<int, int>> m_columns; // column -> designed width, digits
+    QHash<int, std::pair<int, QStringList>> m_columns; // column -> designed width, samples
 };
 } // namespace
 
 namespace GridColumns {
 
-int numberColumnWidth(const QAbstractItemView *view, int column, int designedWidth, int digits)
+int textColumnWidth(const QAbstractItemView *view, int column, int designedWidth, const QStringList &samples)
 {
     const QHeaderView *header = columnHeader(view);
     if (!header || column < 0 || column >= header->count())
         return designedWidth;
-    int width = std::max(designedWidth, cellWidth(view, column, digits));
+    int width = designedWidth;
+    for (const QString &sample : samples)
+        width = std::max(width, cellWidth(view, column, sample));
     if (!header->isSectionHidden(column))
         width = std::max(width, header->sectionSizeHint(column)); // the caption at the header's font
     return std::min(width, header->maximumSectionSize());
 }
 
-void setNumberColumnWidth(QAbstractItemView *view, int column, int designedWidth, int digits)
+void setTextColumnWidth(QAbstractItemView *view, int column, int designedWidth, const QStringList &samples)
 {
     QHeaderView *header = columnHeader(view);
     if (!header || column < 0 || column >= header->count())
         return;
-    header->resizeSection(column, numberColumnWidth(view, column, designedWidth, digits));
-    NumberColumnKeeper::of(view)->keep(column, designedWidth, digits);
+    header->setSectionResizeMode(column, QHeaderView::Interactive);
+    header->resizeSection(column, textColumnWidth(view, column, designedWidth, samples));
+    NumberColumnKeeper::of(view)->keep(column, designedWidth, samples);
+}
+
+int numberColumnWidth(const QAbstractItemView *view, int column, int designedWidth, int digits)
+{
+    return textColumnWidth(view, column, designedWidth, {QString(digits, u'0')});
+}
+
+void setNumberColumnWidth(QAbstractItemView *view, int column, int designedWidth, int digits)
+{
+    setTextColumnWidth(view, column, designedWidth, {QString(digits, u'0')});
+}
+
+void giveSpareWidth(QAbstractItemView *view, const QList<int> &columns)
+{
+    QHeaderView *header = columnHeader(view);
+    if (!header)
+        return;
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(std::max(header->minimumSectionSize(), header->fontMetrics().height() * 2));
+    for (int column : columns) {
+        if (column >= 0 && column < header->count())
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+    }
+}
+
+const QStringList &dateTimeSamples()
+{
+    static const QStringList samples{QStringLiteral("00.00.0000 00:00:00")};
+    return samples;
 }
 
 } // namespace GridColumns

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
+
 class QAbstractItemView;
 
 // Widths of the list and grid columns that hold mobile numbers.
@@ -28,5 +31,20 @@ int numberColumnWidth(const QAbstractItemView *view, int column, int designedWid
 // (a page takes the font of the window it is shown in only after its lists are
 // laid out). Views other than table and tree views are left alone.
 void setNumberColumnWidth(QAbstractItemView *view, int column, int designedWidth, int digits = GsmNoDigits);
+
+// The same for a column of any short text whose longest forms are known (dates
+// with times, status words): the widest of `samples` at the view's font (digits
+// counted at the font's widest digit), the caption, and at least `designedWidth`.
+int textColumnWidth(const QAbstractItemView *view, int column, int designedWidth, const QStringList &samples);
+void setTextColumnWidth(QAbstractItemView *view, int column, int designedWidth, const QStringList &samples);
+
+// A date with its time as the lists show it, "14.12.2026 23:59:59".
+const QStringList &dateTimeSamples();
+
+// The width the view leaves over after its sized columns goes to `columns` (free
+// texts such as names and message bodies, shown elided when longer), so the sized
+// columns never end up behind the scroll bar and the view scrolls only across
+// columns that are too wide on their own.
+void giveSpareWidth(QAbstractItemView *view, const QList<int> &columns);
 
 } // namespace GridColumns

@@ -1,14 +1,46 @@
 #include "ui/qtprompt.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+
+#include <memory>
+
+QWidget *QtPrompt::owner() const
+{
+    // A modal dialog blocks every window below it: a box parented to one of
+    // those would open behind the dialog's modality and never be painted.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow()) {
+        // Not the wait box or a menu: they close on their own while the box is up.
+        if (!(active->windowFlags() & Qt::WindowStaysOnTopHint) && active->windowType() != Qt::Popup
+            && active->windowType() != Qt::ToolTip)
+            return active;
+    }
+    return m_parent;
+}
+
+namespace {
+// A box whose owner goes away while it is open (a page unloaded by a timer) goes
+// with it; the caller's pointer is then empty instead of dangling.
+template<typename Box>
+struct OwnedBox {
+    explicit OwnedBox(QWidget *parent) : box(new Box(parent)) {}
+    ~OwnedBox() { delete box.data(); }
+    Box *operator->() const { return box.data(); }
+    QPointer<Box> box;
+};
+} // namespace
 
 Prompt::Answer QtPrompt::message(const QString &text, const QString &title, Icon icon, Buttons buttons)
 {
-    QMessageBox box(m_parent);
+    OwnedBox<QMessageBox> owned(owner());
+    QMessageBox &box = *owned.box;
     box.setText(text);
     box.setWindowTitle(title);
     switch (icon) {
@@ -31,7 +63,10 @@ Prompt::Answer QtPrompt::message(const QString &text, const QString &title, Icon
     if (auto *b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("İptal"));
     if (auto *b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Evet"));
     if (auto *b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Hayır"));
-    switch (box.exec()) {
+    const int answer = box.exec();
+    if (!owned.box)
+        return buttons == Buttons::Ok ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Cancel);
+    switch (answer) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Cancel: return Answer::Cancel;
@@ -41,22 +76,23 @@ Prompt::Answer QtPrompt::message(const QString &text, const QString &title, Icon
 
 QString QtPrompt::openFileName(const QString &title, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, title, folder, filter);
+    return QFileDialog::getOpenFileName(owner(), title, folder, filter);
 }
 
 QString QtPrompt::saveFileName(const QString &title, const QString &suggested, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(m_parent, title, suggested, filter);
+    return QFileDialog::getSaveFileName(owner(), title, suggested, filter);
 }
 
 QString QtPrompt::existingFolder(const QString &title, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(m_parent, title, folder);
+    return QFileDialog::getExistingDirectory(owner(), title, folder);
 }
 
 QString QtPrompt::inputText(const QString &text, const QString &title, const QString &defaultText, bool masked)
 {
-    QInputDialog box(m_parent);
+    OwnedBox<QInputDialog> owned(owner());
+    QInputDialog &box = *owned.box;
     box.setInputMode(QInputDialog::TextInput);
     box.setLabelText(text);
     box.setWindowTitle(title);
@@ -64,7 +100,7 @@ QString QtPrompt::inputText(const QString &text, const QString &title, const QSt
     box.setTextValue(masked ? QString() : defaultText);
     box.setOkButtonText(QStringLiteral("Tamam"));
     box.setCancelButtonText(QStringLiteral("İptal"));
-    if (box.exec() != QDialog::Accepted)
+    if (box.exec() != QDialog::Accepted || !owned.box)
         return {};
     return box.textValue();
 }

@@ -4,7 +4,9 @@
 
 class QWidget;
 
-// Prompt on real Qt message boxes and file dialogs.
+// Prompt on real Qt message boxes and file dialogs, each opened over the window
+// the user is in: the modal dialog on top when there is one, else the active
+// window, else the parent given here.
 class QtPrompt : public Prompt
 {
 public:
@@ -17,5 +19,7 @@ public:
     QString inputText(const QString &text, const QString &title, const QString &defaultText, bool masked) override;
 
 private:
+    QWidget *owner() const;
+
     QWidget *m_parent = nullptr;
 };

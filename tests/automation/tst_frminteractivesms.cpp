@@ -33,6 +33,7 @@ private slots:
 
     void inboxFollowsASecondWriter();
     void emptiedInboxKeepsTheBoxes();
+    void refreshKeepsCurrentRowInView();
     void exportWritesEveryRow();
     void linkOpensTheInboundTab();
     void ayarla_data();
@@ -148,6 +149,29 @@ void TestFrmInteractiveSms::inboxFollowsASecondWriter()
     m_page->onTimer();
     QCOMPARE(m_page->currentId(), c);
     QCOMPARE(ui.Text3->toPlainText(), QStringLiteral("yeni"));
+}
+
+// Messages arriving on top push the shown one down the list: the tick scrolls
+// it back into sight, so the row marked and the boxes below agree on screen.
+void TestFrmInteractiveSms::refreshKeepsCurrentRowInView()
+{
+    const QDateTime start(QDate(2008, 3, 15), QTime(8, 0));
+    const auto stamp = [&](int i) { return start.addSecs(i * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    for (int i = 0; i < 5; ++i)
+        message(stamp(i), QStringLiteral("5321111111"), QStringLiteral("mesaj %1").arg(i));
+    open();
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    auto &ui = m_page->form();
+    const qint64 shown = m_page->inbox()->idAt(0);
+    for (int i = 5; i < 80; ++i)
+        message(stamp(i), QStringLiteral("5322222222"), QStringLiteral("yeni %1").arg(i));
+    m_page->onTimer();
+    QCOMPARE(m_page->currentId(), shown);
+    const QModelIndex current = ui.DataGrid1->currentIndex();
+    QCOMPARE(current.row(), 75);
+    const QRect cell = ui.DataGrid1->visualRect(current);
+    QVERIFY2(ui.DataGrid1->viewport()->rect().contains(cell.center()), "the current row is out of view");
 }
 
 void TestFrmInteractiveSms::emptiedInboxKeepsTheBoxes()
@@ -641,7 +665,8 @@ void TestFrmInteractiveSms::numberColumnsShowWholeNumbers()
     QCOMPARE(grid->font().pointSize(), points);
     QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("GsmNo"));
     QVERIFY(numberColumnShows(grid, 2, 1300 / 15, QStringLiteral("905321234567")));
-    QCOMPARE(grid->columnWidth(1), 1800 / 15);
+    QVERIFY(grid->columnWidth(1) >= 1800 / 15);
+    QVERIFY(cellShows(grid, 1, QStringLiteral("15.03.2008 10:00:00"))); // the date with its time, whole
 }
 
 QTEST_MAIN(TestFrmInteractiveSms)

@@ -130,7 +130,8 @@ void TestFrmOtoMsg::opensOnTheAgendaWithTodaysEntries()
     QCOMPARE(ui.lw1->topLevelItem(1)->data(0, Qt::UserRole).toLongLong(), b);
     QCOMPARE(ui.Text4->toPlainText(), QStringLiteral("gece"));
     QCOMPARE(ui.lw1->headerItem()->text(2), QStringLiteral("Mesaj"));
-    QCOMPARE(ui.lw1->columnWidth(0), 1700 / 15);
+    QVERIFY(ui.lw1->columnWidth(0) >= 1700 / 15);
+    QVERIFY(cellShows(ui.lw1, 0, QStringLiteral("15.03.2008 09:05:07"))); // the time whole
 
     // Paging to another month alone does not refresh; a click on a day does.
     ui.MonthView1->setCurrentPage(2008, 4);
@@ -640,7 +641,9 @@ void TestFrmOtoMsg::numberColumnsShowWholeNumbers()
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->font().pointSize(), points);
     QVERIFY(numberColumnShows(list, 1, 1100 / 15, QStringLiteral("5321234567")));
-    QCOMPARE(list->columnWidth(2), 2500 / 15);
+    QVERIFY(cellShows(list, 0, QStringLiteral("15.03.2008 16:00:00")));
+    // The message has the width the date and the number leave.
+    QCOMPARE(list->header()->sectionResizeMode(2), QHeaderView::Stretch);
 }
 
 QTEST_MAIN(TestFrmOtoMsg)

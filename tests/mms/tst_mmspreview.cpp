@@ -49,6 +49,7 @@ private slots:
     void secondPreviewReplacesFirst();
     void unwritableFolderShownFromMemory();
     void loadsWithoutScriptOrNetwork();
+    void centredOnItsWindowAndEscapeCloses();
 
 private:
     bool waitLoaded(frmMMSPrv &dialog);
@@ -214,6 +215,32 @@ void TestMmsPreview::loadsWithoutScriptOrNetwork()
                               QUrl::fromLocalFile(dir.path() + QLatin1Char('/')));
     QVERIFY(loaded.wait(20000));
     QVERIFY(!server.waitForNewConnection(300));
+}
+
+// The preview opens over the window of the page that asked (not at the screen's
+// corner), and Escape closes it though the web view holds the focus.
+void TestMmsPreview::centredOnItsWindowAndEscapeCloses()
+{
+    QTemporaryDir dir;
+    QWidget window;
+    window.setGeometry(300, 200, 800, 600);
+    auto *page = new QWidget(&window);
+    page->setGeometry(100, 50, 600, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    frmMMSPrv dialog(dir.path(), page);
+    dialog.pSubject = QStringLiteral("Bahar");
+    dialog.pFileName = dir.filePath(QStringLiteral("yok.png"));
+    QVERIFY(waitLoaded(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint off = dialog.geometry().center() - window.geometry().center();
+    QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2 off the centre").arg(off.x()).arg(off.y())));
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.browser()->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestMmsPreview)

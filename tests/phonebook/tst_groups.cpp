@@ -41,6 +41,7 @@ private slots:
     void groupName_data();
     void groupName();
     void renameKeepsOwnName();
+    void groupNameByKeys();
     void addAllCancelled_data();
     void addAllCancelled();
     void addSelected();
@@ -251,6 +252,41 @@ void TestGroups::renameKeepsOwnName()
     frmYeniGrup fresh(m_app.ctx);
     fresh.SetGrupUpdInsState("ins", QString(), -1);
     QVERIFY(fresh.findChild<QLineEdit *>("Text1")->text().isEmpty());
+}
+
+// The name box has the focus when the dialog opens; Enter there is "Tamam"
+// (with its refusal of an empty name, the dialog staying), Escape is "Vazgeç".
+void TestGroups::groupNameByKeys()
+{
+    frmYeniGrup dialog(m_app.ctx);
+    dialog.SetGrupUpdInsState("ins", QString(), -1);
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *box = dialog.findChild<QLineEdit *>("Text1");
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(m_app.prompt.last()->text, QStringLiteral("Grup Adı Boş Geçilemez"));
+    QVERIFY(dialog.isVisible());
+    QTest::keyClicks(box, QStringLiteral("Musteriler")); // keyClicks types ASCII only
+    QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(Db::OpenDatabase());
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM Grup WHERE Grup=?"), {"Musteriler"})
+                 ->toInt(),
+             1);
+
+    frmYeniGrup other(m_app.ctx);
+    other.SetGrupUpdInsState("ins", QString(), -1);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bayiler"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(other.result(), int(QDialog::Rejected));
+    QVERIFY(!other.isVisible());
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM Grup WHERE Grup='Bayiler'"))->toInt(), 0);
 }
 
 void TestGroups::addAllCancelled_data()

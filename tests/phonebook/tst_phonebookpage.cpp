@@ -60,6 +60,7 @@ private slots:
     void editorLoadsAndSaves();
     void editorRefusals();
     void editorDigitsOnly();
+    void editorByKeys();
     void customFieldDialogByName();
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
@@ -512,6 +513,56 @@ void TestPhonebookPage::editorDigitsOnly()
     QCOMPARE(box->text(), QStringLiteral("5321"));
     QTest::keyClicks(box, QStringLiteral("12345678"));
     QCOMPARE(box->text(), QStringLiteral("5321123456")); // no eleventh digit
+}
+
+// A keyboard user fills the editor without the mouse: it opens in "Gsm No",
+// Tab leaves the address box (a line break stays a line break, no tab is typed)
+// and reaches "İl", Enter saves as "Tamam" does, Escape leaves without saving.
+void TestPhonebookPage::editorByKeys()
+{
+    frmTelDefKisi editor(m_app.ctx, 0);
+    editor.show();
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&editor, "Text1"));
+    const auto type = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    const auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+    };
+    type(QStringLiteral("5321234567"));
+    key(Qt::Key_Tab);
+    type(QStringLiteral("Cagri")); // keyClicks types ASCII only
+    key(Qt::Key_Tab);
+    type(QStringLiteral("Ozturk"));
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), child<QPlainTextEdit>(&editor, "Text4"));
+    type(QStringLiteral("Ataturk Cad. 1"));
+    key(Qt::Key_Return);
+    type(QStringLiteral("Kizilay"));
+    key(Qt::Key_Tab);
+    auto *city = child<QComboBox>(&editor, "Combo1");
+    QVERIFY(QApplication::focusWidget() == city || city->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(child<QPlainTextEdit>(&editor, "Text4")->toPlainText(), QStringLiteral("Ataturk Cad. 1\nKizilay"));
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&editor, "Text6"));
+    type(QStringLiteral("3121234567"));
+    key(Qt::Key_Return);
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+    QVERIFY(!editor.isVisible());
+    const auto row = Sql::rows(m_db->db(), QStringLiteral("SELECT Ad, Soyad, Adres, Telefon FROM TelDef WHERE GsmNo=?"),
+                               {QStringLiteral("5321234567")});
+    QVERIFY(row && row->size() == 1);
+    QCOMPARE(row->first(), (Sql::Row{"Cagri", "Ozturk", "Ataturk Cad. 1\nKizilay", "3121234567"}));
+
+    frmTelDefKisi other(m_app.ctx, 0);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    type(QStringLiteral("5329998877"));
+    key(Qt::Key_Escape);
+    QCOMPARE(other.result(), int(QDialog::Rejected));
+    QVERIFY(!other.isVisible());
+    QCOMPARE(Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo='5329998877'"))->toInt(), 0);
 }
 
 void TestPhonebookPage::customFieldDialogByName()

@@ -511,7 +511,8 @@ void TestFrmSmsReport::numberColumnsShowWholeNumbers_data()
     }
 }
 
-// The status lists show a number as the report gives it, with the country code.
+// The status lists show a number as the report gives it, with the country code,
+// and every status word whole and in sight: the names have what width is left.
 void TestFrmSmsReport::numberColumnsShowWholeNumbers()
 {
     QFETCH(QString, list);
@@ -526,7 +527,16 @@ void TestFrmSmsReport::numberColumnsShowWholeNumbers()
     QCOMPARE(lw->font().pointSize(), points);
     QCOMPARE(lw->headerItem()->text(0), QStringLiteral("GsmNo"));
     QVERIFY(numberColumnShows(lw, 0, 80, QStringLiteral("905321234560")));
-    QCOMPARE(lw->columnWidth(1), 1100 / 15);
+    for (const QString status : {"Beklemede", "İletildi", "Zaman Aşımı", "Reddedildi"})
+        QVERIFY2(cellShows(lw, 3, status), qPrintable(status));
+    QVERIFY(headerShows(lw, 3, QStringLiteral("Durum")));
+    QCOMPARE(lw->header()->sectionResizeMode(1), QHeaderView::Stretch);
+    QCOMPARE(lw->header()->sectionResizeMode(2), QHeaderView::Stretch);
+    lw->resize(400, 200);
+    QCoreApplication::processEvents();
+    const QHeaderView *header = lw->header();
+    QVERIFY2(header->sectionPosition(3) + header->sectionSize(3) <= lw->viewport()->width(),
+             "the status column runs past the list's right edge");
 }
 
 QTEST_MAIN(TestFrmSmsReport)

@@ -10,10 +10,13 @@
 #include <QBarSet>
 #include <QValueAxis>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
+
+#include <cups/cups.h>
 
 namespace {
 
@@ -105,6 +108,8 @@ private slots:
     void printsTwoPages();
     void printLayout();
     void printsThreePages();
+    void printQueueAnswer_data();
+    void printQueueAnswer();
     void flows_data();
     void flows();
     void exportColumns_data();
@@ -228,6 +233,53 @@ void TestReportOutput::printsThreePages()
     QCOMPARE(int(pages[2].count(id)), 20);
 }
 
+// The jobs a queue of the test print server holds or held, by their names.
+static QStringList jobNames(const QString &queue)
+{
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << QString::fromUtf8(jobs[i].title);
+    cupsFreeJobs(count, jobs);
+    return names;
+}
+
+void TestReportOutput::printQueueAnswer_data()
+{
+    QTest::addColumn<QString>("queue"); // a queue of scripts/cups-test-server
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("takes-jobs") << "textoria-ok" << true;
+    QTest::newRow("refuses-jobs") << "textoria-refuses" << false;
+}
+
+// A real print server: a queue that refuses the job is a failed print with the
+// server's reason, whatever Qt made of the document; a queue that takes it holds
+// a job under the document's name.
+void TestReportOutput::printQueueAnswer()
+{
+    QFETCH(QString, queue);
+    QFETCH(bool, taken);
+    if (qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
+    const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
+    QVERIFY2(!info.isNull(), qPrintable(queue + QStringLiteral(" is not known to Qt")));
+    const QString name = QStringLiteral("Textoria SMS Raporu - %1").arg(QTest::currentDataTag());
+    QString why;
+    {
+        QPrinter printer(info, QPrinter::HighResolution);
+        printer.setDocName(name);
+        QCOMPARE(ReportPrint::Yazdir(printer, printRows(60), &why), taken);
+    }
+    if (taken) {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(jobNames(queue).contains(name), qPrintable(jobNames(queue).join(u'|')));
+    } else {
+        QVERIFY2(why.contains(QStringLiteral("not accepting"), Qt::CaseInsensitive), qPrintable(why));
+        QCOMPARE(jobNames(queue), QStringList());
+    }
+}
+
 void TestReportOutput::flows_data()
 {
     QTest::addColumn<QString>("op"); // print, export
@@ -257,6 +309,9 @@ void TestReportOutput::flows_data()
         row("print", "noPrinter") << noPrinter << printTitle << error << true << false;
         row("print", "unwritable") << noPrinter << printTitle << error << true << false;
         row("print", "success") << "Yazdırma işlemi başarıyla tamamlandı" << printTitle << info << false << true;
+        // The queues of the test print server (scripts/cups-test-server).
+        row("print", "queueRefuses") << noPrinter << printTitle << error << true << false;
+        row("print", "queueTakes") << "Yazdırma işlemi başarıyla tamamlandı" << printTitle << info << false << false;
         row("export", "empty") << "Excel'e gönderilecek rapor bulunamadı." << u << info << false << false;
         row("export", "hidden") << "Excel'e gönderilecek rapor bulunamadı." << u << info << true << false;
         row("export", "noTick") << "Lütfen Excel dosyası olarak kaydetmek istediğiniz durum bilgilerini seçin"
@@ -298,9 +353,15 @@ void TestReportOutput::flows()
     const QString target = situation == u"unwritable" ? dir.filePath(QStringLiteral("yok/rapor"))
                                                       : dir.filePath(QStringLiteral("rapor"));
     const QString output = target + (op == u"print" ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"));
+    const bool queued = situation.startsWith(QLatin1String("queue"));
+    const QString queue = situation == u"queueRefuses" ? QStringLiteral("textoria-refuses") : QStringLiteral("textoria-ok");
+    if (queued && qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
     page.setPrinterFactory([&]() -> std::unique_ptr<QPrinter> {
         if (situation == u"noPrinter")
             return nullptr;
+        if (queued)
+            return std::make_unique<QPrinter>(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
         return pdfPrinter(output);
     });
 
@@ -353,6 +414,11 @@ void TestReportOutput::flows()
             QCOMPARE(rig.pagerText(p), QStringLiteral("1/0"));
     }
     QCOMPARE(QFileInfo::exists(output), file);
+    if (queued) {
+        // Named after the program's report and the tab, in the queue that took it; none in the other.
+        const QString name = QStringLiteral("Textoria SMS Raporu - ") + rig.child<QTabWidget>("SSTab1")->tabText(tab);
+        QCOMPARE(jobNames(queue).contains(name), situation == u"queueTakes");
+    }
     if (op == u"export")
         QCOMPARE(rig.shell.calls.size(), file ? 1 : 0);
     QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());

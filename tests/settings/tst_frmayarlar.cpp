@@ -35,6 +35,7 @@ private slots:
     void nothingChosen_data();
     void nothingChosen();
     void backupAsksThenOpensTheFolder();
+    void failedBackupSaysWhyInTurkish();
     void restoreEndsTheProgram();
     void failedRestoreKeepsTheProgram();
     void leavingOpensTheBrowserPage();
@@ -300,6 +301,25 @@ void TestFrmAyarlar::backupAsksThenOpensTheFolder()
     QCOMPARE(f.shell.calls.size(), 1);
 }
 
+// A folder that cannot take the copy: our words first, then the system's reason.
+void TestFrmAyarlar::failedBackupSaysWhyInTurkish()
+{
+    QTemporaryDir out;
+    QFile plain(QDir(out.path()).filePath(QStringLiteral("dosya")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    page()->load();
+    // A folder path through a plain file: no user can write there, root included.
+    page()->form().Text16->setText(QDir(plain.fileName()).filePath(QStringLiteral("yedek")));
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    click("TavXpButton8");
+    const QString lead = QStringLiteral("Yedekleme işlemi yapılamadı.\r\nOluşan Hata : ");
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("Yedekleme hatası"));
+    QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY2(f.prompt.last()->text.startsWith(lead), qPrintable(f.prompt.last()->text));
+    QVERIFY2(f.prompt.last()->text.size() > lead.size() + 3, qPrintable(f.prompt.last()->text)); // the reason
+}
+
 void TestFrmAyarlar::restoreEndsTheProgram()
 {
     QTemporaryDir out;
@@ -323,6 +343,8 @@ void TestFrmAyarlar::failedRestoreKeepsTheProgram()
     QVERIFY(held->tryLock(0));
     restoreFrom(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Geri yükleme hatası"));
+    QVERIFY2(f.prompt.last()->text.startsWith(QStringLiteral("Geri yükleme işlemi yapılamadı.\r\nOluşan Hata : Pellora")),
+             qPrintable(f.prompt.last()->text));
     QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
     QCOMPARE(m_ends, 0);
     QCOMPARE(PelloraStatus::read()->toString(), PelloraStatus::Running);

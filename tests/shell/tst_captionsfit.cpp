@@ -1,6 +1,8 @@
 // Captions that once did not fit their fixed-size controls at the default font
 // (DejaVu Sans through fontconfig) and were widened or re-flowed: each must show
-// whole in the control's width, or a wrapping one within its height.
+// whole in the control's width, or a wrapping one within its height, with room
+// for Turkish capitals' dots and cedillas. (ui-sweep checks every control of
+// every page and dialog the same way, as the test "ui_sweep".)
 #include "automation/frminteractivesmsprm.h"
 #include "core/db/database.h"
 #include "core/platform/clock.h"
@@ -102,7 +104,9 @@ void TestCaptionsFit::pageCaptionFits_data()
         {"frmMMSFinal", -1, "Label5"},        {"frmMMSFinal", -1, "Label1"},
         {"frmSMSReport", 0, "TavXpButton13"},
         {"frmSMSReport", 1, "TavXpButton14"}, {"frmAyarlar", 3, "Label11"},
-        {"frmMMSREport", -1, "Label1"},
+        {"frmMMSREport", -1, "Label1"},       {"frmMMSFinal", -1, "TavXpButton4"},
+        {"frmKaySMS", 0, "TavXpButton6"},     {"frmKaySMS", 0, "TavXpButton7"},
+        {"frmTelDef", 0, "TavXpButton4"},     {"frmTelDef", 1, "TavXpButton19"},
     };
     for (const auto &[page, tab, control] : rows)
         QTest::addRow("%s-%d-%s", page, tab, control) << QString::fromLatin1(page) << tab << QString::fromLatin1(control);

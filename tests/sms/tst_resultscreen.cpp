@@ -6,6 +6,7 @@
 #include "core/net/sendoutcome.h"
 #include "sms/frmsmsfinal.h"
 #include "smstestrig.h"
+#include "support/captionfit.h"
 #include "support/gridfit.h"
 
 #include "controls/tavxpbutton.h"
@@ -339,6 +340,9 @@ void TestResultScreen::leftOutRowsAreNamed()
     auto *s = fill(rig, {{"5321234567", "a"}, {"5321234568", QString(1001, 'x')}, {"53,21", "a"}}, 2);
     QVERIFY(s->form().lblAtlanan->isVisible());
     QVERIFY(s->form().lblAtlanan->text().contains(QStringLiteral(": 3 ")));
+    const std::optional<CaptionFit> fit = captionFit(s->form().lblAtlanan); // read whole, on two lines
+    QVERIFY(fit);
+    QVERIFY2(fit->fits(), qPrintable(QStringLiteral("needs %1 px of %2, has %3").arg(fit->need).arg(fit->what).arg(fit->have)));
     clickSend(s);
     QVERIFY(rig.prompt.shown.first().text.contains(QStringLiteral("virgül içeren 1 kayıt gönderilmeyecek.")));
     QCOMPARE(rig.sim.log().constLast().parsed.value(QStringLiteral("numbers")).toString(), QStringLiteral("5321234567,"));

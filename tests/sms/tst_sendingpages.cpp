@@ -83,6 +83,7 @@ private slots:
     void quickAdd_data();
     void quickAdd();
     void presetNumber();
+    void quickPageAsksAgainOnActivation();
     void quickCredit();
     void quickReplies_data();
     void quickReplies();
@@ -285,6 +286,38 @@ void TestSendingPages::presetNumber()
     QCOMPARE(QApplication::focusWidget(), rig.page<frmSMSSend>()->form().Text1);
 }
 
+// Each time the main window comes back to the front the page is activated
+// again: the account request that failed is made once more (and its warning
+// goes once it succeeds), and the preset number the user removed is back.
+void TestSendingPages::quickPageAsksAgainOnActivation()
+{
+    SmsRig rig;
+    rig.sim.addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("reply"), QStringLiteral("-1"), 200, 1});
+    rig.pages.frmSMSSend.prmgsmno = QStringLiteral("5321234567");
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    auto *page = rig.page<frmSMSSend>();
+    const auto &ui = page->form();
+    QVERIFY(ui.lblNet->isVisible());
+    QCOMPARE(ui.Combo1->count(), 0);
+    ui.List1->setCurrentRow(0);
+    click(ui.TavXpButton2); // "Çıkart"
+    QCOMPARE(ui.List1->count(), 0);
+
+    QEvent activation(QEvent::WindowActivate);
+    QApplication::sendEvent(page->window(), &activation);
+    QTRY_COMPARE(rig.requests(4), 2);
+    QTRY_VERIFY(ui.Combo1->count() > 0);
+    QVERIFY(!ui.lblNet->isVisible());
+    QCOMPARE(ui.List1->count(), 1);
+    QCOMPARE(ui.List1->item(0)->text(), QStringLiteral("5321234567"));
+
+    // With the originators in, an activation asks nothing more.
+    QApplication::sendEvent(page->window(), &activation);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.requests(4), 2);
+}
+
 void TestSendingPages::quickCredit()
 {
     for (const qint64 credit : {5, 6}) {
@@ -406,8 +439,10 @@ void TestSendingPages::quickAccount()
         got << ui.Combo1->itemText(i);
     QCOMPARE(got, originators);
     QCOMPARE(ui.lblNet->isVisible(), warning);
-    page->activate(); // asked again while no originator came; the warning stays
-    QCOMPARE(ui.lblNet->isVisible(), warning);
+    page->activate(); // asked again while no originator came: the simulator answers this time
+    QVERIFY(ui.Combo1->count() > 0);
+    QVERIFY(!ui.lblNet->isVisible());
+    QCOMPARE(rig.requests(4), warning ? 2 : 1);
 }
 
 void TestSendingPages::workbook_data()

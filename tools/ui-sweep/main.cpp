@@ -3,8 +3,13 @@
 //   ui-sweep FOLDER
 // (offscreen, or under xvfb-run with QTWEBENGINE_DISABLE_SANDBOX=1 for the MMS preview too)
 // saves FOLDER/<page>[-tabN].png and FOLDER/<dialog>.png and prints one line per
-// suspect ("cut", "wraps", "outside", "overlaps"). Meant for a look by eye after
-// a change of fonts or forms; the pictures are the judge, the list a pointer.
+// suspect ("cut", "wraps", "outside", "overlaps"). The pages are filled with
+// realistic rows first (long Turkish names, dates with times, every status text,
+// a fetched report), and their grids and charts are checked too: a column
+// caption, a date, time, number or status word shown cut, or a chart label cut.
+// The exit status is the number of texts shown cut (captions, their Turkish
+// capitals, grid cells, chart labels), so the suite fails on one; the other
+// lines are pointers for a look by eye.
 #include "automation/agendastore.h"
 #include "automation/automessagestore.h"
 #include "automation/frmajandagir.h"
@@ -24,6 +29,7 @@
 #include "phonebook/frmyenigrup.h"
 #include "provider-sim/providersimulator.h"
 #include "reports/frmgrafik.h"
+#include "reports/frmsmsreport.h"
 #include "shell/aboutbox.h"
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
@@ -31,6 +37,7 @@
 #include "standins/scratchdatabase.h"
 #include "standins/standincontext.h"
 #include "support/captionfit.h"
+#include "support/gridfit.h"
 #include "ui/appcontext.h"
 #include "ui/outsideconnectiondialog.h"
 #include "ui/page.h"
@@ -40,6 +47,13 @@
 #include "ui/waitbox.h"
 
 #include <QAbstractButton>
+#include <QAbstractAxis>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTreeView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -57,9 +71,11 @@
 namespace {
 
 QTextStream out(stdout);
+int cuts = 0; // texts shown cut: the exit status
 
 void report(const QString &where, QWidget *w, const QString &what, const QString &text, int need, int have)
 {
+    ++cuts;
     out << where << ": " << w->objectName() << " (" << w->metaObject()->className() << ") " << what << " \""
         << QString(text).replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QString())
         << "\" needs " << need << " px, has " << have << "\n";
@@ -101,13 +117,95 @@ void checkText(const QString &where, QWidget *w)
     if (!fit->fits())
         report(where, w, QStringLiteral("cut (%1)").arg(fit->what), fit->text, fit->need, fit->have);
     else if (w->inherits("TavXpButton") && w->fontMetrics().horizontalAdvance(fit->text) > w->width())
-        report(where, w, QStringLiteral("wraps (fits its height)"), fit->text, fit->need, fit->have);
+        out << where << ": " << w->objectName() << " wraps (fits its height) \"" << fit->text << "\"\n";
+}
+
+// Texts a list must show whole whatever its width: numbers, dates and times,
+// and the status words of the reports and lists.
+bool mustShowWhole(const QString &text)
+{
+    static const QRegularExpression numeric(QStringLiteral("^[0-9][0-9 .:/+-]*$"));
+    static const QStringList words{"Beklemede",  "İletildi",  "Zaman Aşımı", "Reddedildi", "İletilmedi",
+                                   "Gönderildi", "Gönderilemedi"};
+    return numeric.match(text).hasMatch() || words.contains(text);
+}
+
+// Column captions, and the cells in sight that must show whole.
+void checkGrid(const QString &where, QAbstractItemView *grid)
+{
+    const QHeaderView *header = gridHeader(grid);
+    QAbstractItemModel *model = grid->model();
+    if (!header || !model || !header->isVisible())
+        return;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+            continue;
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        if (!caption.isEmpty() && !headerShows(grid, c, caption))
+            report(where, grid, QStringLiteral("column %1 caption cut").arg(c), caption, 0, header->sectionSize(c));
+        // A column the view lets run on past its right edge is a free text (names, messages).
+        if (header->sectionResizeMode(c) == QHeaderView::Stretch
+            || (header->stretchLastSection() && header->logicalIndex(header->count() - 1) == c))
+            continue;
+        const int rows = std::min(model->rowCount(), 60);
+        bool whole = false;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = model->index(r, c).data().toString();
+            if (!mustShowWhole(text))
+                continue;
+            whole = true;
+            if (!cellShows(grid, c, text)) {
+                report(where, grid, QStringLiteral("column %1 cell cut").arg(c), text, 0, header->sectionSize(c));
+                break;
+            }
+        }
+        // Such a column is in sight as a short list opens, not behind its right
+        // edge while the free texts before it have the width.
+        const int right = header->sectionPosition(c) + header->sectionSize(c);
+        if (whole && header->count() <= 4 && right > grid->viewport()->width())
+            report(where, grid, QStringLiteral("column %1 out of sight").arg(c), caption, right,
+                   grid->viewport()->width());
+    }
+}
+
+void checkChart(const QString &where, QChartView *view)
+{
+    QChart *chart = view->chart();
+    for (QAbstractAxis *axis : chart->axes()) {
+        if (!axis->isVisible() || !axis->labelsVisible())
+            continue;
+        if (axis->labelsTruncated()) {
+            report(where, view, QStringLiteral("chart labels cut"), view->objectName(), 0, 0);
+            continue;
+        }
+        // Upright texts under the bars must end within the chart, not past its edge.
+        auto *categories = qobject_cast<QBarCategoryAxis *>(axis);
+        if (!categories || qAbs(axis->labelsAngle()) != 90 || axis->alignment() != Qt::AlignBottom)
+            continue;
+        const QFontMetrics fm(axis->labelsFont());
+        for (const QString &label : categories->categories()) {
+            const int need = fm.horizontalAdvance(label);
+            const int have = int(chart->size().height() - chart->plotArea().bottom()) - 6; // the tick marks
+            if (need > have) {
+                report(where, view, QStringLiteral("chart label past the edge"), label, need, have);
+                break;
+            }
+        }
+    }
 }
 
 // Texts that do not fit, children outside their parent, leaf controls on top of
 // each other.
 void sweep(const QString &where, QWidget *top)
 {
+    for (QAbstractItemView *grid : top->findChildren<QAbstractItemView *>()) {
+        if (grid->isVisibleTo(top) && !grid->isWindow())
+            checkGrid(where, grid);
+    }
+    for (QChartView *chart : top->findChildren<QChartView *>()) {
+        if (chart->isVisibleTo(top))
+            checkChart(where, chart);
+    }
     const QList<QWidget *> all = top->findChildren<QWidget *>();
     for (QWidget *w : all) {
         if (!w->isVisibleTo(top) || w->isWindow())
@@ -153,19 +251,45 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir folder(args.at(1));
+    QDir().mkpath(folder.path());
     ScratchDatabase home;
     ProviderSimulator sim;
     if (!home.isValid() || !sim.start(0))
         return 1;
     QSqlDatabase db = home.db();
-    const QStringList first{"Ali", "Ayşe", "Çağrı", "İsmail", "Işıl", "Mehmet", "Şule", "Zeynep"};
-    const QStringList last{"Yılmaz", "Kaya", "Demir", "Şahin", "Çelik", "Öztürk", "Aydın", "Kılıç"};
+    // Realistic rows: long Turkish names, two-line addresses, dates with times,
+    // every status text.
+    const QStringList first{"Ali", "Ayşe Gülşen", "Çağrı", "İsmail Hakkı", "Işıl", "Mehmet Şükrü", "Şule", "Zeynep"};
+    const QStringList last{"Yılmaz", "Kaya", "Demirçelik", "Şahinoğlu", "Çelik", "Öztürkmenoğlu", "Aydın", "Kılıç"};
     for (int i = 0; i < 24; ++i)
-        Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo,Ad,Soyad,Sehir,EMail,DGun) VALUES (?,?,?,?,?,?)"),
+        Sql::exec(db,
+                  QStringLiteral("INSERT INTO TelDef (GsmNo,Ad,Soyad,Adres,Sehir,Telefon,Fax,EMail,DGun,EvYil) "
+                                 "VALUES (?,?,?,?,?,?,?,?,?,?)"),
                   {QString::number(5321000000LL + i * 7919), first.at(i % 8), last.at((i * 3) % 8),
-                   QStringLiteral("Ankara"), QStringLiteral("kisi%1@ornek.com").arg(i), QStringLiteral("15031980")});
-    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir'),('Müşteriler')"));
+                   QStringLiteral("Atatürk Bulvarı No: 114/7\nÇankaya"), QStringLiteral("Ankara"),
+                   QStringLiteral("3124567890"), QStringLiteral("3124567891"), QStringLiteral("kisi%1@ornek.com").arg(i),
+                   QStringLiteral("15031980"), QStringLiteral("28082004")});
+    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir Şubesi Müşterileri'),('Müşteriler')"));
     Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, 1 FROM TelDef WHERE id % 3 = 0"));
+    const QStringList kinds{"Kayıtlara SMS Gönder", "Gruplara SMS Gönder", "Dosyadan SMS Gönder", "Hızlı SMS Gönder"};
+    for (int i = 0; i < 12; ++i) {
+        const QString when = QDateTime(QDate(2026, 3, 2), QTime(23, 59, 58)).addSecs(-i * 3607).toString(Qt::ISODate)
+                                 .replace(QLatin1Char('T'), QLatin1Char(' '));
+        Sql::exec(db, QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?,?,?,?)"),
+                  {QString::number(48123456 + i), kinds.at(i % 4),
+                   QStringLiteral("Sayın müşterimiz, Şubat kampanyamız başladı. Ayrıntılar için şubelerimize uğrayınız."),
+                   when});
+        Sql::exec(db, QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES (?,?,?,'0')"),
+                  {when, QString::number(5321000000LL + i * 7919), QStringLiteral("Randevunuzu hatırlatırız: Çarşamba 14:30")});
+        Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?,?,?)"),
+                  {when, QString::number(905321000000LL + i * 7919),
+                   QStringList{"BİLGİ", "BILGI KAMPANYA", "bilgi almak istiyorum", "İPTAL", "KATILIYORUM ÇEKİLİŞ"}.at(i % 5)});
+    }
+    // A delivery report of every status, for the report page's list.
+    QString report;
+    for (int i = 0; i < 400; ++i)
+        report += QStringLiteral("%1 90%2 %3\n").arg(48123456).arg(5321000000LL + (i % 24) * 7919 + (i / 24) * 13)
+                      .arg(QStringList{"1", "3", "5", "6"}.at(i % 4));
     // The interactive-SMS page's inbox with replies, a keyword rule and its settings.
     const QString inbound = QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)");
     const QString answered = QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)");
@@ -239,6 +363,20 @@ int main(int argc, char **argv)
                 if (!tab->isTabEnabled(i))
                     tab->setTabEnabled(i, true);
                 tab->setCurrentIndex(i);
+                if (auto *reports = qobject_cast<frmSMSReport *>(page); reports && i < 2) {
+                    ProviderSimulator::Switch s;
+                    s.service = QStringLiteral("gateway");
+                    s.action = i == 0 ? 11 : 17;
+                    s.kind = QStringLiteral("reply");
+                    s.param = report;
+                    s.status = 200;
+                    s.times = 1;
+                    sim.addSwitch(s);
+                    if (auto *packages = reports->findChild<QTableView *>(QStringLiteral("DataGrid1")); packages && i == 0)
+                        packages->selectRow(0);
+                    reports->raporGoruntule(i == 0 ? frmSMSReport::PackageTab : frmSMSReport::DateRangeTab);
+                    prompt.clear();
+                }
                 out << name << "-tab" << i << ": tab page " << tab->currentWidget()->width() << "x"
                     << tab->currentWidget()->height() << "\n";
                 shoot(folder, QStringLiteral("%1-tab%2").arg(name).arg(i), &main);
@@ -301,5 +439,7 @@ int main(int argc, char **argv)
         w->close();
     }
     search.close();
-    return 0;
+    out << cuts << " texts shown cut\n";
+    out.flush();
+    return std::min(cuts, 125);
 }
