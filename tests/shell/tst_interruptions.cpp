@@ -89,7 +89,7 @@ int child(const QString &mode, const QString &database, const QString &argument)
     if (mode == u"--import") {
         SpreadsheetImport source;
         QString message;
-        if (!source.open(argument) || !source.readSheets(source.sheetNames(), &message))
+        if (!source.open(argument) || !source.checkSheets(source.sheetNames(), &message))
             return 5;
         AppState state;
         SpreadsheetImport::Hooks hooks;
