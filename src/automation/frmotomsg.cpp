@@ -10,6 +10,7 @@
 #include "core/platform/prompt.h"
 #include "core/text/placeholderfields.h"
 #include "core/text/sharedprocs.h"
+#include "ui/readfailure.h"
 #include "ui/appcontext.h"
 #include "ui/gridcolumns.h"
 #include "ui/placeholdermenu.h"
@@ -35,7 +36,7 @@ frmOtoMsg::frmOtoMsg(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("fr
     // Only a click on a day refreshes: paging through months does not.
     connect(m_ui.MonthView1, &QCalendarWidget::clicked, this, [this] {
         if (!GridYerlestir())
-            failure(Unexpected);
+            failure(withDatabaseText(Unexpected, m_readError));
     });
     connect(m_ui.lw1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (item)
@@ -68,7 +69,8 @@ void frmOtoMsg::load()
                        "Giriş yapabilmek için, sisteminize ait tarih ve bölge ayarlarını Türkçe olacak şekilde düzeltmeniz gerekiyor.");
     m_ui.MonthView1->setSelectedDate(m_ctx.clock->now().date());
     if (!GridYerlestir()) {
-        m_ctx.prompt->message(m_ctx.state->PendingErrorText, Uyari, Prompt::Icon::Critical);
+        m_ctx.prompt->message(withDatabaseText(m_ctx.state->PendingErrorText, m_readError), Uyari,
+                              Prompt::Icon::Critical);
         m_loadFailed = true;
         return;
     }
@@ -115,13 +117,17 @@ void frmOtoMsg::GridAyar()
 
 bool frmOtoMsg::GridYerlestir()
 {
-    QString error;
-    if (!Db::OpenDatabase(&error))
-        return false;
-    const auto entries = AgendaStore(Db::DbConnection()).day(m_ui.MonthView1->selectedDate(), &error);
-    if (!entries)
-        return false; // the list keeps what it showed
+    m_readError.clear();
+    std::optional<QList<AgendaEntry>> entries;
+    if (Db::OpenDatabase(&m_readError))
+        entries = AgendaStore(Db::DbConnection()).day(m_ui.MonthView1->selectedDate(), &m_readError);
     m_ui.lw1->clear();
+    if (!entries) {
+        // Nothing of the day shown before stays on screen as if it were current.
+        m_ui.Text4->clear();
+        GridAyar();
+        return false;
+    }
     GridAyar();
     if (entries->isEmpty()) {
         m_ui.Text4->clear();
@@ -143,7 +149,7 @@ void frmOtoMsg::onYeni()
         runModal(m_runner, dialog);
     }
     if (!GridYerlestir())
-        failure(Unexpected);
+        failure(withDatabaseText(Unexpected, m_readError));
 }
 
 void frmOtoMsg::onAjandaSil()
@@ -170,7 +176,7 @@ void frmOtoMsg::onAjandaSil()
         return;
     }
     if (!GridYerlestir())
-        failure(Unexpected);
+        failure(withDatabaseText(Unexpected, m_readError));
 }
 
 // ---- Automatic messages ------------------------------------------------------

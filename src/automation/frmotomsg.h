@@ -59,5 +59,6 @@ private:
     Ui::frmOtoMsg m_ui;
     ModalRunner m_runner;
     bool m_loadFailed = false; // LoadFailed
+    QString m_readError;       // the database's text of the last failed list read
     QString m_text1Tag;        // Text1's tag: the caption last shown in Text1
 };

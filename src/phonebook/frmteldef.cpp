@@ -15,6 +15,7 @@
 #include "core/appstate.h"
 #include "core/platform/shell.h"
 #include "core/sheets/spreadsheetexport.h"
+#include "ui/readfailure.h"
 #include "ui/folderpicker.h"
 #include "ui/waitbox.h"
 #include "ui/appcontext.h"
@@ -153,9 +154,7 @@ void frmTelDef::load()
 
 void frmTelDef::readFailed(const QString &error)
 {
-    m_ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu. \nSistemin ürettiği hata mesajı : ") + error
-                              + QStringLiteral("\nLütfen Sistem Yöneticinize Başvurun"),
-                          warn, Prompt::Icon::Critical);
+    m_ctx.prompt->message(unreadableListText(error), warn, Prompt::Icon::Critical);
 }
 
 void frmTelDef::sortList(ContactListModel *list, int column)

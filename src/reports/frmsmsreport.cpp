@@ -14,6 +14,7 @@
 #include "core/text/sharedprocs.h"
 #include "reports/reportfetch.h"
 #include "reports/reportpaging.h"
+#include "ui/readfailure.h"
 #include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
@@ -123,14 +124,19 @@ void frmSMSReport::load()
 void frmSMSReport::loadPackageList()
 {
     m_packages = RecordSet();
-    if (Db::OpenDatabase()) {
-        if (auto rs = ReportFetch::sentPackages(Db::DbConnection()))
-            m_packages = std::move(*rs);
-    }
+    QString error;
+    std::optional<RecordSet> read;
+    if (Db::OpenDatabase(&error))
+        read = ReportFetch::sentPackages(Db::DbConnection(), &error);
+    if (read)
+        m_packages = std::move(*read);
     m_packageModel->setRecordSet(&m_packages);
     m_packageModel->refresh();
     if (m_packages.recordCount() > 0)
         m_ui->DataGrid1->selectRow(0);
+    // An empty list would say that nothing was ever sent: a failed read is said.
+    if (!read)
+        m_ctx.prompt->message(unreadableListText(error), Uyari, Prompt::Icon::Critical);
 }
 
 void frmSMSReport::grid1ayar()

@@ -20,9 +20,9 @@ bool noGateway(const QString &reply)
 
 } // namespace
 
-std::optional<RecordSet> sentPackages(const QSqlDatabase &db)
+std::optional<RecordSet> sentPackages(const QSqlDatabase &db, QString *error)
 {
-    auto packages = Sql::recordSet(db, QStringLiteral("select * from GidenMesaj order by msgdate desc"));
+    auto packages = Sql::recordSet(db, QStringLiteral("select * from GidenMesaj order by msgdate desc"), {}, error);
     if (!packages)
         return std::nullopt;
     // The log keeps ISO moments; the grid shows them as users write them.

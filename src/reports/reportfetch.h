@@ -16,7 +16,7 @@ namespace ReportFetch {
 
 // The log of sent packages the package tab offers (GidenMesaj), newest first,
 // each sending moment as users write it. nullopt when it cannot be read.
-std::optional<RecordSet> sentPackages(const QSqlDatabase &db);
+std::optional<RecordSet> sentPackages(const QSqlDatabase &db, QString *error = nullptr);
 
 inline const QString StepFetching = QStringLiteral("Raporunuz Mesaj Merkezinden Çekiliyor...Lütfen Bekleyiniz.");
 inline const QString StepCounting = QStringLiteral("Raporunuzdaki Kayıt Sayısı Hesaplanıyor...Lütfen Bekleyiniz.");

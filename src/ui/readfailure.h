@@ -8,3 +8,10 @@ inline QString withDatabaseText(const QString &message, const QString &error)
 {
     return message + QStringLiteral("\nSistemin ürettiği hata mesajı : ") + error;
 }
+
+// A list that could not be read, on a page whose own steps name no message for it.
+inline QString unreadableListText(const QString &error)
+{
+    return withDatabaseText(QStringLiteral("Tanımlanamayan Hata Oluştu. "), error)
+           + QStringLiteral("\nLütfen Sistem Yöneticinize Başvurun");
+}

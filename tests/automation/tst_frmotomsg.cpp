@@ -192,9 +192,15 @@ void TestFrmOtoMsg::failedOpeningFallsBackToTheBrowser()
     QVERIFY(Sql::exec(f.sql(), QStringLiteral("DROP TABLE Ajanda")));
     open();
     QVERIFY(m_page->loadFailed());
-    QCOMPARE(f.prompt.texts(),
-             QStringList{QStringLiteral("Otomatik SMS ayarlarına giriş yapılamıyor. Lütfen, tarih ve bölgesel ayarlarınızı kontrol ediniz.\r\n"
-                                        "Giriş yapabilmek için, sisteminize ait tarih ve bölge ayarlarını Türkçe olacak şekilde düzeltmeniz gerekiyor.")});
+    // The page's own message, then what the database said.
+    QCOMPARE(f.prompt.shown.size(), 1);
+    const QString text = f.prompt.last()->text;
+    QVERIFY2(text.startsWith(QStringLiteral(
+                 "Otomatik SMS ayarlarına giriş yapılamıyor. Lütfen, tarih ve bölgesel ayarlarınızı kontrol ediniz.\r\n"
+                 "Giriş yapabilmek için, sisteminize ait tarih ve bölge ayarlarını Türkçe olacak şekilde düzeltmeniz gerekiyor.\n"
+                 "Sistemin ürettiği hata mesajı : ")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("no such table: Ajanda")), qPrintable(text));
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
     // Not from inside the attach that activated the page, but right after it.
     QVERIFY(f.navigator.calls.isEmpty());

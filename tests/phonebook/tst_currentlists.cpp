@@ -11,6 +11,7 @@
 #include "phonebook/frmteldef.h"
 #include "phonebook/phonebookpages.h"
 #include "reports/rejectedcontacts.h"
+#include "reports/reportspages.h"
 #include "settings/customfieldsettings.h"
 #include "settings/databasebackup.h"
 #include "sms/smspages.h"
@@ -91,7 +92,8 @@ struct ListsRig : PageRig {
         registerPhonebookPages(registry);
         registerSmsPages(registry);
         registerAutomationPages(registry);
-        addStandIns({QStringLiteral("frmBrowser"), QStringLiteral("frmSMSReport"), QStringLiteral("frmSMSSend")});
+        registerReportsPages(registry);
+        addStandIns({QStringLiteral("frmBrowser"), QStringLiteral("frmSMSSend")});
         showHost();
     }
 };
@@ -357,6 +359,9 @@ void TestCurrentLists::damagedFile_data()
     QTest::newRow("records page") << "frmKaySMS" << "TelDef" << otherPages;
     QTest::newRow("group sending page") << "frmGrupSMS" << "Grup" << otherPages;
     QTest::newRow("inbox") << "frmInteractiveSMS" << "int_msgbox" << otherPages;
+    QTest::newRow("report page") << "frmSMSReport" << "GidenMesaj" << phonebook;
+    QTest::newRow("agenda") << "frmOtoMsg" << "Ajanda"
+                            << QStringLiteral("Otomatik SMS ayarlarına giriş yapılamıyor.");
 }
 
 void TestCurrentLists::damagedFile()
@@ -400,10 +405,14 @@ void TestCurrentLists::damagedFile()
         auto *grid = m_rig->nav.attachedPage()->findChild<QTableView *>(QStringLiteral("DataGrid1"));
         QVERIFY(grid && grid->model());
         QCOMPARE(grid->model()->rowCount(), 0);
-    } else if (page == QLatin1String("frmInteractiveSMS")) {
+    } else if (page == QLatin1String("frmInteractiveSMS") || page == QLatin1String("frmSMSReport")) {
         auto *grid = m_rig->nav.attachedPage()->findChild<QTableView *>(QStringLiteral("DataGrid1"));
         QVERIFY(grid && grid->model());
         QCOMPARE(grid->model()->rowCount(), 0);
+    } else if (page == QLatin1String("frmOtoMsg")) {
+        auto *agenda = m_rig->nav.attachedPage()->findChild<QTreeWidget *>(QStringLiteral("lw1"));
+        QVERIFY(agenda);
+        QCOMPARE(agenda->topLevelItemCount(), 0);
     } else {
         auto *tree = m_rig->nav.attachedPage()->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
         QVERIFY(tree);
