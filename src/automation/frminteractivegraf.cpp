@@ -159,9 +159,12 @@ void frmInteractiveGraf::GrafikRef()
     categories->setLabelsFont(font());
     series->attachAxis(categories);
     auto *values = new QValueAxis;
-    values->setRange(0, top);
+    // Whole numbers only, evenly: up to five steps of a whole size.
+    const int steps = qMin(top, 5);
+    const int step = (top + steps - 1) / steps;
+    values->setRange(0, step * steps);
     values->setLabelFormat(QStringLiteral("%d"));
-    values->setTickCount(qMin(top, 5) + 1); // whole numbers only
+    values->setTickCount(steps + 1);
     chart->addAxis(values, Qt::AlignLeft);
     values->setLabelsFont(font());
     series->attachAxis(values);
