@@ -189,15 +189,15 @@ void checkGridInView(const QString &where, QAbstractItemView *grid, const QStrin
         }
         const int left = header->sectionPosition(c) - offset;
         const int right = left + header->sectionSize(c);
-        // Cut at the left edge: the list went sideways by itself as the user
-        // went down (to keep the current cell in sight).
-        if (left < 0 && right > 0)
+        // A list laid out to fit (its columns would, but for the vertical
+        // scroll bar or wider row numbers) shows them all, also when the user
+        // went down to its last cell; a wider one scrolls sideways to them.
+        if (!fits)
+            continue;
+        if (left < 0)
             report(where, grid, QStringLiteral("column %1 cut by the left edge %2").arg(c).arg(position), it.value(),
                    right - left, right);
-        // A list laid out to fit (its columns would, but for the vertical
-        // scroll bar or wider row numbers) shows them all; a wider one scrolls
-        // sideways to them.
-        else if (fits && right > width)
+        else if (right > width)
             report(where, grid,
                    QStringLiteral("column %1 %2 %3")
                        .arg(c)
@@ -220,16 +220,19 @@ void checkGrid(const QString &where, QAbstractItemView *grid)
         if (!caption.isEmpty() && !headerShows(grid, c, caption))
             report(where, grid, QStringLiteral("column %1 caption cut").arg(c), caption, 0, header->sectionSize(c));
     }
-    // As the list opens, and at its last rows (the widest row numbers), with the
-    // current row there as a user who went down would have it.
+    // As the list opens, and at its last cell (the widest row numbers) as a
+    // user who went there (Ctrl+End) has it in sight.
     QApplication::processEvents();
     checkGridInView(where, grid, QStringLiteral("at the top"));
-    if (model->rowCount() == 0)
+    int column = -1;
+    for (int v = header->count() - 1; v >= 0 && column < 0; --v) {
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            column = header->logicalIndex(v);
+    }
+    if (model->rowCount() == 0 || column < 0)
         return;
     const int hOffset = header->offset();
-    const QModelIndex current = grid->currentIndex();
-    const int column = current.isValid() ? current.column() : header->logicalIndexAt(0);
-    const QModelIndex bottom = model->index(model->rowCount() - 1, std::max(0, column));
+    const QModelIndex bottom = model->index(model->rowCount() - 1, column);
     grid->scrollTo(bottom);
     QApplication::processEvents();
     checkGridInView(where, grid, QStringLiteral("at the last row"));
