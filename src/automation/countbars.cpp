@@ -59,4 +59,15 @@ QList<Bar> bars(const QList<ReceivedMessages::Count> &counts, int limit, const Q
     return out;
 }
 
+int valueStep(int top)
+{
+    const int least = std::max(1, (top + 4) / 5);
+    for (int power = 1;; power *= 10) {
+        for (int factor : {1, 2, 5}) {
+            if (factor * power >= least)
+                return factor * power;
+        }
+    }
+}
+
 } // namespace CountBars

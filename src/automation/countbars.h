@@ -32,4 +32,8 @@ int maxBars(int width, const QFontMetrics &labels);
 // to `labelRoom` pixels at `labels`; an empty text gets a blank label.
 QList<Bar> bars(const QList<ReceivedMessages::Count> &counts, int limit, const QFontMetrics &labels, int labelRoom);
 
+// The step of the value axis up to `top`: the least of 1, 2 or 5 times a power
+// of ten that reaches `top` in at most five steps.
+int valueStep(int top);
+
 } // namespace CountBars

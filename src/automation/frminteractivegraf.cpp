@@ -159,9 +159,8 @@ void frmInteractiveGraf::GrafikRef()
     categories->setLabelsFont(font());
     series->attachAxis(categories);
     auto *values = new QValueAxis;
-    // Whole numbers only, evenly: up to five steps of a whole size.
-    const int steps = qMin(top, 5);
-    const int step = (top + steps - 1) / steps;
+    const int step = CountBars::valueStep(top);
+    const int steps = (top + step - 1) / step;
     values->setRange(0, step * steps);
     values->setLabelFormat(QStringLiteral("%d"));
     values->setTickCount(steps + 1);

@@ -712,6 +712,10 @@ void TestFrmInteractiveSms::countBarsEliding()
     QVERIFY(bars[0].label.endsWith(QChar(0x2026)));
     for (const CountBars::Bar &bar : bars)
         QVERIFY2(fm.horizontalAdvance(bar.label) <= room, qPrintable(bar.label));
+    // Round steps, five at most.
+    const QList<std::pair<int, int>> steps{{0, 1}, {1, 1}, {5, 1}, {6, 2}, {7, 2}, {39, 10}, {50, 10}, {51, 20}, {2995, 1000}};
+    for (const auto &[top, step] : steps)
+        QCOMPARE(CountBars::valueStep(top), step);
     // The chart holds at least two bars, more as it widens.
     QCOMPARE(CountBars::maxBars(0, fm), 2);
     QVERIFY(CountBars::maxBars(800, fm) > CountBars::maxBars(400, fm));
