@@ -15,7 +15,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QCursor>
+#include <QHelpEvent>
 #include <QGraphicsLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -64,6 +64,9 @@ frmInteractiveGraf::frmInteractiveGraf(AppContext &ctx, QWidget *parent)
     auto *layout = new QVBoxLayout(m_ui.ChartHost);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chart);
+
+    // A bar or its label under the pointer tells its whole text.
+    m_chart->viewport()->installEventFilter(this);
 
     connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmInteractiveGraf::onFiltrele);
     connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmInteractiveGraf::onTumKayitlar);
@@ -139,13 +142,6 @@ void frmInteractiveGraf::GrafikRef()
         labels << bar.label;
         top = qMax(top, bar.value);
     }
-    // A bar under the pointer tells its whole text.
-    connect(set, &QBarSet::hovered, this, [this](bool over, int index) {
-        if (over && index >= 0 && index < m_bars.size())
-            QToolTip::showText(QCursor::pos(), m_bars.at(index).whole, m_chart);
-        else
-            QToolTip::hideText();
-    });
     auto *series = new QBarSeries;
     series->append(set);
     chart->addSeries(series);
@@ -167,6 +163,33 @@ void frmInteractiveGraf::GrafikRef()
     chart->addAxis(values, Qt::AlignLeft);
     values->setLabelsFont(font());
     series->attachAxis(values);
+}
+
+QString frmInteractiveGraf::toolTipAt(const QPoint &pos) const
+{
+    QChart *chart = m_chart->chart();
+    if (m_bars.isEmpty())
+        return {};
+    const QPointF at = chart->mapFromScene(m_chart->mapToScene(pos));
+    const QRectF plot = chart->plotArea();
+    if (at.x() < plot.left() || at.x() > plot.right())
+        return {};
+    const int index = int((at.x() - plot.left()) / plot.width() * m_bars.size());
+    return index >= 0 && index < m_bars.size() ? m_bars.at(index).whole : QString();
+}
+
+bool frmInteractiveGraf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chart->viewport() && event->type() == QEvent::ToolTip) {
+        const QPoint pos = static_cast<QHelpEvent *>(event)->pos();
+        const QString text = toolTipAt(pos);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(m_chart->viewport()->mapToGlobal(pos), text, m_chart->viewport());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QStringList frmInteractiveGraf::chartLabels() const

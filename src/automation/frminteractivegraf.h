@@ -28,12 +28,18 @@ public:
     QStringList chartLabels() const;
     QList<int> chartValues() const;
     const QList<CountBars::Bar> &chartBars() const { return m_bars; }
+    // The whole text of the bar at `pos` of the chart's viewport (over the bar
+    // or its label), empty elsewhere: the chart's tool tip.
+    QString toolTipAt(const QPoint &pos) const;
 
     void onFiltrele();
     void onTumKayitlar();
     void onSeciliSil();
     void onTumunuSil();
     void onExcel();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void reopen();

@@ -663,6 +663,17 @@ void TestFrmInteractiveSms::manyTexts()
     QVERIFY2(view->chart()->plotArea().height() > host->height() / 2, qPrintable(QString::number(view->chart()->plotArea().height())));
     for (QAbstractAxis *axis : view->chart()->axes())
         QVERIFY(!axis->labelsTruncated());
+    // The pointer over a bar, or over its label below the plot, shows its whole text.
+    const QRectF plot = view->chart()->plotArea();
+    const auto at = [&](int bar, qreal y) {
+        const qreal x = plot.left() + plot.width() * (bar + 0.5) / bars.size();
+        return view->mapFromScene(view->chart()->mapToScene(QPointF(x, y)));
+    };
+    QCOMPARE(window.toolTipAt(at(0, plot.center().y())), complaint);
+    QCOMPARE(window.toolTipAt(at(0, plot.bottom() + 20)), complaint);
+    QCOMPARE(window.toolTipAt(at(int(bars.size()) - 1, plot.bottom() + 20)),
+             QStringLiteral("Diğer %1 farklı mesaj").arg(3000 - (bars.size() - 2)));
+    QCOMPARE(window.toolTipAt(view->mapFromScene(view->chart()->mapToScene(plot.topLeft() - QPointF(20, 0)))), QString());
 }
 
 void TestFrmInteractiveSms::countBars_data()

@@ -1,15 +1,21 @@
 // Pictures of every page (each of its tabs) and every dialog, and a list of the
 // texts that do not fit the control that shows them:
-//   ui-sweep FOLDER
-// (offscreen, or under xvfb-run with QTWEBENGINE_DISABLE_SANDBOX=1 for the MMS preview too)
-// saves FOLDER/<page>[-tabN].png and FOLDER/<dialog>.png and prints one line per
+//   ui-sweep [--wider-font] FOLDER
+// It runs where the program runs, on a real X server (xvfb-run, QT_QPA_PLATFORM=xcb,
+// QTWEBENGINE_DISABLE_SANDBOX=1 for the MMS preview too), so it measures with the
+// fonts users see; offscreen it measures with that platform's fonts. It saves
+// FOLDER/<page>[-tabN].png and FOLDER/<dialog>.png and prints one line per
 // suspect ("cut", "wraps", "outside", "overlaps"). The pages are filled with
 // realistic rows first (long Turkish names, dates with times, every status text,
-// a fetched report), and their grids and charts are checked too: a column
-// caption, a date, time, number or status word shown cut, or a chart label cut.
-// The exit status is the number of texts shown cut (captions, their Turkish
-// capitals, grid cells, chart labels), so the suite fails on one; the other
-// lines are pointers for a look by eye.
+// a fetched report, more than 10,000 contacts, long keyword texts), and dialogs
+// open over the page the program opens them from. Every list is checked as its
+// viewport shows it, as it opens and at its last cell: a column caption, or a
+// date, time, number or status word shown cut within its column or by the
+// viewport's edge; and every chart label. The exit status is the number of
+// texts shown cut (captions, their Turkish capitals, grid cells, chart labels),
+// so the suite fails on one; the other lines are pointers for a look by eye.
+// --wider-font spaces the letters 12 % further apart: the sweep must then find
+// cuts (the suite checks that it does).
 #include "automation/agendastore.h"
 #include "automation/automessagestore.h"
 #include "automation/frmajandagir.h"
