@@ -1,5 +1,6 @@
 #include "automation/frminteractivegraf.h"
 
+#include "automation/countbars.h"
 #include "core/appstate.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
@@ -14,10 +15,12 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QHelpEvent>
 #include <QGraphicsLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -62,6 +65,9 @@ frmInteractiveGraf::frmInteractiveGraf(AppContext &ctx, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chart);
 
+    // A bar or its label under the pointer tells its whole text.
+    m_chart->viewport()->installEventFilter(this);
+
     connect(m_ui.TavXpButton1, &TavXpButton::Click, this, &frmInteractiveGraf::onFiltrele);
     connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmInteractiveGraf::onTumKayitlar);
     connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmInteractiveGraf::onExcel);
@@ -95,6 +101,9 @@ void frmInteractiveGraf::GridAyar()
     m_ui.DataGrid1->setColumnWidth(3, 3400 / 15);
     m_ui.DataGrid2->setColumnWidth(0, 800 / 15);
     m_ui.DataGrid2->setColumnWidth(1, 2150 / 15);
+    // The texts take what the sized columns leave.
+    GridColumns::giveSpareWidth(m_ui.DataGrid1, {ReceivedMessages::Msg});
+    GridColumns::giveSpareWidth(m_ui.DataGrid2, {1});
 }
 
 void frmInteractiveGraf::GrafikRef()
@@ -104,43 +113,83 @@ void frmInteractiveGraf::GrafikRef()
     m_counts->setRowCount(int(counts.size()));
     for (int i = 0; i < counts.size(); ++i) {
         m_counts->setItem(i, 0, new QStandardItem(QString::number(counts[i].adet)));
-        m_counts->setItem(i, 1, new QStandardItem(counts[i].msg));
+        auto *text = new QStandardItem(counts[i].msg);
+        text->setToolTip(counts[i].msg);
+        m_counts->setItem(i, 1, text);
     }
 
     QChart *chart = m_chart->chart();
     chart->removeAllSeries();
     for (QAbstractAxis *axis : chart->axes())
         chart->removeAxis(axis);
-    const int drawn = int(qMin<qsizetype>(counts.size(), MaxChartRows));
-    if (drawn == 0)
+    m_bars.clear();
+    if (counts.isEmpty())
         return;
+    // As many bars as the plot's width holds (the value axis takes the room of
+    // its widest number); a third of the chart's height for the upright labels.
+    const QFontMetrics fm(font());
+    int top = 0;
+    for (const ReceivedMessages::Count &c : counts)
+        top = qMax(top, c.adet);
+    const int valueAxis = fm.horizontalAdvance(QString::number(top)) + 3 * fm.height();
+    m_bars = CountBars::bars(counts, CountBars::maxBars(m_ui.ChartHost->width() - valueAxis, fm), fm,
+                             m_ui.ChartHost->height() / 3);
     auto *set = new QBarSet(QStringLiteral("Adet"));
     QStringList labels;
-    int top = 0;
-    for (int i = 0; i < drawn; ++i) {
-        *set << counts[i].adet;
-        // Category labels must differ; a blank text still gets its own bar.
-        labels << (counts[i].msg.isEmpty() ? QStringLiteral(" ") : counts[i].msg);
-        top = qMax(top, counts[i].adet);
+    top = 0;
+    for (const CountBars::Bar &bar : m_bars) {
+        *set << bar.value;
+        labels << bar.label;
+        top = qMax(top, bar.value);
     }
     auto *series = new QBarSeries;
     series->append(set);
     chart->addSeries(series);
     auto *categories = new QBarCategoryAxis;
     categories->append(labels);
-    // Texts side by side get a bar's width each and came out cut to their first
-    // letters; standing upright each gets the height below the bars (Qt would
-    // still cut them at a third of the chart: the plot gives way instead).
+    // Upright, each label gets the height below the bars, which its eliding
+    // bounds; Qt's own truncation would cut them at another length.
     categories->setLabelsAngle(-90);
     categories->setTruncateLabels(false);
     chart->addAxis(categories, Qt::AlignBottom);
+    categories->setLabelsFont(font());
     series->attachAxis(categories);
     auto *values = new QValueAxis;
-    values->setRange(0, top);
+    const int step = CountBars::valueStep(top);
+    const int steps = (top + step - 1) / step;
+    values->setRange(0, step * steps);
     values->setLabelFormat(QStringLiteral("%d"));
-    values->setTickCount(qMin(top, 5) + 1); // whole numbers only
+    values->setTickCount(steps + 1);
     chart->addAxis(values, Qt::AlignLeft);
+    values->setLabelsFont(font());
     series->attachAxis(values);
+}
+
+QString frmInteractiveGraf::toolTipAt(const QPoint &pos) const
+{
+    QChart *chart = m_chart->chart();
+    if (m_bars.isEmpty())
+        return {};
+    const QPointF at = chart->mapFromScene(m_chart->mapToScene(pos));
+    const QRectF plot = chart->plotArea();
+    if (at.x() < plot.left() || at.x() > plot.right())
+        return {};
+    const int index = int((at.x() - plot.left()) / plot.width() * m_bars.size());
+    return index >= 0 && index < m_bars.size() ? m_bars.at(index).whole : QString();
+}
+
+bool frmInteractiveGraf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chart->viewport() && event->type() == QEvent::ToolTip) {
+        const QPoint pos = static_cast<QHelpEvent *>(event)->pos();
+        const QString text = toolTipAt(pos);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(m_chart->viewport()->mapToGlobal(pos), text, m_chart->viewport());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QStringList frmInteractiveGraf::chartLabels() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/countbars.h"
 #include "automation/receivedmessages.h"
 
 #include "ui_frminteractivegraf.h"
@@ -18,24 +19,27 @@ class frmInteractiveGraf : public QDialog
 {
     Q_OBJECT
 public:
-    // The chart's categories are a 16-bit count: texts beyond it are listed in
-    // the grid but not drawn.
-    static constexpr int MaxChartRows = 32767;
-
     explicit frmInteractiveGraf(AppContext &ctx, QWidget *parent = nullptr);
 
     Ui::frmInteractiveGraf &form() { return m_ui; }
     const ReceivedMessages &messages() const { return m_messages; }
     QStandardItemModel *countsModel() const { return m_counts; }
-    // Category labels and values the chart draws now.
+    // Category labels and values the chart draws now, and the bars they come from.
     QStringList chartLabels() const;
     QList<int> chartValues() const;
+    const QList<CountBars::Bar> &chartBars() const { return m_bars; }
+    // The whole text of the bar at `pos` of the chart's viewport (over the bar
+    // or its label), empty elsewhere: the chart's tool tip.
+    QString toolTipAt(const QPoint &pos) const;
 
     void onFiltrele();
     void onTumKayitlar();
     void onSeciliSil();
     void onTumunuSil();
     void onExcel();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void reopen();
@@ -49,4 +53,5 @@ private:
     RecordSetModel *m_list = nullptr;
     QStandardItemModel *m_counts = nullptr;
     QChartView *m_chart = nullptr;
+    QList<CountBars::Bar> m_bars;
 };

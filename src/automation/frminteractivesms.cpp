@@ -96,6 +96,9 @@ void frmInteractiveSMS::GridAyar()
     // Senders come with the country code.
     GridColumns::setNumberColumnWidth(m_ui.DataGrid1, 2, 1300 / 15, GridColumns::ReportedGsmNoDigits);
     m_ui.DataGrid1->setColumnWidth(3, 4400 / 15);
+    // The text takes what the others leave: the date stays in sight at the
+    // last rows, whose numbers are wider.
+    GridColumns::giveSpareWidth(m_ui.DataGrid1, {3});
 }
 
 qint64 frmInteractiveSMS::currentId() const

@@ -20,12 +20,14 @@
 #include "ui/waitbox.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
+#include "ui/elidedtext.h"
 #include "ui/namefilter.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 
 #include <QDir>
 #include <QHeaderView>
+#include <QPainter>
 #include <QImageReader>
 #include <QScopedValueRollback>
 #include <QSqlQuery>
@@ -49,7 +51,6 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     : Page(QStringLiteral("frmTelDef"), QSize(592, 516), parent), m_ctx(ctx), m_ui(std::make_unique<Ui::frmTelDef>())
 {
     m_ui->setupUi(this);
-    setStyleSheet(QStringLiteral("frmTelDef { background: black; }"));
 
     m_contacts = new ContactListModel(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"), {},
                                       QStringLiteral("id"), this);
@@ -241,9 +242,9 @@ void frmTelDef::AlanYerlestir()
         for (QLabel *l : captions)
             l->clear();
         for (QLabel *l : values)
-            l->clear();
+            ElidedText::set(l, QString());
         for (QLabel *l : fixed)
-            l->clear();
+            ElidedText::set(l, QString());
         m_ui->Image1->clear();
         m_ctx.prompt->message(error, QStringLiteral("Textoria"), Prompt::Icon::None);
         return;
@@ -256,18 +257,18 @@ void frmTelDef::AlanYerlestir()
     QString picture;
     if (row < 0) {
         for (QLabel *l : fixed)
-            l->clear();
+            ElidedText::set(l, QString());
         for (QLabel *l : values)
-            l->clear();
+            ElidedText::set(l, QString());
     } else {
         for (int i = 0; i < 10; ++i) {
             const QString v = NullToEmpty(m_contacts->value(row, QString::fromLatin1(columns[i])));
-            fixed[i]->setText(i >= 8 ? TarihAyraci(v) : v);
+            ElidedText::set(fixed[i], i >= 8 ? TarihAyraci(v) : v);
         }
         picture = NullToEmpty(m_contacts->value(row, QStringLiteral("resim")));
         for (int k = 0; k < 10; ++k) {
             const QString v = NullToEmpty(m_contacts->value(row, CustomFieldStore::columnName(k + 1)));
-            values[k]->setText(fields->at(k).isDate() ? TarihAyraci(v) : v);
+            ElidedText::set(values[k], fields->at(k).isDate() ? TarihAyraci(v) : v);
         }
     }
     // A picture file that is gone or unreadable shows the placeholder: the
@@ -753,4 +754,12 @@ void frmTelDef::GruplariExcelAktar(const QString &folder)
     m_ctx.prompt->message(done, QStringLiteral("Textoria"), Prompt::Icon::Information);
     if (m_ctx.shell)
         m_ctx.shell->openFile(folder);
+}
+
+// The page's black background, painted: a style sheet on the page would reach
+// the dialogs it opens (their parent) and put the application's font in place
+// of the one their forms are laid out for.
+void frmTelDef::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Qt::black);
 }

@@ -85,6 +85,9 @@ public:
     int currentContactRow() const;
     void setCurrentContactRow(int row);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void closeSearch();
     // After a change: the lists read again and laid out (the Part's page reload).

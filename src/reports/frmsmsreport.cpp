@@ -158,6 +158,11 @@ void frmSMSReport::grid1ayar()
         else if (name == u"msgdate") // a package's send time, whole
             GridColumns::setTextColumnWidth(grid, c, twips(1800), GridColumns::dateTimeSamples());
     }
+    // The message text takes what the others leave, so the send time stays in
+    // sight when the vertical scroll bar comes.
+    const int body = m_packages.fieldIndex(QStringLiteral("msgbody"));
+    if (body >= 0)
+        GridColumns::giveSpareWidth(grid, {body});
 }
 
 void frmSMSReport::pageReset()

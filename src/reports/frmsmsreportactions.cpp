@@ -127,6 +127,7 @@ void frmSMSReport::RaporYazdir(Tab tab)
 
     state.PendingErrorText = QStringLiteral("Veritabanı bağlantısı kurulamıyor");
     bool printed = false;
+    bool held = false;
     QString failure;
     {
         InputGuard guard(this);
@@ -142,7 +143,7 @@ void frmSMSReport::RaporYazdir(Tab tab)
             // The job's name in the print queue: the program's report and its tab.
             if (printer)
                 printer->setDocName(QStringLiteral("Textoria SMS Raporu - ") + m_ui->SSTab1->tabText(tab));
-            printed = printer && ReportPrint::Yazdir(*printer, rows);
+            printed = printer && ReportPrint::Yazdir(*printer, rows, nullptr, &held);
             if (!printed)
                 state.PendingErrorText = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir "
                                                         "yazıcı olmayabilir ya da yazıcınız kapalı olabilir.");
@@ -153,7 +154,13 @@ void frmSMSReport::RaporYazdir(Tab tab)
         prompt.message(failure, Uyari, Prompt::Icon::Critical);
         return;
     }
-    if (printed) {
+    if (printed && held) {
+        // The queue keeps the job until its printer is started; printing again
+        // would print it twice, so the report stays for a look, not for a retry.
+        prompt.message(QStringLiteral("Rapor yazıcı kuyruğuna gönderildi; yazıcı durdurulmuş, iş yazıcı açıldığında "
+                                      "basılacak."),
+                       title, Prompt::Icon::Information);
+    } else if (printed) {
         prompt.message(QStringLiteral("Yazdırma işlemi başarıyla tamamlandı"), title, Prompt::Icon::Information);
         discardReport();
     } else {

@@ -118,7 +118,7 @@ QString statusColumn(const QString &durum)
     return durum;
 }
 
-bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows, QString *why)
+bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows, QString *why, bool *held)
 {
     TwipPainter p(device);
     if (!p.begin())
@@ -149,7 +149,7 @@ bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows, QString *why)
         return false;
     // The document is complete; whether the system took it is another matter.
     if (auto *printer = dynamic_cast<QPrinter *>(&device))
-        return PrintQueue::jobTaken(*printer, why);
+        return PrintQueue::jobTaken(*printer, why, held);
     return true;
 }
 

@@ -31,7 +31,8 @@ QString statusColumn(const QString &durum);
 // Yazdir: prints every row on `device` (already set up: a printer or a PDF
 // file) and ends the document. false when the device refused at any point (the
 // document is then abandoned, not half printed) or when the system's print
-// queue did not take the finished job (`why` gets the system's words).
-bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows, QString *why = nullptr);
+// queue did not take the finished job (`why` gets the system's words). `held`
+// tells whether the queue took the job on a stopped printer (it prints later).
+bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows, QString *why = nullptr, bool *held = nullptr);
 
 } // namespace ReportPrint

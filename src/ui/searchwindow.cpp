@@ -65,16 +65,21 @@ void frmSorgu::load()
     m_ui->Criteria->load(*m_ctx.prompt, Db::DbConnection(), today);
 }
 
+// In the lists of number, name and surname the names share what the number
+// leaves: the row numbers widen past the 10,000th contact, and the number must
+// not then be pushed sideways out of sight.
 void frmSorgu::grid1ayar(QTableView *grid)
 {
     setColumns(grid, {{1, 70}, {2, 87}, {3, 87}}, true); // 1050, 1300, 1300 twips
     GridColumns::setNumberColumnWidth(grid, 1, 70);
+    GridColumns::giveSpareWidth(grid, {2, 3});
 }
 
 void frmSorgu::Grid2Ayar(QTableView *grid)
 {
     setColumns(grid, {{1, 80}, {2, 100}, {3, 100}}, true); // 1200, 1500, 1500 twips
     GridColumns::setNumberColumnWidth(grid, 1, 80);
+    GridColumns::giveSpareWidth(grid, {2, 3});
 }
 
 void frmSorgu::memberGridLayout(QTableView *grid)

@@ -53,6 +53,9 @@ private slots:
     void failingDeleteDeletesNothing();
     void deleteAllAnsweredNo();
     void manyTexts();
+    void countBars_data();
+    void countBars();
+    void countBarsEliding();
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
 
@@ -619,16 +622,114 @@ void TestFrmInteractiveSms::deleteAllAnsweredNo()
 
 void TestFrmInteractiveSms::manyTexts()
 {
+    // 3,000 different texts once each, and one long complaint seven times.
+    const QString complaint = QStringLiteral("ŞİKAYET ÜRÜN GELMEDİ İSTANBUL ŞUBESİ");
     Sql::Transaction tx(m_other);
     QVERIFY(tx.begin());
-    for (int i = 0; i < 32768; ++i)
-        Sql::exec(m_other, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES ('2008-03-11 08:00:00', '5321234567', ?)"),
-                  {QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0'))});
+    const QString insert = QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES ('2008-03-11 08:00:00', "
+                                          "'5321234567', ?)");
+    for (int i = 0; i < 3000; ++i)
+        Sql::exec(m_other, insert, {QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'))});
+    for (int i = 0; i < 7; ++i)
+        Sql::exec(m_other, insert, {complaint});
     QVERIFY(tx.commit());
     frmInteractiveGraf window(f.ctx);
-    QCOMPARE(window.countsModel()->rowCount(), 32768);
-    QCOMPARE(window.chartValues().size(), frmInteractiveGraf::MaxChartRows);
-    QCOMPARE(window.chartLabels().first(), QStringLiteral("t00000"));
+    window.show();
+    window.form().SSTab1->setCurrentIndex(1);
+    QApplication::processEvents();
+    QCOMPARE(window.countsModel()->rowCount(), 3001); // the grid lists every text
+
+    // Bars the chart's width holds, the rest in "Diğer": every message counted once.
+    const QList<CountBars::Bar> &bars = window.chartBars();
+    const QWidget *host = window.form().ChartHost;
+    QVERIFY2(bars.size() >= 3 && bars.size() <= CountBars::maxBars(host->width(), window.fontMetrics()),
+             qPrintable(QString::number(bars.size())));
+    QCOMPARE(window.chartValues().size(), bars.size());
+    QCOMPARE(window.chartLabels().size(), bars.size());
+    QCOMPARE(bars.first().whole, complaint); // the largest count gets its own bar
+    QCOMPARE(bars.first().value, 7);
+    QCOMPARE(bars.last().label, CountBars::otherLabel());
+    QCOMPARE(bars.last().value, 3000 - (bars.size() - 2));
+    int total = 0;
+    for (int v : window.chartValues())
+        total += v;
+    QCOMPARE(total, 3007);
+    // The long label is elided to its room below the plot, whole in its tool tip;
+    // the plot keeps its height and Qt cuts no label.
+    QVERIFY2(bars.first().label.endsWith(QChar(0x2026)), qPrintable(bars.first().label));
+    QVERIFY(window.fontMetrics().horizontalAdvance(bars.first().label) <= host->height() / 3);
+    auto *view = window.findChild<QChartView *>(QStringLiteral("MSChart1"));
+    QVERIFY(view);
+    QVERIFY2(view->chart()->plotArea().height() > host->height() / 2, qPrintable(QString::number(view->chart()->plotArea().height())));
+    for (QAbstractAxis *axis : view->chart()->axes())
+        QVERIFY(!axis->labelsTruncated());
+    // The pointer over a bar, or over its label below the plot, shows its whole text.
+    const QRectF plot = view->chart()->plotArea();
+    const auto at = [&](int bar, qreal y) {
+        const qreal x = plot.left() + plot.width() * (bar + 0.5) / bars.size();
+        return view->mapFromScene(view->chart()->mapToScene(QPointF(x, y)));
+    };
+    QCOMPARE(window.toolTipAt(at(0, plot.center().y())), complaint);
+    QCOMPARE(window.toolTipAt(at(0, plot.bottom() + 20)), complaint);
+    QCOMPARE(window.toolTipAt(at(int(bars.size()) - 1, plot.bottom() + 20)),
+             QStringLiteral("Diğer %1 farklı mesaj").arg(3000 - (bars.size() - 2)));
+    QCOMPARE(window.toolTipAt(view->mapFromScene(view->chart()->mapToScene(plot.topLeft() - QPointF(20, 0)))), QString());
+}
+
+void TestFrmInteractiveSms::countBars_data()
+{
+    QTest::addColumn<QStringList>("texts");   // "text=count"
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected"); // "whole=value"
+    QTest::newRow("all fit") << QStringList{"a=1", "b=3", "=2"} << 3 << QStringList{"a=1", "b=3", "=2"};
+    QTest::newRow("largest kept in order, the rest summed")
+        << QStringList{"a=1", "b=5", "c=2", "d=5", "e=1"} << 3 << QStringList{"b=5", "d=5", "Diğer 3 farklı mesaj=4"};
+    QTest::newRow("ties go by order") << QStringList{"a=1", "b=1", "c=1", "d=1"} << 3
+                                      << QStringList{"a=1", "b=1", "Diğer 2 farklı mesaj=2"};
+    QTest::newRow("a limit below two is two") << QStringList{"a=1", "b=2", "c=3"} << 0
+                                              << QStringList{"c=3", "Diğer 2 farklı mesaj=3"};
+}
+
+void TestFrmInteractiveSms::countBars()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    QList<ReceivedMessages::Count> counts;
+    for (const QString &t : texts)
+        counts.append({t.section(u'=', 0, 0), t.section(u'=', 1).toInt()});
+    const QFontMetrics fm(QApplication::font());
+    const QList<CountBars::Bar> bars = CountBars::bars(counts, limit, fm, 200);
+    QStringList got;
+    for (const CountBars::Bar &b : bars)
+        got << b.whole + u'=' + QString::number(b.value);
+    QCOMPARE(got, expected);
+    for (const CountBars::Bar &b : bars)
+        QVERIFY(!b.label.isEmpty()); // an empty text still has a label of its own
+}
+
+void TestFrmInteractiveSms::countBarsEliding()
+{
+    // Long texts alike in their first words: elided, yet every label differs.
+    const QString a = QStringLiteral("ŞİKAYET ÜRÜN GELMEDİ İSTANBUL ŞUBESİ");
+    const QString b = QStringLiteral("ŞİKAYET ÜRÜN GELMEDİ ANKARA ŞUBESİ");
+    const QFontMetrics fm(QApplication::font());
+    const int room = fm.horizontalAdvance(QStringLiteral("ŞİKAYET ÜRÜN"));
+    const QList<CountBars::Bar> bars = CountBars::bars({{a, 2}, {b, 1}, {CountBars::otherLabel(), 1}}, 10, fm, room);
+    QCOMPARE(bars.size(), 3);
+    QCOMPARE(bars[0].whole, a);
+    QCOMPARE(bars[1].whole, b);
+    QVERIFY(bars[0].label != bars[1].label);
+    QVERIFY(bars[0].label.endsWith(QChar(0x2026)));
+    for (const CountBars::Bar &bar : bars)
+        QVERIFY2(fm.horizontalAdvance(bar.label) <= room, qPrintable(bar.label));
+    // Round steps, five at most.
+    const QList<std::pair<int, int>> steps{{0, 1}, {1, 1}, {5, 1}, {6, 2}, {7, 2}, {39, 10}, {50, 10}, {51, 20}, {2995, 1000}};
+    for (const auto &[top, step] : steps)
+        QCOMPARE(CountBars::valueStep(top), step);
+    // The chart holds at least two bars, more as it widens.
+    QCOMPARE(CountBars::maxBars(0, fm), 2);
+    QVERIFY(CountBars::maxBars(800, fm) > CountBars::maxBars(400, fm));
 }
 
 void TestFrmInteractiveSms::numberColumnsShowWholeNumbers_data()

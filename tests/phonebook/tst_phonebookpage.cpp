@@ -49,6 +49,7 @@ private slots:
     void headerSortsTurkish();
     void totalsCountedInSql();
     void detailPanel();
+    void detailPanelElidesLongValues();
     void missingPictureIsNoError();
     void deleteOne();
     void deleteAllUnderFilter();
@@ -313,6 +314,34 @@ void TestPhonebookPage::detailPanel()
     QCOMPARE(child<QLabel>(page, "Label33")->text(), QStringLiteral("01021980")); // "Text": as stored
     QCOMPARE(child<QLabel>(page, "Label34")->text(), QStringLiteral("01.02.1980")); // "Tarih": dotted
     QCOMPARE(child<QLabel>(page, "Label35")->text(), QString());
+}
+
+// A value wider than its place ends in "…" within the label, whole in the tool
+// tip; an address keeps its lines; a value that fits has no tool tip.
+void TestPhonebookPage::detailPanelElidesLongValues()
+{
+    const QString note = QStringLiteral("Özel açıklama ğüşiöç ĞÜŞİÖÇ ve çok uzun bir devamı olan not");
+    const QString address = QStringLiteral("Şanlıurfa Caddesi Gül Apartmanı No:29 Kat 2 Daire 7\nŞişli/İstanbul");
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE TelDef SET cf03=?, Adres=? WHERE id=?"),
+                      {note, address, m_ali}));
+    frmTelDef *page = makePage();
+    page->show();
+    page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
+    for (const char *name : {"Label35", "Label22"}) {
+        auto *label = child<QLabel>(page, name);
+        const QStringList lines = label->text().split(u'\n');
+        QVERIFY2(lines.first().endsWith(QChar(0x2026)), qPrintable(label->text()));
+        for (const QString &line : lines)
+            QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+    }
+    QCOMPARE(child<QLabel>(page, "Label35")->toolTip(), note);
+    QCOMPARE(child<QLabel>(page, "Label22")->text().count(u'\n'), 1);
+    QCOMPARE(child<QLabel>(page, "Label15")->text(), QStringLiteral("Şahin"));
+    QCOMPARE(child<QLabel>(page, "Label15")->toolTip(), QString());
+    // The next contact's short value shows whole, without the last one's tool tip.
+    page->setCurrentContactRow(page->contacts()->rowOfId(m_ayse));
+    QCOMPARE(child<QLabel>(page, "Label35")->text(), QString());
+    QCOMPARE(child<QLabel>(page, "Label35")->toolTip(), QString());
 }
 
 void TestPhonebookPage::missingPictureIsNoError()

@@ -75,7 +75,8 @@ void TestFrmSmsReport::opening()
     QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("100002"));
     QCOMPARE(grid->model()->index(0, 4).data().toString(), QStringLiteral("02.03.2024 09:00:00"));
     QVERIFY(grid->isColumnHidden(0));
-    QCOMPARE(grid->columnWidth(3), 220);
+    // The message text takes the width the others leave: the send time stays in sight.
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
     auto *lw2 = rig.child<QTreeWidget>("lw2");
     QCOMPARE(lw2->headerItem()->text(3), QStringLiteral("Durum"));
     QVERIFY(numberColumnShows(lw2, 0, 80, QStringLiteral("905321234567")));

@@ -112,6 +112,7 @@ private slots:
     void printQueueAnswer();
     void flows_data();
     void flows();
+    void stoppedPrinterPrintsOnceStarted();
     void exportColumns_data();
     void exportColumns();
     void exportsDeliveredRowsOfEveryPage();
@@ -249,8 +250,11 @@ void TestReportOutput::printQueueAnswer_data()
 {
     QTest::addColumn<QString>("queue"); // a queue of scripts/cups-test-server
     QTest::addColumn<bool>("taken");
-    QTest::newRow("takes-jobs") << "textoria-ok" << true;
-    QTest::newRow("refuses-jobs") << "textoria-refuses" << false;
+    QTest::addColumn<bool>("held");
+    QTest::newRow("takes-jobs") << "textoria-ok" << true << false;
+    QTest::newRow("refuses-jobs") << "textoria-refuses" << false << false;
+    // A stopped printer's queue takes the job and keeps it for later.
+    QTest::newRow("stopped-printer") << "textoria-stopped" << true << true;
 }
 
 // A real print server: a queue that refuses the job is a failed print with the
@@ -260,17 +264,20 @@ void TestReportOutput::printQueueAnswer()
 {
     QFETCH(QString, queue);
     QFETCH(bool, taken);
+    QFETCH(bool, held);
     if (qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
         QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
     const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
     QVERIFY2(!info.isNull(), qPrintable(queue + QStringLiteral(" is not known to Qt")));
     const QString name = QStringLiteral("Textoria SMS Raporu - %1").arg(QTest::currentDataTag());
     QString why;
+    bool wasHeld = !held;
     {
         QPrinter printer(info, QPrinter::HighResolution);
         printer.setDocName(name);
-        QCOMPARE(ReportPrint::Yazdir(printer, printRows(60), &why), taken);
+        QCOMPARE(ReportPrint::Yazdir(printer, printRows(60), &why, &wasHeld), taken);
     }
+    QCOMPARE(wasHeld, held);
     if (taken) {
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY2(jobNames(queue).contains(name), qPrintable(jobNames(queue).join(u'|')));
@@ -296,6 +303,8 @@ void TestReportOutput::flows_data()
     const QString printTitle = QStringLiteral("Textoria rapor yazdırma");
     const QString noPrinter = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir yazıcı "
                                              "olmayabilir ya da yazıcınız kapalı olabilir.");
+    const QString heldText = QStringLiteral("Rapor yazıcı kuyruğuna gönderildi; yazıcı durdurulmuş, iş yazıcı "
+                                            "açıldığında basılacak.");
     for (int tab : {0, 1}) {
         auto row = [&](const char *op, const char *what) -> QTestData & {
             return QTest::addRow("%s-t%d-%s", op, tab, what) << QString::fromLatin1(op) << tab << QString::fromLatin1(what);
@@ -312,6 +321,7 @@ void TestReportOutput::flows_data()
         // The queues of the test print server (scripts/cups-test-server).
         row("print", "queueRefuses") << noPrinter << printTitle << error << true << false;
         row("print", "queueTakes") << "Yazdırma işlemi başarıyla tamamlandı" << printTitle << info << false << false;
+        row("print", "queueStopped") << heldText << printTitle << info << true << false;
         row("export", "empty") << "Excel'e gönderilecek rapor bulunamadı." << u << info << false << false;
         row("export", "hidden") << "Excel'e gönderilecek rapor bulunamadı." << u << info << true << false;
         row("export", "noTick") << "Lütfen Excel dosyası olarak kaydetmek istediğiniz durum bilgilerini seçin"
@@ -354,7 +364,9 @@ void TestReportOutput::flows()
                                                       : dir.filePath(QStringLiteral("rapor"));
     const QString output = target + (op == u"print" ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"));
     const bool queued = situation.startsWith(QLatin1String("queue"));
-    const QString queue = situation == u"queueRefuses" ? QStringLiteral("textoria-refuses") : QStringLiteral("textoria-ok");
+    const QString queue = situation == u"queueRefuses"   ? QStringLiteral("textoria-refuses")
+                          : situation == u"queueStopped" ? QStringLiteral("textoria-stopped")
+                                                         : QStringLiteral("textoria-ok");
     if (queued && qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
         QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
     page.setPrinterFactory([&]() -> std::unique_ptr<QPrinter> {
@@ -417,11 +429,52 @@ void TestReportOutput::flows()
     if (queued) {
         // Named after the program's report and the tab, in the queue that took it; none in the other.
         const QString name = QStringLiteral("Textoria SMS Raporu - ") + rig.child<QTabWidget>("SSTab1")->tabText(tab);
-        QCOMPARE(jobNames(queue).contains(name), situation == u"queueTakes");
+        QCOMPARE(jobNames(queue).contains(name), situation != u"queueRefuses");
     }
     if (op == u"export")
         QCOMPARE(rig.shell.calls.size(), file ? 1 : 0);
     QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
+}
+
+// A job on a stopped printer: the user is told it waits, the report stays, the
+// queue holds the job; once the printer is started it prints, once.
+void TestReportOutput::stoppedPrinterPrintsOnceStarted()
+{
+    if (qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
+    const QByteArray queue("textoria-stopped");
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), CUPS_JOBID_ALL, 1); // earlier runs' jobs, history too
+    const auto jobs = [&] {
+        QList<std::pair<QString, ipp_jstate_t>> out;
+        cups_job_t *list = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+        for (int i = 0; i < count; ++i)
+            out.append({QString::fromUtf8(list[i].title), list[i].state});
+        cupsFreeJobs(count, list);
+        return out;
+    };
+
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    page.setPrinterFactory([&] {
+        return std::make_unique<QPrinter>(QPrinterInfo::printerInfo(QString::fromLatin1(queue)), QPrinter::HighResolution);
+    });
+    fetch(rig, 0);
+    const int rows = page.reportList().totalCount();
+    QVERIFY(rows > 0);
+    rig.prompt.queueAnswer(Prompt::Answer::Yes);
+    page.RaporYazdir(frmSMSReport::PackageTab);
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Rapor yazıcı kuyruğuna gönderildi; yazıcı durdurulmuş, iş yazıcı "
+                                                     "açıldığında basılacak."));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Information);
+    QCOMPARE(page.reportList().totalCount(), rows); // kept
+    const QString name = QStringLiteral("Textoria SMS Raporu - ") + rig.child<QTabWidget>("SSTab1")->tabText(0);
+    QCOMPARE(jobs(), (QList<std::pair<QString, ipp_jstate_t>>{{name, IPP_JSTATE_PENDING}}));
+
+    // The printer started as a user would: the job prints, and only it.
+    QCOMPARE(QProcess::execute(QStringLiteral("cupsenable"), {QString::fromLatin1(queue)}), 0);
+    const auto stopAgain = qScopeGuard([&] { QProcess::execute(QStringLiteral("cupsdisable"), {QString::fromLatin1(queue)}); });
+    QTRY_COMPARE_WITH_TIMEOUT(jobs(), (QList<std::pair<QString, ipp_jstate_t>>{{name, IPP_JSTATE_COMPLETED}}), 20000);
 }
 
 void TestReportOutput::exportColumns_data()

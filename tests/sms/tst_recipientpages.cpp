@@ -470,10 +470,13 @@ void TestRecipientPages::numberColumnReadable()
     QVERIFY(grid->columnWidth(1) >= 80);
     QVERIFY(cellShows(grid, 1, QStringLiteral("5328888888")));
     QVERIFY(headerShows(grid, 1, QStringLiteral("GsmNo")));
-    // The names keep their designed widths, and the three columns stay inside the grid.
-    QCOMPARE(grid->columnWidth(2), 100);
-    QCOMPARE(grid->columnWidth(3), 100);
-    QVERIFY(grid->columnWidth(1) + 200 < grid->width());
+    // The names share what the number leaves: the three columns stay inside the grid.
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
+    QCOMPARE(grid->horizontalHeader()->sectionResizeMode(3), QHeaderView::Stretch);
+    QVERIFY(grid->columnWidth(2) >= 50 && grid->columnWidth(3) >= 50);
+    QVERIFY2(grid->columnWidth(1) + grid->columnWidth(2) + grid->columnWidth(3) <= grid->viewport()->width(),
+             qPrintable(QStringLiteral("%1 %2 %3 in %4").arg(grid->columnWidth(1)).arg(grid->columnWidth(2))
+                            .arg(grid->columnWidth(3)).arg(grid->viewport()->width())));
 }
 
 void TestRecipientPages::menuItems()

@@ -259,13 +259,26 @@ void TestSearchWindow::dateMaskYieldsStoredForm()
     QCOMPARE(page.names(), (QStringList{"Ali", "İsmail"}));
 }
 
+// The two name columns after the number: in the lists of these three columns
+// only they share what the number leaves (widths 0); the members' list, which
+// has more columns, keeps their designed widths.
+static void checkNameColumns(const QTableView *grid, int number, const QList<int> &widths)
+{
+    for (int i = 1; i < 3; ++i) {
+        if (widths.at(i) == 0)
+            QCOMPARE(grid->horizontalHeader()->sectionResizeMode(number + i), QHeaderView::Stretch);
+        else
+            QCOMPARE(grid->columnWidth(number + i), widths.at(i));
+    }
+}
+
 void TestSearchWindow::layoutsByCaller_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QList<int>>("visible");
     QTest::addColumn<QList<int>>("widths");
-    QTest::newRow("phone-book") << "frmTelDef" << QList<int>{1, 2, 3} << QList<int>{70, 87, 87};
-    QTest::newRow("send-to-records") << "frmKaySMS" << QList<int>{1, 2, 3} << QList<int>{80, 100, 100};
+    QTest::newRow("phone-book") << "frmTelDef" << QList<int>{1, 2, 3} << QList<int>{70, 0, 0};
+    QTest::newRow("send-to-records") << "frmKaySMS" << QList<int>{1, 2, 3} << QList<int>{80, 0, 0};
     QTest::newRow("group-members") << "frmTelDefGrup" << QList<int>{} << QList<int>{73, 113, 113};
 }
 
@@ -283,8 +296,7 @@ void TestSearchWindow::layoutsByCaller()
     }
     // The number column is the designed width at least, wider where its values need it.
     QVERIFY(page.grid->columnWidth(first) >= widths.at(0));
-    for (int i = 1; i < 3; ++i)
-        QCOMPARE(page.grid->columnWidth(first + i), widths.at(i));
+    checkNameColumns(page.grid, first, widths);
 }
 
 // Every layout's number column shows a whole number and its caption at the
@@ -294,9 +306,9 @@ void TestSearchWindow::numberColumnFitsItsFont_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<int>("points");
     QTest::addColumn<bool>("empty");
-    QTest::addColumn<QList<int>>("widths"); // the number column's, then the next two
+    QTest::addColumn<QList<int>>("widths"); // the number column's, then the next two (0: they stretch)
     const QList<std::pair<const char *, QList<int>>> layouts = {
-        {"phone-book", {70, 87, 87}}, {"send-to-records", {80, 100, 100}}, {"group-members", {73, 113, 113}}};
+        {"phone-book", {70, 0, 0}}, {"send-to-records", {80, 0, 0}}, {"group-members", {73, 113, 113}}};
     for (const auto &[layout, widths] : layouts) {
         for (int points : {7, 9, 14})
             QTest::addRow("%s-%dpt", layout, points) << layout << points << false << widths;
@@ -332,8 +344,7 @@ void TestSearchWindow::numberColumnFitsItsFont()
     QVERIFY(page.grid->columnWidth(number) < 300);
     QVERIFY(headerShows(page.grid, number, QStringLiteral("GsmNo")));
     QVERIFY(cellShows(page.grid, number, QStringLiteral("5550000004")));
-    QCOMPARE(page.grid->columnWidth(number + 1), widths.at(1));
-    QCOMPARE(page.grid->columnWidth(number + 2), widths.at(2));
+    checkNameColumns(page.grid, number, widths);
 }
 
 void TestSearchWindow::callerGoneIsHarmless()

@@ -1,15 +1,21 @@
 // Pictures of every page (each of its tabs) and every dialog, and a list of the
 // texts that do not fit the control that shows them:
-//   ui-sweep FOLDER
-// (offscreen, or under xvfb-run with QTWEBENGINE_DISABLE_SANDBOX=1 for the MMS preview too)
-// saves FOLDER/<page>[-tabN].png and FOLDER/<dialog>.png and prints one line per
+//   ui-sweep [--wider-font] FOLDER
+// It runs where the program runs, on a real X server (xvfb-run, QT_QPA_PLATFORM=xcb,
+// QTWEBENGINE_DISABLE_SANDBOX=1 for the MMS preview too), so it measures with the
+// fonts users see; offscreen it measures with that platform's fonts. It saves
+// FOLDER/<page>[-tabN].png and FOLDER/<dialog>.png and prints one line per
 // suspect ("cut", "wraps", "outside", "overlaps"). The pages are filled with
 // realistic rows first (long Turkish names, dates with times, every status text,
-// a fetched report), and their grids and charts are checked too: a column
-// caption, a date, time, number or status word shown cut, or a chart label cut.
-// The exit status is the number of texts shown cut (captions, their Turkish
-// capitals, grid cells, chart labels), so the suite fails on one; the other
-// lines are pointers for a look by eye.
+// a fetched report, more than 10,000 contacts, long keyword texts), and dialogs
+// open over the page the program opens them from. Every list is checked as its
+// viewport shows it, as it opens and at its last cell: a column caption, or a
+// date, time, number or status word shown cut within its column or by the
+// viewport's edge; and every chart label. The exit status is the number of
+// texts shown cut (captions, their Turkish capitals, grid cells, chart labels),
+// so the suite fails on one; the other lines are pointers for a look by eye.
+// --wider-font spaces the letters 12 % further apart: the sweep must then find
+// cuts (the suite checks that it does).
 #include "automation/agendastore.h"
 #include "automation/automessagestore.h"
 #include "automation/frmajandagir.h"
@@ -25,6 +31,7 @@
 #include "mms/mmspreviewdialog.h"
 #include "phonebook/frmcustomfieldchange.h"
 #include "phonebook/frmgrupkisiekle.h"
+#include "phonebook/frmteldef.h"
 #include "phonebook/frmteldefkisi.h"
 #include "phonebook/frmyenigrup.h"
 #include "provider-sim/providersimulator.h"
@@ -59,6 +66,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
@@ -130,7 +138,81 @@ bool mustShowWhole(const QString &text)
     return numeric.match(text).hasMatch() || words.contains(text);
 }
 
-// Column captions, and the cells in sight that must show whole.
+// Whether a column lets its texts run on past its edge: a free text (names,
+// messages) the view stretches.
+bool freeColumn(const QHeaderView *header, int c)
+{
+    return header->sectionResizeMode(c) == QHeaderView::Stretch
+        || (header->stretchLastSection() && header->logicalIndex(header->count() - 1) == c);
+}
+
+// The cells in sight that must show whole, as the viewport shows them now:
+// within their column, and not cut by the viewport's edges (which move with the
+// row numbers and the scroll bars the list needs).
+void checkGridInView(const QString &where, QAbstractItemView *grid, const QString &position)
+{
+    const QHeaderView *header = gridHeader(grid);
+    QAbstractItemModel *model = grid->model();
+    const int offset = header->offset();
+    const int width = grid->viewport()->width();
+    // The rows in sight.
+    const int first = std::max(0, grid->indexAt(QPoint(0, 0)).row());
+    int last = grid->indexAt(QPoint(0, grid->viewport()->height() - 1)).row();
+    if (last < 0)
+        last = model->rowCount() - 1;
+    // Whether the columns would fit the viewport without the vertical scroll bar
+    // and with row numbers two digits shorter.
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (!header->isSectionHidden(c))
+            total += header->sectionSize(c);
+    }
+    const int slack = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid)
+                      + 2 * grid->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const bool fits = total <= width + slack;
+    // The columns holding texts that must show whole, with one of them.
+    QMap<int, QString> samples;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0 || freeColumn(header, c))
+            continue;
+        for (int r = first; r <= last; ++r) {
+            const QString text = model->index(r, c).data().toString();
+            if (mustShowWhole(text)) {
+                samples.insert(c, text);
+                break;
+            }
+        }
+    }
+    for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
+        const int c = it.key();
+        for (int r = first; r <= last; ++r) {
+            const QString text = model->index(r, c).data().toString();
+            if (mustShowWhole(text) && !cellShows(grid, c, text)) {
+                report(where, grid, QStringLiteral("column %1 cell cut %2").arg(c).arg(position), text, 0,
+                       header->sectionSize(c));
+                break;
+            }
+        }
+        const int left = header->sectionPosition(c) - offset;
+        const int right = left + header->sectionSize(c);
+        // A list laid out to fit (its columns would, but for the vertical
+        // scroll bar or wider row numbers) shows them all, also when the user
+        // went down to its last cell; a wider one scrolls sideways to them.
+        if (!fits)
+            continue;
+        if (left < 0)
+            report(where, grid, QStringLiteral("column %1 cut by the left edge %2").arg(c).arg(position), it.value(),
+                   right - left, right);
+        else if (right > width)
+            report(where, grid,
+                   QStringLiteral("column %1 %2 %3")
+                       .arg(c)
+                       .arg(left < width ? QStringLiteral("cut by the right edge") : QStringLiteral("out of sight"))
+                       .arg(position),
+                   it.value(), right, width);
+    }
+}
+
 void checkGrid(const QString &where, QAbstractItemView *grid)
 {
     const QHeaderView *header = gridHeader(grid);
@@ -143,29 +225,27 @@ void checkGrid(const QString &where, QAbstractItemView *grid)
         const QString caption = model->headerData(c, Qt::Horizontal).toString();
         if (!caption.isEmpty() && !headerShows(grid, c, caption))
             report(where, grid, QStringLiteral("column %1 caption cut").arg(c), caption, 0, header->sectionSize(c));
-        // A column the view lets run on past its right edge is a free text (names, messages).
-        if (header->sectionResizeMode(c) == QHeaderView::Stretch
-            || (header->stretchLastSection() && header->logicalIndex(header->count() - 1) == c))
-            continue;
-        const int rows = std::min(model->rowCount(), 60);
-        bool whole = false;
-        for (int r = 0; r < rows; ++r) {
-            const QString text = model->index(r, c).data().toString();
-            if (!mustShowWhole(text))
-                continue;
-            whole = true;
-            if (!cellShows(grid, c, text)) {
-                report(where, grid, QStringLiteral("column %1 cell cut").arg(c), text, 0, header->sectionSize(c));
-                break;
-            }
-        }
-        // Such a column is in sight as a short list opens, not behind its right
-        // edge while the free texts before it have the width.
-        const int right = header->sectionPosition(c) + header->sectionSize(c);
-        if (whole && header->count() <= 4 && right > grid->viewport()->width())
-            report(where, grid, QStringLiteral("column %1 out of sight").arg(c), caption, right,
-                   grid->viewport()->width());
     }
+    // As the list opens, and at its last cell (the widest row numbers) as a
+    // user who went there (Ctrl+End) has it in sight.
+    QApplication::processEvents();
+    checkGridInView(where, grid, QStringLiteral("at the top"));
+    int column = -1;
+    for (int v = header->count() - 1; v >= 0 && column < 0; --v) {
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            column = header->logicalIndex(v);
+    }
+    if (model->rowCount() == 0 || column < 0)
+        return;
+    const int hOffset = header->offset();
+    const QModelIndex bottom = model->index(model->rowCount() - 1, column);
+    grid->scrollTo(bottom);
+    QApplication::processEvents();
+    checkGridInView(where, grid, QStringLiteral("at the last row"));
+    grid->scrollToTop();
+    if (auto *bar = grid->horizontalScrollBar())
+        bar->setValue(hOffset);
+    QApplication::processEvents();
 }
 
 void checkChart(const QString &where, QChartView *view)
@@ -245,9 +325,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    // A wider font than the program's (its letters spaced 12 % further apart):
+    // texts that fit only just are then cut, and the sweep must say so.
+    if (args.size() == 3 && args.at(1) == QLatin1String("--wider-font")) {
+        QFont font = QApplication::font();
+        font.setLetterSpacing(QFont::PercentageSpacing, 112);
+        QApplication::setFont(font);
+        args.removeAt(1);
+    }
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: ui-sweep FOLDER\n";
+        QTextStream(stderr) << "usage: ui-sweep [--wider-font] FOLDER\n";
         return 2;
     }
     const QDir folder(args.at(1));
@@ -269,6 +357,18 @@ int main(int argc, char **argv)
                    QStringLiteral("Atatürk Bulvarı No: 114/7\nÇankaya"), QStringLiteral("Ankara"),
                    QStringLiteral("3124567890"), QStringLiteral("3124567891"), QStringLiteral("kisi%1@ornek.com").arg(i),
                    QStringLiteral("15031980"), QStringLiteral("28082004")});
+    // A long note in a custom field, for the detail panel.
+    Sql::exec(db, QStringLiteral("UPDATE TelDef SET cf02 = 'Özel açıklama ğüşiöç ĞÜŞİÖÇ ve uzun bir devamı'"));
+    // Past 10,000 contacts the row numbers take five digits: the lists' widest.
+    {
+        Sql::Transaction many(db);
+        many.begin();
+        for (int i = 0; i < 10000; ++i)
+            Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo,Ad,Soyad,Sehir,Telefon,DGun) VALUES (?,?,?,?,?,?)"),
+                      {QString::number(5420000000LL + i), QStringLiteral("Zübeyde"), last.at(i % 8),
+                       QStringLiteral("İzmir"), QStringLiteral("2324567890"), QStringLiteral("01011990")});
+        many.commit();
+    }
     Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Ankara'),('İzmir Şubesi Müşterileri'),('Müşteriler')"));
     Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, 1 FROM TelDef WHERE id % 3 = 0"));
     const QStringList kinds{"Kayıtlara SMS Gönder", "Gruplara SMS Gönder", "Dosyadan SMS Gönder", "Hızlı SMS Gönder"};
@@ -285,6 +385,14 @@ int main(int argc, char **argv)
                   {when, QString::number(905321000000LL + i * 7919),
                    QStringList{"BİLGİ", "BILGI KAMPANYA", "bilgi almak istiyorum", "İPTAL", "KATILIYORUM ÇEKİLİŞ"}.at(i % 5)});
     }
+    // The query window's chart: long keyword texts, and more different texts
+    // than its width has bars for.
+    for (int i = 0; i < 60; ++i)
+        Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?,?,?)"),
+                  {QStringLiteral("2026-03-01 12:00:00"), QString::number(905331000000LL + i),
+                   i < 12 ? QStringLiteral("ŞİKAYET ÜRÜN GELMEDİ İSTANBUL ŞUBESİ")
+                   : i < 20 ? QStringLiteral("ÖNERİ MAĞAZA ÇALIŞMA SAATLERİ UZATILSIN LÜTFEN")
+                            : QStringLiteral("güzel hizmet için teşekkürler %1").arg(i)});
     // A delivery report of every status, for the report page's list.
     QString report;
     for (int i = 0; i < 400; ++i)
@@ -395,6 +503,14 @@ int main(int argc, char **argv)
         main.DetachForm();
     }
 
+    // The phone book's dialogs open over the page, as in the program: what the
+    // page passes on to its children (a style sheet, a font) reaches them too.
+    std::unique_ptr<frmTelDef> book;
+    const auto phoneBook = [&] {
+        if (!book)
+            book = std::make_unique<frmTelDef>(ctx);
+        return book.get();
+    };
     QList<std::pair<QString, std::function<QWidget *()>>> dialogs{
         {QStringLiteral("frmAjandaGir"), [&] { return new frmAjandaGir(ctx, {}); }},
         {QStringLiteral("frmGsmEkle"), [&] { static QLineEdit target; return new frmGsmEkle(prompt, &target); }},
@@ -404,9 +520,9 @@ int main(int argc, char **argv)
         {QStringLiteral("frmVeriAl"), [&] { return new frmVeriAl(ctx); }},
         {QStringLiteral("VeriAl2"), [&] { return new VeriAl2(ctx); }},
         {QStringLiteral("frmCustomFieldChange"), [&] { return new frmCustomFieldChange(ctx); }},
-        {QStringLiteral("frmGrupKisiEkle"), [&] { return new frmGrupKisiEkle(ctx, 1); }},
-        {QStringLiteral("frmTelDefKisi"), [&] { return new frmTelDefKisi(ctx, 3); }},
-        {QStringLiteral("frmYeniGrup"), [&] { return new frmYeniGrup(ctx); }},
+        {QStringLiteral("frmGrupKisiEkle"), [&] { return new frmGrupKisiEkle(ctx, 1, phoneBook()); }},
+        {QStringLiteral("frmTelDefKisi"), [&] { return new frmTelDefKisi(ctx, 3, phoneBook()); }},
+        {QStringLiteral("frmYeniGrup"), [&] { return new frmYeniGrup(ctx, phoneBook()); }},
         {QStringLiteral("frmGrafik"), [&] { return new frmGrafik(standIn.pages.frmGrafik); }},
         {QStringLiteral("OutsideConnectionDialog"), [&] { return new OutsideConnectionDialog(prompt); }},
         {QStringLiteral("frmSorgu"), [&] { return new frmSorgu(ctx); }},
