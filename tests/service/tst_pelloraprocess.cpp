@@ -7,6 +7,7 @@
 #include "core/db/sqlutil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,6 +41,11 @@ private slots:
     void killedWhileAnsweringNeverAnswersTwice();
     void terminationWithASilentGatewayWaitsOneTimeOut();
     void remindersAndGreetingsGoOutOnce();
+    void killedWhileARequestIsHeldLeavesItOnRecord_data();
+    void killedWhileARequestIsHeldLeavesItOnRecord();
+    void terminationWithMixedDueWorkStartsNoRequest();
+    void pollWhoseReplyIsLostIsMadeGood_data();
+    void pollWhoseReplyIsLostIsMadeGood();
     void neverMakesTheDataFile();
     void dataFileMovedAwayEndsItWithANotice();
 
@@ -55,6 +61,11 @@ private:
     QString notices() const;
     // Until a later poll than the current one has begun: the job before it has ended.
     static bool waitForNextPoll(const ProviderSimulator &sim);
+    // Due work of every kind on 2 March: `kinds` of "agenda", "birthday",
+    // "anniversary", "custom", "custom2"; numbers differ by kind.
+    void prepareDueWork(const QStringList &kinds, int agendaEntries = 1);
+    // Polls the running service has made since `seen`.
+    static bool waitForPolls(const ProviderSimulator &sim, int polls);
     // The service on the simulator, its working timers a hundred times faster.
     // `requestTimeoutMs` > 0 shortens its request time-out.
     bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0);
@@ -476,14 +487,16 @@ void TestPelloraProcess::killedWhileAnsweringNeverAnswersTwice()
         QVERIFY(finished.wait(10000));
     }
     QCOMPARE(count(QStringLiteral("int_msgbox")), 2);
-    QCOMPARE(count(QStringLiteral("int_return")), 0);
+    // The reply on its way is on record: its reply row and its log row without package id.
+    QCOMPARE(count(QStringLiteral("int_return")), 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
     sim.clearSwitches();
 
     // Started again: the second message is answered; the first is not posted again.
     for (int run = 0; run < 2; ++run) {
         QProcess service;
         QVERIFY(startFast(service, sim));
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 2, 10000);
         QVERIFY(waitForNextPoll(sim));
         QSignalSpy finished(&service, &QProcess::finished);
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
@@ -493,7 +506,8 @@ void TestPelloraProcess::killedWhileAnsweringNeverAnswersTwice()
     const auto answered = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT m.gsmno FROM int_return r JOIN "
                                                                      "int_msgbox m ON m.id = r.g_id"));
     QVERIFY(answered);
-    QCOMPARE(*answered, QList<Sql::Row>({{QStringLiteral("5559998877")}}));
+    QCOMPARE(*answered, QList<Sql::Row>({{QStringLiteral("905321234567")}, {QStringLiteral("5559998877")}}));
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
     QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'reply-due'")), 0);
     const QString text = notices();
     QCOMPARE(text.count(QStringLiteral("program durdu")), 1);
@@ -576,6 +590,215 @@ void TestPelloraProcess::remindersAndGreetingsGoOutOnce()
     QSignalSpy finished(&service, &QProcess::finished);
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(finished.wait(10000));
+}
+
+void TestPelloraProcess::prepareDueWork(const QStringList &kinds, int agendaEntries)
+{
+    const QSqlDatabase db = Db::DbConnection();
+    const auto on = [&](const char *kind) { return QLatin1String(kinds.contains(QLatin1String(kind)) ? "1" : "0"); };
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM OtoMsg")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO OtoMsg VALUES (?, 'İyi ki doğdun [##Ad##]', ?, 'Mutlu yıllar', ?)"),
+                      {on("birthday"), on("anniversary"),
+                       kinds.contains(QStringLiteral("custom")) || kinds.contains(QStringLiteral("custom2"))
+                           ? QStringLiteral("1") : QStringLiteral("0")}));
+    if (kinds.contains(QStringLiteral("birthday")))
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun) VALUES ('5321111111', 'Ayşe', '02031990')")));
+    if (kinds.contains(QStringLiteral("anniversary")))
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, EvYil) VALUES ('5322222222', 'Can', '02032010')")));
+    if (kinds.contains(QStringLiteral("custom"))) {
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Üyelik', type = 'Tarih' WHERE name = 'cf03'")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO OtoMsgCustF (CustFName, Msg) VALUES ('Üyelik', 'Üyeliğiniz kutlu olsun')")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, cf03) VALUES ('5323333333', 'Ece', '02032015')")));
+    }
+    if (kinds.contains(QStringLiteral("custom2"))) {
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Kayıt', type = 'Tarih' WHERE name = 'cf04'")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO OtoMsgCustF (CustFName, Msg) VALUES ('Kayıt', 'Kayıt gününüz')")));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, cf04) VALUES ('5324444444', 'Nur', '02032016')")));
+    }
+    if (kinds.contains(QStringLiteral("agenda"))) {
+        for (int i = 0; i < agendaEntries; ++i)
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                                 "('2026-03-02 09:00:00', ?, 'Toplantı', '0')"),
+                              {QStringLiteral("53399988%1").arg(i, 2, 10, QLatin1Char('0'))}));
+    }
+}
+
+bool TestPelloraProcess::waitForPolls(const ProviderSimulator &sim, int polls)
+{
+    for (int i = 0; i < polls; ++i) {
+        if (!waitForNextPoll(sim))
+            return false;
+    }
+    return true;
+}
+
+// Killed while the gateway holds the request of each kind: started again, nothing
+// goes twice, the request has its log row without package id (the report page
+// lists it), and one notice names its kind, number and moment.
+void TestPelloraProcess::killedWhileARequestIsHeldLeavesItOnRecord_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("agenda") << "agenda" << "Ajanda hatırlatması" << "5339998800";
+    QTest::newRow("birthday") << "birthday" << "Doğum günü mesajı" << "5321111111";
+    QTest::newRow("anniversary") << "anniversary" << "Evlilik yıldönümü mesajı" << "5322222222";
+    QTest::newRow("custom-date") << "custom" << "Özel tarih (Üyelik) mesajı" << "5323333333";
+    QTest::newRow("reply") << "reply" << "Otomatik cevap" << "5321234567";
+}
+
+void TestPelloraProcess::killedWhileARequestIsHeldLeavesItOnRecord()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    QFETCH(QString, number);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    prepareDueWork({kind});
+    if (kind == QLatin1String("reply"))
+        sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("905321234567"), QStringLiteral("merhaba"));
+    const QString start = QStringLiteral("2026-03-02T10:00:00");
+    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("60000"), 200, 1});
+    {
+        QProcess service;
+        QVERIFY(startFast(service, sim, start));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
+        QSignalSpy finished(&service, &QProcess::finished);
+        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QVERIFY(finished.wait(10000));
+    }
+    sim.clearSwitches();
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
+
+    QProcess service;
+    QVERIFY(startFast(service, sim, start));
+    QTRY_VERIFY_WITH_TIMEOUT(notices().contains(QStringLiteral("program durdu")), 10000);
+    // Every job has run again several times (greetings every 600 ms, reminders every 300 ms).
+    QVERIFY(waitForPolls(sim, 15));
+    QCOMPARE(requests(sim, QStringLiteral("gateway")), 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
+    QCOMPARE(count(QStringLiteral("PelloraSend")), 0);
+    const QString text = notices();
+    QCOMPARE(text.count(QStringLiteral("program durdu")), 1);
+    const QString line = text.mid(text.indexOf(QStringLiteral("program durdu")) - 60, 200);
+    QVERIFY2(text.contains(said + QStringLiteral(" gönderilirken program durdu (02.03.2026 10:00")), qPrintable(text));
+    QVERIFY2(line.contains(QStringLiteral("1 numara: ") + number), qPrintable(line));
+    if (kind == QLatin1String("agenda"))
+        QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), 1);
+    if (kind == QLatin1String("reply"))
+        QCOMPARE(count(QStringLiteral("int_return")), 1);
+    if (kind != QLatin1String("reply") && kind != QLatin1String("agenda"))
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("OtoMesaj")), 1, 5000);
+
+    QSignalSpy finished(&service, &QProcess::finished);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(finished.wait(10000));
+}
+
+// Log-out with every kind of work due and a gateway that never answers: the
+// request on its way is waited for, no other one starts, and the program ends.
+void TestPelloraProcess::terminationWithMixedDueWorkStartsNoRequest()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    prepareDueWork({QStringLiteral("birthday"), QStringLiteral("anniversary"), QStringLiteral("custom"),
+                    QStringLiteral("custom2"), QStringLiteral("agenda")},
+                   7);
+    for (int i = 0; i < 7; ++i)
+        sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("53212345%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("mesaj"));
+    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("600000"), 200, 0});
+    const int timeoutMs = 2000;
+    QProcess service;
+    QVERIFY(startFast(service, sim, QStringLiteral("2026-03-02T10:00:00"), timeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
+    const int before = int(sim.log().size());
+    QSignalSpy finished(&service, &QProcess::finished);
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
+    QVERIFY(finished.wait(timeoutMs + 5000));
+    QVERIFY2(waited.elapsed() < timeoutMs + 5000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
+    // No request of any service started after the signal.
+    QCOMPARE(int(sim.log().size()) - before, 0);
+    QCOMPARE(requests(sim, QStringLiteral("gateway")), 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
+    QCOMPARE(count(QStringLiteral("PelloraSend")), 0);
+}
+
+// A poll whose reply does not arrive whole: the service has marked what it listed
+// as read, so the next poll asks for the read ones too, and every message is
+// stored and answered once.
+void TestPelloraProcess::pollWhoseReplyIsLostIsMadeGood_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("held-past-the-time-out") << "delay" << "3000" << false;
+    QTest::newRow("cut-halfway") << "cut" << "" << false;
+    QTest::newRow("ill-formed-half") << "malformed" << "" << false;
+    QTest::newRow("error-page") << "html500" << "" << false;
+    QTest::newRow("killed-while-held") << "delay" << "60000" << true;
+}
+
+void TestPelloraProcess::pollWhoseReplyIsLostIsMadeGood()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, param);
+    QFETCH(bool, killed);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    // A message listed at an earlier whole poll, answered then.
+    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("905320000000"), QStringLiteral("önce"));
+    const QStringList senders{QStringLiteral("905321111111"), QStringLiteral("905322222222"),
+                              QStringLiteral("905323333333")};
+    const int timeoutMs = 1000;
+    {
+        QProcess service;
+        QVERIFY(startFast(service, sim, {}, timeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 1, 10000);
+        for (const QString &n : senders)
+            sim.queueInbound(QStringLiteral("gelen"), n, QStringLiteral("mesaj ") + n.right(2));
+        const int polls = requests(sim, QStringLiteral("inbound"));
+        sim.addSwitch({QStringLiteral("inbound"), -1, fault, param, 200, 1});
+        QTRY_VERIFY_WITH_TIMEOUT(requests(sim, QStringLiteral("inbound")) > polls, 10000);
+        QSignalSpy finished(&service, &QProcess::finished);
+        if (killed) {
+            QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        } else {
+            QVERIFY(waitForPolls(sim, 5));
+            QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+        }
+        QVERIFY(finished.wait(10000));
+    }
+    sim.clearSwitches();
+    if (killed) {
+        QCOMPARE(count(QStringLiteral("int_msgbox")), 1); // the listed ones were lost on the way
+        QProcess service;
+        QVERIFY(startFast(service, sim, {}, timeoutMs));
+        QVERIFY(waitForPolls(sim, 5));
+        QSignalSpy finished(&service, &QProcess::finished);
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+        QVERIFY(finished.wait(10000));
+    }
+    QCOMPARE(count(QStringLiteral("int_msgbox")), 4);
+    for (const QString &n : senders)
+        QCOMPARE(count(QStringLiteral("int_msgbox WHERE gsmno = '%1'").arg(n)), 1);
+    QCOMPARE(count(QStringLiteral("int_return")), 4);
+    QStringList answered;
+    bool readAsked = false;
+    for (const auto &e : sim.log()) {
+        if (e.service == QLatin1String("gateway"))
+            answered << e.parsed.value(QStringLiteral("messages")).toArray().first().toObject().value(
+                QStringLiteral("number")).toString();
+        readAsked = readAsked || e.parsed.value(QStringLiteral("list")).toString() == QLatin1String("REC READ");
+    }
+    answered.sort();
+    QCOMPARE(answered, QStringList({"5320000000", "5321111111", "5322222222", "5323333333"}));
+    QVERIFY(readAsked);
+    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'inbound-poll' AND state = 'asking'")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPelloraProcess)
