@@ -44,6 +44,7 @@ private slots:
     void switchedOffIsOff();
     void roundEndsAtTheFirstUnknownOutcome();
     void waitingForTheGatewayIsAnsweredOnALaterDay();
+    void readListMakesGoodWhatALostReplyListed();
 
 private:
     void setSettings(const QString &status, const QString &dgType, const QString &fixed = QStringLiteral("Teşekkürler"));
@@ -547,4 +548,44 @@ void TestInboundPoll::waitingForTheGatewayIsAnsweredOnALaterDay()
 }
 
 QTEST_GUILESS_MAIN(TestInboundPoll)
+// A reply that did not arrive whole: the next "REC READ" stores what it had
+// listed, once. Without ids a message counts as stored when its sender and text
+// were stored since the last whole poll; one read before that poll is left alone.
+void TestInboundPoll::readListMakesGoodWhatALostReplyListed()
+{
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    poll();
+    QCOMPARE(inbox().size(), 1);
+    m_rig->clock.advanceSecs(10);
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("iki"));
+    const QString now = m_rig->clock.now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const QString read = QStringLiteral(
+        "<messages><message><gsmno>905321111111</gsmno><msgbody>bir</msgbody><date>%1</date></message>"
+        "<message><gsmno>905322222222</gsmno><msgbody>iki</msgbody><date>%1</date></message>"
+        "<message><gsmno>905323333333</gsmno><msgbody>eski</msgbody><date>01.01.2020 10:00:00</date></message>"
+        "</messages>").arg(now);
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("malformed"), QString(), 200, 1});
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("reply"), read, 200, 1});
+    poll();
+    QCOMPARE(inbox(), QList<Sql::Row>({{QStringLiteral("905321111111"), QStringLiteral("bir")},
+                                       {QStringLiteral("905322222222"), QStringLiteral("iki")}}));
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321111111", "Teşekkürler"}, {"5322222222", "Teşekkürler"}}));
+    QStringList lists;
+    for (const auto &e : m_rig->sim.log()) {
+        if (e.service == QLatin1String("inbound"))
+            lists << e.parsed.value(QStringLiteral("list")).toString();
+    }
+    QCOMPARE(lists, QStringList({"REC UNREAD", "REC UNREAD", "REC READ"}));
+    // Settled: the next poll asks for the unread ones only.
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 4);
+    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND state = ?"),
+                         {ServiceJournal::InboundPoll, ServiceJournal::PollAsking})
+                 .first()
+                 .first()
+                 .toInt(),
+             0);
+}
+
 #include "tst_inboundpoll.moc"

@@ -58,6 +58,8 @@ def main():
     ap.add_argument("--loops", type=int, default=150)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--max-pause", type=float, default=1.5)
+    ap.add_argument("--hold-ms", type=int, default=150,
+                    help="every reply is held this long, so that kills land while requests are on their way")
     args = ap.parse_args()
     rnd = random.Random(args.seed)
     bindir = os.path.join(os.path.abspath(args.build), "bin")
@@ -86,6 +88,8 @@ def main():
                                         "credit": 10000000, "originators": [""]})
         control(base, "/_sim/account", {"kind": "inbound", "user": "gelen", "password": "gelen123"})
         control(base, "/_sim/switch", {"service": "", "switch": "dropEvery", "param": "3", "times": 0})
+        if args.hold_ms > 0:
+            control(base, "/_sim/switch", {"service": "", "switch": "delay", "param": str(args.hold_ms), "times": 0})
 
         log, seen = [], 0
 
@@ -144,7 +148,7 @@ def main():
 
         taken_ids = set()
         for e in gateway:
-            body = e.get("replyBody", "")
+            body = e.get("reply", {}).get("body", "")
             if body.startswith("ID"):
                 taken_ids.add(body[3:].strip())
         rows = db.execute("SELECT msgid FROM GidenMesaj").fetchall()
