@@ -312,15 +312,20 @@ void InboundPoll::recover(const QString &account, const QString &password)
     QString error;
     if (!pollsUnsettled(account, &error) || m_context.stopping())
         return;
-    // The bound: the last poll whose reply came whole. What the service received
-    // before it was stored then (a margin allows for the service's clock).
-    const auto whole = Sql::scalar(m_db,
-                                   QStringLiteral("SELECT max(moment) FROM PelloraJournal WHERE kind = ? AND ref = ? "
-                                                  "AND state = ?"),
-                                   {ServiceJournal::InboundPoll, account, ServiceJournal::PollWhole}, &error);
-    if (!whole)
+    // The bound: the last poll whose reply came whole; what the service received
+    // before it was stored then (a margin allows for the service's clock). Without
+    // one on record (the first polls of this folder), a day before the first poll
+    // that was not settled.
+    const auto moments = Sql::rows(m_db,
+                                   QStringLiteral("SELECT max(CASE WHEN state = ? THEN moment END), min(moment) FROM "
+                                                  "PelloraJournal WHERE kind = ? AND ref = ?"),
+                                   {ServiceJournal::PollWhole, ServiceJournal::InboundPoll, account}, &error);
+    if (!moments || moments->isEmpty())
         return;
-    const QDateTime bound = whole->isNull() ? QDateTime() : parseDateTimeText(whole->toString()).addSecs(-RecoveryMarginSecs);
+    const QVariant whole = moments->first().at(0);
+    const QDateTime bound = whole.isNull()
+        ? parseDateTimeText(moments->first().at(1).toString()).addDays(-1)
+        : parseDateTimeText(whole.toString()).addSecs(-RecoveryMarginSecs);
     const QDateTime asked = m_context.clock.now();
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);

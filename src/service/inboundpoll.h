@@ -40,7 +40,8 @@ struct InboundMessageList;
 // arrive whole (a time-out after the request left, a cut or ill-formed reply, an
 // error page, a kill while it was on its way) leaves it. While one is left, each
 // poll also asks "REC READ" and stores every message in it that arrived since the
-// last whole poll and is not stored yet: not one whose service id is known, nor
+// last whole poll (without one on record, within a day before the first unsettled
+// one) and is not stored yet: not one whose service id is known, nor
 // one without an id whose sender and text were stored since then. Those are
 // answered by the usual rules. A stop request ends a round before its next request.
 //

@@ -43,6 +43,7 @@ private slots:
     void remindersAndGreetingsGoOutOnce();
     void killedWhileARequestIsHeldLeavesItOnRecord_data();
     void killedWhileARequestIsHeldLeavesItOnRecord();
+    void terminationWithMixedDueWorkStartsNoRequest_data();
     void terminationWithMixedDueWorkStartsNoRequest();
     void pollWhoseReplyIsLostIsMadeGood_data();
     void pollWhoseReplyIsLostIsMadeGood();
@@ -696,10 +697,23 @@ void TestPelloraProcess::killedWhileARequestIsHeldLeavesItOnRecord()
     QVERIFY(finished.wait(10000));
 }
 
-// Log-out with every kind of work due and a gateway that never answers: the
-// request on its way is waited for, no other one starts, and the program ends.
+// Log-out with every kind of work due: the request on its way is waited for, no
+// other one starts, and the program ends. The signal comes while the greetings'
+// first request is held by a gateway that never answers (after a reply and the
+// reminders have timed out), or while a gateway that answers slowly takes the
+// first of the waiting replies.
+void TestPelloraProcess::terminationWithMixedDueWorkStartsNoRequest_data()
+{
+    QTest::addColumn<QString>("holdMs");
+    QTest::addColumn<QString>("signalDuring"); // the text of the request the signal comes during
+    QTest::newRow("silent-gateway-greetings") << "600000" << "İyi ki doğdun Ayşe";
+    QTest::newRow("slow-gateway-replies") << "1000" << "Teşekkürler";
+}
+
 void TestPelloraProcess::terminationWithMixedDueWorkStartsNoRequest()
 {
+    QFETCH(QString, holdMs);
+    QFETCH(QString, signalDuring);
     ProviderSimulator sim;
     prepareAccount(sim);
     prepareDueWork({QStringLiteral("birthday"), QStringLiteral("anniversary"), QStringLiteral("custom"),
@@ -708,11 +722,20 @@ void TestPelloraProcess::terminationWithMixedDueWorkStartsNoRequest()
     for (int i = 0; i < 7; ++i)
         sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("53212345%1").arg(i, 2, 10, QLatin1Char('0')),
                          QStringLiteral("mesaj"));
-    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("600000"), 200, 0});
+    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), holdMs, 200, 0});
     const int timeoutMs = 2000;
     QProcess service;
     QVERIFY(startFast(service, sim, QStringLiteral("2026-03-02T10:00:00"), timeoutMs));
-    QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
+    const auto requested = [&sim, &signalDuring] {
+        for (const auto &e : sim.log()) {
+            for (const auto &m : e.parsed.value(QStringLiteral("messages")).toArray()) {
+                if (m.toObject().value(QStringLiteral("text")).toString() == signalDuring)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(requested(), 15000);
     const int before = int(sim.log().size());
     QSignalSpy finished(&service, &QProcess::finished);
     QElapsedTimer waited;
@@ -723,9 +746,8 @@ void TestPelloraProcess::terminationWithMixedDueWorkStartsNoRequest()
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     // No request of any service started after the signal.
     QCOMPARE(int(sim.log().size()) - before, 0);
-    QCOMPARE(requests(sim, QStringLiteral("gateway")), 1);
-    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
     QCOMPARE(count(QStringLiteral("PelloraSend")), 0);
+    QCOMPARE(count(QStringLiteral("OtoMesaj")), 0); // the day's greetings are not through
 }
 
 // A poll whose reply does not arrive whole: the service has marked what it listed
