@@ -1,13 +1,13 @@
 #include "core/db/pellorastatus.h"
 #include "service/autostartentry.h"
 #include "core/platform/secretstore.h"
+#include "pelloraprocessfixture.h"
 #include "provider-sim/providersimulator.h"
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,13 +22,13 @@
 #include <sys/stat.h>
 
 // The real program, run with its own data folder and autostart folder.
-class TestPelloraProcess : public QObject
+class TestPelloraProcess : public PelloraProcessFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void init() { setUpFolder(); }
+    void cleanup() { tearDownFolder(); }
     void runsUntilTheStatusRowSaysStop();
     void uninstallSwitchStopsTheRunningCopy();
     void lockThatCannotBeMadeIsReported_data();
@@ -41,85 +41,9 @@ private slots:
     void killedWhileAnsweringNeverAnswersTwice();
     void terminationWithASilentGatewayWaitsOneTimeOut();
     void remindersAndGreetingsGoOutOnce();
-    void killedWhileARequestIsHeldLeavesItOnRecord_data();
-    void killedWhileARequestIsHeldLeavesItOnRecord();
-    void terminationWithMixedDueWorkStartsNoRequest_data();
-    void terminationWithMixedDueWorkStartsNoRequest();
-    void pollWhoseReplyIsLostIsMadeGood_data();
-    void pollWhoseReplyIsLostIsMadeGood();
     void neverMakesTheDataFile();
     void dataFileMovedAwayEndsItWithANotice();
-
-private:
-    QProcessEnvironment environment() const;
-    QString status();
-    bool startService(QProcess &p, const QString &program = QStringLiteral(PELLORA_PROGRAM));
-    // The account, secrets and reply settings of a logged-in user, and the simulator.
-    void prepareAccount(ProviderSimulator &sim);
-    int count(const QString &table);
-    static int requests(const ProviderSimulator &sim, const QString &service);
-    // What the service wrote to notices.log in the data folder.
-    QString notices() const;
-    // Until a later poll than the current one has begun: the job before it has ended.
-    static bool waitForNextPoll(const ProviderSimulator &sim);
-    // Due work of every kind on 2 March: `kinds` of "agenda", "birthday",
-    // "anniversary", "custom", "custom2"; numbers differ by kind.
-    void prepareDueWork(const QStringList &kinds, int agendaEntries = 1);
-    // Polls the running service has made since `seen`.
-    static bool waitForPolls(const ProviderSimulator &sim, int polls);
-    // The service on the simulator, its working timers a hundred times faster.
-    // `requestTimeoutMs` > 0 shortens its request time-out.
-    bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0);
-    QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
-
-    QString homePath() const { return m_homeDir->path(); }
-    std::unique_ptr<QTemporaryDir> m_homeDir;
-    std::unique_ptr<QTemporaryDir> m_configDir;
 };
-
-void TestPelloraProcess::init()
-{
-    m_homeDir = std::make_unique<QTemporaryDir>();
-    m_configDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_homeDir->isValid() && m_configDir->isValid());
-    Db::removeDbConnection();
-    Db::setDatabasePath(QDir(homePath()).filePath(QStringLiteral("data.mdb")));
-    QVERIFY(Db::OpenDatabase()); // Textoria's first start made the file
-}
-
-void TestPelloraProcess::cleanup()
-{
-    Db::removeDbConnection();
-    Db::setDatabasePath(QString());
-    m_homeDir.reset();
-    m_configDir.reset();
-}
-
-QProcessEnvironment TestPelloraProcess::environment() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TEXTORIA_HOME"), homePath());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configDir->path());
-    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
-    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
-    return env;
-}
-
-QString TestPelloraProcess::status()
-{
-    if (!Db::OpenDatabase())
-        return QStringLiteral("<closed>");
-    const auto v = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT status FROM pellorastatus"));
-    return v ? v->toString() : QStringLiteral("<unreadable>");
-}
-
-bool TestPelloraProcess::startService(QProcess &p, const QString &program)
-{
-    p.setProcessEnvironment(environment());
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, {});
-    return p.waitForStarted();
-}
 
 void TestPelloraProcess::runsUntilTheStatusRowSaysStop()
 {
@@ -284,39 +208,6 @@ void TestPelloraProcess::logonEntryFollowsTheProgramAndItsDataFolder()
     QVERIFY(logon.waitForFinished(10000));
 }
 
-void TestPelloraProcess::prepareAccount(ProviderSimulator &sim)
-{
-    sim.clearState();
-    QVERIFY(sim.start(0));
-    sim.setGatewayAccount({QStringLiteral("ali-K7"), QStringLiteral("gizli"), 1000, {QString()}, false});
-    sim.setInboundAccount(QStringLiteral("gelen"), QStringLiteral("gelen123"));
-    QVERIFY(Db::OpenDatabase());
-    const QSqlDatabase db = Db::DbConnection();
-    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM clientconfig")));
-    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO clientconfig VALUES ('', '', 'ali', '', 'K7', '1', '', '', '')")));
-    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM int_Settings")));
-    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_Settings VALUES ('1', 'gelen', '', '1', 'Teşekkürler')")));
-    SecretStore secrets(homePath(), SecretStore::Backend::File);
-    QVERIFY(secrets.write(SecretStore::gatewayKey(), QStringLiteral("gizli")));
-    QVERIFY(secrets.write(SecretStore::inboundKey(), QStringLiteral("gelen123")));
-}
-
-bool TestPelloraProcess::startFast(QProcess &service, const ProviderSimulator &sim, const QString &start,
-                                   int requestTimeoutMs)
-{
-    QProcessEnvironment env = environment();
-    if (requestTimeoutMs > 0)
-        env.insert(QStringLiteral("TEXTORIA_REQUEST_TIMEOUT_MS"), QString::number(requestTimeoutMs));
-    if (!start.isEmpty())
-        env.insert(QStringLiteral("PELLORA_TEST_START"), start);
-    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), sim.baseUrl().toString());
-    env.insert(QStringLiteral("PELLORA_TEST_SPEEDUP"), QStringLiteral("100"));
-    service.setProcessEnvironment(env);
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(PELLORA_PROGRAM), {});
-    return service.waitForStarted();
-}
-
 namespace {
 mode_t modeOf(const QString &path)
 {
@@ -377,14 +268,6 @@ void TestPelloraProcess::dataFileMovedAwayEndsItWithANotice()
     QCOMPARE(status(), QStringLiteral("1"));
 }
 
-int TestPelloraProcess::count(const QString &table)
-{
-    if (!Db::OpenDatabase())
-        return -1;
-    const auto n = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM ") + table);
-    return n ? n->toInt() : -1;
-}
-
 void TestPelloraProcess::inboundMessagesAreAnswered()
 {
     ProviderSimulator sim;
@@ -414,26 +297,6 @@ void TestPelloraProcess::inboundMessagesAreAnswered()
     QSignalSpy finished(&service, &QProcess::finished);
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(finished.wait(10000));
-}
-
-int TestPelloraProcess::requests(const ProviderSimulator &sim, const QString &service)
-{
-    int n = 0;
-    for (const auto &e : sim.log())
-        n += e.service == service ? 1 : 0;
-    return n;
-}
-
-QString TestPelloraProcess::notices() const
-{
-    QFile log(QDir(homePath()).filePath(QStringLiteral("notices.log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QStringLiteral("<no notices.log>");
-}
-
-bool TestPelloraProcess::waitForNextPoll(const ProviderSimulator &sim)
-{
-    const int seen = requests(sim, QStringLiteral("inbound"));
-    return QTest::qWaitFor([&] { return requests(sim, QStringLiteral("inbound")) > seen + 1; }, 10000);
 }
 
 void TestPelloraProcess::echoingResponderIsBounded()
@@ -591,236 +454,6 @@ void TestPelloraProcess::remindersAndGreetingsGoOutOnce()
     QSignalSpy finished(&service, &QProcess::finished);
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(finished.wait(10000));
-}
-
-void TestPelloraProcess::prepareDueWork(const QStringList &kinds, int agendaEntries)
-{
-    const QSqlDatabase db = Db::DbConnection();
-    const auto on = [&](const char *kind) { return QLatin1String(kinds.contains(QLatin1String(kind)) ? "1" : "0"); };
-    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM OtoMsg")));
-    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO OtoMsg VALUES (?, 'İyi ki doğdun [##Ad##]', ?, 'Mutlu yıllar', ?)"),
-                      {on("birthday"), on("anniversary"),
-                       kinds.contains(QStringLiteral("custom")) || kinds.contains(QStringLiteral("custom2"))
-                           ? QStringLiteral("1") : QStringLiteral("0")}));
-    if (kinds.contains(QStringLiteral("birthday")))
-        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun) VALUES ('5321111111', 'Ayşe', '02031990')")));
-    if (kinds.contains(QStringLiteral("anniversary")))
-        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, EvYil) VALUES ('5322222222', 'Can', '02032010')")));
-    if (kinds.contains(QStringLiteral("custom"))) {
-        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Üyelik', type = 'Tarih' WHERE name = 'cf03'")));
-        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO OtoMsgCustF (CustFName, Msg) VALUES ('Üyelik', 'Üyeliğiniz kutlu olsun')")));
-        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, cf03) VALUES ('5323333333', 'Ece', '02032015')")));
-    }
-    if (kinds.contains(QStringLiteral("custom2"))) {
-        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Kayıt', type = 'Tarih' WHERE name = 'cf04'")));
-        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO OtoMsgCustF (CustFName, Msg) VALUES ('Kayıt', 'Kayıt gününüz')")));
-        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, cf04) VALUES ('5324444444', 'Nur', '02032016')")));
-    }
-    if (kinds.contains(QStringLiteral("agenda"))) {
-        for (int i = 0; i < agendaEntries; ++i)
-            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
-                                                 "('2026-03-02 09:00:00', ?, 'Toplantı', '0')"),
-                              {QStringLiteral("53399988%1").arg(i, 2, 10, QLatin1Char('0'))}));
-    }
-}
-
-bool TestPelloraProcess::waitForPolls(const ProviderSimulator &sim, int polls)
-{
-    for (int i = 0; i < polls; ++i) {
-        if (!waitForNextPoll(sim))
-            return false;
-    }
-    return true;
-}
-
-// Killed while the gateway holds the request of each kind: started again, nothing
-// goes twice, the request has its log row without package id (the report page
-// lists it), and one notice names its kind, number and moment.
-void TestPelloraProcess::killedWhileARequestIsHeldLeavesItOnRecord_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("said");
-    QTest::addColumn<QString>("number");
-    QTest::newRow("agenda") << "agenda" << "Ajanda hatırlatması" << "5339998800";
-    QTest::newRow("birthday") << "birthday" << "Doğum günü mesajı" << "5321111111";
-    QTest::newRow("anniversary") << "anniversary" << "Evlilik yıldönümü mesajı" << "5322222222";
-    QTest::newRow("custom-date") << "custom" << "Özel tarih (Üyelik) mesajı" << "5323333333";
-    QTest::newRow("reply") << "reply" << "Otomatik cevap" << "5321234567";
-}
-
-void TestPelloraProcess::killedWhileARequestIsHeldLeavesItOnRecord()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, said);
-    QFETCH(QString, number);
-    ProviderSimulator sim;
-    prepareAccount(sim);
-    prepareDueWork({kind});
-    if (kind == QLatin1String("reply"))
-        sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("905321234567"), QStringLiteral("merhaba"));
-    const QString start = QStringLiteral("2026-03-02T10:00:00");
-    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("60000"), 200, 1});
-    {
-        QProcess service;
-        QVERIFY(startFast(service, sim, start));
-        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
-        QSignalSpy finished(&service, &QProcess::finished);
-        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
-        QVERIFY(finished.wait(10000));
-    }
-    sim.clearSwitches();
-    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
-
-    QProcess service;
-    QVERIFY(startFast(service, sim, start));
-    QTRY_VERIFY_WITH_TIMEOUT(notices().contains(QStringLiteral("program durdu")), 10000);
-    // Every job has run again several times (greetings every 600 ms, reminders every 300 ms).
-    QVERIFY(waitForPolls(sim, 15));
-    QCOMPARE(requests(sim, QStringLiteral("gateway")), 1);
-    QCOMPARE(count(QStringLiteral("GidenMesaj")), 1);
-    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
-    QCOMPARE(count(QStringLiteral("PelloraSend")), 0);
-    const QString text = notices();
-    QCOMPARE(text.count(QStringLiteral("program durdu")), 1);
-    const QString line = text.mid(text.indexOf(QStringLiteral("program durdu")) - 60, 200);
-    QVERIFY2(text.contains(said + QStringLiteral(" gönderilirken program durdu (02.03.2026 10:00")), qPrintable(text));
-    QVERIFY2(line.contains(QStringLiteral("1 numara: ") + number), qPrintable(line));
-    if (kind == QLatin1String("agenda"))
-        QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), 1);
-    if (kind == QLatin1String("reply"))
-        QCOMPARE(count(QStringLiteral("int_return")), 1);
-    if (kind != QLatin1String("reply") && kind != QLatin1String("agenda"))
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("OtoMesaj")), 1, 5000);
-
-    QSignalSpy finished(&service, &QProcess::finished);
-    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
-    QVERIFY(finished.wait(10000));
-}
-
-// Log-out with every kind of work due: the request on its way is waited for, no
-// other one starts, and the program ends. The signal comes while the greetings'
-// first request is held by a gateway that never answers (after a reply and the
-// reminders have timed out), or while a gateway that answers slowly takes the
-// first of the waiting replies.
-void TestPelloraProcess::terminationWithMixedDueWorkStartsNoRequest_data()
-{
-    QTest::addColumn<QString>("holdMs");
-    QTest::addColumn<QString>("signalDuring"); // the text of the request the signal comes during
-    QTest::newRow("silent-gateway-greetings") << "600000" << "İyi ki doğdun Ayşe";
-    QTest::newRow("slow-gateway-replies") << "1000" << "Teşekkürler";
-}
-
-void TestPelloraProcess::terminationWithMixedDueWorkStartsNoRequest()
-{
-    QFETCH(QString, holdMs);
-    QFETCH(QString, signalDuring);
-    ProviderSimulator sim;
-    prepareAccount(sim);
-    prepareDueWork({QStringLiteral("birthday"), QStringLiteral("anniversary"), QStringLiteral("custom"),
-                    QStringLiteral("custom2"), QStringLiteral("agenda")},
-                   7);
-    for (int i = 0; i < 7; ++i)
-        sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("53212345%1").arg(i, 2, 10, QLatin1Char('0')),
-                         QStringLiteral("mesaj"));
-    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), holdMs, 200, 0});
-    const int timeoutMs = 2000;
-    QProcess service;
-    QVERIFY(startFast(service, sim, QStringLiteral("2026-03-02T10:00:00"), timeoutMs));
-    const auto requested = [&sim, &signalDuring] {
-        for (const auto &e : sim.log()) {
-            for (const auto &m : e.parsed.value(QStringLiteral("messages")).toArray()) {
-                if (m.toObject().value(QStringLiteral("text")).toString() == signalDuring)
-                    return true;
-            }
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(requested(), 15000);
-    const int before = int(sim.log().size());
-    QSignalSpy finished(&service, &QProcess::finished);
-    QElapsedTimer waited;
-    waited.start();
-    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
-    QVERIFY(finished.wait(timeoutMs + 5000));
-    QVERIFY2(waited.elapsed() < timeoutMs + 5000, qPrintable(QString::number(waited.elapsed())));
-    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
-    // No request of any service started after the signal.
-    QCOMPARE(int(sim.log().size()) - before, 0);
-    QCOMPARE(count(QStringLiteral("PelloraSend")), 0);
-    QCOMPARE(count(QStringLiteral("OtoMesaj")), 0); // the day's greetings are not through
-}
-
-// A poll whose reply does not arrive whole: the service has marked what it listed
-// as read, so the next poll asks for the read ones too, and every message is
-// stored and answered once.
-void TestPelloraProcess::pollWhoseReplyIsLostIsMadeGood_data()
-{
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("param");
-    QTest::addColumn<bool>("killed");
-    QTest::newRow("held-past-the-time-out") << "delay" << "3000" << false;
-    QTest::newRow("cut-halfway") << "cut" << "" << false;
-    QTest::newRow("ill-formed-half") << "malformed" << "" << false;
-    QTest::newRow("error-page") << "html500" << "" << false;
-    QTest::newRow("killed-while-held") << "delay" << "60000" << true;
-}
-
-void TestPelloraProcess::pollWhoseReplyIsLostIsMadeGood()
-{
-    QFETCH(QString, fault);
-    QFETCH(QString, param);
-    QFETCH(bool, killed);
-    ProviderSimulator sim;
-    prepareAccount(sim);
-    // A message listed at an earlier whole poll, answered then.
-    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("905320000000"), QStringLiteral("önce"));
-    const QStringList senders{QStringLiteral("905321111111"), QStringLiteral("905322222222"),
-                              QStringLiteral("905323333333")};
-    const int timeoutMs = 1000;
-    {
-        QProcess service;
-        QVERIFY(startFast(service, sim, {}, timeoutMs));
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 1, 10000);
-        for (const QString &n : senders)
-            sim.queueInbound(QStringLiteral("gelen"), n, QStringLiteral("mesaj ") + n.right(2));
-        const int polls = requests(sim, QStringLiteral("inbound"));
-        sim.addSwitch({QStringLiteral("inbound"), -1, fault, param, 200, 1});
-        QTRY_VERIFY_WITH_TIMEOUT(requests(sim, QStringLiteral("inbound")) > polls, 10000);
-        QSignalSpy finished(&service, &QProcess::finished);
-        if (killed) {
-            QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
-        } else {
-            QVERIFY(waitForPolls(sim, 5));
-            QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
-        }
-        QVERIFY(finished.wait(10000));
-    }
-    sim.clearSwitches();
-    if (killed) {
-        QCOMPARE(count(QStringLiteral("int_msgbox")), 1); // the listed ones were lost on the way
-        QProcess service;
-        QVERIFY(startFast(service, sim, {}, timeoutMs));
-        QVERIFY(waitForPolls(sim, 5));
-        QSignalSpy finished(&service, &QProcess::finished);
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
-        QVERIFY(finished.wait(10000));
-    }
-    QCOMPARE(count(QStringLiteral("int_msgbox")), 4);
-    for (const QString &n : senders)
-        QCOMPARE(count(QStringLiteral("int_msgbox WHERE gsmno = '%1'").arg(n)), 1);
-    QCOMPARE(count(QStringLiteral("int_return")), 4);
-    QStringList answered;
-    bool readAsked = false;
-    for (const auto &e : sim.log()) {
-        if (e.service == QLatin1String("gateway"))
-            answered << e.parsed.value(QStringLiteral("messages")).toArray().first().toObject().value(
-                QStringLiteral("number")).toString();
-        readAsked = readAsked || e.parsed.value(QStringLiteral("list")).toString() == QLatin1String("REC READ");
-    }
-    answered.sort();
-    QCOMPARE(answered, QStringList({"5320000000", "5321111111", "5322222222", "5323333333"}));
-    QVERIFY(readAsked);
-    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'inbound-poll' AND state = 'asking'")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPelloraProcess)
