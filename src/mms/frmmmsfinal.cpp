@@ -7,6 +7,9 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/platform/shell.h"
+#include "core/db/sentmessagelog.h"
+#include "core/text/cleantext.h"
+#include "core/text/recordtext.h"
 #include "core/text/sharedprocs.h"
 #include "mms/mmspreviewdialog.h"
 #include "mms/mmsservice.h"
@@ -268,7 +271,9 @@ void frmMMSFinal::send()
     std::optional<SendTrace::Send> traced;
     if (Db::OpenDatabase(&error))
         traced = SendTrace(Db::DbConnection())
-                     .begin(QStringLiteral("MMS"), m_ui.txtMMSSubject->toPlainText(), m_list.okCount(), now(), false,
+                     .begin(QStringLiteral("MMS"),
+                            RecordText(XmlCarriableText(m_ui.txtMMSSubject->toPlainText()), SentMessageLog::BodyLength),
+                            m_list.okCount(), now(), false,
                             &error);
     if (!traced) {
         prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı. Lütfen Textoria veri "

@@ -1,6 +1,8 @@
 #include "service/agendareminders.h"
 
+#include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
+#include "core/net/gatewayprotocol.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/cleantext.h"
@@ -46,9 +48,10 @@ void AgendaReminders::run()
     Pellora::Gateway &gateway = m_context.gateway();
     gateway.clearsmsbasket();
     QVariantList sent, alreadySent;
+    QStringList numbers;
     for (const Sql::Row &row : *due) {
         const QString id = row.at(0).toString();
-        // Sent by an earlier run that could not mark it: mark it now, never send it again.
+        // Sent by an earlier run that could not mark it (its start said so): mark it now, never send it again.
         const auto wasSent = journal.has(ServiceJournal::AgendaSent, id, &error);
         if (!wasSent) {
             gateway.clearsmsbasket();
@@ -71,6 +74,7 @@ void AgendaReminders::run()
             why = error;
         if (why.isEmpty()) {
             sent.append(row.at(0));
+            numbers << number;
             continue;
         }
         // Left pending, so the user can mend it; said once, not at every run.
@@ -89,20 +93,31 @@ void AgendaReminders::run()
     if (sent.isEmpty())
         return;
 
-    // Recorded before the request leaves, so a run that cannot mark the entries
-    // afterwards (or a kill meanwhile) does not send them again.
+    // Recorded before the request leaves: the log row (without package id), the
+    // send's trace and the entries' journal rows in one transaction, so a run that
+    // is killed meanwhile, or cannot mark the entries afterwards, never sends them
+    // again and the next start says so.
+    if (m_context.stopping()) {
+        gateway.clearsmsbasket();
+        return;
+    }
     const QDateTime before = m_context.clock.now();
-    {
-        Sql::Transaction tx(m_db);
-        bool ok = tx.begin(&error);
-        for (qsizetype i = 0; ok && i < sent.size(); ++i)
-            ok = journal.add(ServiceJournal::AgendaSent, sent.at(i).toString(), before.date(), QStringLiteral("sending"),
-                             before, &error);
-        if (!ok || !tx.commit(&error)) {
-            qCWarning(lcAgenda) << "agenda entries cannot be recorded before sending:" << error;
-            gateway.clearsmsbasket();
-            return;
-        }
+    SendTrace trace(m_db, SendTrace::ServiceTable);
+    const auto traced = trace.begin(
+        TraceKind, numbers.join(QStringLiteral(", ")), numbers.size(), before, SendTrace::LogRow{SendType, LogText},
+        [&](QString *e) {
+            for (const QVariant &id : std::as_const(sent)) {
+                if (!journal.add(ServiceJournal::AgendaSent, id.toString(), before.date(), QStringLiteral("sending"),
+                                 before, e))
+                    return false;
+            }
+            return true;
+        },
+        &error);
+    if (!traced) {
+        qCWarning(lcAgenda) << "agenda entries cannot be recorded before sending:" << error;
+        gateway.clearsmsbasket();
+        return;
     }
 
     const ServiceConfig &config = m_context.config;
@@ -116,7 +131,8 @@ void AgendaReminders::run()
     if (result.outcome == SendOutcome::Refused) {
         qCDebug(lcAgenda) << "agenda package refused:" << result.reply.left(100);
         // Nothing went out: pending again for the next run, said once a day for each kind of refusal.
-        if (!Sql::exec(m_db, journalRows, journalBinds, &error))
+        if (!trace.settle(*traced, result.outcome, QString(),
+                          [&](QString *e) { return Sql::exec(m_db, journalRows, journalBinds, e); }, &error))
             qCWarning(lcAgenda) << "agenda entries not taken cannot be freed:" << error;
         const QDateTime now = m_context.clock.now();
         if (journal.addOncePerDay(ServiceJournal::RefusedNotice, QStringLiteral("agenda:") + RefusalKind(result),
@@ -134,17 +150,18 @@ void AgendaReminders::run()
                               "ediniz.")
                    .arg(sent.size()));
 
-    Sql::Transaction tx(m_db);
-    const bool recorded =
-        tx.begin(&error)
-        && WriteSentLog(m_db, SentLogReply(result), SendType, LogText, m_context.clock.now(), &error)
-        && Sql::exec(m_db,
-                     QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(sent.size())),
-                     sent, &error)
-        && tx.commit(&error);
+    // Taken or unknown: the entries are sent, their journal rows settled with the log row.
+    const bool recorded = trace.settle(
+        *traced, result.outcome, GatewayProtocol::packageIdFromReply(result.reply),
+        [&](QString *e) {
+            return Sql::exec(m_db,
+                             QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(sent.size())),
+                             sent, e)
+                   && Sql::exec(m_db, journalRows, journalBinds, e);
+        },
+        &error);
     if (!recorded) {
         qCWarning(lcAgenda) << "sent agenda entries cannot be recorded:" << error;
-        tx.rollback();
         m_context.prompt.message(RecordFailedText, RecordFailedTitle, Prompt::Icon::Critical, Prompt::Buttons::Ok);
         m_context.endProgram();
     }

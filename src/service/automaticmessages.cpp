@@ -1,6 +1,8 @@
 #include "service/automaticmessages.h"
 
+#include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
+#include "core/net/gatewayprotocol.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
@@ -113,6 +115,8 @@ void AutomaticMessages::run()
         static const QRegularExpression customColumn(QStringLiteral("^cf(0[1-9]|10)$"),
                                                      QRegularExpression::CaseInsensitiveOption);
         for (const Sql::Row &g : *greetings) {
+            if (m_context.stopping())
+                return;
             const QString caption = NullToEmpty(g.value(1));
             const auto field = Sql::scalar(
                 m_db, QStringLiteral("SELECT name FROM CustomFields WHERE tr_fold(caption) = tr_fold(?) ORDER BY rowid LIMIT 1"),
@@ -166,7 +170,7 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
     }
     Pellora::Gateway &gateway = m_context.gateway();
     gateway.clearsmsbasket();
-    QStringList refs;
+    QStringList refs, numbers;
     int refused = 0;
     for (const Sql::Row &row : *contacts) {
         const QString ref = passKey + QLatin1Char(':') + row.value(0).toString();
@@ -185,6 +189,7 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
             continue;
         }
         refs << ref;
+        numbers << NullToEmpty(row.value(gsmColumn));
     }
     if (refused > 0)
         notice(QStringLiteral("%1 mesajı %2 kişiye gönderilmedi: metin %3 karakterden uzun ya da numara geçersiz.")
@@ -194,18 +199,30 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
     if (refs.isEmpty())
         return PassEnd::Given;
 
-    // Recorded before the request leaves: whatever happens next, not twice.
+    // Recorded before the request leaves: the log row (without package id), the
+    // send's trace and the contacts' journal rows in one transaction; whatever
+    // happens next, not twice, and a kill meanwhile is said at the next start.
+    if (m_context.stopping()) {
+        gateway.clearsmsbasket();
+        return PassEnd::Failed;
+    }
     const QDateTime now = m_context.clock.now();
-    {
-        Sql::Transaction tx(m_db);
-        bool ok = tx.begin(&error);
-        for (qsizetype i = 0; ok && i < refs.size(); ++i)
-            ok = journal.add(ServiceJournal::Greeting, refs.at(i), m_day, QStringLiteral("sending"), now, &error);
-        if (!ok || !tx.commit(&error)) {
-            qCWarning(lcAuto) << "greetings cannot be recorded before sending:" << error;
-            gateway.clearsmsbasket();
-            return PassEnd::Failed;
-        }
+    SendTrace trace(m_db, SendTrace::ServiceTable);
+    const auto traced = trace.begin(
+        label + QStringLiteral(" mesajı"), numbers.join(QStringLiteral(", ")), numbers.size(), now,
+        SendTrace::LogRow{SendType, LogText},
+        [&](QString *e) {
+            for (const QString &r : std::as_const(refs)) {
+                if (!journal.add(ServiceJournal::Greeting, r, m_day, QStringLiteral("sending"), now, e))
+                    return false;
+            }
+            return true;
+        },
+        &error);
+    if (!traced) {
+        qCWarning(lcAuto) << "greetings cannot be recorded before sending:" << error;
+        gateway.clearsmsbasket();
+        return PassEnd::Failed;
     }
 
     const ServiceConfig &config = m_context.config;
@@ -218,8 +235,13 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
 
     switch (result.outcome) {
     case SendOutcome::Refused: {
-        // Nothing went out: the contacts are free again, said once a day for each kind of refusal.
-        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal") + where, binds, &error))
+        // Nothing went out: the log row goes, the contacts are free again, said once
+        // a day for each kind of refusal.
+        if (!trace.settle(*traced, result.outcome, QString(),
+                          [&](QString *e) {
+                              return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal") + where, binds, e);
+                          },
+                          &error))
             qCWarning(lcAuto) << "greetings not taken cannot be freed:" << error;
         qCDebug(lcAuto) << label << "package refused:" << result.reply.left(100);
         const QDateTime refusedAt = m_context.clock.now();
@@ -243,13 +265,12 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
         break;
     }
     const QString state = result.outcome == SendOutcome::Taken ? QStringLiteral("sent") : QStringLiteral("unknown");
-    Sql::Transaction tx(m_db);
-    if (!tx.begin(&error)
-        || !WriteSentLog(m_db, SentLogReply(result), SendType, LogText, m_context.clock.now(), &error)
-        || !Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ?") + where, QVariantList{state} + binds,
-                      &error)
-        || !tx.commit(&error)) {
-        tx.rollback();
+    if (!trace.settle(*traced, result.outcome, GatewayProtocol::packageIdFromReply(result.reply),
+                      [&](QString *e) {
+                          return Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ?") + where,
+                                           QVariantList{state} + binds, e);
+                      },
+                      &error)) {
         recordFailed(error);
         return PassEnd::Failed;
     }

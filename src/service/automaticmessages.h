@@ -15,8 +15,11 @@ class JobContext;
 // custom-date greeting). The day and its ddmm key are taken when the run begins.
 //
 // Each contact gets a text made from its own row. Before a request leaves, every
-// contact in it is recorded as being greeted in that pass today, so no restart,
-// kill or lost answer sends a greeting twice. A refused request (SendOutcome) frees
+// contact in it is recorded as being greeted in that pass today, in one transaction
+// with the request's log row (without package id) and its trace (kind and numbers,
+// SendTrace::ServiceTable), so no restart, kill or lost answer sends a greeting
+// twice and a request cut off by a kill is said at the next start. A stop request
+// ends the run before its next request, without the day record. A refused request (SendOutcome) frees
 // them again for the next tick, is said once a day for each kind of refusal, and
 // ends the run without a day record (the passes given stay given). A request of
 // unknown outcome counts as given, with a log row without package id and a notice. An empty template sends nothing and is said

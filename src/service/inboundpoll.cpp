@@ -57,7 +57,7 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, QString *error)
                        entry.received, error);
 }
 
-bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *error)
+bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *error, const std::function<bool(QString *)> &alsoWrite)
 {
     QSet<QString> seen; // one id listed twice in one reply is one message
     Sql::Transaction tx(m_db);
@@ -72,7 +72,7 @@ bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *e
         if (!storeOne(e, error))
             return false;
     }
-    return tx.commit(error);
+    return (!alsoWrite || alsoWrite(error)) && tx.commit(error);
 }
 
 bool InboundPoll::flushSpool()
@@ -143,6 +143,10 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
         const QString ref = mark.at(0).toString();
         if (m_answersLeft <= 0)
             return;
+        if (m_context.stopping()) {
+            m_roundOver = true; // the rest wait for the next run
+            return;
+        }
         if (m_tried.contains(ref))
             continue;
         m_tried.insert(ref);
@@ -200,45 +204,167 @@ void InboundPoll::run()
     if (!flushed || !settings || settings->serviceStatus == QLatin1String("0") || m_roundOver)
         return;
 
-    const InboundService::Reply reply = InboundService(m_context.provider)
-                                            .requestList(settings->userName, settings->password,
-                                                         InboundService::UnreadList);
-    // No answer, or an error page of the service or of a proxy: nothing to read.
-    if (!reply.succeeded())
+    if (m_context.stopping())
         return;
+    const QString account = settings->userName;
+    ServiceJournal journal(m_db);
+    // The service marks what it lists as read: the poll is on record before it
+    // leaves, so that a reply that never arrives whole is made good by a later poll.
+    const QDateTime asked = m_context.clock.now();
+    if (!journal.add(ServiceJournal::InboundPoll, account, asked.date(), ServiceJournal::PollAsking, asked, &error)) {
+        qCWarning(lcPoll) << "poll cannot be recorded before it leaves:" << error;
+        return;
+    }
+    const qint64 pollRow = Sql::lastInsertId(m_db);
+    const InboundService service(m_context.provider);
+    const InboundService::Reply reply = service.requestList(account, settings->password, InboundService::UnreadList);
+    if (!reply.delivered && !reply.requestSent) {
+        // It never left: the service read nothing out.
+        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE id = ?"), {pollRow}, &error))
+            qCWarning(lcPoll) << "poll record cannot be removed:" << error;
+        return;
+    }
+    if (!storeList(reply, account, pollRow))
+        return;
+    recover(account, settings->password);
+    answerWaiting(settings);
+}
+
+bool InboundPoll::pollsUnsettled(const QString &account, QString *error)
+{
+    const auto n = Sql::scalar(m_db,
+                               QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND ref = ? AND state = ?"),
+                               {ServiceJournal::InboundPoll, account, ServiceJournal::PollAsking}, error);
+    return n && n->toInt() > 0;
+}
+
+bool InboundPoll::settlePoll(const QString &account, qint64 pollRow, QString *error)
+{
+    // Whole, and no poll before it unsettled: this one is the bound of a later
+    // recovery. After an unsettled one the bound stays where it was until a
+    // "REC READ" has made good what that one lost.
+    const auto others = Sql::scalar(m_db,
+                                    QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND ref = ? AND "
+                                                   "state = ? AND id <> ?"),
+                                    {ServiceJournal::InboundPoll, account, ServiceJournal::PollAsking, pollRow}, error);
+    if (!others)
+        return false;
+    if (others->toInt() > 0)
+        return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE id = ?"), {pollRow}, error);
+    return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref = ? AND id <> ?"),
+                     {ServiceJournal::InboundPoll, account, pollRow}, error)
+           && Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE id = ?"),
+                        {ServiceJournal::PollWhole, pollRow}, error);
+}
+
+bool InboundPoll::storeList(const InboundService::Reply &reply, const QString &account, qint64 pollRow)
+{
+    QString error;
+    // No answer, or an error page of the service or of a proxy: nothing to read;
+    // the poll stays unsettled.
+    if (!reply.succeeded())
+        return true;
     const InboundMessageList list = InboundMessageList::parse(reply.text);
     switch (list.kind) {
     case InboundMessageList::Kind::Refused:
-        if (!Sql::exec(m_db, QStringLiteral("UPDATE int_Settings SET ServiceStatus = '0'"), {}, &error))
+        if (!Sql::exec(m_db, QStringLiteral("UPDATE int_Settings SET ServiceStatus = '0'"), {}, &error)
+            || !settlePoll(account, pollRow, &error))
             qCWarning(lcPoll) << "inbound service cannot be switched off:" << error;
         notice(QStringLiteral("Gelen mesaj servisi \"%1\" hesabını reddetti (\"%2\"); servis kapatıldı. Textoria'da "
                               "Program Ayarları, İnteraktif Ayarları'ndan yeniden açabilirsiniz.")
-                   .arg(settings->userName, reply.text.left(100)));
-        return;
+                   .arg(account, reply.text.left(100)));
+        return false;
     case InboundMessageList::Kind::NothingToFetch:
-        return;
+        if (!settlePoll(account, pollRow, &error))
+            qCWarning(lcPoll) << "poll cannot be settled:" << error;
+        return true;
     case InboundMessageList::Kind::Messages:
         break;
     }
-    if (!list.wellFormed || list.messages.isEmpty())
-        return;
+    if (!list.wellFormed)
+        return true; // cut or ill-formed: what it listed is fetched again with "REC READ"
 
     const QDateTime now = m_context.clock.now();
     QList<InboundSpool::Entry> entries;
     for (const InboundMessageList::Message &m : list.messages)
-        entries.append({settings->userName, m.id, m.gsmno, m.msgbody, now});
-    if (!storeAll(entries, &error)) {
-        QString spoolError;
-        if (m_spool.write(entries, &spoolError))
-            notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2); bekletiliyor, sonra kaydedilip "
-                                  "cevaplanacak.")
-                       .arg(entries.size())
-                       .arg(error));
-        else
-            notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2) ve bekletilemedi (%3).")
-                       .arg(entries.size())
-                       .arg(error, spoolError));
-        return;
+        entries.append({account, m.id, m.gsmno, m.msgbody, now});
+    if (storeAll(entries, &error, [&](QString *e) { return settlePoll(account, pollRow, e); }))
+        return true;
+    QString spoolError;
+    if (m_spool.write(entries, &spoolError)) {
+        notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2); bekletiliyor, sonra kaydedilip "
+                              "cevaplanacak.")
+                   .arg(entries.size())
+                   .arg(error));
+        // What the reply listed waits in the spool: the poll has its messages.
+        if (!settlePoll(account, pollRow, &error))
+            qCWarning(lcPoll) << "poll cannot be settled:" << error;
+    } else {
+        notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2) ve bekletilemedi (%3).")
+                   .arg(entries.size())
+                   .arg(error, spoolError));
     }
-    answerWaiting(settings);
+    return false;
+}
+
+void InboundPoll::recover(const QString &account, const QString &password)
+{
+    QString error;
+    if (!pollsUnsettled(account, &error) || m_context.stopping())
+        return;
+    // The bound: the last poll whose reply came whole; what the service received
+    // before it was stored then (a margin allows for the service's clock). Without
+    // one on record (the first polls of this folder), a day before the first poll
+    // that was not settled.
+    const auto moments = Sql::rows(m_db,
+                                   QStringLiteral("SELECT max(CASE WHEN state = ? THEN moment END), min(moment) FROM "
+                                                  "PelloraJournal WHERE kind = ? AND ref = ?"),
+                                   {ServiceJournal::PollWhole, ServiceJournal::InboundPoll, account}, &error);
+    if (!moments || moments->isEmpty())
+        return;
+    const QVariant whole = moments->first().at(0);
+    const QDateTime bound = whole.isNull()
+        ? parseDateTimeText(moments->first().at(1).toString()).addDays(-1)
+        : parseDateTimeText(whole.toString()).addSecs(-RecoveryMarginSecs);
+    const QDateTime asked = m_context.clock.now();
+    const InboundService::Reply reply =
+        InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
+    if (!reply.succeeded())
+        return;
+    const InboundMessageList list = InboundMessageList::parse(reply.text);
+    if (list.kind == InboundMessageList::Kind::Refused || (list.kind == InboundMessageList::Kind::Messages && !list.wellFormed))
+        return; // tried again at the next poll
+    QList<InboundSpool::Entry> entries;
+    const QDateTime now = m_context.clock.now();
+    for (const InboundMessageList::Message &m : list.messages) {
+        const QDateTime arrived = QDateTime::fromString(m.date, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+        if (bound.isValid() && arrived.isValid() && arrived < bound)
+            continue; // read before the last whole poll: stored then, or never ours
+        if (m.id.isEmpty()) {
+            // Without the service's id: the same sender and text stored since the bound is this message.
+            const auto stored = Sql::scalar(
+                m_db,
+                QStringLiteral("SELECT 1 FROM int_msgbox WHERE gsmno = ? AND msg = ? AND msgdate >= ? LIMIT 1"),
+                {LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody),
+                 bound.isValid() ? DateTimeText(bound) : QString()},
+                &error);
+            if (!stored)
+                return;
+            if (stored->isValid())
+                continue;
+        }
+        entries.append({account, m.id, m.gsmno, m.msgbody, now});
+    }
+    // Stored with the ids it knows left out (storeOne), and the bound moved to this
+    // request in the same transaction: everything read until now is stored.
+    const auto settle = [&](QString *e) {
+        return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref = ?"),
+                         {ServiceJournal::InboundPoll, account}, e)
+               && ServiceJournal(m_db).add(ServiceJournal::InboundPoll, account, asked.date(),
+                                           ServiceJournal::PollWhole, asked, e);
+    };
+    if (!storeAll(entries, &error, settle))
+        qCWarning(lcPoll) << "messages read again cannot be stored:" << error; // the poll stays unsettled
+    else if (!entries.isEmpty())
+        qCInfo(lcPoll) << entries.size() << "messages of an unsettled poll stored from the read list";
 }

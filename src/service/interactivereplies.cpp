@@ -1,6 +1,10 @@
 #include "service/interactivereplies.h"
 
+#include "core/db/sendtrace.h"
+#include "core/db/sentmessagelog.h"
 #include "core/db/sqlutil.h"
+#include "core/net/gatewayprotocol.h"
+#include "core/text/recordtext.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/cleantext.h"
@@ -208,8 +212,8 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
     Pellora::Gateway &gateway = m_context.gateway();
     gateway.clearsmsbasket();
     // What the request carries is what is recorded (int_return, GidenMesaj).
-    const QString stored = XmlCarriableText(replyText);
-    if (!gateway.addtosmsbasket(stored, recipient, &error)) {
+    const QString carried = XmlCarriableText(replyText);
+    if (!gateway.addtosmsbasket(carried, recipient, &error)) {
         notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: cevap %2 karakter, bir mesaj en çok %3 "
                               "karakter olabilir.")
                    .arg(recipient)
@@ -217,38 +221,52 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
                    .arg(Pellora::Gateway::MaxTextLength));
         return Outcome::None;
     }
-    // Counted before it leaves: a reply that is lost on the way still counts. The
-    // message is marked as being answered at the same time, so a run that ends
-    // during the request never answers it a second time.
-    qint64 countRow = 0;
-    {
-        Sql::Transaction tx(m_db);
-        bool recorded = tx.begin(&error)
-                        && journal.add(ServiceJournal::Reply, recipient, today, QStringLiteral("posted"), now, &error);
-        if (recorded)
+    // Counted before it leaves: a reply that is lost on the way still counts. In the
+    // same transaction the message is marked as being answered, and the reply's log
+    // row (without package id), its int_return row and its trace are written, so a
+    // run that ends during the request never answers it a second time, and the next
+    // start says it.
+    const QString stored = RecordText(carried, SentMessageLog::BodyLength);
+    qint64 countRow = 0, answerRow = 0;
+    SendTrace trace(m_db, SendTrace::ServiceTable);
+    const auto traced = trace.begin(
+        TraceKind, recipient, 1, now, SendTrace::LogRow{SendType, stored},
+        [&](QString *e) {
+            if (!journal.add(ServiceJournal::Reply, recipient, today, QStringLiteral("posted"), now, e))
+                return false;
             countRow = Sql::lastInsertId(m_db);
-        recorded = recorded && journal.setState(ServiceJournal::ReplyDue, mark, QStringLiteral("posting"), &error)
-                   && tx.commit(&error);
-        if (!recorded) {
-            gateway.clearsmsbasket();
-            notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: gönderim kaydı yazılamadı (%2).")
-                       .arg(recipient, error));
-            return Outcome::Later;
-        }
+            if (!Sql::exec(m_db, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"),
+                           {message.rowId, stored}, e))
+                return false;
+            answerRow = Sql::lastInsertId(m_db);
+            return journal.setState(ServiceJournal::ReplyDue, mark, QStringLiteral("posting"), e);
+        },
+        &error);
+    if (!traced) {
+        gateway.clearsmsbasket();
+        notice(QStringLiteral("%1 numarasına otomatik cevap gönderilmedi: gönderim kaydı yazılamadı (%2).")
+                   .arg(recipient, error));
+        return Outcome::Later;
     }
     const ServiceConfig &config = m_context.config;
     const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
     gateway.clearsmsbasket();
-    const QString &reply = result.reply;
+    const auto withoutAnswerRow = [&](QString *e) {
+        return Sql::exec(m_db, QStringLiteral("DELETE FROM int_return WHERE id = ?"), {answerRow}, e);
+    };
     switch (result.outcome) {
     case SendOutcome::Refused:
         if (result.built && !result.delivered) {
             // The request never left: it does not count, and the message waits for the next round.
-            Sql::Transaction tx(m_db);
-            if (tx.begin(&error)
-                && Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE id = ?"), {countRow}, &error)
-                && journal.setState(ServiceJournal::ReplyDue, mark, QStringLiteral("waiting"), &error)
-                && tx.commit(&error)) {
+            if (trace.settle(*traced, result.outcome, QString(),
+                             [&](QString *e) {
+                                 return withoutAnswerRow(e)
+                                        && Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE id = ?"),
+                                                     {countRow}, e)
+                                        && journal.setState(ServiceJournal::ReplyDue, mark, QStringLiteral("waiting"),
+                                                            e);
+                             },
+                             &error)) {
                 if (journal.addOncePerDay(ServiceJournal::ReplyDeferredNotice, QString(), today, now).value_or(false))
                     notice(QStringLiteral("Otomatik cevaplar gönderilemedi: ağ geçidine ulaşılamadı. Cevap bekleyen "
                                           "mesajlar, ağ geçidine ulaşıldığında cevaplanacak."));
@@ -260,6 +278,8 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
             return Outcome::None;
         }
         // Refused: the message is not answered; said once a day for each kind of refusal.
+        if (!trace.settle(*traced, result.outcome, QString(), withoutAnswerRow, &error))
+            qCWarning(lcReplies) << "refused reply cannot be unrecorded:" << error;
         if (journal.addOncePerDay(ServiceJournal::RefusedNotice, QStringLiteral("reply:") + RefusalKind(result), today,
                                   now)
                 .value_or(false))
@@ -271,19 +291,15 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
         notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak sonucu alınamadı; cevap gitmiş olabilir "
                               "ve tekrar gönderilmeyecek. Textoria'da SMS Raporları sayfasından kontrol ediniz.")
                    .arg(recipient));
-        if (!WriteSentLog(m_db, QString(), SendType, stored, now, &error))
-            qCWarning(lcReplies) << "reply of unknown outcome cannot be logged:" << error;
+        if (!trace.settle(*traced, result.outcome, QString(), &error))
+            qCWarning(lcReplies) << "reply of unknown outcome cannot be settled:" << error;
         return Outcome::Unknown;
     case SendOutcome::Taken:
         break;
     }
 
-    Sql::Transaction tx(m_db);
-    if (!tx.begin(&error) || !WriteSentLog(m_db, reply, SendType, stored, now, &error)
-        || !Sql::exec(m_db, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"),
-                      {message.rowId, stored}, &error)
-        || !journal.remove(ServiceJournal::ReplyDue, mark, &error) || !tx.commit(&error)) {
+    if (!trace.settle(*traced, result.outcome, GatewayProtocol::packageIdFromReply(result.reply),
+                      [&](QString *e) { return journal.remove(ServiceJournal::ReplyDue, mark, e); }, &error))
         notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak kaydedilemedi (%2).").arg(recipient, error));
-    }
     return Outcome::Answered;
 }

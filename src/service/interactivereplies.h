@@ -14,11 +14,13 @@ class JobContext;
 // stored: one fixed reply (TekMesajGonder) or keyword rules (PrmMesajGonder).
 // Each reply is one gateway request with one message, to the last ten characters
 // of the sender's number, carried as written (characters XML cannot carry left
-// out, a carriage return as a character reference). A reply the gateway took is
-// written to GidenMesaj ("Interaktif SMS") and int_return (linked to the stored
-// row) exactly as it went out; a reply of unknown outcome to GidenMesaj without
-// package id, with a notice, and never again. A refusal is said once a day for
-// each kind. What a user should know goes to the notices.
+// out, a carriage return as a character reference). Before the request leaves, its
+// GidenMesaj row ("Interaktif SMS", without package id), its int_return row (linked
+// to the stored row) and its trace (SendTrace::ServiceTable) are written with the
+// text exactly as it went out. A reply the gateway took gets its package id; a
+// refused one loses both rows; one of unknown outcome keeps them, is said, and
+// never goes again. A refusal is said once a day for each kind. What a user should
+// know goes to the notices.
 //
 // A reply counts against RepliesPerNumberPerDay (pellora.ini) from the moment
 // it is posted, so two automatic responders cannot answer each other for ever;
@@ -48,6 +50,8 @@ public:
     };
 
     static inline const QString SendType = QStringLiteral("Interaktif SMS");
+    // The kind of send in the notice of a send whose outcome is unknown.
+    static inline const QString TraceKind = QStringLiteral("Otomatik cevap");
 
     InteractiveReplies(const JobContext &context, QSqlDatabase db);
 

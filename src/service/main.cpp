@@ -8,6 +8,7 @@
 #include "service/pelloraservice.h"
 #include "service/servicefiles.h"
 #include "service/servicejobs.h"
+#include "service/servicejournal.h"
 #include "service/terminationwatch.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,10 @@ int main(int argc, char **argv)
     case PelloraStartup::Outcome::Running:
         break;
     }
+
+    // Sends a killed run left without their outcome are said once, before any job runs.
+    if (!Db::OpenDatabase(&error) || !ReportUnsettledSends(Db::DbConnection(), notices, &error))
+        qWarning("unsettled sends cannot be read: %s", qPrintable(error));
 
     int exitCode = 0;
     {

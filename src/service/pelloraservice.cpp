@@ -72,6 +72,16 @@ bool PelloraService::stopWatch()
     return false;
 }
 
+bool PelloraService::stopAsked()
+{
+    if (m_endRequested)
+        return true;
+    // A stop request in the status row counts as well; a status that cannot be read
+    // is left to the stop watch, which says why it ends.
+    const auto status = PelloraStatus::read();
+    return status && PelloraStatus::asksToStop(status);
+}
+
 bool PelloraService::runJob(TimerSlot slot)
 {
     readsettings(m_config, m_secrets);
@@ -81,7 +91,7 @@ bool PelloraService::runJob(TimerSlot slot)
 
     const JobContext context(
         m_config, [this]() -> Pellora::Gateway & { return gateway(); }, m_clock, m_prompt, m_secrets, m_settings,
-        m_files, [this] { end(); });
+        m_files, [this] { end(); }, [this] { return stopAsked(); });
     switch (slot) {
     case Timer2:
         m_jobs.OtoMesaj(context);

@@ -68,6 +68,8 @@ signals:
 
 private:
     bool stopWatch();
+    // Whether a job should start no further request: a signal or the status row.
+    bool stopAsked();
     bool runJob(TimerSlot slot);
     void end();
 

@@ -17,15 +17,16 @@ class Gateway;
 // What the shell hands a job: the configuration just read, the one gateway object
 // of the run (made on first use), the clock every "now" comes from, where the job's
 // message boxes go, the secrets, provider addresses and data-folder files of the run,
-// and the way to end the program after such a box.
+// and the way to end the program after such a box; and whether the service has
+// been asked to end, which every job looks at before each request it makes.
 class JobContext
 {
 public:
     JobContext(const ServiceConfig &config, std::function<Pellora::Gateway &()> gateway, const Clock &clock,
                Prompt &prompt, SecretStore &secrets, const ProviderSettings &provider, const ServiceFiles &files,
-               std::function<void()> endProgram)
+               std::function<void()> endProgram, std::function<bool()> stopRequested = {})
         : config(config), clock(clock), prompt(prompt), secrets(secrets), provider(provider), files(files),
-          m_gateway(std::move(gateway)), m_endProgram(std::move(endProgram))
+          m_gateway(std::move(gateway)), m_endProgram(std::move(endProgram)), m_stopRequested(std::move(stopRequested))
     {
     }
 
@@ -39,10 +40,15 @@ public:
     Pellora::Gateway &gateway() const { return m_gateway(); }
     // Ends the service once the job has returned (its message box was closed).
     void endProgram() const { m_endProgram(); }
+    // Whether the service is to end (a signal, or the status row's stop request):
+    // a job then starts no further request and returns, leaving what is not sent
+    // for the next run.
+    bool stopping() const { return m_stopRequested && m_stopRequested(); }
 
 private:
     std::function<Pellora::Gateway &()> m_gateway;
     std::function<void()> m_endProgram;
+    std::function<bool()> m_stopRequested;
 };
 
 // The three working jobs that the service's timers run. Each runs to its end before

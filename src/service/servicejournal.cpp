@@ -1,6 +1,7 @@
 #include "service/servicejournal.h"
 
 #include "core/db/schema.h"
+#include "core/db/sendtrace.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
@@ -80,16 +81,32 @@ std::optional<bool> ServiceJournal::addOncePerDay(const QString &kind, const QSt
     return true;
 }
 
-bool WriteSentLog(const QSqlDatabase &db, const QString &reply, const QString &msgtype, const QString &msgbody,
-                  const QDateTime &moment, QString *error)
+bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error)
 {
-    return Sql::exec(db, QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
-                     {GatewayProtocol::packageIdFromReply(reply), msgtype, msgbody, DateTimeText(moment)}, error);
-}
-
-QString SentLogReply(const GatewayProtocol::SendResult &result)
-{
-    return result.outcome == SendOutcome::Taken ? result.reply : QString();
+    if (!ServiceJournal(db).ensure(error))
+        return false;
+    Sql::Transaction tx(db);
+    if (!tx.begin(error))
+        return false;
+    const auto sends = SendTrace(db, SendTrace::ServiceTable).takeUnsettled(error);
+    // A greeting or reminder left "sending" went out or not; a reply left "posting"
+    // awaits no answer any more: none of them is sent again.
+    if (!sends
+        || !Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = 'unknown' WHERE kind IN (?, ?) AND state = 'sending'"),
+                      {ServiceJournal::Greeting, ServiceJournal::AgendaSent}, error)
+        || !Sql::exec(db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND state = 'posting'"),
+                      {ServiceJournal::ReplyDue}, error)
+        || !tx.commit(error))
+        return false;
+    for (const SendTrace::Send &s : *sends)
+        prompt.message(QStringLiteral("%1 gönderilirken program durdu (%2; %3 numara: %4). Sonucu alınamadı; gitmiş "
+                                      "olabilir ve tekrar gönderilmeyecek. Textoria'da SMS Raporları sayfasından "
+                                      "kontrol ediniz.")
+                           .arg(s.msgtype, displayDateTime(s.moment))
+                           .arg(s.count)
+                           .arg(s.msgbody),
+                       QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    return true;
 }
 
 QString RefusalReason(const GatewayProtocol::SendResult &result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/gatewayprotocol.h"
+#include "core/platform/prompt.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,6 +19,11 @@ class ServiceJournal
 public:
     // Kinds of rows.
     static inline const QString InboundMessage = QStringLiteral("inbound");    // ref: account and service id
+    // A "REC UNREAD" request (ref: the account): "asking" from before it leaves until
+    // what it listed is stored; "whole" for the last one whose reply came whole.
+    static inline const QString InboundPoll = QStringLiteral("inbound-poll");
+    static inline const QString PollAsking = QStringLiteral("asking");
+    static inline const QString PollWhole = QStringLiteral("whole");
     // A stored message that awaits its answer (ref: the int_msgbox row id). State
     // "waiting" until its answer is decided ("held" while the service is switched
     // off); "posting" while its reply is on the way, so a run that ends there leaves
@@ -63,15 +69,12 @@ private:
     QSqlDatabase m_db;
 };
 
-// One row of the sent-message log for a package the gateway took: its id from the
-// reply, the feature's type, the text that stands for the package, the moment.
-// For a send of unknown outcome the reply is "" and so is the id.
-bool WriteSentLog(const QSqlDatabase &db, const QString &reply, const QString &msgtype, const QString &msgbody,
-                  const QDateTime &moment, QString *error = nullptr);
-
-// The reply text WriteSentLog takes for a send: the gateway's reply when it took
-// the package, "" (no package id) when its outcome is unknown.
-QString SentLogReply(const GatewayProtocol::SendResult &result);
+// Says each send that a run left unsettled (killed, or its reply could not be
+// recorded) as one notice naming its kind, numbers and moment, once: its trace goes,
+// its GidenMesaj row stays with its empty package id, so the report page lists it;
+// the journal rows of those sends are settled as of unknown outcome, so nothing of
+// them is sent again. false with the reason when the records cannot be read.
+bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error = nullptr);
 
 // Why a send was refused, in the notice's words, and the kind of refusal (the
 // journal's key for saying it once a day): the request could not be made, it

@@ -10,6 +10,8 @@
 #include "core/net/providersettings.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "core/text/cleantext.h"
+#include "core/text/recordtext.h"
 #include "core/text/sharedprocs.h"
 #include "sms/messagelistmodel.h"
 #include "sms/schedulerule.h"
@@ -371,7 +373,7 @@ void frmSMSfinal::sendList()
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection());
         traced = trace->begin(state.SendTypeLabel,
-                              QStringLiteral("İlk Kayıt :") + m_list.at(0).Mesaj.left(SentMessageLog::BodyLength),
+                              QStringLiteral("İlk Kayıt :") + RecordText(CleanMessageText(m_list.at(0).Mesaj), SentMessageLog::BodyLength),
                               package->rowsTakingPart, now(), true, &error);
     }
     if (!traced) {

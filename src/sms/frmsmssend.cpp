@@ -11,6 +11,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/cleantext.h"
+#include "core/text/recordtext.h"
 #include "core/text/sharedprocs.h"
 #include "core/text/smscounter.h"
 #include "sms/sendreply.h"
@@ -203,7 +204,7 @@ void frmSMSSend::send()
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection());
         traced = trace->begin(QStringLiteral("Hızlı SMS Gönder"),
-                              XmlCarriableText(typed).left(SentMessageLog::BodyLength), count, when, true, &error);
+                              RecordText(cleaned, SentMessageLog::BodyLength), count, when, true, &error);
     }
     if (!traced) {
         message(SendReply::boxText(SendReply::notTracedLines()), Prompt::Icon::Critical);

@@ -202,11 +202,13 @@ void TestInteractiveRoundTrip::keywordRuleAnswersThroughPellora()
     QCOMPARE(m_page->inbox()->idAt(0), id);
     QCOMPARE(m_page->currentId(), id);
     QCOMPARE(ui.Text3->toPlainText(), QStringLiteral("bilgi ismail"));
-    QCOMPARE(ui.Text1->toPlainText(), QString());
-    QCOMPARE(count(QStringLiteral("int_return")), 0); // the refresh above saw no reply yet
 
-    // The reply is stored once the gateway takes it; a later refresh shows it.
+    // The reply is on record before its request leaves, so a later refresh shows it
+    // while the gateway still holds it; its log row gets the package number once
+    // the gateway has taken it.
     QTRY_COMPARE_WITH_TIMEOUT(ui.Text1->toPlainText(), QStringLiteral("Sayın Yılmaz"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("GidenMesaj WHERE msgtype = 'Interaktif SMS' AND msgid <> ''")), 1,
+                              20000);
     QCOMPARE(m_page->currentId(), id);
     QCOMPARE(ui.Text3->toPlainText(), QStringLiteral("bilgi ismail"));
     const auto replies = Sql::rows(f.sql(), QStringLiteral("SELECT g_id, returnmsg FROM int_return"));

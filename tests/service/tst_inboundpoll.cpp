@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -43,6 +44,7 @@ private slots:
     void switchedOffIsOff();
     void roundEndsAtTheFirstUnknownOutcome();
     void waitingForTheGatewayIsAnsweredOnALaterDay();
+    void readListMakesGoodWhatALostReplyListed();
 
 private:
     void setSettings(const QString &status, const QString &dgType, const QString &fixed = QStringLiteral("Teşekkürler"));
@@ -109,6 +111,9 @@ void TestInboundPoll::replies_data()
     QTest::addColumn<int>("inboundRequests");
     QTest::addColumn<QStringList>("stored");   // gsmno|msg of each int_msgbox row
     QTest::addColumn<QStringList>("answered"); // recipient of each reply
+    // The reply did not arrive whole: the service may have marked the queued message
+    // read, so "REC READ" follows and stores and answers it.
+    QTest::addColumn<bool>("readAgain");
 
     const QString flat = QStringLiteral("<r><msgbody>bir</msgbody><gsmno>5321111111</gsmno><msgbody>iki</msgbody>"
                                         "<gsmno>5322222222</gsmno><msgbody>üç</msgbody></r>");
@@ -119,25 +124,25 @@ void TestInboundPoll::replies_data()
     const QString dtd = QStringLiteral("<!DOCTYPE m [<!ENTITY x \"5321111111\">]><m><gsmno>&x;</gsmno>"
                                        "<msgbody>a</msgbody></m>");
 
-    QTest::newRow("serviceOff") << "0" << 0 << "" << 0 << QStringList() << QStringList();
-    QTest::newRow("noSettingsRow") << "none" << 0 << "" << 0 << QStringList() << QStringList();
-    QTest::newRow("errInCapitals") << "1" << 200 << "ERR 01" << 1 << QStringList() << QStringList();
-    QTest::newRow("okWithLineBreak") << "1" << 200 << "ok 08\n" << 1 << QStringList() << QStringList();
-    QTest::newRow("okExactly") << "1" << 200 << "ok 08" << 1 << QStringList() << QStringList();
+    QTest::newRow("serviceOff") << "0" << 0 << "" << 0 << QStringList() << QStringList() << false;
+    QTest::newRow("noSettingsRow") << "none" << 0 << "" << 0 << QStringList() << QStringList() << false;
+    QTest::newRow("errInCapitals") << "1" << 200 << "ERR 01" << 1 << QStringList() << QStringList() << true;
+    QTest::newRow("okWithLineBreak") << "1" << 200 << "ok 08\n" << 1 << QStringList() << QStringList() << true;
+    QTest::newRow("okExactly") << "1" << 200 << "ok 08" << 1 << QStringList() << QStringList() << false;
     QTest::newRow("proxyErrorPage") << "1" << 500 << "error: upstream unavailable" << 1 << QStringList()
-                                    << QStringList();
-    QTest::newRow("errorStatusWithMessages") << "1" << 502 << perMessage << 1 << QStringList() << QStringList();
-    QTest::newRow("noMessageElement") << "1" << 200 << "<messages/>" << 1 << QStringList() << QStringList();
-    QTest::newRow("documentWithDtd") << "1" << 200 << dtd << 1 << QStringList() << QStringList();
+                                    << QStringList() << true;
+    QTest::newRow("errorStatusWithMessages") << "1" << 502 << perMessage << 1 << QStringList() << QStringList() << true;
+    QTest::newRow("noMessageElement") << "1" << 200 << "<messages/>" << 1 << QStringList() << QStringList() << false;
+    QTest::newRow("documentWithDtd") << "1" << 200 << dtd << 1 << QStringList() << QStringList() << true;
     QTest::newRow("flatThreeTextsTwoNumbers")
         << "1" << 200 << flat << 1 << QStringList{"5321111111|bir", "5322222222|iki", "|üç"}
-        << QStringList{"5321111111", "5322222222"};
+        << QStringList{"5321111111", "5322222222"} << false;
     QTest::newRow("perMessageMissingMiddleNumber")
         << "1" << 200 << perMessage << 1 << QStringList{"5321111111|bir", "|iki", "5323333333|üç"}
-        << QStringList{"5321111111", "5323333333"};
+        << QStringList{"5321111111", "5323333333"} << false;
     QTest::newRow("lineBreakAndApostrophe")
         << "1" << 200 << "<m><gsmno>5321111111</gsmno><msgbody>ali'nin&#13;&#10;mesajı</msgbody></m>" << 1
-        << QStringList{"5321111111|ali'nin mesajı"} << QStringList{"5321111111"};
+        << QStringList{"5321111111|ali'nin mesajı"} << QStringList{"5321111111"} << false;
 }
 
 void TestInboundPoll::replies()
@@ -148,6 +153,12 @@ void TestInboundPoll::replies()
     QFETCH(int, inboundRequests);
     QFETCH(QStringList, stored);
     QFETCH(QStringList, answered);
+    QFETCH(bool, readAgain);
+    if (readAgain) {
+        ++inboundRequests;
+        stored << Sender + QStringLiteral("|kuyrukta");
+        answered << Sender.right(10);
+    }
 
     if (status == QLatin1String("none"))
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_Settings")));
@@ -264,8 +275,10 @@ void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
     QVERIFY(Db::openConnection(QStringLiteral("locker"), path));
     {
         QSqlDatabase locker = QSqlDatabase::database(QStringLiteral("locker"), false);
-        QVERIFY(Sql::exec(locker, QStringLiteral("BEGIN IMMEDIATE")));
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA busy_timeout = 200")));
+        // Taken while the poll is on its way, after it was recorded.
+        m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
+        QTimer::singleShot(100, [&locker] { QVERIFY(Sql::exec(locker, QStringLiteral("BEGIN IMMEDIATE"))); });
 
         poll();
         QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 1);
@@ -297,7 +310,8 @@ void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
     poll();
     QVERIFY(!InboundSpool(m_rig->files.inboundSpool()).exists());
     QCOMPARE(inbox().size(), 2);
-    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 2);
+    // The first poll could not be settled either: its "REC READ" follows (nothing read).
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 3);
     QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}, {"5329998877", "Teşekkürler"}}));
     poll();
     QCOMPARE(inbox().size(), 2);
@@ -534,4 +548,44 @@ void TestInboundPoll::waitingForTheGatewayIsAnsweredOnALaterDay()
 }
 
 QTEST_GUILESS_MAIN(TestInboundPoll)
+// A reply that did not arrive whole: the next "REC READ" stores what it had
+// listed, once. Without ids a message counts as stored when its sender and text
+// were stored since the last whole poll; one read before that poll is left alone.
+void TestInboundPoll::readListMakesGoodWhatALostReplyListed()
+{
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    poll();
+    QCOMPARE(inbox().size(), 1);
+    m_rig->clock.advanceSecs(10);
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("iki"));
+    const QString now = m_rig->clock.now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const QString read = QStringLiteral(
+        "<messages><message><gsmno>905321111111</gsmno><msgbody>bir</msgbody><date>%1</date></message>"
+        "<message><gsmno>905322222222</gsmno><msgbody>iki</msgbody><date>%1</date></message>"
+        "<message><gsmno>905323333333</gsmno><msgbody>eski</msgbody><date>01.01.2020 10:00:00</date></message>"
+        "</messages>").arg(now);
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("malformed"), QString(), 200, 1});
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("reply"), read, 200, 1});
+    poll();
+    QCOMPARE(inbox(), QList<Sql::Row>({{QStringLiteral("905321111111"), QStringLiteral("bir")},
+                                       {QStringLiteral("905322222222"), QStringLiteral("iki")}}));
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321111111", "Teşekkürler"}, {"5322222222", "Teşekkürler"}}));
+    QStringList lists;
+    for (const auto &e : m_rig->sim.log()) {
+        if (e.service == QLatin1String("inbound"))
+            lists << e.parsed.value(QStringLiteral("list")).toString();
+    }
+    QCOMPARE(lists, QStringList({"REC UNREAD", "REC UNREAD", "REC READ"}));
+    // Settled: the next poll asks for the unread ones only.
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 4);
+    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND state = ?"),
+                         {ServiceJournal::InboundPoll, ServiceJournal::PollAsking})
+                 .first()
+                 .first()
+                 .toInt(),
+             0);
+}
+
 #include "tst_inboundpoll.moc"

@@ -202,14 +202,15 @@ void TestInteractiveReplies::replyOutcomes()
     m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, 200, 1});
     receive(Known, QStringLiteral("BILGI"));
     QCOMPARE(m_rig->sentSms().size(), 1);
-    // Taken: logged with its id and linked; unknown: logged without id; refused: nothing.
+    // Taken: logged with its id and linked; unknown: logged without id and linked; refused: nothing.
     const auto log = m_rig->rows(QStringLiteral("SELECT msgid, msgbody FROM GidenMesaj"));
     QCOMPARE(log.size(), outcome == int(SendOutcome::Refused) ? 0 : 1);
     if (!log.isEmpty()) {
         QCOMPARE(log.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? QStringLiteral("55") : QString());
         QCOMPARE(log.first().at(1).toString(), m_rig->sentSms().first().text);
     }
-    QCOMPARE(count(QStringLiteral("int_return")), outcome == int(SendOutcome::Taken) ? 1 : 0);
+    QCOMPARE(count(QStringLiteral("int_return")), outcome == int(SendOutcome::Refused) ? 0 : 1);
+    QCOMPARE(count(QStringLiteral("PelloraSend")), 0); // settled, whatever the outcome
     QCOMPARE(m_rig->prompt.shown.size(), notice.isEmpty() ? 0 : 1);
     if (!notice.isEmpty())
         QVERIFY2(m_rig->prompt.shown.first().text.contains(notice), qPrintable(m_rig->prompt.shown.first().text));

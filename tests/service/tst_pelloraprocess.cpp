@@ -1,6 +1,7 @@
 #include "core/db/pellorastatus.h"
 #include "service/autostartentry.h"
 #include "core/platform/secretstore.h"
+#include "pelloraprocessfixture.h"
 #include "provider-sim/providersimulator.h"
 
 #include "core/db/database.h"
@@ -21,13 +22,13 @@
 #include <sys/stat.h>
 
 // The real program, run with its own data folder and autostart folder.
-class TestPelloraProcess : public QObject
+class TestPelloraProcess : public PelloraProcessFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void init() { setUpFolder(); }
+    void cleanup() { tearDownFolder(); }
     void runsUntilTheStatusRowSaysStop();
     void uninstallSwitchStopsTheRunningCopy();
     void lockThatCannotBeMadeIsReported_data();
@@ -42,72 +43,7 @@ private slots:
     void remindersAndGreetingsGoOutOnce();
     void neverMakesTheDataFile();
     void dataFileMovedAwayEndsItWithANotice();
-
-private:
-    QProcessEnvironment environment() const;
-    QString status();
-    bool startService(QProcess &p, const QString &program = QStringLiteral(PELLORA_PROGRAM));
-    // The account, secrets and reply settings of a logged-in user, and the simulator.
-    void prepareAccount(ProviderSimulator &sim);
-    int count(const QString &table);
-    static int requests(const ProviderSimulator &sim, const QString &service);
-    // What the service wrote to notices.log in the data folder.
-    QString notices() const;
-    // Until a later poll than the current one has begun: the job before it has ended.
-    static bool waitForNextPoll(const ProviderSimulator &sim);
-    // The service on the simulator, its working timers a hundred times faster.
-    // `requestTimeoutMs` > 0 shortens its request time-out.
-    bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0);
-    QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
-
-    QString homePath() const { return m_homeDir->path(); }
-    std::unique_ptr<QTemporaryDir> m_homeDir;
-    std::unique_ptr<QTemporaryDir> m_configDir;
 };
-
-void TestPelloraProcess::init()
-{
-    m_homeDir = std::make_unique<QTemporaryDir>();
-    m_configDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_homeDir->isValid() && m_configDir->isValid());
-    Db::removeDbConnection();
-    Db::setDatabasePath(QDir(homePath()).filePath(QStringLiteral("data.mdb")));
-    QVERIFY(Db::OpenDatabase()); // Textoria's first start made the file
-}
-
-void TestPelloraProcess::cleanup()
-{
-    Db::removeDbConnection();
-    Db::setDatabasePath(QString());
-    m_homeDir.reset();
-    m_configDir.reset();
-}
-
-QProcessEnvironment TestPelloraProcess::environment() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TEXTORIA_HOME"), homePath());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configDir->path());
-    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
-    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
-    return env;
-}
-
-QString TestPelloraProcess::status()
-{
-    if (!Db::OpenDatabase())
-        return QStringLiteral("<closed>");
-    const auto v = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT status FROM pellorastatus"));
-    return v ? v->toString() : QStringLiteral("<unreadable>");
-}
-
-bool TestPelloraProcess::startService(QProcess &p, const QString &program)
-{
-    p.setProcessEnvironment(environment());
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, {});
-    return p.waitForStarted();
-}
 
 void TestPelloraProcess::runsUntilTheStatusRowSaysStop()
 {
@@ -272,39 +208,6 @@ void TestPelloraProcess::logonEntryFollowsTheProgramAndItsDataFolder()
     QVERIFY(logon.waitForFinished(10000));
 }
 
-void TestPelloraProcess::prepareAccount(ProviderSimulator &sim)
-{
-    sim.clearState();
-    QVERIFY(sim.start(0));
-    sim.setGatewayAccount({QStringLiteral("ali-K7"), QStringLiteral("gizli"), 1000, {QString()}, false});
-    sim.setInboundAccount(QStringLiteral("gelen"), QStringLiteral("gelen123"));
-    QVERIFY(Db::OpenDatabase());
-    const QSqlDatabase db = Db::DbConnection();
-    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM clientconfig")));
-    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO clientconfig VALUES ('', '', 'ali', '', 'K7', '1', '', '', '')")));
-    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM int_Settings")));
-    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_Settings VALUES ('1', 'gelen', '', '1', 'Teşekkürler')")));
-    SecretStore secrets(homePath(), SecretStore::Backend::File);
-    QVERIFY(secrets.write(SecretStore::gatewayKey(), QStringLiteral("gizli")));
-    QVERIFY(secrets.write(SecretStore::inboundKey(), QStringLiteral("gelen123")));
-}
-
-bool TestPelloraProcess::startFast(QProcess &service, const ProviderSimulator &sim, const QString &start,
-                                   int requestTimeoutMs)
-{
-    QProcessEnvironment env = environment();
-    if (requestTimeoutMs > 0)
-        env.insert(QStringLiteral("TEXTORIA_REQUEST_TIMEOUT_MS"), QString::number(requestTimeoutMs));
-    if (!start.isEmpty())
-        env.insert(QStringLiteral("PELLORA_TEST_START"), start);
-    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), sim.baseUrl().toString());
-    env.insert(QStringLiteral("PELLORA_TEST_SPEEDUP"), QStringLiteral("100"));
-    service.setProcessEnvironment(env);
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(PELLORA_PROGRAM), {});
-    return service.waitForStarted();
-}
-
 namespace {
 mode_t modeOf(const QString &path)
 {
@@ -365,14 +268,6 @@ void TestPelloraProcess::dataFileMovedAwayEndsItWithANotice()
     QCOMPARE(status(), QStringLiteral("1"));
 }
 
-int TestPelloraProcess::count(const QString &table)
-{
-    if (!Db::OpenDatabase())
-        return -1;
-    const auto n = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM ") + table);
-    return n ? n->toInt() : -1;
-}
-
 void TestPelloraProcess::inboundMessagesAreAnswered()
 {
     ProviderSimulator sim;
@@ -402,26 +297,6 @@ void TestPelloraProcess::inboundMessagesAreAnswered()
     QSignalSpy finished(&service, &QProcess::finished);
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(finished.wait(10000));
-}
-
-int TestPelloraProcess::requests(const ProviderSimulator &sim, const QString &service)
-{
-    int n = 0;
-    for (const auto &e : sim.log())
-        n += e.service == service ? 1 : 0;
-    return n;
-}
-
-QString TestPelloraProcess::notices() const
-{
-    QFile log(QDir(homePath()).filePath(QStringLiteral("notices.log")));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QStringLiteral("<no notices.log>");
-}
-
-bool TestPelloraProcess::waitForNextPoll(const ProviderSimulator &sim)
-{
-    const int seen = requests(sim, QStringLiteral("inbound"));
-    return QTest::qWaitFor([&] { return requests(sim, QStringLiteral("inbound")) > seen + 1; }, 10000);
 }
 
 void TestPelloraProcess::echoingResponderIsBounded()
@@ -476,14 +351,16 @@ void TestPelloraProcess::killedWhileAnsweringNeverAnswersTwice()
         QVERIFY(finished.wait(10000));
     }
     QCOMPARE(count(QStringLiteral("int_msgbox")), 2);
-    QCOMPARE(count(QStringLiteral("int_return")), 0);
+    // The reply on its way is on record: its reply row and its log row without package id.
+    QCOMPARE(count(QStringLiteral("int_return")), 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
     sim.clearSwitches();
 
     // Started again: the second message is answered; the first is not posted again.
     for (int run = 0; run < 2; ++run) {
         QProcess service;
         QVERIFY(startFast(service, sim));
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 2, 10000);
         QVERIFY(waitForNextPoll(sim));
         QSignalSpy finished(&service, &QProcess::finished);
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
@@ -493,7 +370,8 @@ void TestPelloraProcess::killedWhileAnsweringNeverAnswersTwice()
     const auto answered = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT m.gsmno FROM int_return r JOIN "
                                                                      "int_msgbox m ON m.id = r.g_id"));
     QVERIFY(answered);
-    QCOMPARE(*answered, QList<Sql::Row>({{QStringLiteral("5559998877")}}));
+    QCOMPARE(*answered, QList<Sql::Row>({{QStringLiteral("905321234567")}, {QStringLiteral("5559998877")}}));
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
     QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'reply-due'")), 0);
     const QString text = notices();
     QCOMPARE(text.count(QStringLiteral("program durdu")), 1);

@@ -285,6 +285,7 @@ std::optional<ProviderSimulator::Switch> ProviderSimulator::takeSwitch(const QSt
             continue;
         if (s.action >= 0 && s.action != action)
             continue;
+        ++s.seen;
         const Switch taken = s;
         if (s.times > 0 && --s.times == 0)
             m_switches.removeAt(i); // the next switch moves to i
@@ -313,7 +314,7 @@ ProviderSimulator::Reply ProviderSimulator::controlError(const QString &why, int
     return {status, "application/json", json(QJsonObject{{QStringLiteral("error"), why}})};
 }
 
-void ProviderSimulator::send(QTcpSocket *socket, const Reply &reply)
+void ProviderSimulator::send(QTcpSocket *socket, const Reply &reply, bool cut)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
@@ -321,7 +322,8 @@ void ProviderSimulator::send(QTcpSocket *socket, const Reply &reply)
     head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    socket->write(head + reply.body);
+    // Cut: the head announces the whole body, half of it comes, and the connection closes.
+    socket->write(head + (cut ? reply.body.left(reply.body.size() / 2) : reply.body));
     socket->disconnectFromHost();
 }
 
@@ -379,9 +381,13 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
     QPointer<QTcpSocket> target(socket);
     qint64 delayMs = 0;
     bool drop = false;
+    bool cut = false;
     // A delay switch holds the reply and lets the next switch decide its content.
     int next = 0;
     for (auto s = takeSwitch(entry.service, action, &next); s; s = takeSwitch(entry.service, action, &next)) {
+        // dropEvery n: the reply of every n-th matching request is withheld; the others pass on.
+        if (s->kind == u"dropEvery" && s->seen % std::max(1, s->param.toInt()) != 0)
+            continue;
         entry.switchApplied += (entry.switchApplied.isEmpty() ? QString() : QStringLiteral(",")) + s->kind;
         if (s->kind == u"delay") {
             delayMs += s->param.toLongLong();
@@ -398,8 +404,10 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
         else if (s->kind == u"malformed")
             reply.body = reply.body.isEmpty() ? QByteArray("<messages><message><gsmno>90532")
                                               : reply.body.left(qMax<qsizetype>(1, reply.body.size() / 2));
-        else if (s->kind == u"drop")
+        else if (s->kind == u"drop" || s->kind == u"dropEvery")
             drop = true;
+        else if (s->kind == u"cut")
+            cut = true;
         else
             service->applySwitch(*s, reply);
         break;
@@ -411,9 +419,9 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
     if (drop) {
         socket->abort();
     } else if (delayMs > 0) {
-        QTimer::singleShot(delayMs, this, [this, target, reply] { send(target, reply); });
+        QTimer::singleShot(delayMs, this, [this, target, reply, cut] { send(target, reply, cut); });
     } else {
-        send(socket, reply);
+        send(socket, reply, cut);
     }
     return true;
 }
@@ -469,7 +477,8 @@ ProviderSimulator::Reply ProviderSimulator::handleAdmin(const QHttpServerRequest
         }
         static const QStringList kinds = {QStringLiteral("reply"), QStringLiteral("empty"), QStringLiteral("html500"),
                                           QStringLiteral("html500lower"), QStringLiteral("malformed"),
-                                          QStringLiteral("delay"), QStringLiteral("drop")};
+                                          QStringLiteral("delay"), QStringLiteral("drop"), QStringLiteral("dropEvery"),
+                                          QStringLiteral("cut")};
         const bool serviceKind = std::any_of(m_services.cbegin(), m_services.cend(), [&s](const auto &service) {
             return (s.service.isEmpty() || service->name() == s.service) && service->switchKinds().contains(s.kind);
         });

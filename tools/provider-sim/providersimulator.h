@@ -86,10 +86,11 @@ public:
     {
         QString service;      // gateway, config, inbound, mms, web, or empty for any
         int action = -1;      // gateway or configuration action; -1 for any
-        QString kind;         // reply, empty, html500, html500lower, malformed, delay, drop
-        QString param;        // reply text, delay in ms
+        QString kind;         // reply, empty, html500, html500lower, malformed, delay, drop, dropEvery, cut
+        QString param;        // reply text, delay in ms, n of dropEvery
         int status = 200;     // HTTP status for "reply"
         int times = 1;
+        int seen = 0;         // matching requests so far (dropEvery counts them)
     };
 
     struct LogEntry
@@ -214,7 +215,7 @@ private:
     // moves past it, so one request takes each switch at most once (a switch
     // without end would otherwise be taken again and again).
     std::optional<Switch> takeSwitch(const QString &service, int action, int *from);
-    void send(QTcpSocket *socket, const Reply &reply);
+    void send(QTcpSocket *socket, const Reply &reply, bool cut = false);
     void appendLog(const LogEntry &entry);
     SimService *serviceFor(const QString &path) const;
     SimGateway &gateway() const;

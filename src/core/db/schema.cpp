@@ -73,6 +73,10 @@ const QList<Table> &tables()
             {QStringLiteral("SendTrace"),
              cols({{"id", &idCol}, {"logid", &number}, {"msgtype", &text}, {"msgbody", &text}, {"count", &number},
                    {"moment", &moment}})},
+            // Pellora's sends, kept the same way: the kind of send and its recipients.
+            {QStringLiteral("PelloraSend"),
+             cols({{"id", &idCol}, {"logid", &number}, {"msgtype", &text}, {"msgbody", &text}, {"count", &number},
+                   {"moment", &moment}})},
             // Imports under way: a run's row stays until its summary was reached, so a
             // run cut short is told at the next start.
             {QStringLiteral("ImportRun"), cols({{"id", &idCol}, {"source", &text}, {"rows", &number}})},

@@ -5,10 +5,16 @@
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
 
+QString SendTrace::table() const
+{
+    // Only the two known tables are ever named in a statement.
+    return Sql::quoteIdentifier(m_table == ServiceTable ? ServiceTable : TextoriaTable);
+}
+
 bool SendTrace::ensure(QString *error)
 {
-    const auto present = Sql::scalar(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'SendTrace'"), {},
-                                     error);
+    const auto present = Sql::scalar(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"),
+                                     {m_table == ServiceTable ? ServiceTable : TextoriaTable}, error);
     if (!present)
         return false;
     return present->isValid() || Schema::createMissingTables(m_db, error);
@@ -17,22 +23,33 @@ bool SendTrace::ensure(QString *error)
 std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QString &msgbody, qint64 count,
                                                 const QDateTime &when, bool withLogRow, QString *error)
 {
+    return begin(msgtype, msgbody, count, when, withLogRow ? std::optional<LogRow>(LogRow{msgtype, msgbody}) : std::nullopt,
+                 {}, error);
+}
+
+std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QString &msgbody, qint64 count,
+                                                const QDateTime &when, const std::optional<LogRow> &logRow,
+                                                const Writes &alsoWrite, QString *error)
+{
     if (!ensure(error))
         return std::nullopt;
     Send send{0, 0, msgtype, msgbody, count, when};
     Sql::Transaction tx(m_db);
     if (!tx.begin(error))
         return std::nullopt;
-    if (withLogRow) {
-        if (!SentMessageLog::insert(m_db, QString(), msgtype, msgbody, when, error))
+    if (logRow) {
+        if (!SentMessageLog::insert(m_db, QString(), logRow->msgtype, logRow->msgbody, when, error))
             return std::nullopt;
         send.logId = Sql::lastInsertId(m_db);
     }
     if (!Sql::exec(m_db,
-                   QStringLiteral("INSERT INTO SendTrace (logid, msgtype, msgbody, count, moment) VALUES (?, ?, ?, ?, ?)"),
+                   QStringLiteral("INSERT INTO %1 (logid, msgtype, msgbody, count, moment) VALUES (?, ?, ?, ?, ?)")
+                       .arg(table()),
                    {send.logId, msgtype, msgbody, count, DateTimeText(when)}, error))
         return std::nullopt;
     send.id = Sql::lastInsertId(m_db);
+    if (alsoWrite && !alsoWrite(error))
+        return std::nullopt;
     if (!tx.commit(error))
         return std::nullopt;
     return send;
@@ -40,41 +57,46 @@ std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QS
 
 bool SendTrace::taken(const Send &send, const QString &msgid, QString *error)
 {
-    Sql::Transaction tx(m_db);
-    return tx.begin(error)
-           && (send.logId == 0
-               || Sql::exec(m_db, QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"), {msgid, send.logId},
-                            error))
-           && Sql::exec(m_db, QStringLiteral("DELETE FROM SendTrace WHERE id = ?"), {send.id}, error)
-           && tx.commit(error);
+    return settle(send, SendOutcome::Taken, msgid, {}, error);
 }
 
 bool SendTrace::refused(const Send &send, QString *error)
 {
-    Sql::Transaction tx(m_db);
-    return tx.begin(error)
-           && (send.logId == 0
-               || Sql::exec(m_db, QStringLiteral("DELETE FROM GidenMesaj WHERE id = ?"), {send.logId}, error))
-           && Sql::exec(m_db, QStringLiteral("DELETE FROM SendTrace WHERE id = ?"), {send.id}, error)
-           && tx.commit(error);
+    return settle(send, SendOutcome::Refused, QString(), {}, error);
 }
 
 bool SendTrace::unknown(const Send &send, QString *error)
 {
-    return Sql::exec(m_db, QStringLiteral("DELETE FROM SendTrace WHERE id = ?"), {send.id}, error);
+    return settle(send, SendOutcome::Unknown, QString(), {}, error);
 }
 
 bool SendTrace::settle(const Send &send, SendOutcome outcome, const QString &msgid, QString *error)
 {
-    switch (outcome) {
-    case SendOutcome::Taken:
-        return taken(send, msgid, error);
-    case SendOutcome::Refused:
-        return refused(send, error);
-    case SendOutcome::Unknown:
-        break;
+    return settle(send, outcome, msgid, {}, error);
+}
+
+bool SendTrace::settle(const Send &send, SendOutcome outcome, const QString &msgid, const Writes &alsoWrite,
+                       QString *error)
+{
+    Sql::Transaction tx(m_db);
+    if (!tx.begin(error))
+        return false;
+    bool ok = true;
+    if (send.logId != 0) {
+        switch (outcome) {
+        case SendOutcome::Taken:
+            ok = Sql::exec(m_db, QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"), {msgid, send.logId},
+                           error);
+            break;
+        case SendOutcome::Refused: // nothing went out: no row says it did
+            ok = Sql::exec(m_db, QStringLiteral("DELETE FROM GidenMesaj WHERE id = ?"), {send.logId}, error);
+            break;
+        case SendOutcome::Unknown: // the row stays with its empty msgid
+            break;
+        }
     }
-    return unknown(send, error);
+    return ok && Sql::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table()), {send.id}, error)
+           && (!alsoWrite || alsoWrite(error)) && tx.commit(error);
 }
 
 std::optional<QList<SendTrace::Send>> SendTrace::takeUnsettled(QString *error)
@@ -82,8 +104,8 @@ std::optional<QList<SendTrace::Send>> SendTrace::takeUnsettled(QString *error)
     if (!ensure(error))
         return std::nullopt;
     const auto rows = Sql::rows(m_db,
-                                QStringLiteral("SELECT id, logid, msgtype, msgbody, count, moment FROM SendTrace "
-                                               "ORDER BY id"),
+                                QStringLiteral("SELECT id, logid, msgtype, msgbody, count, moment FROM %1 ORDER BY id")
+                                    .arg(table()),
                                 {}, error);
     if (!rows)
         return std::nullopt;
@@ -92,7 +114,7 @@ std::optional<QList<SendTrace::Send>> SendTrace::takeUnsettled(QString *error)
         sends.append({r.at(0).toLongLong(), r.at(1).toLongLong(), NullToEmpty(r.at(2)), NullToEmpty(r.at(3)),
                       r.at(4).toLongLong(), parseDateTimeText(NullToEmpty(r.at(5)))});
     if (!sends.isEmpty()
-        && !Sql::exec(m_db, QStringLiteral("DELETE FROM SendTrace WHERE id <= ?"), {sends.last().id}, error))
+        && !Sql::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE id <= ?").arg(table()), {sends.last().id}, error))
         return std::nullopt;
     return sends;
 }

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The trace a send of Textoria leaves before its request goes out.
@@ -19,9 +20,25 @@
 // outcome nobody knows. A trace row left behind (the program was killed or the
 // machine stopped during the request) is read once at the next start
 // (takeUnsettled) and said as a send of unknown outcome; its GidenMesaj row stays.
+//
+// Pellora keeps its sends the same way in a table of its own (ServiceTable), so
+// neither program takes up what the other is sending: its trace names the kind
+// of send and the recipients, its log row the feature's type and text, and the
+// job's own records are written in the same transactions (`alsoWrite`).
 class SendTrace
 {
 public:
+    static inline const QString TextoriaTable = QStringLiteral("SendTrace");
+    static inline const QString ServiceTable = QStringLiteral("PelloraSend");
+
+    // What the caller writes in the transaction that begins or settles a send.
+    using Writes = std::function<bool(QString *error)>;
+    struct LogRow
+    {
+        QString msgtype;
+        QString msgbody;
+    };
+
     struct Send
     {
         qint64 id = 0;
@@ -32,17 +49,26 @@ public:
         QDateTime moment;
     };
 
-    explicit SendTrace(QSqlDatabase db) : m_db(std::move(db)) {}
+    // `table` is one of the two tables above.
+    explicit SendTrace(QSqlDatabase db, QString table = TextoriaTable) : m_db(std::move(db)), m_table(std::move(table))
+    {
+    }
 
     // Writes the trace; `withLogRow` adds the GidenMesaj row. nullopt when it cannot
     // be written: the send must not go then.
     std::optional<Send> begin(const QString &msgtype, const QString &msgbody, qint64 count, const QDateTime &when,
                               bool withLogRow, QString *error = nullptr);
+    // The same with a log row of its own (none: nullopt) and the caller's writes.
+    std::optional<Send> begin(const QString &msgtype, const QString &msgbody, qint64 count, const QDateTime &when,
+                              const std::optional<LogRow> &logRow, const Writes &alsoWrite, QString *error = nullptr);
     bool taken(const Send &send, const QString &msgid, QString *error = nullptr);
     bool refused(const Send &send, QString *error = nullptr);
     bool unknown(const Send &send, QString *error = nullptr);
     // One of the three by the outcome; `msgid` is used when taken.
     bool settle(const Send &send, SendOutcome outcome, const QString &msgid, QString *error = nullptr);
+    // The same with the caller's writes in its transaction.
+    bool settle(const Send &send, SendOutcome outcome, const QString &msgid, const Writes &alsoWrite,
+                QString *error = nullptr);
 
     // The sends a run left unsettled, oldest first; their trace rows are removed,
     // so each is said once.
@@ -51,5 +77,8 @@ public:
 private:
     bool ensure(QString *error);
 
+    QString table() const;
+
     QSqlDatabase m_db;
+    QString m_table;
 };

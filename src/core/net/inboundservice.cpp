@@ -30,7 +30,7 @@ InboundService::Reply InboundService::requestList(const QString &userName, const
         return {};
     const HttpResult r = HttpTransport(m_settings).post(m_settings.inboundServiceUrl, document.toUtf8(),
                                                         QByteArrayLiteral("text/xml; charset=utf-8"));
-    return {r.delivered, r.status, r.delivered ? QString::fromUtf8(r.body) : QString()};
+    return {r.delivered, r.status, r.delivered ? QString::fromUtf8(r.body) : QString(), r.requestSent};
 }
 
 InboundMessageList InboundMessageList::parse(const QString &reply)
@@ -50,7 +50,7 @@ InboundMessageList InboundMessageList::parse(const QString &reply)
         QString text;
         int message;
     };
-    QList<Value> bodies, numbers, ids;
+    QList<Value> bodies, numbers, ids, dates;
     QList<int> enclosing; // the <message> elements around the current position
     int messageCount = 0;
     QXmlStreamReader xml(reply);
@@ -73,6 +73,8 @@ InboundMessageList InboundMessageList::parse(const QString &reply)
             numbers.append({xml.readElementText(QXmlStreamReader::IncludeChildElements), around});
         else if (xml.name() == u"id")
             ids.append({xml.readElementText(QXmlStreamReader::IncludeChildElements), around});
+        else if (xml.name() == u"date")
+            dates.append({xml.readElementText(QXmlStreamReader::IncludeChildElements), around});
     }
     if (xml.hasError())
         return result; // not well-formed: nothing
@@ -91,7 +93,8 @@ InboundMessageList InboundMessageList::parse(const QString &reply)
             const int m = bodies.at(i).message;
             // A second text in one element is another message: the id names the first.
             const bool first = i == 0 || bodies.at(i - 1).message != m;
-            result.messages.append({firstIn(numbers, m), bodies.at(i).text, first ? firstIn(ids, m).trimmed() : QString()});
+            result.messages.append({firstIn(numbers, m), bodies.at(i).text, first ? firstIn(ids, m).trimmed() : QString(),
+                                    firstIn(dates, m).trimmed()});
         } else {
             result.messages.append({i < numbers.size() ? numbers.at(i).text : QString(), bodies.at(i).text, {}});
         }

@@ -18,6 +18,8 @@ public:
         bool delivered = false; // false: no reply at all
         int status = 0;         // the HTTP status when delivered
         QString text;
+        // Without a reply: whether the request left (the service may have acted on it).
+        bool requestSent = false;
 
         bool succeeded() const { return delivered && status >= 200 && status < 300; }
     };
@@ -42,6 +44,7 @@ struct InboundMessageList
         QString gsmno;
         QString msgbody;
         QString id; // the service's own id of the message; empty when it gave none
+        QString date; // when it arrived, as the service wrote it in the message's <date>; may be empty
     };
 
     Kind kind = Kind::Messages;

@@ -44,6 +44,7 @@ private slots:
     void refusedWithBadPauseKeepsListening();
     void refusedReopens();
     void endlessSwitchesKeepTheListenerAnswering();
+    void dropEveryAndCutWithholdTheReply();
     void demoAnswersTheCurrentVersion();
     void inboundKeepUnreadAndEcho();
 };
@@ -183,6 +184,41 @@ void TestProviderSim::endlessSwitchesKeepTheListenerAnswering()
     QVERIFY(!held.delivered);
     QVERIFY(held.requestSent);
     QCOMPARE(control(R"({"switch":"empty","times":1,"service":"config"})"), 200);
+}
+
+// dropEvery n withholds the reply of every n-th request and lets the others
+// through; cut sends half the announced body. Both act after the request was
+// handled, as a reply lost on its way would.
+void TestProviderSim::dropEveryAndCutWithholdTheReply()
+{
+    ProviderSimulator sim;
+    QVERIFY(sim.start());
+    const auto control = [&](const QByteArray &json) {
+        return post(sim.baseUrl(), QStringLiteral("/_sim/switch"), json, "application/json").status;
+    };
+    QCOMPARE(control(R"({"switch":"dropEvery","param":"3","times":0,"service":"gateway"})"), 200);
+    QList<bool> answered;
+    for (int i = 0; i < 6; ++i)
+        answered << post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered;
+    QCOMPARE(answered, QList<bool>({true, true, false, true, true, false}));
+    QCOMPARE(sim.log().size(), 6);
+    QCOMPARE(sim.log().at(2).switchApplied, QStringLiteral("dropEvery"));
+    QVERIFY(sim.log().at(1).switchApplied.isEmpty());
+
+    sim.clearSwitches();
+    QCOMPARE(control(R"({"switch":"cut","service":"inbound"})"), 200);
+    sim.setInboundAccount(QStringLiteral("gelen"), QStringLiteral("g"));
+    sim.queueInbound(QStringLiteral("gelen"), QStringLiteral("905321234567"), QStringLiteral("merhaba"));
+    const QByteArray unread = "<GathrixMain><UserName>gelen</UserName><PassWord>g</PassWord><Action>0</Action>"
+                              "<List>REC UNREAD</List></GathrixMain>";
+    const HttpResult cut = post(sim.baseUrl(), QStringLiteral("/xmlapi.aspx"), unread);
+    QVERIFY(!cut.delivered);
+    QVERIFY(cut.requestSent);
+    // The service marked the message read all the same: "REC READ" lists it.
+    const HttpResult read = post(sim.baseUrl(), QStringLiteral("/xmlapi.aspx"),
+                                 QByteArray(unread).replace("REC UNREAD", "REC READ"));
+    QVERIFY(read.delivered);
+    QVERIFY(read.body.contains("merhaba"));
 }
 
 void TestProviderSim::demoAnswersTheCurrentVersion()

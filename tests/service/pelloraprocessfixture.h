@@ -1,0 +1,51 @@
+#pragma once
+
+#include "provider-sim/providersimulator.h"
+
+#include <QDir>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// What the tests that run the real `pellora` share: a data folder whose data.mdb
+// Textoria's first start made, an autostart folder, the simulator with a
+// logged-in user's account, and the ways to start the program and read what it did.
+class PelloraProcessFixture : public QObject
+{
+    Q_OBJECT
+
+protected:
+    // For init() and cleanup() of each test class.
+    void setUpFolder();
+    void tearDownFolder();
+
+    QProcessEnvironment environment() const;
+    QString status();
+    // The program (the built pellora when empty) on this folder.
+    bool startService(QProcess &p, const QString &program = {});
+    // The account, secrets and reply settings of a logged-in user, and the simulator.
+    void prepareAccount(ProviderSimulator &sim);
+    int count(const QString &table);
+    static int requests(const ProviderSimulator &sim, const QString &service);
+    // What the service wrote to notices.log in the data folder.
+    QString notices() const;
+    // Until a later poll than the current one has begun: the job before it has ended.
+    static bool waitForNextPoll(const ProviderSimulator &sim);
+    // Due work of every kind on 2 March: `kinds` of "agenda", "birthday",
+    // "anniversary", "custom", "custom2"; numbers differ by kind.
+    void prepareDueWork(const QStringList &kinds, int agendaEntries = 1);
+    // Until the running service has begun `polls` more polls.
+    static bool waitForPolls(const ProviderSimulator &sim, int polls);
+    // The service on the simulator, its working timers a hundred times faster.
+    // `requestTimeoutMs` > 0 shortens its request time-out.
+    bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0);
+    QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
+
+    QString homePath() const { return m_homeDir->path(); }
+    std::unique_ptr<QTemporaryDir> m_homeDir;
+    std::unique_ptr<QTemporaryDir> m_configDir;
+};
