@@ -373,7 +373,7 @@ void frmSMSfinal::sendList()
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection());
         traced = trace->begin(state.SendTypeLabel,
-                              QStringLiteral("İlk Kayıt :") + RecordText(CleanMessageText(m_list.at(0).Mesaj), SentMessageLog::BodyLength),
+                              QStringLiteral("İlk Kayıt :") + RecordText(XmlCarriableText(m_list.at(0).Mesaj), SentMessageLog::BodyLength),
                               package->rowsTakingPart, now(), true, &error);
     }
     if (!traced) {

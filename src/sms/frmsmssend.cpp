@@ -204,7 +204,7 @@ void frmSMSSend::send()
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection());
         traced = trace->begin(QStringLiteral("Hızlı SMS Gönder"),
-                              RecordText(cleaned, SentMessageLog::BodyLength), count, when, true, &error);
+                              RecordText(XmlCarriableText(typed), SentMessageLog::BodyLength), count, when, true, &error);
     }
     if (!traced) {
         message(SendReply::boxText(SendReply::notTracedLines()), Prompt::Icon::Critical);

@@ -258,8 +258,8 @@ void TestResultScreen::replies()
     if (!log.isEmpty()) {
         QCOMPARE(log.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? param.mid(3).trimmed() : QString());
         QCOMPARE(log.first().at(1).toString(), QStringLiteral("Dosyadan SMS Gönder"));
-        // What went out: the first text as the request carried it.
-        QCOMPARE(log.first().at(2).toString(), QStringLiteral("İlk Kayıt :Subat kampanyasi"));
+        // The first text as the page gave it (letters kept), without what XML cannot carry.
+        QCOMPARE(log.first().at(2).toString(), QStringLiteral("İlk Kayıt :Şubat kampanyası"));
     }
     // Every send is settled: nothing is said again at the next start.
     QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);

@@ -402,8 +402,8 @@ void TestSendingPages::quickReplies()
     if (cleared) {
         QCOMPARE(rows.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? reply.mid(3).trimmed() : QString());
         QCOMPARE(rows.first().at(1).toString(), QStringLiteral("Hızlı SMS Gönder"));
-        // What went out, cut after 160 characters.
-        QCOMPARE(rows.first().at(2).toString(), QStringLiteral("O'Neil ") + QString(153, QLatin1Char('s')));
+        // The text as typed, cut after 160 characters.
+        QCOMPARE(rows.first().at(2).toString(), typed.left(160));
         QCOMPARE(rows.first().at(3).toString(), QStringLiteral("2026-06-15 14:30:30"));
         const QJsonArray messages = rig.sim.log().constLast().parsed.value(QStringLiteral("messages")).toArray();
         QCOMPARE(messages.at(0).toObject().value(QStringLiteral("text")).toString(),
