@@ -5,12 +5,15 @@
 #include <functional>
 
 class HoverWatch;
-class QLabel;
 class SubForm;
 struct AppContext;
 
 // One picture button of the navigation bar: 70 x 40 pixels, three looks
 // (normal, hover, selected) and a caption.
+//
+// A keyboard reaches it too: it takes the focus by Tab (Space or Enter then
+// click it), and the letter its caption marks with "&" (drawn underlined)
+// clicks it with Alt from anywhere in its window.
 class zib_mp_button : public QWidget
 {
     Q_OBJECT
@@ -42,15 +45,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void showLook(Look look);
     void hoverTick();
+    void grabAccessKey();
 
     bool m_selected = false;
     bool m_inDoubleClick = false;
     Look m_look = Look::Normal;
-    QLabel *m_caption = nullptr;
+    QString m_text;
+    QColor m_captionColour;
+    int m_shortcutId = 0;
     HoverWatch *m_hover = nullptr;
 };
 

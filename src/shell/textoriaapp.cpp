@@ -12,6 +12,7 @@
 #include "core/db/database.h"
 #include "core/platform/prompt.h"
 #include "ui/configreload.h"
+#include "ui/gridtabout.h"
 #include "shell/mainwindow.h"
 #include "ui/page.h"
 #include "core/appstate.h"
@@ -45,6 +46,7 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     if (!m_ctx.openNewGroup)
         m_ctx.openNewGroup = [this](QWidget *parent) { showNewGroupDialog(m_ctx, parent); };
     registerPages(m_registry);
+    letTabLeaveGrids(QCoreApplication::instance());
     // data.mdb moved, deleted or replaced under the running program: the page's
     // step fails without writing anywhere, and the user is told why, once, after
     // that step is over.

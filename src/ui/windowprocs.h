@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPoint>
 #include <QString>
 
 class QWidget;
@@ -10,3 +12,23 @@ void DragForm(QWidget *w);
 // Makes `w` stay on top and puts its right edge on the screen's right edge;
 // its top and height stay.
 void PinToRightEdge(QWidget *w);
+
+// Moves the window of the widgets it watches when the pointer is dragged on one
+// of them with the left button held, as far as the system's drag distance: a
+// click alone (however quick) never starts a move, so the window cannot go on
+// following the pointer after the button came up. It only watches: the press,
+// moves and release still reach the widget.
+class WindowDragger : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WindowDragger(QObject *parent = nullptr) : QObject(parent) {}
+    void watch(QWidget *w);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_armed = false;
+    QPoint m_pressedAt; // global
+};
