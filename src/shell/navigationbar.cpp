@@ -9,6 +9,7 @@
 #include "shell/subform.h"
 #include "ui/windowprocs.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -99,9 +100,9 @@ void zib_mp_button::grabAccessKey()
 bool zib_mp_button::event(QEvent *event)
 {
     if (event->type() == QEvent::Shortcut && static_cast<QShortcutEvent *>(event)->shortcutId() == m_shortcutId) {
-        // The focus stays on the bar's button, so Tab goes on into the page.
         setFocus(Qt::ShortcutFocusReason);
         emit ButtonClick();
+        emit accessKeyPressed();
         return true;
     }
     return QWidget::event(event);
@@ -253,6 +254,7 @@ zib_left_btn_palet::zib_left_btn_palet(AppContext &ctx, QWidget *parent) : QWidg
         b->move(0, TwipsToPixels(entries[i].topTwips));
         dragger->watch(b);
         connect(b, &zib_mp_button::ButtonClick, this, [this, i] { OnNavButtonClick(i); });
+        connect(b, &zib_mp_button::accessKeyPressed, this, &zib_left_btn_palet::focusShownPage);
         m_buttons << b;
     }
     m_selected = StartIndex;
@@ -320,6 +322,24 @@ void zib_left_btn_palet::OnNavButtonClick(int index)
     if (index == StartIndex)
         m_ctx.pages->frmBrowser.StrUrl.clear();
     m_ctx.navigator->AttachForm(pageName(index));
+}
+
+void zib_left_btn_palet::focusShownPage()
+{
+    Page *page = m_ctx.navigator ? m_ctx.navigator->attachedPage() : nullptr;
+    if (!page)
+        return;
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && page->isAncestorOf(focused))
+        return;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(page) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void zib_left_btn_palet::resizeEvent(QResizeEvent *event)

@@ -37,6 +37,8 @@ public:
 signals:
     // A click; a double click raises it once more.
     void ButtonClick();
+    // Its Alt key was pressed (after ButtonClick).
+    void accessKeyPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,7 +68,9 @@ private:
 
 // The column of eight page buttons at the left of the main window. Creating it
 // selects "Online Servisler" and shows the online-services page; a click closes
-// the search window and the placeholder menu and shows the button's page.
+// the search window and the placeholder menu and shows the button's page. Tab
+// goes through the buttons and then into the page; a button's Alt key shows its
+// page and puts the focus in it.
 //
 // The lit button always belongs to the page the host shows: once the bar follows
 // a page host, every switch (a click here, or a page moving on by itself through
@@ -106,6 +110,8 @@ protected:
 
 private:
     void showPage(const QString &pageName);
+    // After an Alt key: into the shown page, unless the page put the focus somewhere itself.
+    void focusShownPage();
 
     AppContext &m_ctx;
     QList<zib_mp_button *> m_buttons;
