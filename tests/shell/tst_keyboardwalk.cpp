@@ -212,7 +212,13 @@ void TestKeyboardWalk::startToPrintedReport()
              qPrintable(report->topLevelItem(0)->text(0)));
     main->activateWindow(); // the wait box had it; the window manager gives it back
     QVERIFY(QTest::qWaitForWindowActive(main));
-    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton11")));
+    // The button that was off while the report came keeps the focus: the next
+    // Tabs go on from it, not from somewhere else in the window.
+    QCOMPARE(focused(), in<QWidget>(page(), "TavXpButton1"));
+    for (const char *next : {"TavXpButton10", "TavXpButton3", "TavXpButton2", "TavXpButton11"}) {
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), in<QWidget>(page(), next));
+    }
     const QString job = QStringLiteral("Textoria SMS Raporu - ") + in<QTabWidget>(page(), "SSTab1")->tabText(0);
     const int jobsBefore = jobNames("textoria-ok").count(job);
     press(Qt::Key_Space);
