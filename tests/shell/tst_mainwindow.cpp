@@ -60,6 +60,8 @@ private slots:
 
 private:
     static void registerTestPages(PageRegistry &registry);
+    // The program's main window shown and active; null when it is not.
+    static frmMain *showActive(TextoriaApp &app);
 
     ShellFixture f;
     PageRegistry m_registry;
@@ -72,6 +74,14 @@ void TestMainWindow::registerTestPages(PageRegistry &registry)
     registry.add(QStringLiteral("frmBrowser"), [](AppContext &) {
         return makePlaceholderPage(QStringLiteral("frmBrowser"), QStringLiteral("Online Servisler"), QSize(644, 478));
     });
+}
+
+frmMain *TestMainWindow::showActive(TextoriaApp &app)
+{
+    registerTestPages(app.registry());
+    if (!app.showMainWindow() || !QTest::qWaitForWindowActive(app.mainWindow()))
+        return nullptr;
+    return app.mainWindow();
 }
 
 void TestMainWindow::initTestCase()
@@ -362,10 +372,8 @@ void TestMainWindow::navigationBarAltKeys()
     QFETCH(QString, page);
     f.state.ClientVersion = QStringLiteral("3.6"); // no update question
     TextoriaApp app(f.ctx);
-    registerTestPages(app.registry());
-    QVERIFY(app.showMainWindow());
-    frmMain *main = app.mainWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    frmMain *main = showActive(app);
+    QVERIFY(main);
     const int index = zib_left_btn_palet::buttonForPage(page);
     QVERIFY(main->navigationBar()->button(index)->BtnText().contains(QLatin1Char('&')));
     // From the other end of the window: a page's control, or the last button.
@@ -386,10 +394,8 @@ void TestMainWindow::tabGoesThroughTheBarIntoThePage()
 {
     f.state.ClientVersion = QStringLiteral("3.6");
     TextoriaApp app(f.ctx);
-    registerTestPages(app.registry());
-    QVERIFY(app.showMainWindow());
-    frmMain *main = app.mainWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    frmMain *main = showActive(app);
+    QVERIFY(main);
     zib_left_btn_palet *bar = main->navigationBar();
     bar->button(1)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(bar->button(1), Qt::Key_Space);
@@ -423,10 +429,8 @@ void TestMainWindow::tabLeavesEveryGrid()
     f.ctx.clock = &clock;
     f.state.ClientVersion = QStringLiteral("3.6");
     TextoriaApp app(f.ctx);
-    registerTestPages(app.registry());
-    QVERIFY(app.showMainWindow());
-    frmMain *main = app.mainWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    frmMain *main = showActive(app);
+    QVERIFY(main);
     for (int i = 0; i < 5; ++i)
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad) VALUES (?, ?)"),
                           {QStringLiteral("532000000%1").arg(i), QStringLiteral("Kişi %1").arg(i)}));
@@ -479,10 +483,8 @@ void TestMainWindow::lostFileIsOneBox()
     QFETCH(bool, stepSaysIt);
     f.state.ClientVersion = QStringLiteral("3.6");
     TextoriaApp app(f.ctx);
-    registerTestPages(app.registry());
-    QVERIFY(app.showMainWindow());
-    frmMain *main = app.mainWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    frmMain *main = showActive(app);
+    QVERIFY(main);
     const QString path = Db::databasePath();
     QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
     auto back = qScopeGuard([&] { QFile::rename(path + QStringLiteral(".away"), path); });
