@@ -55,7 +55,7 @@ bool WindowDragger::eventFilter(QObject *watched, QEvent *event)
         }
         if ((e->globalPosition().toPoint() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
             m_armed = false;
-            DragForm(static_cast<QWidget *>(watched));
+            m_move(static_cast<QWidget *>(watched));
         }
         break;
     }

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Lets the window system move `w` with the pointer until the button is released,
@@ -22,13 +24,18 @@ class WindowDragger : public QObject
 {
     Q_OBJECT
 public:
-    explicit WindowDragger(QObject *parent = nullptr) : QObject(parent) {}
+    // `move` starts the move of a widget's window: DragForm unless told otherwise.
+    explicit WindowDragger(QObject *parent = nullptr, std::function<void(QWidget *)> move = {})
+        : QObject(parent), m_move(move ? std::move(move) : DragForm)
+    {
+    }
     void watch(QWidget *w);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::function<void(QWidget *)> m_move;
     bool m_armed = false;
     QPoint m_pressedAt; // global
 };
