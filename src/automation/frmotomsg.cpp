@@ -92,10 +92,12 @@ void frmOtoMsg::activate()
     if (!m_loadFailed || !m_ctx.navigator)
         return;
     // The page host is still inside the attach that activated this page: switch
-    // once it has returned, and through the navigator alone (this page is gone by then).
+    // once it has returned, and through the navigator alone (this page is gone by
+    // then). The window that holds the host goes with the navigator: a switch that
+    // comes due after the window was closed does nothing.
     PageNavigator *navigator = m_ctx.navigator;
     QMetaObject::invokeMethod(
-        qApp,
+        window(),
         [navigator] {
             navigator->DetachForm();
             navigator->AttachForm(QStringLiteral("frmBrowser"));

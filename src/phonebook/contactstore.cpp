@@ -23,8 +23,10 @@ int countOf(const QSqlDatabase &db, const QString &table)
 }
 } // namespace
 
-std::optional<Contact> ContactStore::byId(qint64 id, QString *error) const
+std::optional<Contact> ContactStore::byId(qint64 id, QString *error, bool *gone) const
 {
+    if (gone)
+        *gone = false;
     const auto rows = Sql::rows(m_db, QStringLiteral("SELECT id, ") + columns + QStringLiteral(", RejectedNumber FROM TelDef WHERE id = ?"),
                                 {id}, error);
     if (!rows)
@@ -32,6 +34,8 @@ std::optional<Contact> ContactStore::byId(qint64 id, QString *error) const
     if (rows->isEmpty()) {
         if (error)
             *error = QStringLiteral("no contact %1").arg(id);
+        if (gone)
+            *gone = true;
         return std::nullopt;
     }
     const Sql::Row &r = rows->first();
@@ -68,8 +72,10 @@ std::optional<QList<qint64>> ContactStore::groupsOf(qint64 contactId, QString *e
     return ids;
 }
 
-bool ContactStore::save(Contact &contact, const QList<qint64> &groups, QString *error) const
+bool ContactStore::save(Contact &contact, const QList<qint64> &groups, QString *error, bool *gone) const
 {
+    if (gone)
+        *gone = false;
     Sql::Transaction tx(m_db);
     if (!tx.begin(error))
         return false;
@@ -90,6 +96,18 @@ bool ContactStore::save(Contact &contact, const QList<qint64> &groups, QString *
         sets.replace(QLatin1String(", "), QLatin1String(" = ?, "));
         if (!Sql::exec(m_db, QStringLiteral("UPDATE TelDef SET ") + sets + QStringLiteral(" = ? WHERE id = ?"), v, error))
             return false;
+        // No row changed: the contact was deleted meanwhile, and its memberships
+        // must not come back without it.
+        const auto changed = Sql::scalar(m_db, QStringLiteral("SELECT changes()"), {}, error);
+        if (!changed)
+            return false;
+        if (changed->toInt() == 0) {
+            if (error)
+                *error = QStringLiteral("no contact %1").arg(id);
+            if (gone)
+                *gone = true;
+            return false;
+        }
     }
     if (!Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup WHERE kisiid = ?"), {id}, error))
         return false;

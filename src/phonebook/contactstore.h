@@ -24,7 +24,9 @@ class ContactStore
 public:
     explicit ContactStore(QSqlDatabase db) : m_db(std::move(db)) {}
 
-    std::optional<Contact> byId(qint64 id, QString *error = nullptr) const;
+    // Nothing when it cannot be read, or when there is no such contact (`gone`
+    // then says so: another program may have deleted it).
+    std::optional<Contact> byId(qint64 id, QString *error = nullptr, bool *gone = nullptr) const;
     // Whether another contact than `exceptId` has this number.
     std::optional<bool> numberTaken(const QString &gsmNo, qint64 exceptId, QString *error = nullptr) const;
     // Ids of the groups the contact belongs to.
@@ -32,7 +34,9 @@ public:
 
     // Inserts (id 0; RejectedNumber "0") or updates the row (RejectedNumber
     // untouched), then makes `groups` its exact memberships; sets contact.id.
-    bool save(Contact &contact, const QList<qint64> &groups, QString *error = nullptr) const;
+    // An update of a contact that is no longer there writes nothing, fails and
+    // sets `gone`.
+    bool save(Contact &contact, const QList<qint64> &groups, QString *error = nullptr, bool *gone = nullptr) const;
     // The contact and its memberships; its picture file stays on disk.
     bool remove(qint64 contactId, QString *error = nullptr) const;
     // Every contact and every membership; the groups stay.

@@ -47,6 +47,31 @@ const QString memberSelect = QStringLiteral(
     "FROM TelDef JOIN KisiGrup ON TelDef.id = KisiGrup.kisiid");
 } // namespace
 
+// The page reading its lists in one step (load, the reload after a change):
+// a failure of any of them is said once, when the outermost step ends.
+class frmTelDef::ReadingLists
+{
+public:
+    explicit ReadingLists(frmTelDef &page) : m_page(page), m_outer(!page.m_readingLists)
+    {
+        m_page.m_readingLists = true;
+    }
+    ~ReadingLists()
+    {
+        if (!m_outer)
+            return;
+        m_page.m_readingLists = false;
+        if (!m_page.m_unsaidFailure.isEmpty())
+            m_page.readFailed(std::exchange(m_page.m_unsaidFailure, QString()));
+    }
+    ReadingLists(const ReadingLists &) = delete;
+    ReadingLists &operator=(const ReadingLists &) = delete;
+
+private:
+    frmTelDef &m_page;
+    bool m_outer;
+};
+
 frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     : Page(QStringLiteral("frmTelDef"), QSize(592, 516), parent), m_ctx(ctx), m_ui(std::make_unique<Ui::frmTelDef>())
 {
@@ -138,7 +163,7 @@ frmTelDef::~frmTelDef() = default;
 void frmTelDef::load()
 {
     // The first failure stops the load with its box; the page keeps what was read.
-    QScopedValueRollback reading(m_readingLists, true);
+    ReadingLists reading(*this);
     QString error;
     if (!KisiGetir(&error)) {
         readFailed(error);
@@ -155,6 +180,13 @@ void frmTelDef::load()
 
 void frmTelDef::readFailed(const QString &error)
 {
+    // One step, one box: while the page reads its lists, the first failure is
+    // kept and said once the reading is over (see ReadingLists).
+    if (m_readingLists) {
+        if (m_unsaidFailure.isEmpty())
+            m_unsaidFailure = error.isEmpty() ? QStringLiteral("?") : error;
+        return;
+    }
     m_ctx.prompt->message(unreadableListText(error), warn, Prompt::Icon::Critical);
 }
 
@@ -230,7 +262,10 @@ qint64 frmTelDef::currentContactId() const
 void frmTelDef::AlanYerlestir()
 {
     QString error;
-    const auto fields = CustomFieldStore(Db::listConnection(&error)).load(nullptr, &error);
+    // A connection that cannot be had keeps its reason; the store would put
+    // the empty connection's driver text in its place.
+    QSqlDatabase db = Db::listConnection(&error);
+    const auto fields = db.isOpen() ? CustomFieldStore(db).load(nullptr, &error) : std::nullopt;
     QLabel *captions[] = {m_ui->Label23, m_ui->Label24, m_ui->Label25, m_ui->Label26, m_ui->Label27,
                           m_ui->Label28, m_ui->Label29, m_ui->Label30, m_ui->Label31, m_ui->Label32};
     QLabel *values[] = {m_ui->Label33, m_ui->Label34, m_ui->Label35, m_ui->Label36, m_ui->Label37,
@@ -246,7 +281,7 @@ void frmTelDef::AlanYerlestir()
         for (QLabel *l : fixed)
             ElidedText::set(l, QString());
         m_ui->Image1->clear();
-        m_ctx.prompt->message(error, QStringLiteral("Textoria"), Prompt::Icon::None);
+        readFailed(error);
         return;
     }
     for (int k = 0; k < 10; ++k)
@@ -313,7 +348,7 @@ bool frmTelDef::Grid2Ayar(QString *error)
 
 void frmTelDef::reloadAfterChange(qint64 currentId)
 {
-    QScopedValueRollback reading(m_readingLists, true);
+    ReadingLists reading(*this);
     Db::CloseDatabase();
     Db::OpenDatabase();
     // Every list is read, also after one failed: none keeps rows from before.
@@ -334,7 +369,7 @@ void frmTelDef::reloadAfterChange(qint64 currentId)
 
 void frmTelDef::reloadGroups()
 {
-    QScopedValueRollback reading(m_readingLists, true);
+    ReadingLists reading(*this);
     Db::CloseDatabase();
     Db::OpenDatabase();
     QString error;
@@ -344,28 +379,40 @@ void frmTelDef::reloadGroups()
         readFailed(error);
 }
 
-void frmTelDef::runEditor(qint64 id, bool minimise)
+frmTelDef::EditorEnd frmTelDef::runEditor(qint64 id, bool minimise)
 {
     closeSearch();
+    // The editor reads its contact and lists first; one that cannot is not
+    // shown (it has said why, or its contact is gone): nothing was changed.
+    frmTelDefKisi editor(m_ctx, id, this);
+    switch (editor.opened()) {
+    case frmTelDefKisi::Opened::Gone: return EditorEnd::Gone;
+    case frmTelDefKisi::Opened::Unreadable: return EditorEnd::Unreadable;
+    case frmTelDefKisi::Opened::Ready: break;
+    }
     QWidget *main = window();
     if (minimise)
         main->showMinimized();
     else
         main->hide();
-    {
-        frmTelDefKisi editor(m_ctx, id, this);
-        editor.exec();
-    }
+    editor.exec();
     if (minimise)
         main->showNormal();
     else
         main->show();
+    return EditorEnd::Closed;
+}
+
+void frmTelDef::contactGone()
+{
+    reloadAfterChange();
+    m_ctx.prompt->message(QStringLiteral("Kişi silinmiş; liste yenilendi."), warn, Prompt::Icon::Information);
 }
 
 void frmTelDef::addContact()
 {
-    runEditor(0, false);
-    reloadAfterChange();
+    if (runEditor(0, false) == EditorEnd::Closed)
+        reloadAfterChange();
 }
 
 void frmTelDef::editContact()
@@ -373,7 +420,11 @@ void frmTelDef::editContact()
     const qint64 id = currentContactId();
     if (id < 0)
         return;
-    runEditor(id, false);
+    switch (runEditor(id, false)) {
+    case EditorEnd::Gone: contactGone(); return;
+    case EditorEnd::Unreadable: return;
+    case EditorEnd::Closed: break;
+    }
     // Back on the contact that was edited, found by its id (its place in the
     // list may have moved with its name).
     reloadAfterChange(id);
@@ -384,7 +435,11 @@ void frmTelDef::editByDoubleClick()
     const qint64 id = currentContactId();
     if (id < 0)
         return;
-    runEditor(id, true);
+    switch (runEditor(id, true)) {
+    case EditorEnd::Gone: contactGone(); return;
+    case EditorEnd::Unreadable: return;
+    case EditorEnd::Closed: break;
+    }
     reloadAfterChange();
 }
 

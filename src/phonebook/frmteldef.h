@@ -95,7 +95,12 @@ private:
     void reloadAfterChange(qint64 currentId = -1);
     // After a change of groups: the group list and the members read again.
     void reloadGroups();
-    void runEditor(qint64 id, bool minimise);
+    // How the contact editor ended: closed by the user, not opened because its
+    // contact is gone, or not opened because it could not read (it said so).
+    enum class EditorEnd { Closed, Gone, Unreadable };
+    EditorEnd runEditor(qint64 id, bool minimise);
+    // After "Kişi Düzelt" found its contact gone: the list as it is now, then the box.
+    void contactGone();
     // One of the two single-file exports: question, save dialog, rows, file.
     void exportList(const QString &question, const std::function<std::optional<RecordSet>()> &rows,
                     const QString &emptyText);
@@ -109,6 +114,8 @@ private:
     QVariant currentGroupValue(int column) const;
     QString pictureFolder() const;
 
+    class ReadingLists;
+
     AppContext &m_ctx;
     std::unique_ptr<Ui::frmTelDef> m_ui;
     ContactListModel *m_contacts = nullptr;
@@ -117,4 +124,5 @@ private:
     ContactListModel *m_members = nullptr;
     bool m_quietCounts = false; // the detail panel refills without recounting
     bool m_readingLists = false; // the page reads its lists and says a failure once
+    QString m_unsaidFailure;     // the first failure met while reading them
 };

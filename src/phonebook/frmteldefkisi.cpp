@@ -79,9 +79,11 @@ void frmTelDefKisi::load()
         ContactStore store(db);
         QList<qint64> memberOf;
         if (m_id != 0) {
-            const auto c = store.byId(m_id, &error);
+            const auto c = store.byId(m_id, &error, &m_gone);
             const auto groups = c ? store.groupsOf(m_id, &error) : std::nullopt;
-            if (!c || !groups) {
+            if (m_gone) {
+                return; // the caller says so and shows the list as it is now
+            } else if (!c || !groups) {
                 m_loadFailed = true;
             } else {
                 memberOf = *groups;
@@ -127,6 +129,11 @@ void frmTelDefKisi::load()
         m_ctx.prompt->message(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun\nSistem Mesajı : ")
                                   + error,
                               warn, Prompt::Icon::Critical);
+}
+
+frmTelDefKisi::Opened frmTelDefKisi::opened() const
+{
+    return m_gone ? Opened::Gone : m_loadFailed ? Opened::Unreadable : Opened::Ready;
 }
 
 void frmTelDefKisi::CustomFieldName()
@@ -195,8 +202,9 @@ bool frmTelDefKisi::save()
     }
 
     const QString failure = QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
-    if (!Db::OpenDatabase()) {
-        m_ctx.prompt->message(failure, warn, Prompt::Icon::Critical);
+    QString error;
+    if (!Db::OpenDatabase(&error)) {
+        m_ctx.prompt->message(failure + QStringLiteral("\nSistem Mesajı : ") + error, warn, Prompt::Icon::Critical);
         return false;
     }
     QSqlDatabase db = Db::DbConnection();
@@ -227,9 +235,22 @@ bool frmTelDefKisi::save()
         if (item->checkState(0) == Qt::Checked)
             groups << item->data(0, Qt::UserRole).toLongLong();
     }
-    if (!store.save(c, groups)) {
-        m_ctx.prompt->message(failure, warn, Prompt::Icon::Critical);
-        return false;
+    bool gone = false;
+    if (!store.save(c, groups, &error, &gone)) {
+        if (!gone) {
+            m_ctx.prompt->message(failure + QStringLiteral("\nSistem Mesajı : ") + error, warn, Prompt::Icon::Critical);
+            return false;
+        }
+        // Deleted by another program while this dialog was open: what was
+        // typed is kept, as a new contact when the user wants it.
+        if (m_ctx.prompt->message(QStringLiteral("Bu kişi siz düzenlerken silinmiş.\n"
+                                                 "Yazdıklarınız yeni bir kişi olarak kaydedilsin mi?"),
+                                  warn, Prompt::Icon::Question, Prompt::Buttons::YesNo)
+            != Prompt::Answer::Yes)
+            return false;
+        m_id = 0;
+        m_gsmNo.clear();
+        return save();
     }
     m_id = c.id;
     m_gsmNo = c.GsmNo;

@@ -13,7 +13,9 @@ class frmTelDefKisi;
 
 // "Kişi Ekle /Düzelt": adds a contact (id 0) or edits the contact of an id.
 // The whole save (row and memberships) is one transaction; a refused or failed
-// save keeps the dialog open with what the user typed.
+// save keeps the dialog open with what the user typed. A contact deleted by
+// another program while it is edited is not written back half: the user is
+// asked whether what is typed becomes a new contact, else the dialog stays.
 class frmTelDefKisi : public QDialog
 {
     Q_OBJECT
@@ -28,6 +30,12 @@ public:
     // "Resmi Değiştir" and "Resmi Temizle".
     void changePicture();
     void clearPicture();
+
+    // What the dialog's load found: the contact to edit is gone (deleted by
+    // another program since the list was read: nothing to show, and no box
+    // yet), or something could not be read (its box was shown).
+    enum class Opened { Ready, Gone, Unreadable };
+    Opened opened() const;
 
     qint64 contactId() const { return m_id; }
     QString picturePath() const { return m_picturePath; }
@@ -44,4 +52,5 @@ private:
     QString m_gsmNo;       // the number the contact was opened with
     QString m_picturePath; // shown picture: the stored copy or a newly chosen file
     bool m_loadFailed = false;
+    bool m_gone = false;
 };

@@ -16,6 +16,7 @@
 #include "reports/reportpaging.h"
 #include "ui/readfailure.h"
 #include "ui/gridcolumns.h"
+#include "ui/focuskeeper.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
 #include "ui/waitbox.h"
@@ -328,6 +329,7 @@ void frmSMSReport::raporGoruntule(Tab tab)
             Uyari, Prompt::Icon::Information);
         return;
     }
+    const FocusKeeper keepFocus; // the pressed button has it again once the buttons are back on
     const QList<TavXpButton *> buttons = m_tabs[tab].fetchButtons;
     for (TavXpButton *b : buttons)
         b->setEnabled(false);
@@ -497,6 +499,7 @@ bool frmSMSReport::checkNumberBox()
 
 void frmSMSReport::NumaraRaporCek()
 {
+    const FocusKeeper keepFocus;
     const QList<TavXpButton *> buttons = m_tabs[NumberTab].fetchButtons;
     for (TavXpButton *b : buttons)
         b->setEnabled(false);

@@ -1,3 +1,4 @@
+#include "core/platform/qttranslation.h"
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
 #include "core/platform/clock.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     OwnerFiles::restrictNewFiles();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pellora"));
+    installQtTurkish(app);
     // Our own diagnostics stay quiet unless QT_LOGGING_RULES asks for them.
     QLoggingCategory::setFilterRules(QStringLiteral("textoria.*.debug=false\npellora.*.debug=false"));
 

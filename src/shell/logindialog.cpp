@@ -3,6 +3,7 @@
 #include "ui/appcontext.h"
 #include "shell/loginflow.h"
 #include "controls/tavxpbutton.h"
+#include "ui/dialogkeys.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -108,17 +109,18 @@ frmFirstSettings::frmFirstSettings(AppContext &ctx, QWidget *parent)
     all->addLayout(body, 1);
 
     connect(m_ok, &TavXpButton::Click, this, &frmFirstSettings::TavXpButton1_Click);
-    // Enter in a box does what "Tamam" does, while "Tamam" can be pressed.
-    for (QLineEdit *box : {m_user, m_password, m_company})
-        connect(box, &QLineEdit::returnPressed, this, [this] {
-            if (m_ok->isEnabled())
-                TavXpButton1_Click();
-        });
     connect(m_cancel, &TavXpButton::Click, this, [this] { done(QDialog::Rejected); });
+    // Enter from any control (the boxes, the check box) does what "Tamam" does
+    // while "Tamam" can be pressed; Escape comes to reject().
+    DialogKeys::install(this, m_ok, m_user);
 }
 
 void frmFirstSettings::reject()
 {
+    // Escape is "Vazgeç", but not while the gateway is being asked (both
+    // buttons are off then): the login under way decides.
+    if (m_cancel->isEnabled())
+        emit m_cancel->Click();
 }
 
 void frmFirstSettings::TavXpButton1_Click()

@@ -8,9 +8,9 @@ class TavXpButton;
 struct AppContext;
 
 // The login dialog: user name, password and client code, checked with the
-// gateway before anything is stored. Only "Vazgeç" rejects it (start-up then
-// ends): the dialog has no control box, so Esc and the window manager's close
-// leave it open.
+// gateway before anything is stored. "Vazgeç" rejects it (start-up then
+// ends); Esc and the window manager's close do what "Vazgeç" does, except
+// while the gateway is being asked. Enter from any control is "Tamam".
 class frmFirstSettings : public QDialog
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     // "Tamam": public so tests can press it without a pointer.
     void TavXpButton1_Click();
 
-    // Esc and closing the window land here; they do nothing.
+    // Esc and closing the window land here: "Vazgeç" while it can be pressed.
     void reject() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "core/db/database.h"
 #include "core/platform/datafolder.h"
 #include "core/platform/ownerfiles.h"
+#include "core/platform/qttranslation.h"
 #include "ui/desktopshell.h"
 #include "core/net/gateway.h"
 #include "shell/logindialog.h"
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Textoria"));
+    installQtTurkish(app);
     // Our own diagnostics stay quiet unless QT_LOGGING_RULES asks for them.
     QLoggingCategory::setFilterRules(QStringLiteral("textoria.*.debug=false\npellora.*.debug=false"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -56,7 +56,6 @@ frmMain::frmMain(AppContext &ctx, const PageRegistry &registry, QWidget *parent)
     m_logo->setGeometry(12, 352, 50, 44);
     m_logo->setScaledContents(true);
     m_logo->setPixmap(QApplication::windowIcon().pixmap(50, 44));
-    m_logo->installEventFilter(this);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("Label1"));
@@ -66,7 +65,9 @@ frmMain::frmMain(AppContext &ctx, const PageRegistry &registry, QWidget *parent)
     f.setBold(true);
     m_title->setFont(f);
     m_title->setStyleSheet(QStringLiteral("color: white; background: transparent"));
-    m_title->installEventFilter(this);
+    // A press on the window's own surface, the title or the logo (they leave
+    // their presses to the window) moves it once the pointer is dragged.
+    (new WindowDragger(this))->watch(this);
 
     m_nav = new zib_left_btn_palet(m_ownCtx, this);
     m_nav->move(4, 32);
@@ -139,18 +140,8 @@ void frmMain::paintEvent(QPaintEvent *)
 
 void frmMain::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        DragForm(this);
-}
-
-bool frmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == m_logo || watched == m_title) && event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            DragForm(this);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    // Taken here, so the press goes no further; the dragger moves the window.
+    event->accept();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -1,16 +1,22 @@
 #include "shell/navigationbar.h"
 
 #include "ui/appcontext.h"
+#include "controls/accesskey.h"
 #include "controls/hoverwatch.h"
 #include "ui/pagestates.h"
 #include "ui/placeholdermenu.h"
 #include "controls/pointer.h"
 #include "shell/subform.h"
+#include "ui/windowprocs.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcutEvent>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace {
 constexpr QSize ButtonSize(70, 40);
@@ -22,16 +28,19 @@ struct Entry {
     int topTwips;
 };
 // Neighbours overlap: each is 600 twips high and the next starts 540 lower.
+// The "&" marks each caption's Alt key: eight different letters.
 constexpr Entry entries[] = {
-    {"Telefon Defteri", "frmTelDef", 0},
-    {"SMS\nGönder", "frmSMSSend", 540},
-    {"İnteraktif SMS", "frmInteractiveSMS", 1080},
-    {"SMS Raporları", "frmSMSReport", 1620},
-    {"Otomatik Mesajlar", "frmOtoMsg", 2160},
-    {"Online Servisler", "frmBrowser", 2700},
-    {"MMS\nİşlemleri", "frmKayMMS", 3240},
-    {"Program Ayarları", "frmAyarlar", 3765},
+    {"&Telefon Defteri", "frmTelDef", 0},
+    {"&SMS\nGönder", "frmSMSSend", 540},
+    {"İ&nteraktif SMS", "frmInteractiveSMS", 1080},
+    {"SMS &Raporları", "frmSMSReport", 1620},
+    {"&Otomatik Mesajlar", "frmOtoMsg", 2160},
+    {"On&line Servisler", "frmBrowser", 2700},
+    {"&MMS\nİşlemleri", "frmKayMMS", 3240},
+    {"&Program Ayarları", "frmAyarlar", 3765},
 };
+// Where the caption is drawn: (50, 100) twips, 975 x 480 twips.
+const QRect captionRect(TwipsToPixels(50), TwipsToPixels(100), TwipsToPixels(975), TwipsToPixels(480));
 
 // Pages without a button of their own, by the button whose pages lead to them.
 struct AreaPage {
@@ -48,14 +57,10 @@ zib_mp_button::zib_mp_button(QWidget *parent) : QWidget(parent)
 {
     setCursor(PointingHandCursor());
     setMouseTracking(true);
-    m_caption = new QLabel(this);
-    m_caption->setGeometry(TwipsToPixels(50), TwipsToPixels(100), TwipsToPixels(975), TwipsToPixels(480));
-    m_caption->setAlignment(Qt::AlignCenter);
-    m_caption->setWordWrap(true);
-    m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::TabFocus);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSizeF(8.25);
-    m_caption->setFont(f);
+    setFont(f);
     m_hover = new HoverWatch(this);
     connect(m_hover, &HoverWatch::pointerLeft, this, &zib_mp_button::hoverTick);
     Resize_sub();
@@ -71,12 +76,62 @@ void zib_mp_button::setSelected(bool selected)
 
 QString zib_mp_button::BtnText() const
 {
-    return m_caption->text();
+    return m_text;
 }
 
 void zib_mp_button::setBtnText(const QString &text)
 {
-    m_caption->setText(text);
+    m_text = text;
+    grabAccessKey();
+    update();
+}
+
+void zib_mp_button::grabAccessKey()
+{
+    if (m_shortcutId != 0) {
+        releaseShortcut(m_shortcutId);
+        m_shortcutId = 0;
+    }
+    const QChar key = AccessKeyOf(m_text);
+    if (!key.isNull())
+        m_shortcutId = grabShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key.toUpper().unicode()))));
+}
+
+bool zib_mp_button::event(QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && static_cast<QShortcutEvent *>(event)->shortcutId() == m_shortcutId) {
+        setFocus(Qt::ShortcutFocusReason);
+        emit ButtonClick();
+        emit accessKeyPressed();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void zib_mp_button::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            emit ButtonClick();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void zib_mp_button::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void zib_mp_button::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 
@@ -94,9 +149,7 @@ void zib_mp_button::selected_sub()
 void zib_mp_button::showLook(Look look)
 {
     m_look = look;
-    QPalette pal = m_caption->palette();
-    pal.setColor(QPalette::WindowText, look == Look::Normal ? CaptionNormal : QColor(Qt::white));
-    m_caption->setPalette(pal);
+    m_captionColour = look == Look::Normal ? CaptionNormal : QColor(Qt::white);
     update();
 }
 
@@ -118,8 +171,9 @@ void zib_mp_button::mouseMoveEvent(QMouseEvent *event)
 
 void zib_mp_button::mousePressEvent(QMouseEvent *event)
 {
+    // The press stays here: only a drag moves the window (the bar's dragger).
     m_inDoubleClick = false;
-    QWidget::mousePressEvent(event);
+    event->accept();
 }
 
 void zib_mp_button::mouseReleaseEvent(QMouseEvent *event)
@@ -176,6 +230,14 @@ void zib_mp_button::paintEvent(QPaintEvent *)
         break;
     }
     }
+    p.setPen(m_captionColour);
+    p.drawText(captionRect, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, m_text);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = r.adjusted(2, 3, -2, -3);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -184,12 +246,15 @@ zib_left_btn_palet::zib_left_btn_palet(AppContext &ctx, QWidget *parent) : QWidg
 {
     setObjectName(QStringLiteral("zib_left_btn_palet1"));
     setFixedSize(70, 291); // 1050 x 4365 twips
+    auto *dragger = new WindowDragger(this);
     for (int i = 0; i < int(std::size(entries)); ++i) {
         auto *b = new zib_mp_button(this);
         b->setObjectName(QStringLiteral("zib_mp_button%1").arg(i));
         b->setBtnText(QString::fromUtf8(entries[i].caption));
         b->move(0, TwipsToPixels(entries[i].topTwips));
+        dragger->watch(b);
         connect(b, &zib_mp_button::ButtonClick, this, [this, i] { OnNavButtonClick(i); });
+        connect(b, &zib_mp_button::accessKeyPressed, this, &zib_left_btn_palet::focusShownPage);
         m_buttons << b;
     }
     m_selected = StartIndex;
@@ -257,6 +322,24 @@ void zib_left_btn_palet::OnNavButtonClick(int index)
     if (index == StartIndex)
         m_ctx.pages->frmBrowser.StrUrl.clear();
     m_ctx.navigator->AttachForm(pageName(index));
+}
+
+void zib_left_btn_palet::focusShownPage()
+{
+    Page *page = m_ctx.navigator ? m_ctx.navigator->attachedPage() : nullptr;
+    if (!page)
+        return;
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && page->isAncestorOf(focused))
+        return;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(page) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void zib_left_btn_palet::resizeEvent(QResizeEvent *event)

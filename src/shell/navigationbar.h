@@ -5,12 +5,15 @@
 #include <functional>
 
 class HoverWatch;
-class QLabel;
 class SubForm;
 struct AppContext;
 
 // One picture button of the navigation bar: 70 x 40 pixels, three looks
 // (normal, hover, selected) and a caption.
+//
+// A keyboard reaches it too: it takes the focus by Tab (Space or Enter then
+// click it), and the letter its caption marks with "&" (drawn underlined)
+// clicks it with Alt from anywhere in its window.
 class zib_mp_button : public QWidget
 {
     Q_OBJECT
@@ -34,6 +37,8 @@ public:
 signals:
     // A click; a double click raises it once more.
     void ButtonClick();
+    // Its Alt key was pressed (after ButtonClick).
+    void accessKeyPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,21 +47,30 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void showLook(Look look);
     void hoverTick();
+    void grabAccessKey();
 
     bool m_selected = false;
     bool m_inDoubleClick = false;
     Look m_look = Look::Normal;
-    QLabel *m_caption = nullptr;
+    QString m_text;
+    QColor m_captionColour;
+    int m_shortcutId = 0;
     HoverWatch *m_hover = nullptr;
 };
 
 // The column of eight page buttons at the left of the main window. Creating it
 // selects "Online Servisler" and shows the online-services page; a click closes
-// the search window and the placeholder menu and shows the button's page.
+// the search window and the placeholder menu and shows the button's page. Tab
+// goes through the buttons and then into the page; a button's Alt key shows its
+// page and puts the focus in it.
 //
 // The lit button always belongs to the page the host shows: once the bar follows
 // a page host, every switch (a click here, or a page moving on by itself through
@@ -96,6 +110,8 @@ protected:
 
 private:
     void showPage(const QString &pageName);
+    // After an Alt key: into the shown page, unless the page put the focus somewhere itself.
+    void focusShownPage();
 
     AppContext &m_ctx;
     QList<zib_mp_button *> m_buttons;

@@ -69,7 +69,8 @@ QMargins SubForm::decorationMargins(const QWidget *window, bool titleBar, bool f
 
 SubForm::SubForm(QWidget *parent) : QFrame(parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // The host is no stop of its own for Tab: the page's controls are.
+    setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     setBackColor(palette().color(QPalette::ToolTipBase));
 }

@@ -12,6 +12,7 @@
 #include "core/db/database.h"
 #include "core/platform/prompt.h"
 #include "ui/configreload.h"
+#include "ui/gridtabout.h"
 #include "shell/mainwindow.h"
 #include "ui/page.h"
 #include "core/appstate.h"
@@ -25,6 +26,10 @@
 
 TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_ctx(ctx)
 {
+    if (m_ctx.prompt) {
+        m_lostFile = std::make_unique<LostFileNotice>(*m_ctx.prompt);
+        m_ctx.prompt = m_lostFile.get();
+    }
     if (!m_ctx.state) // the program's own; a test may hand in its own
         m_ctx.state = &m_state;
     if (!m_ctx.buffers)
@@ -45,13 +50,15 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     if (!m_ctx.openNewGroup)
         m_ctx.openNewGroup = [this](QWidget *parent) { showNewGroupDialog(m_ctx, parent); };
     registerPages(m_registry);
+    letTabLeaveGrids(QCoreApplication::instance());
     // data.mdb moved, deleted or replaced under the running program: the page's
     // step fails without writing anywhere, and the user is told why, once, after
-    // that step is over.
+    // that step is over, unless the step's own box gave the reason already.
     Db::setLostFileHandler([this](const QString &reason) {
-        QTimer::singleShot(0, this, [this, reason] {
-            m_ctx.prompt->message(Db::lostFileMessage(reason), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
-        });
+        if (!m_lostFile)
+            return;
+        m_lostFile->fileLost(reason);
+        QTimer::singleShot(0, this, [this] { m_lostFile->sayUnsaid(); });
     });
 }
 

@@ -6,6 +6,7 @@
 #include "ui/pageregistry.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
+#include "shell/lostfilenotice.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,6 +47,7 @@ signals:
 
 private:
     AppContext m_ctx;
+    std::unique_ptr<LostFileNotice> m_lostFile; // between the pages and the prompt
     AppState m_state;
     BufferPool m_buffers; // the request buffer pool of this run
     PageStates m_pages;

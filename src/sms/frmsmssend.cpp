@@ -15,6 +15,7 @@
 #include "core/text/sharedprocs.h"
 #include "core/text/smscounter.h"
 #include "sms/sendreply.h"
+#include "ui/sendingnotice.h"
 #include "sms/smslinkbar.h"
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
@@ -210,8 +211,12 @@ void frmSMSSend::send()
         message(SendReply::boxText(SendReply::notTracedLines()), Prompt::Icon::Critical);
         return;
     }
-    const GatewayProtocol::SendResult sent =
-        gateway.send(state.gatewayUserName(), state.VantrelPassword, m_ui.Combo1->currentText(), QString());
+    GatewayProtocol::SendResult sent;
+    {
+        // The page says that the request is out until its reply is in.
+        const SendingNotice notice(this, QStringLiteral("Mesajınız gönderiliyor..."));
+        sent = gateway.send(state.gatewayUserName(), state.VantrelPassword, m_ui.Combo1->currentText(), QString());
+    }
     gateway.clearsmsbasket();
     const QString &reply = sent.reply;
     const bool settled = trace->settle(*traced, sent.outcome, GatewayProtocol::packageIdFromReply(reply), &error);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QObject>
+#include <QPoint>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -10,3 +14,28 @@ void DragForm(QWidget *w);
 // Makes `w` stay on top and puts its right edge on the screen's right edge;
 // its top and height stay.
 void PinToRightEdge(QWidget *w);
+
+// Moves the window of the widgets it watches when the pointer is dragged on one
+// of them with the left button held, as far as the system's drag distance: a
+// click alone (however quick) never starts a move, so the window cannot go on
+// following the pointer after the button came up. It only watches: the press,
+// moves and release still reach the widget.
+class WindowDragger : public QObject
+{
+    Q_OBJECT
+public:
+    // `move` starts the move of a widget's window: DragForm unless told otherwise.
+    explicit WindowDragger(QObject *parent = nullptr, std::function<void(QWidget *)> move = {})
+        : QObject(parent), m_move(move ? std::move(move) : DragForm)
+    {
+    }
+    void watch(QWidget *w);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void(QWidget *)> m_move;
+    bool m_armed = false;
+    QPoint m_pressedAt; // global
+};

@@ -429,12 +429,14 @@ void TestCurrentLists::unreadableCustomFields()
     QVERIFY(Sql::exec(db, QStringLiteral("ALTER TABLE CustomFields RENAME TO CustomFields_old")));
     m_rig->prompt.clear();
     m_page->setCurrentContactRow(280);
-    // The field's own box (the database's text alone, the program's title), and
-    // no caption or value of the contact before.
+    // One box in the page's words with the database's text, and no caption or
+    // value of the contact before.
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
     const auto *box = m_rig->prompt.last();
     QVERIFY(box);
-    QCOMPARE(box->title, QStringLiteral("Textoria"));
-    QCOMPARE(box->icon, Prompt::Icon::None);
+    QCOMPARE(box->title, QStringLiteral("Uyarı"));
+    QCOMPARE(box->icon, Prompt::Icon::Critical);
+    QVERIFY2(box->text.startsWith(QStringLiteral("Tanımlanamayan Hata Oluştu.")), qPrintable(box->text));
     QVERIFY2(box->text.contains(QStringLiteral("no such table: CustomFields")), qPrintable(box->text));
     for (const char *label : {"Label13", "Label24", "Label34"})
         QCOMPARE(child<QLabel>(label)->text(), QString());

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -62,6 +63,12 @@ private slots:
     void editorRefusals();
     void editorDigitsOnly();
     void editorByKeys();
+    void contactGoneBeforeEdit_data();
+    void contactGoneBeforeEdit();
+    void contactGoneUnderTheEditor_data();
+    void contactGoneUnderTheEditor();
+    void fileMovedAwayOneBox_data();
+    void fileMovedAwayOneBox();
     void customFieldDialogByName();
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
@@ -653,6 +660,119 @@ void TestPhonebookPage::numberColumnsShowWholeNumbers()
     QVERIFY(cellShows(view, column, QStringLiteral("5322222222")));
     QVERIFY(headerShows(view, column, QStringLiteral("GsmNo")));
     QVERIFY(!view->isColumnHidden(column));
+}
+
+void TestPhonebookPage::contactGoneBeforeEdit_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("Kişi Düzelt") << false;
+    QTest::newRow("double click") << true;
+}
+
+// Another program deleted the contact after the list was read: "Kişi Düzelt"
+// opens no editor, shows the list as it is now and says why, in one box.
+void TestPhonebookPage::contactGoneBeforeEdit()
+{
+    QFETCH(bool, doubleClick);
+    frmTelDef *page = makePage();
+    page->setCurrentContactRow(names(page).indexOf(QStringLiteral("Ayşe")));
+    QCOMPARE(page->currentContactId(), m_ayse);
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DELETE FROM TelDef WHERE id=?"), {m_ayse}));
+    bool editorShown = false;
+    onModal([&editorShown](QDialog *d) {
+        editorShown = true;
+        d->reject();
+    });
+    m_app.prompt.clear();
+    if (doubleClick)
+        page->editByDoubleClick();
+    else
+        page->editContact();
+    QVERIFY(!editorShown);
+    QCOMPARE(m_app.prompt.shown.size(), 1);
+    QCOMPARE(m_app.prompt.last()->text, QStringLiteral("Kişi silinmiş; liste yenilendi."));
+    QVERIFY(!names(page).contains(QStringLiteral("Ayşe")));
+    QCOMPARE(names(page).size(), 4);
+    QVERIFY(page->window()->isVisible() || !page->isVisible()); // nothing was hidden for an editor
+}
+
+void TestPhonebookPage::contactGoneUnderTheEditor_data()
+{
+    QTest::addColumn<bool>("saveAsNew");
+    QTest::newRow("saved as a new contact") << true;
+    QTest::newRow("kept in the open editor") << false;
+}
+
+// The contact is deleted while its editor is open: "Tamam" writes nothing into
+// thin air (no memberships of a contact that is not there) and loses nothing
+// typed: the user saves it as a new contact, or the editor stays as it was.
+void TestPhonebookPage::contactGoneUnderTheEditor()
+{
+    QFETCH(bool, saveAsNew);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    ContactSeed::member(db, m_ali, g);
+    frmTelDefKisi editor(m_app.ctx, m_ali);
+    QCOMPARE(editor.opened(), frmTelDefKisi::Opened::Ready);
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM KisiGrup WHERE kisiid=?"), {m_ali}));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM TelDef WHERE id=?"), {m_ali}));
+    child<QLineEdit>(&editor, "Text3")->setText(QStringLiteral("Yazılan Soyad"));
+    m_app.prompt.clear();
+    m_app.prompt.queueAnswer(saveAsNew ? Prompt::Answer::Yes : Prompt::Answer::No);
+    QCOMPARE(editor.save(), saveAsNew);
+    QCOMPARE(m_app.prompt.shown.size(), 1);
+    QCOMPARE(m_app.prompt.last()->buttons, Prompt::Buttons::YesNo);
+    QVERIFY2(m_app.prompt.last()->text.contains(QStringLiteral("silinmiş")), qPrintable(m_app.prompt.last()->text));
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE kisiid=?"), {m_ali})->toInt(), 0);
+    if (saveAsNew) {
+        QVERIFY(editor.contactId() != m_ali);
+        QCOMPARE(singleRowTexts(db, QStringLiteral("SELECT GsmNo, Ad, Soyad FROM TelDef WHERE id=?"), {editor.contactId()}),
+                 (QStringList{"5321111111", "Ali", "Yazılan Soyad"}));
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT grupid FROM KisiGrup WHERE kisiid=?"), {editor.contactId()})
+                     ->toLongLong(),
+                 g);
+    } else {
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo='5321111111'"))->toInt(), 0);
+        QCOMPARE(child<QLineEdit>(&editor, "Text3")->text(), QStringLiteral("Yazılan Soyad"));
+    }
+}
+
+void TestPhonebookPage::fileMovedAwayOneBox_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("open") << "open";
+    QTest::newRow("Kişi Ekle") << "add";
+    QTest::newRow("Kişi Düzelt") << "edit";
+}
+
+// data.mdb moved away while the program runs: each step says so in one box,
+// in our words with the database's reason, never a driver's text.
+void TestPhonebookPage::fileMovedAwayOneBox()
+{
+    QFETCH(QString, step);
+    frmTelDef *page = step == u"open" ? nullptr : makePage();
+    const QString moved = m_db->path() + QStringLiteral(".away");
+    QVERIFY(QFile::rename(m_db->path(), moved));
+    auto back = qScopeGuard([&] { QFile::rename(moved, m_db->path()); });
+    bool editorShown = false;
+    onModal([&editorShown](QDialog *d) {
+        editorShown = true;
+        d->reject();
+    });
+    m_app.prompt.clear();
+    if (step == u"open")
+        page = makePage();
+    else if (step == u"add")
+        page->addContact();
+    else
+        page->editContact();
+    QVERIFY(!editorShown);
+    QCOMPARE(m_app.prompt.shown.size(), 1);
+    const auto *box = m_app.prompt.last();
+    QCOMPARE(box->icon, Prompt::Icon::Critical);
+    QVERIFY2(box->text.startsWith(QStringLiteral("Tanımlan")), qPrintable(box->text));
+    QVERIFY2(box->text.contains(QStringLiteral("Veri dosyası yerinde yok: ")), qPrintable(box->text));
+    QVERIFY2(!box->text.contains(QStringLiteral("Driver")), qPrintable(box->text));
 }
 
 QTEST_MAIN(TestPhonebookPage)

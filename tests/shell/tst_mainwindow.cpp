@@ -22,6 +22,11 @@
 #include "core/platform/clock.h"
 #include "ui/waitbox.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -46,9 +51,17 @@ private slots:
     void programFillsEverySeam();
     void everyRegisteredPageAttaches();
     void aboutBox();
+    void navigationBarAltKeys_data();
+    void navigationBarAltKeys();
+    void tabGoesThroughTheBarIntoThePage();
+    void tabLeavesEveryGrid();
+    void lostFileIsOneBox_data();
+    void lostFileIsOneBox();
 
 private:
     static void registerTestPages(PageRegistry &registry);
+    // The program's main window shown and active; null when it is not.
+    static frmMain *showActive(TextoriaApp &app);
 
     ShellFixture f;
     PageRegistry m_registry;
@@ -61,6 +74,14 @@ void TestMainWindow::registerTestPages(PageRegistry &registry)
     registry.add(QStringLiteral("frmBrowser"), [](AppContext &) {
         return makePlaceholderPage(QStringLiteral("frmBrowser"), QStringLiteral("Online Servisler"), QSize(644, 478));
     });
+}
+
+frmMain *TestMainWindow::showActive(TextoriaApp &app)
+{
+    registerTestPages(app.registry());
+    if (!app.showMainWindow() || !QTest::qWaitForWindowActive(app.mainWindow()))
+        return nullptr;
+    return app.mainWindow();
 }
 
 void TestMainWindow::initTestCase()
@@ -327,6 +348,159 @@ void TestMainWindow::aboutBox()
                                           "Tüm hakları saklıdır.");
     QCOMPARE(f.state.AboutText, notice);
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Label3"))->text(), notice);
+}
+
+void TestMainWindow::navigationBarAltKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("T") << int(Qt::Key_T) << "frmTelDef";
+    QTest::newRow("S") << int(Qt::Key_S) << "frmSMSSend";
+    QTest::newRow("N") << int(Qt::Key_N) << "frmInteractiveSMS";
+    QTest::newRow("R") << int(Qt::Key_R) << "frmSMSReport";
+    QTest::newRow("O") << int(Qt::Key_O) << "frmOtoMsg";
+    QTest::newRow("L") << int(Qt::Key_L) << "frmBrowser";
+    QTest::newRow("M") << int(Qt::Key_M) << "frmKayMMS";
+    QTest::newRow("P") << int(Qt::Key_P) << "frmAyarlar";
+}
+
+// Each navigation button's underlined letter with Alt shows its page, from
+// wherever the focus is, and puts the focus into that page.
+void TestMainWindow::navigationBarAltKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, page);
+    f.state.ClientVersion = QStringLiteral("3.6"); // no update question
+    TextoriaApp app(f.ctx);
+    frmMain *main = showActive(app);
+    QVERIFY(main);
+    const int index = zib_left_btn_palet::buttonForPage(page);
+    QVERIFY(main->navigationBar()->button(index)->BtnText().contains(QLatin1Char('&')));
+    // From the other end of the window: a page's control, or the last button.
+    main->navigationBar()->button(7 - index)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+    QVERIFY(main->attachedPage());
+    QCOMPARE(main->attachedPage()->pageName(), page);
+    QCOMPARE(main->navigationBar()->selectedIndex(), index);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QVERIFY2(main->attachedPage()->isAncestorOf(focused) || page == u"frmBrowser", // the stand-in has no control
+             qPrintable(focused->objectName()));
+}
+
+// Tab goes through the eight buttons, then into the page, never onto the page
+// host itself; Space on a button shows its page; Shift+Tab comes back.
+void TestMainWindow::tabGoesThroughTheBarIntoThePage()
+{
+    f.state.ClientVersion = QStringLiteral("3.6");
+    TextoriaApp app(f.ctx);
+    frmMain *main = showActive(app);
+    QVERIFY(main);
+    zib_left_btn_palet *bar = main->navigationBar();
+    bar->button(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bar->button(1), Qt::Key_Space);
+    QCOMPARE(main->attachedPage()->pageName(), QStringLiteral("frmSMSSend"));
+    bar->button(0)->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->button(i));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *inPage = QApplication::focusWidget();
+    QVERIFY(inPage && main->attachedPage()->isAncestorOf(inPage));
+    // Round the page and the rest of the window: the host never takes the focus.
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != main->SubForm1());
+        QVERIFY(QApplication::focusWidget() != main->attachedPage());
+    }
+    inPage->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(inPage, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), bar->button(7));
+    QTest::keyClick(bar->button(7), Qt::Key_Return);
+    QCOMPARE(main->attachedPage()->pageName(), QStringLiteral("frmAyarlar"));
+}
+
+// In every page's grids Tab leaves the grid and the picked row stays picked;
+// the arrows still move it.
+void TestMainWindow::tabLeavesEveryGrid()
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    f.ctx.clock = &clock;
+    f.state.ClientVersion = QStringLiteral("3.6");
+    TextoriaApp app(f.ctx);
+    frmMain *main = showActive(app);
+    QVERIFY(main);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad) VALUES (?, ?)"),
+                          {QStringLiteral("532000000%1").arg(i), QStringLiteral("Kişi %1").arg(i)}));
+    int grids = 0;
+    for (const QString &name : app.registry().names()) {
+        main->DetachForm();
+        main->AttachForm(name);
+        Page *page = main->attachedPage();
+        QVERIFY2(page, qPrintable(name));
+        for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>()) {
+            if (!view->isVisibleTo(page))
+                continue;
+            ++grids;
+            QVERIFY2(!view->tabKeyNavigation(), qPrintable(name + QLatin1Char('.') + view->objectName()));
+        }
+    }
+    QVERIFY(grids >= 10);
+
+    main->DetachForm();
+    main->AttachForm(QStringLiteral("frmTelDef"));
+    auto *grid = main->attachedPage()->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+    QVERIFY(grid && grid->model()->rowCount() == 5);
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(1, 1));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != grid);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        grid->setFocus(Qt::TabFocusReason);
+    }
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(QApplication::focusWidget() != grid);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentIndex().row(), 2);
+}
+
+void TestMainWindow::lostFileIsOneBox_data()
+{
+    QTest::addColumn<bool>("stepSaysIt");
+    QTest::newRow("the phone book says it") << true;
+    QTest::newRow("nothing else says it") << false;
+}
+
+// data.mdb moved away under the running program: the step that finds it says
+// so once. Where the step's own box gives the reason, no second box follows.
+void TestMainWindow::lostFileIsOneBox()
+{
+    QFETCH(bool, stepSaysIt);
+    f.state.ClientVersion = QStringLiteral("3.6");
+    TextoriaApp app(f.ctx);
+    frmMain *main = showActive(app);
+    QVERIFY(main);
+    const QString path = Db::databasePath();
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+    auto back = qScopeGuard([&] { QFile::rename(path + QStringLiteral(".away"), path); });
+    f.prompt.clear();
+    if (stepSaysIt)
+        QTest::keyClick(main, Qt::Key_T, Qt::AltModifier);
+    else
+        QVERIFY(!Db::OpenDatabase());
+    QTest::qWait(50); // the notice comes after the step
+    QCoreApplication::processEvents();
+    QCOMPARE(f.prompt.shown.size(), 1);
+    const auto *box = f.prompt.last();
+    QCOMPARE(box->icon, Prompt::Icon::Critical);
+    QVERIFY2(box->text.contains(QStringLiteral("Veri dosyası yerinde yok: ")), qPrintable(box->text));
+    QVERIFY2(!box->text.contains(QStringLiteral("Driver")), qPrintable(box->text));
+    QCOMPARE(box->text.startsWith(QStringLiteral("Textoria veritabanına ulaşılamıyor.")), !stepSaysIt);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -119,6 +119,7 @@ private slots:
     void help();
     void titleStripHighlight();
     void navigationButtonHover();
+    void navigationButtonPressStaysHome();
     void onePointingHand();
 };
 
@@ -702,6 +703,44 @@ void TestPageHost::navigationButtonHover()
     QCOMPARE(bar.button(5)->look(), zib_mp_button::Look::Selected);
     pointTo(window.mapToGlobal(QPoint(150, 300)));
     QCOMPARE(bar.button(5)->look(), zib_mp_button::Look::Selected);
+}
+
+// A press on a navigation button is the button's: it goes no further (the main
+// window would start moving on it), and the click still comes.
+void TestPageHost::navigationButtonPressStaysHome()
+{
+    struct Recorder : PageNavigator {
+        QStringList attached;
+        void AttachForm(const QString &name) override { attached << name; }
+        void DetachForm() override {}
+        Page *attachedPage() const override { return nullptr; }
+    } nav;
+    PageStates states;
+    AppContext ctx;
+    ctx.pages = &states;
+    ctx.navigator = &nav;
+    QWidget window;
+    window.setGeometry(200, 200, 200, 320);
+    zib_left_btn_palet bar(ctx, &window);
+    int pressesAbove = 0;
+    struct PressCounter : QObject {
+        int *count;
+        explicit PressCounter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            *count += e->type() == QEvent::MouseButtonPress ? 1 : 0;
+            return false;
+        }
+    } counter(&pressesAbove);
+    window.installEventFilter(&counter);
+    bar.installEventFilter(&counter);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicks(bar.button(2), &zib_mp_button::ButtonClick);
+    QTest::mouseClick(bar.button(2), Qt::LeftButton, {}, QPoint(35, 20));
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(nav.attached, QStringList{QStringLiteral("frmInteractiveSMS")});
+    QCOMPARE(pressesAbove, 0);
 }
 
 void TestPageHost::onePointingHand()

@@ -58,8 +58,8 @@ private slots:
     void loginDialog();
     void loginDialogEnter_data();
     void loginDialogEnter();
-    void loginDialogStaysOnEsc_data();
-    void loginDialogStaysOnEsc();
+    void loginDialogCancelsOnEsc_data();
+    void loginDialogCancelsOnEsc();
 
 private:
     void storeLogin(const QString &saveset);
@@ -566,13 +566,14 @@ void TestStartup::loginDialogEnter_data()
 {
     QTest::addColumn<QString>("box");     // where Enter is pressed
     QTest::addColumn<QString>("password"); // empty: the dialog asks for it and stays
-    for (const char *box : {"Text1", "Text2", "Text3"}) {
+    for (const char *box : {"Text1", "Text2", "Text3", "Check1"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1_login").arg(QLatin1String(box)))) << box << "demo123";
         QTest::newRow(qPrintable(QStringLiteral("%1_no_password").arg(QLatin1String(box)))) << box << "";
     }
 }
 
-// Enter in any box logs in as "Tamam" does, with the same checks.
+// Enter in any box, and on the check box, logs in as "Tamam" does, once, with
+// the same checks.
 void TestStartup::loginDialogEnter()
 {
     QFETCH(QString, box);
@@ -583,8 +584,9 @@ void TestStartup::loginDialogEnter()
     dialog.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("demo"));
     dialog.findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(password);
     dialog.findChild<QLineEdit *>(QStringLiteral("Text3"))->setText(QStringLiteral("DEMO01"));
-    auto *where = dialog.findChild<QLineEdit *>(box);
+    auto *where = dialog.findChild<QWidget *>(box);
     where->setFocus();
+    f.sim.clearLog();
     QTest::keyClick(where, Qt::Key_Return);
     if (password.isEmpty()) {
         QCOMPARE(f.prompt.last()->text, QStringLiteral("Parola Boş Geçilemez"));
@@ -592,26 +594,29 @@ void TestStartup::loginDialogEnter()
     } else {
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
+        int logins = 0;
+        for (const auto &entry : f.sim.log())
+            logins += entry.service == u"gateway" ? 1 : 0;
+        QCOMPARE(logins, 1);
     }
 }
 
-void TestStartup::loginDialogStaysOnEsc_data()
+void TestStartup::loginDialogCancelsOnEsc_data()
 {
     QTest::addColumn<QString>("box"); // where Esc is pressed; "close" closes the window instead
     for (const char *box : {"Text1", "Text2", "Text3", "Check1", "TavXpButton1", "TavXpButton2", "close"})
         QTest::newRow(box) << QString::fromLatin1(box);
 }
 
-// Esc in any box of the login dialog, or closing its window, neither ends the
-// dialog nor the program: only "Vazgeç" does. What was typed stays.
-void TestStartup::loginDialogStaysOnEsc()
+// Esc in any control of the login dialog, or closing its window, is "Vazgeç":
+// the dialog is rejected (start-up then ends), once, and nothing is asked.
+void TestStartup::loginDialogCancelsOnEsc()
 {
     QFETCH(QString, box);
     frmFirstSettings dialog(f.ctx);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto *user = dialog.findChild<QLineEdit *>(QStringLiteral("Text1"));
-    user->setText(QStringLiteral("demo"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("demo"));
     QSignalSpy finished(&dialog, &QDialog::finished);
     if (box == u"close") {
         dialog.close();
@@ -621,10 +626,11 @@ void TestStartup::loginDialogStaysOnEsc()
         widget->setFocus();
         QTest::keyClick(widget, Qt::Key_Escape);
     }
-    QCOMPARE(finished.size(), 0);
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(user->text(), QStringLiteral("demo"));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
     QVERIFY(f.prompt.shown.isEmpty());
+    QVERIFY(f.sim.log().isEmpty()); // nothing was asked of the gateway
 }
 
 QTEST_MAIN(TestStartup)

@@ -17,6 +17,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "ui/sendingnotice.h"
+
 #include <QtTest>
 
 namespace {
@@ -87,6 +89,7 @@ private slots:
     void quickCredit();
     void quickReplies_data();
     void quickReplies();
+    void quickSendShowsItWaits();
     void quickAccount_data();
     void quickAccount();
     void workbook_data();
@@ -409,6 +412,59 @@ void TestSendingPages::quickReplies()
         QCOMPARE(messages.at(0).toObject().value(QStringLiteral("text")).toString(),
                  QStringLiteral("O'Neil ") + QString(300, QLatin1Char('s')));
     }
+}
+
+// While the quick page's request is out, the page says so with the result
+// screen's wait indicator and goes on painting; presses and keys meanwhile send
+// nothing more: one press, one package.
+void TestSendingPages::quickSendShowsItWaits()
+{
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    auto *page = rig.page<frmSMSSend>();
+    const auto &ui = page->form();
+    ui.List1->addItems({"5321234567"});
+    ui.Text2->setText(QStringLiteral("Bekleme"));
+    rig.sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("800"), 200, 1});
+    const int sendsBefore = rig.requests(1);
+
+    QString shownText;
+    bool shownVisible = false;
+    int paintsDuringWait = 0;
+    struct PaintCounter : QObject {
+        int *count;
+        explicit PaintCounter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paintsDuringWait);
+    QTimer::singleShot(150, page, [&] {
+        auto *notice = page->findChild<SendingNotice *>();
+        if (!notice)
+            return;
+        shownVisible = notice->isVisible();
+        shownText = notice->text();
+        notice->installEventFilter(&counter);
+        notice->update();
+        // A second press, by pointer and by key, while the first one waits.
+        QTest::mouseClick(ui.TavXpButton3, Qt::LeftButton);
+        ui.TavXpButton3->setFocus();
+        QTest::keyClick(ui.TavXpButton3, Qt::Key_Space);
+        click(ui.TavXpButton3);
+    });
+    click(ui.TavXpButton3);
+    QVERIFY(shownVisible);
+    QCOMPARE(shownText, QStringLiteral("Mesajınız gönderiliyor..."));
+    QVERIFY(paintsDuringWait > 0);
+    QVERIFY(!page->findChild<SendingNotice *>()); // gone with the reply
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Mesaj Başarı İle Gönderildi."));
+    QCOMPARE(rig.requests(1) - sendsBefore, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.requests(1) - sendsBefore, 1);
+    QCOMPARE(Sql::scalar(rig.db.db(), QStringLiteral("SELECT count(*) FROM GidenMesaj"))->toInt(), 1);
 }
 
 void TestSendingPages::quickAccount_data()
