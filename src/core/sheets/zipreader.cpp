@@ -79,6 +79,7 @@ bool ZipReader::openEntry()
     if (!m_zip || m_entryOpen)
         return false;
     m_entryOpen = unzOpenCurrentFile(m_zip) == UNZ_OK;
+    m_entryStart = m_entryOpen ? unzGetCurrentFileZStreamPos64(m_zip) : 0;
     return m_entryOpen;
 }
 
@@ -89,6 +90,11 @@ qint64 ZipReader::read(char *data, qint64 maxSize)
     const auto want = unsigned(std::min<qint64>(maxSize, 1 << 30));
     const int n = unzReadCurrentFile(m_zip, data, want);
     return n < 0 ? -1 : n;
+}
+
+qint64 ZipReader::compressedRead() const
+{
+    return m_entryOpen ? qint64(unzGetCurrentFileZStreamPos64(m_zip) - m_entryStart) : 0;
 }
 
 bool ZipReader::closeEntry()

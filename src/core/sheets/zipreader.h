@@ -39,6 +39,9 @@ public:
     // Inflates up to maxSize more bytes of the open entry: how many came, 0 at
     // its end, -1 on damage.
     qint64 read(char *data, qint64 maxSize);
+    // How many compressed bytes of the open entry were taken so far (read
+    // ahead in blocks of some kilobytes, so a little more than inflated yet).
+    qint64 compressedRead() const;
     // Ends reading the open entry: true only when it was read to the size it
     // declares and what came matches its checksum.
     bool closeEntry();
@@ -46,5 +49,6 @@ public:
 private:
     void *m_zip = nullptr; // minizip's unzFile
     bool m_entryOpen = false;
+    quint64 m_entryStart = 0;
     bool m_failed = false;
 };
