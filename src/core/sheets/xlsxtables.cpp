@@ -40,9 +40,12 @@ XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ti
         } else if (reader.name() == u"si") {
             if (sharedStrings.size() >= maxStrings)
                 return Failure::TooLarge; // more than the sheets could ever name
-            sharedStrings.append(XlsxCells::readRichText(reader));
-            if (!budget.take(XlsxBudget::cost(sharedStrings.constLast())))
+            QString text = XlsxCells::readRichText(reader);
+            if (text.capacity() > text.size() + 64)
+                text.squeeze(); // kept as long as the workbook: without the room it grew in
+            if (!budget.take(XlsxBudget::cost(text)))
                 return Failure::TooLarge;
+            sharedStrings.append(std::move(text));
         }
     }
     if (const Failure failure = xmlOutcome(reader, part); failure != Failure::None)

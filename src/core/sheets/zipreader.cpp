@@ -50,8 +50,38 @@ bool ZipReader::locate(const QString &name, Qt::CaseSensitivity cs)
 {
     if (!m_zip)
         return false;
-    // minizip: 1 compares case-sensitively, 2 not.
-    return unzLocateFile(m_zip, name.toUtf8().constData(), cs == Qt::CaseSensitive ? 1 : 2) == UNZ_OK;
+    if (!m_indexed)
+        index();
+    const QByteArray key = name.toUtf8();
+    const auto &names = cs == Qt::CaseSensitive ? m_exact : m_folded;
+    const auto it = names.constFind(cs == Qt::CaseSensitive ? key : key.toLower());
+    if (it == names.cend())
+        return false;
+    unz64_file_pos pos{it->first, it->second};
+    return unzGoToFilePos64(m_zip, &pos) == UNZ_OK;
+}
+
+void ZipReader::index()
+{
+    m_indexed = true;
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK || global.number_entry == 0)
+        return;
+    for (int rc = unzGoToFirstFile(m_zip); rc == UNZ_OK; rc = unzGoToNextFile(m_zip)) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return;
+        QByteArray entry(qsizetype(info.size_filename), '\0');
+        unz64_file_pos pos{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, entry.data(), uLong(entry.size()), nullptr, 0, nullptr, 0) != UNZ_OK
+            || unzGetFilePos64(m_zip, &pos) != UNZ_OK)
+            return;
+        // The first entry of a name is the one found, as a walk from the start finds it.
+        const Position at{pos.pos_in_zip_directory, pos.num_of_file};
+        m_exact.insert(entry, m_exact.value(entry, at));
+        const QByteArray folded = entry.toLower();
+        m_folded.insert(folded, m_folded.value(folded, at));
+    }
 }
 
 QString ZipReader::name() const
