@@ -29,6 +29,7 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::newRow("shared strings, count") << "sst_count" << "tooLarge" << 0;
     QTest::newRow("shared strings, size") << "sst_size" << "tooLarge" << 0;
     QTest::newRow("styles") << "styles" << "" << 1;
+    QTest::newRow("workbook part") << "workbook" << "tooLarge" << 0;
     QTest::newRow("zeros 100 MB") << "zeros_100MB" << "corrupt" << 0;
     QTest::newRow("zeros 1 GB") << "zeros_1GB" << "corrupt" << 0;
     QTest::newRow("many tiny sheets") << "many_sheets" << "" << 5000;
@@ -70,9 +71,12 @@ void TestHostileBooks::hostileWorkbooks()
     } else {
         QCOMPARE(child.exitCode(), 1);
         const QString reason = refusal == u"tooLarge" ? SpreadsheetErrors::tooLarge(path) : SpreadsheetErrors::corrupt(path);
-        QVERIFY2(said.contains(QStringLiteral("S1\n") + reason), qPrintable(said));
-        if (contacts == 0)
+        if (kind == u"workbook") // refused as it opens, before a sheet is listed
+            QCOMPARE(said, reason);
+        else if (contacts == 0)
             QCOMPARE(said, SpreadsheetImport::noDataText() + QStringLiteral("\nS1\n") + reason);
+        else
+            QVERIFY2(said.contains(QStringLiteral("S1\n") + reason), qPrintable(said));
     }
     QVERIFY(Db::openConnection(QStringLiteral("zor"), mdb));
     {

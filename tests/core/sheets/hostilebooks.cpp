@@ -48,9 +48,9 @@ const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
 
 QStringList kinds()
 {
-    return {QStringLiteral("sst_count"), QStringLiteral("sst_size"),    QStringLiteral("styles"),
-            QStringLiteral("zeros_100MB"), QStringLiteral("zeros_1GB"), QStringLiteral("many_sheets"),
-            QStringLiteral("cut")};
+    return {QStringLiteral("sst_count"),   QStringLiteral("sst_size"),  QStringLiteral("styles"),
+            QStringLiteral("workbook"),    QStringLiteral("zeros_100MB"), QStringLiteral("zeros_1GB"),
+            QStringLiteral("many_sheets"), QStringLiteral("cut")};
 }
 
 qint64 inflatedSize(const QString &kind)
@@ -61,6 +61,8 @@ qint64 inflatedSize(const QString &kind)
         return qint64(300) << 20;
     if (kind == u"styles")
         return qint64(50) << 20;
+    if (kind == u"workbook")
+        return qint64(200) << 20;
     if (kind == u"zeros_100MB")
         return qint64(100) << 20;
     if (kind == u"zeros_1GB")
@@ -93,6 +95,14 @@ bool write(const QString &kind, const QString &path)
         return XlsxParts::writeWorkbook(path, {{name, sheet(heading + row(2, numberCell("A", 2, 5321234567)
                                                                                + numberCell("I", 2, 30000, " s=\"3\"")))}},
                                         {}, "x", {}, {{stylesPart, styles}});
+    }
+    if (kind == u"workbook") {
+        const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        XlsxParts::Repeated workbook{"<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel + "\"><sheets>",
+                                     filled("<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/>", 1 << 20), 200,
+                                     "</sheets></workbook>"};
+        return XlsxParts::writeWorkbook(path, {{name, sheet(heading)}}, {}, {}, {},
+                                        {{QStringLiteral("xl/workbook.xml"), workbook}});
     }
     if (kind.startsWith(u"zeros_")) {
         const XlsxParts::Repeated zeros{{}, QByteArray(1 << 20, '\0'), inflatedSize(kind) >> 20, {}};

@@ -8,6 +8,7 @@
 //   sst_count     shared strings of about 500 MB in short entries, one sheet of two rows
 //   sst_size      300 shared strings of 1 MiB each, named by a sheet of 300 rows
 //   styles        50 MiB of cell styles before a sheet of one contact
+//   workbook      a workbook part of 200 MiB listing the one sheet again and again
 //   zeros_100MB   a sheet part of 100 MiB of zero bytes
 //   zeros_1GB     a sheet part of 1,000 MiB of zero bytes
 //   many_sheets   5,000 sheets of one contact each
