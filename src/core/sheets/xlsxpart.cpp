@@ -102,3 +102,19 @@ qint64 XlsxPartDevice::readData(char *data, qint64 maxSize)
     m_ended = true;
     return -1;
 }
+
+XlsxXmlPart::Failure XlsxXmlPart::open(const QString &name, qint64 bound)
+{
+    if (const Failure failure = m_part.open(name, bound); failure != Failure::None)
+        return failure;
+    m_device = std::make_unique<XlsxPartDevice>(QByteArray(), m_part);
+    m_reader.setDevice(m_device.get());
+    return Failure::None;
+}
+
+XlsxXmlPart::Failure XlsxXmlPart::outcome() const
+{
+    if (m_part.failure() != Failure::None)
+        return m_part.failure();
+    return m_reader.hasError() ? Failure::Corrupt : Failure::None;
+}

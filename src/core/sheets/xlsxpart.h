@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QIODevice>
+#include <QXmlStreamReader>
 
 #include <functional>
+#include <memory>
 
 class ZipReader;
 
@@ -105,4 +107,26 @@ private:
     qsizetype m_offset = 0;
     bool m_ended = false;
     XlsxPart &m_part;
+};
+
+// A part read by the XML reader as it inflates.
+class XlsxXmlPart
+{
+public:
+    using Failure = SpreadsheetReader::Failure;
+
+    XlsxXmlPart(ZipReader &zip, XlsxTicker &ticker) : m_part(zip, ticker) {}
+    // As XlsxPart::open(); then reader() reads the part.
+    Failure open(const QString &name, qint64 bound);
+    QXmlStreamReader &reader() { return m_reader; }
+    // What the reading came to: the part's own failure (past its bound,
+    // damaged data) before the reader's.
+    Failure outcome() const;
+    // Reads what is left and closes the part, as XlsxPart::finish().
+    Failure finish() { return m_part.finish(); }
+
+private:
+    XlsxPart m_part;
+    std::unique_ptr<XlsxPartDevice> m_device;
+    QXmlStreamReader m_reader;
 };

@@ -7,27 +7,13 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-namespace {
-
-using Failure = SpreadsheetReader::Failure;
-
-Failure xmlOutcome(const QXmlStreamReader &reader, const XlsxPart &part)
-{
-    if (part.failure() != Failure::None)
-        return part.failure();
-    return reader.hasError() ? Failure::Corrupt : Failure::None;
-}
-
-} // namespace
-
 XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget,
                                                   const QString &partName, qint64 bound, qint64 maxStrings)
 {
-    XlsxPart part(zip, ticker);
+    XlsxXmlPart part(zip, ticker);
     if (const Failure failure = part.open(partName, bound); failure != Failure::None)
         return failure;
-    XlsxPartDevice device({}, part);
-    QXmlStreamReader reader(&device);
+    QXmlStreamReader &reader = part.reader();
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -48,7 +34,7 @@ XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ti
             sharedStrings.append(std::move(text));
         }
     }
-    if (const Failure failure = xmlOutcome(reader, part); failure != Failure::None)
+    if (const Failure failure = part.outcome(); failure != Failure::None)
         return failure;
     return part.finish();
 }
@@ -56,11 +42,10 @@ XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ti
 XlsxTables::Failure XlsxTables::readStyles(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget,
                                            const QString &partName, qint64 bound, qint64 maxStyles)
 {
-    XlsxPart part(zip, ticker);
+    XlsxXmlPart part(zip, ticker);
     if (const Failure failure = part.open(partName, bound); failure != Failure::None)
         return failure;
-    XlsxPartDevice device({}, part);
-    QXmlStreamReader reader(&device);
+    QXmlStreamReader &reader = part.reader();
     // A number format's id and whether it shows a date; a hash entry costs some 32 bytes.
     QHash<int, bool> customDate;
     constexpr qint64 formatCost = 32;
@@ -85,8 +70,8 @@ XlsxTables::Failure XlsxTables::readStyles(ZipReader &zip, XlsxTicker &ticker, X
                 dateStyles.push_back(custom != customDate.cend() ? custom.value() : CellFormat::isDateFormatId(id));
             }
         } else if (token == QXmlStreamReader::EndElement && reader.name() == u"cellXfs") {
-            return part.failure(); // nothing after the cell styles is wanted
+            return part.outcome(); // nothing after the cell styles is wanted
         }
     }
-    return xmlOutcome(reader, part);
+    return part.outcome();
 }

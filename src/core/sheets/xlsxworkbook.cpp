@@ -37,21 +37,11 @@ struct Relationship {
     QString type;
 };
 
-// What reading a part with the XML reader came to: the part's own failure
-// (past its bound, damaged data) before the reader's.
-Failure xmlOutcome(const QXmlStreamReader &reader, const XlsxPart &part)
-{
-    if (part.failure() != Failure::None)
-        return part.failure();
-    return reader.hasError() ? Failure::Corrupt : Failure::None;
-}
-
 // The relationships of a .rels part whose type ends in one of kinds.
-Failure readRelationships(XlsxPart &part, const QStringList &kinds, XlsxBudget &budget,
+Failure readRelationships(XlsxXmlPart &part, const QStringList &kinds, XlsxBudget &budget,
                           QHash<QString, Relationship> *out)
 {
-    XlsxPartDevice device({}, part);
-    QXmlStreamReader reader(&device);
+    QXmlStreamReader &reader = part.reader();
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"Relationship")
             continue;
@@ -65,7 +55,7 @@ Failure readRelationships(XlsxPart &part, const QStringList &kinds, XlsxBudget &
             return Failure::TooLarge;
         out->insert(id, r);
     }
-    return xmlOutcome(reader, part);
+    return part.outcome();
 }
 
 } // namespace
@@ -77,7 +67,7 @@ XlsxWorkbook::Failure XlsxWorkbook::read(ZipReader &zip, XlsxTicker &ticker, Xls
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     QHash<QString, Relationship> rels;
     {
-        XlsxPart part(zip, ticker);
+        XlsxXmlPart part(zip, ticker);
         Failure failure = part.open(QStringLiteral("_rels/.rels"), bound);
         if (failure == Failure::None)
             failure = readRelationships(part, {QStringLiteral("/officeDocument")}, budget, &rels);
@@ -90,11 +80,10 @@ XlsxWorkbook::Failure XlsxWorkbook::read(ZipReader &zip, XlsxTicker &ticker, Xls
     QStringList names;
     QStringList ids;
     {
-        XlsxPart part(zip, ticker);
+        XlsxXmlPart part(zip, ticker);
         if (const Failure failure = part.open(workbookPart, bound); failure != Failure::None)
             return failure;
-        XlsxPartDevice device({}, part);
-        QXmlStreamReader reader(&device);
+        QXmlStreamReader &reader = part.reader();
         while (!reader.atEnd()) {
             const auto token = reader.readNext();
             if (token == QXmlStreamReader::EndElement && reader.name() == u"sheets")
@@ -117,7 +106,7 @@ XlsxWorkbook::Failure XlsxWorkbook::read(ZipReader &zip, XlsxTicker &ticker, Xls
                     return Failure::TooLarge;
             }
         }
-        if (const Failure failure = xmlOutcome(reader, part); failure != Failure::None)
+        if (const Failure failure = part.outcome(); failure != Failure::None)
             return failure;
         if (names.isEmpty())
             return Failure::Corrupt;
@@ -125,7 +114,7 @@ XlsxWorkbook::Failure XlsxWorkbook::read(ZipReader &zip, XlsxTicker &ticker, Xls
 
     rels.clear();
     {
-        XlsxPart part(zip, ticker);
+        XlsxXmlPart part(zip, ticker);
         Failure failure = part.open(relsOf(workbookPart), bound);
         if (failure == Failure::None)
             failure = readRelationships(part,
