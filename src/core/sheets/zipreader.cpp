@@ -53,12 +53,16 @@ bool ZipReader::locate(const QString &name, Qt::CaseSensitivity cs)
     if (!m_indexed)
         index();
     const QByteArray key = name.toUtf8();
-    const auto &names = cs == Qt::CaseSensitive ? m_exact : m_folded;
-    const auto it = names.constFind(cs == Qt::CaseSensitive ? key : key.toLower());
-    if (it == names.cend())
+    const auto it = m_folded.constFind(key.toLower());
+    if (it == m_folded.cend())
         return false;
     unz64_file_pos pos{it->first, it->second};
-    return unzGoToFilePos64(m_zip, &pos) == UNZ_OK;
+    if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK)
+        return false;
+    if (cs == Qt::CaseInsensitive || this->name().toUtf8() == key)
+        return true;
+    // Names that differ only in case: the walk from the start decides.
+    return unzLocateFile(m_zip, key.constData(), 1) == UNZ_OK;
 }
 
 void ZipReader::index()
@@ -77,10 +81,9 @@ void ZipReader::index()
             || unzGetFilePos64(m_zip, &pos) != UNZ_OK)
             return;
         // The first entry of a name is the one found, as a walk from the start finds it.
-        const Position at{pos.pos_in_zip_directory, pos.num_of_file};
-        m_exact.insert(entry, m_exact.value(entry, at));
         const QByteArray folded = entry.toLower();
-        m_folded.insert(folded, m_folded.value(folded, at));
+        if (!m_folded.contains(folded))
+            m_folded.insert(folded, {pos.pos_in_zip_directory, pos.num_of_file});
     }
 }
 

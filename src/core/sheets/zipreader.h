@@ -53,14 +53,13 @@ public:
     bool closeEntry();
 
 private:
-    // Where each entry's header sits in the directory, by name as stored and
-    // by name with ASCII letters in lower case (as minizip compares them).
+    // Where each entry's header sits in the directory, by its name with ASCII
+    // letters in lower case (as minizip compares them without case).
     using Position = std::pair<quint64, quint64>;
     void index();
 
     void *m_zip = nullptr; // minizip's unzFile
     bool m_indexed = false;
-    QHash<QByteArray, Position> m_exact;
     QHash<QByteArray, Position> m_folded;
     bool m_entryOpen = false;
     quint64 m_entryStart = 0;

@@ -1,5 +1,6 @@
 #include "core/sheets/spreadsheetreader.h"
 #include "core/sheets/xlsxscanner.h"
+#include "core/sheets/zipreader.h"
 #include "core/text/textcodec.h"
 #include "hostilebooks.h"
 #include "xlsxparts.h"
@@ -641,6 +642,27 @@ wb.save(sys.argv[1])
             QCOMPARE(layout.bodyStart, body);
             QCOMPARE(layout.rowTag, rowTag);
         }
+    }
+
+    // Entries are found by name from one walk of the directory: exactly, or
+    // without case (the first in the package then), among thousands.
+    void entriesByName()
+    {
+        const QString path = file(QStringLiteral("adlar.zip"));
+        QMap<QString, QByteArray> parts{{QStringLiteral("A.txt"), "1"}, {QStringLiteral("a.txt"), "2"}};
+        for (int i = 0; i < 3000; ++i)
+            parts.insert(QStringLiteral("d/%1.txt").arg(i), QByteArray::number(i));
+        QVERIFY(XlsxParts::write(path, parts));
+        QCOMPARE(XlsxParts::read(path, QStringLiteral("a.txt")), QByteArray("2"));
+        QCOMPARE(XlsxParts::read(path, QStringLiteral("A.txt")), QByteArray("1"));
+        QCOMPARE(XlsxParts::read(path, QStringLiteral("d/2999.txt")), QByteArray("2999"));
+        QVERIFY(XlsxParts::read(path, QStringLiteral("D/2999.TXT")).isEmpty());
+        ZipReader zip(path);
+        QVERIFY(zip.locate(QStringLiteral("D/2999.TXT"), Qt::CaseInsensitive));
+        QCOMPARE(zip.name(), QStringLiteral("d/2999.txt"));
+        QVERIFY(zip.locate(QStringLiteral("A.TXT"), Qt::CaseInsensitive));
+        QCOMPARE(zip.name(), QStringLiteral("A.txt"));
+        QVERIFY(!zip.locate(QStringLiteral("b.txt"), Qt::CaseInsensitive));
     }
 
     // Row starts are looked for only in bytes not yet searched.
