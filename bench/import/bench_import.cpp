@@ -6,12 +6,15 @@
 //     phone book: rows per second and peak memory;
 //   - a 150 MB dense text file and a 1 MB workbook whose 30 sheets name one
 //     zip-bombed 100 MB part: both must end with the reader's "too large"
-//     message, quickly and in little memory.
+//     message, quickly and in little memory;
+//   - a 1.3 MB workbook whose shared strings inflate to 500 MB in short
+//     entries: refused with the "too large" message, quickly and in little memory.
 // Prints times, rows per second, peak memory and the goals.
 //
 //   bench_import                 every case
 //   bench_import --skip-large    without the 1,048,576-row sheet
-//   bench_import --write-hostile DIR   only write the dense text file and the zip bomb into DIR
+//   bench_import --write-hostile DIR   only write the hostile files into DIR (with the
+//                                      shared-strings bomb and sheets of zeros, 100 MB and 1 GB)
 //   bench_import --import FILE DB GROUP   one import (what each case runs)
 #include "peakmemory.h"
 #include "core/appstate.h"
@@ -21,6 +24,7 @@
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
 #include "import/spreadsheetimport.h"
+#include "../tests/core/sheets/hostilebooks.h"
 #include "../tests/core/sheets/xlsxparts.h"
 
 #include <QCoreApplication>
@@ -348,6 +352,9 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args.at(1) == u"--write-hostile") {
         const QDir into(args.at(2));
         return writeDense(into.filePath(QStringLiteral("yogun.csv"))) && writeZipBomb(into.filePath(QStringLiteral("bomba.xlsx")))
+                       && HostileBooks::write(QStringLiteral("sst_count"), into.filePath(QStringLiteral("metin-bombasi.xlsx")))
+                       && HostileBooks::write(QStringLiteral("zeros_100MB"), into.filePath(QStringLiteral("sifir-100mb.xlsx")))
+                       && HostileBooks::write(QStringLiteral("zeros_1GB"), into.filePath(QStringLiteral("sifir-1gb.xlsx")))
                    ? 0
                    : 1;
     }
@@ -419,15 +426,18 @@ int main(int argc, char **argv)
 
     const QString dense = dir.filePath(QStringLiteral("yogun.csv"));
     const QString bomb = dir.filePath(QStringLiteral("bomba.xlsx"));
+    const QString strings = dir.filePath(QStringLiteral("metin-bombasi.xlsx"));
     const QString scratch = dir.filePath(QStringLiteral("karalama.mdb"));
     qint64 scratchGroup = 0;
-    if (!writeDense(dense) || !writeZipBomb(bomb) || !emptyDatabase(scratch, &scratchGroup)) {
+    if (!writeDense(dense) || !writeZipBomb(bomb) || !HostileBooks::write(QStringLiteral("sst_count"), strings)
+        || !emptyDatabase(scratch, &scratchGroup)) {
         std::fprintf(stderr, "writing the hostile files failed\n");
         return 1;
     }
-    for (const QString &file : {dense, bomb}) {
-        std::printf("case %s: %s, %.1f MB\n", file == dense ? "3" : "4", qPrintable(QFileInfo(file).fileName()),
-                    QFileInfo(file).size() / 1e6);
+    int hostileCase = 3;
+    for (const QString &file : {dense, bomb, strings}) {
+        std::printf("case %d: %s, %.1f MB%s\n", hostileCase++, qPrintable(QFileInfo(file).fileName()),
+                    QFileInfo(file).size() / 1e6, file == strings ? " (shared strings inflating to 500 MB)" : "");
         std::fflush(stdout);
         const ChildResult r = runChild(file, scratch, 0);
         std::printf("  goals: %s with the message in %.3f s (goal <= 10 s), peak memory %.1f MiB (goal <= 512 MiB)\n",

@@ -85,7 +85,10 @@ void frmVeriAl::SayfaGetir()
 {
     m_ui->List1->clear();
     SpreadsheetImport source;
-    if (!source.open(m_ui->Text1->text())) {
+    SpreadsheetReader::Options reading;
+    reading.yield = [] { QCoreApplication::processEvents(); }; // the window is drawn while the file opens
+    const InputGuard guard(this);
+    if (!source.open(m_ui->Text1->text(), reading)) {
         m_ctx.prompt->message(QStringLiteral("Tanımlanamayan hata oluştu.\nSistemin ürettiği hata mesajı : ")
                                   + source.errorText(),
                               warn, Prompt::Icon::Critical);
@@ -259,9 +262,10 @@ void frmVeriAl::ExcelVeriAl()
 
     SpreadsheetImport source;
     SpreadsheetReader::Options reading;
-    reading.yield = [] { QCoreApplication::processEvents(); }; // while the .xls helper reads
+    reading.yield = [] { QCoreApplication::processEvents(); }; // while a file is looked at and read
     QString message;
-    if (!source.open(path, reading) || !source.checkSheets(sheets, &message)) {
+    const auto status = [this](const QString &text) { m_ui->Label11->setText(text); };
+    if (!source.open(path, reading) || !source.checkSheets(sheets, &message, status)) {
         if (message.isEmpty())
             message = SpreadsheetImport::noDataText() + QLatin1Char('\n') + source.errorText();
         m_ctx.prompt->message(message, QStringLiteral("Textoria"), Prompt::Icon::Information);

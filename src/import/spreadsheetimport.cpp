@@ -51,7 +51,8 @@ QString SpreadsheetImport::failureText(const QString &sheet) const
     return text;
 }
 
-bool SpreadsheetImport::checkSheets(const QStringList &sheets, QString *message)
+bool SpreadsheetImport::checkSheets(const QStringList &sheets, QString *message,
+                                    const std::function<void(const QString &)> &status)
 {
     m_sheets.clear();
     // The sheets together first: a workbook too large is refused before any is read.
@@ -64,6 +65,8 @@ bool SpreadsheetImport::checkSheets(const QStringList &sheets, QString *message)
         return false;
     }
     for (const QString &name : sheets) {
+        if (status)
+            status(name + QStringLiteral(" sayfasına bakılıyor...Lütfen Bekleyiniz."));
         Sheet sheet;
         sheet.name = name;
         sheet.index = int(m_reader->sheetNames().indexOf(name));

@@ -38,8 +38,10 @@ public:
 
     // Looks at every listed sheet before anything is written: a sheet without
     // data rows, one that cannot be read, or sheets too large together stop
-    // the run with its message. Cheap: no sheet is held.
-    bool checkSheets(const QStringList &sheets, QString *message);
+    // the run with its message. Cheap: no sheet is held. status (when given)
+    // is told which sheet is looked at.
+    bool checkSheets(const QStringList &sheets, QString *message,
+                     const std::function<void(const QString &)> &status = {});
     // Writes the rows of the checked sheets, sheet after sheet and as they are
     // read, into one run of the row rule: memory does not grow with the file.
     // Returns false with the failure message; true with the summary text.

@@ -78,6 +78,9 @@ public:
         // the twenty columns of an import.
         qint64 maxWorkbookBytes = qint64(2) << 30;
         qint64 maxTextCells = qint64(1048576) * 32;
+        // The most memory the tables of a workbook may keep together (its sheet
+        // names, shared strings and cell styles), a text counted as held in a list.
+        qint64 maxTableBytes = qint64(256) << 20;
         // A table may hold rows plus row cells up to this many, or up to
         // spreadFactor times the cells holding values if that is more.
         qint64 minTableSlots = 1'000'000;
@@ -90,8 +93,9 @@ public:
         // stopped, and the file counted as damaged, after xlsTimeoutMs.
         QString xlsHelper;
         int xlsTimeoutMs = 120'000;
-        // Called every few tens of milliseconds while the helper reads, so
-        // that a window stays drawn; empty: the caller waits without a break.
+        // Called every few tens of milliseconds while the .xls helper reads or
+        // a .xlsx part inflates, so that a window stays drawn; empty: the
+        // caller waits without a break.
         std::function<void()> yield;
     };
 

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "core/sheets/spreadsheetreader.h"
+#include "core/sheets/xlsxpart.h"
+#include "core/sheets/xlsxslices.h"
+#include "core/sheets/xlsxtables.h"
+#include "core/sheets/xlsxworkbook.h"
 #include "core/sheets/zipreader.h"
 
-#include <functional>
-#include <vector>
-
-class TableBuilder;
-
 // An open .xlsx package: its worksheets by name and, read on first use, the
-// shared strings and which cell styles show dates. Parts are inflated up to
-// the options' bound and no further, whatever their headers claim.
+// tables their cells refer to. Every part is inflated up to the options'
+// bound and no further, whatever its header claims, and what the workbook
+// keeps is bounded by what it can yield.
 class XlsxBook
 {
 public:
@@ -19,7 +19,7 @@ public:
     XlsxBook(const QString &path, const SpreadsheetReader::Options &options);
 
     Failure open();
-    QStringList sheetNames() const { return m_sheetNames; }
+    QStringList sheetNames() const { return m_workbook.sheetNames; }
     // Reads a worksheet; a large one is cut at row boundaries and read on
     // several threads (*slices tells in how many pieces).
     Failure readSheet(int index, SpreadsheetReader::Table *table, int *slices);
@@ -33,30 +33,15 @@ public:
     qint64 declaredSize(int index);
 
 private:
-    // Where a streamed sheet's cells go: a slice's cells read on a worker
-    // (in document order of the slices), or single cells where the sheet is
-    // read in one stream. Each returns false to stop.
-    struct SheetTarget {
-        std::function<bool(TableBuilder &cells)> slice;
-        std::function<bool(int line, int column, QString text)> cell;
-        // Slices are read one at a time, none ahead: the reading stops early.
-        bool firstLook = false;
-    };
-    // Inflates the sheet in blocks (at most bound bytes) and parses its body
-    // in slices on several threads; *head gets the document up to the body.
-    Failure streamSheet(int index, qint64 bound, const SheetTarget &target, int *slices, QByteArray *head);
-    Failure readPart(const QString &name, QByteArray *data);
+    Failure streamSheet(int index, qint64 bound, const XlsxSlices::Target &target, int *slices, QByteArray *head);
     Failure loadTables();
 
     SpreadsheetReader::Options m_options;
     ZipReader m_zip;
-    QStringList m_sheetNames;
-    QStringList m_sheetParts;
-    QString m_sharedStringsPart;
-    QString m_stylesPart;
-    bool m_date1904 = false;
+    XlsxTicker m_ticker;
+    XlsxBudget m_budget;
+    XlsxWorkbook m_workbook;
+    XlsxTables m_tables;
     bool m_tablesLoaded = false;
     qint64 m_surveyedBytes = 0;
-    QStringList m_sharedStrings;
-    std::vector<bool> m_dateStyles;
 };

@@ -50,8 +50,41 @@ bool ZipReader::locate(const QString &name, Qt::CaseSensitivity cs)
 {
     if (!m_zip)
         return false;
-    // minizip: 1 compares case-sensitively, 2 not.
-    return unzLocateFile(m_zip, name.toUtf8().constData(), cs == Qt::CaseSensitive ? 1 : 2) == UNZ_OK;
+    if (!m_indexed)
+        index();
+    const QByteArray key = name.toUtf8();
+    const auto it = m_folded.constFind(key.toLower());
+    if (it == m_folded.cend())
+        return false;
+    unz64_file_pos pos{it->first, it->second};
+    if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK)
+        return false;
+    if (cs == Qt::CaseInsensitive || this->name().toUtf8() == key)
+        return true;
+    // Names that differ only in case: the walk from the start decides.
+    return unzLocateFile(m_zip, key.constData(), 1) == UNZ_OK;
+}
+
+void ZipReader::index()
+{
+    m_indexed = true;
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK || global.number_entry == 0)
+        return;
+    for (int rc = unzGoToFirstFile(m_zip); rc == UNZ_OK; rc = unzGoToNextFile(m_zip)) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return;
+        QByteArray entry(qsizetype(info.size_filename), '\0');
+        unz64_file_pos pos{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, entry.data(), uLong(entry.size()), nullptr, 0, nullptr, 0) != UNZ_OK
+            || unzGetFilePos64(m_zip, &pos) != UNZ_OK)
+            return;
+        // The first entry of a name is the one found, as a walk from the start finds it.
+        const QByteArray folded = entry.toLower();
+        if (!m_folded.contains(folded))
+            m_folded.insert(folded, {pos.pos_in_zip_directory, pos.num_of_file});
+    }
 }
 
 QString ZipReader::name() const
@@ -79,6 +112,7 @@ bool ZipReader::openEntry()
     if (!m_zip || m_entryOpen)
         return false;
     m_entryOpen = unzOpenCurrentFile(m_zip) == UNZ_OK;
+    m_entryStart = m_entryOpen ? unzGetCurrentFileZStreamPos64(m_zip) : 0;
     return m_entryOpen;
 }
 
@@ -89,6 +123,11 @@ qint64 ZipReader::read(char *data, qint64 maxSize)
     const auto want = unsigned(std::min<qint64>(maxSize, 1 << 30));
     const int n = unzReadCurrentFile(m_zip, data, want);
     return n < 0 ? -1 : n;
+}
+
+qint64 ZipReader::compressedRead() const
+{
+    return m_entryOpen ? qint64(unzGetCurrentFileZStreamPos64(m_zip) - m_entryStart) : 0;
 }
 
 bool ZipReader::closeEntry()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+
+#include <utility>
 
 // Reads the entries of a zip package (an .xlsx workbook) through the system's
 // minizip, the library libxlsxwriter writes workbooks with and the embedded
@@ -24,7 +28,9 @@ public:
     // or the directory is damaged (then failed() says so).
     bool first();
     bool next();
-    // Make the entry of that name current; false when there is none.
+    // Make the entry of that name current; false when there is none. The
+    // directory is walked once, at the first call, so finding a part costs the
+    // same in a package of thousands.
     bool locate(const QString &name, Qt::CaseSensitivity cs = Qt::CaseSensitive);
     // Whether walking the entries stopped on damage rather than at their end.
     bool failed() const { return m_failed; }
@@ -39,12 +45,23 @@ public:
     // Inflates up to maxSize more bytes of the open entry: how many came, 0 at
     // its end, -1 on damage.
     qint64 read(char *data, qint64 maxSize);
+    // How many compressed bytes of the open entry were taken so far (read
+    // ahead in blocks of some kilobytes, so a little more than inflated yet).
+    qint64 compressedRead() const;
     // Ends reading the open entry: true only when it was read to the size it
     // declares and what came matches its checksum.
     bool closeEntry();
 
 private:
+    // Where each entry's header sits in the directory, by its name with ASCII
+    // letters in lower case (as minizip compares them without case).
+    using Position = std::pair<quint64, quint64>;
+    void index();
+
     void *m_zip = nullptr; // minizip's unzFile
+    bool m_indexed = false;
+    QHash<QByteArray, Position> m_folded;
     bool m_entryOpen = false;
+    quint64 m_entryStart = 0;
     bool m_failed = false;
 };

@@ -1,5 +1,8 @@
 #include "core/sheets/spreadsheetreader.h"
+#include "core/sheets/xlsxscanner.h"
+#include "core/sheets/zipreader.h"
 #include "core/text/textcodec.h"
+#include "hostilebooks.h"
 #include "xlsxparts.h"
 
 #include <QFile>
@@ -601,6 +604,132 @@ wb.save(sys.argv[1])
             return;
         }
         QCOMPARE(table.rows.size(), rowCount);
+    }
+
+    // The body of a sheet is found however its bytes arrive, each byte looked
+    // at once: a name that is no start tag of sheetData is passed over, and
+    // the tag counts only once its '>' has come.
+    void bodyFoundAsBytesArrive_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QByteArray>("rowTag");
+        QTest::newRow("plain") << sheetXml("<row r=\"1\"/>") << QByteArray("<row");
+        QTest::newRow("prefix") << sheetXml("<x:row r=\"1\"/>", "x") << QByteArray("<x:row");
+        QTest::newRow("name_in_a_value_first")
+            << QByteArray("<worksheet><sheetPr codeName=\"sheetData\"/><sheetData a=\"1\"><row/></sheetData></worksheet>")
+            << QByteArray("<row");
+        QTest::newRow("empty_then_full")
+            << QByteArray("<worksheet><sheetData/><sheetData><row/></sheetData></worksheet>") << QByteArray("<row");
+    }
+
+    void bodyFoundAsBytesArrive()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QByteArray, rowTag);
+        const qsizetype body = document.indexOf("<" + rowTag.mid(1));
+        for (const int step : {1, 3, 7, 4096}) {
+            XlsxScanner::BodyFinder finder;
+            XlsxScanner::SheetLayout layout;
+            QByteArray arrived;
+            bool found = false;
+            for (qsizetype at = 0; !found && at < document.size(); at += step) {
+                arrived += document.mid(at, step);
+                found = finder.find(arrived, &layout);
+                // Found as soon as the tag has come whole, not before.
+                QCOMPARE(found, arrived.size() >= body);
+            }
+            QVERIFY(found);
+            QCOMPARE(layout.bodyStart, body);
+            QCOMPARE(layout.rowTag, rowTag);
+        }
+    }
+
+    // Entries are found by name from one walk of the directory: exactly, or
+    // without case (the first in the package then), among thousands.
+    void entriesByName()
+    {
+        const QString path = file(QStringLiteral("adlar.zip"));
+        QMap<QString, QByteArray> parts{{QStringLiteral("A.txt"), "1"}, {QStringLiteral("a.txt"), "2"}};
+        for (int i = 0; i < 3000; ++i)
+            parts.insert(QStringLiteral("d/%1.txt").arg(i), QByteArray::number(i));
+        QVERIFY(XlsxParts::write(path, parts));
+        QCOMPARE(XlsxParts::read(path, QStringLiteral("a.txt")), QByteArray("2"));
+        QCOMPARE(XlsxParts::read(path, QStringLiteral("A.txt")), QByteArray("1"));
+        QCOMPARE(XlsxParts::read(path, QStringLiteral("d/2999.txt")), QByteArray("2999"));
+        QVERIFY(XlsxParts::read(path, QStringLiteral("D/2999.TXT")).isEmpty());
+        ZipReader zip(path);
+        QVERIFY(zip.locate(QStringLiteral("D/2999.TXT"), Qt::CaseInsensitive));
+        QCOMPARE(zip.name(), QStringLiteral("d/2999.txt"));
+        QVERIFY(zip.locate(QStringLiteral("A.TXT"), Qt::CaseInsensitive));
+        QCOMPARE(zip.name(), QStringLiteral("A.txt"));
+        QVERIFY(!zip.locate(QStringLiteral("b.txt"), Qt::CaseInsensitive));
+    }
+
+    // Row starts are looked for only in bytes not yet searched.
+    void rowStartsInNewBytes()
+    {
+        const QByteArray bytes = "<row r=\"1\"><c/></row><row r=\"2\"><c/></row>   ";
+        const qsizetype second = bytes.indexOf("<row r=\"2\"");
+        QCOMPARE(XlsxScanner::lastRowStart(bytes, "<row", 0), second);
+        QCOMPARE(XlsxScanner::lastRowStart(bytes, "<row", second), second);
+        QCOMPARE(XlsxScanner::lastRowStart(bytes, "<row", second + 1), -1);
+        QCOMPARE(XlsxScanner::lastRowStart(bytes.left(second + 4), "<row", 0), -1); // the byte after the tag is to come
+    }
+
+    // The window the reader is given stays drawn while a part inflates:
+    // 50 MiB of styles take several turns of the caller's yield.
+    void yieldsWhileInflating()
+    {
+        const QString path = file(QStringLiteral("stiller.xlsx"));
+        QVERIFY(HostileBooks::write(QStringLiteral("styles"), path));
+        int yields = 0;
+        SpreadsheetReader::Options options;
+        options.yield = [&yields] { ++yields; };
+        SpreadsheetReader reader(options);
+        QVERIFY(reader.open(path));
+        SpreadsheetReader::SheetShape shape;
+        QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
+        QVERIFY(shape.hasData);
+        QVERIFY2(yields > 0, "no yield while 50 MiB inflated");
+    }
+
+    // What the tables of a workbook keep is bounded: shared strings beyond
+    // the cells its sheets can hold, or past the memory budget, are refused
+    // as too large, however little the file is.
+    void tablesWithinBounds_data()
+    {
+        QTest::addColumn<QByteArray>("sharedStrings");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<bool>("readable");
+        const QByteArray two = "<sst><si><t>a</t></si><si><t>b</t></si></sst>";
+        QTest::newRow("as_many_as_cells") << two << (qint64(1) << 20) << true;
+        // The sheet of one cell (some 200 bytes) holds at most a few cells.
+        QByteArray many = "<sst>";
+        for (int i = 0; i < 100; ++i)
+            many += "<si><t>x</t></si>";
+        QTest::newRow("more_than_cells") << many + "</sst>" << (qint64(1) << 20) << false;
+        QTest::newRow("over_the_budget")
+            << "<sst><si><t>" + QByteArray(4000, 'x') + "</t></si></sst>" << qint64(4000) << false;
+    }
+
+    void tablesWithinBounds()
+    {
+        QFETCH(QByteArray, sharedStrings);
+        QFETCH(qint64, budget);
+        QFETCH(bool, readable);
+        const QString path = file(QStringLiteral("tablo.xlsx"));
+        const QByteArray sheet = sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheet}}, sharedStrings));
+        SpreadsheetReader::Options options;
+        options.maxTableBytes = budget;
+        SpreadsheetReader reader(options);
+        QVERIFY(reader.open(path));
+        SpreadsheetReader::Table table;
+        QCOMPARE(reader.readSheet(0, &table), readable);
+        if (readable)
+            QCOMPARE(table.header.value(0), QStringLiteral("a"));
+        else
+            QCOMPARE(reader.errorText(), SpreadsheetErrors::tooLarge(path));
     }
 
     void oversizedParts_data()

@@ -24,13 +24,67 @@ QByteArray read(const QString &zipPath, const QString &part)
     return zip.closeEntry() ? data : QByteArray();
 }
 
-bool write(const QString &zipPath, const QMap<QString, QByteArray> &parts)
+namespace {
+
+// Raw deflate of one piece, ended by a full flush (or the end of the stream),
+// so that its bytes hold no reference to what came before them.
+QByteArray deflatePiece(z_stream &stream, const QByteArray &piece, int flush)
+{
+    QByteArray out;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.constData()));
+    stream.avail_in = uInt(piece.size());
+    char buffer[1 << 16];
+    do {
+        stream.next_out = reinterpret_cast<Bytef *>(buffer);
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, flush);
+        out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+    } while (stream.avail_out == 0);
+    return out;
+}
+
+bool writeRepeated(zipFile zip, const QByteArray &name, const Repeated &part)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    const QByteArray head = deflatePiece(stream, part.head, Z_FULL_FLUSH);
+    const QByteArray block = deflatePiece(stream, part.block, Z_FULL_FLUSH);
+    const QByteArray tail = deflatePiece(stream, part.tail, Z_FINISH);
+    deflateEnd(&stream);
+    const auto crcOf = [](const QByteArray &b) {
+        return crc32(0, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size()));
+    };
+    uLong crc = crcOf(part.head);
+    const uLong blockCrc = crcOf(part.block);
+    for (qint64 i = 0; i < part.count; ++i)
+        crc = crc32_combine(crc, blockCrc, z_off_t(part.block.size()));
+    crc = crc32_combine(crc, crcOf(part.tail), z_off_t(part.tail.size()));
+    zip_fileinfo info{};
+    if (zipOpenNewFileInZip2_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_BEST_COMPRESSION, 1, part.size() > 0xffffffffLL ? 1 : 0)
+        != ZIP_OK)
+        return false;
+    bool ok = zipWriteInFileInZip(zip, head.constData(), unsigned(head.size())) == ZIP_OK;
+    for (qint64 i = 0; ok && i < part.count; ++i)
+        ok = zipWriteInFileInZip(zip, block.constData(), unsigned(block.size())) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(zip, tail.constData(), unsigned(tail.size())) == ZIP_OK;
+    return zipCloseFileInZipRaw64(zip, ZPOS64_T(part.size()), crc) == ZIP_OK && ok;
+}
+
+} // namespace
+
+bool write(const QString &zipPath, const QMap<QString, QByteArray> &parts, const QMap<QString, Repeated> &repeated)
 {
     zipFile zip = zipOpen64(QFile::encodeName(zipPath).constData(), APPEND_STATUS_CREATE);
     if (!zip)
         return false;
     bool ok = true;
+    for (auto it = repeated.cbegin(); ok && it != repeated.cend(); ++it)
+        ok = writeRepeated(zip, it.key().toUtf8(), it.value());
     for (auto it = parts.cbegin(); ok && it != parts.cend(); ++it) {
+        if (repeated.contains(it.key()))
+            continue;
         const QByteArray name = it.key().toUtf8();
         zip_fileinfo info{};
         ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
@@ -88,7 +142,8 @@ quint32 checksum(const QByteArray &data)
 }
 
 bool writeWorkbook(const QString &zipPath, const QList<std::pair<QString, QByteArray>> &sheets,
-                   const QByteArray &sharedStrings, const QByteArray &styles, const QByteArray &workbookPr)
+                   const QByteArray &sharedStrings, const QByteArray &styles, const QByteArray &workbookPr,
+                   const QMap<QString, Repeated> &repeated)
 {
     const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -120,7 +175,7 @@ bool writeWorkbook(const QString &zipPath, const QList<std::pair<QString, QByteA
     rels += "</Relationships>";
     parts.insert(QStringLiteral("xl/workbook.xml"), workbook);
     parts.insert(QStringLiteral("xl/_rels/workbook.xml.rels"), rels);
-    return write(zipPath, parts);
+    return write(zipPath, parts, repeated);
 }
 
 } // namespace XlsxParts

@@ -1,0 +1,174 @@
+#include "core/sheets/xlsxcells.h"
+
+#include "core/sheets/cellformat.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace XlsxCells {
+
+QString decodeEscapes(QString text)
+{
+    if (!text.contains(u"_x"))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch &m : escape.globalMatch(text)) {
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += QChar(char16_t(m.capturedView(1).toUShort(nullptr, 16)));
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+QString readRichText(QXmlStreamReader &reader)
+{
+    QString text;
+    int depth = 1;
+    bool phonetic = false;
+    while (depth > 0 && !reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (reader.name() == u"rPh")
+                phonetic = true;
+            else if (reader.name() == u"t" && !phonetic) {
+                text += decodeEscapes(reader.readElementText());
+                --depth;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (reader.name() == u"rPh")
+                phonetic = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+ParseResult cellText(CellKind kind, int style, QString &value, const SheetContext &ctx, QString *text)
+{
+    switch (kind) {
+    case CellKind::Shared: {
+        bool ok = false;
+        const int i = value.toInt(&ok);
+        if (!ok || i < 0 || i >= ctx.sharedStrings.size())
+            return ParseResult::Corrupt;
+        *text = ctx.sharedStrings.at(i);
+        break;
+    }
+    case CellKind::Number:
+        if (style > 0 && std::size_t(style) < ctx.dateStyles.size() && ctx.dateStyles[std::size_t(style)]) {
+            bool ok = false;
+            const double serial = value.toDouble(&ok);
+            *text = ok ? CellFormat::serialDateText(serial, ctx.date1904) : value;
+        } else {
+            *text = CellFormat::numberText(value);
+        }
+        break;
+    case CellKind::Boolean:
+        *text = value == u"1" ? QStringLiteral("DOĞRU") : QStringLiteral("YANLIŞ");
+        break;
+    case CellKind::Date:
+        *text = CellFormat::isoDateText(value);
+        break;
+    case CellKind::Text:
+        *text = decodeEscapes(std::move(value));
+        break;
+    case CellKind::Inline:
+    case CellKind::Error:
+        *text = std::move(value);
+        break;
+    }
+    return ParseResult::Ok;
+}
+
+ParseResult rowLine(bool numbered, qint64 number, bool slice, int &line)
+{
+    if (!numbered) {
+        if (slice)
+            return ParseResult::NeedsWholeSheet;
+        ++line;
+    } else {
+        if (number < 1)
+            return ParseResult::Corrupt;
+        line = int(std::min<qint64>(number - 1, CellFormat::MaxRows));
+    }
+    // No sheet is longer; such a number would only fill memory.
+    return line >= CellFormat::MaxRows ? ParseResult::Corrupt : ParseResult::Ok;
+}
+
+ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, const CellSink &setCell, bool slice,
+                          int *lineState)
+{
+    CellKind kind = CellKind::Number;
+    int &line = *lineState;
+    int col = -1;
+    int style = 0;
+    QString value;
+    bool inSheetData = false;
+
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = reader.name();
+            if (!inSheetData) {
+                if (name == u"sheetData")
+                    inSheetData = true;
+                continue;
+            }
+            if (name == u"c") {
+                const QXmlStreamAttributes a = reader.attributes();
+                const QStringView ref = a.value(QLatin1String("r"));
+                if (ref.isEmpty()) {
+                    ++col;
+                } else {
+                    int refRow = 0;
+                    if (!CellFormat::parseCellRef(ref, &col, &refRow))
+                        return ParseResult::Corrupt;
+                }
+                if (col >= CellFormat::MaxColumns)
+                    return ParseResult::Corrupt;
+                kind = cellKind(a.value(QLatin1String("t")));
+                const QStringView s = a.value(QLatin1String("s"));
+                style = s.isEmpty() ? 0 : s.toInt();
+                value.clear();
+            } else if (name == u"v") {
+                value = reader.readElementText();
+            } else if (name == u"is") {
+                value = readRichText(reader);
+            } else if (name == u"row") {
+                const QStringView r = reader.attributes().value(QLatin1String("r"));
+                bool ok = r.isEmpty();
+                const qint64 number = r.isEmpty() ? 0 : r.toLongLong(&ok);
+                const ParseResult result = rowLine(!r.isEmpty(), ok ? number : 0, slice, line);
+                if (result != ParseResult::Ok)
+                    return result;
+                col = -1;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            const QStringView name = reader.name();
+            if (name == u"c") {
+                if (value.isEmpty())
+                    continue;
+                QString text;
+                if (cellText(kind, style, value, ctx, &text) != ParseResult::Ok)
+                    return ParseResult::Corrupt;
+                if (!setCell(line, col, std::move(text)))
+                    return ParseResult::Stopped;
+                value = QString();
+            } else if (name == u"sheetData") {
+                return ParseResult::Ok;
+            }
+        }
+    }
+    return reader.hasError() ? ParseResult::XmlError : ParseResult::Ok;
+}
+
+} // namespace XlsxCells

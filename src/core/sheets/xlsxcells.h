@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QXmlStreamReader;
+
+// What the cells of a .xlsx sheet hold and the text they show, shared by the
+// two readers of a sheet body: the XML reader here and the byte scanner
+// (xlsxscanner.h).
+namespace XlsxCells {
+
+// What a sheet's cells need from the rest of the workbook.
+struct SheetContext {
+    const QStringList &sharedStrings;
+    const std::vector<bool> &dateStyles;
+    bool date1904;
+};
+
+enum class ParseResult { Ok, XmlError, Corrupt, NeedsWholeSheet, Stopped };
+
+enum class CellKind { Number, Shared, Inline, Text, Boolean, Error, Date };
+
+template <typename View>
+CellKind cellKind(View t)
+{
+    if (t.isEmpty() || t == QLatin1StringView("n"))
+        return CellKind::Number;
+    if (t == QLatin1StringView("s"))
+        return CellKind::Shared;
+    if (t == QLatin1StringView("inlineStr"))
+        return CellKind::Inline;
+    if (t == QLatin1StringView("b"))
+        return CellKind::Boolean;
+    if (t == QLatin1StringView("e"))
+        return CellKind::Error;
+    if (t == QLatin1StringView("d"))
+        return CellKind::Date;
+    return CellKind::Text; // "str": a formula's text result
+}
+
+// The text a cell shows, from its kind, style and value (not empty).
+ParseResult cellText(CellKind kind, int style, QString &value, const SheetContext &ctx, QString *text);
+
+// A row's r attribute: its line, or Corrupt; empty: the line after the one
+// before, which a slice cannot know.
+ParseResult rowLine(bool numbered, qint64 number, bool slice, int &line);
+
+// Cell texts escape characters that XML cannot carry as _xHHHH_ (and a
+// literal "_x" sequence as _x005F_x...).
+QString decodeEscapes(QString text);
+
+// The text of an <si> or <is> element: its <t> runs, without phonetic hints.
+QString readRichText(QXmlStreamReader &reader);
+
+// Takes a cell holding a value; false stops the reading.
+using CellSink = std::function<bool(int line, int column, QString text)>;
+
+// Reads the rows of a sheet document (or of a slice of it wrapped in the
+// sheet's own head and a closing tag) and hands every cell holding a value to
+// setCell(line, column, text). Rows are placed by their number and cells by
+// the column of their reference; a row or cell without one follows the one
+// before it (*line: the line before the first row, and after the call the
+// last row's). In a slice, line numbers can only come from the rows' r
+// attributes.
+ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, const CellSink &setCell, bool slice,
+                          int *lineState);
+
+} // namespace XlsxCells

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/sheets/xlsxcells.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+class TableBuilder;
+
+// A sheet's bytes as bytes: where its body begins, where its rows start (so
+// that the body can be cut into slices for several threads), and the rows of
+// a slice read straight from its UTF-8, for speed. '<' only ever opens markup
+// in XML, so a row start tag in the bytes is a row start tag in the document;
+// anything unusual (CDATA, comments) makes a slice ill-formed, and the rest of
+// the sheet is then read by the XML reader in one stream.
+namespace XlsxScanner {
+
+struct SheetLayout {
+    qsizetype bodyStart = -1; // just after the sheetData start tag
+    QByteArray rowTag;        // "<row" with the document's prefix, if any
+    QByteArray closeTag;      // "</sheetData>" with that prefix
+};
+
+// Finds the start tag of sheetData in a document that arrives in pieces: each
+// call looks only at the bytes added since the one before, so the search
+// costs what was inflated, once.
+class BodyFinder
+{
+public:
+    // Whether xml (the bytes of the last call with more added at its end)
+    // holds the start tag; then layout says where the body begins.
+    bool find(const QByteArray &xml, SheetLayout *layout);
+
+private:
+    qsizetype m_from = 0;  // where a name may start that was not looked at
+    qsizetype m_name = -1; // a name found whose tag has not ended yet
+    qsizetype m_closeFrom = 0;
+};
+
+// The last row start tag in bytes after position 0 and at or after floor
+// (the bytes before it were looked at already); -1 when none.
+qsizetype lastRowStart(const QByteArray &bytes, const QByteArray &rowTag, qsizetype floor);
+
+// Whether a sheet's head lets its body be read by scanSlice(): UTF-8 (as
+// declared or by default), no document type that could define entities.
+bool scannable(const QByteArray &head);
+
+// The rows of a slice of a sheet body (no prefix on its elements), read from
+// its bytes into cells. Anything this reader does not know (comments, CDATA,
+// processing instructions, an entity it cannot expand, unknown elements in a
+// cell) gives XmlError, and the slice is read by the XML reader instead;
+// ill-formed markup gives XmlError as well.
+XlsxCells::ParseResult scanSlice(QByteArrayView bytes, const XlsxCells::SheetContext &ctx, TableBuilder *cells);
+
+// The last cell of a sheet's dimension ("A1:T100001"): its 1-based line and
+// column; false when the head names none.
+bool readDimension(const QByteArray &head, qint64 *lines, int *columns);
+
+} // namespace XlsxScanner

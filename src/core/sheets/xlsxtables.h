@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/sheets/spreadsheetreader.h"
+
+#include <QStringList>
+
+#include <vector>
+
+class XlsxBudget;
+class XlsxTicker;
+class ZipReader;
+
+// The tables a workbook's cells refer to: the shared strings (by index) and
+// which cell styles show dates. Both are read in a stream and bounded by what
+// they can yield: the shared strings by the cells the workbook's sheets can
+// hold, both by the memory budget of the workbook.
+struct XlsxTables {
+    using Failure = SpreadsheetReader::Failure;
+
+    QStringList sharedStrings;
+    std::vector<bool> dateStyles;
+
+    // The fewest bytes a cell naming a shared string takes in a sheet
+    // (<c t="s"><v>0</v></c>): a sheet of n bytes names at most n / this many.
+    static constexpr qint64 smallestCellBytes = 21;
+
+    // Reads the shared strings part: at most maxStrings of them, each part
+    // inflating to at most bound; what is kept is taken from the budget.
+    Failure readSharedStrings(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, const QString &part,
+                              qint64 bound, qint64 maxStrings);
+    // Reads the cell styles of the styles part (up to the end of their list).
+    Failure readStyles(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, const QString &part, qint64 bound,
+                       qint64 maxStyles);
+};

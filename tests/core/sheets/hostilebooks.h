@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Workbooks made to be hard on a reader, written in a moment however far
+// they inflate (their large parts are one block deflated once, repeated):
+//   sst_count     shared strings of about 500 MB in short entries, one sheet of two rows
+//   sst_size      300 shared strings of 1 MiB each, named by a sheet of 300 rows
+//   styles        50 MiB of cell styles before a sheet of one contact
+//   workbook      a workbook part of 200 MiB listing the one sheet again and again
+//   zeros_100MB   a sheet part of 100 MiB of zero bytes
+//   zeros_1GB     a sheet part of 1,000 MiB of zero bytes
+//   many_sheets   5,000 sheets of one contact each
+//   cut           a sheet whose dimension says 1,000 rows, cut off inside row 500
+namespace HostileBooks {
+QStringList kinds();
+// What the kind's parts inflate to together, about.
+qint64 inflatedSize(const QString &kind);
+bool write(const QString &kind, const QString &path);
+} // namespace HostileBooks

@@ -1,0 +1,93 @@
+// Workbooks made to be hard on the reader, imported as the wizard imports them
+// in a process whose address space is bounded to 512 MiB: each is refused with
+// the message the user sees, or read, within a time that follows its size.
+#include "importfixtures.h"
+#include "../core/sheets/hostilebooks.h"
+
+#include "core/db/database.h"
+#include "core/sheets/spreadsheetreader.h"
+#include "import/spreadsheetimport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestHostileBooks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void hostileWorkbooks_data();
+    void hostileWorkbooks();
+};
+
+void TestHostileBooks::hostileWorkbooks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // "" when the workbook is read
+    QTest::addColumn<int>("contacts");     // what data.mdb holds afterwards
+    QTest::newRow("shared strings, count") << "sst_count" << "tooLarge" << 0;
+    QTest::newRow("shared strings, size") << "sst_size" << "tooLarge" << 0;
+    QTest::newRow("styles") << "styles" << "" << 1;
+    QTest::newRow("workbook part") << "workbook" << "tooLarge" << 0;
+    QTest::newRow("zeros 100 MB") << "zeros_100MB" << "corrupt" << 0;
+    QTest::newRow("zeros 1 GB") << "zeros_1GB" << "corrupt" << 0;
+    QTest::newRow("many tiny sheets") << "many_sheets" << "" << 5000;
+    QTest::newRow("cut after the first look") << "cut" << "corrupt" << 497;
+}
+
+void TestHostileBooks::hostileWorkbooks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    QFETCH(int, contacts);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zor.xlsx"));
+    QVERIFY(HostileBooks::write(kind, path));
+    const qint64 fileSize = QFileInfo(path).size();
+    QVERIFY2(fileSize < 4 << 20, qPrintable(QString::number(fileSize))); // nothing huge on disk
+
+    const QString mdb = dir.filePath(QStringLiteral("data.mdb"));
+    QProcess child;
+    // The bound is on address space: keep the allocator from reserving an arena per thread.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/importunderlimit"),
+                {QStringLiteral("512"), path, mdb});
+    QVERIFY(child.waitForFinished(120000));
+    const double seconds = timer.elapsed() / 1000.0;
+    const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    // A hang guard that follows the file (the machine may be busy): ten seconds, and four more a megabyte.
+    const double bound = 10 + 4.0 * fileSize / (1 << 20);
+    QVERIFY2(seconds < bound, qPrintable(QStringLiteral("%1 s, bound %2 s: %3").arg(seconds).arg(bound).arg(said)));
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(said, QStringLiteral("Yükleme Tamamlandı"));
+    } else {
+        QCOMPARE(child.exitCode(), 1);
+        const QString reason = refusal == u"tooLarge" ? SpreadsheetErrors::tooLarge(path) : SpreadsheetErrors::corrupt(path);
+        if (kind == u"workbook") // refused as it opens, before a sheet is listed
+            QCOMPARE(said, reason);
+        else if (contacts == 0)
+            QCOMPARE(said, SpreadsheetImport::noDataText() + QStringLiteral("\nS1\n") + reason);
+        else
+            QVERIFY2(said.contains(QStringLiteral("S1\n") + reason), qPrintable(said));
+    }
+    QVERIFY(Db::openConnection(QStringLiteral("zor"), mdb));
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("zor"));
+        QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), contacts);
+        if (kind == u"styles") // the date style of the cell was read from the styles
+            QCOMPARE(storedContact(db, QStringLiteral("5321234567")).value(8), QStringLiteral("18021982"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("zor"));
+    qInfo("%s: %.2f s, %lld bytes", qPrintable(kind), seconds, fileSize);
+}
+
+QTEST_GUILESS_MAIN(TestHostileBooks)
+#include "tst_hostilebooks.moc"
