@@ -2,11 +2,17 @@
 #include "core/db/outsidedb.h"
 #include "core/db/savedconnections.h"
 #include "core/platform/secretstore.h"
+#include "core/text/namelookup.h"
+#include "core/text/placeholderexpansion.h"
 #include "support/outsidesources.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +52,14 @@ private slots:
     void odbcRefusesLibraryPaths();
 
     void savedConnectionsKeepPasswordsOut();
+
+    void tableKeys_data();
+    void tableKeys();
+    void turkishFilters_data();
+    void turkishFilters();
+    void caseDistinctColumnsAndPlaceholderNames_data();
+    void caseDistinctColumnsAndPlaceholderNames();
+    void tablesThatShowAlike();
 
 private:
     OutsideSources::Source source(const QString &driver);
@@ -351,10 +365,22 @@ void TestOutsideDb::unknownColumnNeverReachesTheDatabase()
     QVERIFY(!session.selectStatement(*table, badNumber, columns).has_value());
 
     const auto s = session.selectStatement(
-        *table, {{QStringLiteral("Cep No"), QStringLiteral("like"), QStringLiteral("5*"), Type::Text}}, columns);
+        *table, {{QStringLiteral("Cep No"), QStringLiteral(">="), QStringLiteral("5"), Type::Text}}, columns);
     QVERIFY(s.has_value());
-    QCOMPARE(s->sql, QStringLiteral("SELECT * FROM \"Kisiler\" WHERE \"Cep No\" LIKE ? ESCAPE '\\'"));
-    QCOMPARE(s->binds, QVariantList{QStringLiteral("5%")});
+    QCOMPARE(s->sql, QStringLiteral("SELECT * FROM \"Kisiler\" WHERE \"Cep No\" >= ?"));
+    QCOMPARE(s->binds, QVariantList{QStringLiteral("5")});
+    // A number's "like" still goes to the source, as a bound pattern.
+    const auto n = session.selectStatement(
+        *table, {{QStringLiteral("Yas"), QStringLiteral("like"), QStringLiteral("1*"), Type::Number}}, columns);
+    QVERIFY(!n.has_value()); // "1*" is no number
+    // Text "like" and "=" are matched folded after the read: never in the statement.
+    const QList<OutsideCondition> folded{{QStringLiteral("Cep No"), QStringLiteral("like"), QStringLiteral("5*"), Type::Text},
+                                         {QStringLiteral("Ad"), QStringLiteral("="), QStringLiteral("x' OR '1'='1"), Type::Text}};
+    const auto f = session.selectStatement(*table, folded, columns);
+    QVERIFY(f.has_value());
+    QCOMPARE(f->sql, QStringLiteral("SELECT * FROM \"Kisiler\""));
+    QVERIFY(f->binds.isEmpty());
+    QCOMPARE(f->folded.size(), 2);
 }
 
 void TestOutsideDb::sqliteFileIsNeverCreatedNorWritten()
@@ -392,9 +418,9 @@ void TestOutsideDb::postgresRefusedTypeAndWrongPassword()
         const auto table = session.findTable(QStringLiteral("Kisiler"));
         QVERIFY(table.has_value());
         const QStringList columns = session.read(*table)->fieldNames();
-        // Text against an integer column: the server refuses it in its own words.
+        // Text ordered against an integer column: the server refuses it in its own words.
         const auto refused = session.read(
-            *table, {{QStringLiteral("Yas"), QStringLiteral("="), QStringLiteral("abc"), Type::Text}}, columns, &error);
+            *table, {{QStringLiteral("Yas"), QStringLiteral("<"), QStringLiteral("abc"), Type::Text}}, columns, &error);
         QVERIFY(!refused.has_value());
         QVERIFY2(error.contains(QStringLiteral("integer")), qPrintable(error));
         // The connection is read-only: the server refuses a write as well.
@@ -529,6 +555,233 @@ void TestOutsideDb::savedConnectionsKeepPasswordsOut()
     QVERIFY(saved.remove(*b, &error));
     QVERIFY(saved.password(*b).isEmpty());
     QCOMPARE(saved.list()->size(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Awkward names and Turkish text
+
+void TestOutsideDb::tableKeys_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("plain") << "" << "Kisiler" << "\"Kisiler\"";
+    QTest::newRow("schema") << "public" << "Kisiler" << "\"public\".\"Kisiler\"";
+    QTest::newRow("pointsInBoth") << "a.b" << "c.d" << "\"a.b\".\"c.d\"";
+    QTest::newRow("quotes") << "x\"y" << "\"z\"" << "\"x\"\"y\".\"\"\"z\"\"\"";
+}
+
+void TestOutsideDb::tableKeys()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    const OutsideTable t{schema, name, {}};
+    QCOMPARE(t.key(), key);
+    const auto back = OutsideTable::parseKey(key);
+    QVERIFY(back.has_value());
+    QCOMPARE(back->first, schema);
+    QCOMPARE(back->second, name);
+    // Shown names and damaged keys are no keys: they are looked up as shown names.
+    for (const QString &other : {schema + QLatin1Char('.') + name, key + QLatin1Char('.'),
+                                 key.chopped(1), QStringLiteral("\"a\".\"b\".\"c\""), QStringLiteral("\"\"")}) {
+        QVERIFY2(!OutsideTable::parseKey(other).has_value() || other == key, qPrintable(other));
+    }
+}
+
+namespace {
+// The positions of `values` that pass `conditions` by the independent reference
+// (tests/support/fold_reference.py under Debian's interpreter).
+QList<int> referenceChoice(const QVariantList &values, const QList<OutsideCondition> &conditions, QString *error)
+{
+    QJsonArray v;
+    for (const QVariant &value : values)
+        v.append(value.isNull() ? QJsonValue() : QJsonValue(value.toString()));
+    QJsonArray c;
+    for (const OutsideCondition &condition : conditions)
+        c.append(QJsonObject{{QStringLiteral("op"), condition.op}, {QStringLiteral("value"), condition.value}});
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TEXTORIA_FOLD_REFERENCE)});
+    python.write(QJsonDocument(QJsonObject{{QStringLiteral("values"), v}, {QStringLiteral("conditions"), c}}).toJson());
+    python.closeWriteChannel();
+    if (!python.waitForFinished(20000) || python.exitCode() != 0) {
+        *error = QString::fromUtf8(python.readAllStandardError());
+        return {};
+    }
+    QList<int> out;
+    for (const QJsonValue &i : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        out << i.toInt();
+    return out;
+}
+} // namespace
+
+void TestOutsideDb::turkishFilters_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QStringList>("lines"); // op|value
+    for (const char *d : {"sqlite", "postgresql", "odbc"}) {
+        auto row = [&](const char *tag, const QStringList &lines) {
+            QTest::newRow(qPrintable(QLatin1String(d) + QLatin1Char('_') + QLatin1String(tag))) << QString::fromLatin1(d)
+                                                                                                 << lines;
+        };
+        row("likeSedilla", {QStringLiteral("like|ş*")});
+        row("likeDottedSmall", {QStringLiteral("like|i*")});
+        row("likeDotlessCapital", {QStringLiteral("like|I*")});
+        row("likeDotlessSmall", {QStringLiteral("like|ı*")});
+        row("likeDottedCapital", {QStringLiteral("like|İ*")});
+        row("likeInside", {QStringLiteral("like|*ŞIL")});
+        row("equalsSule", {QStringLiteral("=|Şule")});
+        row("equalsIsmailDotted", {QStringLiteral("=|İsmail")});
+        row("equalsIsilDotless", {QStringLiteral("=|Işıl")});
+        row("equalsIlginSmall", {QStringLiteral("=|ılgın")});
+        row("equalsIsmailPlain", {QStringLiteral("=|ismail")});
+        row("twoFolded", {QStringLiteral("like|i*"), QStringLiteral("=|ISMAİL")});
+    }
+}
+
+void TestOutsideDb::turkishFilters()
+{
+    QFETCH(QString, driver);
+    QFETCH(QStringList, lines);
+    const auto src = source(driver);
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    QString error;
+    QVERIFY2(OutsideSources::addAwkwardTables(src, &error), qPrintable(error));
+    OutsideSession session(src.connection, src.password);
+    QVERIFY2(session.open(&error), qPrintable(error));
+    const auto table = session.findTable(QStringLiteral("Adlar"), &error);
+    QVERIFY2(table.has_value(), qPrintable(error));
+    QList<OutsideCondition> conditions;
+    for (const QString &l : lines) {
+        const QStringList p = l.split(QLatin1Char('|'));
+        conditions.append({QStringLiteral("Ad"), p[0], p[1], Type::Text});
+    }
+    // Nothing of the folded comparison reaches the source's own LIKE or "=".
+    const auto statement = session.selectStatement(*table, conditions, {QStringLiteral("id"), QStringLiteral("Ad")});
+    QVERIFY(statement.has_value());
+    QVERIFY2(!statement->sql.contains(QLatin1String("WHERE")), qPrintable(statement->sql));
+
+    const auto rows = session.read(*table, conditions, {QStringLiteral("id"), QStringLiteral("Ad")}, &error);
+    QVERIFY2(rows.has_value(), qPrintable(error));
+    QStringList chosen;
+    for (int r = 0; r < rows->recordCount(); ++r)
+        chosen << rows->value(r, 1).toString();
+
+    QVariantList values;
+    for (const QString &n : OutsideSources::turkishNames())
+        values << n;
+    values << QVariant(); // the Null row
+    const QList<int> reference = referenceChoice(values, conditions, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList expected;
+    for (int i : reference)
+        expected << values.at(i).toString();
+    QVERIFY(!expected.isEmpty()); // every case chooses something
+    std::sort(chosen.begin(), chosen.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(chosen, expected);
+}
+
+void TestOutsideDb::caseDistinctColumnsAndPlaceholderNames_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+}
+
+void TestOutsideDb::caseDistinctColumnsAndPlaceholderNames()
+{
+    QFETCH(QString, driver);
+    const auto src = source(driver);
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    QString error;
+    QVERIFY2(OutsideSources::addAwkwardTables(src, &error), qPrintable(error));
+    OutsideSession session(src.connection, src.password);
+    QVERIFY2(session.open(&error), qPrintable(error));
+    const auto table = session.findTable(QStringLiteral("Rehber"), &error);
+    QVERIFY2(table.has_value(), qPrintable(error));
+    const auto rows = session.read(*table, {}, {}, &error);
+    QVERIFY2(rows.has_value(), qPrintable(error));
+    const QStringList columns = rows->fieldNames();
+    const QStringList numbers = OutsideSources::numberColumns(src);
+    const QString upper = numbers.at(0);
+    const QString lower = numbers.at(1);
+    QCOMPARE(columns, (QStringList{"id", upper, lower, "Ad", "[##Ad##]"}));
+
+    // Chosen names find their own column, whatever comes first.
+    QCOMPARE(rows->value(0, rows->fieldIndex(lower)).toString(), QStringLiteral("5552220002"));
+    QCOMPARE(rows->value(1, rows->fieldIndex(upper)).toString(), QStringLiteral("5551110003"));
+    // A name that only folds to both is said, naming them, never picked.
+    const QString both = OutsideSources::foldsToBoth(src);
+    const NameLookup::Match match = NameLookup::find(columns, both);
+    QCOMPARE(match.index, -1);
+    QCOMPARE(match.candidates, (QStringList{upper, lower}));
+    const QString named = QStringLiteral("\"%1\", \"%2\"").arg(upper, lower);
+    QVERIFY(NameLookup::ambiguityText(both, match.candidates).contains(named));
+    QCOMPARE(rows->fieldIndex(both), -1);
+    // The fold still finds a name that only one column folds to.
+    QCOMPARE(NameLookup::find(columns, u"AD").index, 3);
+
+    // Placeholders go by the same lookup; a value's own "[##...##]" stays text.
+    const auto schema = Placeholders::ContactFieldSchema::forOutsideColumns(columns);
+    const QString exact = QStringLiteral("[##Ad##]/[##%1##]/[##%2##]/[##ad##]").arg(lower, upper);
+    QVERIFY(schema.ambiguity(exact).isEmpty());
+    QVERIFY(schema.ambiguity(QStringLiteral("Sn [##%1##]").arg(both)).contains(named));
+    QVariantList row;
+    for (int f = 0; f < rows->fieldCount(); ++f)
+        row << rows->value(0, f);
+    const Placeholders::ContactRowLookup lookup(schema, &row);
+    QCOMPARE(Placeholders::expand(exact, &lookup), QStringLiteral("Şule/5552220002/5551110001/Şule"));
+    QCOMPARE(Placeholders::expand(u"[##[##Ad##]##]", &lookup), QStringLiteral("##]"));
+    QCOMPARE(Placeholders::names(u"a [##x##] b [##y"), QStringList{"x"});
+}
+
+void TestOutsideDb::tablesThatShowAlike()
+{
+    const auto src = source(QStringLiteral("postgresql"));
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    QString error;
+    QVERIFY2(OutsideSources::addAwkwardTables(src, &error), qPrintable(error));
+    OutsideSession session(src.connection, src.password);
+    QVERIFY2(session.open(&error), qPrintable(error));
+    const auto list = session.tables(&error);
+    QVERIFY2(list.has_value(), qPrintable(error));
+    QList<OutsideTable> alike;
+    for (const OutsideTable &t : *list) {
+        if (t.display() == QLatin1String("a.b.c"))
+            alike.append(t);
+    }
+    QCOMPARE(alike.size(), 2);
+    // The list tells them apart; everything else shows as before.
+    const QStringList shown = OutsideDb::shownNames(*list);
+    QVERIFY(shown.contains(QStringLiteral("\"a\".\"b.c\"")));
+    QVERIFY(shown.contains(QStringLiteral("\"a.b\".\"c\"")));
+    QVERIFY(!shown.contains(QStringLiteral("a.b.c")));
+    QVERIFY(shown.contains(QStringLiteral("Kisiler")));
+
+    // Each pair reads its own rows.
+    for (const auto &[schema, name, number] : {std::tuple{"a", "b.c", "5553330001"}, std::tuple{"a.b", "c", "5554440002"}}) {
+        const auto table = session.findTable(QString::fromLatin1(schema), QString::fromLatin1(name), &error);
+        QVERIFY2(table.has_value(), qPrintable(error));
+        const auto rows = session.read(*table, {}, {}, &error);
+        QVERIFY2(rows.has_value(), qPrintable(error));
+        QCOMPARE(rows->recordCount(), 1);
+        QCOMPARE(rows->value(0, 0).toString(), QString::fromLatin1(number));
+        // A saved key finds it again, alone.
+        const auto again = session.findTable(table->key(), &error);
+        QVERIFY2(again.has_value(), qPrintable(error));
+        QCOMPARE(again->schema, table->schema);
+        QCOMPARE(again->name, table->name);
+    }
+    // A text saved before keys were kept means both: an error naming both, never the first.
+    QCOMPARE(OutsideDb::tablesMeant(*list, QStringLiteral("a.b.c")).size(), 2);
+    QVERIFY(!session.findTable(QStringLiteral("a.b.c"), &error).has_value());
+    QVERIFY2(error.contains(QLatin1String("\"a\".\"b.c\"")) && error.contains(QLatin1String("\"a.b\".\"c\"")),
+             qPrintable(error));
+    // An old text that one table shows still finds it.
+    QCOMPARE(OutsideDb::tablesMeant(*list, QStringLiteral("Kisiler")).size(), 1);
+    QVERIFY(session.findTable(QStringLiteral("\"public\".\"Kisiler\""), &error).has_value());
 }
 
 QTEST_GUILESS_MAIN(TestOutsideDb)

@@ -182,12 +182,23 @@ QString packageIdFromReply(const QString &reply)
     return reply.mid(3).trimmed();
 }
 
-QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings, bool *delivered)
+HttpReplyLimits replyLimits(int action)
 {
-    const HttpResult r = HttpTransport(settings).post(url, document.toUtf8(),
-                                                      QByteArrayLiteral("text/xml; charset=utf-8"));
+    return action == AccountInfo ? HttpReplyLimits::small() : HttpReplyLimits{};
+}
+
+QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings, bool *delivered,
+                     const HttpReplyLimits &limits, HttpResult *failure)
+{
+    HttpTransport transport(settings);
+    transport.setReplyLimits(limits);
+    const HttpResult r = transport.post(url, document.toUtf8(), QByteArrayLiteral("text/xml; charset=utf-8"));
     if (delivered)
         *delivered = r.delivered;
+    if (failure) {
+        *failure = r;
+        failure->body.clear();
+    }
     if (!r.delivered)
         return QStringLiteral("-1");
     return QString::fromUtf8(r.body);
