@@ -96,9 +96,9 @@ void frmExtSMS::refreshSaved()
     m_saved = list.value_or(QList<SavedConnections::Entry>());
     RecordSet rs({{QStringLiteral("id")}, {QStringLiteral("Ack")}, {QStringLiteral("CnnStr")}, {QStringLiteral("TName")}});
     for (const SavedConnections::Entry &e : std::as_const(m_saved)) {
-        // The table as lists show it; TName keeps its schema and name.
+        // The table readably, and told apart where points could mislead; TName keeps its schema and name.
         const auto table = OutsideTable::parseKey(e.TName);
-        rs.appendRow({e.id, e.Ack, e.CnnStr, table ? OutsideTable{table->first, table->second, {}}.display() : e.TName});
+        rs.appendRow({e.id, e.Ack, e.CnnStr, table ? OutsideTable{table->first, table->second, {}}.plainText() : e.TName});
     }
     m_savedRecords = std::move(rs);
     m_savedModel->setRecordSet(&m_savedRecords);

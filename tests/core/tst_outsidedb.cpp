@@ -565,10 +565,12 @@ void TestOutsideDb::tableKeys_data()
     QTest::addColumn<QString>("schema");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
-    QTest::newRow("plain") << "" << "Kisiler" << "\"Kisiler\"";
-    QTest::newRow("schema") << "public" << "Kisiler" << "\"public\".\"Kisiler\"";
-    QTest::newRow("pointsInBoth") << "a.b" << "c.d" << "\"a.b\".\"c.d\"";
-    QTest::newRow("quotes") << "x\"y" << "\"z\"" << "\"x\"\"y\".\"\"\"z\"\"\"";
+    QTest::addColumn<QString>("plain"); // as saved lists show it
+    QTest::newRow("plain") << "" << "Kisiler" << "\"Kisiler\"" << "Kisiler";
+    QTest::newRow("schema") << "public" << "Kisiler" << "\"public\".\"Kisiler\"" << "Kisiler";
+    QTest::newRow("otherSchema") << "satis" << "Kisiler" << "\"satis\".\"Kisiler\"" << "satis.Kisiler";
+    QTest::newRow("pointsInBoth") << "a.b" << "c.d" << "\"a.b\".\"c.d\"" << "\"a.b\".\"c.d\"";
+    QTest::newRow("quotes") << "x\"y" << "\"z\"" << "\"x\"\"y\".\"\"\"z\"\"\"" << "\"x\"\"y\".\"\"\"z\"\"\"";
 }
 
 void TestOutsideDb::tableKeys()
@@ -576,8 +578,10 @@ void TestOutsideDb::tableKeys()
     QFETCH(QString, schema);
     QFETCH(QString, name);
     QFETCH(QString, key);
+    QFETCH(QString, plain);
     const OutsideTable t{schema, name, {}};
     QCOMPARE(t.key(), key);
+    QCOMPARE(t.plainText(), plain);
     const auto back = OutsideTable::parseKey(key);
     QVERIFY(back.has_value());
     QCOMPARE(back->first, schema);

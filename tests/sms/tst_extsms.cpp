@@ -654,6 +654,9 @@ void TestExtSms::savedTablesKeepSchemaAndName()
     rig.attach();
     rig.ui().DataGrid1->selectRow(1); // "eski" < "ikinci"
     QCOMPARE(rig.ui().DataGrid1->model()->index(1, 1).data().toString(), QStringLiteral("ikinci"));
+    // The grid tells the saved table apart from its look-alike; the old text shows as it was saved.
+    QCOMPARE(rig.ui().DataGrid1->model()->index(1, 3).data().toString(), second);
+    QCOMPARE(rig.ui().DataGrid1->model()->index(0, 3).data().toString(), QStringLiteral("a.b.c"));
     rig.prompt.clear();
     click(rig.ui().TavXpButton1);
     QVERIFY2(rig.prompt.shown.isEmpty(), qPrintable(rig.prompt.texts().join('|')));

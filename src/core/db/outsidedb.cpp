@@ -243,6 +243,12 @@ QString OutsideTable::key() const
     return schema.isEmpty() ? quoted(name) : quoted(schema) + QLatin1Char('.') + quoted(name);
 }
 
+QString OutsideTable::plainText() const
+{
+    static const QRegularExpression special(QStringLiteral("[.\"]"));
+    return schema.contains(special) || name.contains(special) ? key() : display();
+}
+
 std::optional<std::pair<QString, QString>> OutsideTable::parseKey(const QString &text)
 {
     QStringList parts;

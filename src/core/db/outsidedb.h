@@ -64,6 +64,10 @@ struct OutsideTable
     // doubled), joined by a point: what the table lists keep as item data and
     // what saved connections keep in TName.
     QString key() const;
+    // display() where it can be read only one way (no point or double quote in
+    // the schema or the name), else key(): for lists that show saved tables
+    // without the connection's own list beside them.
+    QString plainText() const;
     // (schema, name) from a key() text; nullopt for anything else.
     static std::optional<std::pair<QString, QString>> parseKey(const QString &text);
 };
