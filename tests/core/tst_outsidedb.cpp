@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 using Kind = OutsideConnection::Kind;
 using Type = OutsideCondition::Type;
@@ -63,6 +64,16 @@ private slots:
 
 private:
     OutsideSources::Source source(const QString &driver);
+    // A source of `driver` with the awkward tables, open, and `table` of it found;
+    // `error` says what failed before.
+    struct Awkward
+    {
+        OutsideSources::Source source;
+        std::unique_ptr<OutsideSession> session;
+        std::optional<OutsideTable> table;
+        QString error;
+    };
+    Awkward awkward(const QString &driver, const QString &table);
     QTemporaryDir m_dir;
     int m_files = 0;
 };
@@ -229,6 +240,19 @@ OutsideSources::Source TestOutsideDb::source(const QString &driver)
     if (driver == QLatin1String("odbc"))
         return OutsideSources::odbc(file);
     return OutsideSources::postgres();
+}
+
+TestOutsideDb::Awkward TestOutsideDb::awkward(const QString &driver, const QString &table)
+{
+    Awkward a;
+    a.source = source(driver);
+    a.error = a.source.error;
+    if (!a.source.ok() || !OutsideSources::addAwkwardTables(a.source, &a.error))
+        return a;
+    a.session = std::make_unique<OutsideSession>(a.source.connection, a.source.password);
+    if (a.session->open(&a.error))
+        a.table = a.session->findTable(table, &a.error);
+    return a;
 }
 
 void TestOutsideDb::tableLists_data()
@@ -648,14 +672,11 @@ void TestOutsideDb::turkishFilters()
 {
     QFETCH(QString, driver);
     QFETCH(QStringList, lines);
-    const auto src = source(driver);
-    QVERIFY2(src.ok(), qPrintable(src.error));
+    Awkward a = awkward(driver, QStringLiteral("Adlar"));
+    QVERIFY2(a.table.has_value(), qPrintable(a.error));
+    OutsideSession &session = *a.session;
+    const auto &table = a.table;
     QString error;
-    QVERIFY2(OutsideSources::addAwkwardTables(src, &error), qPrintable(error));
-    OutsideSession session(src.connection, src.password);
-    QVERIFY2(session.open(&error), qPrintable(error));
-    const auto table = session.findTable(QStringLiteral("Adlar"), &error);
-    QVERIFY2(table.has_value(), qPrintable(error));
     QList<OutsideCondition> conditions;
     for (const QString &l : lines) {
         const QStringList p = l.split(QLatin1Char('|'));
@@ -697,15 +718,11 @@ void TestOutsideDb::caseDistinctColumnsAndPlaceholderNames_data()
 void TestOutsideDb::caseDistinctColumnsAndPlaceholderNames()
 {
     QFETCH(QString, driver);
-    const auto src = source(driver);
-    QVERIFY2(src.ok(), qPrintable(src.error));
+    Awkward a = awkward(driver, QStringLiteral("Rehber"));
+    QVERIFY2(a.table.has_value(), qPrintable(a.error));
+    const OutsideSources::Source &src = a.source;
     QString error;
-    QVERIFY2(OutsideSources::addAwkwardTables(src, &error), qPrintable(error));
-    OutsideSession session(src.connection, src.password);
-    QVERIFY2(session.open(&error), qPrintable(error));
-    const auto table = session.findTable(QStringLiteral("Rehber"), &error);
-    QVERIFY2(table.has_value(), qPrintable(error));
-    const auto rows = session.read(*table, {}, {}, &error);
+    const auto rows = a.session->read(*a.table, {}, {}, &error);
     QVERIFY2(rows.has_value(), qPrintable(error));
     const QStringList columns = rows->fieldNames();
     const QStringList numbers = OutsideSources::numberColumns(src);

@@ -18,7 +18,7 @@
 #include "core/db/sqlutil.h"
 #include "shell/startup.h"
 #include "shellfixture.h"
-#include "support/testca.h"
+#include "support/simulatedprovider.h"
 #include "support/testdatabase.h"
 #include "shell/versioncheck.h"
 #include "ui/waitbox.h"
@@ -329,12 +329,10 @@ void TestStartup::login()
 
 void TestStartup::loginToUnverifiableProvider()
 {
+    // A provider whose certificate signs itself.
     TestCa maker;
-    const TestCa::Issued self = maker.selfSignedLocalhost();
-    QVERIFY(!self.isNull());
     ProviderSimulator tls;
-    tls.setTls(self.certificate, self.key);
-    QVERIFY(tls.start(0));
+    QVERIFY(SimulatedProvider::startSelfSigned(tls, maker));
     f.useProvider(tls.baseUrl(), 2000);
     const auto back = qScopeGuard([this] { f.useProvider(f.sim.baseUrl(), 2000); });
 

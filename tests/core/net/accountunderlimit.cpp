@@ -9,12 +9,12 @@
 #include "core/net/providersettings.h"
 #include "core/text/bufferpool.h"
 
+#include "support/addresslimit.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 
@@ -22,9 +22,7 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 64;
-    const rlim_t limit = rlim_t(std::strtoul(argv[1], nullptr, 10)) << 20;
-    const rlimit memory{limit, limit};
-    if (setrlimit(RLIMIT_AS, &memory) != 0)
+    if (!limitAddressSpace(argv[1]))
         return 65;
     QCoreApplication app(argc, argv);
     ProviderSettings settings = ProviderSettings::forBaseUrl(QUrl(QString::fromLocal8Bit(argv[2])));

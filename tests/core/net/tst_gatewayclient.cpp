@@ -318,11 +318,8 @@ void TestGatewayClient::selfSignedCertificateIsNamed()
 {
     // A provider stand-in with a certificate that signs itself.
     TestCa maker;
-    const TestCa::Issued self = maker.selfSignedLocalhost();
-    QVERIFY(!self.isNull());
     ProviderSimulator tls;
-    tls.setTls(self.certificate, self.key);
-    QVERIFY(tls.start(0));
+    QVERIFY(SimulatedProvider::startSelfSigned(tls, maker));
     const ProviderSettings s = SimulatedProvider::settings(tls);
     QCOMPARE(s.gatewayUrl.scheme(), QStringLiteral("https"));
 
