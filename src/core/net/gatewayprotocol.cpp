@@ -217,6 +217,8 @@ SendResult postSendDocument(const QUrl &url, const QString &document, const Prov
     result.outcome = SendOutcomes::ofGateway(r);
     result.delivered = r.delivered;
     result.requestSent = r.requestSent;
+    if (r.certificateRejected)
+        result.certificateFailure = r.error;
     if (r.delivered)
         result.reply = QString::fromUtf8(r.body);
     return result;

@@ -101,6 +101,9 @@ struct SendResult {
     bool delivered = false;   // a reply came (whatever it says)
     bool requestSent = false; // the request was handed to the connection
     bool built = true;        // false: the request could not be made; nothing left
+    // HttpResult::certificateText when the provider's certificate could not be
+    // verified (nothing left); empty otherwise.
+    QString certificateFailure;
 };
 // Posts a send request; an empty document (one that could not be made) is not posted.
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);
