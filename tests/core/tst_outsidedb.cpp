@@ -330,6 +330,10 @@ void TestOutsideDb::conditions_data()
         row("columnWithBlank") << QStringList{"Cep No|like|5*|T"} << QStringList{"Ahmet", "100%_done"};
         row("twoJoinedByAnd") << QStringList{"Ad|like|A*|T", "Yas|>=|18|N"} << QStringList{"Ahmet", "Ali"};
         row("bigintColumn") << QStringList{"Buyuk|>|5400000000|N"} << QStringList{"ayşe", "100%_done"};
+        // Numbers typed as text compare as numbers, as before, whatever the driver calls the column.
+        row("bigintEqualsText") << QStringList{"Buyuk|=|0123|T"} << QStringList{"O'Brien"};
+        row("realEqualsText") << QStringList{"Tutar|=|12.50|T"} << QStringList{"ayşe"};
+        row("foldedEquals") << QStringList{"Ad|=|AYŞE|T"} << QStringList{"ayşe"};
         row("injectionAsValue") << QStringList{"Ad|=|x' or '1'='1|T"} << QStringList{};
     }
 }
@@ -380,30 +384,32 @@ void TestOutsideDb::unknownColumnNeverReachesTheDatabase()
     const QStringList columns = session.read(*table)->fieldNames();
     QString error;
     const QList<OutsideCondition> bad{{QStringLiteral("Ad = Ad OR 1"), QStringLiteral("="), QStringLiteral("x"), Type::Text}};
-    QVERIFY(!session.selectStatement(*table, bad, columns, &error).has_value());
+    QVERIFY(!session.selectStatement(*table, bad, columns, columns, &error).has_value());
     QVERIFY(error.contains(QStringLiteral("Ad = Ad OR 1")));
     const QList<OutsideCondition> badOp{{QStringLiteral("Ad"), QStringLiteral("<> 1 OR"), QStringLiteral("x"), Type::Text}};
-    QVERIFY(!session.selectStatement(*table, badOp, columns).has_value());
+    QVERIFY(!session.selectStatement(*table, badOp, columns, columns).has_value());
     const QList<OutsideCondition> badNumber{
         {QStringLiteral("Yas"), QStringLiteral("="), QStringLiteral("1 OR 1=1"), Type::Number}};
-    QVERIFY(!session.selectStatement(*table, badNumber, columns).has_value());
+    QVERIFY(!session.selectStatement(*table, badNumber, columns, columns).has_value());
 
+    // On a column that does not hold text, "like" goes to the source as a bound pattern.
     const auto s = session.selectStatement(
-        *table, {{QStringLiteral("Cep No"), QStringLiteral(">="), QStringLiteral("5"), Type::Text}}, columns);
+        *table, {{QStringLiteral("Cep No"), QStringLiteral("like"), QStringLiteral("5*"), Type::Text}}, columns, {});
     QVERIFY(s.has_value());
-    QCOMPARE(s->sql, QStringLiteral("SELECT * FROM \"Kisiler\" WHERE \"Cep No\" >= ?"));
-    QCOMPARE(s->binds, QVariantList{QStringLiteral("5")});
-    // A number's "like" still goes to the source, as a bound pattern.
-    const auto n = session.selectStatement(
-        *table, {{QStringLiteral("Yas"), QStringLiteral("like"), QStringLiteral("1*"), Type::Number}}, columns);
-    QVERIFY(!n.has_value()); // "1*" is no number
-    // Text "like" and "=" are matched folded after the read: never in the statement.
+    QCOMPARE(s->sql, QStringLiteral("SELECT * FROM \"Kisiler\" WHERE \"Cep No\" LIKE ? ESCAPE '\\'"));
+    QCOMPARE(s->binds, QVariantList{QStringLiteral("5%")});
+    // On text columns, "like" and "=" are matched folded after the read: never in the statement.
+    const auto text = session.textColumns(*table, &error);
+    QVERIFY2(text.has_value(), qPrintable(error));
+    // As the driver describes them: SQLite's BIGINT reads as text to Qt.
+    QCOMPARE(*text, (QStringList{"Ad", "Cep No", "Buyuk"}));
     const QList<OutsideCondition> folded{{QStringLiteral("Cep No"), QStringLiteral("like"), QStringLiteral("5*"), Type::Text},
-                                         {QStringLiteral("Ad"), QStringLiteral("="), QStringLiteral("x' OR '1'='1"), Type::Text}};
-    const auto f = session.selectStatement(*table, folded, columns);
+                                         {QStringLiteral("Ad"), QStringLiteral("="), QStringLiteral("x' OR '1'='1"), Type::Text},
+                                         {QStringLiteral("Ad"), QStringLiteral(">="), QStringLiteral("A"), Type::Text}};
+    const auto f = session.selectStatement(*table, folded, columns, *text);
     QVERIFY(f.has_value());
-    QCOMPARE(f->sql, QStringLiteral("SELECT * FROM \"Kisiler\""));
-    QVERIFY(f->binds.isEmpty());
+    QCOMPARE(f->sql, QStringLiteral("SELECT * FROM \"Kisiler\" WHERE \"Ad\" >= ?"));
+    QCOMPARE(f->binds, QVariantList{QStringLiteral("A")});
     QCOMPARE(f->folded.size(), 2);
 }
 
@@ -442,9 +448,9 @@ void TestOutsideDb::postgresRefusedTypeAndWrongPassword()
         const auto table = session.findTable(QStringLiteral("Kisiler"));
         QVERIFY(table.has_value());
         const QStringList columns = session.read(*table)->fieldNames();
-        // Text ordered against an integer column: the server refuses it in its own words.
+        // Text against an integer column: the server refuses it in its own words.
         const auto refused = session.read(
-            *table, {{QStringLiteral("Yas"), QStringLiteral("<"), QStringLiteral("abc"), Type::Text}}, columns, &error);
+            *table, {{QStringLiteral("Yas"), QStringLiteral("="), QStringLiteral("abc"), Type::Text}}, columns, &error);
         QVERIFY(!refused.has_value());
         QVERIFY2(error.contains(QStringLiteral("integer")), qPrintable(error));
         // The connection is read-only: the server refuses a write as well.
@@ -505,7 +511,7 @@ void TestOutsideDb::postgresInjection()
         }
         // As a number the value is refused before anything is sent.
         QVERIFY(!session.selectStatement(*table, {{QStringLiteral("v"), QStringLiteral("="), value, Type::Number}},
-                                         all->fieldNames())
+                                         all->fieldNames(), all->fieldNames())
                      .has_value());
     }
     QCOMPARE(OutsideSources::scalar(src, checksum).toString(), before);
@@ -683,7 +689,11 @@ void TestOutsideDb::turkishFilters()
         conditions.append({QStringLiteral("Ad"), p[0], p[1], Type::Text});
     }
     // Nothing of the folded comparison reaches the source's own LIKE or "=".
-    const auto statement = session.selectStatement(*table, conditions, {QStringLiteral("id"), QStringLiteral("Ad")});
+    const auto text = session.textColumns(*table, &error);
+    QVERIFY2(text.has_value(), qPrintable(error));
+    QVERIFY(text->contains(QStringLiteral("Ad")));
+    QVERIFY(!text->contains(QStringLiteral("id")));
+    const auto statement = session.selectStatement(*table, conditions, {QStringLiteral("id"), QStringLiteral("Ad")}, *text);
     QVERIFY(statement.has_value());
     QVERIFY2(!statement->sql.contains(QLatin1String("WHERE")), qPrintable(statement->sql));
 

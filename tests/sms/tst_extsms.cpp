@@ -415,8 +415,7 @@ void TestExtSms::refusedConditionKeepsTheLinesBefore()
     rig.connectTo(src);
     click(rig.ui().TavXpButton3);
     rig.addCondition(QStringLiteral("Ad"), QStringLiteral("like"), QStringLiteral("A*"), false);
-    // Text ordered against an integer column goes to the server, which refuses it.
-    rig.addCondition(QStringLiteral("Yas"), QStringLiteral("<"), QStringLiteral("abc"), false);
+    rig.addCondition(QStringLiteral("Yas"), QStringLiteral("="), QStringLiteral("abc"), false);
     rig.addCondition(QStringLiteral("Yas"), QStringLiteral(">="), QStringLiteral("18"), true);
     click(rig.ui().TavXpButton8);
     QCOMPARE(rig.prompt.shown.size(), 1);

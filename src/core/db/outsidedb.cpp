@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -685,6 +687,7 @@ std::optional<OutsideTable> OutsideSession::findTable(const QString &saved, QStr
 std::optional<OutsideSession::Statement> OutsideSession::selectStatement(const OutsideTable &table,
                                                                           const QList<OutsideCondition> &conditions,
                                                                           const QStringList &columns,
+                                                                          const QStringList &textColumns,
                                                                           QString *error) const
 {
     auto fail = [error](const QString &why) -> std::optional<Statement> {
@@ -715,7 +718,7 @@ std::optional<OutsideSession::Statement> OutsideSession::selectStatement(const O
         } else {
             value = c.value;
         }
-        if (c.type == OutsideCondition::Type::Text
+        if (c.type == OutsideCondition::Type::Text && textColumns.contains(c.column)
             && (c.op == QLatin1String("like") || c.op == QLatin1String("="))) {
             s.folded << c; // matched here, as the phone book's search matches
             continue;
@@ -736,6 +739,31 @@ std::optional<OutsideSession::Statement> OutsideSession::selectStatement(const O
     return s;
 }
 
+std::optional<QStringList> OutsideSession::textColumns(const OutsideTable &table, QString *error)
+{
+    const auto from = quoteTable(table);
+    if (!from) {
+        if (error)
+            *error = QStringLiteral("Tablo adı kullanılamıyor: %1").arg(table.display());
+        return std::nullopt;
+    }
+    // No row: only the description of the columns comes back.
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT * FROM ") + *from + QStringLiteral(" WHERE 1 = 0"))) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    const QSqlRecord record = q.record();
+    QStringList out;
+    for (int i = 0; i < record.count(); ++i) {
+        if (record.field(i).metaType().id() == QMetaType::QString)
+            out << record.fieldName(i);
+    }
+    return out;
+}
+
 namespace {
 // A folded condition ready for many rows: the folded value, or the "like"
 // pattern as an anchored expression over folded text.
@@ -746,12 +774,36 @@ struct FoldedTest
     QString folded;
     QRegularExpression pattern;
 
+    std::optional<QVariant> number; // "=": the typed value as a number, when it reads as one
+
     bool passes(const QVariant &value) const
     {
         if (!value.isValid() || value.isNull())
             return false; // as SQL: Null passes no comparison
+        if (!like && isNumber(value)) {
+            // A number in a column the driver calls text (SQLite's BIGINT, NUMERIC):
+            // "=" compares numbers, as the source would.
+            return number && value.toDouble() == number->toDouble()
+                && (value.typeId() == QMetaType::Double || number->typeId() == QMetaType::Double
+                    || value.toLongLong() == number->toLongLong());
+        }
         const QString text = TurkishText::fold(OutsideDb::valueText(value));
         return like ? pattern.match(text).hasMatch() : text == folded;
+    }
+
+    static bool isNumber(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
     }
 };
 
@@ -763,6 +815,7 @@ FoldedTest foldedTest(const OutsideCondition &c, int column)
     const QString value = TurkishText::fold(c.value);
     if (!t.like) {
         t.folded = value;
+        t.number = OutsideCondition::numberValue(c.value);
         return t;
     }
     // '*' and '%' any characters (none too), everything else itself: likePattern's rules.
@@ -782,7 +835,14 @@ FoldedTest foldedTest(const OutsideCondition &c, int column)
 std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const QList<OutsideCondition> &conditions,
                                               const QStringList &columns, QString *error)
 {
-    const auto statement = selectStatement(table, conditions, columns, error);
+    QStringList text;
+    if (!conditions.isEmpty()) {
+        const auto described = textColumns(table, error);
+        if (!described)
+            return std::nullopt;
+        text = *described;
+    }
+    const auto statement = selectStatement(table, conditions, columns, text, error);
     if (!statement)
         return std::nullopt;
     auto rows = Sql::recordSet(database(), statement->sql, statement->binds, error);

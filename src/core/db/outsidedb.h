@@ -148,24 +148,26 @@ public:
     // The statement and its values for `table` narrowed by `conditions` (joined by
     // AND); each condition's column must be one of `columns`.
     //
-    // Text conditions with "like" and "=" match as the phone book's search does:
-    // both sides through TurkishText::fold (I, ı, İ and i one letter, case
-    // ignored). The sources compare otherwise (SQLite's LIKE folds ASCII only,
-    // PostgreSQL's ILIKE and lower() follow the database's locale, ODBC drivers
-    // their own rules), so those conditions are not sent: the statement reads the
-    // rows the other conditions leave and `folded` is applied to them here. The
-    // page holds the whole table in memory anyway, so this reads no more than
-    // opening the table did. Numbers, and text compared by <, >, <= and >=, go to
-    // the source as before.
+    // Text conditions with "like" and "=" on the columns of `textColumns` match as
+    // the phone book's search does: both sides through TurkishText::fold (I, ı, İ
+    // and i one letter, case ignored). The sources compare otherwise (SQLite's
+    // LIKE folds ASCII only, PostgreSQL's ILIKE and lower() follow the database's
+    // locale, ODBC drivers their own rules), so those conditions are not sent: the
+    // statement reads the rows the other conditions leave and `folded` is applied
+    // to them after the read. The page holds the whole table in memory anyway, so
+    // this reads no more than opening the table did. Columns of numbers and dates,
+    // and text compared by <, >, <= and >=, go to the source as before.
     struct Statement
     {
         QString sql;
         QVariantList binds;
         QList<OutsideCondition> folded;
     };
-
     std::optional<Statement> selectStatement(const OutsideTable &table, const QList<OutsideCondition> &conditions,
-                                             const QStringList &columns, QString *error = nullptr) const;
+                                             const QStringList &columns, const QStringList &textColumns,
+                                             QString *error = nullptr) const;
+    // The columns of `table` that hold text, as the driver describes them.
+    std::optional<QStringList> textColumns(const OutsideTable &table, QString *error = nullptr);
 
     // The whole table (or its rows that pass `conditions`) in memory.
     std::optional<RecordSet> read(const OutsideTable &table, const QList<OutsideCondition> &conditions = {},
