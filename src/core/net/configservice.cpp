@@ -14,7 +14,7 @@ ConfigService::Reply ConfigService::request(int action, const QString &company) 
 {
     // Both answers are a few short elements.
     HttpTransport transport(m_settings);
-    transport.setReplyLimits(HttpReplyLimits::small());
+    transport.setReplyLimits(HttpReplyLimits::shortAnswers());
     const HttpResult r = transport.post(m_settings.configServiceUrlFor(action, company), QByteArrayLiteral("0"),
                                         QByteArrayLiteral("text/plain; charset=utf-8"));
     return {r.delivered, r.delivered ? QString::fromUtf8(r.body) : QString()};

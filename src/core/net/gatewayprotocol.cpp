@@ -184,7 +184,7 @@ QString packageIdFromReply(const QString &reply)
 
 HttpReplyLimits replyLimits(int action)
 {
-    return action == AccountInfo ? HttpReplyLimits::small() : HttpReplyLimits{};
+    return action == AccountInfo ? HttpReplyLimits::shortAnswers() : HttpReplyLimits{};
 }
 
 QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings, bool *delivered,

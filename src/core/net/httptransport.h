@@ -46,7 +46,7 @@ struct HttpReplyLimits
     qsizetype maxHead = 64 * 1024; // status line and header lines (each head)
     qint64 maxBody = LargeBody;    // the body after chunk decoding
 
-    static HttpReplyLimits small()
+    static HttpReplyLimits shortAnswers()
     {
         HttpReplyLimits l;
         l.maxBody = SmallBody;
