@@ -140,10 +140,15 @@ void frmVeriAl::ComboDoldur()
         m_ctx.prompt->message(QStringLiteral("Database Bağlantısı Oluşturulamıyor."), warn, Prompt::Icon::Critical);
         return;
     }
-    m_ui->Combo1->clear();
+    QList<OutsideTable> listed;
     for (const OutsideTable &table : *tables)
         if (table.type == QLatin1String("TABLE") || table.type == QLatin1String("VIEW"))
-            m_ui->Combo1->addItem(table.display());
+            listed.append(table);
+    // Each item keeps its table's schema and name: two tables may show alike.
+    m_ui->Combo1->clear();
+    const QStringList shown = OutsideDb::shownNames(listed);
+    for (int i = 0; i < listed.size(); ++i)
+        m_ui->Combo1->addItem(shown.at(i), listed.at(i).key());
     if (m_ui->Combo1->count() > 0)
         m_ui->Combo1->setCurrentIndex(0);
 }
@@ -220,7 +225,7 @@ void frmVeriAl::handOver()
         return;
     VeriAl2 form(m_ctx, parentWidget());
     form.strCon = m_ui->Text3->text();
-    form.strTable = m_ui->Combo1->currentText();
+    form.strTable = m_ui->Combo1->currentData().toString();
     form.setPassword(m_password);
     hide();
     form.load();

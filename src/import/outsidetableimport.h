@@ -44,8 +44,9 @@ public:
     // empty caption, shows its own name.
     static std::optional<QStringList> customCaptions(QSqlDatabase db, QString *error = nullptr);
 
-    // Reads every row of `table`, a name the connection itself lists, quoted by the
-    // connection's driver. False with the reason.
+    // Reads every row of `table` (its OutsideTable::key(), or a shown name that only
+    // one table of the connection's own list has), quoted by the connection's
+    // driver. False with the reason.
     bool load(const OutsideConnection &connection, const QString &password, const QString &table,
               QString *error = nullptr);
     QStringList columnNames() const { return m_rows.fieldNames(); }

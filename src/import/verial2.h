@@ -24,7 +24,7 @@ public:
     ~VeriAl2() override;
 
     // Set by the caller before load(): the connection's description (never with a
-    // password) and the table or view, as the connection's own list names it.
+    // password) and the table or view: its OutsideTable::key() (schema and name).
     QString strCon;
     QString strTable;
     // The connection's password, held in memory for this window only.

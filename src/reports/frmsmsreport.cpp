@@ -388,7 +388,10 @@ void frmSMSReport::fetchStatusReport(Tab tab)
     const ReportFetch::StatusVerdict verdict = ReportFetch::statusReply(reportTab(tab), reply);
     switch (verdict.kind) {
     case ReportFetch::StatusVerdict::NoConnection:
-        showNotice(verdict.notice);
+        // A provider whose certificate cannot be verified is said as such.
+        showNotice(gateway.lastCertificateRejected()
+                       ? ReportNotice{gateway.lastFailure(), verdict.notice.title, Prompt::Icon::Critical}
+                       : verdict.notice);
         if (tab == DateRangeTab)
             setTickBoxes(tab, false, true);
         return;

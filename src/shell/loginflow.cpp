@@ -47,7 +47,8 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
                                                      "olacak şekilde güncellemeniz gerekiyor.");
     }
 
-    const QString reply = Gateway(*ctx.provider, *ctx.buffers).getinfo(user + QLatin1Char('-') + company, password);
+    Gateway gateway(*ctx.provider, *ctx.buffers);
+    const QString reply = gateway.getinfo(user + QLatin1Char('-') + company, password);
     switch (judgeAccountReply(reply)) {
     case AccountCheck::ProxyBlocked:
         critical(ctx, QStringLiteral("Mesaj Merkezine İlgili Bilgiler Gönderilemiyor\r\n"
@@ -57,6 +58,10 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
         critical(ctx, QStringLiteral("Hatalı Kullanıcı Adı veya Parola"));
         return Outcome::Refused;
     case AccountCheck::NoConnection:
+        if (gateway.lastCertificateRejected()) {
+            critical(ctx, gateway.lastFailure());
+            return Outcome::Refused;
+        }
         critical(ctx, QStringLiteral("Bağlantı hatası! Lütfen internet bağlantınızı kontrol ediniz.\r\n"
                                      "İnternet Bağlantınız kapalı olabilir ya da bir güvenlik uygulaması internet "
                                      "bağlantınızı kontrol ediyor olabilir."));

@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/text/namelookup.h"
 #include "core/text/placeholderexpansion.h"
 #include "core/text/sharedprocs.h"
 #include "sms/frmsmsfinal.h"
@@ -94,8 +95,11 @@ void frmExtSMS::refreshSaved()
     const auto list = savedConnections().list(&error);
     m_saved = list.value_or(QList<SavedConnections::Entry>());
     RecordSet rs({{QStringLiteral("id")}, {QStringLiteral("Ack")}, {QStringLiteral("CnnStr")}, {QStringLiteral("TName")}});
-    for (const SavedConnections::Entry &e : std::as_const(m_saved))
-        rs.appendRow({e.id, e.Ack, e.CnnStr, e.TName});
+    for (const SavedConnections::Entry &e : std::as_const(m_saved)) {
+        // The table readably, and told apart where points could mislead; TName keeps its schema and name.
+        const auto table = OutsideTable::parseKey(e.TName);
+        rs.appendRow({e.id, e.Ack, e.CnnStr, table ? OutsideTable{table->first, table->second, {}}.plainText() : e.TName});
+    }
     m_savedRecords = std::move(rs);
     m_savedModel->setRecordSet(&m_savedRecords);
     m_savedModel->refresh();
@@ -162,11 +166,16 @@ void frmExtSMS::ComboDoldur()
         return;
     }
     const bool all = m_ui.Option2->isChecked();
-    m_ui.Combo1->clear();
+    QList<OutsideTable> listed;
     for (const OutsideTable &t : std::as_const(*tables)) {
         if (all || t.type == QLatin1String("TABLE"))
-            m_ui.Combo1->addItem(t.display());
+            listed.append(t);
     }
+    // Each item keeps its table's schema and name: two tables may show alike.
+    m_ui.Combo1->clear();
+    const QStringList shown = OutsideDb::shownNames(listed);
+    for (int i = 0; i < listed.size(); ++i)
+        m_ui.Combo1->addItem(shown.at(i), listed.at(i).key());
     if (m_ui.Combo1->count() > 0)
         m_ui.Combo1->setCurrentIndex(0);
     setBusy(false);
@@ -180,7 +189,7 @@ void frmExtSMS::saveConnection()
         message(QStringLiteral("Lütfen Önce Bir Database Bağlantısı Oluşturunuz"), Prompt::Icon::Information);
         return;
     }
-    if (m_ui.Combo1->currentText().isEmpty()) {
+    if (m_ui.Combo1->currentIndex() < 0 || m_ui.Combo1->currentText().isEmpty()) {
         message(QStringLiteral("Lütfen Kaynak Tablo Seçiniz"), Prompt::Icon::Information);
         return;
     }
@@ -189,8 +198,8 @@ void frmExtSMS::saveConnection()
     if (description.isEmpty())
         return;
     QString error;
-    const auto id = savedConnections().save(description, m_ui.Text1->toPlainText(), m_ui.Combo1->currentText(),
-                                            m_password, &error);
+    const auto id = savedConnections().save(description, m_ui.Text1->toPlainText(), currentTableKey(), m_password,
+                                            &error);
     Db::CloseDatabase();
     refreshSaved();
     if (!id) {
@@ -227,10 +236,41 @@ void frmExtSMS::useSaved()
         }
     }
     ComboDoldur();
-    if (!table.isEmpty()) {
-        const int i = m_ui.Combo1->findText(table, Qt::MatchExactly);
-        if (i >= 0)
+    if (!table.isEmpty())
+        chooseSavedTable(table);
+}
+
+QString frmExtSMS::currentTableKey() const
+{
+    const QVariant key = m_ui.Combo1->currentData();
+    return key.isValid() ? key.toString() : m_ui.Combo1->currentText();
+}
+
+void frmExtSMS::chooseSavedTable(const QString &saved)
+{
+    QList<OutsideTable> listed;
+    for (int i = 0; i < m_ui.Combo1->count(); ++i) {
+        const auto pair = OutsideTable::parseKey(m_ui.Combo1->itemData(i).toString());
+        listed.append(pair ? OutsideTable{pair->first, pair->second, {}} : OutsideTable{});
+    }
+    const QList<int> meant = OutsideDb::tablesMeant(listed, saved);
+    if (meant.size() == 1) {
+        m_ui.Combo1->setCurrentIndex(meant.first());
+        return;
+    }
+    if (meant.isEmpty())
+        return;
+    // Saved before tables were kept by schema and name, and more than one shows so.
+    m_ui.Combo1->setCurrentIndex(-1);
+    for (int i : meant) {
+        const QString question = QStringLiteral("Kayıtlı tablo adı \"%1\" birden fazla tabloya uyuyor.\n"
+                                                "%2 tablosu kullanılsın mı?")
+                                     .arg(saved, listed.at(i).key());
+        if (m_ctx.prompt->message(question, Uyari, Prompt::Icon::Question, Prompt::Buttons::YesNo)
+            == Prompt::Answer::Yes) {
             m_ui.Combo1->setCurrentIndex(i);
+            return;
+        }
     }
 }
 
@@ -257,7 +297,8 @@ void frmExtSMS::deleteSaved()
 void frmExtSMS::openTable()
 {
     const auto connection = OutsideConnection::fromText(m_ui.Text1->toPlainText());
-    if (!connection || m_ui.Combo1->currentText().isEmpty()) {
+    const auto pair = OutsideTable::parseKey(m_ui.Combo1->currentData().toString());
+    if (!connection || m_ui.Combo1->currentIndex() < 0 || !pair) {
         message(CannotConnect, Prompt::Icon::Critical);
         return;
     }
@@ -265,8 +306,8 @@ void frmExtSMS::openTable()
     std::optional<OutsideTable> table;
     std::optional<RecordSet> rows;
     if (session.open()) {
-        // Only a name the connection itself lists is read.
-        table = session.findTable(m_ui.Combo1->currentText());
+        // Only a table the connection itself lists is read: the schema and name the item keeps.
+        table = session.findTable(pair->first, pair->second);
         if (table)
             rows = session.read(*table);
     }
@@ -412,9 +453,24 @@ void frmExtSMS::buildList()
         m_ui.Text2->setFocus();
         return;
     }
+    // The chosen column by its exact name; placeholders too, and a name that
+    // fits several columns only alike is said, never guessed.
+    const NameLookup::Match number = NameLookup::find(m_records.fieldNames(), m_ui.Combo5->currentText());
+    if (number.ambiguous()) {
+        message(NameLookup::ambiguityText(m_ui.Combo5->currentText(), number.candidates), Prompt::Icon::Critical);
+        m_ui.Combo5->setFocus();
+        return;
+    }
+    const Placeholders::ContactFieldSchema schema =
+        Placeholders::ContactFieldSchema::forOutsideColumns(m_records.fieldNames());
+    if (const QString ambiguity = schema.ambiguity(m_ui.Text2->text()); !ambiguity.isEmpty()) {
+        message(ambiguity, Prompt::Icon::Critical);
+        m_ui.Text2->setFocus();
+        return;
+    }
     // Copies first: this page is gone once the result screen is attached.
     const RecordSet records = m_records;
-    const int numberColumn = records.fieldIndex(m_ui.Combo5->currentText());
+    const int numberColumn = number.index;
     const QString text = m_ui.Text2->text();
     AppContext &ctx = m_ctx;
 
@@ -422,7 +478,6 @@ void frmExtSMS::buildList()
     if (!screen)
         return;
     screen->beginFill(SendType, frmSMSfinal::FillingCaption, records.recordCount());
-    const Placeholders::ContactFieldSchema schema = Placeholders::ContactFieldSchema::forOutsideColumns(records.fieldNames());
     int skipped = 0;
     for (int r = 0; r < records.recordCount(); ++r) {
         // Values as plain text; Null stays Null, so its placeholder vanishes.

@@ -389,7 +389,7 @@ void frmSMSfinal::sendList()
     PostToGateway(settings, package->document, &sent);
     const QString &reply = sent.reply;
 
-    const SendReply::Outcome outcome = SendReply::resultScreenOutcome(reply, sent.outcome);
+    const SendReply::Outcome outcome = SendReply::resultScreenOutcome(reply, sent.outcome, sent.certificateFailure);
     QStringList lines = outcome.lines;
     Prompt::Icon icon = outcome.icon;
     const bool settled = trace->settle(*traced, sent.outcome, GatewayProtocol::packageIdFromReply(reply), &error);

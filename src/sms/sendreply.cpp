@@ -43,7 +43,7 @@ QStringList unsettledLines(const QString &msgtype, const QDateTime &moment, qint
                 : QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.")};
 }
 
-Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome)
+Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome, const QString &certificateFailure)
 {
     Outcome o;
     o.kind = classify(reply, outcome);
@@ -56,6 +56,10 @@ Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome)
         o.icon = Prompt::Icon::Information;
         break;
     case Kind::NoConnection:
+        if (!certificateFailure.isEmpty()) {
+            o.lines = {notSent, certificateFailure};
+            break;
+        }
         o.lines = {notSent,
                    QStringLiteral("Bilgisayarınızdaki bir güvenlik uygulaması programın internete çıkmasına izin "
                                   "vermiyor olabilir."),

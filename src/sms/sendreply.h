@@ -35,7 +35,8 @@ struct Outcome
     Prompt::Icon icon = Prompt::Icon::Critical;
     bool toReportPage = true;
 };
-Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome);
+// `certificateFailure` (SendResult's) says why a send that never left did not.
+Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome, const QString &certificateFailure = {});
 
 // The box of an accepted package whose log row could not be written.
 QStringList notLoggedLines();

@@ -2,17 +2,24 @@
 #include "core/db/outsidedb.h"
 #include "core/db/savedconnections.h"
 #include "core/platform/secretstore.h"
+#include "core/text/namelookup.h"
+#include "core/text/placeholderexpansion.h"
 #include "support/outsidesources.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 using Kind = OutsideConnection::Kind;
 using Type = OutsideCondition::Type;
@@ -47,8 +54,26 @@ private slots:
 
     void savedConnectionsKeepPasswordsOut();
 
+    void tableKeys_data();
+    void tableKeys();
+    void turkishFilters_data();
+    void turkishFilters();
+    void caseDistinctColumnsAndPlaceholderNames_data();
+    void caseDistinctColumnsAndPlaceholderNames();
+    void tablesThatShowAlike();
+
 private:
     OutsideSources::Source source(const QString &driver);
+    // A source of `driver` with the awkward tables, open, and `table` of it found;
+    // `error` says what failed before.
+    struct Awkward
+    {
+        OutsideSources::Source source;
+        std::unique_ptr<OutsideSession> session;
+        std::optional<OutsideTable> table;
+        QString error;
+    };
+    Awkward awkward(const QString &driver, const QString &table);
     QTemporaryDir m_dir;
     int m_files = 0;
 };
@@ -217,6 +242,19 @@ OutsideSources::Source TestOutsideDb::source(const QString &driver)
     return OutsideSources::postgres();
 }
 
+TestOutsideDb::Awkward TestOutsideDb::awkward(const QString &driver, const QString &table)
+{
+    Awkward a;
+    a.source = source(driver);
+    a.error = a.source.error;
+    if (!a.source.ok() || !OutsideSources::addAwkwardTables(a.source, &a.error))
+        return a;
+    a.session = std::make_unique<OutsideSession>(a.source.connection, a.source.password);
+    if (a.session->open(&a.error))
+        a.table = a.session->findTable(table, &a.error);
+    return a;
+}
+
 void TestOutsideDb::tableLists_data()
 {
     QTest::addColumn<QString>("driver");
@@ -292,6 +330,10 @@ void TestOutsideDb::conditions_data()
         row("columnWithBlank") << QStringList{"Cep No|like|5*|T"} << QStringList{"Ahmet", "100%_done"};
         row("twoJoinedByAnd") << QStringList{"Ad|like|A*|T", "Yas|>=|18|N"} << QStringList{"Ahmet", "Ali"};
         row("bigintColumn") << QStringList{"Buyuk|>|5400000000|N"} << QStringList{"ayşe", "100%_done"};
+        // Numbers typed as text compare as numbers, as before, whatever the driver calls the column.
+        row("bigintEqualsText") << QStringList{"Buyuk|=|0123|T"} << QStringList{"O'Brien"};
+        row("realEqualsText") << QStringList{"Tutar|=|12.50|T"} << QStringList{"ayşe"};
+        row("foldedEquals") << QStringList{"Ad|=|AYŞE|T"} << QStringList{"ayşe"};
         row("injectionAsValue") << QStringList{"Ad|=|x' or '1'='1|T"} << QStringList{};
     }
 }
@@ -342,19 +384,33 @@ void TestOutsideDb::unknownColumnNeverReachesTheDatabase()
     const QStringList columns = session.read(*table)->fieldNames();
     QString error;
     const QList<OutsideCondition> bad{{QStringLiteral("Ad = Ad OR 1"), QStringLiteral("="), QStringLiteral("x"), Type::Text}};
-    QVERIFY(!session.selectStatement(*table, bad, columns, &error).has_value());
+    QVERIFY(!session.selectStatement(*table, bad, columns, columns, &error).has_value());
     QVERIFY(error.contains(QStringLiteral("Ad = Ad OR 1")));
     const QList<OutsideCondition> badOp{{QStringLiteral("Ad"), QStringLiteral("<> 1 OR"), QStringLiteral("x"), Type::Text}};
-    QVERIFY(!session.selectStatement(*table, badOp, columns).has_value());
+    QVERIFY(!session.selectStatement(*table, badOp, columns, columns).has_value());
     const QList<OutsideCondition> badNumber{
         {QStringLiteral("Yas"), QStringLiteral("="), QStringLiteral("1 OR 1=1"), Type::Number}};
-    QVERIFY(!session.selectStatement(*table, badNumber, columns).has_value());
+    QVERIFY(!session.selectStatement(*table, badNumber, columns, columns).has_value());
 
+    // On a column that does not hold text, "like" goes to the source as a bound pattern.
     const auto s = session.selectStatement(
-        *table, {{QStringLiteral("Cep No"), QStringLiteral("like"), QStringLiteral("5*"), Type::Text}}, columns);
+        *table, {{QStringLiteral("Cep No"), QStringLiteral("like"), QStringLiteral("5*"), Type::Text}}, columns, {});
     QVERIFY(s.has_value());
     QCOMPARE(s->sql, QStringLiteral("SELECT * FROM \"Kisiler\" WHERE \"Cep No\" LIKE ? ESCAPE '\\'"));
     QCOMPARE(s->binds, QVariantList{QStringLiteral("5%")});
+    // On text columns, "like" and "=" are matched folded after the read: never in the statement.
+    const auto text = session.textColumns(*table, &error);
+    QVERIFY2(text.has_value(), qPrintable(error));
+    // As the driver describes them: SQLite's BIGINT reads as text to Qt.
+    QCOMPARE(*text, (QStringList{"Ad", "Cep No", "Buyuk"}));
+    const QList<OutsideCondition> folded{{QStringLiteral("Cep No"), QStringLiteral("like"), QStringLiteral("5*"), Type::Text},
+                                         {QStringLiteral("Ad"), QStringLiteral("="), QStringLiteral("x' OR '1'='1"), Type::Text},
+                                         {QStringLiteral("Ad"), QStringLiteral(">="), QStringLiteral("A"), Type::Text}};
+    const auto f = session.selectStatement(*table, folded, columns, *text);
+    QVERIFY(f.has_value());
+    QCOMPARE(f->sql, QStringLiteral("SELECT * FROM \"Kisiler\" WHERE \"Ad\" >= ?"));
+    QCOMPARE(f->binds, QVariantList{QStringLiteral("A")});
+    QCOMPARE(f->folded.size(), 2);
 }
 
 void TestOutsideDb::sqliteFileIsNeverCreatedNorWritten()
@@ -455,7 +511,7 @@ void TestOutsideDb::postgresInjection()
         }
         // As a number the value is refused before anything is sent.
         QVERIFY(!session.selectStatement(*table, {{QStringLiteral("v"), QStringLiteral("="), value, Type::Number}},
-                                         all->fieldNames())
+                                         all->fieldNames(), all->fieldNames())
                      .has_value());
     }
     QCOMPARE(OutsideSources::scalar(src, checksum).toString(), before);
@@ -529,6 +585,234 @@ void TestOutsideDb::savedConnectionsKeepPasswordsOut()
     QVERIFY(saved.remove(*b, &error));
     QVERIFY(saved.password(*b).isEmpty());
     QCOMPARE(saved.list()->size(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Awkward names and Turkish text
+
+void TestOutsideDb::tableKeys_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("plain"); // as saved lists show it
+    QTest::newRow("plain") << "" << "Kisiler" << "\"Kisiler\"" << "Kisiler";
+    QTest::newRow("schema") << "public" << "Kisiler" << "\"public\".\"Kisiler\"" << "Kisiler";
+    QTest::newRow("otherSchema") << "satis" << "Kisiler" << "\"satis\".\"Kisiler\"" << "satis.Kisiler";
+    QTest::newRow("pointsInBoth") << "a.b" << "c.d" << "\"a.b\".\"c.d\"" << "\"a.b\".\"c.d\"";
+    QTest::newRow("quotes") << "x\"y" << "\"z\"" << "\"x\"\"y\".\"\"\"z\"\"\"" << "\"x\"\"y\".\"\"\"z\"\"\"";
+}
+
+void TestOutsideDb::tableKeys()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(QString, plain);
+    const OutsideTable t{schema, name, {}};
+    QCOMPARE(t.key(), key);
+    QCOMPARE(t.plainText(), plain);
+    const auto back = OutsideTable::parseKey(key);
+    QVERIFY(back.has_value());
+    QCOMPARE(back->first, schema);
+    QCOMPARE(back->second, name);
+    // Shown names and damaged keys are no keys: they are looked up as shown names.
+    for (const QString &other : {schema + QLatin1Char('.') + name, key + QLatin1Char('.'),
+                                 key.chopped(1), QStringLiteral("\"a\".\"b\".\"c\""), QStringLiteral("\"\"")}) {
+        QVERIFY2(!OutsideTable::parseKey(other).has_value() || other == key, qPrintable(other));
+    }
+}
+
+namespace {
+// The positions of `values` that pass `conditions` by the independent reference
+// (tests/support/fold_reference.py under Debian's interpreter).
+QList<int> referenceChoice(const QVariantList &values, const QList<OutsideCondition> &conditions, QString *error)
+{
+    QJsonArray v;
+    for (const QVariant &value : values)
+        v.append(value.isNull() ? QJsonValue() : QJsonValue(value.toString()));
+    QJsonArray c;
+    for (const OutsideCondition &condition : conditions)
+        c.append(QJsonObject{{QStringLiteral("op"), condition.op}, {QStringLiteral("value"), condition.value}});
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TEXTORIA_FOLD_REFERENCE)});
+    python.write(QJsonDocument(QJsonObject{{QStringLiteral("values"), v}, {QStringLiteral("conditions"), c}}).toJson());
+    python.closeWriteChannel();
+    if (!python.waitForFinished(20000) || python.exitCode() != 0) {
+        *error = QString::fromUtf8(python.readAllStandardError());
+        return {};
+    }
+    QList<int> out;
+    for (const QJsonValue &i : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        out << i.toInt();
+    return out;
+}
+} // namespace
+
+void TestOutsideDb::turkishFilters_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QStringList>("lines"); // op|value
+    for (const char *d : {"sqlite", "postgresql", "odbc"}) {
+        auto row = [&](const char *tag, const QStringList &lines) {
+            QTest::newRow(qPrintable(QLatin1String(d) + QLatin1Char('_') + QLatin1String(tag))) << QString::fromLatin1(d)
+                                                                                                 << lines;
+        };
+        row("likeSedilla", {QStringLiteral("like|ş*")});
+        row("likeDottedSmall", {QStringLiteral("like|i*")});
+        row("likeDotlessCapital", {QStringLiteral("like|I*")});
+        row("likeDotlessSmall", {QStringLiteral("like|ı*")});
+        row("likeDottedCapital", {QStringLiteral("like|İ*")});
+        row("likeInside", {QStringLiteral("like|*ŞIL")});
+        row("equalsSule", {QStringLiteral("=|Şule")});
+        row("equalsIsmailDotted", {QStringLiteral("=|İsmail")});
+        row("equalsIsilDotless", {QStringLiteral("=|Işıl")});
+        row("equalsIlginSmall", {QStringLiteral("=|ılgın")});
+        row("equalsIsmailPlain", {QStringLiteral("=|ismail")});
+        row("twoFolded", {QStringLiteral("like|i*"), QStringLiteral("=|ISMAİL")});
+    }
+}
+
+void TestOutsideDb::turkishFilters()
+{
+    QFETCH(QString, driver);
+    QFETCH(QStringList, lines);
+    Awkward a = awkward(driver, QStringLiteral("Adlar"));
+    QVERIFY2(a.table.has_value(), qPrintable(a.error));
+    OutsideSession &session = *a.session;
+    const auto &table = a.table;
+    QString error;
+    QList<OutsideCondition> conditions;
+    for (const QString &l : lines) {
+        const QStringList p = l.split(QLatin1Char('|'));
+        conditions.append({QStringLiteral("Ad"), p[0], p[1], Type::Text});
+    }
+    // Nothing of the folded comparison reaches the source's own LIKE or "=".
+    const auto text = session.textColumns(*table, &error);
+    QVERIFY2(text.has_value(), qPrintable(error));
+    QVERIFY(text->contains(QStringLiteral("Ad")));
+    QVERIFY(!text->contains(QStringLiteral("id")));
+    const auto statement = session.selectStatement(*table, conditions, {QStringLiteral("id"), QStringLiteral("Ad")}, *text);
+    QVERIFY(statement.has_value());
+    QVERIFY2(!statement->sql.contains(QLatin1String("WHERE")), qPrintable(statement->sql));
+
+    const auto rows = session.read(*table, conditions, {QStringLiteral("id"), QStringLiteral("Ad")}, &error);
+    QVERIFY2(rows.has_value(), qPrintable(error));
+    QStringList chosen;
+    for (int r = 0; r < rows->recordCount(); ++r)
+        chosen << rows->value(r, 1).toString();
+
+    QVariantList values;
+    for (const QString &n : OutsideSources::turkishNames())
+        values << n;
+    values << QVariant(); // the Null row
+    const QList<int> reference = referenceChoice(values, conditions, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList expected;
+    for (int i : reference)
+        expected << values.at(i).toString();
+    QVERIFY(!expected.isEmpty()); // every case chooses something
+    std::sort(chosen.begin(), chosen.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(chosen, expected);
+}
+
+void TestOutsideDb::caseDistinctColumnsAndPlaceholderNames_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+}
+
+void TestOutsideDb::caseDistinctColumnsAndPlaceholderNames()
+{
+    QFETCH(QString, driver);
+    Awkward a = awkward(driver, QStringLiteral("Rehber"));
+    QVERIFY2(a.table.has_value(), qPrintable(a.error));
+    const OutsideSources::Source &src = a.source;
+    QString error;
+    const auto rows = a.session->read(*a.table, {}, {}, &error);
+    QVERIFY2(rows.has_value(), qPrintable(error));
+    const QStringList columns = rows->fieldNames();
+    const QStringList numbers = OutsideSources::numberColumns(src);
+    const QString upper = numbers.at(0);
+    const QString lower = numbers.at(1);
+    QCOMPARE(columns, (QStringList{"id", upper, lower, "Ad", "[##Ad##]"}));
+
+    // Chosen names find their own column, whatever comes first.
+    QCOMPARE(rows->value(0, rows->fieldIndex(lower)).toString(), QStringLiteral("5552220002"));
+    QCOMPARE(rows->value(1, rows->fieldIndex(upper)).toString(), QStringLiteral("5551110003"));
+    // A name that only folds to both is said, naming them, never picked.
+    const QString both = OutsideSources::foldsToBoth(src);
+    const NameLookup::Match match = NameLookup::find(columns, both);
+    QCOMPARE(match.index, -1);
+    QCOMPARE(match.candidates, (QStringList{upper, lower}));
+    const QString named = QStringLiteral("\"%1\", \"%2\"").arg(upper, lower);
+    QVERIFY(NameLookup::ambiguityText(both, match.candidates).contains(named));
+    QCOMPARE(rows->fieldIndex(both), -1);
+    // The fold still finds a name that only one column folds to.
+    QCOMPARE(NameLookup::find(columns, u"AD").index, 3);
+
+    // Placeholders go by the same lookup; a value's own "[##...##]" stays text.
+    const auto schema = Placeholders::ContactFieldSchema::forOutsideColumns(columns);
+    const QString exact = QStringLiteral("[##Ad##]/[##%1##]/[##%2##]/[##ad##]").arg(lower, upper);
+    QVERIFY(schema.ambiguity(exact).isEmpty());
+    QVERIFY(schema.ambiguity(QStringLiteral("Sn [##%1##]").arg(both)).contains(named));
+    QVariantList row;
+    for (int f = 0; f < rows->fieldCount(); ++f)
+        row << rows->value(0, f);
+    const Placeholders::ContactRowLookup lookup(schema, &row);
+    QCOMPARE(Placeholders::expand(exact, &lookup), QStringLiteral("Şule/5552220002/5551110001/Şule"));
+    QCOMPARE(Placeholders::expand(u"[##[##Ad##]##]", &lookup), QStringLiteral("##]"));
+    QCOMPARE(Placeholders::names(u"a [##x##] b [##y"), QStringList{"x"});
+}
+
+void TestOutsideDb::tablesThatShowAlike()
+{
+    const auto src = source(QStringLiteral("postgresql"));
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    QString error;
+    QVERIFY2(OutsideSources::addAwkwardTables(src, &error), qPrintable(error));
+    OutsideSession session(src.connection, src.password);
+    QVERIFY2(session.open(&error), qPrintable(error));
+    const auto list = session.tables(&error);
+    QVERIFY2(list.has_value(), qPrintable(error));
+    QList<OutsideTable> alike;
+    for (const OutsideTable &t : *list) {
+        if (t.display() == QLatin1String("a.b.c"))
+            alike.append(t);
+    }
+    QCOMPARE(alike.size(), 2);
+    // The list tells them apart; everything else shows as before.
+    const QStringList shown = OutsideDb::shownNames(*list);
+    QVERIFY(shown.contains(QStringLiteral("\"a\".\"b.c\"")));
+    QVERIFY(shown.contains(QStringLiteral("\"a.b\".\"c\"")));
+    QVERIFY(!shown.contains(QStringLiteral("a.b.c")));
+    QVERIFY(shown.contains(QStringLiteral("Kisiler")));
+
+    // Each pair reads its own rows.
+    for (const auto &[schema, name, number] : {std::tuple{"a", "b.c", "5553330001"}, std::tuple{"a.b", "c", "5554440002"}}) {
+        const auto table = session.findTable(QString::fromLatin1(schema), QString::fromLatin1(name), &error);
+        QVERIFY2(table.has_value(), qPrintable(error));
+        const auto rows = session.read(*table, {}, {}, &error);
+        QVERIFY2(rows.has_value(), qPrintable(error));
+        QCOMPARE(rows->recordCount(), 1);
+        QCOMPARE(rows->value(0, 0).toString(), QString::fromLatin1(number));
+        // A saved key finds it again, alone.
+        const auto again = session.findTable(table->key(), &error);
+        QVERIFY2(again.has_value(), qPrintable(error));
+        QCOMPARE(again->schema, table->schema);
+        QCOMPARE(again->name, table->name);
+    }
+    // A text saved before keys were kept means both: an error naming both, never the first.
+    QCOMPARE(OutsideDb::tablesMeant(*list, QStringLiteral("a.b.c")).size(), 2);
+    QVERIFY(!session.findTable(QStringLiteral("a.b.c"), &error).has_value());
+    QVERIFY2(error.contains(QLatin1String("\"a\".\"b.c\"")) && error.contains(QLatin1String("\"a.b\".\"c\"")),
+             qPrintable(error));
+    // An old text that one table shows still finds it.
+    QCOMPARE(OutsideDb::tablesMeant(*list, QStringLiteral("Kisiler")).size(), 1);
+    QVERIFY(session.findTable(QStringLiteral("\"public\".\"Kisiler\""), &error).has_value());
 }
 
 QTEST_GUILESS_MAIN(TestOutsideDb)

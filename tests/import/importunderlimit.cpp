@@ -5,9 +5,9 @@
 #include "core/db/database.h"
 #include "import/spreadsheetimport.h"
 
-#include <QCoreApplication>
+#include "support/addresslimit.h"
 
-#include <sys/resource.h>
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -15,9 +15,7 @@ int main(int argc, char **argv)
 {
     if (argc != 4)
         return 64;
-    const rlim_t limit = rlim_t(std::strtoul(argv[1], nullptr, 10)) << 20;
-    const rlimit memory{limit, limit};
-    if (setrlimit(RLIMIT_AS, &memory) != 0)
+    if (!limitAddressSpace(argv[1]))
         return 65;
     QCoreApplication app(argc, argv);
     Db::setDatabasePath(QString::fromLocal8Bit(argv[3]));

@@ -109,6 +109,7 @@ private slots:
     void run_data();
     void run();
     void mappingWindowOverATable();
+    void tablesThatShowAlikeHandOverTheirOwn();
 };
 
 void TestOutsideImport::connectionTab_data()
@@ -174,6 +175,39 @@ void TestOutsideImport::refusedConnectionKeepsList()
     QCOMPARE(w.ui()->Combo1->count(), 2);
     QCOMPARE(OutsideConnection::fromText(w.ui()->Text3->text())->file, gone.connection.file);
     QVERIFY(w.isEnabled());
+}
+
+// "a"."b.c" and "a.b"."c" both show as "a.b.c": the list tells them apart and
+// the mapping window reads the one chosen.
+void TestOutsideImport::tablesThatShowAlikeHandOverTheirOwn()
+{
+    const auto s = OutsideSources::postgres();
+    QVERIFY2(s.ok(), qPrintable(s.error));
+    QString error;
+    QVERIFY2(OutsideSources::addAwkwardTables(s, &error), qPrintable(error));
+    for (const auto &[key, number] : {std::pair{"\"a\".\"b.c\"", "5553330001"}, std::pair{"\"a.b\".\"c\"", "5554440002"}}) {
+        ImportWindowRig rig;
+        frmVeriAl w(rig.ctx);
+        w.ui()->SSTab1->setCurrentIndex(2);
+        w.setConnectionAsker(askerFor(s));
+        emit w.ui()->cmdBaglanti->Click();
+        QVERIFY(items(w.ui()->Combo1).contains(QString::fromLatin1(key)));
+        QVERIFY(!items(w.ui()->Combo1).contains(QStringLiteral("a.b.c")));
+        w.ui()->Combo1->setCurrentIndex(w.ui()->Combo1->findData(QString::fromLatin1(key)));
+        QStringList columns;
+        QString first;
+        w.setMappingRunner([&](VeriAl2 &form) {
+            columns = form.source().columnNames();
+            OutsideTableImport::Mapping m;
+            m.ticked[0] = true;
+            m.column[0] = 0;
+            first = form.source().fieldValue(m, 1);
+        });
+        w.next();
+        QVERIFY2(rig.prompt.texts().isEmpty(), qPrintable(rig.prompt.texts().join('|')));
+        QCOMPARE(columns, (QStringList{"gsm", "Ad"}));
+        QCOMPARE(first, QString::fromLatin1(number));
+    }
 }
 
 void TestOutsideImport::nextWithoutChoice()

@@ -3,6 +3,7 @@
 #include "reportpagerig.h"
 
 #include "controls/tavxpbutton.h"
+#include "core/net/httptransport.h"
 #include "support/gridfit.h"
 #include "ui/waitbox.h"
 
@@ -494,11 +495,13 @@ void TestFrmSmsReport::endToEndOverTls()
         QVERIFY(e.passwordOk);
     QCOMPARE(rig.sim.requestErrorCount(), 0);
 
-    // Without the test CA the same page reaches nothing.
+    // Without the test CA the same page reaches nothing, and says that the
+    // provider's certificate could not be verified.
     rig.settings.extraCaCertificates.clear();
     rig.child<QTabWidget>("SSTab1")->setCurrentIndex(0);
     fetch(rig, 0);
-    QVERIFY(rig.prompt.last()->text.startsWith(QStringLiteral("Bağlantı Hatası!")));
+    QCOMPARE(rig.prompt.last()->text, HttpResult::certificateText(rig.settings.gatewayUrl.host()));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
     QCOMPARE(rig.sim.log().size(), 3);
 }
 

@@ -2,6 +2,7 @@
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
 #include "core/net/gateway.h"
+#include "core/net/httptransport.h"
 #include "shell/logindialog.h"
 #include "shell/loginflow.h"
 #include "ui/brandingfetch.h"
@@ -17,6 +18,7 @@
 #include "core/db/sqlutil.h"
 #include "shell/startup.h"
 #include "shellfixture.h"
+#include "support/simulatedprovider.h"
 #include "support/testdatabase.h"
 #include "shell/versioncheck.h"
 #include "ui/waitbox.h"
@@ -47,6 +49,7 @@ private slots:
     void picturesFolder();
     void login_data();
     void login();
+    void loginToUnverifiableProvider();
     void loginStoreFails_data();
     void loginStoreFails();
     void loginStoresAndFetchesBranding_data();
@@ -322,6 +325,27 @@ void TestStartup::login()
     auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT username FROM clientconfig"));
     QVERIFY(rows->isEmpty() || rows->first().at(0).toString().isEmpty());
     QCOMPARE(configRequests(), 0);
+}
+
+void TestStartup::loginToUnverifiableProvider()
+{
+    // A provider whose certificate signs itself.
+    TestCa maker;
+    ProviderSimulator tls;
+    QVERIFY(SimulatedProvider::startSelfSigned(tls, maker));
+    f.useProvider(tls.baseUrl(), 2000);
+    const auto back = qScopeGuard([this] { f.useProvider(f.sim.baseUrl(), 2000); });
+
+    QCOMPARE(LoginFlow::submit(f.ctx, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"), true),
+             LoginFlow::Outcome::Refused);
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QCOMPARE(f.prompt.last()->text, HttpResult::certificateText(tls.baseUrl().host()));
+    QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY(f.prompt.last()->text.contains(tls.baseUrl().host()));
+    // Nothing reached the stand-in, and nothing was stored.
+    QCOMPARE(tls.log().size(), 0);
+    QCOMPARE(configRequests(), 0);
+    QCOMPARE(SecretStore(f.db->folder(), SecretStore::Backend::File).read(SecretStore::gatewayKey()), QString());
 }
 
 void TestStartup::loginStoreFails_data()

@@ -29,6 +29,11 @@ QStringList items(const QComboBox *c)
     return out;
 }
 
+int itemWithData(const QComboBox *c, const QString &key)
+{
+    return c->findData(key);
+}
+
 QStringList lines(const QListWidget *l)
 {
     QStringList out;
@@ -100,6 +105,8 @@ private slots:
     void nothingToSend();
     void gridShowsPlainValues();
     void screenshots();
+    void awkwardNamesSendFromTheChosenColumnAndTable();
+    void savedTablesKeepSchemaAndName();
 
 private:
     OutsideSources::Source sqlite();
@@ -544,6 +551,139 @@ void TestExtSms::screenshots()
     QCOMPARE(rig.ui().DataGrid2->model()->rowCount(), 2);
     if (!dir.isEmpty())
         QVERIFY(rig.page()->grab().save(dir + QStringLiteral("/extsms-tab1.png")));
+}
+
+namespace {
+// What the result screen holds: number|message per row.
+QStringList screenRows(SmsRig &rig)
+{
+    QStringList got;
+    auto *screen = rig.SmsRig::page<frmSMSfinal>();
+    if (!screen)
+        return got;
+    for (const auto &row : screen->messageList().rows())
+        got << row.GsmNo + QLatin1Char('|') + row.Mesaj;
+    return got;
+}
+} // namespace
+
+void TestExtSms::awkwardNamesSendFromTheChosenColumnAndTable()
+{
+    const auto src = OutsideSources::postgres();
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    QString error;
+    QVERIFY2(OutsideSources::addAwkwardTables(src, &error), qPrintable(error));
+    struct Case {
+        QString key;
+        QString numberColumn;
+        QStringList rows;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("\"public\".\"Rehber\""), QStringLiteral("gsm"), {"5552220002|Şule x [##gsm##]", "5552220004|İsmail y"}},
+        {QStringLiteral("\"public\".\"Rehber\""), QStringLiteral("GSM"), {"5551110001|Şule x [##gsm##]", "5551110003|İsmail y"}},
+        {QStringLiteral("\"a\".\"b.c\""), QStringLiteral("gsm"), {"5553330001|Birinci "}},
+        {QStringLiteral("\"a.b\".\"c\""), QStringLiteral("gsm"), {"5554440002|İkinci "}},
+    };
+    for (const Case &c : cases) {
+        ExtRig rig;
+        rig.connectTo(src);
+        // The two tables that show alike are told apart in the list.
+        QVERIFY(items(rig.ui().Combo1).contains(QStringLiteral("\"a\".\"b.c\"")));
+        QVERIFY(items(rig.ui().Combo1).contains(QStringLiteral("\"a.b\".\"c\"")));
+        const int item = itemWithData(rig.ui().Combo1, c.key);
+        QVERIFY2(item >= 0, qPrintable(c.key));
+        rig.ui().Combo1->setCurrentIndex(item);
+        click(rig.ui().TavXpButton3);
+        QVERIFY2(rig.ui().SSTab1->isTabEnabled(1), qPrintable(rig.prompt.texts().join('|')));
+        rig.ui().Combo5->setCurrentIndex(rig.ui().Combo5->findText(c.numberColumn, Qt::MatchExactly));
+        QCOMPARE(rig.ui().Combo5->currentText(), c.numberColumn);
+        if (c.key.contains(QLatin1String("Rehber"))) {
+            // A placeholder that only folds to both columns is said and nothing is built.
+            rig.ui().Text2->setText(QStringLiteral("[##Gsm##]"));
+            click(rig.ui().TavXpButton11);
+            QCOMPARE(rig.prompt.shown.size(), 1);
+            QVERIFY2(rig.prompt.texts().first().contains(QLatin1String("\"GSM\", \"gsm\"")),
+                     qPrintable(rig.prompt.texts().first()));
+            QCOMPARE(rig.shownPage(), frmExtSMS::Name);
+            rig.prompt.clear();
+            rig.ui().Text2->setText(QStringLiteral("[##Ad##] [##[##Ad##]##]"));
+        } else {
+            rig.ui().Text2->setText(QStringLiteral("[##Ad##] "));
+        }
+        click(rig.ui().TavXpButton11);
+        QVERIFY2(rig.prompt.shown.isEmpty(), qPrintable(rig.prompt.texts().join('|')));
+        QCOMPARE(rig.shownPage(), frmSMSfinal::Name);
+        QStringList expected = c.rows;
+        if (c.key.contains(QLatin1String("Rehber"))) {
+            // "[##[##Ad##]##]" asks for "[##Ad": nothing; the column named like a
+            // placeholder is reached by nothing, and its values stay text.
+            expected = {};
+            for (const QString &r : c.rows) {
+                const QString number = r.section(QLatin1Char('|'), 0, 0);
+                const QString name = r.section(QLatin1Char('|'), 1).section(QLatin1Char(' '), 0, 0);
+                expected << number + QLatin1Char('|') + name + QStringLiteral(" ##]");
+            }
+        }
+        QCOMPARE(screenRows(rig), expected);
+    }
+}
+
+void TestExtSms::savedTablesKeepSchemaAndName()
+{
+    const auto src = OutsideSources::postgres();
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    QString error;
+    QVERIFY2(OutsideSources::addAwkwardTables(src, &error), qPrintable(error));
+    ExtRig rig;
+    rig.connectTo(src);
+    const QString second = QStringLiteral("\"a.b\".\"c\"");
+    rig.ui().Combo1->setCurrentIndex(itemWithData(rig.ui().Combo1, second));
+    rig.prompt.queueText(QStringLiteral("ikinci"));
+    click(rig.ui().TavXpButton4);
+    QCOMPARE(rig.prompt.texts().last(), QStringLiteral("Bağlantı Başarı İle Kaydedildi"));
+    SavedConnections saved(rig.db.db(), &rig.secrets);
+    const auto list = saved.list(&error);
+    QVERIFY2(list.has_value(), qPrintable(error));
+    QCOMPARE(list->size(), 1);
+    QCOMPARE(list->first().TName, second);
+    // One saved before tables were kept by schema and name: the shown text only.
+    QVERIFY(saved.save(QStringLiteral("eski"), src.connection.toText(), QStringLiteral("a.b.c"), src.password, &error));
+
+    // The new one comes back as it was chosen, nothing asked.
+    rig.attach();
+    rig.ui().DataGrid1->selectRow(1); // "eski" < "ikinci"
+    QCOMPARE(rig.ui().DataGrid1->model()->index(1, 1).data().toString(), QStringLiteral("ikinci"));
+    // The grid tells the saved table apart from its look-alike; the old text shows as it was saved.
+    QCOMPARE(rig.ui().DataGrid1->model()->index(1, 3).data().toString(), second);
+    QCOMPARE(rig.ui().DataGrid1->model()->index(0, 3).data().toString(), QStringLiteral("a.b.c"));
+    rig.prompt.clear();
+    click(rig.ui().TavXpButton1);
+    QVERIFY2(rig.prompt.shown.isEmpty(), qPrintable(rig.prompt.texts().join('|')));
+    QCOMPARE(rig.ui().Combo1->currentData().toString(), second);
+
+    // The old text means both: the user is asked, one by one, never given the first silently.
+    rig.ui().DataGrid1->selectRow(0);
+    rig.prompt.clear();
+    rig.prompt.queueAnswer(Prompt::Answer::No);
+    rig.prompt.queueAnswer(Prompt::Answer::Yes);
+    click(rig.ui().TavXpButton1);
+    QCOMPARE(rig.prompt.shown.size(), 2);
+    QCOMPARE(rig.prompt.shown.at(0).buttons, Prompt::Buttons::YesNo);
+    QVERIFY2(rig.prompt.shown.at(0).text.contains(QLatin1String("\"a\".\"b.c\"")), qPrintable(rig.prompt.shown.at(0).text));
+    QVERIFY2(rig.prompt.shown.at(1).text.contains(second), qPrintable(rig.prompt.shown.at(1).text));
+    QCOMPARE(rig.ui().Combo1->currentData().toString(), second);
+    click(rig.ui().TavXpButton3);
+    QCOMPARE(rig.page()->records().recordCount(), 1);
+    QCOMPARE(rig.page()->records().value(0, 0).toString(), QStringLiteral("5554440002"));
+
+    // Both refused: nothing is chosen, and "İleri" reads nothing.
+    rig.ui().SSTab1->setCurrentIndex(0);
+    rig.ui().DataGrid1->selectRow(0);
+    rig.prompt.clear();
+    rig.prompt.queueAnswer(Prompt::Answer::No);
+    rig.prompt.queueAnswer(Prompt::Answer::No);
+    click(rig.ui().TavXpButton1);
+    QCOMPARE(rig.ui().Combo1->currentIndex(), -1);
 }
 
 QTEST_MAIN(TestExtSms)

@@ -6,6 +6,8 @@
 #include "core/net/sendoutcome.h"
 #include "sms/frmsmsfinal.h"
 #include "smstestrig.h"
+#include "core/net/httptransport.h"
+#include "support/simulatedprovider.h"
 #include "support/captionfit.h"
 #include "support/gridfit.h"
 
@@ -63,6 +65,7 @@ private slots:
     void mixedWarning();
     void replies_data();
     void replies();
+    void unverifiableProviderIsNamed();
     void traceOrLogUnwritable();
     void doubleClickWhilePostingSendsOnce();
     void hostileReplyStoredLiterally();
@@ -268,6 +271,27 @@ void TestResultScreen::replies()
         QVERIFY(!s->form().Frame1->isVisible());
         QCOMPARE(s->form().DataGrid1->model()->rowCount(), 3);
     }
+}
+
+void TestResultScreen::unverifiableProviderIsNamed()
+{
+    SmsRig rig;
+    auto *s = fill(rig, rows(2, "Mart kampanyası"));
+    QVERIFY(s);
+    TestCa maker;
+    ProviderSimulator tls;
+    QVERIFY(SimulatedProvider::startSelfSigned(tls, maker));
+    rig.useProvider(tls.baseUrl(), 2000);
+    clickSend(s);
+    const auto *shown = rig.prompt.last();
+    QVERIFY(shown);
+    QVERIFY2(shown->text.startsWith(QStringLiteral("Mesaj gönderimi gerçekleştirilemedi.")), qPrintable(shown->text));
+    QVERIFY2(shown->text.endsWith(HttpResult::certificateText(tls.baseUrl().host())), qPrintable(shown->text));
+    QCOMPARE(shown->icon, Prompt::Icon::Critical);
+    // Nothing reached the stand-in, and nothing is listed as sent.
+    QCOMPARE(tls.log().size(), 0);
+    QCOMPARE(logRows(rig).size(), 0);
+    QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
 }
 
 void TestResultScreen::traceOrLogUnwritable()

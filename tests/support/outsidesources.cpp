@@ -144,4 +144,52 @@ Source postgres()
     return s;
 }
 
+QStringList turkishNames()
+{
+    return {QStringLiteral("Şule"),  QStringLiteral("İsmail"), QStringLiteral("Işıl"),  QStringLiteral("ılgın"),
+            QStringLiteral("ismail"), QStringLiteral("Sule"),   QStringLiteral("ISMAIL"), QStringLiteral("Ilgaz"),
+            QStringLiteral("şule"),  QStringLiteral("İnci"),   QStringLiteral("Çiğdem"), QStringLiteral("IŞIL")};
+}
+
+QStringList numberColumns(const Source &source)
+{
+    if (source.connection.kind == OutsideConnection::Kind::PostgreSQL)
+        return {QStringLiteral("GSM"), QStringLiteral("gsm")};
+    return {QStringLiteral("İLETİŞİM"), QStringLiteral("iletişim")};
+}
+
+QString foldsToBoth(const Source &source)
+{
+    return source.connection.kind == OutsideConnection::Kind::PostgreSQL ? QStringLiteral("Gsm")
+                                                                        : QStringLiteral("ILETIŞIM");
+}
+
+bool addAwkwardTables(const Source &source, QString *error)
+{
+    const bool postgres = source.connection.kind == OutsideConnection::Kind::PostgreSQL;
+    const QStringList numbers = numberColumns(source);
+    QStringList statements{
+        QStringLiteral("CREATE TABLE \"Rehber\" (id INTEGER PRIMARY KEY, \"%1\" TEXT, \"%2\" TEXT, \"Ad\" TEXT, "
+                       "\"[##Ad##]\" TEXT)")
+            .arg(numbers.at(0), numbers.at(1)),
+        QStringLiteral("INSERT INTO \"Rehber\" VALUES (1, '5551110001', '5552220002', 'Şule', 'x [##gsm##]'), "
+                       "(2, '5551110003', '5552220004', 'İsmail', 'y')"),
+        QStringLiteral("CREATE TABLE \"Adlar\" (id INTEGER PRIMARY KEY, \"Ad\" TEXT)"),
+    };
+    const QStringList names = turkishNames();
+    QStringList values;
+    for (int i = 0; i < names.size(); ++i)
+        values << QStringLiteral("(%1, '%2')").arg(i + 1).arg(names.at(i));
+    values << QStringLiteral("(%1, NULL)").arg(names.size() + 1);
+    statements << QStringLiteral("INSERT INTO \"Adlar\" VALUES ") + values.join(QStringLiteral(", "));
+    if (postgres) {
+        statements << QStringLiteral("CREATE SCHEMA \"a\"") << QStringLiteral("CREATE SCHEMA \"a.b\"")
+                   << QStringLiteral("CREATE TABLE \"a\".\"b.c\" (gsm TEXT, \"Ad\" TEXT)")
+                   << QStringLiteral("CREATE TABLE \"a.b\".\"c\" (gsm TEXT, \"Ad\" TEXT)")
+                   << QStringLiteral("INSERT INTO \"a\".\"b.c\" VALUES ('5553330001', 'Birinci')")
+                   << QStringLiteral("INSERT INTO \"a.b\".\"c\" VALUES ('5554440002', 'İkinci')");
+    }
+    return exec(source, statements, error);
+}
+
 } // namespace OutsideSources

@@ -32,6 +32,21 @@ Source odbc(const QString &path);
 // A new database of its own in the test cluster, with the sample.
 Source postgres();
 
+// Tables with awkward but legal names, added to a source made above:
+//  - "Rehber": id, the two numberColumns() holding different numbers (names
+//    that differ in case only), "Ad", and a column named "[##Ad##]" whose values
+//    hold placeholder text;
+//  - "Adlar": "Ad" holds turkishNames() in id order;
+//  - PostgreSQL only: "a"."b.c" and "a.b"."c", both shown as "a.b.c", one row each.
+bool addAwkwardTables(const Source &source, QString *error = nullptr);
+QStringList turkishNames();
+// PostgreSQL keeps "GSM" and "gsm" apart; SQLite's names ignore ASCII case, so
+// there they are "İLETİŞİM" and "iletişim". Rows (1, 2): first column
+// 5551110001, 5551110003; second 5552220002, 5552220004.
+QStringList numberColumns(const Source &source);
+// A name that is neither of them but folds to both.
+QString foldsToBoth(const Source &source);
+
 // Runs statements on a source with a writable connection of the test's own
 // (fixtures and checks only; the program never writes there).
 bool exec(const Source &source, const QStringList &statements, QString *error = nullptr);

@@ -7,6 +7,7 @@
 
 #include "core/net/providersettings.h"
 #include "provider-sim/providersimulator.h"
+#include "support/testca.h"
 
 #include <QString>
 
@@ -28,6 +29,17 @@ inline ProviderSettings settingsAt(const QUrl &base, int timeoutMs = 5000)
 inline ProviderSettings settings(const ProviderSimulator &sim, int timeoutMs = 5000)
 {
     return settingsAt(sim.baseUrl(), timeoutMs);
+}
+
+// `sim` serving TLS with a certificate that signs itself (TestCa::selfSignedLocalhost),
+// started on a free port: a provider no client can verify. False when it failed.
+inline bool startSelfSigned(ProviderSimulator &sim, TestCa &maker)
+{
+    const TestCa::Issued self = maker.selfSignedLocalhost();
+    if (self.isNull())
+        return false;
+    sim.setTls(self.certificate, self.key);
+    return sim.start(0);
 }
 
 } // namespace SimulatedProvider

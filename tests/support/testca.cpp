@@ -42,3 +42,13 @@ TestCa::Issued TestCa::issue(const QString &commonName, const QString &altNames)
         return Issued();
     return {QSslCertificate(read(n + QStringLiteral(".pem"))), QSslKey(read(n + QStringLiteral(".key")), QSsl::Rsa)};
 }
+
+TestCa::Issued TestCa::selfSignedLocalhost()
+{
+    const QString n = QStringLiteral("self") + QString::number(++m_issued);
+    if (!m_dir.isValid()
+        || !openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", n + ".key", "-out", n + ".pem", "-days",
+                     "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"}))
+        return Issued();
+    return {QSslCertificate(read(n + QStringLiteral(".pem"))), QSslKey(read(n + QStringLiteral(".key")), QSsl::Rsa)};
+}

@@ -22,6 +22,10 @@ public:
     // A server certificate for `commonName` with the subjectAltName `altNames`
     // ("DNS:localhost,IP:127.0.0.1"); null when openssl failed.
     Issued issue(const QString &commonName, const QString &altNames);
+    // A server certificate that signs itself (no CA at all; create() not needed)
+    // for localhost and 127.0.0.1: what a misconfigured provider or a stand-in
+    // between us and the provider would show.
+    Issued selfSignedLocalhost();
     // The usual one: localhost and 127.0.0.1.
     Issued issueLocalhost() { return issue(QStringLiteral("localhost"), QStringLiteral("DNS:localhost,IP:127.0.0.1")); }
 

@@ -1,18 +1,23 @@
 #include "core/db/outsidedb.h"
 
 #include "core/db/sqlutil.h"
+#include "core/text/turkishtext.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -232,6 +237,62 @@ QString OutsideTable::display() const
     return schema + QLatin1Char('.') + name;
 }
 
+QString OutsideTable::key() const
+{
+    auto quoted = [](QString part) {
+        return QLatin1Char('"') + part.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    return schema.isEmpty() ? quoted(name) : quoted(schema) + QLatin1Char('.') + quoted(name);
+}
+
+QString OutsideTable::plainText() const
+{
+    static const QRegularExpression special(QStringLiteral("[.\"]"));
+    return schema.contains(special) || name.contains(special) ? key() : display();
+}
+
+std::optional<std::pair<QString, QString>> OutsideTable::parseKey(const QString &text)
+{
+    QStringList parts;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text.at(i) != QLatin1Char('"'))
+            return std::nullopt;
+        QString part;
+        ++i;
+        bool closed = false;
+        while (i < n) {
+            if (text.at(i) == QLatin1Char('"')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                    part += QLatin1Char('"');
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                closed = true;
+                break;
+            }
+            part += text.at(i++);
+        }
+        if (!closed || part.isEmpty())
+            return std::nullopt;
+        parts << part;
+        if (i == n)
+            break;
+        if (text.at(i) != QLatin1Char('.') || parts.size() == 2)
+            return std::nullopt;
+        ++i;
+        if (i == n)
+            return std::nullopt;
+    }
+    if (parts.size() == 1)
+        return std::pair{QString(), parts.at(0)};
+    if (parts.size() == 2)
+        return std::pair{parts.at(0), parts.at(1)};
+    return std::nullopt;
+}
+
 const QStringList &OutsideCondition::operators()
 {
     static const QStringList ops{QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("="),
@@ -330,6 +391,29 @@ QString valueText(const QVariant &value)
     default:
         return value.toString();
     }
+}
+
+QStringList shownNames(const QList<OutsideTable> &tables)
+{
+    QHash<QString, int> count;
+    for (const OutsideTable &t : tables)
+        ++count[t.display()];
+    QStringList out;
+    for (const OutsideTable &t : tables)
+        out << (count.value(t.display()) > 1 ? t.key() : t.display());
+    return out;
+}
+
+QList<int> tablesMeant(const QList<OutsideTable> &tables, const QString &saved)
+{
+    const auto key = OutsideTable::parseKey(saved);
+    QList<int> out;
+    for (int i = 0; i < tables.size(); ++i) {
+        const OutsideTable &t = tables.at(i);
+        if ((key && t.schema == key->first && t.name == key->second) || t.display() == saved)
+            out.append(i);
+    }
+    return out;
 }
 
 QStringList odbcDrivers()
@@ -565,23 +649,45 @@ std::optional<QList<OutsideTable>> OutsideSession::odbcTables(QString *)
     return out;
 }
 
-std::optional<OutsideTable> OutsideSession::findTable(const QString &shown, QString *error)
+std::optional<OutsideTable> OutsideSession::findTable(const QString &schema, const QString &name, QString *error)
 {
     const auto list = tables(error);
     if (!list)
         return std::nullopt;
     for (const OutsideTable &t : *list) {
-        if (t.display() == shown)
+        if (t.schema == schema && t.name == name)
             return t;
     }
     if (error)
-        *error = QStringLiteral("Tablo bulunamadı: %1").arg(shown);
+        *error = QStringLiteral("Tablo bulunamadı: %1").arg(OutsideTable{schema, name, {}}.key());
+    return std::nullopt;
+}
+
+std::optional<OutsideTable> OutsideSession::findTable(const QString &saved, QString *error)
+{
+    const auto list = tables(error);
+    if (!list)
+        return std::nullopt;
+    const QList<int> found = OutsideDb::tablesMeant(*list, saved);
+    if (found.size() == 1)
+        return list->at(found.first());
+    if (error) {
+        if (found.isEmpty()) {
+            *error = QStringLiteral("Tablo bulunamadı: %1").arg(saved);
+        } else {
+            QStringList keys;
+            for (int i : found)
+                keys << list->at(i).key();
+            *error = QStringLiteral("\"%1\" adı birden fazla tabloya uyuyor: %2").arg(saved, keys.join(QStringLiteral(", ")));
+        }
+    }
     return std::nullopt;
 }
 
 std::optional<OutsideSession::Statement> OutsideSession::selectStatement(const OutsideTable &table,
                                                                           const QList<OutsideCondition> &conditions,
                                                                           const QStringList &columns,
+                                                                          const QStringList &textColumns,
                                                                           QString *error) const
 {
     auto fail = [error](const QString &why) -> std::optional<Statement> {
@@ -612,8 +718,13 @@ std::optional<OutsideSession::Statement> OutsideSession::selectStatement(const O
         } else {
             value = c.value;
         }
+        if (c.type == OutsideCondition::Type::Text && textColumns.contains(c.column)
+            && (c.op == QLatin1String("like") || c.op == QLatin1String("="))) {
+            s.folded << c; // matched here, as the phone book's search matches
+            continue;
+        }
         if (c.op == QLatin1String("like")) {
-            // Jet's filter matched "like" without regard to case; PostgreSQL's LIKE would not.
+            // A number typed as a number: the source compares its own text of it.
             const QString like = m_connection.kind == OutsideConnection::Kind::PostgreSQL ? QStringLiteral("ILIKE")
                                                                                          : QStringLiteral("LIKE");
             where << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(*column, like);
@@ -628,11 +739,137 @@ std::optional<OutsideSession::Statement> OutsideSession::selectStatement(const O
     return s;
 }
 
+std::optional<QStringList> OutsideSession::textColumns(const OutsideTable &table, QString *error)
+{
+    const auto from = quoteTable(table);
+    if (!from) {
+        if (error)
+            *error = QStringLiteral("Tablo adı kullanılamıyor: %1").arg(table.display());
+        return std::nullopt;
+    }
+    // No row: only the description of the columns comes back.
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT * FROM ") + *from + QStringLiteral(" WHERE 1 = 0"))) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    const QSqlRecord record = q.record();
+    QStringList out;
+    for (int i = 0; i < record.count(); ++i) {
+        if (record.field(i).metaType().id() == QMetaType::QString)
+            out << record.fieldName(i);
+    }
+    return out;
+}
+
+namespace {
+// A folded condition ready for many rows: the folded value, or the "like"
+// pattern as an anchored expression over folded text.
+struct FoldedTest
+{
+    int column = -1;
+    bool like = false;
+    QString folded;
+    QRegularExpression pattern;
+
+    std::optional<QVariant> number; // "=": the typed value as a number, when it reads as one
+
+    bool passes(const QVariant &value) const
+    {
+        if (!value.isValid() || value.isNull())
+            return false; // as SQL: Null passes no comparison
+        if (!like && isNumber(value)) {
+            // A number in a column the driver calls text (SQLite's BIGINT, NUMERIC):
+            // "=" compares numbers, as the source would.
+            return number && value.toDouble() == number->toDouble()
+                && (value.typeId() == QMetaType::Double || number->typeId() == QMetaType::Double
+                    || value.toLongLong() == number->toLongLong());
+        }
+        const QString text = TurkishText::fold(OutsideDb::valueText(value));
+        return like ? pattern.match(text).hasMatch() : text == folded;
+    }
+
+    static bool isNumber(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+FoldedTest foldedTest(const OutsideCondition &c, int column)
+{
+    FoldedTest t;
+    t.column = column;
+    t.like = c.op == QLatin1String("like");
+    const QString value = TurkishText::fold(c.value);
+    if (!t.like) {
+        t.folded = value;
+        t.number = OutsideCondition::numberValue(c.value);
+        return t;
+    }
+    // '*' and '%' any characters (none too), everything else itself: likePattern's rules.
+    QString re;
+    for (QChar ch : value) {
+        if (ch == QLatin1Char('*') || ch == QLatin1Char('%'))
+            re += QLatin1String(".*");
+        else
+            re += QRegularExpression::escape(QString(ch));
+    }
+    t.pattern = QRegularExpression(QRegularExpression::anchoredPattern(re),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    return t;
+}
+} // namespace
+
 std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const QList<OutsideCondition> &conditions,
                                               const QStringList &columns, QString *error)
 {
-    const auto statement = selectStatement(table, conditions, columns, error);
+    QStringList text;
+    if (!conditions.isEmpty()) {
+        const auto described = textColumns(table, error);
+        if (!described)
+            return std::nullopt;
+        text = *described;
+    }
+    const auto statement = selectStatement(table, conditions, columns, text, error);
     if (!statement)
         return std::nullopt;
-    return Sql::recordSet(database(), statement->sql, statement->binds, error);
+    auto rows = Sql::recordSet(database(), statement->sql, statement->binds, error);
+    if (!rows || statement->folded.isEmpty())
+        return rows;
+    QList<FoldedTest> tests;
+    const QStringList names = rows->fieldNames();
+    for (const OutsideCondition &c : statement->folded) {
+        // The exact name the list offered; the table read may differ from `columns`.
+        const int column = int(names.indexOf(c.column));
+        if (column < 0) {
+            if (error)
+                *error = QStringLiteral("Tabloda böyle bir alan yok: %1").arg(c.column);
+            return std::nullopt;
+        }
+        tests.append(foldedTest(c, column));
+    }
+    QList<RecordSet::Field> fields;
+    for (int f = 0; f < rows->fieldCount(); ++f)
+        fields.append(rows->field(f));
+    RecordSet kept(fields);
+    for (int r = 0; r < rows->recordCount(); ++r) {
+        const RecordSet::Row &row = rows->row(r);
+        const bool passes = std::all_of(tests.cbegin(), tests.cend(),
+                                        [&row](const FoldedTest &t) { return t.passes(row.value(t.column)); });
+        if (passes)
+            kept.appendRow(row);
+    }
+    return kept;
 }

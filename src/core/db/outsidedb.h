@@ -56,9 +56,20 @@ struct OutsideTable
     QString name;
     QString type;   // "TABLE", "VIEW", "SYSTEM TABLE", "SYSTEM VIEW", or the catalog's own word
 
-    // What the table list shows and CnnStr's companion TName keeps: the name, with
-    // its schema in front when that is not PostgreSQL's "public".
+    // What the table list shows: the name, with its schema in front when that is
+    // not PostgreSQL's "public". Two tables may show alike ("a"."b.c" and
+    // "a.b"."c"), so a table is never found by it.
     QString display() const;
+    // The schema and the name in one text, each in double quotes (inner quotes
+    // doubled), joined by a point: what the table lists keep as item data and
+    // what saved connections keep in TName.
+    QString key() const;
+    // display() where it can be read only one way (no point or double quote in
+    // the schema or the name), else key(): for lists that show saved tables
+    // without the connection's own list beside them.
+    QString plainText() const;
+    // (schema, name) from a key() text; nullopt for anything else.
+    static std::optional<std::pair<QString, QString>> parseKey(const QString &text);
 };
 
 // One condition of the filter builder: a column of the table read, an operator,
@@ -93,6 +104,14 @@ namespace OutsideDb {
 // as the empty text.
 QString valueText(const QVariant &value);
 
+// What a table list shows for each of `tables`: display(), or key() where two
+// displays of the list are alike.
+QStringList shownNames(const QList<OutsideTable> &tables);
+// The positions in `tables` of those a saved text (TName) may mean: the one its
+// key() names, and those whose display() it is (texts saved before keys were
+// kept). More than one: the user is asked which.
+QList<int> tablesMeant(const QList<OutsideTable> &tables, const QString &saved);
+
 // unixODBC's registered drivers and data sources (system and user), by name.
 QStringList odbcDrivers();
 QStringList odbcDataSources();
@@ -116,8 +135,11 @@ public:
 
     // Every table, view and system table the catalog lists, in its order.
     std::optional<QList<OutsideTable>> tables(QString *error = nullptr);
-    // The table whose display() is `shown`, from the connection's own list.
-    std::optional<OutsideTable> findTable(const QString &shown, QString *error = nullptr);
+    // The table of the connection's own list with this schema and name.
+    std::optional<OutsideTable> findTable(const QString &schema, const QString &name, QString *error = nullptr);
+    // The one table of the connection's own list that `saved` means
+    // (OutsideDb::tablesMeant); an error naming them when it means several.
+    std::optional<OutsideTable> findTable(const QString &saved, QString *error = nullptr);
 
     // The name quoted by this connection's rules; nullopt when it cannot be quoted safely.
     std::optional<QString> quoteName(const QString &name) const;
@@ -125,13 +147,27 @@ public:
 
     // The statement and its values for `table` narrowed by `conditions` (joined by
     // AND); each condition's column must be one of `columns`.
+    //
+    // Text conditions with "like" and "=" on the columns of `textColumns` match as
+    // the phone book's search does: both sides through TurkishText::fold (I, ı, İ
+    // and i one letter, case ignored). The sources compare otherwise (SQLite's
+    // LIKE folds ASCII only, PostgreSQL's ILIKE and lower() follow the database's
+    // locale, ODBC drivers their own rules), so those conditions are not sent: the
+    // statement reads the rows the other conditions leave and `folded` is applied
+    // to them after the read. The page holds the whole table in memory anyway, so
+    // this reads no more than opening the table did. Columns of numbers and dates,
+    // and text compared by <, >, <= and >=, go to the source as before.
     struct Statement
     {
         QString sql;
         QVariantList binds;
+        QList<OutsideCondition> folded;
     };
     std::optional<Statement> selectStatement(const OutsideTable &table, const QList<OutsideCondition> &conditions,
-                                             const QStringList &columns, QString *error = nullptr) const;
+                                             const QStringList &columns, const QStringList &textColumns,
+                                             QString *error = nullptr) const;
+    // The columns of `table` that hold text, as the driver describes them.
+    std::optional<QStringList> textColumns(const OutsideTable &table, QString *error = nullptr);
 
     // The whole table (or its rows that pass `conditions`) in memory.
     std::optional<RecordSet> read(const OutsideTable &table, const QList<OutsideCondition> &conditions = {},

@@ -1,5 +1,6 @@
 #include "core/db/recordset.h"
 
+#include "core/text/namelookup.h"
 #include "core/text/turkishtext.h"
 
 #include <QSqlQuery>
@@ -37,13 +38,7 @@ void RecordSet::appendField(const QString &name, int maxLength)
 
 int RecordSet::fieldIndex(const QString &name) const
 {
-    // Field names are matched as the database matches names: through the Turkish fold.
-    const QString wanted = TurkishText::fold(name);
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (TurkishText::fold(m_fields.at(i).name) == wanted)
-            return i;
-    }
-    return -1;
+    return NameLookup::find(fieldNames(), name).index;
 }
 
 QStringList RecordSet::fieldNames() const

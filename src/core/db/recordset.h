@@ -32,7 +32,9 @@ public:
     void appendField(const QString &name, int maxLength = 0);
     int fieldCount() const { return int(m_fields.size()); }
     const Field &field(int index) const { return m_fields.at(index); }
-    int fieldIndex(const QString &name) const; // matched through TurkishText::fold, -1 when unknown
+    // The exact name, else the one field that folds to it (NameLookup); -1 when
+    // unknown or when several fold alike.
+    int fieldIndex(const QString &name) const;
     QStringList fieldNames() const;
 
     // Rows. appendRow refuses a value longer than its field's bound.

@@ -20,7 +20,7 @@ public:
         qint64 id = 0;
         QString Ack;    // the description
         QString CnnStr; // OutsideConnection::toText()
-        QString TName;  // the table's display name
+        QString TName;  // the table: OutsideTable::key(); a shown name when saved before keys were kept
     };
 
     SavedConnections(QSqlDatabase db, SecretStore *secrets) : m_db(std::move(db)), m_secrets(secrets) {}

@@ -16,13 +16,15 @@ AccountInfoReply AccountInfoReply::parse(const QString &reply)
         && std::all_of(r.creditText.cbegin(), r.creditText.cend(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
     if (!ok || !digitsOnly)
         return r;
-    r.valid = true;
-    r.credit = credit;
     qsizetype from = firstLf + 1;
     for (qsizetype lf = reply.indexOf(QLatin1Char('\n'), from); lf >= 0; lf = reply.indexOf(QLatin1Char('\n'), from)) {
+        if (r.originators.size() == MaxOriginators)
+            return AccountInfoReply{};
         r.originators << reply.mid(from, lf - from);
         from = lf + 1;
     }
+    r.valid = true;
+    r.credit = credit;
     return r;
 }
 

@@ -5,9 +5,12 @@
 
 // The gateway's account-information reply: a credit line, then one line per
 // originator. Only pieces that end with a line feed count; a rest after the last
-// line feed is ignored.
+// line feed is ignored. An account has a handful of sender names; a reply with
+// more than MaxOriginators is refused whole (not valid), never half-read.
 struct AccountInfoReply
 {
+    static constexpr int MaxOriginators = 300;
+
     bool valid = false;     // a credit line: digits ended by a line feed
     qint64 credit = 0;
     QString creditText;     // the first line as received

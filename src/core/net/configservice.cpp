@@ -12,9 +12,11 @@ ConfigService::ConfigService(const ProviderSettings &settings) : m_settings(sett
 
 ConfigService::Reply ConfigService::request(int action, const QString &company) const
 {
-    const HttpResult r = HttpTransport(m_settings).post(m_settings.configServiceUrlFor(action, company),
-                                                        QByteArrayLiteral("0"),
-                                                        QByteArrayLiteral("text/plain; charset=utf-8"));
+    // Both answers are a few short elements.
+    HttpTransport transport(m_settings);
+    transport.setReplyLimits(HttpReplyLimits::shortAnswers());
+    const HttpResult r = transport.post(m_settings.configServiceUrlFor(action, company), QByteArrayLiteral("0"),
+                                        QByteArrayLiteral("text/plain; charset=utf-8"));
     return {r.delivered, r.delivered ? QString::fromUtf8(r.body) : QString()};
 }
 

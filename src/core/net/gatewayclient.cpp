@@ -48,9 +48,13 @@ QString GatewayClient::buildMessageList(bool *ok) const
         ok);
 }
 
-QString GatewayClient::post(const QString &document, bool *delivered) const
+QString GatewayClient::post(int action, const QString &document)
 {
-    return postDocument(m_variant.address, document, m_settings, delivered);
+    HttpResult outcome;
+    const QString reply = postDocument(m_variant.address, document, m_settings, nullptr, replyLimits(action), &outcome);
+    m_lastFailure = outcome.delivered ? QString() : outcome.error;
+    m_lastCertificateRejected = outcome.certificateRejected;
+    return reply;
 }
 
 QString GatewayClient::sendsms(const QString &UserName, const QString &Password, const QString &Originator,
@@ -87,21 +91,21 @@ SendResult GatewayClient::send(const QString &UserName, const QString &Password,
 
 QString GatewayClient::getinfo(const QString &UserName, const QString &Password)
 {
-    return post(accountInfoDocument(UserName, Password));
+    return post(AccountInfo, accountInfoDocument(UserName, Password));
 }
 
 QString GatewayClient::getmsgstatus(const QString &UserName, const QString &Password, const QString &MSGID)
 {
-    return post(packageStatusDocument(PackageStatus, UserName, Password, MSGID));
+    return post(PackageStatus, packageStatusDocument(PackageStatus, UserName, Password, MSGID));
 }
 
 QString GatewayClient::getmsgstatusundelivered(const QString &UserName, const QString &Password, const QString &MSGID)
 {
-    return post(packageStatusDocument(UndeliveredStatus, UserName, Password, MSGID));
+    return post(UndeliveredStatus, packageStatusDocument(UndeliveredStatus, UserName, Password, MSGID));
 }
 
 QString GatewayClient::getmsgstatustodate(const QString &UserName, const QString &Password, const QString &FDate,
                                           const QString &LDate)
 {
-    return post(dateRangeStatusDocument(UserName, Password, FDate, LDate));
+    return post(DateRangeStatus, dateRangeStatusDocument(UserName, Password, FDate, LDate));
 }

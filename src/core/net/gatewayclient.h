@@ -57,6 +57,12 @@ public:
     QString getmsgstatustodate(const QString &UserName, const QString &Password, const QString &FDate,
                                const QString &LDate);
 
+    // Why the last account or report request got no reply (HttpResult::error):
+    // the certificate text when the provider's certificate could not be
+    // verified; empty when a reply came.
+    const QString &lastFailure() const { return m_lastFailure; }
+    bool lastCertificateRejected() const { return m_lastCertificateRejected; }
+
     const RecordSet &SmsBasket() const { return m_basket; }
     // The action sendsms would use now: 41 when any text is long, else 1.
     virtual int sendAction() const;
@@ -71,11 +77,13 @@ protected:
     virtual void cleared() {}
 
 private:
-    QString post(const QString &document, bool *delivered = nullptr) const;
+    QString post(int action, const QString &document);
 
     ProviderSettings m_settings;
     BufferPool &m_buffers;
     Variant m_variant;
     RecordSet m_basket;
     bool m_hasLongText = false;
+    QString m_lastFailure;
+    bool m_lastCertificateRejected = false;
 };

@@ -182,12 +182,23 @@ QString packageIdFromReply(const QString &reply)
     return reply.mid(3).trimmed();
 }
 
-QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings, bool *delivered)
+HttpReplyLimits replyLimits(int action)
 {
-    const HttpResult r = HttpTransport(settings).post(url, document.toUtf8(),
-                                                      QByteArrayLiteral("text/xml; charset=utf-8"));
+    return action == AccountInfo ? HttpReplyLimits::shortAnswers() : HttpReplyLimits{};
+}
+
+QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings, bool *delivered,
+                     const HttpReplyLimits &limits, HttpResult *failure)
+{
+    HttpTransport transport(settings);
+    transport.setReplyLimits(limits);
+    const HttpResult r = transport.post(url, document.toUtf8(), QByteArrayLiteral("text/xml; charset=utf-8"));
     if (delivered)
         *delivered = r.delivered;
+    if (failure) {
+        *failure = r;
+        failure->body.clear();
+    }
     if (!r.delivered)
         return QStringLiteral("-1");
     return QString::fromUtf8(r.body);
@@ -206,6 +217,8 @@ SendResult postSendDocument(const QUrl &url, const QString &document, const Prov
     result.outcome = SendOutcomes::ofGateway(r);
     result.delivered = r.delivered;
     result.requestSent = r.requestSent;
+    if (r.certificateRejected)
+        result.certificateFailure = r.error;
     if (r.delivered)
         result.reply = QString::fromUtf8(r.body);
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/httptransport.h"
 #include "core/net/sendoutcome.h"
 
 #include <QList>
@@ -80,11 +81,17 @@ QString messageTextDocument(const QString &userName, const QString &password, co
 // fourth character on, trimmed of blanks.
 QString packageIdFromReply(const QString &reply);
 
+// The reply bound of an action (HttpReplyLimits): the small one for account
+// information, the large one for the rest (reports above all).
+HttpReplyLimits replyLimits(int action);
+
 // Posts a document to an address and returns the reply body as text whatever its
-// HTTP status, or "-1" when no reply came (refused, timed out, TLS, ...).
-// `delivered`, when given, tells a reply that reads "-1" from no reply at all.
+// HTTP status, or "-1" when no reply came (refused, timed out, TLS, a reply over
+// `limits`, ...). `delivered`, when given, tells a reply that reads "-1" from no
+// reply at all; `failure`, when given, gets the transport's outcome without the
+// body (why no reply came: HttpResult::error, certificateRejected).
 QString postDocument(const QUrl &url, const QString &document, const ProviderSettings &settings,
-                     bool *delivered = nullptr);
+                     bool *delivered = nullptr, const HttpReplyLimits &limits = {}, HttpResult *failure = nullptr);
 
 // The reply text (as postDocument gives it) and what it means for a send request
 // (SendOutcome, core/net/sendoutcome.h).
@@ -94,6 +101,9 @@ struct SendResult {
     bool delivered = false;   // a reply came (whatever it says)
     bool requestSent = false; // the request was handed to the connection
     bool built = true;        // false: the request could not be made; nothing left
+    // HttpResult::certificateText when the provider's certificate could not be
+    // verified (nothing left); empty otherwise.
+    QString certificateFailure;
 };
 // Posts a send request; an empty document (one that could not be made) is not posted.
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);

@@ -233,7 +233,12 @@ void HttpExchange::start(QEventLoop &loop)
     if (auto *tls = qobject_cast<QSslSocket *>(sock)) {
         QObject::connect(tls, &QSslSocket::encrypted, tls, [this] { send(); });
         QObject::connect(tls, &QSslSocket::sslErrors, tls, [this](const QList<QSslError> &errors) {
-            fail(errors.isEmpty() ? QStringLiteral("TLS") : errors.first().errorString());
+            // Before the request: nothing has been written to the connection.
+            Q_UNUSED(errors)
+            if (m_finished)
+                return;
+            fail(HttpResult::certificateText(m_url.host()));
+            m_result.certificateRejected = true;
         });
         tls->connectToHostEncrypted(m_url.host(), port);
     } else {

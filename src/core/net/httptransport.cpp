@@ -12,6 +12,13 @@
 
 Q_LOGGING_CATEGORY(lcHttp, "textoria.http")
 
+QString HttpResult::certificateText(const QString &host)
+{
+    return QStringLiteral("Servis sağlayıcının sertifikası doğrulanamadı (%1).\r\n"
+                          "Güvenli bağlantı kurulamadığı için hiçbir bilgi gönderilmedi.")
+        .arg(host);
+}
+
 HttpTransport::HttpTransport(const ProviderSettings &settings)
     : m_timeoutMs(settings.timeoutMs), m_extraCa(settings.extraCaCertificates)
 {

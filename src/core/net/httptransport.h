@@ -23,15 +23,35 @@ struct HttpResult
     int status = 0;
     QByteArray body;
     QString error;
+    // The server's certificate could not be verified: nothing was sent, and
+    // `error` is certificateText() for the host.
+    bool certificateRejected = false;
+
+    // What the user reads when the provider's certificate cannot be verified.
+    static QString certificateText(const QString &host);
 };
 
-// How much of a reply is read before it counts as a failure. Generous: the
-// largest delivery report a gateway sends (a million status lines, some 30 MB)
-// fits; a server that sends without end does not.
+// How much of a reply is read before it counts as a failure: each action gets
+// the bound its answer needs. The large one (the default) for delivery and MMS
+// reports: the largest a gateway sends (a million status lines, some 30 MB)
+// fits. The small one for the short answers read at login and on opening pages
+// (account information: a credit line and at most AccountInfoReply's
+// MaxOriginators sender names; version; configuration). A server that sends
+// more, or without end, is cut off there and the request counts as failed.
 struct HttpReplyLimits
 {
-    qsizetype maxHead = 64 * 1024;       // status line and header lines (each head)
-    qint64 maxBody = 64LL * 1024 * 1024; // the body after chunk decoding
+    static constexpr qint64 LargeBody = 64LL * 1024 * 1024;
+    static constexpr qint64 SmallBody = 256LL * 1024;
+
+    qsizetype maxHead = 64 * 1024; // status line and header lines (each head)
+    qint64 maxBody = LargeBody;    // the body after chunk decoding
+
+    static HttpReplyLimits shortAnswers()
+    {
+        HttpReplyLimits l;
+        l.maxBody = SmallBody;
+        return l;
+    }
 };
 
 // Synchronous POST for the provider's clients.

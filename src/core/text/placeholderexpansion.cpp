@@ -1,6 +1,7 @@
 #include "core/text/placeholderexpansion.h"
 
 #include "core/db/sqlutil.h"
+#include "core/text/namelookup.h"
 #include "core/text/sharedprocs.h"
 #include "core/text/turkishtext.h"
 
@@ -40,14 +41,26 @@ QString expand(QStringView text, const FieldLookup *lookup, QStringView separato
     return out;
 }
 
+QStringList names(QStringView text)
+{
+    // expand() finds them: one scan of the markers for the whole system.
+    class Recorder : public FieldLookup
+    {
+    public:
+        QString value(QStringView name) const override
+        {
+            seen << name.toString();
+            return {};
+        }
+        mutable QStringList seen;
+    } recorder;
+    expand(text, &recorder);
+    return recorder.seen;
+}
+
 ContactFieldSchema::ContactFieldSchema(const QStringList &columns, const QList<CustomField> &customFields)
     : m_columns(columns), m_contactDates(true)
 {
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString key = TurkishText::fold(columns.at(i));
-        if (!m_columnByFold.contains(key)) // the first of names that fold alike
-            m_columnByFold.insert(key, i);
-    }
     for (const CustomField &f : customFields) {
         const QString key = TurkishText::fold(f.caption);
         const int column = int(columns.indexOf(f.name));
@@ -95,13 +108,15 @@ ContactFieldSchema::Resolution ContactFieldSchema::resolve(QStringView name) con
     if (seen != m_resolved.constEnd())
         return seen.value();
     Resolution r;
-    const QString key = TurkishText::fold(name.toString());
-    const auto column = m_columnByFold.constFind(key);
-    if (column != m_columnByFold.constEnd()) {
+    const NameLookup::Match column = NameLookup::find(m_columns, name);
+    if (column.index >= 0) {
         // Only the exact names show a date dotted: "dgun" gives the stored digits.
-        r = {column.value(),
-             m_contactDates && (name == QLatin1String("DGun") || name == QLatin1String("EvYil"))};
-    } else if (const auto caption = m_captionByFold.constFind(key); caption != m_captionByFold.constEnd()) {
+        r.column = column.index;
+        r.dotted = m_contactDates && (name == QLatin1String("DGun") || name == QLatin1String("EvYil"));
+    } else if (column.ambiguous()) {
+        r.ambiguous = column.candidates;
+    } else if (const auto caption = m_captionByFold.constFind(TurkishText::fold(name.toString()));
+               caption != m_captionByFold.constEnd()) {
         r = caption.value();
     }
     if (m_recent.size() < 16)
@@ -109,6 +124,16 @@ ContactFieldSchema::Resolution ContactFieldSchema::resolve(QStringView name) con
     else
         m_resolved.insert(name.toString(), r);
     return r;
+}
+
+QString ContactFieldSchema::ambiguity(QStringView text) const
+{
+    for (const QString &name : names(text)) {
+        const Resolution r = resolve(name);
+        if (!r.ambiguous.isEmpty())
+            return NameLookup::ambiguityText(name, r.ambiguous);
+    }
+    return {};
 }
 
 QString ContactRowLookup::value(QStringView name) const

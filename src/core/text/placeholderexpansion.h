@@ -42,6 +42,8 @@ public:
 // it; a "[##" without one keeps only the text before it. A null lookup makes every
 // placeholder vanish. Text without "[##" comes back unchanged.
 QString expand(QStringView text, const FieldLookup *lookup, QStringView separator = {});
+// The names of the placeholders expand() would look up, in order.
+QStringList names(QStringView text);
 
 // A custom field as CustomFields describes it.
 struct CustomField
@@ -52,8 +54,8 @@ struct CustomField
 };
 
 // The names a run's placeholders can use, resolved once per name: the row's
-// columns (matched through tr_fold) before the custom-field captions (also through
-// tr_fold). Dates are shown dotted for exactly "DGun" and "EvYil" and for captions
+// columns (the exact name, else the one column that folds alike: NameLookup)
+// before the custom-field captions (through tr_fold). Dates are shown dotted for exactly "DGun" and "EvYil" and for captions
 // of type "Tarih", when the schema is one of contacts.
 class ContactFieldSchema
 {
@@ -62,6 +64,7 @@ public:
     {
         int column = -1;     // -1: the name finds nothing
         bool dotted = false; // shown through TarihAyraci
+        QStringList ambiguous; // columns that fold alike to the name, none exactly it
     };
 
     ContactFieldSchema() = default;
@@ -74,10 +77,12 @@ public:
 
     const QStringList &columns() const { return m_columns; }
     Resolution resolve(QStringView name) const;
+    // The message for the first placeholder of `text` whose name fits several
+    // columns (NameLookup); empty when every name finds one column or none.
+    QString ambiguity(QStringView text) const;
 
 private:
     QStringList m_columns;
-    QHash<QString, int> m_columnByFold;
     QHash<QString, Resolution> m_captionByFold;
     bool m_contactDates = false;
     // Names seen in this run: a run uses a handful, compared in place without

@@ -1,5 +1,6 @@
 // The gateway client, PostToGateway and the service clients against the
 // simulated provider on 127.0.0.1.
+#include "core/net/accountreply.h"
 #include "core/net/configservice.h"
 #include "core/net/gateway.h"
 #include "core/net/gatewayprotocol.h"
@@ -39,6 +40,10 @@ private slots:
     void configService();
     void inboundService();
     void untrustedCertificateFails();
+    void selfSignedCertificateIsNamed();
+    void oversizedAccountReplies_data();
+    void oversizedAccountReplies();
+    void repliesBoundedByAction();
     void passwordInQueryIsMaskedInLog();
 
 private:
@@ -307,6 +312,103 @@ void TestGatewayClient::untrustedCertificateFails()
     o.extraCaCertificates = {ca.certificate()};
     QCOMPARE(Gateway(o, m_pool).getinfo(DemoUser, DemoPassword), QStringLiteral("-1"));
     QCOMPARE(otherHost.log().size(), 0);
+}
+
+void TestGatewayClient::selfSignedCertificateIsNamed()
+{
+    // A provider stand-in with a certificate that signs itself.
+    TestCa maker;
+    ProviderSimulator tls;
+    QVERIFY(SimulatedProvider::startSelfSigned(tls, maker));
+    const ProviderSettings s = SimulatedProvider::settings(tls);
+    QCOMPARE(s.gatewayUrl.scheme(), QStringLiteral("https"));
+
+    Gateway gw(s, m_pool);
+    QCOMPARE(gw.getinfo(DemoUser, DemoPassword), QStringLiteral("-1"));
+    QVERIFY(gw.lastCertificateRejected());
+    QCOMPARE(gw.lastFailure(), HttpResult::certificateText(s.gatewayUrl.host()));
+    QVERIFY2(gw.lastFailure().contains(QStringLiteral("sertifikası doğrulanamadı"))
+                 && gw.lastFailure().contains(s.gatewayUrl.host()),
+             qPrintable(gw.lastFailure()));
+    // Nothing reached the stand-in: no request, no body.
+    QCOMPARE(tls.log().size(), 0);
+
+    // Another failure is not called a certificate one.
+    Gateway refused(SimulatedProvider::settingsAt(ProviderSimulator::refusedUrl(), 2000), m_pool);
+    QCOMPARE(refused.getinfo(DemoUser, DemoPassword), QStringLiteral("-1"));
+    QVERIFY(!refused.lastCertificateRejected());
+    QVERIFY(!refused.lastFailure().isEmpty());
+}
+
+void TestGatewayClient::oversizedAccountReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<int>("senders");
+    auto senders = [](int n, QByteArray name) {
+        QByteArray b = "1500\n";
+        b.reserve(b.size() + n * (name.size() + 8));
+        for (int i = 0; i < n; ++i)
+            b += name + QByteArray::number(i) + '\n';
+        return b;
+    };
+    QByteArray fifty = "1500\n";
+    fifty += QByteArray(50 * 1024 * 1024, 'A');
+    fifty += '\n';
+    QTest::newRow("fiftyMegabytes") << fifty << false << 0;
+    QTest::newRow("hundredThousandSenders") << senders(100000, "FIRMA") << false << 0;
+    // Within the small bound; the count decides.
+    QTest::newRow("oneSenderTooMany") << senders(AccountInfoReply::MaxOriginators + 1, "F") << false << 0;
+    QTest::newRow("mostSenders") << senders(AccountInfoReply::MaxOriginators, "F") << true
+                                 << AccountInfoReply::MaxOriginators;
+}
+
+void TestGatewayClient::oversizedAccountReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, usable);
+    QFETCH(int, senders);
+    m_sim->addSwitch({QStringLiteral("gateway"), 4, QStringLiteral("reply"), QString::fromLatin1(body)});
+    // A child under a memory limit far below what reading the whole reply took.
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/accountunderlimit"),
+                {QStringLiteral("300"), m_sim->baseUrl().toString()});
+    QElapsedTimer wait;
+    wait.start();
+    while (child.state() != QProcess::NotRunning && wait.elapsed() < 60000)
+        QTest::qWait(20); // the simulator answers from this event loop
+    QCOMPARE(child.state(), QProcess::NotRunning);
+    const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(said + QString::fromUtf8(child.readAllStandardError())));
+    const QStringList parts = said.split(QLatin1Char(' '));
+    QCOMPARE(parts.size(), 4);
+    qInfo().noquote() << QTest::currentDataTag() << "answered in" << parts.at(2) << "ms, peak" << parts.at(3) << "KiB";
+    QCOMPARE(parts.at(0), usable ? QStringLiteral("usable") : QStringLiteral("refused"));
+    QCOMPARE(parts.at(1).toInt(), senders);
+    // A hang guard, not a speed figure.
+    QVERIFY2(parts.at(2).toLongLong() < 10000, qPrintable(said));
+}
+
+void TestGatewayClient::repliesBoundedByAction()
+{
+    // The short answers get the small bound; reports keep the large one.
+    QCOMPARE(GatewayProtocol::replyLimits(GatewayProtocol::AccountInfo).maxBody, HttpReplyLimits::SmallBody);
+    QVERIFY(HttpReplyLimits::SmallBody <= 1024 * 1024);
+    for (int action : {GatewayProtocol::PackageStatus, GatewayProtocol::UndeliveredStatus,
+                       GatewayProtocol::DateRangeStatus, GatewayProtocol::NumberHistory})
+        QCOMPARE(GatewayProtocol::replyLimits(action).maxBody, HttpReplyLimits::LargeBody);
+    // A delivery report larger than the small bound still comes whole.
+    QByteArray report;
+    while (report.size() < 2 * HttpReplyLimits::SmallBody)
+        report += "5321234567 1\n";
+    m_sim->addSwitch({QStringLiteral("gateway"), GatewayProtocol::PackageStatus, QStringLiteral("reply"),
+                      QString::fromLatin1(report)});
+    Gateway gw(settings(), m_pool);
+    QCOMPARE(gw.getmsgstatus(DemoUser, DemoPassword, QStringLiteral("1")).size(), report.size());
+    // The configuration service's two answers are small ones.
+    m_sim->addSwitch({QStringLiteral("config"), -1, QStringLiteral("reply"), QString(HttpReplyLimits::SmallBody + 1, u'x')});
+    QVERIFY(!ConfigService(settings()).VersionRequest(QStringLiteral("DEMO01")).delivered);
 }
 
 void TestGatewayClient::passwordInQueryIsMaskedInLog()
