@@ -81,20 +81,32 @@ InboundMessageList InboundMessageList::parse(const QString &reply)
     result.wellFormed = true;
     const bool perMessage =
         !bodies.isEmpty() && std::all_of(bodies.cbegin(), bodies.cend(), [](const Value &v) { return v.message >= 0; });
-    const auto firstIn = [](const QList<Value> &values, int message) {
+    // The first value of each kind inside each <message>, found in one pass.
+    const auto firstPerMessage = [messageCount](const QList<Value> &values) {
+        QStringList first(messageCount);
+        QList<bool> seen(messageCount, false);
         for (const Value &v : values) {
-            if (v.message == message)
-                return v.text;
+            if (v.message >= 0 && !seen.at(v.message)) {
+                seen[v.message] = true;
+                first[v.message] = v.text;
+            }
         }
-        return QString();
+        return first;
     };
+    QStringList numberOf, idOf, dateOf;
+    if (perMessage) {
+        numberOf = firstPerMessage(numbers);
+        idOf = firstPerMessage(ids);
+        dateOf = firstPerMessage(dates);
+    }
+    result.messages.reserve(bodies.size());
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         if (perMessage) {
             const int m = bodies.at(i).message;
             // A second text in one element is another message: the id names the first.
             const bool first = i == 0 || bodies.at(i - 1).message != m;
-            result.messages.append({firstIn(numbers, m), bodies.at(i).text, first ? firstIn(ids, m).trimmed() : QString(),
-                                    firstIn(dates, m).trimmed()});
+            result.messages.append({numberOf.at(m), bodies.at(i).text, first ? idOf.at(m).trimmed() : QString(),
+                                    dateOf.at(m).trimmed()});
         } else {
             result.messages.append({i < numbers.size() ? numbers.at(i).text : QString(), bodies.at(i).text, {}});
         }
