@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QHash>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -82,7 +83,9 @@ QString notOurs(const QString &detail)
 }
 
 // A backup is written under a name of its own first; one that a kill left (with
-// the journal SQLite keeps beside it) goes at the next backup into the folder.
+// the journal SQLite keeps beside it) goes at the next start, which finds the
+// folder in the note kept beside data.mdb while a backup runs, or at the next
+// backup into the folder.
 const QString backupTempPrefix = QStringLiteral(".data.mdb.");
 const QString backupTempSuffix = QStringLiteral(".part");
 
@@ -95,6 +98,23 @@ void removeBackupLeftovers(const QString &folder)
                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : left)
         QFile::remove(dir.filePath(name));
+}
+
+QString backupNotePath()
+{
+    return Db::databasePath() + QStringLiteral(".backup-folder");
+}
+
+bool noteBackupFolder(const QString &folder, QString *error)
+{
+    QSaveFile file(backupNotePath());
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly)
+        || file.write(QDir(folder).absolutePath().toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 // Where the restore keeps pellorastatus as it was before it asked Pellora to stop,
@@ -208,6 +228,10 @@ bool backupTo(const QString &folder, QString *error)
         return false;
     }
     removeBackupLeftovers(folder);
+    // Noted before the temporary file is made, removed once it is gone or renamed.
+    if (!noteBackupFolder(folder, error))
+        return false;
+    const auto forget = qScopeGuard([] { QFile::remove(backupNotePath()); });
     QTemporaryFile temp(QDir(folder).filePath(backupTempPrefix + QStringLiteral("XXXXXX") + backupTempSuffix));
     temp.setAutoRemove(false);
     if (!temp.open()) {
@@ -357,6 +381,18 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     QFile::remove(statusKeptPath());
     lock->unlock();
     return {};
+}
+
+void recoverInterruptedBackup()
+{
+    QFile note(backupNotePath());
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    const QString folder = QString::fromUtf8(note.read(64 * 1024));
+    note.close();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        removeBackupLeftovers(folder);
+    note.remove();
 }
 
 void recoverInterruptedRestore()
