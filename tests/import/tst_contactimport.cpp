@@ -571,6 +571,22 @@ void TestContactImport::textFiles_data()
     QTest::newRow("tab") << QByteArray("GsmNo\tAd\tSoyad\tAdres\tSehir\n5321234567\tA;B\tX\tY\tVan\n") << "A;B" << "Van";
     QTest::newRow("windows1254") << QByteArray("GsmNo;Ad;Soyad;Adres;Sehir\n5321234567;\xDE\xFCkr\xFC;X;Y;\xC7orum\n")
                                  << "Şükrü" << "Çorum";
+    // "Unicode Text" as spreadsheet programs save it: UTF-16 with its byte order mark, tabs between cells.
+    const QString unicodeText = QStringLiteral("GsmNo\tAd\tSoyad\tAdres\tSehir\r\n5321234567\tAyşe Çağrı\tX\tY\tİğdır\r\n");
+    for (const auto &[tag, encoding] : {std::pair{"utf16le_bom", QStringConverter::Utf16LE},
+                                        std::pair{"utf16be_bom", QStringConverter::Utf16BE}}) {
+        QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+        QTest::newRow(tag) << QByteArray(encode(unicodeText)) << "Ayşe Çağrı" << "İğdır";
+    }
+    // NUL bytes in a line are no letters: dropped, in every encoding.
+    QTest::newRow("nul_bytes_utf8") << QByteArray("GsmNo;Ad;Soyad;Adres;Sehir\n53212\0" "34567;Ay\0\0\xc5\x9f" "e;X;Y;Van\0\n", 56)
+                                    << "Ayşe" << "Van";
+    QTest::newRow("nul_bytes_windows1254")
+        << QByteArray("GsmNo;Ad;Soyad;Adres;Sehir\n5321234567;\0\xDE\xFCkr\xFC;X;Y;\xC7orum\n", 55) << "Şükrü" << "Çorum";
+    QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("nul_in_utf16le") << QByteArray(encode(QStringLiteral("GsmNo\tAd\tSoyad\tAdres\tSehir\r\n5321234567\tAy")
+                                                          + QChar(0) + QStringLiteral("şe\tX\tY\tMuş\r\n")))
+                                    << "Ayşe" << "Muş";
 }
 
 void TestContactImport::textFiles()
