@@ -6,13 +6,17 @@
 //     phone book: rows per second and peak memory;
 //   - a 150 MB dense text file and a 1 MB workbook whose 30 sheets name one
 //     zip-bombed 100 MB part: both must end with the reader's "too large"
-//     message, quickly and in little memory.
+//     message, quickly and in little memory;
+//   - the older version's phone book: a stand-in for the mdbread helper answers
+//     1,000,000 contacts (the helper's side is not measured), streamed into an
+//     empty phone book: rows per second and peak memory.
 // Prints times, rows per second, peak memory and the goals.
 //
 //   bench_import                 every case
 //   bench_import --skip-large    without the 1,048,576-row sheet
 //   bench_import --write-hostile DIR   only write the dense text file and the zip bomb into DIR
 //   bench_import --import FILE DB GROUP   one import (what each case runs)
+//   bench_import --import-old FILE DB HELPER   one old-version import through HELPER
 #include "peakmemory.h"
 #include "core/appstate.h"
 #include "core/db/database.h"
@@ -20,6 +24,7 @@
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
+#include "import/oldversionimport.h"
 #include "import/spreadsheetimport.h"
 #include "../tests/core/sheets/xlsxparts.h"
 
@@ -207,6 +212,59 @@ int importChild(const QString &file, const QString &db, qint64 group)
     return 0;
 }
 
+// The child's side of the old-version case: the same result line.
+int importOldChild(const QString &file, const QString &db, const QString &helper)
+{
+    Db::setDatabasePath(db);
+    QString error;
+    if (!Db::OpenDatabase(&error)) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(error));
+        return 1;
+    }
+    resetPeak();
+    AppState state;
+    OldVersionImport::Hooks hooks;
+    hooks.progress = &state;
+    OldMdbReader::Options reading;
+    reading.helper = helper;
+    QElapsedTimer timer;
+    timer.start();
+    OldVersionImport import(Db::DbConnection(), reading);
+    const OldVersionImport::Outcome outcome = import.run(file, hooks);
+    const double seconds = timer.elapsed() / 1000.0;
+    const bool ok = outcome == OldVersionImport::Outcome::Completed;
+    std::printf("%s: %d rows, file to message %.3f s, %.0f rows/s, peak memory %.1f MiB\n", ok ? "imported" : "refused",
+                state.ProgressDone, seconds, state.ProgressDone / seconds, peakMiB());
+    std::printf("  message: %s\n", qPrintable(OldVersionImport::messageFor(outcome, import.counts())
+                                                   .section(QLatin1Char('\n'), 0, 1)
+                                                   .replace(u'\n', u' ')
+                                                   .replace(QLatin1String("\r"), QString())));
+    std::printf("result: %d %d %.3f %.1f\n", ok ? 1 : 0, state.ProgressDone, seconds, peakMiB());
+    return 0;
+}
+
+// A stand-in for mdbread: the older version's tables, `contacts` rows in TelDef,
+// each contact in one of ten groups.
+bool writeOldStandIn(const QString &path, int contacts)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write("#!/bin/sh\nprintf 'j\\t4\\nt\\tTelDef\\n'\n"
+            "for c in id GsmNo Ad Soyad Adres Sehir Telefon Fax EMail DGun EvYil; do printf 'c\\tT\\t%s\\n' $c; done\n"
+            "awk 'BEGIN{for(i=1;i<=" + QByteArray::number(contacts) + ";i++) printf \"r\\t=%d\\t=53%08d\\t=Ay\xc5\x9f" "e %d"
+            "\\t=Y\xc4\xb1lmaz\\t=Cad. No:%d\\t=\xc4\xb0zmir\\t=2121234567\\t-\\t=a%d@ornek.com.tr\\t=01.02.1980"
+            "\\t=15.06.2005\\n\", i, i, i, i % 300, i}'\n"
+            "printf 't\\tGrup\\nc\\tV\\tid\\nc\\tT\\tGrup\\n'\n"
+            "awk 'BEGIN{for(g=1;g<=10;g++) printf \"r\\t=%d\\t=Grup %d\\n\", g, g}'\n"
+            "if [ $# -gt 3 ]; then\n"
+            "printf 't\\tKisiGrup\\nc\\tV\\tid\\nc\\tV\\tkisiid\\nc\\tV\\tgrupid\\n'\n"
+            "awk 'BEGIN{for(i=1;i<=" + QByteArray::number(contacts) + ";i++) printf \"r\\t=%d\\t=%d\\t=%d\\n\", i, i, i % 10 + 1}'\n"
+            "fi\nprintf 'e\\n'\n");
+    f.close();
+    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 struct ChildResult {
     bool imported = false;
     qint64 rows = 0;
@@ -214,12 +272,13 @@ struct ChildResult {
     double peakMiB = 0;
 };
 
-ChildResult runChild(const QString &file, const QString &db, qint64 group)
+ChildResult runChild(const QString &file, const QString &db, qint64 group, const QString &oldHelper = {})
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--import"), file, db, QString::number(group)});
+                oldHelper.isEmpty() ? QStringList{QStringLiteral("--import"), file, db, QString::number(group)}
+                                    : QStringList{QStringLiteral("--import-old"), file, db, oldHelper});
     child.waitForFinished(-1);
     ChildResult r;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
@@ -345,6 +404,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 5 && args.at(1) == u"--import")
         return importChild(args.at(2), args.at(3), args.at(4).toLongLong());
+    if (args.size() == 5 && args.at(1) == u"--import-old")
+        return importOldChild(args.at(2), args.at(3), args.at(4));
     if (args.size() == 3 && args.at(1) == u"--write-hostile") {
         const QDir into(args.at(2));
         return writeDense(into.filePath(QStringLiteral("yogun.csv"))) && writeZipBomb(into.filePath(QStringLiteral("bomba.xlsx")))
@@ -433,5 +494,20 @@ int main(int argc, char **argv)
         std::printf("  goals: %s with the message in %.3f s (goal <= 10 s), peak memory %.1f MiB (goal <= 512 MiB)\n",
                     r.imported ? "IMPORTED, not refused," : "refused", r.seconds, r.peakMiB);
     }
+
+    const QString standIn = dir.filePath(QStringLiteral("yerine-mdbread"));
+    const QString oldFile = dir.filePath(QStringLiteral("eski.mdb"));
+    const QString oldInto = dir.filePath(QStringLiteral("eskiden.mdb"));
+    qint64 oldGroup = 0;
+    if (!writeOldStandIn(standIn, 1000000) || !QFile(oldFile).open(QIODevice::WriteOnly)
+        || !emptyDatabase(oldInto, &oldGroup)) {
+        std::fprintf(stderr, "writing the old-version stand-in failed\n");
+        return 1;
+    }
+    std::printf("case 5: the older version's phone book, 1,000,000 contacts in ten groups, through a stand-in helper\n");
+    std::fflush(stdout);
+    const ChildResult old = runChild(oldFile, oldInto, 0, standIn);
+    std::printf("  goals: %.0f rows/s, peak memory %.1f MiB (goal <= 256 MiB)%s\n", old.rows / old.seconds, old.peakMiB,
+                old.imported && old.rows == 1000000 ? "" : " -- NOT EVERY ROW IMPORTED");
     return 0;
 }
