@@ -173,18 +173,26 @@ bool baseline(const QSqlDatabase &db, const QList<QStringList> &data, qint64 gro
     return true;
 }
 
-// The child's side: imports every sheet of file into db (group id, 0 for
-// none) and prints one line: rows, seconds, rows per second, peak memory and
-// the first line of the message the run ended with.
-int importChild(const QString &file, const QString &db, qint64 group)
+// The child's data.mdb, its peak memory counted from here.
+bool openChildDatabase(const QString &db)
 {
     Db::setDatabasePath(db);
     QString error;
     if (!Db::OpenDatabase(&error)) {
         std::fprintf(stderr, "open: %s\n", qPrintable(error));
-        return 1;
+        return false;
     }
     resetPeak();
+    return true;
+}
+
+// The child's side: imports every sheet of file into db (group id, 0 for
+// none) and prints one line: rows, seconds, rows per second, peak memory and
+// the first line of the message the run ended with.
+int importChild(const QString &file, const QString &db, qint64 group)
+{
+    if (!openChildDatabase(db))
+        return 1;
     AppState state;
     qint64 rowsDone = 0;
     SpreadsheetImport::Hooks hooks;
@@ -215,13 +223,8 @@ int importChild(const QString &file, const QString &db, qint64 group)
 // The child's side of the old-version case: the same result line.
 int importOldChild(const QString &file, const QString &db, const QString &helper)
 {
-    Db::setDatabasePath(db);
-    QString error;
-    if (!Db::OpenDatabase(&error)) {
-        std::fprintf(stderr, "open: %s\n", qPrintable(error));
+    if (!openChildDatabase(db))
         return 1;
-    }
-    resetPeak();
     AppState state;
     OldVersionImport::Hooks hooks;
     hooks.progress = &state;
@@ -244,7 +247,8 @@ int importOldChild(const QString &file, const QString &db, const QString &helper
 }
 
 // A stand-in for mdbread: the older version's tables, `contacts` rows in TelDef,
-// each contact in one of ten groups.
+// each contact in one of ten groups (a million make some 100 MB of answer, within
+// the reader's bound).
 bool writeOldStandIn(const QString &path, int contacts)
 {
     QFile f(path);
@@ -253,8 +257,8 @@ bool writeOldStandIn(const QString &path, int contacts)
     f.write("#!/bin/sh\nprintf 'j\\t4\\nt\\tTelDef\\n'\n"
             "for c in id GsmNo Ad Soyad Adres Sehir Telefon Fax EMail DGun EvYil; do printf 'c\\tT\\t%s\\n' $c; done\n"
             "awk 'BEGIN{for(i=1;i<=" + QByteArray::number(contacts) + ";i++) printf \"r\\t=%d\\t=53%08d\\t=Ay\xc5\x9f" "e %d"
-            "\\t=Y\xc4\xb1lmaz\\t=Cad. No:%d\\t=\xc4\xb0zmir\\t=2121234567\\t-\\t=a%d@ornek.com.tr\\t=01.02.1980"
-            "\\t=15.06.2005\\n\", i, i, i, i % 300, i}'\n"
+            "\\t=Y\xc4\xb1lmaz\\t=Cad. No:%d\\t=\xc4\xb0zmir\\t-\\t-\\t-\\t=01.02.1980"
+            "\\t=15.06.2005\\n\", i, i, i, i % 300}'\n"
             "printf 't\\tGrup\\nc\\tV\\tid\\nc\\tT\\tGrup\\n'\n"
             "awk 'BEGIN{for(g=1;g<=10;g++) printf \"r\\t=%d\\t=Grup %d\\n\", g, g}'\n"
             "if [ $# -gt 3 ]; then\n"

@@ -33,6 +33,17 @@ QString windowTitled(const QString &title)
     }
     return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first().trimmed();
 }
+// Starts the real program on the data folder `home`, its settings in `config`.
+void start(QProcess &textoria, const QString &home, const QString &config)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TEXTORIA_HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
+    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
+    textoria.setProcessEnvironment(env);
+    textoria.start(QStringLiteral(TEXTORIA_PROGRAM), {});
+}
 } // namespace
 
 void TestTextoriaProcess::lockThatCannotBeHad_data()
@@ -75,14 +86,8 @@ void TestTextoriaProcess::lockThatCannotBeHad()
                  0);
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TEXTORIA_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
-    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
     QProcess textoria;
-    textoria.setProcessEnvironment(env);
-    textoria.start(QStringLiteral(TEXTORIA_PROGRAM), {});
+    start(textoria, home.path(), config.path());
     QVERIFY(textoria.waitForStarted());
 
     const QString box = windowTitled(title);
@@ -126,14 +131,8 @@ void TestTextoriaProcess::folderFilesOpenToOthersAreClosedAtStart()
         QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                  | QFileDevice::ReadOther));
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TEXTORIA_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
-    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
     QProcess textoria;
-    textoria.setProcessEnvironment(env);
-    textoria.start(QStringLiteral(TEXTORIA_PROGRAM), {});
+    start(textoria, home.path(), config.path());
     QVERIFY(textoria.waitForStarted());
     const QString box = windowTitled(QStringLiteral("Uyarı"));
     QVERIFY(!box.isEmpty());
