@@ -9,6 +9,9 @@
 //     message, quickly and in little memory;
 //   - a 1.3 MB workbook whose shared strings inflate to 500 MB in short
 //     entries: refused with the "too large" message, quickly and in little memory.
+//   - the older version's phone book: a stand-in for the mdbread helper answers
+//     1,000,000 contacts (the helper's side is not measured), streamed into an
+//     empty phone book: rows per second and peak memory.
 // Prints times, rows per second, peak memory and the goals.
 //
 //   bench_import                 every case
@@ -16,6 +19,7 @@
 //   bench_import --write-hostile DIR   only write the hostile files into DIR (with the
 //                                      shared-strings bomb and sheets of zeros, 100 MB and 1 GB)
 //   bench_import --import FILE DB GROUP   one import (what each case runs)
+//   bench_import --import-old FILE DB HELPER   one old-version import through HELPER
 #include "peakmemory.h"
 #include "core/appstate.h"
 #include "core/db/database.h"
@@ -23,6 +27,7 @@
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
+#include "import/oldversionimport.h"
 #include "import/spreadsheetimport.h"
 #include "../tests/core/sheets/hostilebooks.h"
 #include "../tests/core/sheets/xlsxparts.h"
@@ -172,18 +177,26 @@ bool baseline(const QSqlDatabase &db, const QList<QStringList> &data, qint64 gro
     return true;
 }
 
-// The child's side: imports every sheet of file into db (group id, 0 for
-// none) and prints one line: rows, seconds, rows per second, peak memory and
-// the first line of the message the run ended with.
-int importChild(const QString &file, const QString &db, qint64 group)
+// The child's data.mdb, its peak memory counted from here.
+bool openChildDatabase(const QString &db)
 {
     Db::setDatabasePath(db);
     QString error;
     if (!Db::OpenDatabase(&error)) {
         std::fprintf(stderr, "open: %s\n", qPrintable(error));
-        return 1;
+        return false;
     }
     resetPeak();
+    return true;
+}
+
+// The child's side: imports every sheet of file into db (group id, 0 for
+// none) and prints one line: rows, seconds, rows per second, peak memory and
+// the first line of the message the run ended with.
+int importChild(const QString &file, const QString &db, qint64 group)
+{
+    if (!openChildDatabase(db))
+        return 1;
     AppState state;
     qint64 rowsDone = 0;
     SpreadsheetImport::Hooks hooks;
@@ -211,6 +224,55 @@ int importChild(const QString &file, const QString &db, qint64 group)
     return 0;
 }
 
+// The child's side of the old-version case: the same result line.
+int importOldChild(const QString &file, const QString &db, const QString &helper)
+{
+    if (!openChildDatabase(db))
+        return 1;
+    AppState state;
+    OldVersionImport::Hooks hooks;
+    hooks.progress = &state;
+    OldMdbReader::Options reading;
+    reading.helper = helper;
+    QElapsedTimer timer;
+    timer.start();
+    OldVersionImport import(Db::DbConnection(), reading);
+    const OldVersionImport::Outcome outcome = import.run(file, hooks);
+    const double seconds = timer.elapsed() / 1000.0;
+    const bool ok = outcome == OldVersionImport::Outcome::Completed;
+    std::printf("%s: %d rows, file to message %.3f s, %.0f rows/s, peak memory %.1f MiB\n", ok ? "imported" : "refused",
+                state.ProgressDone, seconds, state.ProgressDone / seconds, peakMiB());
+    std::printf("  message: %s\n", qPrintable(OldVersionImport::messageFor(outcome, import.counts())
+                                                   .section(QLatin1Char('\n'), 0, 1)
+                                                   .replace(u'\n', u' ')
+                                                   .replace(QLatin1String("\r"), QString())));
+    std::printf("result: %d %d %.3f %.1f\n", ok ? 1 : 0, state.ProgressDone, seconds, peakMiB());
+    return 0;
+}
+
+// A stand-in for mdbread: the older version's tables, `contacts` rows in TelDef,
+// each contact in one of ten groups (a million make some 100 MB of answer, within
+// the reader's bound).
+bool writeOldStandIn(const QString &path, int contacts)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write("#!/bin/sh\nprintf 'j\\t4\\nt\\tTelDef\\n'\n"
+            "for c in id GsmNo Ad Soyad Adres Sehir Telefon Fax EMail DGun EvYil; do printf 'c\\tT\\t%s\\n' $c; done\n"
+            "awk 'BEGIN{for(i=1;i<=" + QByteArray::number(contacts) + ";i++) printf \"r\\t=%d\\t=53%08d\\t=Ay\xc5\x9f" "e %d"
+            "\\t=Y\xc4\xb1lmaz\\t=Cad. No:%d\\t=\xc4\xb0zmir\\t-\\t-\\t-\\t=01.02.1980"
+            "\\t=15.06.2005\\n\", i, i, i, i % 300}'\n"
+            "printf 't\\tGrup\\nc\\tV\\tid\\nc\\tT\\tGrup\\n'\n"
+            "awk 'BEGIN{for(g=1;g<=10;g++) printf \"r\\t=%d\\t=Grup %d\\n\", g, g}'\n"
+            "if [ $# -gt 3 ]; then\n"
+            "printf 't\\tKisiGrup\\nc\\tV\\tid\\nc\\tV\\tkisiid\\nc\\tV\\tgrupid\\n'\n"
+            "awk 'BEGIN{for(i=1;i<=" + QByteArray::number(contacts) + ";i++) printf \"r\\t=%d\\t=%d\\t=%d\\n\", i, i, i % 10 + 1}'\n"
+            "fi\nprintf 'e\\n'\n");
+    f.close();
+    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 struct ChildResult {
     bool imported = false;
     qint64 rows = 0;
@@ -218,12 +280,13 @@ struct ChildResult {
     double peakMiB = 0;
 };
 
-ChildResult runChild(const QString &file, const QString &db, qint64 group)
+ChildResult runChild(const QString &file, const QString &db, qint64 group, const QString &oldHelper = {})
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--import"), file, db, QString::number(group)});
+                oldHelper.isEmpty() ? QStringList{QStringLiteral("--import"), file, db, QString::number(group)}
+                                    : QStringList{QStringLiteral("--import-old"), file, db, oldHelper});
     child.waitForFinished(-1);
     ChildResult r;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
@@ -349,6 +412,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 5 && args.at(1) == u"--import")
         return importChild(args.at(2), args.at(3), args.at(4).toLongLong());
+    if (args.size() == 5 && args.at(1) == u"--import-old")
+        return importOldChild(args.at(2), args.at(3), args.at(4));
     if (args.size() == 3 && args.at(1) == u"--write-hostile") {
         const QDir into(args.at(2));
         return writeDense(into.filePath(QStringLiteral("yogun.csv"))) && writeZipBomb(into.filePath(QStringLiteral("bomba.xlsx")))
@@ -443,5 +508,21 @@ int main(int argc, char **argv)
         std::printf("  goals: %s with the message in %.3f s (goal <= 10 s), peak memory %.1f MiB (goal <= 512 MiB)\n",
                     r.imported ? "IMPORTED, not refused," : "refused", r.seconds, r.peakMiB);
     }
+
+    const QString standIn = dir.filePath(QStringLiteral("yerine-mdbread"));
+    const QString oldFile = dir.filePath(QStringLiteral("eski.mdb"));
+    const QString oldInto = dir.filePath(QStringLiteral("eskiden.mdb"));
+    qint64 oldGroup = 0;
+    if (!writeOldStandIn(standIn, 1000000) || !QFile(oldFile).open(QIODevice::WriteOnly)
+        || !emptyDatabase(oldInto, &oldGroup)) {
+        std::fprintf(stderr, "writing the old-version stand-in failed\n");
+        return 1;
+    }
+    std::printf("case %d: the older version's phone book, 1,000,000 contacts in ten groups, through a stand-in helper\n",
+                hostileCase);
+    std::fflush(stdout);
+    const ChildResult old = runChild(oldFile, oldInto, 0, standIn);
+    std::printf("  goals: %.0f rows/s, peak memory %.1f MiB (goal <= 256 MiB)%s\n", old.rows / old.seconds, old.peakMiB,
+                old.imported && old.rows == 1000000 ? "" : " -- NOT EVERY ROW IMPORTED");
     return 0;
 }

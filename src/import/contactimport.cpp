@@ -138,8 +138,13 @@ ImportProfile ImportProfile::outsideTable()
 
 QString ImportSummary(const ImportTally &tally, const ImportProfile &profile)
 {
+    return QStringLiteral("Yükleme Tamamlandı") + ImportTallyLines(tally, profile);
+}
+
+QString ImportTallyLines(const ImportTally &tally, const ImportProfile &profile)
+{
     const QString br = QStringLiteral("\r\n");
-    QString text = QStringLiteral("Yükleme Tamamlandı");
+    QString text;
     if (tally.NoNumber != 0)
         text += br + QString::number(tally.NoNumber)
             + QStringLiteral(" Adet Kayıtta GSM numarası bilgisi bulunamadı, Sisteme Eklenmedi");
@@ -184,6 +189,8 @@ bool ContactImporter::start(qint64 groupId)
     m_message.clear();
     m_committedRows = 0;
     m_rowsInTransaction = 0;
+    m_committedWritten = 0;
+    m_writtenInTransaction = 0;
     m_groupId = groupId;
     m_prepared = false;
     if (groupId != 0) {
@@ -257,10 +264,11 @@ bool ContactImporter::fail(const QString &error)
         Sql::exec(m_db, QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
     m_pendingMembers.clear();
+    m_writtenInTransaction = 0;
     m_failed = true;
     m_message = QStringLiteral("Aktarım tamamlanamadı: %1 kayıt aktarıldı, kalan kayıtlar aktarılmadı.\n"
                                "Sistemin ürettiği hata mesajı : %2")
-                    .arg(m_committedRows)
+                    .arg(m_committedWritten)
                     .arg(error);
     return false;
 }
@@ -292,7 +300,7 @@ bool ContactImporter::commit()
         if (!flushMembers())
             return false;
         QString error;
-        if (m_options.beforeCommit && !m_options.beforeCommit(m_committedRows + m_rowsInTransaction, &error))
+        if (m_options.beforeCommit && !m_options.beforeCommit(m_committedWritten + m_writtenInTransaction, &error))
             return fail(error);
         if (!Sql::exec(m_db, QStringLiteral("COMMIT"), {}, &error))
             return fail(error);
@@ -300,6 +308,8 @@ bool ContactImporter::commit()
     }
     m_committedRows += m_rowsInTransaction;
     m_rowsInTransaction = 0;
+    m_committedWritten += m_writtenInTransaction;
+    m_writtenInTransaction = 0;
     m_sinceCommit.start();
     if (m_options.yield)
         m_options.yield();
@@ -375,6 +385,7 @@ bool ContactImporter::importRow(const QStringList &values)
     }
     if (!datesOk)
         ++m_tally.BadDates;
+    ++m_writtenInTransaction;
 
     if (m_groupId != 0) {
         // Memberships go in together, in the row's transaction, before it commits.

@@ -50,6 +50,8 @@ struct ImportProfile {
 
 // "Yükleme Tamamlandı" and the lines the tally calls for, CR LF between them.
 QString ImportSummary(const ImportTally &tally, const ImportProfile &profile);
+// The lines the tally calls for alone, each after a CR LF.
+QString ImportTallyLines(const ImportTally &tally, const ImportProfile &profile);
 
 // The contact row rule: each source row (twenty values: the number, Ad, Soyad,
 // Adres, Sehir, Telefon, Fax, EMail, DGun, EvYil, cf01..cf10) becomes a new
@@ -69,8 +71,9 @@ public:
         // Called between transactions (never inside one), at most every maxMsPerTransaction.
         std::function<void()> yield;
         AppState *progress = nullptr; // ProgressDone goes up by one per row
-        // Called inside each transaction just before it commits, with the rows the
-        // run has written once it does (ImportRunRecord); false fails the run.
+        // Called inside each transaction just before it commits, with the contacts
+        // the run has written (added or updated) once it does (ImportRunRecord);
+        // false fails the run.
         std::function<bool(int rows, QString *error)> beforeCommit;
     };
 
@@ -96,6 +99,8 @@ public:
     const ImportProfile &profile() const { return m_profile; }
     QString message() const { return m_message; }
     int committedRows() const { return m_committedRows; }
+    // Contacts added or updated by the rows committed so far.
+    int writtenRows() const { return m_committedWritten; }
 
     static QString groupGoneText();
 
@@ -117,6 +122,8 @@ private:
     bool m_failed = false;
     int m_rowsInTransaction = 0;
     int m_committedRows = 0;
+    int m_writtenInTransaction = 0;
+    int m_committedWritten = 0;
     QString m_message;
     QElapsedTimer m_sinceCommit;
     // Prepared on the connection itself: a run writes hundreds of thousands of rows.

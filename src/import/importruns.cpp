@@ -45,6 +45,25 @@ QString cutShortText(const QString &source, int rows)
         .arg(rows);
 }
 
+QString endedEarlyText(const QList<Part> &parts, const QString &cutLine, const QString &reason,
+                       const QString &details)
+{
+    const QString br = QStringLiteral("\r\n");
+    int total = 0;
+    QString lines;
+    for (const Part &part : parts) {
+        if (part.rows <= 0)
+            continue;
+        total += part.rows;
+        lines += br + QStringLiteral("%1 : %2 kayıt").arg(part.name).arg(part.rows);
+    }
+    QString text = QStringLiteral("Aktarım yarıda kaldı: %1 kayıt telefon defterine yazıldı.").arg(total) + lines + br
+                   + cutLine;
+    if (!reason.isEmpty())
+        text += br + reason;
+    return text + details;
+}
+
 QStringList takeUnsettled(QSqlDatabase db)
 {
     const auto found = Sql::scalar(

@@ -37,4 +37,17 @@ QStringList takeUnsettled(QSqlDatabase db);
 // "<source> dosyasından içe aktarma yarıda kaldı: <rows> kayıt alındı"
 QString cutShortText(const QString &source, int rows);
 
+// What a run wrote from one sheet or table of its source.
+struct Part {
+    QString name;
+    int rows = 0; // contacts (or groups) written from it
+};
+
+// The box of a run that ended early after rows were written: how many in all,
+// how many from each part (parts without a written row left out), then
+// `cutLine` (where and from which row on the source could not be read), the
+// reader's reason when there is one, and `details` (lines that begin with CR LF).
+QString endedEarlyText(const QList<Part> &parts, const QString &cutLine, const QString &reason,
+                       const QString &details = {});
+
 } // namespace ImportRuns

@@ -28,80 +28,112 @@ QString textOf(const QByteArray &utf8, char kind, bool jet3)
     }
 }
 
-// Builds the result from the answer, line by line; false for a line out of place.
+// Takes the answer line by line and hands it on to the sink; false for a line
+// out of place (or a sink that stops: stopped()).
 class AnswerReader
 {
 public:
-    explicit AnswerReader(const QStringList &asked) : m_asked(asked) {}
+    AnswerReader(const QStringList &asked, const OldMdbReader::Sink &sink) : m_asked(asked), m_sink(sink) {}
 
     bool take(QByteArrayView line)
     {
-        if (m_ended || line.isEmpty())
+        if (m_ended || m_stopped || line.isEmpty())
             return false;
         const QList<QByteArray> f = HelperProcess::fields(line);
         const QByteArray &tag = f.at(0);
         if (tag == "j") {
-            if (m_result.jetVersion != 0 || f.size() != 2 || (f.at(1) != "3" && f.at(1) != "4"))
+            if (m_jetVersion != 0 || f.size() != 2 || (f.at(1) != "3" && f.at(1) != "4"))
                 return false;
-            m_result.jetVersion = f.at(1).toInt();
+            m_jetVersion = f.at(1).toInt();
             return true;
         }
-        if (m_result.jetVersion == 0)
+        if (m_jetVersion == 0)
             return false;
         if (tag == "t" || tag == "m") {
             // Tables come in the order asked, each once.
-            const qsizetype next = m_result.tables.size();
-            if (f.size() != 2 || next >= m_asked.size() || QString::fromUtf8(f.at(1)) != m_asked.at(next))
+            if (f.size() != 2 || m_next >= m_asked.size() || QString::fromUtf8(f.at(1)) != m_asked.at(m_next))
                 return false;
-            m_result.tables.append(tag == "t" ? std::optional<OldMdbTable>(OldMdbTable()) : std::nullopt);
+            if (!columnsDone())
+                return false;
+            m_current = m_next++;
+            m_rows = 0;
+            m_open = tag == "t";
             m_kinds.clear();
+            m_columns.clear();
             m_columnsDone = false;
-            return true;
+            return m_open || give(m_sink.missing, m_current);
         }
         if (tag == "e") {
-            m_ended = f.size() == 1 && m_result.tables.size() == m_asked.size();
+            if (!columnsDone())
+                return false;
+            m_ended = f.size() == 1 && m_next == m_asked.size();
             return m_ended;
         }
-        if (m_result.tables.isEmpty() || !m_result.tables.last())
+        if (!m_open)
             return false;
-        OldMdbTable &table = *m_result.tables.last();
         if (tag == "c") {
             if (m_columnsDone || f.size() != 3 || f.at(1).size() != 1 || !QByteArrayView("TDBVX").contains(f.at(1).at(0)))
                 return false;
             m_kinds.append(f.at(1).at(0));
-            table.columns.append(QString::fromUtf8(f.at(2)));
+            m_columns.append(QString::fromUtf8(f.at(2)));
             return true;
         }
         if (tag == "r") {
-            m_columnsDone = true;
-            if (f.size() != m_kinds.size() + 1)
+            if (!columnsDone() || f.size() != m_kinds.size() + 1)
                 return false;
-            QVariantList row;
-            row.reserve(m_kinds.size());
+            m_row.clear();
+            m_row.reserve(m_kinds.size());
             for (qsizetype i = 0; i < m_kinds.size(); ++i) {
                 const QByteArray &cell = f.at(i + 1);
                 if (cell == "-")
-                    row.append(QVariant());
+                    m_row.append(QVariant());
                 else if (cell.startsWith('='))
-                    row.append(textOf(cell.mid(1), m_kinds.at(i), m_result.jetVersion == 3));
+                    m_row.append(textOf(cell.mid(1), m_kinds.at(i), m_jetVersion == 3));
                 else
                     return false;
             }
-            table.rows.append(std::move(row));
-            return true;
+            ++m_rows;
+            return give(m_sink.row, m_current, m_row);
         }
         return false;
     }
 
     bool complete() const { return m_ended; }
-    OldMdbReader::Result &result() { return m_result; }
+    bool stopped() const { return m_stopped; }
+    int table() const { return m_current; }
+    qint64 rows() const { return m_rows; }
+    int jetVersion() const { return m_jetVersion; }
 
 private:
+    // The open table's columns are handed on once, before its first row.
+    bool columnsDone()
+    {
+        if (!m_open || m_columnsDone)
+            return true;
+        m_columnsDone = true;
+        return give(m_sink.table, m_current, m_columns);
+    }
+    template <typename Callback, typename... Args>
+    bool give(const Callback &callback, Args &&...args)
+    {
+        if (callback && !callback(std::forward<Args>(args)...))
+            m_stopped = true;
+        return !m_stopped;
+    }
+
     const QStringList &m_asked;
-    OldMdbReader::Result m_result;
+    const OldMdbReader::Sink &m_sink;
+    int m_jetVersion = 0;
+    qsizetype m_next = 0; // the next asked table
+    int m_current = -1;
+    qint64 m_rows = 0;    // of the current table, handed on
+    bool m_open = false;  // the current table has columns and rows ("t")
     QList<char> m_kinds;
+    QStringList m_columns;
+    QVariantList m_row;
     bool m_columnsDone = false;
     bool m_ended = false;
+    bool m_stopped = false;
 };
 
 } // namespace
@@ -113,24 +145,57 @@ QString OldMdbReader::helperPath(const Options &options)
 
 std::optional<OldMdbReader::Result> OldMdbReader::read(const QString &path, const QStringList &tableNames)
 {
+    Result result;
+    Sink sink;
+    sink.table = [&result](int, const QStringList &columns) {
+        result.tables.append(OldMdbTable{columns, {}});
+        return true;
+    };
+    sink.missing = [&result](int) {
+        result.tables.append(std::nullopt);
+        return true;
+    };
+    sink.row = [&result](int, const QVariantList &row) {
+        result.tables.last()->rows.append(row);
+        return true;
+    };
+    if (!stream(path, tableNames, sink))
+        return std::nullopt;
+    result.jetVersion = m_jetVersion;
+    return result;
+}
+
+bool OldMdbReader::stream(const QString &path, const QStringList &tableNames, const Sink &sink)
+{
     m_error.clear();
+    m_stopped = false;
+    m_jetVersion = 0;
+    m_tableReached = -1;
+    m_rowsReached = 0;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
         m_error = QStringLiteral("Dosya bulunamadı: %1").arg(path);
-        return std::nullopt;
+        return false;
     }
     HelperProcess::Options options;
     options.timeoutMs = m_options.timeoutMs;
     options.maxAnswerBytes = m_options.maxAnswerBytes;
+    options.maxLineBytes = m_options.maxLineBytes;
     options.yield = m_options.yield;
-    AnswerReader answer(tableNames);
+    AnswerReader answer(tableNames, sink);
     const HelperProcess::Result run =
         HelperProcess::run(helperPath(m_options), QStringList{path} + tableNames, options,
                            [&answer](QByteArrayView line) { return answer.take(line); });
+    m_jetVersion = answer.jetVersion();
+    m_stopped = answer.stopped();
+    m_tableReached = answer.table();
+    m_rowsReached = answer.rows();
+    if (m_stopped)
+        return true;
     switch (run.end) {
     case HelperProcess::End::Exited:
         if (run.exitCode == 0 && answer.complete())
-            return std::move(answer.result());
+            return true;
         m_error = QStringLiteral("Access veri dosyası okunamadı (çıkış kodu %1): %2").arg(run.exitCode).arg(path);
         break;
     case HelperProcess::End::Missing:
@@ -149,5 +214,5 @@ std::optional<OldMdbReader::Result> OldMdbReader::read(const QString &path, cons
         m_error = QStringLiteral("Access veri dosyası okunurken bozuk bir yanıt alındı: %1").arg(path);
         break;
     }
-    return std::nullopt;
+    return false;
 }

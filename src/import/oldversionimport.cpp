@@ -2,6 +2,7 @@
 #include "import/importruns.h"
 
 #include "core/appstate.h"
+#include "core/db/sqlutil.h"
 #include "import/contactimport.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcOldVersion, "textoria.import.oldversion")
 
@@ -133,6 +136,12 @@ QString OldVersionImport::messageFor(Outcome outcome, const Counts &counts)
     case Outcome::NotOldFile:
     case Outcome::WriteFailed:
         return QStringLiteral("Bu Dosya Eski Versiyon Bir Textoria Dosyası Değil");
+    case Outcome::ReadCut:
+        return ImportRuns::endedEarlyText({{QStringLiteral("TelDef"), counts.added}, {QStringLiteral("Grup"), counts.groupsAdded}},
+                                          QStringLiteral("Eski veri dosyasının %1 tablosu %2. kayıttan itibaren okunamadı.")
+                                              .arg(counts.cutTable)
+                                              .arg(counts.cutRow),
+                                          counts.cutReason);
     case Outcome::Completed:
         break;
     }
@@ -143,6 +152,77 @@ QString OldVersionImport::messageFor(Outcome outcome, const Counts &counts)
                  .arg(counts.skipped)
            + QStringLiteral("\r\nEklenen grup sayısı : %1").arg(counts.groupsAdded);
 }
+
+namespace {
+
+// Old ids (of contacts and of groups) and the current ids they were given, kept
+// in a temporary table of the connection: a phone book of millions of rows
+// costs disk, not memory. The first old row of an id counts.
+class IdMap
+{
+public:
+    explicit IdMap(QSqlDatabase db) : m_db(std::move(db)), m_insert(m_db), m_find(m_db) {}
+    ~IdMap()
+    {
+        m_insert.finish();
+        m_find.finish();
+        if (m_made)
+            Sql::exec(m_db, QStringLiteral("DROP TABLE IF EXISTS temp.OldIds"));
+    }
+
+    bool make(QString *error)
+    {
+        m_made = Sql::exec(m_db, QStringLiteral("DROP TABLE IF EXISTS temp.OldIds"), {}, error)
+                 && Sql::exec(m_db,
+                              QStringLiteral("CREATE TEMP TABLE OldIds (kind INTEGER NOT NULL, old TEXT NOT NULL, "
+                                             "id INTEGER NOT NULL, PRIMARY KEY (kind, old)) WITHOUT ROWID"),
+                              {}, error);
+        return m_made && prepare(m_insert, QStringLiteral("INSERT OR IGNORE INTO temp.OldIds VALUES (?, ?, ?)"), error)
+               && prepare(m_find, QStringLiteral("SELECT id FROM temp.OldIds WHERE kind = ? AND old = ?"), error);
+    }
+    // Keeps the first id given for `old`; counts the ids kept of each kind.
+    bool add(int kind, const QString &old, qint64 id, QString *error)
+    {
+        if (old.isEmpty())
+            return true;
+        m_insert.bindValue(0, kind);
+        m_insert.bindValue(1, old);
+        m_insert.bindValue(2, id);
+        if (!m_insert.exec()) {
+            *error = m_insert.lastError().text();
+            return false;
+        }
+        m_count[kind] += m_insert.numRowsAffected() > 0 ? 1 : 0;
+        return true;
+    }
+    // The current id of `old`, 0 when it has none; -1 on a failure.
+    qint64 find(int kind, const QString &old, QString *error)
+    {
+        m_find.bindValue(0, kind);
+        m_find.bindValue(1, old);
+        if (!m_find.exec()) {
+            *error = m_find.lastError().text();
+            return -1;
+        }
+        const qint64 id = m_find.next() ? m_find.value(0).toLongLong() : 0;
+        m_find.finish();
+        return id;
+    }
+    qint64 count(int kind) const { return m_count[kind]; }
+
+    static constexpr int contact = 0;
+    static constexpr int group = 1;
+
+private:
+    QSqlDatabase m_db;
+    QSqlQuery m_insert, m_find;
+    bool m_made = false;
+    qint64 m_count[2] = {0, 0};
+};
+
+enum Table { TelDefTable, GrupTable, KisiGrupTable };
+
+} // namespace
 
 OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks &hooks)
 {
@@ -155,29 +235,36 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         hooks.phase(openingText());
     if (hooks.yield)
         hooks.yield();
-    // Everything is read and checked before the first write; the window stays
-    // drawn while the helper reads.
     OldMdbReader::Options reading = m_reading;
     if (!reading.yield)
         reading.yield = hooks.yield;
     OldMdbReader reader(reading);
-    const auto file = reader.read(path, {QStringLiteral("TelDef"), QStringLiteral("Grup"), QStringLiteral("KisiGrup")});
-    if (!file) {
+
+    // A first look, before anything is written: the two tables and their
+    // widths, and the contacts counted (the rows are not kept).
+    QList<qsizetype> widths{-1, -1};
+    int total = 0;
+    OldMdbReader::Sink look;
+    look.table = [&](int table, const QStringList &columns) {
+        widths[table] = columns.size();
+        return table == TelDefTable; // Grup's rows are not needed now
+    };
+    look.row = [&](int, const QVariantList &) {
+        ++total;
+        return true;
+    };
+    if (!reader.stream(path, {QStringLiteral("TelDef"), QStringLiteral("Grup")}, look)) {
         m_detail = reader.error();
         qCWarning(lcOldVersion) << "old-version file not read:" << m_detail;
         return Outcome::NotOldFile;
     }
-    const auto &telDef = file->tables.at(0);
-    const auto &grup = file->tables.at(1);
-    const auto &kisiGrup = file->tables.at(2);
-    if (!telDef || telDef->columns.size() < 11 || !grup || grup->columns.size() < 2) {
+    if (widths.at(TelDefTable) < 11 || widths.at(GrupTable) < 2) {
         m_detail = QStringLiteral("TelDef or Grup missing or too narrow");
         return Outcome::NotOldFile;
     }
-    if (telDef->rows.isEmpty())
+    if (total == 0)
         return Outcome::NoRecords;
 
-    const int total = int(telDef->rows.size());
     if (hooks.progress) {
         hooks.progress->ProgressTotal = total;
         hooks.progress->ProgressDone = 0;
@@ -188,13 +275,13 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         hooks.phase(contactsText());
 
     QString error;
+    QString failedStep;
     auto failed = [&](const QString &what) {
-        m_detail = what + QStringLiteral(": ") + error;
-        qCWarning(lcOldVersion) << "old-version import stopped:" << m_detail;
-        return Outcome::WriteFailed;
+        failedStep = what;
+        return false;
     };
-
     QSqlQuery findContact(m_db), insertContact(m_db), findGroup(m_db), insertGroup(m_db), insertMember(m_db);
+    IdMap ids(m_db);
     if (!prepare(findContact, QStringLiteral("SELECT id FROM TelDef WHERE GsmNo = ? ORDER BY id LIMIT 1"), &error)
         || !prepare(insertContact,
                     QStringLiteral("INSERT INTO TelDef (GsmNo,Ad,Soyad,Adres,Sehir,Telefon,Fax,EMail,DGun,EvYil,"
@@ -205,22 +292,76 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
                     QStringLiteral("SELECT id FROM Grup WHERE tr_fold(Grup) = tr_fold(?) ORDER BY id LIMIT 1"), &error)
         || !prepare(insertGroup, QStringLiteral("INSERT INTO Grup (Grup) VALUES (?)"), &error)
         || !prepare(insertMember, QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"),
-                    &error))
-        return failed(QStringLiteral("prepare"));
+                    &error)
+        || !ids.make(&error)) {
+        m_detail = QStringLiteral("prepare: ") + error;
+        qCWarning(lcOldVersion) << "old-version import stopped:" << m_detail;
+        return Outcome::WriteFailed;
+    }
 
-    // Old contact id -> current contact id; the first old row of an id counts.
-    QHash<QString, qint64> contactIds;
+    // The rows go in as the helper hands them on, table after table, in short
+    // transactions; what a cut answer left unread is said, what came before stays.
     ImportRunRecord record(m_db, path);
-    {
-        const auto note = record.rowsNote();
-        Batch batch(m_db, hooks.yield, [&](QString *e) { return !note || note(m_counts.added, e); });
-        for (const QVariantList &row : telDef->rows) {
+    const auto note = record.rowsNote();
+    std::optional<Batch> batch;
+    batch.emplace(m_db, hooks.yield, [&](QString *e) { return !note || note(m_counts.added, e); });
+    bool shapeChanged = false;
+    bool memberships = false; // KisiGrup readable, and groups to join
+    const auto contactsEnd = [&] {
+        if (!hooks.progress && hooks.contactsFinished)
+            hooks.contactsFinished();
+        if (hooks.yield)
+            hooks.yield();
+        if (hooks.phase)
+            hooks.phase(groupsText());
+    };
+    const auto groupsEnd = [&] {
+        if (hooks.yield)
+            hooks.yield();
+        if (hooks.phase)
+            hooks.phase(membershipsText());
+    };
+    // Closes the table before `table` begins: its rows are committed.
+    const auto begin = [&](int table) {
+        if (!batch->commit(&error))
+            return failed(QStringLiteral("commit"));
+        batch.emplace(m_db, hooks.yield);
+        if (table == GrupTable)
+            contactsEnd();
+        else if (table == KisiGrupTable)
+            groupsEnd();
+        return true;
+    };
+    OldMdbReader::Sink sink;
+    sink.table = [&](int table, const QStringList &columns) {
+        if (table != TelDefTable && !begin(table))
+            return false;
+        // The file changed since the first look: no row of it is taken.
+        const qsizetype least[] = {11, 2, 0};
+        if (columns.size() < least[table]) {
+            shapeChanged = true;
+            return false;
+        }
+        if (table == KisiGrupTable)
+            memberships = columns.size() >= 3 && ids.count(IdMap::group) > 0;
+        return true;
+    };
+    sink.missing = [&](int table) {
+        if (table != KisiGrupTable) {
+            shapeChanged = true;
+            return false;
+        }
+        memberships = false;
+        return begin(table);
+    };
+    sink.row = [&](int table, const QVariantList &row) {
+        if (table == TelDefTable) {
             const QVariant numberValue = row.value(1);
             const QString number = numberValue.toString().right(10);
             if (!numberValue.isValid() || !isValidImportNumber(number)) {
                 ++m_counts.skipped;
             } else {
-                if (!batch.step(&error))
+                if (!batch->step(&error))
                     return failed(QStringLiteral("transaction"));
                 qint64 id = firstId(findContact, number, &error);
                 if (id < 0)
@@ -240,33 +381,20 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
                     id = insertContact.lastInsertId().toLongLong();
                     ++m_counts.added;
                 }
-                const QString oldId = keyAt(row, 0);
-                if (!oldId.isEmpty() && !contactIds.contains(oldId))
-                    contactIds.insert(oldId, id);
+                if (!ids.add(IdMap::contact, keyAt(row, 0), id, &error))
+                    return failed(QStringLiteral("contact id"));
             }
             if (hooks.progress && ++hooks.progress->ProgressDone == hooks.progress->ProgressTotal
                 && hooks.contactsFinished)
                 hooks.contactsFinished();
+            return true;
         }
-        if (!batch.commit(&error))
-            return failed(QStringLiteral("commit contacts"));
-    }
-    if (!hooks.progress && hooks.contactsFinished)
-        hooks.contactsFinished();
-    if (hooks.yield)
-        hooks.yield();
-
-    if (hooks.phase)
-        hooks.phase(groupsText());
-    QHash<QString, qint64> groupIds;
-    {
-        Batch batch(m_db, hooks.yield);
-        for (const QVariantList &row : grup->rows) {
+        if (table == GrupTable) {
             const QString name = textAt(row, 1);
             // A group without a name cannot be chosen anywhere: its memberships stay behind.
             if (name.trimmed().isEmpty())
-                continue;
-            if (!batch.step(&error))
+                return true;
+            if (!batch->step(&error))
                 return failed(QStringLiteral("transaction"));
             qint64 id = firstId(findGroup, name, &error);
             if (id < 0)
@@ -280,39 +408,53 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
                 id = insertGroup.lastInsertId().toLongLong();
                 ++m_counts.groupsAdded;
             }
-            const QString oldId = keyAt(row, 0);
-            if (!oldId.isEmpty() && !groupIds.contains(oldId))
-                groupIds.insert(oldId, id);
+            return ids.add(IdMap::group, keyAt(row, 0), id, &error) || failed(QStringLiteral("group id"));
         }
-        if (!batch.commit(&error))
-            return failed(QStringLiteral("commit groups"));
-    }
-    if (hooks.yield)
-        hooks.yield();
-
-    if (hooks.phase)
-        hooks.phase(membershipsText());
-    // No readable KisiGrup (missing, or too narrow): the groups stay without members.
-    if (kisiGrup && kisiGrup->columns.size() >= 3 && !groupIds.isEmpty()) {
-        Batch batch(m_db, hooks.yield);
-        for (const QVariantList &row : kisiGrup->rows) {
-            const qint64 contactId = contactIds.value(keyAt(row, 1));
-            const qint64 groupId = groupIds.value(keyAt(row, 2));
-            // A membership whose contact or group is missing on either side is skipped.
-            if (contactId <= 0 || groupId <= 0)
-                continue;
-            if (!batch.step(&error))
-                return failed(QStringLiteral("transaction"));
-            insertMember.bindValue(0, contactId);
-            insertMember.bindValue(1, groupId);
-            if (!insertMember.exec()) {
-                error = insertMember.lastError().text();
-                return failed(QStringLiteral("membership insert"));
-            }
-            m_counts.memberships += insertMember.numRowsAffected() > 0 ? 1 : 0;
+        if (!memberships)
+            return true;
+        const QString oldContact = keyAt(row, 1), oldGroup = keyAt(row, 2);
+        if (oldContact.isEmpty() || oldGroup.isEmpty())
+            return true;
+        const qint64 contactId = ids.find(IdMap::contact, oldContact, &error);
+        const qint64 groupId = contactId > 0 ? ids.find(IdMap::group, oldGroup, &error) : 0;
+        if (contactId < 0 || groupId < 0)
+            return failed(QStringLiteral("id lookup"));
+        // A membership whose contact or group is missing on either side is skipped.
+        if (contactId == 0 || groupId == 0)
+            return true;
+        if (!batch->step(&error))
+            return failed(QStringLiteral("transaction"));
+        insertMember.bindValue(0, contactId);
+        insertMember.bindValue(1, groupId);
+        if (!insertMember.exec()) {
+            error = insertMember.lastError().text();
+            return failed(QStringLiteral("membership insert"));
         }
-        if (!batch.commit(&error))
-            return failed(QStringLiteral("commit memberships"));
+        m_counts.memberships += insertMember.numRowsAffected() > 0 ? 1 : 0;
+        return true;
+    };
+    const bool read = reader.stream(
+        path, {QStringLiteral("TelDef"), QStringLiteral("Grup"), QStringLiteral("KisiGrup")}, sink);
+    if (!failedStep.isEmpty()) {
+        m_detail = failedStep + QStringLiteral(": ") + error;
+        qCWarning(lcOldVersion) << "old-version import stopped:" << m_detail;
+        return Outcome::WriteFailed;
     }
-    return Outcome::Completed;
+    // Whatever ended the reading, the rows taken so far are complete: they stay.
+    if (!batch->commit(&error)) {
+        m_detail = QStringLiteral("commit: ") + error;
+        qCWarning(lcOldVersion) << "old-version import stopped:" << m_detail;
+        return Outcome::WriteFailed;
+    }
+    if (read && !shapeChanged)
+        return Outcome::Completed;
+    m_detail = read ? QStringLiteral("the file changed after it was looked at") : reader.error();
+    qCWarning(lcOldVersion) << "old-version file not read to its end:" << m_detail;
+    if (m_counts.added == 0 && m_counts.groupsAdded == 0 && m_counts.memberships == 0)
+        return Outcome::NotOldFile;
+    const char *names[] = {"TelDef", "Grup", "KisiGrup"};
+    m_counts.cutTable = QString::fromLatin1(names[std::clamp(reader.tableReached(), 0, 2)]);
+    m_counts.cutRow = reader.rowsReached() + 1;
+    m_counts.cutReason = read ? QString() : reader.error();
+    return Outcome::ReadCut;
 }

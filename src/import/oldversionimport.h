@@ -13,10 +13,13 @@ struct AppState;
 // number is not stored yet, groups whose name (Turkish-folded) is not there
 // yet, and the old memberships translated to the current ids.
 //
-// The old file is read whole (TelDef, Grup and, when readable, KisiGrup) by
-// the helper program mdbread, and its shape checked before anything is
-// written; a file the helper cannot read is no old-version file. Contacts and groups go in
-// short transactions; a second run over the same file adds nothing.
+// The old file (TelDef, Grup and, when readable, KisiGrup) is read by the
+// helper program mdbread: a first look checks its shape and counts its
+// contacts before anything is written (a file the helper cannot read is no
+// old-version file), then its rows go in as the helper hands them on, in short
+// transactions, nothing of the file held. An answer that ends early after rows
+// were written leaves them, and the box says what was written. A second run
+// over the same file adds nothing.
 class OldVersionImport
 {
 public:
@@ -25,6 +28,7 @@ public:
         NotOldFile,  // not an Access file, or without the older version's tables
         NoRecords,   // its TelDef has no row
         WriteFailed, // data.mdb refused a write; what was committed before stays
+        ReadCut,     // the file could not be read to its end after rows were written: they stay
         Completed,
     };
 
@@ -34,6 +38,11 @@ public:
         int skipped = 0;     // contacts without a valid mobile number
         int groupsAdded = 0;
         int memberships = 0; // memberships written (pairs already there not counted)
+        // ReadCut: the table whose rows stopped, the first of its rows not read
+        // (1-based), and the reader's reason.
+        QString cutTable;
+        qint64 cutRow = 0;
+        QString cutReason;
     };
 
     struct Hooks {

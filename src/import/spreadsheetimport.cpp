@@ -98,6 +98,8 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
         *message = importer.message();
         return false;
     }
+    // What each sheet wrote, for a run that ends early after rows were committed.
+    QList<ImportRuns::Part> parts;
     for (const Sheet &sheet : std::as_const(m_sheets)) {
         // The first line is the heading line; the rows below it are contacts.
         const int rows = int(std::min<qint64>(sheet.shape.lines - 1, std::numeric_limits<int>::max()));
@@ -112,6 +114,7 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
         if (hooks.yield)
             hooks.yield();
         importer.setPresentColumns(std::min(sheet.shape.columns, 20));
+        const int writtenBefore = importer.writtenRows();
         // A workbook leaves out lines without a value: they are rows all the same.
         int next = 1;
         bool written = true;
@@ -129,13 +132,21 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
             *message = importer.message();
             return false;
         }
-        // Damage found past the first look: what was written stays, as at any early end.
-        if (!read) {
-            *message = importer.finish() ? failureText(sheet.name) : importer.message();
-            return false;
-        }
         if (!importer.finish()) {
             *message = importer.message();
+            return false;
+        }
+        parts.append({sheet.name, importer.writtenRows() - writtenBefore});
+        // Damage found past the first look: what was written stays, as at any early
+        // end, and the box says what it is; "no data" only when nothing was.
+        if (!read) {
+            m_tally = importer.tally();
+            *message = importer.writtenRows() == 0
+                           ? failureText(sheet.name)
+                           : ImportRuns::endedEarlyText(
+                                 parts,
+                                 QStringLiteral("%1 sayfası %2. satırdan itibaren okunamadı.").arg(sheet.name).arg(next + 1),
+                                 m_reader->errorText(), ImportTallyLines(m_tally, importer.profile()));
             return false;
         }
         if (hooks.sheetFinished)

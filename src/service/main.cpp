@@ -58,6 +58,7 @@ int main(int argc, char **argv)
 
     // The data folder is found once; everything after is handed its files.
     const ServiceFiles files{DataFolder::path()};
+    OwnerFiles::tightenDataFolder(files.dataFolder);
     // data.mdb is Textoria's to make: Pellora never makes one, let alone a second
     // one under a running Textoria.
     Db::setDatabasePath(files.database(), Db::Creation::Never);

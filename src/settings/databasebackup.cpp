@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QHash>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -82,7 +83,9 @@ QString notOurs(const QString &detail)
 }
 
 // A backup is written under a name of its own first; one that a kill left (with
-// the journal SQLite keeps beside it) goes at the next backup into the folder.
+// the journal SQLite keeps beside it) goes at the next start, which finds the
+// folder in the note kept beside data.mdb while a backup runs, or at the next
+// backup into the folder.
 const QString backupTempPrefix = QStringLiteral(".data.mdb.");
 const QString backupTempSuffix = QStringLiteral(".part");
 
@@ -95,6 +98,23 @@ void removeBackupLeftovers(const QString &folder)
                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : left)
         QFile::remove(dir.filePath(name));
+}
+
+QString backupNotePath()
+{
+    return Db::databasePath() + QStringLiteral(".backup-folder");
+}
+
+bool noteBackupFolder(const QString &folder, QString *error)
+{
+    QSaveFile file(backupNotePath());
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly)
+        || file.write(QDir(folder).absolutePath().toUtf8()) < 0 || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 // Where the restore keeps pellorastatus as it was before it asked Pellora to stop,
@@ -124,6 +144,12 @@ QString normalisedSql(QString sql)
     return sql.simplified().remove(QLatin1Char(' ')).toLower();
 }
 
+// What SQLite said while a chosen file was looked at, after our own words.
+QString notChecked(const QString &error)
+{
+    return QStringLiteral("Seçilen veri dosyası denetlenemedi: ") + Sql::reasonInTurkish(error);
+}
+
 // Why the file holds something that is not ours (the empty text when it does not):
 // only our tables, each as we make it, and our indexes; no view, no trigger.
 QString foreignObject(const QSqlDatabase &db, QString *error)
@@ -142,7 +168,7 @@ QString foreignObject(const QSqlDatabase &db, QString *error)
     const auto objects =
         Sql::rows(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"), {}, error);
     if (!objects)
-        return error ? *error : QString();
+        return notChecked(error ? *error : QString());
     for (const Sql::Row &o : *objects) {
         const QString type = o.value(0).toString();
         const QString name = o.value(1).toString();
@@ -174,6 +200,39 @@ QString tooLargeText(qint64 size)
     return QStringLiteral("Seçilen dosya çok büyük (%1 MB); bir Textoria veri dosyası en çok %2 MB olabilir.")
         .arg(size / (1024 * 1024))
         .arg(maxRestoreBytes / (1024 * 1024));
+}
+
+// Why the header of `path` shows it is no data file of ours (the empty text when
+// it does not): SQLite's mark, a page size SQLite writes, and a size that is the
+// page count it gives times its page size. Only the first 100 bytes are read: a
+// refusal costs nothing, however large the file.
+QString headerFault(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    const qint64 size = f.size();
+    const QByteArray header = f.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return notOurs(QStringLiteral("dosya bir veri tabanı değil."));
+    if (size > maxRestoreBytes)
+        return tooLargeText(size);
+    const auto number = [&header](int at, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | uchar(header.at(at + i));
+        return value;
+    };
+    const qint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return notOurs(QStringLiteral("dosyanın başlığındaki sayfa boyu geçersiz."));
+    // The page count in the header holds when the change counter beside it agrees
+    // (older writers left it stale: SQLite then counts the pages by the size).
+    const qint64 pages = number(28, 4);
+    const bool countHolds = pages != 0 && number(24, 4) == number(92, 4);
+    if (countHolds ? pages * pageSize != size : size == 0 || size % pageSize != 0)
+        return notOurs(QStringLiteral("dosyanın boyu, içindeki sayfaların tuttuğu yerden farklı."));
+    return {};
 }
 
 // Copies `from` to `to` through a temporary file, so an old `to` stays whole
@@ -208,6 +267,10 @@ bool backupTo(const QString &folder, QString *error)
         return false;
     }
     removeBackupLeftovers(folder);
+    // Noted before the temporary file is made, removed once it is gone or renamed.
+    if (!noteBackupFolder(folder, error))
+        return false;
+    const auto forget = qScopeGuard([] { QFile::remove(backupNotePath()); });
     QTemporaryFile temp(QDir(folder).filePath(backupTempPrefix + QStringLiteral("XXXXXX") + backupTempSuffix));
     temp.setAutoRemove(false);
     if (!temp.open()) {
@@ -238,26 +301,19 @@ bool backupTo(const QString &folder, QString *error)
 
 QString checkRestoreCandidate(const QString &path)
 {
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return f.errorString();
-        if (f.read(16) != QByteArray("SQLite format 3\0", 16))
-            return notOurs(QStringLiteral("dosya bir veri tabanı değil."));
-    }
+    if (const QString fault = headerFault(path); !fault.isEmpty())
+        return fault;
     const qint64 size = QFileInfo(path).size();
-    if (size > maxRestoreBytes)
-        return tooLargeText(size);
     ScopedConnection conn(QStringLiteral("textoria_restore_check"));
     QString error;
     QSqlDatabase db = conn.openPlain(path, &error);
     if (!db.isOpen())
-        return error;
+        return notChecked(error);
     // Nothing stands after the last page (a file made longer, or sparse).
     const auto pageSize = Sql::scalar(db, QStringLiteral("PRAGMA page_size"), {}, &error);
     const auto pageCount = Sql::scalar(db, QStringLiteral("PRAGMA page_count"), {}, &error);
     if (!pageSize || !pageCount)
-        return error;
+        return notChecked(error);
     if (pageSize->toLongLong() * pageCount->toLongLong() != size)
         return notOurs(QStringLiteral("dosyanın boyu, içindeki sayfaların tuttuğu yerden farklı."));
     const auto integrity = Sql::rows(db, QStringLiteral("PRAGMA integrity_check"), {}, &error);
@@ -269,7 +325,7 @@ QString checkRestoreCandidate(const QString &path)
             continue;
         const auto columns = Sql::rows(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table.name}, &error);
         if (!columns)
-            return error;
+            return notChecked(error);
         if (columns->isEmpty())
             return notOurs(QStringLiteral("\"%1\" tablosu yok.").arg(table.name));
         // Rows are read by position: the columns must stand in their order.
@@ -284,7 +340,7 @@ QString checkRestoreCandidate(const QString &path)
     if (!foreign.isEmpty())
         return foreign;
     if (!Schema::createMissingTables(db, &error) || !Sql::exec(db, QStringLiteral("PRAGMA journal_mode=WAL"), {}, &error))
-        return error;
+        return notChecked(error);
     return {};
 }
 
@@ -300,6 +356,9 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         return QStringLiteral("Seçilen dosya, şu anda kullanılan veri dosyasının kendisi.");
     if (const qint64 size = QFileInfo(source).size(); size > maxRestoreBytes)
         return tooLargeText(size);
+    // The header is looked at before a byte is copied.
+    if (const QString fault = headerFault(source); !fault.isEmpty())
+        return fault;
     const QString staged = live + QStringLiteral(".restore");
     QFile::remove(staged);
     QString error;
@@ -343,7 +402,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         ScopedConnection conn(QStringLiteral("textoria_restore_live"));
         QSqlDatabase db = conn.openPlain(live, &error);
         if (!db.isOpen() || !Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &error))
-            return fail(error);
+            return fail(Sql::reasonInTurkish(error));
     }
     if (!copyOver(live, safetyCopyPath(), &error))
         return fail(error);
@@ -357,6 +416,18 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     QFile::remove(statusKeptPath());
     lock->unlock();
     return {};
+}
+
+void recoverInterruptedBackup()
+{
+    QFile note(backupNotePath());
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    const QString folder = QString::fromUtf8(note.read(64 * 1024));
+    note.close();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        removeBackupLeftovers(folder);
+    note.remove();
 }
 
 void recoverInterruptedRestore()

@@ -8,8 +8,9 @@
 //
 // A backup is a consistent snapshot (VACUUM INTO, which reads inside one
 // transaction while both programs go on writing) written to a temporary file in
-// the chosen folder (.data.mdb.XXXXXX.part, removed at the next backup there when
-// a kill left it) and renamed over data.mdb there.
+// the chosen folder (.data.mdb.XXXXXX.part) and renamed over data.mdb there. The
+// folder is noted beside data.mdb while the backup runs: what a kill left there is
+// removed at the next start (and at the next backup into that folder).
 //
 // A restore never touches the live file until everything that can be checked
 // was checked:
@@ -48,6 +49,9 @@ struct RestoreOptions {
 // Restores from `source`; the empty text when the live file was replaced, else
 // what failed (the live file untouched).
 QString restoreFrom(const QString &source, const RestoreOptions &options);
+
+// At the start: removes the temporary files a backup cut short left in its folder.
+void recoverInterruptedBackup();
 
 // At the start, before Pellora: removes what a restore cut short left beside the
 // live file and puts pellorastatus back as it was before that restore began.

@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     DesktopShell shell;
     // Resolved once, here: nothing else of the program reads the environment for them.
     const QString dataFolder = DataFolder::path();
+    OwnerFiles::tightenDataFolder(dataFolder);
     const ProviderSettings settings = ProviderSettings::fromEnvironment();
     Db::setDatabasePath(QDir(dataFolder).filePath(QStringLiteral("data.mdb")));
     SecretStore secrets(dataFolder);

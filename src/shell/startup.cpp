@@ -104,6 +104,7 @@ Startup::Outcome Startup::run()
 
     // What a kill left behind is put right before anything else reads the file.
     DatabaseBackup::recoverInterruptedRestore();
+    DatabaseBackup::recoverInterruptedBackup();
     ensurePicturesFolder(m_deps.dataFolder);
     AppState &state = *m_deps.state;
     state.RestartPending = false;

@@ -109,6 +109,8 @@ private slots:
     void millionLinesWithoutHoldingThem();
     void workbookTooLargeTogether();
     void textTooManyCells();
+    void cutSheetSaysWhatWasWritten_data();
+    void cutSheetSaysWhatWasWritten();
 };
 
 void TestContactImport::gsmNo_data()
@@ -569,6 +571,22 @@ void TestContactImport::textFiles_data()
     QTest::newRow("tab") << QByteArray("GsmNo\tAd\tSoyad\tAdres\tSehir\n5321234567\tA;B\tX\tY\tVan\n") << "A;B" << "Van";
     QTest::newRow("windows1254") << QByteArray("GsmNo;Ad;Soyad;Adres;Sehir\n5321234567;\xDE\xFCkr\xFC;X;Y;\xC7orum\n")
                                  << "Şükrü" << "Çorum";
+    // "Unicode Text" as spreadsheet programs save it: UTF-16 with its byte order mark, tabs between cells.
+    const QString unicodeText = QStringLiteral("GsmNo\tAd\tSoyad\tAdres\tSehir\r\n5321234567\tAyşe Çağrı\tX\tY\tİğdır\r\n");
+    for (const auto &[tag, encoding] : {std::pair{"utf16le_bom", QStringConverter::Utf16LE},
+                                        std::pair{"utf16be_bom", QStringConverter::Utf16BE}}) {
+        QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+        QTest::newRow(tag) << QByteArray(encode(unicodeText)) << "Ayşe Çağrı" << "İğdır";
+    }
+    // NUL bytes in a line are no letters: dropped, in every encoding.
+    QTest::newRow("nul_bytes_utf8") << QByteArray("GsmNo;Ad;Soyad;Adres;Sehir\n53212\0" "34567;Ay\0\0\xc5\x9f" "e;X;Y;Van\0\n", 56)
+                                    << "Ayşe" << "Van";
+    QTest::newRow("nul_bytes_windows1254")
+        << QByteArray("GsmNo;Ad;Soyad;Adres;Sehir\n5321234567;\0\xDE\xFCkr\xFC;X;Y;\xC7orum\n", 55) << "Şükrü" << "Çorum";
+    QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QTest::newRow("nul_in_utf16le") << QByteArray(encode(QStringLiteral("GsmNo\tAd\tSoyad\tAdres\tSehir\r\n5321234567\tAy")
+                                                          + QChar(0) + QStringLiteral("şe\tX\tY\tMuş\r\n")))
+                                    << "Ayşe" << "Muş";
 }
 
 void TestContactImport::textFiles()
@@ -675,6 +693,97 @@ void TestContactImport::textTooManyCells()
     QVERIFY2(rig.source.checkSheets(rig.source.sheetNames(), &rig.message), qPrintable(rig.message));
     QVERIFY(rig.source.run(rig.db, 0, nullptr, {}, &rig.message));
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 1000);
+}
+
+void TestContactImport::cutSheetSaysWhatWasWritten_data()
+{
+    QTest::addColumn<bool>("cutRowsValid"); // whether the rows of the cut sheet before its cut have a valid number
+    QTest::addColumn<QStringList>("chosen");
+    QStringList all;
+    for (int s = 1; s <= 30; ++s)
+        all << QStringLiteral("S%1").arg(s, 2, 10, QLatin1Char('0'));
+    QTest::newRow("rows_written_before_the_cut") << true << all;
+    QTest::newRow("nothing_written_before_the_cut") << false << QStringList{QStringLiteral("S17")};
+}
+
+// A workbook as Excel writes it (each sheet with its dimension), one sheet cut
+// halfway: its first look passes, its reading ends at the cut. The box says
+// what was written, sheet by sheet, and from which row on the cut sheet could
+// not be read; data.mdb holds exactly that, and so did the run's record at its
+// last commit. "No data" only when nothing was written.
+void TestContactImport::cutSheetSaysWhatWasWritten()
+{
+    QFETCH(bool, cutRowsValid);
+    QFETCH(QStringList, chosen);
+    constexpr int rowsPerSheet = 200;
+    constexpr int rowsBeforeCut = 99;
+    QList<std::pair<QString, QByteArray>> sheets;
+    for (int s = 1; s <= 30; ++s) {
+        const bool cut = s == 17;
+        QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>GsmNo</t></is></c>"
+                          "<c r=\"B1\" t=\"inlineStr\"><is><t>Ad</t></is></c></row>";
+        for (int r = 1; r <= rowsPerSheet; ++r) {
+            const QByteArray line = QByteArray::number(r + 1);
+            // One row of S03 has no valid number: taken, but not written.
+            QByteArray number = QByteArray::number(5300000000LL + s * 1000 + r);
+            if ((s == 3 && r == 5) || (cut && !cutRowsValid))
+                number = "12";
+            rows += "<row r=\"" + line + "\"><c r=\"A" + line + "\"><v>" + number + "</v></c><c r=\"B" + line
+                    + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + line + "</t></is></c></row>";
+            if (cut && r == rowsBeforeCut + 1)
+                break;
+        }
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
+                         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dimension ref=\"A1:B"
+                         + QByteArray::number(rowsPerSheet + 1) + "\"/><sheetData>" + rows
+                         + "</sheetData></worksheet>";
+        if (cut) // halfway through the row after the last whole one
+            xml.truncate(xml.lastIndexOf("<v>") + 5);
+        sheets.append({QStringLiteral("S%1").arg(s, 2, 10, QLatin1Char('0')), xml});
+    }
+    FileImportRig rig;
+    Sql::exec(rig.db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad) VALUES ('5999999999', 'Önceden')"));
+    rig.path = rig.dir.filePath(QStringLiteral("otuz.xlsx"));
+    QVERIFY(XlsxParts::writeWorkbook(rig.path, sheets));
+    QVERIFY(rig.source.open(rig.path));
+    QVERIFY2(rig.source.checkSheets(chosen, &rig.message), qPrintable(rig.message));
+
+    // What a kill right after each commit would have told at the next start.
+    int recorded = -1;
+    SpreadsheetImport::Hooks hooks;
+    hooks.yield = [&] {
+        const auto rows = Sql::scalar(rig.db, QStringLiteral("SELECT rows FROM ImportRun"));
+        if (rows && rows->isValid())
+            recorded = rows->toInt();
+    };
+    QVERIFY(!rig.source.run(rig.db, 0, nullptr, hooks, &rig.message, {.maxRowsPerTransaction = 64}));
+    const QString reason = rig.source.errorText();
+    QVERIFY(!reason.isEmpty());
+    const int inFile = countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")) - 1;
+    if (!cutRowsValid) {
+        QCOMPARE(rig.message, SpreadsheetImport::noDataText() + QStringLiteral("\nS17\n") + reason);
+        QCOMPARE(inFile, 0);
+        return;
+    }
+    // The rows of S17 up to the cut: the reader may keep back the last whole row before it.
+    const int cutSheetRows =
+        countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo BETWEEN '5300017000' AND '5300017999'"));
+    QVERIFY2(cutSheetRows >= rowsBeforeCut - 1 && cutSheetRows <= rowsBeforeCut, qPrintable(QString::number(cutSheetRows)));
+    QString expected = QStringLiteral("Aktarım yarıda kaldı: %1 kayıt telefon defterine yazıldı.")
+                           .arg(16 * rowsPerSheet - 1 + cutSheetRows);
+    for (int s = 1; s <= 16; ++s)
+        expected += QStringLiteral("\r\nS%1 : %2 kayıt").arg(s, 2, 10, QLatin1Char('0')).arg(s == 3 ? 199 : 200);
+    expected += QStringLiteral("\r\nS17 : %1 kayıt\r\nS17 sayfası %2. satırdan itibaren okunamadı.\r\n")
+                    .arg(cutSheetRows)
+                    .arg(cutSheetRows + 2)
+                + reason + QStringLiteral("\r\n1 Adet Kayıdın Düzgün Cep Telefonu Numarası Olmadığı Tespit Edildi");
+    QCOMPARE(rig.message, expected);
+    QCOMPARE(inFile, 16 * rowsPerSheet - 1 + cutSheetRows);
+    QCOMPARE(recorded, inFile);
+    QCOMPARE(storedContact(rig.db, QStringLiteral("5300017098")).value(1), QStringLiteral("Kişi 99"));
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo BETWEEN '5300017100' AND '5300030999'")), 0);
+    // Said now, so not again at the next start.
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM ImportRun")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestContactImport)

@@ -87,8 +87,28 @@ private slots:
     void helperFaults_data();
     void helperFaults();
     void damagedBytesNeverCrash();
+    void cutAnswerSaysWhatWasWritten_data();
+    void cutAnswerSaysWhatWasWritten();
+    void largeAnswersStreamInLittleMemory_data();
+    void largeAnswersStreamInLittleMemory();
 
 private:
+    // A stand-in for mdbread: answers the first look (asked TelDef and Grup) with
+    // `look` and the reading (asked TelDef, Grup and KisiGrup) with `read`; both
+    // are shell commands whose output follows the old phone book's columns.
+    QString standIn(const QByteArray &look, const QByteArray &read)
+    {
+        const QString helper = m_dir.filePath(QStringLiteral("yerine-mdbread"));
+        QFile f(helper);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        f.write("#!/bin/sh\nprintf 'j\\t4\\nt\\tTelDef\\n'\n"
+                "for c in id GsmNo Ad Soyad Adres Sehir Telefon Fax EMail DGun EvYil; do printf 'c\\tT\\t%s\\n' $c; done\n"
+                "if [ $# -eq 3 ]; then\n" + look + "\nelse\n" + read + "\nfi\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return helper;
+    }
     QString writeOld(const QList<QVariantList> &contacts, const QList<QVariantList> &groups,
                      const QList<QVariantList> &memberships, Jet jet = Jet::V4, quint16 codePage = 1254,
                      MdbWriter::Type birthday = MdbWriter::Type::Text)
@@ -603,6 +623,129 @@ void TestOldVersionImport::damagedBytesNeverCrash()
         refused += outcome == OldVersionImport::Outcome::NotOldFile ? 1 : 0;
     }
     QVERIFY(refused > 0);
+}
+
+namespace {
+// Shell commands for stand-in answers: `n` contact rows from number 5300000001 on
+// (awk), Grup with one group, KisiGrup joining the first contact to it.
+QByteArray contactRows(int n, int from = 1)
+{
+    return "awk 'BEGIN{for(i=" + QByteArray::number(from) + ";i<" + QByteArray::number(from + n)
+           + ";i++) printf \"r\\t=%d\\t=53%08d\\t=Ad %d\\t=Soyad\\t-\\t=Van\\t-\\t-\\t-\\t=01.02.1980\\t-\\n\", i, i, i}'";
+}
+const QByteArray grupTable = "printf 't\\tGrup\\nc\\tV\\tid\\nc\\tT\\tGrup\\nr\\t=1\\t=Yeni\\n'";
+const QByteArray kisiGrupTable =
+    "printf 't\\tKisiGrup\\nc\\tV\\tid\\nc\\tV\\tkisiid\\nc\\tV\\tgrupid\\nr\\t=1\\t=1\\t=1\\n'";
+const QByteArray endLine = "printf 'e\\n'";
+} // namespace
+
+void TestOldVersionImport::cutAnswerSaysWhatWasWritten_data()
+{
+    QTest::addColumn<QByteArray>("read");    // the answer to the reading, after TelDef's columns
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("added");          // contacts in data.mdb afterwards
+    QTest::addColumn<int>("groups");         // groups in data.mdb afterwards
+    QTest::addColumn<QString>("cut");        // the line that says where; empty: no box of a cut
+    const QByteArray all = contactRows(40) + "\n" + grupTable + "\n" + kisiGrupTable + "\n" + endLine;
+    const int cut = int(OldVersionImport::Outcome::ReadCut);
+    QTest::newRow("whole") << all << int(OldVersionImport::Outcome::Completed) << 40 << 1 << QString();
+    QTest::newRow("garbled_line_in_teldef")
+        << contactRows(25) + "\nprintf 'x\\ty\\n'" << cut << 25 << 0
+        << "Eski veri dosyasının TelDef tablosu 26. kayıttan itibaren okunamadı.";
+    QTest::newRow("crash_in_teldef") << contactRows(25) + "\nkill -SEGV $$" << cut << 25 << 0
+                                     << "Eski veri dosyasının TelDef tablosu 26. kayıttan itibaren okunamadı.";
+    QTest::newRow("cut_line_in_grup") << contactRows(40) + "\nprintf 't\\tGrup\\nc\\tV\\tid\\nc\\tT\\tGrup\\nr\\t=1'"
+                                      << cut << 40 << 0
+                                      << "Eski veri dosyasının Grup tablosu 1. kayıttan itibaren okunamadı.";
+    QTest::newRow("no_end") << contactRows(40) + "\n" + grupTable + "\n" + kisiGrupTable << cut << 40 << 1
+                            << "Eski veri dosyasının KisiGrup tablosu 2. kayıttan itibaren okunamadı.";
+    // Nothing written before the cut: no old-version file, as before.
+    QTest::newRow("garbled_before_any_row") << QByteArray("printf 'x\\ty\\n'") << int(OldVersionImport::Outcome::NotOldFile)
+                                            << 0 << 0 << QString();
+}
+
+// An answer that ends early after rows were written (garbled, cut, the helper
+// dead): what was written stays, and the box says how many rows from which
+// table and from which row on the file could not be read.
+void TestOldVersionImport::cutAnswerSaysWhatWasWritten()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(int, outcome);
+    QFETCH(int, added);
+    QFETCH(int, groups);
+    QFETCH(QString, cut);
+    const QString helper = standIn(contactRows(40) + "\n" + grupTable + "\n" + endLine, read);
+    const QString path = m_dir.filePath(QStringLiteral("eski.mdb"));
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    OldMdbReader::Options reading;
+    reading.helper = helper;
+    reading.timeoutMs = 5000;
+    OldVersionImport import(Db::DbConnection(), reading);
+    QCOMPARE(int(import.run(path)), outcome);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), added);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), groups);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ImportRun")), 0); // said now, not again at the next start
+    const QString box = OldVersionImport::messageFor(OldVersionImport::Outcome(outcome), import.counts());
+    if (cut.isEmpty()) {
+        QVERIFY2(!box.contains(QStringLiteral("yarıda")), qPrintable(box));
+        return;
+    }
+    QString expected = QStringLiteral("Aktarım yarıda kaldı: %1 kayıt telefon defterine yazıldı.\r\nTelDef : %2 kayıt")
+                           .arg(added + groups)
+                           .arg(added);
+    if (groups > 0)
+        expected += QStringLiteral("\r\nGrup : %1 kayıt").arg(groups);
+    expected += QStringLiteral("\r\n") + cut + QStringLiteral("\r\n") + import.counts().cutReason;
+    QCOMPARE(box, expected);
+    QVERIFY(import.counts().cutReason.startsWith(QStringLiteral("Access veri dosyası")));
+}
+
+void TestOldVersionImport::largeAnswersStreamInLittleMemory_data()
+{
+    QTest::addColumn<QByteArray>("look");
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // how the box begins
+    // A million rows of eleven values each (some 90 MB): ten with a mobile number.
+    const QByteArray million = "awk 'BEGIN{for(i=1;i<=1000000;i++) printf \"r\\t=%d\\t=%s\\t=Ad Soyad %d\\t=Soyad"
+                               "\\t=Adres %d\\t=Şehir\\t=2121234567\\t=2127654321\\t=e%d@ornek.com.tr"
+                               "\\t=01.02.1980\\t=15.06.2005\\n\", i, (i % 100000 == 0 ? sprintf(\"53%08d\", i) : "
+                               "\"12\"), i, i, i}'\n" + grupTable + "\n" + kisiGrupTable + "\n" + endLine;
+    QTest::newRow("million_rows") << million << million << 0 << "Veri Aktarımı Tamamlandı";
+    // Ten rows, then rows without end up to the answer's bound (128 MiB).
+    QTest::newRow("endless") << contactRows(10) + "\n" + grupTable + "\n" + endLine
+                             << contactRows(10) + "\nexec yes 'r\t=x\t=1\t=a\t=b\t=c\t=d\t=e\t=f\t=g\t=h\t=i'" << 1
+                             << "Aktarım yarıda kaldı: 10 kayıt telefon defterine yazıldı.\r\nTelDef : 10 kayıt\r\n"
+                                "Eski veri dosyasının TelDef tablosu ";
+}
+
+// Whatever the helper answers, the importing side stays small: the import
+// runs in a child whose address space is bounded to 256 MiB (a million rows
+// held whole took a gigabyte), and ends with its box.
+void TestOldVersionImport::largeAnswersStreamInLittleMemory()
+{
+    QFETCH(QByteArray, look);
+    QFETCH(QByteArray, read);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    const QString helper = standIn(look, read);
+    const QString path = m_dir.filePath(QStringLiteral("eski.mdb"));
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    const QString mdb = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".mdb"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/importunderlimit"),
+                {QStringLiteral("256"), path, mdb, helper});
+    QVERIFY(child.waitForFinished(120000));
+    const QString box = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == exitCode && box.startsWith(said), qPrintable(box));
+    QVERIFY(Db::openConnection(QStringLiteral("child"), mdb));
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("child"));
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"))->toInt(), 10);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("child"));
 }
 
 QTEST_GUILESS_MAIN(TestOldVersionImport)

@@ -43,6 +43,7 @@ private slots:
     void remindersAndGreetingsGoOutOnce();
     void neverMakesTheDataFile();
     void dataFileMovedAwayEndsItWithANotice();
+    void folderFilesOpenToOthersAreClosedAtStart();
 };
 
 void TestPelloraProcess::runsUntilTheStatusRowSaysStop()
@@ -266,6 +267,35 @@ void TestPelloraProcess::dataFileMovedAwayEndsItWithANotice()
     QVERIFY(QFile::rename(moved, path));
     Db::setDatabasePath(path);
     QCOMPARE(status(), QStringLiteral("1"));
+}
+
+// Files an older version or a copy left readable by others lose those rights
+// when the service starts, before it has a reason to write any of them.
+void TestPelloraProcess::folderFilesOpenToOthersAreClosedAtStart()
+{
+    const QDir home(homePath());
+    const QStringList names{QStringLiteral("data.mdb"), QStringLiteral("notices.log"), QStringLiteral("secrets.json"),
+                            QStringLiteral("data.mdb.bak")};
+    for (const QString &name : names) {
+        QFile f(home.filePath(name));
+        QVERIFY(f.open(QIODevice::Append));
+        if (name == u"secrets.json")
+            f.write("{}");
+        f.close();
+        QCOMPARE(::chmod(QFile::encodeName(f.fileName()).constData(), 0644), 0);
+    }
+    const QString other = home.filePath(QStringLiteral("kendi-notum.txt")); // not ours to change
+    QVERIFY(QFile(other).open(QIODevice::WriteOnly));
+    QCOMPARE(::chmod(QFile::encodeName(other).constData(), 0644), 0);
+    QProcess service;
+    QVERIFY(startService(service));
+    QTRY_COMPARE(status(), QStringLiteral("1"));
+    for (const QString &name : names)
+        QVERIFY2(modeOf(home.filePath(name)) == mode_t(0600), qPrintable(name));
+    QCOMPARE(QFileInfo(home.filePath(QStringLiteral("notices.log"))).size(), 0); // nothing was written to it
+    QCOMPARE(modeOf(other), mode_t(0644));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(service.waitForFinished(10000));
 }
 
 void TestPelloraProcess::inboundMessagesAreAnswered()

@@ -195,6 +195,17 @@ void TestDatabaseBackup::restore_data()
     QTest::newRow("sparse-3G") << "sparse" << false
                                << QStringLiteral("Seçilen dosya çok büyük (3072 MB); bir Textoria veri dosyası en çok "
                                                  "2048 MB olabilir.");
+    // Looked at by its header before anything is copied.
+    QTest::newRow("no-backup-1.9G") << "huge" << false << notOurs + QStringLiteral("dosya bir veri tabanı değil.");
+    QTest::newRow("cut-copy") << "cut" << false
+                              << notOurs + QStringLiteral("dosyanın boyu, içindeki sayfaların tuttuğu yerden farklı.");
+    QTest::newRow("header-only") << "header" << false
+                                 << notOurs + QStringLiteral("dosyanın boyu, içindeki sayfaların tuttuğu yerden farklı.");
+    QTest::newRow("odd-page-size") << "pagesize" << false
+                                   << notOurs + QStringLiteral("dosyanın başlığındaki sayfa boyu geçersiz.");
+    // What SQLite says comes in Turkish after our words (a trailing "…": the text begins so).
+    QTest::newRow("schema-page-garbled") << "schema" << false
+                                         << QStringLiteral("Seçilen veri dosyası denetlenemedi: veri dosyası bozuk (…");
     QTest::newRow("pellora-does-not-stop") << "good" << true
                                            << QStringLiteral("Pellora durdurulamadı; veri dosyası hâlâ kullanımda. "
                                                              "Lütfen biraz sonra tekrar deneyiniz.");
@@ -246,6 +257,25 @@ void TestDatabaseBackup::restore()
     } else if (kind == u"longer" || kind == u"sparse") {
         QFile f(source);
         QVERIFY(f.resize(kind == u"longer" ? f.size() + 1024 * 1024 : qint64(3) * 1024 * 1024 * 1024));
+    } else if (kind == u"huge") {
+        source = QDir(m_outPath).filePath(QStringLiteral("arsiv.zip"));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04");
+        QVERIFY(f.resize(qint64(1900) * 1024 * 1024));
+    } else if (kind == u"cut" || kind == u"header") {
+        QFile f(source);
+        QVERIFY(f.resize(kind == u"cut" ? f.size() / 8192 * 4096 : 100));
+    } else if (kind == u"pagesize" || kind == u"schema") {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (kind == u"pagesize") {
+            f.seek(16);
+            f.write(QByteArray("\x03\xe8", 2)); // 1000
+        } else {
+            f.seek(100); // the first page's b-tree header and cell pointers
+            f.write(QByteArray(12, '\xff'));
+        }
     } else if (kind == u"damaged") {
         QFile f(source);
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -265,7 +295,11 @@ void TestDatabaseBackup::restore()
     options.lockWaitMs = 300;
     options.startPellora = [&started] { ++started; };
 
-    QCOMPARE(DatabaseBackup::restoreFrom(source, options), error);
+    const QString said = DatabaseBackup::restoreFrom(source, options);
+    if (error.endsWith(u'…'))
+        QVERIFY2(said.startsWith(error.chopped(1)), qPrintable(said));
+    else
+        QCOMPARE(said, error);
 
     const QString live = m_db->path();
     QVERIFY(!QFile::exists(live + QStringLiteral(".restore")));

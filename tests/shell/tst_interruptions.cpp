@@ -116,7 +116,7 @@ private slots:
     void init();
     void cleanup();
 
-    void backupKilledLeavesNothingTheNextBackupKeeps();
+    void backupKilledIsClearedAtTheNextStart();
     void restoreKilledIsUndoneAtTheNextStart();
     void importKilledIsToldOnceAtTheNextStart();
 
@@ -190,7 +190,7 @@ Startup::Outcome TestInterruptions::nextStart()
     return startup.run();
 }
 
-void TestInterruptions::backupKilledLeavesNothingTheNextBackupKeeps()
+void TestInterruptions::backupKilledIsClearedAtTheNextStart()
 {
     // Big enough for the copy to be written in many steps.
     QVERIFY(Sql::exec(m_db->db(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
@@ -201,6 +201,14 @@ void TestInterruptions::backupKilledLeavesNothingTheNextBackupKeeps()
     const QDir dir(folder.path());
     const auto left = [&dir] { return dir.entryList(QDir::Files | QDir::Hidden); };
     QVERIFY2(!left().isEmpty() && !left().contains(QStringLiteral("data.mdb")), qPrintable(left().join(u' ')));
+    const QString mine = dir.filePath(QStringLiteral(".data.mdb.notlar")); // the user's own, kept
+    QVERIFY(QFile(mine).open(QIODevice::WriteOnly));
+
+    // The next start finds the folder and clears what the kill left there.
+    QCOMPARE(nextStart(), Startup::Outcome::ShowMainWindow);
+    QCOMPARE(left(), QStringList{QStringLiteral(".data.mdb.notlar")});
+    QVERIFY(!QFile::exists(m_db->path() + QStringLiteral(".backup-folder")));
+    QVERIFY(QFile::remove(mine));
 
     QVERIFY(Db::OpenDatabase());
     QString error;

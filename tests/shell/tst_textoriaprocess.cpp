@@ -15,6 +15,7 @@ class TestTextoriaProcess : public QObject
 private slots:
     void lockThatCannotBeHad_data();
     void lockThatCannotBeHad();
+    void folderFilesOpenToOthersAreClosedAtStart();
 };
 
 namespace {
@@ -31,6 +32,17 @@ QString windowTitled(const QString &title)
         return {};
     }
     return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first().trimmed();
+}
+// Starts the real program on the data folder `home`, its settings in `config`.
+void start(QProcess &textoria, const QString &home, const QString &config)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TEXTORIA_HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
+    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
+    textoria.setProcessEnvironment(env);
+    textoria.start(QStringLiteral(TEXTORIA_PROGRAM), {});
 }
 } // namespace
 
@@ -74,14 +86,8 @@ void TestTextoriaProcess::lockThatCannotBeHad()
                  0);
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TEXTORIA_HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
-    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), QStringLiteral("http://127.0.0.1:1"));
     QProcess textoria;
-    textoria.setProcessEnvironment(env);
-    textoria.start(QStringLiteral(TEXTORIA_PROGRAM), {});
+    start(textoria, home.path(), config.path());
     QVERIFY(textoria.waitForStarted());
 
     const QString box = windowTitled(title);
@@ -104,6 +110,40 @@ void TestTextoriaProcess::lockThatCannotBeHad()
     // Nothing was made in the folder: no data file, no pictures.
     QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("data.mdb"))));
     QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("pictures"))));
+}
+
+// Files an older version or a copy left readable by others lose those rights as
+// the program starts, even a start that goes no further than "already running".
+void TestTextoriaProcess::folderFilesOpenToOthersAreClosedAtStart()
+{
+    QTemporaryDir home;
+    QTemporaryDir config;
+    QVERIFY(home.isValid() && config.isValid());
+    const QDir dir(home.path());
+    QLockFile held(dir.filePath(QStringLiteral("textoria.lock")));
+    QVERIFY(held.tryLock(0));
+    const QStringList names{QStringLiteral("data.mdb"),     QStringLiteral("data.mdb-wal"), QStringLiteral("notices.log"),
+                            QStringLiteral("secrets.json"), QStringLiteral("data.mdb.bak"), QStringLiteral("pellora.lock")};
+    for (const QString &name : names + QStringList{QStringLiteral("kendi-notum.txt")}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                 | QFileDevice::ReadOther));
+    }
+    QProcess textoria;
+    start(textoria, home.path(), config.path());
+    QVERIFY(textoria.waitForStarted());
+    const QString box = windowTitled(QStringLiteral("Uyarı"));
+    QVERIFY(!box.isEmpty());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const QString &name : names)
+        QVERIFY2(!(QFile::permissions(dir.filePath(name)) & others), qPrintable(name));
+    QVERIFY(QFile::permissions(dir.filePath(QStringLiteral("kendi-notum.txt"))) & QFileDevice::ReadOther);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), box}), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
+    QVERIFY(textoria.waitForFinished(20000));
+    QCOMPARE(textoria.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTextoriaProcess)

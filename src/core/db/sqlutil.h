@@ -36,6 +36,11 @@ qint64 lastInsertId(const QSqlDatabase &db);
 
 QString quoteIdentifier(const QString &name);
 
+// A reason SQLite gave (its own English words, as the driver's text carries
+// them) in Turkish, with SQLite's words after it in brackets; a text that holds
+// none of SQLite's known reasons comes back as it is.
+QString reasonInTurkish(const QString &error);
+
 // A change of several statements: BEGIN IMMEDIATE takes the write lock up front,
 // so two programs writing at once wait for each other instead of failing midway.
 // Rolled back unless commit() succeeded.

@@ -1,7 +1,7 @@
 #include "core/platform/helperprocess.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,7 +23,18 @@ Result run(const QString &program, const QStringList &args, const Options &optio
     if (!process.waitForStarted())
         return {End::Missing, -1};
 
-    const QDeadlineTimer deadline(options.timeoutMs);
+    // The helper's time: what has passed, less what the caller took.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 callerMs = 0;
+    const auto timed = [&](auto &&call) {
+        QElapsedTimer spent;
+        spent.start();
+        const auto result = call();
+        callerMs += spent.elapsed();
+        return result;
+    };
+    const auto remaining = [&] { return options.timeoutMs - (clock.elapsed() - callerMs); };
     QByteArray pending;
     qint64 total = 0;
     End failure = End::Exited;
@@ -38,23 +49,33 @@ Result run(const QString &program, const QStringList &args, const Options &optio
         pending += chunk;
         qsizetype from = 0;
         for (qsizetype end; (end = pending.indexOf('\n', from)) >= 0; from = end + 1) {
-            if (!onLine(QByteArrayView(pending.constData() + from, end - from))) {
+            if (options.maxLineBytes > 0 && end - from > options.maxLineBytes) {
+                failure = End::BadLine;
+                return;
+            }
+            const QByteArrayView line(pending.constData() + from, end - from);
+            if (!timed([&] { return onLine(line); })) {
                 failure = End::BadLine;
                 return;
             }
         }
         pending.remove(0, from);
+        if (options.maxLineBytes > 0 && pending.size() > options.maxLineBytes)
+            failure = End::BadLine;
     };
     while (failure == End::Exited && process.state() != QProcess::NotRunning) {
-        const qint64 left = std::max<qint64>(1, deadline.remainingTime());
+        const qint64 left = std::max<qint64>(1, remaining());
         const int wait = int(options.yield ? std::min<qint64>(left, yieldEveryMs) : left);
         // Data may also have come in while the window was being drawn.
         if (process.waitForReadyRead(wait) || process.bytesAvailable() > 0)
             take();
-        else if (deadline.hasExpired())
+        else if (remaining() <= 0)
             failure = End::TimedOut;
         if (options.yield && failure == End::Exited)
-            options.yield();
+            timed([&] {
+                options.yield();
+                return true;
+            });
     }
     if (failure != End::Exited) {
         process.kill();

@@ -22,8 +22,14 @@ enum class End {
 };
 
 struct Options {
+    // The time the helper may take: the time the caller spends with its lines
+    // (and in yield) does not count, so a caller that writes every row it is
+    // handed does not make a sound helper late.
     int timeoutMs = 120'000;
     qint64 maxAnswerBytes = qint64(512) << 20;
+    // The longest line taken (0: only the answer's bound): a longer one is a
+    // garbled answer (BadLine), so that a line is never held whole past it.
+    qint64 maxLineBytes = 0;
     // Called every few tens of milliseconds while the helper works, so that a
     // window stays drawn; empty: wait without a break.
     std::function<void()> yield;

@@ -1,5 +1,6 @@
 #include "core/platform/ownerfiles.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -20,6 +21,14 @@ void tighten(const QString &path)
         || (info.st_mode & 077) == 0)
         return;
     ::chmod(name.constData(), info.st_mode & 0700);
+}
+
+void tightenDataFolder(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const char *name : {"data.mdb", "data.mdb-wal", "data.mdb-shm", "data.mdb.bak", "data.mdb.restore-status",
+                             "notices.log", "pellora-inbound.spool", "secrets.json", "textoria.lock", "pellora.lock"})
+        tighten(dir.filePath(QLatin1String(name)));
 }
 
 } // namespace OwnerFiles

@@ -145,6 +145,17 @@ bool endsInsideSequence(const QByteArray &tail)
     return false;
 }
 
+// Takes the NUL characters out of text from `from` on: no cell keeps one.
+void dropNuls(QString &text, qsizetype from)
+{
+    QChar *data = text.data();
+    qsizetype out = from;
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (data[i] != u'\0')
+            data[out++] = data[i];
+    text.truncate(out);
+}
+
 // Reads the file block by block, decodes it and hands every line's cell spans
 // to onLine(text, spans); onLine returns false to stop.
 template <typename OnLine>
@@ -159,6 +170,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     if (file.size() > limits.maxPartBytes)
         return Failure::TooLarge;
     QStringDecoder decoder(QStringDecoder::Utf8);
+    bool utf16 = false; // a byte order mark said so: UTF-16 whatever the caller found
     QByteArray tail; // the file's last bytes, for a sequence cut off at its end
     LineCutter cutter(options);
     QString text;
@@ -177,20 +189,27 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             return Failure::TooLarge;
         atEnd = n == 0;
         QByteArrayView bytes(block.constData(), n);
-        if (first && bytes.startsWith("\xEF\xBB\xBF"))
+        if (first && bytes.startsWith("\xEF\xBB\xBF")) {
             bytes = bytes.sliced(3);
+        } else if (first && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))) {
+            // "Unicode Text" as spreadsheet programs save it.
+            decoder = QStringDecoder(bytes.front() == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+            utf16 = true;
+            bytes = bytes.sliced(2);
+        }
         first = false;
         text.remove(0, pos);
         pos = 0;
-        if (utf8) {
+        const qsizetype kept = text.size();
+        if (utf8 || utf16) {
             // Decoded onto the end of what is left, without a block of its own.
-            const qsizetype kept = text.size();
             text.resize(kept + decoder.requiredSpace(bytes.size()));
             QChar *end = decoder.appendToBuffer(text.data() + kept, bytes);
             text.truncate(end - text.constData());
         } else {
             text += Windows1254::decode(bytes.toByteArray());
         }
+        dropNuls(text, kept);
         tail = (tail + bytes.last(std::min<qsizetype>(4, bytes.size())).toByteArray()).right(4);
         for (;;) {
             if (pos >= text.size() && (atEnd || text.isEmpty()))
@@ -208,7 +227,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
     }
     if (validUtf8)
-        *validUtf8 = utf8 && !decoder.hasError() && !endsInsideSequence(tail);
+        *validUtf8 = utf16 || (utf8 && !decoder.hasError() && !endsInsideSequence(tail));
     return Failure::None;
 }
 

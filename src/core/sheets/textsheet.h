@@ -4,8 +4,9 @@
 
 // A text file (.csv, .txt) as the reader's one sheet: every line a row (LF,
 // CRLF or a lone CR ends a line; a last line may have no break), cut into
-// cells at the separator. UTF-8 when the bytes are valid UTF-8, else the
-// Turkish Windows code page.
+// cells at the separator. UTF-16 (little or big endian) when it begins with
+// its byte order mark, else UTF-8 when the bytes are valid UTF-8, else the
+// Turkish Windows code page. NUL characters are dropped: no cell holds one.
 //
 // The file is read in blocks, never whole: survey() is a first pass that
 // decides the encoding and counts lines and cells (bounded by the options),
