@@ -75,8 +75,11 @@ void TestHostileBooks::hostileWorkbooks()
             QCOMPARE(said, reason);
         else if (contacts == 0)
             QCOMPARE(said, SpreadsheetImport::noDataText() + QStringLiteral("\nS1\n") + reason);
-        else
-            QVERIFY2(said.contains(QStringLiteral("S1\n") + reason), qPrintable(said));
+        else // rows were written before the cut: the summary counts them and names where it stopped
+            QVERIFY2(said.startsWith(QStringLiteral("Aktarım yarıda kaldı: %1 kayıt").arg(contacts))
+                         && said.contains(QStringLiteral("S1 : %1 kayıt").arg(contacts))
+                         && said.contains(QStringLiteral("S1 sayfası ")) && said.endsWith(reason),
+                     qPrintable(said));
     }
     QVERIFY(Db::openConnection(QStringLiteral("zor"), mdb));
     {
