@@ -8,7 +8,10 @@
 //     zip-bombed 100 MB part: both must end with the reader's "too large"
 //     message, quickly and in little memory;
 //   - a 1.3 MB workbook whose shared strings inflate to 500 MB in short
-//     entries: refused with the "too large" message, quickly and in little memory.
+//     entries, and a 1.2 MB one whose cell formats inflate to 500 MB: refused
+//     with the "too large" message, quickly and in little memory;
+//   - a 1.5 MB workbook whose styles hold 500 MB of fonts: read, quickly and
+//     in little memory (what lies outside the cell formats is passed over).
 //   - the older version's phone book: a stand-in for the mdbread helper answers
 //     1,000,000 contacts (the helper's side is not measured), streamed into an
 //     empty phone book: rows per second and peak memory.
@@ -17,7 +20,8 @@
 //   bench_import                 every case
 //   bench_import --skip-large    without the 1,048,576-row sheet
 //   bench_import --write-hostile DIR   only write the hostile files into DIR (with the
-//                                      shared-strings bomb and sheets of zeros, 100 MB and 1 GB)
+//                                      shared-strings and styles bombs and sheets of zeros,
+//                                      100 MB and 1 GB)
 //   bench_import --import FILE DB GROUP   one import (what each case runs)
 //   bench_import --import-old FILE DB HELPER   one old-version import through HELPER
 #include "peakmemory.h"
@@ -38,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -420,6 +425,8 @@ int main(int argc, char **argv)
                        && HostileBooks::write(QStringLiteral("sst_count"), into.filePath(QStringLiteral("metin-bombasi.xlsx")))
                        && HostileBooks::write(QStringLiteral("zeros_100MB"), into.filePath(QStringLiteral("sifir-100mb.xlsx")))
                        && HostileBooks::write(QStringLiteral("zeros_1GB"), into.filePath(QStringLiteral("sifir-1gb.xlsx")))
+                       && HostileBooks::write(QStringLiteral("styles_bomb"), into.filePath(QStringLiteral("stil-bombasi.xlsx")))
+                       && HostileBooks::write(QStringLiteral("styles_fonts"), into.filePath(QStringLiteral("yazitipi-bombasi.xlsx")))
                    ? 0
                    : 1;
     }
@@ -492,22 +499,34 @@ int main(int argc, char **argv)
     const QString dense = dir.filePath(QStringLiteral("yogun.csv"));
     const QString bomb = dir.filePath(QStringLiteral("bomba.xlsx"));
     const QString strings = dir.filePath(QStringLiteral("metin-bombasi.xlsx"));
+    const QString styles = dir.filePath(QStringLiteral("stil-bombasi.xlsx"));
+    const QString fonts = dir.filePath(QStringLiteral("yazitipi-bombasi.xlsx"));
     const QString scratch = dir.filePath(QStringLiteral("karalama.mdb"));
     qint64 scratchGroup = 0;
     if (!writeDense(dense) || !writeZipBomb(bomb) || !HostileBooks::write(QStringLiteral("sst_count"), strings)
-        || !emptyDatabase(scratch, &scratchGroup)) {
+        || !HostileBooks::write(QStringLiteral("styles_bomb"), styles)
+        || !HostileBooks::write(QStringLiteral("styles_fonts"), fonts) || !emptyDatabase(scratch, &scratchGroup)) {
         std::fprintf(stderr, "writing the hostile files failed\n");
         return 1;
     }
     int hostileCase = 3;
-    for (const QString &file : {dense, bomb, strings}) {
+    const QMap<QString, const char *> inflating{{strings, " (shared strings inflating to 500 MB)"},
+                                                {styles, " (cell formats inflating to 500 MB)"},
+                                                {fonts, " (fonts inflating to 500 MB)"}};
+    for (const QString &file : {dense, bomb, strings, styles}) {
         std::printf("case %d: %s, %.1f MB%s\n", hostileCase++, qPrintable(QFileInfo(file).fileName()),
-                    QFileInfo(file).size() / 1e6, file == strings ? " (shared strings inflating to 500 MB)" : "");
+                    QFileInfo(file).size() / 1e6, inflating.value(file, ""));
         std::fflush(stdout);
         const ChildResult r = runChild(file, scratch, 0);
         std::printf("  goals: %s with the message in %.3f s (goal <= 10 s), peak memory %.1f MiB (goal <= 512 MiB)\n",
                     r.imported ? "IMPORTED, not refused," : "refused", r.seconds, r.peakMiB);
     }
+    std::printf("case %d: %s, %.1f MB%s\n", hostileCase++, qPrintable(QFileInfo(fonts).fileName()),
+                QFileInfo(fonts).size() / 1e6, inflating.value(fonts));
+    std::fflush(stdout);
+    const ChildResult r = runChild(fonts, scratch, 0);
+    std::printf("  goals: %s in %.3f s (goal <= 2 s), peak memory %.1f MiB (goal <= 512 MiB)\n",
+                r.imported ? "read" : "REFUSED, not read,", r.seconds, r.peakMiB);
 
     const QString standIn = dir.filePath(QStringLiteral("yerine-mdbread"));
     const QString oldFile = dir.filePath(QStringLiteral("eski.mdb"));

@@ -28,7 +28,9 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::addColumn<int>("contacts");     // what data.mdb holds afterwards
     QTest::newRow("shared strings, count") << "sst_count" << "tooLarge" << 0;
     QTest::newRow("shared strings, size") << "sst_size" << "tooLarge" << 0;
-    QTest::newRow("styles") << "styles" << "" << 1;
+    QTest::newRow("styles, bloated") << "styles" << "" << 1;
+    QTest::newRow("styles, cell formats bomb") << "styles_bomb" << "tooLarge" << 0;
+    QTest::newRow("styles, fonts bomb") << "styles_fonts" << "" << 1;
     QTest::newRow("workbook part") << "workbook" << "tooLarge" << 0;
     QTest::newRow("zeros 100 MB") << "zeros_100MB" << "corrupt" << 0;
     QTest::newRow("zeros 1 GB") << "zeros_1GB" << "corrupt" << 0;
@@ -85,7 +87,7 @@ void TestHostileBooks::hostileWorkbooks()
     {
         const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("zor"));
         QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), contacts);
-        if (kind == u"styles") // the date style of the cell was read from the styles
+        if (kind.startsWith(u"styles") && contacts == 1) // the date style of the cell was read from the styles
             QCOMPARE(storedContact(db, QStringLiteral("5321234567")).value(8), QStringLiteral("18021982"));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("zor"));

@@ -35,7 +35,7 @@ XlsxBook::Failure XlsxBook::loadTables()
                                              m_options.maxPartBytes, maxCells);
     if (failure == Failure::None && !missing(m_workbook.stylesPart))
         failure = m_tables.readStyles(m_zip, m_ticker, m_budget, m_workbook.stylesPart, m_options.maxPartBytes,
-                                      m_options.maxWorkbookBytes / XlsxTables::smallestCellBytes);
+                                      XlsxTables::maxCellFormats);
     if (failure != Failure::None)
         return failure;
     m_tablesLoaded = true;

@@ -5,6 +5,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -19,6 +20,11 @@ using XlsxCells::decodeEscapes;
 using XlsxCells::rowLine;
 
 namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Reads rows and cells from the bytes of a sheet body, whose markup is simple.
 class BodyScanner
@@ -130,8 +136,6 @@ private:
             return {};
         }
     };
-
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
     static bool wholeNumber(QByteArrayView digits, qint64 *out)
     {
@@ -355,47 +359,124 @@ private:
 bool isRowStart(const QByteArray &xml, const QByteArray &rowTag, qsizetype at)
 {
     const char after = at + rowTag.size() < xml.size() ? xml.at(at + rowTag.size()) : '\0';
-    return after == ' ' || after == '>' || after == '/' || after == '\t' || after == '\n' || after == '\r';
+    return after == '>' || after == '/' || isSpace(after);
 }
 
 } // namespace
 
-bool BodyFinder::find(const QByteArray &xml, SheetLayout *layout)
+bool StartTagFinder::find(const QByteArray &xml, Tag *tag)
 {
-    static constexpr QByteArrayView name("sheetData");
+    constexpr qsizetype maxPrefix = 32;
     for (;;) {
-        if (m_name < 0) {
-            const qsizetype at = xml.indexOf(name, m_from);
+        if (m_at < 0) {
+            const qsizetype at = xml.indexOf(m_name, m_from);
             if (at < 0) {
-                m_from = std::max(m_from, xml.size() - name.size() + 1);
+                m_from = std::max(m_from, xml.size() - m_name.size() + 1);
                 return false;
             }
-            m_name = at;
-            m_closeFrom = at + name.size();
+            const qsizetype after = at + m_name.size();
+            if (after >= xml.size()) {
+                m_from = at; // what follows the name is still to come
+                return false;
+            }
+            m_from = at + 1;
+            // The name of an element: a '<' and at most a prefix before it,
+            // and the name whole.
+            qsizetype open = at - 1;
+            while (open >= 0 && at - open <= maxPrefix && xml.at(open) != '<')
+                --open;
+            if (open < 0 || xml.at(open) != '<')
+                continue;
+            const QByteArrayView prefix = QByteArrayView(xml).sliced(open + 1, at - open - 1);
+            if (!prefix.isEmpty()
+                && (!prefix.endsWith(':') || prefix.indexOf(':') != prefix.size() - 1
+                    || std::any_of(prefix.begin(), prefix.end(),
+                                   [](char c) { return isSpace(c) || c == '"' || c == '\'' || c == '=' || c == '/'; })))
+                continue;
+            const char next = xml.at(after);
+            if (!isSpace(next) && next != '>' && next != '/')
+                continue;
+            m_at = at;
+            m_endFrom = after;
+            m_quote = 0;
         }
-        const qsizetype close = xml.indexOf('>', m_closeFrom);
-        if (close < 0) {
-            m_closeFrom = xml.size();
+        // Its '>', outside any quoted value.
+        qsizetype i = m_endFrom;
+        for (; i < xml.size(); ++i) {
+            const char c = xml.at(i);
+            if (m_quote) {
+                if (c == m_quote)
+                    m_quote = 0;
+            } else if (c == '"' || c == '\'') {
+                m_quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (i >= xml.size()) {
+            m_endFrom = xml.size();
             return false;
         }
-        const qsizetype at = m_name;
-        m_name = -1;
-        m_from = at + 1;
-        // The name of an element: a '<' and at most a prefix before it.
-        qsizetype open = at - 1;
-        while (open >= 0 && at - open <= 32 && xml.at(open) != '<')
+        qsizetype open = m_at - 1;
+        while (xml.at(open) != '<')
             --open;
-        if (open < 0 || xml.at(open) != '<')
-            continue;
-        const QByteArray prefix = xml.mid(open + 1, at - open - 1); // "" or "x:"
-        if (!prefix.isEmpty() && !prefix.endsWith(':'))
-            continue;
-        if (xml.at(close - 1) == '/')
-            continue; // an empty sheetData: no body
-        layout->bodyStart = close + 1;
-        layout->rowTag = "<" + prefix + "row";
-        layout->closeTag = "</" + prefix + "sheetData>";
+        tag->open = open;
+        tag->end = i + 1;
+        tag->prefix = xml.mid(open + 1, m_at - open - 1);
+        tag->empty = xml.at(i - 1) == '/';
+        m_at = -1;
+        m_from = tag->end;
         return true;
+    }
+}
+
+qsizetype StartTagFinder::needed() const
+{
+    // The prefix check looks back a little before a name.
+    return std::max<qsizetype>(0, (m_at >= 0 ? m_at : m_from) - 64);
+}
+
+void StartTagFinder::dropped(qsizetype n)
+{
+    m_from = std::max<qsizetype>(0, m_from - n);
+    if (m_at >= 0) {
+        m_at -= n;
+        m_endFrom -= n;
+    }
+}
+
+bool BodyFinder::find(const QByteArray &xml, SheetLayout *layout)
+{
+    StartTagFinder::Tag tag;
+    while (m_tags.find(xml, &tag)) {
+        if (tag.empty)
+            continue; // an empty sheetData: no body
+        layout->bodyStart = tag.end;
+        layout->rowTag = "<" + tag.prefix + "row";
+        layout->closeTag = "</" + tag.prefix + "sheetData>";
+        return true;
+    }
+    return false;
+}
+
+qsizetype endTagEnd(const QByteArray &xml, const QByteArray &closeTag, qsizetype *from)
+{
+    for (;;) {
+        const qsizetype at = xml.indexOf(closeTag, *from);
+        if (at < 0) {
+            *from = std::max(*from, xml.size() - closeTag.size() + 1);
+            return -1;
+        }
+        qsizetype i = at + closeTag.size();
+        while (i < xml.size() && isSpace(xml.at(i)))
+            ++i;
+        if (i >= xml.size()) {
+            *from = at; // the rest of the tag is to come
+            return -1;
+        }
+        if (xml.at(i) == '>')
+            return i + 1;
+        *from = at + 1; // a longer name
     }
 }
 

@@ -21,21 +21,55 @@ struct SheetLayout {
     QByteArray closeTag;      // "</sheetData>" with that prefix
 };
 
-// Finds the start tag of sheetData in a document that arrives in pieces: each
-// call looks only at the bytes added since the one before, so the search
-// costs what was inflated, once.
+// Finds the start tag of an element by its name, with any prefix, in a
+// document that arrives in pieces: each call looks only at the bytes added
+// since the one before (and a few before them, for the prefix), so the search
+// costs what was inflated, once. The tag counts once its '>' has come; a '>'
+// inside a quoted value does not end it.
+class StartTagFinder
+{
+public:
+    struct Tag {
+        qsizetype open = -1; // its '<'
+        qsizetype end = -1;  // just after its '>'
+        QByteArray prefix;   // "" or "x:"
+        bool empty = false;  // <x/>
+    };
+
+    explicit StartTagFinder(QByteArrayView name) : m_name(name.toByteArray()) {}
+    // Whether xml (the bytes of the last call with more added at its end,
+    // less what dropped() took from its start) holds the next such tag; the
+    // next call looks after it.
+    bool find(const QByteArray &xml, Tag *tag);
+    // The first byte the next call looks at (the bytes before it can go).
+    qsizetype needed() const;
+    // The first n bytes of the document were taken away.
+    void dropped(qsizetype n);
+
+private:
+    QByteArray m_name;
+    qsizetype m_from = 0; // where a name may start that was not looked at
+    qsizetype m_at = -1;  // a name found whose tag has not ended yet
+    qsizetype m_endFrom = 0;
+    char m_quote = 0; // the quote of the value m_endFrom is in
+};
+
+// Finds the start tag of sheetData as its bytes arrive (see StartTagFinder).
 class BodyFinder
 {
 public:
-    // Whether xml (the bytes of the last call with more added at its end)
-    // holds the start tag; then layout says where the body begins.
+    // Whether xml holds the start tag of a sheetData that is not empty; then
+    // layout says where the body begins.
     bool find(const QByteArray &xml, SheetLayout *layout);
 
 private:
-    qsizetype m_from = 0;  // where a name may start that was not looked at
-    qsizetype m_name = -1; // a name found whose tag has not ended yet
-    qsizetype m_closeFrom = 0;
+    StartTagFinder m_tags{"sheetData"};
 };
+
+// Where the end tag closeTag ("</x:name", without its '>') ends, just after
+// its '>', looked for from *from on; -1 when it has not come whole. *from is
+// then where the next look starts: no end tag begins before it.
+qsizetype endTagEnd(const QByteArray &xml, const QByteArray &closeTag, qsizetype *from);
 
 // The last row start tag in bytes after position 0 and at or after floor
 // (the bytes before it were looked at already); -1 when none.

@@ -13,7 +13,8 @@ class ZipReader;
 // The tables a workbook's cells refer to: the shared strings (by index) and
 // which cell styles show dates. Both are read in a stream and bounded by what
 // they can yield: the shared strings by the cells the workbook's sheets can
-// hold, both by the memory budget of the workbook.
+// hold, the styles by the cell formats a workbook can have, both by the
+// memory budget of the workbook.
 struct XlsxTables {
     using Failure = SpreadsheetReader::Failure;
 
@@ -28,7 +29,17 @@ struct XlsxTables {
     // inflating to at most bound; what is kept is taken from the budget.
     Failure readSharedStrings(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, const QString &part,
                               qint64 bound, qint64 maxStrings);
-    // Reads the cell styles of the styles part (up to the end of their list).
+    // Excel's own bound on the cell formats of a workbook: it writes no more,
+    // and opens no more.
+    static constexpr qint64 maxCellFormats = 65490;
+    // Room enough for the markup of one cell format with all it may hold: the
+    // number and cell formats of a styles part take no more than this for
+    // each of the most there may be.
+    static constexpr qint64 cellFormatBytes = 1024;
+
+    // Reads which cell formats of the styles part show dates: at most
+    // maxStyles number formats and as many cell formats, whose markup takes
+    // at most maxStyles * cellFormatBytes; the part inflates to at most bound.
     Failure readStyles(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, const QString &part, qint64 bound,
                        qint64 maxStyles);
 };

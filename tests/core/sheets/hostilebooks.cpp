@@ -48,9 +48,10 @@ const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
 
 QStringList kinds()
 {
-    return {QStringLiteral("sst_count"),   QStringLiteral("sst_size"),  QStringLiteral("styles"),
-            QStringLiteral("workbook"),    QStringLiteral("zeros_100MB"), QStringLiteral("zeros_1GB"),
-            QStringLiteral("many_sheets"), QStringLiteral("cut")};
+    return {QStringLiteral("sst_count"),    QStringLiteral("sst_size"),    QStringLiteral("styles"),
+            QStringLiteral("styles_bomb"),  QStringLiteral("styles_fonts"), QStringLiteral("workbook"),
+            QStringLiteral("zeros_100MB"),  QStringLiteral("zeros_1GB"),   QStringLiteral("many_sheets"),
+            QStringLiteral("cut")};
 }
 
 qint64 inflatedSize(const QString &kind)
@@ -60,7 +61,9 @@ qint64 inflatedSize(const QString &kind)
     if (kind == u"sst_size")
         return qint64(300) << 20;
     if (kind == u"styles")
-        return qint64(50) << 20;
+        return qint64(27) << 20;
+    if (kind == u"styles_bomb" || kind == u"styles_fonts")
+        return qint64(480) << 20;
     if (kind == u"workbook")
         return qint64(200) << 20;
     if (kind == u"zeros_100MB")
@@ -88,13 +91,48 @@ bool write(const QString &kind, const QString &path)
             rows += row(r, numberCell("A", r, 5320000000LL + r) + sharedCell("B", r, r - 2));
         return XlsxParts::writeWorkbook(path, {{name, sheet(rows)}}, "x", {}, {}, {{sstPart, sst}});
     }
-    if (kind == u"styles") {
-        XlsxParts::Repeated styles{"<styleSheet xmlns=\"" + ns + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" "
-                                   "formatCode=\"dd.mm.yyyy\"/></numFmts><cellXfs>",
-                                   filled("<xf numFmtId=\"164\"/>", 1 << 20), 50, "</cellXfs></styleSheet>"};
-        return XlsxParts::writeWorkbook(path, {{name, sheet(heading + row(2, numberCell("A", 2, 5321234567)
-                                                                               + numberCell("I", 2, 30000, " s=\"3\"")))}},
-                                        {}, "x", {}, {{stylesPart, styles}});
+    if (kind.startsWith(u"styles")) {
+        // The cell of style 3 shows a date when the cell formats were read.
+        const QByteArray contact = sheet(heading + row(2, numberCell("A", 2, 5321234567)
+                                                           + numberCell("I", 2, 30000, " s=\"3\"")));
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\""
+                                + ns + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>"
+                                "</numFmts>";
+        XlsxParts::Repeated styles;
+        if (kind == u"styles") {
+            // As a workbook gets after years of copied sheets: formats of named
+            // styles and cell formats in their tens of thousands, each with
+            // what Excel writes for it, and their names.
+            const auto xf = [](int i, int numFmt) {
+                return "<xf numFmtId=\"" + QByteArray::number(numFmt) + "\" fontId=\"" + QByteArray::number(i % 50)
+                       + "\" fillId=\"0\" borderId=\"" + QByteArray::number(i % 7) + "\" xfId=\"" + QByteArray::number(i)
+                       + "\" applyNumberFormat=\"1\" applyAlignment=\"1\" applyProtection=\"1\"><alignment "
+                         "horizontal=\"left\" vertical=\"center\" wrapText=\"1\"/><protection locked=\"0\"/></xf>";
+            };
+            QByteArray block; // 5,000 formats of named styles
+            for (int i = 0; i < 5000; ++i)
+                block += xf(i, 0);
+            QByteArray tail = "</cellStyleXfs><cellXfs count=\"60000\">";
+            for (int i = 0; i < 60000; ++i)
+                tail += xf(i, i % 4 == 3 ? 164 : 0);
+            tail += "</cellXfs><cellStyles count=\"55000\">";
+            for (int i = 0; i < 55000; ++i)
+                tail += "<cellStyle name=\"Stil " + QByteArray::number(i) + "\" xfId=\"" + QByteArray::number(i) + "\"/>";
+            tail += "</cellStyles><dxfs count=\"0\"/></styleSheet>";
+            styles = {head + "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                             "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+                             "<borders count=\"1\"><border/></borders><cellStyleXfs count=\"55000\">",
+                      block, 11, tail};
+        } else if (kind == u"styles_bomb") {
+            styles = {head + "<cellXfs>", filled("<xf numFmtId=\"164\"/>", 1 << 20), inflatedSize(kind) >> 20,
+                      "</cellXfs></styleSheet>"};
+        } else {
+            styles = {head + "<fonts>", filled("<font><sz val=\"11\"/><name val=\"Calibri\"/></font>", 1 << 20),
+                      inflatedSize(kind) >> 20,
+                      "</fonts><cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"0\"/><xf numFmtId=\"0\"/>"
+                      "<xf numFmtId=\"164\"/></cellXfs></styleSheet>"};
+        }
+        return XlsxParts::writeWorkbook(path, {{name, contact}}, {}, "x", {}, {{stylesPart, styles}});
     }
     if (kind == u"workbook") {
         const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";

@@ -7,7 +7,11 @@
 // they inflate (their large parts are one block deflated once, repeated):
 //   sst_count     shared strings of about 500 MB in short entries, one sheet of two rows
 //   sst_size      300 shared strings of 1 MiB each, named by a sheet of 300 rows
-//   styles        50 MiB of cell styles before a sheet of one contact
+//   styles        styles bloated as real workbooks get them (some 27 MB: 60,000 cell
+//                 formats, 55,000 formats of named styles and their names) before a
+//                 sheet of one contact with a date
+//   styles_bomb   cell formats of 480 MiB in short entries (25 million of them)
+//   styles_fonts  fonts of 480 MiB before the cell formats, and the sheet of one contact
 //   workbook      a workbook part of 200 MiB listing the one sheet again and again
 //   zeros_100MB   a sheet part of 100 MiB of zero bytes
 //   zeros_1GB     a sheet part of 1,000 MiB of zero bytes

@@ -608,7 +608,7 @@ wb.save(sys.argv[1])
 
     // The body of a sheet is found however its bytes arrive, each byte looked
     // at once: a name that is no start tag of sheetData is passed over, and
-    // the tag counts only once its '>' has come.
+    // the tag counts only once its '>' (not one in a quoted value) has come.
     void bodyFoundAsBytesArrive_data()
     {
         QTest::addColumn<QByteArray>("document");
@@ -620,6 +620,13 @@ wb.save(sys.argv[1])
             << QByteArray("<row");
         QTest::newRow("empty_then_full")
             << QByteArray("<worksheet><sheetData/><sheetData><row/></sheetData></worksheet>") << QByteArray("<row");
+        QTest::newRow("name_after_a_colon_in_a_value")
+            << QByteArray("<worksheet><sheetPr codeName=\"x:sheetData\"/><sheetData><row/></sheetData></worksheet>")
+            << QByteArray("<row");
+        QTest::newRow("longer_name_first")
+            << QByteArray("<worksheet><sheetDataX/><sheetData><row/></sheetData></worksheet>") << QByteArray("<row");
+        QTest::newRow("quoted_gt_in_the_tag")
+            << QByteArray("<worksheet><sheetData a=\"x>y\" b='>'><row/></sheetData></worksheet>") << QByteArray("<row");
     }
 
     void bodyFoundAsBytesArrive()
@@ -677,7 +684,7 @@ wb.save(sys.argv[1])
     }
 
     // The window the reader is given stays drawn while a part inflates:
-    // 50 MiB of styles take several turns of the caller's yield.
+    // styles of some 27 MB take several turns of the caller's yield.
     void yieldsWhileInflating()
     {
         const QString path = file(QStringLiteral("stiller.xlsx"));
@@ -690,7 +697,90 @@ wb.save(sys.argv[1])
         SpreadsheetReader::SheetShape shape;
         QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
         QVERIFY(shape.hasData);
-        QVERIFY2(yields > 0, "no yield while 50 MiB inflated");
+        QVERIFY2(yields > 0, "no yield while 27 MB inflated");
+    }
+
+    // Only the number and cell formats of the styles are read as XML; what
+    // lies between them is passed over as bytes, whatever it holds, however
+    // the tags fall across the blocks the part inflates in. Cell formats
+    // past what Excel allows are refused as too large. dates: which of the
+    // cell formats 0 to 4 show a date ('D').
+    void stylesReadAsBytesAllow_data()
+    {
+        QTest::addColumn<QByteArray>("styles");
+        QTest::addColumn<QString>("dates"); // "" when refused as too large
+        const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+        const QByteArray numFmts = "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[$-41F]dd\\.mm\\.yyyy\"/>"
+                                   "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00 &quot;TL&quot;\"/></numFmts>";
+        const QByteArray xfs = "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+                               "<xf numFmtId=\"22\"/>";
+        const QByteArray cellXfs = "<cellXfs count=\"5\">" + xfs + "</cellXfs>";
+        const auto doc = [&ns](const QByteArray &inside, const QByteArray &rootAttributes = {}) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<styleSheet " + ns + rootAttributes
+                   + ">" + inside + "</styleSheet>";
+        };
+        QTest::newRow("plain") << stylesXml << "-DD-D";
+        QTest::newRow("prefix") << QByteArray("<x:styleSheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                                              "2006/main\"><x:numFmts><x:numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>"
+                                              "</x:numFmts><x:fonts><x:font/></x:fonts><x:cellXfs><x:xf numFmtId=\"0\"/>"
+                                              "<x:xf numFmtId=\"14\"/><x:xf numFmtId=\"164\"/><x:xf/><x:xf numFmtId=\"22\"/>"
+                                              "</x:cellXfs></x:styleSheet>")
+                                << "-DD-D";
+        QTest::newRow("sections_between")
+            << doc(numFmts
+                   + "<fonts count=\"2\"><!-- a comment --><font><name "
+                     "val=\"cellXfs numFmts\"/><family val=\"a>b\"/></font><font/></fonts>\n  <fills/>"
+                     "<cellStyleXfs count=\"2\"><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/></cellStyleXfs>"
+                   + cellXfs + "<cellStyles><cellStyle name=\"cellXfs\" xfId=\"0\"/></cellStyles>",
+                   " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x14ac\" "
+                   "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\" note='a>b'")
+            << "-DD-D";
+        QTest::newRow("end_tag_with_space") << doc(numFmts.chopped(1) + "  >" + cellXfs) << "-DD-D";
+        QTest::newRow("empty_sections") << doc("<numFmts/><fonts/><cellXfs/>") << "-----";
+        QTest::newRow("no_number_formats") << doc(cellXfs) << "-D--D";
+        QTest::newRow("number_formats_after") << doc(cellXfs + numFmts) << "-D--D";
+        // The end of the number formats across the first block; the cell
+        // formats' name at the end of the second, what follows it in the third.
+        QByteArray across = doc({}).replace("</styleSheet>", numFmts.chopped(10));
+        across += QByteArray((1 << 20) - 4 - across.size(), ' ') + "</numFmts><fonts>";
+        across += QByteArray((2 << 20) - 8 - 8 - across.size(), ' ') + "</fonts>" + cellXfs + "</styleSheet>";
+        QCOMPARE(across.indexOf("</numFmts>"), (1 << 20) - 4);
+        QCOMPARE(across.indexOf("<cellXfs"), (2 << 20) - 8);
+        QTest::newRow("tags_across_blocks") << across << "-DD-D";
+        QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(
+                                                       QString::fromUtf8(doc(numFmts + cellXfs).replace("UTF-8", "UTF-16")).utf16()),
+                                                   2 * (doc(numFmts + cellXfs).size()));
+        QTest::newRow("utf16") << utf16 << "-DD-D";
+        QByteArray most = xfs;
+        for (int i = 5; i < 65490; ++i)
+            most += "<xf numFmtId=\"0\"/>";
+        QTest::newRow("as_many_as_Excel_allows") << doc(numFmts + "<cellXfs>" + most + "</cellXfs>") << "-DD-D";
+        QTest::newRow("more_than_Excel_allows")
+            << doc(numFmts + "<cellXfs>" + most + "<xf numFmtId=\"0\"/></cellXfs>") << "";
+    }
+
+    void stylesReadAsBytesAllow()
+    {
+        QFETCH(QByteArray, styles);
+        QFETCH(QString, dates);
+        const QString path = file(QStringLiteral("stiller.xlsx"));
+        QByteArray cells;
+        for (int s = 0; s < 5; ++s)
+            cells += "<c s=\"" + QByteArray::number(s) + "\"><v>45292</v></c>";
+        QVERIFY(XlsxParts::writeWorkbook(
+            path, {{QStringLiteral("S"), sheetXml("<row><c t=\"inlineStr\"><is><t>No</t></is></c></row><row>" + cells + "</row>")}},
+            {}, styles));
+        QString error;
+        const SpreadsheetReader::Table table = readFirst(path, &error);
+        if (dates.isEmpty()) {
+            QCOMPARE(error, SpreadsheetErrors::tooLarge(path));
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList expected;
+        for (const QChar d : dates)
+            expected << (d == u'D' ? QStringLiteral("01.01.2024") : QStringLiteral("45292"));
+        QCOMPARE(table.rows.value(0), expected);
     }
 
     // What the tables of a workbook keep is bounded: shared strings beyond
