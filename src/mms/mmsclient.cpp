@@ -5,6 +5,7 @@
 #include "core/text/cleantext.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QLoggingCategory>
 #include <QVarLengthArray>
 #include <QXmlStreamReader>
@@ -120,12 +121,33 @@ bool readInner(const QString &text, InnerDocument &doc)
 }
 } // namespace
 
+namespace {
+HttpTransport shortAnswerTransport(const ProviderSettings &settings)
+{
+    HttpTransport t(settings);
+    t.setReplyLimits(HttpReplyLimits::shortAnswers());
+    return t;
+}
+
+// Whether a request is the account call, told by the operation its SOAPAction names.
+bool isAccountCall(const HttpTransport::Headers &headers)
+{
+    const QByteArray ending = MmsClient::operationName(MmsClient::Operation::GetUserInfo).toUtf8() + '"';
+    return std::any_of(headers.cbegin(), headers.cend(), [&ending](const auto &h) {
+        return h.first.compare("SOAPAction", Qt::CaseInsensitive) == 0 && h.second.endsWith(ending);
+    });
+}
+} // namespace
+
+// The account call answers a few values and takes the small reply bound; the
+// reports may list many numbers and keep the large one.
 MmsClient::MmsClient(const ProviderSettings &settings, MmsLogin login)
-    : MmsClient(settings, std::move(login), [transport = HttpTransport(settings)](
-                                                const QUrl &url, const QByteArray &body, const QByteArray &contentType,
-                                                const HttpTransport::Headers &headers) {
-          return transport.post(url, body, contentType, headers);
-      })
+    : MmsClient(settings, std::move(login),
+                [large = HttpTransport(settings), small = shortAnswerTransport(settings)](
+                    const QUrl &url, const QByteArray &body, const QByteArray &contentType,
+                    const HttpTransport::Headers &headers) {
+                    return (isAccountCall(headers) ? small : large).post(url, body, contentType, headers);
+                })
 {
 }
 

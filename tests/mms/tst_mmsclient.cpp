@@ -131,6 +131,7 @@ private slots:
     void simSwitches_data();
     void simSwitches();
     void simBodyOverBound();
+    void simAccountReplyBoundedSmall();
     void simRefusesBadRequests_data();
     void simRefusesBadRequests();
 
@@ -687,6 +688,23 @@ void TestMmsClient::simBodyOverBound()
     QCOMPARE(o.delivery, Delivery::NoReply);
     QVERIFY(o.numbers.isEmpty());
     QVERIFY(m_sim->log().constFirst().replyBody.size() > 300);
+}
+
+void TestMmsClient::simAccountReplyBoundedSmall()
+{
+    // The account call takes the small bound: a reply past it is no reply, and
+    // nothing of it is read. A report of the same size is still taken whole.
+    const QString big(HttpReplyLimits::SmallBody + 1, u'x');
+    m_sim->addSwitch({QStringLiteral("mms"), -1, QStringLiteral("reply"), big, 200, 2});
+    const MmsClient client(simSettings(), demoLogin());
+    const MmsOutcome info = client.getUserInfo();
+    QCOMPARE(info.kind, Kind::Failed);
+    QCOMPARE(info.delivery, Delivery::NoReply);
+    QVERIFY(info.credit.isEmpty());
+    const MmsOutcome report = client.getReportDetails(QStringLiteral("M5001"));
+    QCOMPARE(report.delivery, Delivery::Answered);
+    QCOMPARE(report.kind, Kind::Unreadable); // taken whole, then found to be no SOAP envelope
+    QCOMPARE(m_sim->log().size(), 2);
 }
 
 void TestMmsClient::simRefusesBadRequests_data()
