@@ -427,6 +427,8 @@ int main(int argc, char **argv)
                        && HostileBooks::write(QStringLiteral("zeros_1GB"), into.filePath(QStringLiteral("sifir-1gb.xlsx")))
                        && HostileBooks::write(QStringLiteral("styles_bomb"), into.filePath(QStringLiteral("stil-bombasi.xlsx")))
                        && HostileBooks::write(QStringLiteral("styles_fonts"), into.filePath(QStringLiteral("yazitipi-bombasi.xlsx")))
+                       && HostileBooks::write(QStringLiteral("workbook"), into.filePath(QStringLiteral("kitap-bombasi.xlsx")))
+                       && HostileBooks::write(QStringLiteral("workbook_views"), into.filePath(QStringLiteral("kitap-gorunumleri.xlsx")))
                    ? 0
                    : 1;
     }
@@ -501,19 +503,25 @@ int main(int argc, char **argv)
     const QString strings = dir.filePath(QStringLiteral("metin-bombasi.xlsx"));
     const QString styles = dir.filePath(QStringLiteral("stil-bombasi.xlsx"));
     const QString fonts = dir.filePath(QStringLiteral("yazitipi-bombasi.xlsx"));
+    const QString sheetList = dir.filePath(QStringLiteral("kitap-bombasi.xlsx"));
+    const QString views = dir.filePath(QStringLiteral("kitap-gorunumleri.xlsx"));
     const QString scratch = dir.filePath(QStringLiteral("karalama.mdb"));
     qint64 scratchGroup = 0;
     if (!writeDense(dense) || !writeZipBomb(bomb) || !HostileBooks::write(QStringLiteral("sst_count"), strings)
         || !HostileBooks::write(QStringLiteral("styles_bomb"), styles)
-        || !HostileBooks::write(QStringLiteral("styles_fonts"), fonts) || !emptyDatabase(scratch, &scratchGroup)) {
+        || !HostileBooks::write(QStringLiteral("styles_fonts"), fonts)
+        || !HostileBooks::write(QStringLiteral("workbook"), sheetList)
+        || !HostileBooks::write(QStringLiteral("workbook_views"), views) || !emptyDatabase(scratch, &scratchGroup)) {
         std::fprintf(stderr, "writing the hostile files failed\n");
         return 1;
     }
     int hostileCase = 3;
     const QMap<QString, const char *> inflating{{strings, " (shared strings inflating to 500 MB)"},
                                                 {styles, " (cell formats inflating to 500 MB)"},
-                                                {fonts, " (fonts inflating to 500 MB)"}};
-    for (const QString &file : {dense, bomb, strings, styles}) {
+                                                {fonts, " (fonts inflating to 500 MB)"},
+                                                {sheetList, " (a sheet list inflating to 200 MB)"},
+                                                {views, " (window views inflating to 500 MB before the sheet list)"}};
+    for (const QString &file : {dense, bomb, strings, styles, sheetList}) {
         std::printf("case %d: %s, %.1f MB%s\n", hostileCase++, qPrintable(QFileInfo(file).fileName()),
                     QFileInfo(file).size() / 1e6, inflating.value(file, ""));
         std::fflush(stdout);
@@ -521,12 +529,14 @@ int main(int argc, char **argv)
         std::printf("  goals: %s with the message in %.3f s (goal <= 10 s), peak memory %.1f MiB (goal <= 512 MiB)\n",
                     r.imported ? "IMPORTED, not refused," : "refused", r.seconds, r.peakMiB);
     }
-    std::printf("case %d: %s, %.1f MB%s\n", hostileCase++, qPrintable(QFileInfo(fonts).fileName()),
-                QFileInfo(fonts).size() / 1e6, inflating.value(fonts));
-    std::fflush(stdout);
-    const ChildResult r = runChild(fonts, scratch, 0);
-    std::printf("  goals: %s in %.3f s (goal <= 2 s), peak memory %.1f MiB (goal <= 512 MiB)\n",
-                r.imported ? "read" : "REFUSED, not read,", r.seconds, r.peakMiB);
+    for (const QString &file : {fonts, views}) {
+        std::printf("case %d: %s, %.1f MB%s\n", hostileCase++, qPrintable(QFileInfo(file).fileName()),
+                    QFileInfo(file).size() / 1e6, inflating.value(file));
+        std::fflush(stdout);
+        const ChildResult r = runChild(file, scratch, 0);
+        std::printf("  goals: %s in %.3f s (goal <= 2 s), peak memory %.1f MiB (goal <= 512 MiB)\n",
+                    r.imported ? "read" : "REFUSED, not read,", r.seconds, r.peakMiB);
+    }
 
     const QString standIn = dir.filePath(QStringLiteral("yerine-mdbread"));
     const QString oldFile = dir.filePath(QStringLiteral("eski.mdb"));

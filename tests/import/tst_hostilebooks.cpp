@@ -26,16 +26,19 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("refusal"); // "" when the workbook is read
     QTest::addColumn<int>("contacts");     // what data.mdb holds afterwards
-    QTest::newRow("shared strings, count") << "sst_count" << "tooLarge" << 0;
-    QTest::newRow("shared strings, size") << "sst_size" << "tooLarge" << 0;
-    QTest::newRow("styles, bloated") << "styles" << "" << 1;
-    QTest::newRow("styles, cell formats bomb") << "styles_bomb" << "tooLarge" << 0;
-    QTest::newRow("styles, fonts bomb") << "styles_fonts" << "" << 1;
-    QTest::newRow("workbook part") << "workbook" << "tooLarge" << 0;
-    QTest::newRow("zeros 100 MB") << "zeros_100MB" << "corrupt" << 0;
-    QTest::newRow("zeros 1 GB") << "zeros_1GB" << "corrupt" << 0;
-    QTest::newRow("many tiny sheets") << "many_sheets" << "" << 5000;
-    QTest::newRow("cut after the first look") << "cut" << "corrupt" << 497;
+    QTest::addColumn<QString>("birthDate"); // of the one contact read, when its cell has a date style
+    QTest::newRow("shared strings, count") << "sst_count" << "tooLarge" << 0 << "";
+    QTest::newRow("shared strings, size") << "sst_size" << "tooLarge" << 0 << "";
+    QTest::newRow("styles, bloated") << "styles" << "" << 1 << "18021982";
+    QTest::newRow("styles, cell formats bomb") << "styles_bomb" << "tooLarge" << 0 << "";
+    QTest::newRow("styles, fonts bomb") << "styles_fonts" << "" << 1 << "18021982";
+    QTest::newRow("workbook part") << "workbook" << "tooLarge" << 0 << "";
+    QTest::newRow("workbook part, views before the sheets") << "workbook_views" << "" << 1 << "19021986";
+    QTest::newRow("workbook relationships") << "relationships" << "tooLarge" << 0 << "";
+    QTest::newRow("zeros 100 MB") << "zeros_100MB" << "corrupt" << 0 << "";
+    QTest::newRow("zeros 1 GB") << "zeros_1GB" << "corrupt" << 0 << "";
+    QTest::newRow("many tiny sheets") << "many_sheets" << "" << 5000 << "";
+    QTest::newRow("cut after the first look") << "cut" << "corrupt" << 497 << "";
 }
 
 void TestHostileBooks::hostileWorkbooks()
@@ -43,6 +46,7 @@ void TestHostileBooks::hostileWorkbooks()
     QFETCH(QString, kind);
     QFETCH(QString, refusal);
     QFETCH(int, contacts);
+    QFETCH(QString, birthDate);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("zor.xlsx"));
     QVERIFY(HostileBooks::write(kind, path));
@@ -73,7 +77,7 @@ void TestHostileBooks::hostileWorkbooks()
     } else {
         QCOMPARE(child.exitCode(), 1);
         const QString reason = refusal == u"tooLarge" ? SpreadsheetErrors::tooLarge(path) : SpreadsheetErrors::corrupt(path);
-        if (kind == u"workbook") // refused as it opens, before a sheet is listed
+        if (kind == u"workbook" || kind == u"relationships") // refused as it opens, before a sheet is listed
             QCOMPARE(said, reason);
         else if (contacts == 0)
             QCOMPARE(said, SpreadsheetImport::noDataText() + QStringLiteral("\nS1\n") + reason);
@@ -87,8 +91,8 @@ void TestHostileBooks::hostileWorkbooks()
     {
         const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("zor"));
         QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), contacts);
-        if (kind.startsWith(u"styles") && contacts == 1) // the date style of the cell was read from the styles
-            QCOMPARE(storedContact(db, QStringLiteral("5321234567")).value(8), QStringLiteral("18021982"));
+        if (!birthDate.isEmpty()) // the date style of the cell was read from the styles, its system from the workbook
+            QCOMPARE(storedContact(db, QStringLiteral("5321234567")).value(8), birthDate);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("zor"));
     qInfo("%s: %.2f s, %lld bytes", qPrintable(kind), seconds, fileSize);

@@ -3,7 +3,7 @@
 #include "core/sheets/cellformat.h"
 #include "core/sheets/xlsxcells.h"
 #include "core/sheets/xlsxpart.h"
-#include "core/sheets/xlsxscanner.h"
+#include "core/sheets/xlsxsections.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -42,9 +42,9 @@ XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ti
 
 namespace {
 
-// What the cell formats need from the styles, taken from the XML reader's
-// tokens as bytes are added to it: the number formats that show dates, then
-// which cell formats show dates.
+// What the cell formats need from the styles, taken from the start tags of
+// the number formats and then of the cell formats: which number formats show
+// dates, then which cell formats do.
 class StyleTokens
 {
 public:
@@ -55,29 +55,6 @@ public:
     {
     }
 
-    // Takes the tokens of what the reader was given: None while it wants
-    // more (or once done()).
-    Failure take(QXmlStreamReader &reader)
-    {
-        while (!m_done) {
-            const auto token = reader.readNext();
-            if (token == QXmlStreamReader::Invalid)
-                return reader.error() == QXmlStreamReader::PrematureEndOfDocumentError ? Failure::None
-                                                                                        : Failure::Corrupt;
-            if (token == QXmlStreamReader::StartElement) {
-                ++m_depth;
-                if (const Failure failure = start(reader); failure != Failure::None)
-                    return failure;
-            } else if (token == QXmlStreamReader::EndElement) {
-                // Nothing after the cell formats is wanted.
-                m_done = --m_depth == 0 || reader.name() == u"cellXfs";
-            }
-        }
-        return Failure::None;
-    }
-    bool done() const { return m_done; }
-
-private:
     Failure start(QXmlStreamReader &reader)
     {
         // A number format's id and whether it shows a date; a hash entry costs some 32 bytes.
@@ -101,13 +78,12 @@ private:
         return Failure::None;
     }
 
+private:
     std::vector<bool> &m_dateStyles;
     XlsxBudget &m_budget;
     const qint64 m_maxStyles;
     QHash<int, bool> m_customDate;
-    int m_depth = 0;
     bool m_inCellXfs = false;
-    bool m_done = false;
 };
 
 } // namespace
@@ -115,122 +91,14 @@ private:
 XlsxTables::Failure XlsxTables::readStyles(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget,
                                            const QString &partName, qint64 bound, qint64 maxStyles)
 {
-    using XlsxScanner::StartTagFinder;
     XlsxPart part(zip, ticker);
     if (const Failure failure = part.open(partName, bound); failure != Failure::None)
         return failure;
-    StyleTokens tokens(dateStyles, budget, maxStyles);
-    QXmlStreamReader reader;
-    // What the XML reader is given (and what is held for it) is bounded by
+    // Only the number formats and the cell formats are read as XML; the
+    // sections between them (fonts, fills, borders, the formats of named
+    // styles) are passed over. What the XML reader is given is bounded by
     // what the number and cell formats can take.
-    const qint64 maxKept = maxStyles * cellFormatBytes;
-    qint64 given = 0;
-    QByteArray xml; // inflated, from the first byte still wanted
-    qsizetype from = 0; // the bytes of xml before this were given on
-    const auto give = [&](qsizetype begin, qsizetype end) {
-        from = end;
-        if ((given += end - begin) > maxKept)
-            return Failure::TooLarge;
-        reader.addData(xml.mid(begin, end - begin));
-        return tokens.take(reader);
-    };
-
-    // Only the number formats and the cell formats are given to the XML
-    // reader, after the root's start tag for their namespaces; the sections
-    // between them (fonts, fills, borders, the formats of named styles),
-    // however long, are passed over at the speed of a byte search. A part
-    // that is not UTF-8, or may define entities, is given whole.
-    enum class At { Head, Whole, Root, Sections, NumFmts, CellXfs } at = At::Head;
-    StartTagFinder root("styleSheet"), numFmts("numFmts"), cellXfs("cellXfs");
-    StartTagFinder::Tag numFmtsTag, cellXfsTag;
-    bool numFmtsFound = false, numFmtsRead = false, cellXfsFound = false;
-    QByteArray closeTag;
-    qsizetype closeFrom = 0;
-    for (bool ended = false; !ended;) {
-        const qint64 n = part.readInto(xml, 1 << 20);
-        if (n < 0)
-            return part.failure();
-        ended = n == 0;
-        if (at == At::Head && (xml.size() >= 4096 || ended))
-            at = XlsxScanner::scannable(xml.left(4096)) ? At::Root : At::Whole;
-        Failure failure = Failure::None;
-        for (bool moved = true; moved && failure == Failure::None && !tokens.done();) {
-            moved = false;
-            StartTagFinder::Tag tag;
-            switch (at) {
-            case At::Head:
-                break;
-            case At::Whole:
-            case At::CellXfs:
-                failure = give(from, xml.size());
-                break;
-            case At::Root:
-                if (!root.find(xml, &tag))
-                    break;
-                if (tag.empty)
-                    return Failure::None; // no styles
-                failure = give(tag.open, tag.end);
-                at = At::Sections;
-                moved = true;
-                break;
-            case At::Sections:
-                numFmtsFound = numFmtsFound || (!numFmtsRead && numFmts.find(xml, &numFmtsTag));
-                cellXfsFound = cellXfsFound || cellXfs.find(xml, &cellXfsTag);
-                if (cellXfsFound && (!numFmtsFound || cellXfsTag.open < numFmtsTag.open)) {
-                    // The number formats come before the cell formats, or not at all.
-                    failure = give(cellXfsTag.open, cellXfsTag.end);
-                    if (cellXfsTag.empty)
-                        return failure;
-                    at = At::CellXfs;
-                    moved = true;
-                } else if (numFmtsFound) {
-                    failure = give(numFmtsTag.open, numFmtsTag.end);
-                    numFmtsFound = false;
-                    numFmtsRead = true;
-                    closeFrom = numFmtsTag.end;
-                    closeTag = "</" + numFmtsTag.prefix + "numFmts";
-                    at = numFmtsTag.empty ? At::Sections : At::NumFmts;
-                    moved = true;
-                }
-                break;
-            case At::NumFmts: {
-                const qsizetype end = XlsxScanner::endTagEnd(xml, closeTag, &closeFrom);
-                failure = give(from, end < 0 ? closeFrom : end);
-                if (end >= 0) {
-                    // A cell formats tag seen inside the number formats was none.
-                    cellXfsFound = cellXfsFound && cellXfsTag.open >= end;
-                    at = At::Sections;
-                    moved = true;
-                }
-                break;
-            }
-            }
-        }
-        if (failure != Failure::None)
-            return failure;
-        if (tokens.done())
-            return Failure::None;
-        // Keep only what is still to be looked at.
-        qsizetype drop = from;
-        if (at == At::Head)
-            drop = 0;
-        else if (at == At::Root)
-            drop = root.needed();
-        else if (at == At::Sections)
-            drop = std::min(cellXfs.needed(), numFmtsRead ? xml.size() : numFmts.needed());
-        xml.remove(0, drop);
-        for (StartTagFinder *finder : {&root, &numFmts, &cellXfs})
-            finder->dropped(drop);
-        from = std::max<qsizetype>(0, from - drop);
-        numFmtsTag.open -= drop;
-        cellXfsTag.open -= drop;
-        closeFrom -= drop;
-        if (xml.size() > maxKept) // a start tag that never ends
-            return Failure::TooLarge;
-    }
-    // The part ended inside the number or the cell formats, or before the
-    // end of its XML.
-    if (at == At::NumFmts || at == At::CellXfs || at == At::Whole)
-        return Failure::Corrupt;
-    return part.finish();
+    StyleTokens tokens(dateStyles, budget, maxStyles);
+    return XlsxSections::read(part, {"styleSheet", "numFmts", "cellXfs"}, maxStyles * cellFormatBytes,
+                              [&tokens](QXmlStreamReader &reader) { return tokens.start(reader); });
 }

@@ -65,8 +65,24 @@ bool ZipReader::locate(const QString &name, Qt::CaseSensitivity cs)
     return unzLocateFile(m_zip, key.constData(), 1) == UNZ_OK;
 }
 
+qsizetype ZipReader::entryCount()
+{
+    if (m_zip && !m_indexed)
+        index();
+    return m_folded.size();
+}
+
+bool ZipReader::contains(const QString &name)
+{
+    if (m_zip && !m_indexed)
+        index();
+    return m_folded.contains(name.toUtf8().toLower());
+}
+
 void ZipReader::index()
 {
+    Q_ASSERT(!m_entryOpen); // the walk moves the cursor off the open entry
+
     m_indexed = true;
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK || global.number_entry == 0)

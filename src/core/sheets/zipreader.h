@@ -32,6 +32,12 @@ public:
     // directory is walked once, at the first call, so finding a part costs the
     // same in a package of thousands.
     bool locate(const QString &name, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+    // How many entries of distinct names (in any case) the package holds, and
+    // whether one of that name is among them. Neither moves the cursor, but
+    // the first of them or of locate() walks the directory: call one before
+    // an entry is opened.
+    qsizetype entryCount();
+    bool contains(const QString &name);
     // Whether walking the entries stopped on damage rather than at their end.
     bool failed() const { return m_failed; }
 

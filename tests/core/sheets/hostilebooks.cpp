@@ -50,6 +50,7 @@ QStringList kinds()
 {
     return {QStringLiteral("sst_count"),    QStringLiteral("sst_size"),    QStringLiteral("styles"),
             QStringLiteral("styles_bomb"),  QStringLiteral("styles_fonts"), QStringLiteral("workbook"),
+            QStringLiteral("workbook_views"), QStringLiteral("relationships"),
             QStringLiteral("zeros_100MB"),  QStringLiteral("zeros_1GB"),   QStringLiteral("many_sheets"),
             QStringLiteral("cut")};
 }
@@ -64,8 +65,10 @@ qint64 inflatedSize(const QString &kind)
         return qint64(27) << 20;
     if (kind == u"styles_bomb" || kind == u"styles_fonts")
         return qint64(480) << 20;
-    if (kind == u"workbook")
+    if (kind == u"workbook" || kind == u"relationships")
         return qint64(200) << 20;
+    if (kind == u"workbook_views")
+        return qint64(480) << 20;
     if (kind == u"zeros_100MB")
         return qint64(100) << 20;
     if (kind == u"zeros_1GB")
@@ -91,13 +94,14 @@ bool write(const QString &kind, const QString &path)
             rows += row(r, numberCell("A", r, 5320000000LL + r) + sharedCell("B", r, r - 2));
         return XlsxParts::writeWorkbook(path, {{name, sheet(rows)}}, "x", {}, {}, {{sstPart, sst}});
     }
+    // The cell of style 3 shows a date when the cell formats were read.
+    const QByteArray contact = sheet(heading + row(2, numberCell("A", 2, 5321234567)
+                                                       + numberCell("I", 2, 30000, " s=\"3\"")));
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\""
+                            + ns + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>"
+                            "</numFmts>";
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     if (kind.startsWith(u"styles")) {
-        // The cell of style 3 shows a date when the cell formats were read.
-        const QByteArray contact = sheet(heading + row(2, numberCell("A", 2, 5321234567)
-                                                           + numberCell("I", 2, 30000, " s=\"3\"")));
-        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\""
-                                + ns + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>"
-                                "</numFmts>";
         XlsxParts::Repeated styles;
         if (kind == u"styles") {
             // As a workbook gets after years of copied sheets: formats of named
@@ -135,12 +139,38 @@ bool write(const QString &kind, const QString &path)
         return XlsxParts::writeWorkbook(path, {{name, contact}}, {}, "x", {}, {{stylesPart, styles}});
     }
     if (kind == u"workbook") {
-        const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
         XlsxParts::Repeated workbook{"<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel + "\"><sheets>",
                                      filled("<sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/>", 1 << 20), 200,
                                      "</sheets></workbook>"};
         return XlsxParts::writeWorkbook(path, {{name, sheet(heading)}}, {}, {}, {},
                                         {{QStringLiteral("xl/workbook.xml"), workbook}});
+    }
+    if (kind == u"workbook_views") {
+        // The dates of the 1904 system, said before the views.
+        XlsxParts::Repeated workbook{"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook xmlns=\""
+                                         + ns + "\" xmlns:r=\"" + rel
+                                         + "\"><fileVersion appName=\"xl\" lastEdited=\"7\"/><workbookPr date1904=\"1\"/>"
+                                           "<bookViews>",
+                                     filled("<workbookView xWindow=\"0\" yWindow=\"0\" windowWidth=\"28800\" "
+                                            "windowHeight=\"12300\" activeTab=\"0\"/>",
+                                            1 << 20),
+                                     inflatedSize(kind) >> 20,
+                                     "</bookViews><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                                     "<calcPr calcId=\"191029\"/></workbook>"};
+        const QByteArray styles = head + "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"0\"/>"
+                                         "<xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+        return XlsxParts::writeWorkbook(path, {{name, contact}}, {}, styles, {},
+                                        {{QStringLiteral("xl/workbook.xml"), workbook}});
+    }
+    if (kind == u"relationships") {
+        XlsxParts::Repeated rels{"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+                                 "openxmlformats.org/package/2006/relationships\">",
+                                 filled("<Relationship Id=\"rId1\" Type=\"" + rel
+                                            + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>",
+                                        1 << 20),
+                                 inflatedSize(kind) >> 20, "</Relationships>"};
+        return XlsxParts::writeWorkbook(path, {{name, contact}}, {}, {}, {},
+                                        {{QStringLiteral("xl/_rels/workbook.xml.rels"), rels}});
     }
     if (kind.startsWith(u"zeros_")) {
         const XlsxParts::Repeated zeros{{}, QByteArray(1 << 20, '\0'), inflatedSize(kind) >> 20, {}};

@@ -13,6 +13,9 @@
 //   styles_bomb   cell formats of 480 MiB in short entries (25 million of them)
 //   styles_fonts  fonts of 480 MiB before the cell formats, and the sheet of one contact
 //   workbook      a workbook part of 200 MiB listing the one sheet again and again
+//   workbook_views  a workbook part of 480 MiB of window views before its sheet list,
+//                 which lists the one sheet of one contact with a date of the 1904 system
+//   relationships the workbook's relationships of 200 MiB, to the one sheet again and again
 //   zeros_100MB   a sheet part of 100 MiB of zero bytes
 //   zeros_1GB     a sheet part of 1,000 MiB of zero bytes
 //   many_sheets   5,000 sheets of one contact each

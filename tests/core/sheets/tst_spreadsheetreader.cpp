@@ -670,6 +670,10 @@ wb.save(sys.argv[1])
         QVERIFY(zip.locate(QStringLiteral("A.TXT"), Qt::CaseInsensitive));
         QCOMPARE(zip.name(), QStringLiteral("A.txt"));
         QVERIFY(!zip.locate(QStringLiteral("b.txt"), Qt::CaseInsensitive));
+        // Names that differ only in case are one entry.
+        QCOMPARE(zip.entryCount(), 3001);
+        QVERIFY(zip.contains(QStringLiteral("D/2999.TXT")));
+        QVERIFY(!zip.contains(QStringLiteral("d/3000.txt")));
     }
 
     // Row starts are looked for only in bytes not yet searched.
@@ -781,6 +785,148 @@ wb.save(sys.argv[1])
         for (const QChar d : dates)
             expected << (d == u'D' ? QStringLiteral("01.01.2024") : QStringLiteral("45292"));
         QCOMPARE(table.rows.value(0), expected);
+    }
+
+    // Only the workbook's properties and its sheet list are read as XML; what
+    // comes before them is passed over as bytes. Every sheet and every
+    // relationship to a part needs an entry of the package of its own: a list
+    // of more sheets, or more relationships, than the package has entries is
+    // refused as too large, and so is a sheet list past the room that many
+    // take. A relationship whose part is missing leads nowhere. sheets: the
+    // names listed; date: the first cell of the first sheet, a day serial 1.
+    void workbookReadAsBytesAllow_data()
+    {
+        QTest::addColumn<QByteArray>("workbook");
+        QTest::addColumn<QByteArray>("relationships"); // "" for one to each of the two sheets
+        QTest::addColumn<QString>("refusal");          // "" when read
+        QTest::addColumn<QStringList>("sheets");
+        QTest::addColumn<QString>("date");
+        const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        const QByteArray relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        const auto doc = [&](const QByteArray &inside, const QByteArray &rootAttributes = {}) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<workbook xmlns=\"" + ns
+                   + "\" xmlns:r=\"" + relNs + "\"" + rootAttributes + ">" + inside + "</workbook>";
+        };
+        const auto sheet = [](const QByteArray &name, int rel) {
+            return "<sheet name=\"" + name + "\" sheetId=\"" + QByteArray::number(rel) + "\" r:id=\"rId"
+                   + QByteArray::number(rel) + "\"/>";
+        };
+        const QByteArray sheets = "<sheets>" + sheet("Bir", 1) + sheet("\xC4\xB0ki", 2) + "</sheets>";
+        const QByteArray pr1904 = "<workbookPr date1904=\"1\"/>";
+        const QStringList both{QStringLiteral("Bir"), QStringLiteral("İki")};
+        const QString d1900 = QStringLiteral("01.01.1900"), d1904 = QStringLiteral("02.01.1904");
+
+        QTest::newRow("plain") << doc(sheets) << QByteArray() << "" << both << d1900;
+        QTest::newRow("1904") << doc(pr1904 + sheets) << QByteArray() << "" << both << d1904;
+        QTest::newRow("prefix") << QByteArray("<x:workbook xmlns:x=\"" + ns + "\" xmlns:rel=\"" + relNs
+                                              + "\"><x:workbookPr date1904=\"true\"></x:workbookPr><x:sheets>"
+                                                "<x:sheet name=\"Bir\" sheetId=\"1\" rel:id=\"rId1\"/></x:sheets>"
+                                                "</x:workbook>")
+                                << QByteArray() << "" << QStringList{QStringLiteral("Bir")} << d1904;
+        QTest::newRow("views_between")
+            << doc("<fileVersion appName=\"xl\"/>" + pr1904
+                       + "<!-- a comment --><bookViews><workbookView name=\"sheets workbookPr\" note=\"a>b\"/>"
+                         "</bookViews>\n  "
+                       + sheets + "<definedNames><definedName name=\"x\">Bir!$A$1</definedName></definedNames>",
+                   " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x15\" "
+                   "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\" note='a>b'")
+            << QByteArray() << "" << both << d1904;
+        // The properties' tag across the first block, the list's across the second.
+        QByteArray across = doc({}).replace("</workbook>", "<bookViews>");
+        across += QByteArray((1 << 20) - 6 - 12 - across.size(), ' ') + "</bookViews>" + pr1904;
+        across += QByteArray((2 << 20) - 4 - across.size(), ' ') + sheets + "</workbook>";
+        QCOMPARE(across.indexOf("<workbookPr"), (1 << 20) - 6);
+        QCOMPARE(across.indexOf("<sheets"), (2 << 20) - 4);
+        QTest::newRow("tags_across_blocks") << across << QByteArray() << "" << both << d1904;
+        const QByteArray whole = doc(pr1904 + sheets).replace("UTF-8", "UTF-16");
+        const QString text = QString::fromUtf8(whole);
+        QTest::newRow("utf16") << "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), 2 * text.size())
+                               << QByteArray() << "" << both << d1904;
+        QTest::newRow("empty_sheet_list") << doc("<sheets/>") << QByteArray() << "corrupt" << QStringList() << "";
+
+        // The package holds six entries: its relationships, the workbook and
+        // its relationships, two sheets and the styles.
+        QByteArray six = "<sheets>", seven;
+        QStringList sixNames;
+        for (int i = 0; i < 6; ++i) {
+            six += sheet("Bir", 1);
+            sixNames << QStringLiteral("Bir");
+        }
+        seven = six + sheet("Bir", 1) + "</sheets>";
+        six += "</sheets>";
+        QTest::newRow("as_many_sheets_as_entries") << doc(six) << QByteArray() << "" << sixNames << d1900;
+        QTest::newRow("more_sheets_than_entries") << doc(seven) << QByteArray() << "tooLarge" << QStringList() << "";
+        QTest::newRow("sheet_list_past_its_room")
+            << doc("<sheets><!--" + QByteArray(80 << 10, '.') + "-->" + sheet("Bir", 1) + "</sheets>") << QByteArray()
+            << "tooLarge" << QStringList() << "";
+        QTest::newRow("list_tag_without_end")
+            << doc("<sheets note=\"" + QByteArray(2 << 20, 'x')) << QByteArray() << "tooLarge" << QStringList() << "";
+
+        const auto rels = [&relNs](const QByteArray &inside) {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                   "package/2006/relationships\">" + inside + "<Relationship Id=\"rId3\" Type=\"" + relNs
+                   + "/styles\" Target=\"styles.xml\"/></Relationships>";
+        };
+        const auto rel = [&relNs](int id, const QByteArray &target, const QByteArray &more = {}) {
+            return "<Relationship Id=\"rId" + QByteArray::number(id) + "\" Type=\"" + relNs + "/worksheet\" Target=\""
+                   + target + "\"" + more + "/>";
+        };
+        const QByteArray first = rel(1, "worksheets/sheet1.xml");
+        QTest::newRow("relationship_to_a_missing_part") << doc(sheets) << rels(first + rel(2, "worksheets/sheet9.xml"))
+                                                        << "" << QStringList{QStringLiteral("Bir")} << d1900;
+        QTest::newRow("relationship_in_other_case") << doc(sheets) << rels(first + rel(2, "/XL/Worksheets/Sheet2.XML"))
+                                                    << "" << both << d1900;
+        QByteArray external;
+        for (int i = 10; i < 20; ++i)
+            external += rel(i, "https://example.com/" + QByteArray::number(i), " TargetMode=\"External\"");
+        QTest::newRow("external_relationships_need_no_entry")
+            << doc(sheets) << rels(first + external + rel(2, "worksheets/sheet2.xml")) << "" << both << d1900;
+        QByteArray more = first;
+        for (int i = 0; i < 5; ++i)
+            more += rel(2, "worksheets/sheet2.xml");
+        QTest::newRow("more_relationships_than_entries")
+            << doc(sheets) << rels(more) << "tooLarge" << QStringList() << "";
+    }
+
+    void workbookReadAsBytesAllow()
+    {
+        QFETCH(QByteArray, workbook);
+        QFETCH(QByteArray, relationships);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, sheets);
+        QFETCH(QString, date);
+        const QString path = file(QStringLiteral("kitap.xlsx"));
+        const QByteArray relNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+        const QByteArray sheet = sheetXml("<row><c t=\"inlineStr\"><is><t>Tarih</t></is></c></row>"
+                                          "<row><c s=\"1\"><v>1</v></c></row>");
+        if (relationships.isEmpty())
+            relationships = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+                            "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\""
+                            + relNs + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\""
+                            + relNs + "/worksheet\" Target=\"worksheets/sheet2.xml\"/><Relationship Id=\"rId3\" Type=\""
+                            + relNs + "/styles\" Target=\"styles.xml\"/></Relationships>";
+        QVERIFY(XlsxParts::write(
+            path, {{QStringLiteral("_rels/.rels"),
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                    "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + relNs
+                        + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+                   {QStringLiteral("xl/workbook.xml"), workbook},
+                   {QStringLiteral("xl/_rels/workbook.xml.rels"), relationships},
+                   {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+                   {QStringLiteral("xl/worksheets/sheet2.xml"), sheet},
+                   {QStringLiteral("xl/styles.xml"), stylesXml}}));
+        SpreadsheetReader reader;
+        if (!refusal.isEmpty()) {
+            QVERIFY(!reader.open(path));
+            QCOMPARE(reader.errorText(), refusal == u"tooLarge" ? SpreadsheetErrors::tooLarge(path)
+                                                                : SpreadsheetErrors::corrupt(path));
+            return;
+        }
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        QCOMPARE(reader.sheetNames(), sheets);
+        SpreadsheetReader::Table table;
+        QVERIFY2(reader.readSheet(sheets.size() - 1, &table), qPrintable(reader.errorText()));
+        QCOMPARE(table.rows.value(0).value(0), date);
     }
 
     // What the tables of a workbook keep is bounded: shared strings beyond
