@@ -10,15 +10,13 @@
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
 #include "core/platform/shell.h"
-
-#include "core/db/database.h"
 #include "core/platform/instancelock.h"
 #include "import/importruns.h"
 #include "settings/databasebackup.h"
 
 #include <QDir>
-#include <QTextStream>
 #include <QFile>
+#include <QTextStream>
 
 Startup::Startup(Deps deps) : m_deps(std::move(deps)) {}
 

@@ -202,12 +202,14 @@ const QVariantList *ContactListModel::rowValues(int row) const
     if (m_rowCache.size() >= cachedRows)
         m_rowCache.clear();
     QStringList marks;
+    QList<qint64> asked;
     const int first = row - row % rowBlock;
     for (int r = first; r < std::min(first + rowBlock, rowCount()); ++r) {
         const qint64 other = idAt(r);
         if (!m_rowCache.contains(other)) {
             marks << QStringLiteral("?");
             binds << other;
+            asked << other;
         }
     }
     const QString sql = *select + *where + (where->isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
@@ -218,6 +220,12 @@ const QVariantList *ContactListModel::rowValues(int row) const
     for (Sql::Row &values : *rows) {
         const qint64 rowId = values.takeFirst().toLongLong();
         m_rowCache.insert(rowId, std::move(values));
+    }
+    // A row deleted since the list was read shows empty until the next read,
+    // instead of being asked for again at every paint of each of its cells.
+    for (const qint64 gone : std::as_const(asked)) {
+        if (!m_rowCache.contains(gone))
+            m_rowCache.insert(gone, QVariantList());
     }
     const auto found = m_rowCache.constFind(id);
     return found == m_rowCache.cend() ? nullptr : &*found;

@@ -61,7 +61,8 @@ public:
     bool isEmptyList() const { return rowCount() == 0; }
     // The select's columns (empty before the first read and after a failed one).
     QSqlRecord record() const { return m_columns; }
-    // A column of a row; invalid when the row cannot be read.
+    // A column of a row; invalid when the row cannot be read or was deleted
+    // since the list was read.
     QVariant value(int row, const QString &column) const;
     qint64 idAt(int row) const;
     // The row showing contact `id`; -1 when absent.

@@ -5,6 +5,7 @@
 #include "core/appstate.h"
 #include "core/db/customfieldstore.h"
 #include "core/db/database.h"
+#include "core/db/nativestatement.h"
 #include "core/db/sqlutil.h"
 #include "controls/zib_label.h"
 #include "import/contactimport.h"
@@ -26,9 +27,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <sqlite3.h>
 
 namespace {
 const QString checkConnection = QStringLiteral("currentlists-check");
@@ -108,6 +112,7 @@ private slots:
 
     void lazyReadPinsNothing_data();
     void lazyReadPinsNothing();
+    void goneRowReadOnce();
     void afterEveryChange_data();
     void afterEveryChange();
     void damagedFile_data();
@@ -242,6 +247,40 @@ void TestCurrentLists::lazyReadPinsNothing()
     QCOMPARE(list.countInSql(), 0);
     QVERIFY(list.reload());
     QCOMPARE(list.rowCount(), 0);
+}
+
+// A contact deleted behind a list's back shows empty, and its cells do not send
+// the list back to the file at every paint.
+void TestCurrentLists::goneRowReadOnce()
+{
+    QSqlDatabase db = m_rig->db.db();
+    ContactSeed::many(db, 300);
+    ContactListModel list(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("id"));
+    QVERIFY(list.reload());
+    QCOMPARE(list.rowCount(), 300);
+    const int gone = 280; // in a block not read yet
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM TelDef WHERE id = ?"), {list.idAt(gone)}));
+
+    sqlite3 *handle = Sql::nativeHandle(Db::listConnection());
+    QVERIFY(handle);
+    int statements = 0;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *count, void *, void *) {
+            ++*static_cast<int *>(count);
+            return 0;
+        },
+        &statements);
+    const auto untrace = qScopeGuard([handle] { sqlite3_trace_v2(handle, 0, nullptr, nullptr); });
+    for (int paint = 0; paint < 3; ++paint) {
+        for (int c = 0; c < list.columnCount(); ++c) {
+            QVERIFY(!list.index(gone, c).data().isValid());
+            list.index(gone + 1, c).data();
+        }
+    }
+    QCOMPARE(statements, 1); // the block, once
+    QVERIFY(!list.value(gone, QStringLiteral("GsmNo")).isValid());
+    QCOMPARE(list.value(gone + 1, QStringLiteral("GsmNo")).toString(), QStringLiteral("5320000281"));
 }
 
 void TestCurrentLists::afterEveryChange_data()
