@@ -198,8 +198,9 @@ void frmExtSMS::saveConnection()
     if (description.isEmpty())
         return;
     QString error;
-    const auto id = savedConnections().save(description, m_ui.Text1->toPlainText(), currentTableKey(), m_password,
-                                            &error);
+    // TName keeps the table's schema and name, as the item holds them.
+    const auto id = savedConnections().save(description, m_ui.Text1->toPlainText(),
+                                            m_ui.Combo1->currentData().toString(), m_password, &error);
     Db::CloseDatabase();
     refreshSaved();
     if (!id) {
@@ -238,12 +239,6 @@ void frmExtSMS::useSaved()
     ComboDoldur();
     if (!table.isEmpty())
         chooseSavedTable(table);
-}
-
-QString frmExtSMS::currentTableKey() const
-{
-    const QVariant key = m_ui.Combo1->currentData();
-    return key.isValid() ? key.toString() : m_ui.Combo1->currentText();
 }
 
 void frmExtSMS::chooseSavedTable(const QString &saved)

@@ -54,7 +54,6 @@ private:
     void useSaved();         // "Seçili Bağlantıyı Kullan"
     void deleteSaved();      // "Seçili Bağlantıyı Sil"
     void refreshSaved();
-    QString currentTableKey() const;           // the chosen table's schema and name (OutsideTable::key)
     void chooseSavedTable(const QString &saved); // a saved TName; asks when it means several
     void openTable();        // "İleri ->" on tab 0
     // Tab 1

@@ -238,6 +238,11 @@ void frmSMSSend::send()
                 Prompt::Icon::Critical);
         return;
     case SendReply::Kind::NoConnection:
+        if (!sent.certificateFailure.isEmpty()) {
+            message(SendReply::boxText({QStringLiteral("Mesaj Gönderilemedi."), sent.certificateFailure}),
+                    Prompt::Icon::Critical);
+            return;
+        }
         message(sent.built ? SendReply::boxText({QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz."),
                                                  QStringLiteral("İnternete Bağlı Olmadan SMS Gönderemezsiniz")})
                            : Unexpected,

@@ -684,6 +684,11 @@ void TestExtSms::savedTablesKeepSchemaAndName()
     rig.prompt.queueAnswer(Prompt::Answer::No);
     click(rig.ui().TavXpButton1);
     QCOMPARE(rig.ui().Combo1->currentIndex(), -1);
+    rig.prompt.clear();
+    click(rig.ui().TavXpButton3);
+    QCOMPARE(rig.prompt.texts(), QStringList{QStringLiteral("Database Bağlantısı Oluşturulamıyor.")});
+    QCOMPARE(rig.ui().SSTab1->currentIndex(), 0);
+    QVERIFY(!rig.ui().SSTab1->isTabEnabled(1));
 }
 
 QTEST_MAIN(TestExtSms)

@@ -3,12 +3,14 @@
 #include "controls/tavxpbutton.h"
 #include "controls/zib_link_button.h"
 #include "core/db/sqlutil.h"
+#include "core/net/httptransport.h"
 #include "core/net/sendoutcome.h"
 #include "sms/frmdosyasms.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/frmsmssend.h"
 #include "sms/smslinkbar.h"
 #include "smstestrig.h"
+#include "support/simulatedprovider.h"
 #include "ui/messagetextbox.h"
 
 #include <QClipboard>
@@ -90,6 +92,7 @@ private slots:
     void quickReplies_data();
     void quickReplies();
     void quickSendShowsItWaits();
+    void quickSendNamesAnUnverifiedCertificate();
     void quickAccount_data();
     void quickAccount();
     void workbook_data();
@@ -465,6 +468,32 @@ void TestSendingPages::quickSendShowsItWaits()
     QCoreApplication::processEvents();
     QCOMPARE(rig.requests(1) - sendsBefore, 1);
     QCOMPARE(Sql::scalar(rig.db.db(), QStringLiteral("SELECT count(*) FROM GidenMesaj"))->toInt(), 1);
+}
+
+// The account came through; the send meets a provider whose certificate cannot be
+// verified: the box says so with the host, nothing reaches it, nothing is recorded
+// and the numbers and the text stay for another try.
+void TestSendingPages::quickSendNamesAnUnverifiedCertificate()
+{
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    const auto &ui = rig.page<frmSMSSend>()->form();
+    QCOMPARE(ui.Combo1->currentText(), QStringLiteral("DEMO"));
+    ui.List1->addItems({"5321234567"});
+    ui.Text2->setText(QStringLiteral("Merhaba"));
+    TestCa maker;
+    ProviderSimulator tls;
+    QVERIFY(SimulatedProvider::startSelfSigned(tls, maker));
+    rig.useProvider(tls.baseUrl(), 2000);
+    QCOMPARE(rig.settings.gatewayUrl.scheme(), QStringLiteral("https"));
+    click(ui.TavXpButton3);
+    const QString said = rig.prompt.last()->text;
+    QVERIFY2(said.contains(HttpResult::certificateText(rig.settings.gatewayUrl.host())), qPrintable(said));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+    QCOMPARE(tls.log().size(), 0);
+    QCOMPARE(ui.List1->count(), 1);
+    QCOMPARE(ui.Text2->text(), QStringLiteral("Merhaba"));
+    QCOMPARE(Sql::scalar(rig.db.db(), QStringLiteral("SELECT count(*) FROM GidenMesaj"))->toInt(), 0);
 }
 
 void TestSendingPages::quickAccount_data()

@@ -239,10 +239,8 @@ QString OutsideTable::display() const
 
 QString OutsideTable::key() const
 {
-    auto quoted = [](QString part) {
-        return QLatin1Char('"') + part.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    };
-    return schema.isEmpty() ? quoted(name) : quoted(schema) + QLatin1Char('.') + quoted(name);
+    return schema.isEmpty() ? Sql::quoteIdentifier(name)
+                            : Sql::quoteIdentifier(schema) + QLatin1Char('.') + Sql::quoteIdentifier(name);
 }
 
 QString OutsideTable::plainText() const
