@@ -83,7 +83,10 @@ std::optional<bool> ServiceJournal::addOncePerDay(const QString &kind, const QSt
 
 bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error)
 {
-    if (!ServiceJournal(db).ensure(error))
+    // The send table too is made before the transaction (a file of a version
+    // without it): no table is made inside one.
+    QSqlDatabase data = db;
+    if (!ServiceJournal(db).ensure(error) || !Schema::createMissingTables(data, error))
         return false;
     Sql::Transaction tx(db);
     if (!tx.begin(error))

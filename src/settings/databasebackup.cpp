@@ -354,9 +354,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     const QString live = Db::databasePath();
     if (sameFile(source, live))
         return QStringLiteral("Seçilen dosya, şu anda kullanılan veri dosyasının kendisi.");
-    if (const qint64 size = QFileInfo(source).size(); size > maxRestoreBytes)
-        return tooLargeText(size);
-    // The header is looked at before a byte is copied.
+    // The header (and the size) is looked at before a byte is copied.
     if (const QString fault = headerFault(source); !fault.isEmpty())
         return fault;
     const QString staged = live + QStringLiteral(".restore");

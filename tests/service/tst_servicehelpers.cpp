@@ -1,7 +1,10 @@
 #include "service/notices.h"
 #include "service/servicehelpers.h"
+#include "service/servicejournal.h"
 
+#include "core/db/sqlutil.h"
 #include "core/platform/clock.h"
+#include "support/testdatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +26,7 @@ private slots:
     void isoDateOf_data();
     void isoDateOf();
     void noticesGoToTheLog();
+    void unsettledSendsOfAFileWithoutTheSendTable();
 };
 
 void TestServiceHelpers::doubleApostrophe_data()
@@ -133,6 +137,34 @@ void TestServiceHelpers::noticesGoToTheLog()
     QCOMPARE(QString::fromUtf8(file.readAll()),
              QStringLiteral("2026-02-03 10:04:05 [Textoria - Uyarı] Dikkat ! Veri Tabanına Yazılamıyor\n"
                             "2026-02-03 10:04:06 [Uyarı] ikinci\n"));
+}
+
+// A file of a version before sends were traced has the journal but not the send
+// table: the start's look at unsettled sends makes it and finds none, and a send
+// left in it afterwards is said once.
+void TestServiceHelpers::unsettledSendsOfAFileWithoutTheSendTable()
+{
+    TestDatabase data;
+    QVERIFY(data.isValid());
+    QVERIFY(Sql::exec(data.db(), QStringLiteral("DROP TABLE PelloraSend")));
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("notices.log"));
+    FakeClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 4, 5)));
+    Notices notices(clock, log);
+    QString error;
+    QVERIFY2(ReportUnsettledSends(data.db(), notices, &error), qPrintable(error));
+    QVERIFY(!QFile::exists(log));
+    QVERIFY(Sql::exec(data.db(),
+                      QStringLiteral("INSERT INTO PelloraSend (logid, msgtype, msgbody, count, moment) "
+                                     "VALUES (0, 'Ajanda hatırlatması', '5321234567', 1, '2026-02-03 09:00:00')")));
+    QVERIFY2(ReportUnsettledSends(data.db(), notices, &error), qPrintable(error));
+    QVERIFY2(ReportUnsettledSends(data.db(), notices, &error), qPrintable(error));
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(file.readAll());
+    QCOMPARE(said.count(QStringLiteral("gönderilirken program durdu")), 1);
+    QVERIFY2(said.contains(QStringLiteral("Ajanda hatırlatması gönderilirken program durdu (03.02.2026 09:00")),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestServiceHelpers)

@@ -295,7 +295,17 @@ void TestDatabaseBackup::restore()
     options.lockWaitMs = 300;
     options.startPellora = [&started] { ++started; };
 
+    // A file its header refuses is refused before anything is copied: here a copy
+    // could not even be made (a folder stands where it would be written).
+    const bool headerRefuses = QStringList{QStringLiteral("text"), QStringLiteral("sparse"), QStringLiteral("huge"),
+                                           QStringLiteral("cut"), QStringLiteral("header"), QStringLiteral("pagesize")}
+                                   .contains(kind);
+    const QString copyPart = m_db->path() + QStringLiteral(".restore.part");
+    if (headerRefuses)
+        QVERIFY(QDir().mkdir(copyPart));
     const QString said = DatabaseBackup::restoreFrom(source, options);
+    if (headerRefuses)
+        QVERIFY(QDir().rmdir(copyPart));
     if (error.endsWith(u'…'))
         QVERIFY2(said.startsWith(error.chopped(1)), qPrintable(said));
     else

@@ -55,21 +55,6 @@ std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QS
     return send;
 }
 
-bool SendTrace::taken(const Send &send, const QString &msgid, QString *error)
-{
-    return settle(send, SendOutcome::Taken, msgid, {}, error);
-}
-
-bool SendTrace::refused(const Send &send, QString *error)
-{
-    return settle(send, SendOutcome::Refused, QString(), {}, error);
-}
-
-bool SendTrace::unknown(const Send &send, QString *error)
-{
-    return settle(send, SendOutcome::Unknown, QString(), {}, error);
-}
-
 bool SendTrace::settle(const Send &send, SendOutcome outcome, const QString &msgid, QString *error)
 {
     return settle(send, outcome, msgid, {}, error);

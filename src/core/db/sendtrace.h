@@ -14,8 +14,8 @@
 //
 // begin() writes, in one transaction, the send's row (SendTrace: its kind, text,
 // number of messages and moment) and, for a gateway send, its GidenMesaj row with
-// an empty msgid. The reply settles it: taken() puts the package id into the
-// GidenMesaj row; refused() removes both rows (nothing went out); unknown() keeps
+// an empty msgid. The reply settles it (settle): taken puts the package id into the
+// GidenMesaj row; refused removes both rows (nothing went out); unknown keeps
 // the GidenMesaj row with its empty msgid, so the report page lists a send whose
 // outcome nobody knows. A trace row left behind (the program was killed or the
 // machine stopped during the request) is read once at the next start
@@ -61,10 +61,7 @@ public:
     // The same with a log row of its own (none: nullopt) and the caller's writes.
     std::optional<Send> begin(const QString &msgtype, const QString &msgbody, qint64 count, const QDateTime &when,
                               const std::optional<LogRow> &logRow, const Writes &alsoWrite, QString *error = nullptr);
-    bool taken(const Send &send, const QString &msgid, QString *error = nullptr);
-    bool refused(const Send &send, QString *error = nullptr);
-    bool unknown(const Send &send, QString *error = nullptr);
-    // One of the three by the outcome; `msgid` is used when taken.
+    // Settled by the outcome; `msgid` is used when taken.
     bool settle(const Send &send, SendOutcome outcome, const QString &msgid, QString *error = nullptr);
     // The same with the caller's writes in its transaction.
     bool settle(const Send &send, SendOutcome outcome, const QString &msgid, const Writes &alsoWrite,
