@@ -61,6 +61,12 @@ qint64 XlsxPart::read(char *data, qint64 want)
     return n;
 }
 
+void XlsxPart::refuse(Failure failure)
+{
+    if (m_failure == Failure::None)
+        m_failure = failure;
+}
+
 qint64 XlsxPart::readInto(QByteArray &buffer, qint64 want)
 {
     const qsizetype at = buffer.size();
@@ -88,19 +94,25 @@ XlsxPartDevice::XlsxPartDevice(QByteArray start, XlsxPart &part) : m_start(std::
 
 qint64 XlsxPartDevice::readData(char *data, qint64 maxSize)
 {
-    if (m_offset < m_start.size()) {
-        const qint64 n = std::min<qint64>(maxSize, m_start.size() - m_offset);
-        std::memcpy(data, m_start.constData() + m_offset, std::size_t(n));
-        m_offset += n;
-        return n;
-    }
     if (m_ended)
         return -1;
-    const qint64 n = m_part.read(data, maxSize);
-    if (n > 0)
-        return n;
-    m_ended = true;
-    return -1;
+    qint64 n = 0;
+    if (m_offset < m_start.size()) {
+        n = std::min<qint64>(maxSize, m_start.size() - m_offset);
+        std::memcpy(data, m_start.constData() + m_offset, std::size_t(n));
+        m_offset += n;
+    } else if ((n = m_part.read(data, maxSize)) <= 0) {
+        m_ended = true;
+        return -1;
+    }
+    const qsizetype lt = QByteArrayView(data, n).lastIndexOf('<');
+    m_run = lt >= 0 ? n - lt - 1 : m_run + n;
+    if (m_run > maxRun) {
+        m_part.refuse(SpreadsheetReader::Failure::TooLarge);
+        m_ended = true;
+        return -1;
+    }
+    return n;
 }
 
 XlsxXmlPart::Failure XlsxXmlPart::open(const QString &name, qint64 bound)

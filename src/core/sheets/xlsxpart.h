@@ -76,6 +76,9 @@ public:
     // when it came whole, within its bound and matching its checksum.
     Failure finish();
     Failure failure() const { return m_failure; }
+    // Ends the reading with failure (unless it failed already): every read
+    // after gives -1, finish() says it.
+    void refuse(Failure failure);
     qint64 inflated() const { return m_inflated; }
 
 private:
@@ -89,10 +92,15 @@ private:
 };
 
 // A part as one stream for the XML reader: bytes already read, then the rest
-// as it inflates.
+// as it inflates. The XML reader holds a text (or a tag) whole however long it
+// is: a run of more than maxRun bytes without a '<' is no cell's text (a cell
+// holds at most 32,767 characters), and the part is refused as too large
+// before the reader holds it.
 class XlsxPartDevice : public QIODevice
 {
 public:
+    static constexpr qint64 maxRun = qint64(16) << 20;
+
     XlsxPartDevice(QByteArray start, XlsxPart &part);
     bool isSequential() const override { return true; }
     bool atEnd() const override { return m_ended; }
@@ -105,6 +113,7 @@ protected:
 private:
     QByteArray m_start;
     qsizetype m_offset = 0;
+    qint64 m_run = 0; // bytes handed on since the last '<'
     bool m_ended = false;
     XlsxPart &m_part;
 };

@@ -48,7 +48,8 @@ const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
 
 QStringList kinds()
 {
-    return {QStringLiteral("sst_count"),    QStringLiteral("sst_size"),    QStringLiteral("styles"),
+    return {QStringLiteral("sst_count"),    QStringLiteral("sst_size"),    QStringLiteral("sst_one"),
+            QStringLiteral("styles"),
             QStringLiteral("styles_bomb"),  QStringLiteral("styles_fonts"), QStringLiteral("workbook"),
             QStringLiteral("workbook_views"), QStringLiteral("relationships"),
             QStringLiteral("zeros_100MB"),  QStringLiteral("zeros_1GB"),   QStringLiteral("many_sheets"),
@@ -61,6 +62,8 @@ qint64 inflatedSize(const QString &kind)
         return qint64(500) << 20;
     if (kind == u"sst_size")
         return qint64(300) << 20;
+    if (kind == u"sst_one")
+        return qint64(400) << 20;
     if (kind == u"styles")
         return qint64(27) << 20;
     if (kind == u"styles_bomb" || kind == u"styles_fonts")
@@ -93,6 +96,13 @@ bool write(const QString &kind, const QString &path)
         for (int r = 2; r <= 301; ++r)
             rows += row(r, numberCell("A", r, 5320000000LL + r) + sharedCell("B", r, r - 2));
         return XlsxParts::writeWorkbook(path, {{name, sheet(rows)}}, "x", {}, {}, {{sstPart, sst}});
+    }
+    if (kind == u"sst_one") {
+        XlsxParts::Repeated sst{"<sst xmlns=\"" + ns + "\"><si><t>", QByteArray(1 << 20, 'x'), inflatedSize(kind) >> 20,
+                                "</t></si></sst>"};
+        return XlsxParts::writeWorkbook(path, {{name, sheet(heading + row(2, numberCell("A", 2, 5321234567)
+                                                                               + sharedCell("B", 2, 0)))}},
+                                        "x", {}, {}, {{sstPart, sst}});
     }
     // The cell of style 3 shows a date when the cell formats were read.
     const QByteArray contact = sheet(heading + row(2, numberCell("A", 2, 5321234567)
