@@ -49,7 +49,7 @@ const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
 QStringList kinds()
 {
     return {QStringLiteral("sst_count"),    QStringLiteral("sst_size"),    QStringLiteral("sst_one"),
-            QStringLiteral("styles"),
+            QStringLiteral("sst_runs"),     QStringLiteral("styles"),
             QStringLiteral("styles_bomb"),  QStringLiteral("styles_fonts"), QStringLiteral("workbook"),
             QStringLiteral("workbook_views"), QStringLiteral("relationships"),
             QStringLiteral("zeros_100MB"),  QStringLiteral("zeros_1GB"),   QStringLiteral("many_sheets"),
@@ -62,7 +62,7 @@ qint64 inflatedSize(const QString &kind)
         return qint64(500) << 20;
     if (kind == u"sst_size")
         return qint64(300) << 20;
-    if (kind == u"sst_one")
+    if (kind == u"sst_one" || kind == u"sst_runs")
         return qint64(400) << 20;
     if (kind == u"styles")
         return qint64(27) << 20;
@@ -97,9 +97,13 @@ bool write(const QString &kind, const QString &path)
             rows += row(r, numberCell("A", r, 5320000000LL + r) + sharedCell("B", r, r - 2));
         return XlsxParts::writeWorkbook(path, {{name, sheet(rows)}}, "x", {}, {}, {{sstPart, sst}});
     }
-    if (kind == u"sst_one") {
-        XlsxParts::Repeated sst{"<sst xmlns=\"" + ns + "\"><si><t>", QByteArray(1 << 20, 'x'), inflatedSize(kind) >> 20,
-                                "</t></si></sst>"};
+    if (kind == u"sst_one" || kind == u"sst_runs") {
+        const QByteArray text(1 << 20, 'x');
+        XlsxParts::Repeated sst = kind == u"sst_one"
+                                      ? XlsxParts::Repeated{"<sst xmlns=\"" + ns + "\"><si><t>", text,
+                                                            inflatedSize(kind) >> 20, "</t></si></sst>"}
+                                      : XlsxParts::Repeated{"<sst xmlns=\"" + ns + "\"><si>", "<t>" + text + "</t>",
+                                                            inflatedSize(kind) >> 20, "</si></sst>"};
         return XlsxParts::writeWorkbook(path, {{name, sheet(heading + row(2, numberCell("A", 2, 5321234567)
                                                                                + sharedCell("B", 2, 0)))}},
                                         "x", {}, {}, {{sstPart, sst}});
