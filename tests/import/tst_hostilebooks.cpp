@@ -31,6 +31,8 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::newRow("shared strings, size") << "sst_size" << "tooLarge" << 0 << "";
     QTest::newRow("shared strings, one string") << "sst_one" << "tooLarge" << 0 << "";
     QTest::newRow("shared strings, one string in runs") << "sst_runs" << "tooLarge" << 0 << "";
+    QTest::newRow("shared strings, one CDATA section") << "sst_cdata" << "tooLarge" << 0 << "";
+    QTest::newRow("shared strings, one comment") << "sst_comment" << "tooLarge" << 0 << "";
     QTest::newRow("styles, bloated") << "styles" << "" << 1 << "18021982";
     QTest::newRow("styles, cell formats bomb") << "styles_bomb" << "tooLarge" << 0 << "";
     QTest::newRow("styles, fonts bomb") << "styles_fonts" << "" << 1 << "18021982";
