@@ -283,7 +283,7 @@ void frmVeriAl::ExcelVeriAl()
         return;
     }
     SpreadsheetImport::Hooks hooks;
-    hooks.status = [this](const QString &text) { m_ui->Label11->setText(text); };
+    hooks.status = status;
     hooks.sheetStarted = [this](int rows) { rowLoopStarted(rows); };
     hooks.sheetFinished = [this] { rowLoopFinished(); };
     hooks.yield = [] { QCoreApplication::processEvents(); };

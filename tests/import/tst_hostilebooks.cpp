@@ -29,6 +29,10 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::addColumn<QString>("birthDate"); // of the one contact read, when its cell has a date style
     QTest::newRow("shared strings, count") << "sst_count" << "tooLarge" << 0 << "";
     QTest::newRow("shared strings, size") << "sst_size" << "tooLarge" << 0 << "";
+    QTest::newRow("shared strings, one string") << "sst_one" << "tooLarge" << 0 << "";
+    QTest::newRow("shared strings, one string in runs") << "sst_runs" << "tooLarge" << 0 << "";
+    QTest::newRow("shared strings, one CDATA section") << "sst_cdata" << "tooLarge" << 0 << "";
+    QTest::newRow("shared strings, one comment") << "sst_comment" << "tooLarge" << 0 << "";
     QTest::newRow("styles, bloated") << "styles" << "" << 1 << "18021982";
     QTest::newRow("styles, cell formats bomb") << "styles_bomb" << "tooLarge" << 0 << "";
     QTest::newRow("styles, fonts bomb") << "styles_fonts" << "" << 1 << "18021982";
@@ -84,7 +88,9 @@ void TestHostileBooks::hostileWorkbooks()
         else // rows were written before the cut: the summary counts them and names where it stopped
             QVERIFY2(said.startsWith(QStringLiteral("Aktarım yarıda kaldı: %1 kayıt").arg(contacts))
                          && said.contains(QStringLiteral("S1 : %1 kayıt").arg(contacts))
-                         && said.contains(QStringLiteral("S1 sayfası ")) && said.endsWith(reason),
+                         // the heading, the rows written, then the first row not written
+                         && said.contains(QStringLiteral("S1 sayfası %1. satırdan itibaren okunamadı.").arg(contacts + 2))
+                         && said.endsWith(reason),
                      qPrintable(said));
     }
     QVERIFY(Db::openConnection(QStringLiteral("zor"), mdb));

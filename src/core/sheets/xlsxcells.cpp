@@ -24,7 +24,37 @@ QString decodeEscapes(QString text)
     return out;
 }
 
-QString readRichText(QXmlStreamReader &reader)
+namespace {
+
+// The text of the element whose start tag was just read, up to its end tag,
+// as QXmlStreamReader::readElementText() gives it (comments left out, a child
+// element an error of the reader), onto *text: false once *text would pass
+// maxChars.
+bool elementText(QXmlStreamReader &reader, QString *text, qsizetype maxChars = maxTextChars)
+{
+    for (;;) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            if (text->size() + reader.text().size() > maxChars)
+                return false;
+            text->append(reader.text());
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            break;
+        case QXmlStreamReader::StartElement:
+            reader.raiseError(QStringLiteral("Expected character data."));
+            return true;
+        default: // its end tag, or the reader's error
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<QString> readRichText(QXmlStreamReader &reader)
 {
     QString text;
     int depth = 1;
@@ -36,7 +66,10 @@ QString readRichText(QXmlStreamReader &reader)
             if (reader.name() == u"rPh")
                 phonetic = true;
             else if (reader.name() == u"t" && !phonetic) {
-                text += decodeEscapes(reader.readElementText());
+                QString run; // its escapes decoded make it no longer
+                if (!elementText(reader, &run, maxTextChars - text.size()))
+                    return std::nullopt;
+                text += decodeEscapes(std::move(run));
                 --depth;
             }
             break;
@@ -140,9 +173,14 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, con
                 style = s.isEmpty() ? 0 : s.toInt();
                 value.clear();
             } else if (name == u"v") {
-                value = reader.readElementText();
+                value.clear();
+                if (!elementText(reader, &value))
+                    return ParseResult::Corrupt;
             } else if (name == u"is") {
-                value = readRichText(reader);
+                std::optional<QString> text = readRichText(reader);
+                if (!text)
+                    return ParseResult::Corrupt;
+                value = std::move(*text);
             } else if (name == u"row") {
                 const QStringView r = reader.attributes().value(QLatin1String("r"));
                 bool ok = r.isEmpty();

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QXmlStreamReader;
@@ -54,8 +55,13 @@ ParseResult rowLine(bool numbered, qint64 number, bool slice, int &line);
 // literal "_x" sequence as _x005F_x...).
 QString decodeEscapes(QString text);
 
-// The text of an <si> or <is> element: its <t> runs, without phonetic hints.
-QString readRichText(QXmlStreamReader &reader);
+// A cell holds at most 32,767 characters: a text of hundreds of times that
+// (in one run or many) is no cell's, and is not held past this.
+constexpr qsizetype maxTextChars = qsizetype(16) << 20;
+
+// The text of an <si> or <is> element: its <t> runs, without phonetic hints;
+// nullopt once it passes maxTextChars.
+std::optional<QString> readRichText(QXmlStreamReader &reader);
 
 // Takes a cell holding a value; false stops the reading.
 using CellSink = std::function<bool(int line, int column, QString text)>;

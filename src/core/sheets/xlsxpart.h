@@ -76,6 +76,9 @@ public:
     // when it came whole, within its bound and matching its checksum.
     Failure finish();
     Failure failure() const { return m_failure; }
+    // Ends the reading with failure (unless it failed already): every read
+    // after gives -1, finish() says it.
+    void refuse(Failure failure);
     qint64 inflated() const { return m_inflated; }
 
 private:
@@ -89,10 +92,16 @@ private:
 };
 
 // A part as one stream for the XML reader: bytes already read, then the rest
-// as it inflates.
+// as it inflates. The XML reader holds a token (a text, a tag, a comment, a
+// CDATA section, a document type) whole however long it is: one of more than
+// maxRun bytes is no cell's text (a cell holds at most 32,767 characters) nor
+// any markup a workbook needs, and the part is refused as too large before the
+// reader holds it.
 class XlsxPartDevice : public QIODevice
 {
 public:
+    static constexpr qint64 maxRun = qint64(16) << 20;
+
     XlsxPartDevice(QByteArray start, XlsxPart &part);
     bool isSequential() const override { return true; }
     bool atEnd() const override { return m_ended; }
@@ -103,10 +112,22 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    // Follows the bytes handed on through the tokens they make: false once
+    // one has grown past maxRun.
+    bool follow(const char *data, qint64 n);
+
     QByteArray m_start;
     qsizetype m_offset = 0;
     bool m_ended = false;
     XlsxPart &m_part;
+    // Where the bytes handed on stand: in a text, just after a '<', in a tag,
+    // after "<!", in a comment, a CDATA section, a processing instruction or
+    // a document type.
+    enum class In { Text, Open, Tag, Bang, Comment, CData, Pi, Doctype } m_in = In::Text;
+    qint64 m_run = 0;  // bytes of the token being read
+    char m_quote = 0;  // of a value in a tag or document type
+    int m_marks = 0;   // '-' or ']' in a row (a comment's or section's end), or a '?' before
+    int m_depth = 0;   // open '[' of a document type
 };
 
 // A part read by the XML reader as it inflates.

@@ -27,7 +27,10 @@ XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ti
         } else if (reader.name() == u"si") {
             if (sharedStrings.size() >= maxStrings)
                 return Failure::TooLarge; // more than the sheets could ever name
-            QString text = XlsxCells::readRichText(reader);
+            std::optional<QString> read = XlsxCells::readRichText(reader);
+            if (!read)
+                return Failure::TooLarge; // no cell's text
+            QString text = std::move(*read);
             if (text.capacity() > text.size() + 64)
                 text.squeeze(); // kept as long as the workbook: without the room it grew in
             if (!budget.take(XlsxBudget::cost(text)))

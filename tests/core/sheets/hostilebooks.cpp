@@ -48,7 +48,9 @@ const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
 
 QStringList kinds()
 {
-    return {QStringLiteral("sst_count"),    QStringLiteral("sst_size"),    QStringLiteral("styles"),
+    return {QStringLiteral("sst_count"),    QStringLiteral("sst_size"),    QStringLiteral("sst_one"),
+            QStringLiteral("sst_runs"),     QStringLiteral("sst_cdata"),   QStringLiteral("sst_comment"),
+            QStringLiteral("styles"),
             QStringLiteral("styles_bomb"),  QStringLiteral("styles_fonts"), QStringLiteral("workbook"),
             QStringLiteral("workbook_views"), QStringLiteral("relationships"),
             QStringLiteral("zeros_100MB"),  QStringLiteral("zeros_1GB"),   QStringLiteral("many_sheets"),
@@ -61,6 +63,8 @@ qint64 inflatedSize(const QString &kind)
         return qint64(500) << 20;
     if (kind == u"sst_size")
         return qint64(300) << 20;
+    if (kind.startsWith(u"sst_") && kind != u"sst_count" && kind != u"sst_size")
+        return qint64(400) << 20;
     if (kind == u"styles")
         return qint64(27) << 20;
     if (kind == u"styles_bomb" || kind == u"styles_fonts")
@@ -93,6 +97,26 @@ bool write(const QString &kind, const QString &path)
         for (int r = 2; r <= 301; ++r)
             rows += row(r, numberCell("A", r, 5320000000LL + r) + sharedCell("B", r, r - 2));
         return XlsxParts::writeWorkbook(path, {{name, sheet(rows)}}, "x", {}, {}, {{sstPart, sst}});
+    }
+    if (inflatedSize(kind) == qint64(400) << 20) {
+        const QByteArray text(1 << 20, 'x');
+        QByteArray marked = text; // markup inside comments and sections is no markup
+        for (qsizetype i = 0; i < marked.size(); i += 1024)
+            marked[i] = '<';
+        const QByteArray head = "<sst xmlns=\"" + ns + "\">";
+        const qint64 count = inflatedSize(kind) >> 20;
+        XlsxParts::Repeated sst;
+        if (kind == u"sst_one")
+            sst = {head + "<si><t>", text, count, "</t></si></sst>"};
+        else if (kind == u"sst_runs")
+            sst = {head + "<si>", "<t>" + text + "</t>", count, "</si></sst>"};
+        else if (kind == u"sst_cdata")
+            sst = {head + "<si><t><![CDATA[", marked, count, "]]></t></si></sst>"};
+        else
+            sst = {head + "<!-- ", marked, count, " --><si><t>a</t></si></sst>"};
+        return XlsxParts::writeWorkbook(path, {{name, sheet(heading + row(2, numberCell("A", 2, 5321234567)
+                                                                               + sharedCell("B", 2, 0)))}},
+                                        "x", {}, {}, {{sstPart, sst}});
     }
     // The cell of style 3 shows a date when the cell formats were read.
     const QByteArray contact = sheet(heading + row(2, numberCell("A", 2, 5321234567)

@@ -7,6 +7,10 @@
 // they inflate (their large parts are one block deflated once, repeated):
 //   sst_count     shared strings of about 500 MB in short entries, one sheet of two rows
 //   sst_size      300 shared strings of 1 MiB each, named by a sheet of 300 rows
+//   sst_one       one shared string of 400 MiB, named by the one contact's row
+//   sst_runs      the same string in 400 runs of 1 MiB each
+//   sst_cdata     the same string as one CDATA section, with '<' all through it
+//   sst_comment   a comment of 400 MiB, '<' all through it, before the strings
 //   styles        styles bloated as real workbooks get them (some 27 MB: 60,000 cell
 //                 formats, 55,000 formats of named styles and their names) before a
 //                 sheet of one contact with a date
