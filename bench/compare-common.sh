@@ -23,3 +23,14 @@ compare_reads() {
   ours_s="$(echo "$1" | awk '/^read seconds:/ {print $3}')"
   theirs_s="$(echo "$2" | awk '/^read seconds:/ {print $3}')"
 }
+
+# big_folder N DIR BUILD-DIR: DIR/data.mdb with the demo data and N more contacts
+# (walk-folder.py: a group of every contact among them), made once and kept.
+big_folder() {
+  local walk="${WALK_FOLDER:-/work/shared/tools/walk-folder.py}"
+  if [ ! -f "$2/data.mdb" ]; then
+    mkdir -p "$2"
+    TEXTORIA_HOME="$2" "$3/bin/demo-seed" >/dev/null
+    "$walk" "$2" "$1" >/dev/null
+  fi
+}

@@ -1,12 +1,18 @@
-// The phone book on 100,000 contacts with every field filled:
-//   baseline   a bare QSqlQuery reading every row of TelDef
-//   (a)        opening the page to the first painted grid
+// The phone book on 100,000 contacts with every field filled (or on a data
+// folder made by demo-seed and walk-folder.py: --folder DIR):
+//   baseline   a bare QSqlQuery reading every row of TelDef; the bare query of
+//              the page's order (ids and names, Turkish order), whole and its
+//              first rows only
+//   (a)        opening the page to the first painted grid (what the user waits
+//              for after the click), then the rest of its lists read on while
+//              the event loop runs: the time to the whole list and the longest
+//              the GUI thread went without a turn
 //   (b)        one keystroke of the live name filter (mean and worst of several)
 //   (c)        opening the contact editor on a contact
 //   (d)        "Tümünü aktar" of every contact into a group, against a bare
 //              INSERT loop in one transaction
 //
-//   QT_QPA_PLATFORM=offscreen bench_phonebook [--rows N]
+//   QT_QPA_PLATFORM=offscreen bench_phonebook [--rows N | --folder DIR]
 
 #include "core/appstate.h"
 #include "core/db/database.h"
@@ -16,9 +22,12 @@
 #include "phonebook/groupstore.h"
 #include "standins/scratchdatabase.h"
 #include "standins/standincontext.h"
+#include "ui/contactlistmodel.h"
 #include "ui/searchwindow.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSqlError>
@@ -26,6 +35,7 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 void seed(QSqlDatabase db, int rows)
@@ -72,14 +82,28 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (const int i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
         rows = args.at(i + 1).toInt();
+    QString folder;
+    if (const int i = args.indexOf(QStringLiteral("--folder")); i > 0 && i + 1 < args.size())
+        folder = args.at(i + 1);
 
-    ScratchDatabase scratch;
-    if (!scratch.isValid())
-        return 1;
-    QSqlDatabase db = scratch.db();
-    seed(db, rows);
-    const qint64 groupId = GroupStore(db).create(QStringLiteral("Hepsi")).value_or(0);
-    std::printf("contacts: %d\n", Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"))->toInt());
+    std::optional<ScratchDatabase> scratch;
+    qint64 groupId = 0;
+    QSqlDatabase db;
+    if (folder.isEmpty()) {
+        scratch.emplace();
+        if (!scratch->isValid())
+            return 1;
+        db = scratch->db();
+        seed(db, rows);
+        groupId = GroupStore(db).create(QStringLiteral("Hepsi")).value_or(0);
+    } else { // the folder is only read: (d) writes and is left out
+        Db::setDatabasePath(QDir(folder).filePath(QStringLiteral("data.mdb")), Db::Creation::Never);
+        if (!Db::OpenDatabase())
+            return 1;
+        db = Db::DbConnection();
+    }
+    rows = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"))->toInt();
+    std::printf("contacts: %d\n", rows);
 
     {
         QSqlDatabase fresh = Db::listConnection();
@@ -94,6 +118,15 @@ int main(int argc, char **argv)
                 chars += q.value(c).toString().size();
         }
         std::printf("baseline: bare QSqlQuery over every row: %.1f ms (%lld characters)\n", ms(t), chars);
+        for (const QString &limit : {QString(), QStringLiteral(" LIMIT %1").arg(ContactListModel::FirstRows)}) {
+            t.restart();
+            q.exec(QStringLiteral("SELECT id, Ad, Soyad FROM TelDef ORDER BY Ad COLLATE TR, id") + limit);
+            int n = 0;
+            while (q.next())
+                n += q.value(1).toString().size() > 0 ? 1 : 0;
+            std::printf("baseline: bare query of the page's order%s: %.1f ms (%d rows)\n",
+                        limit.isEmpty() ? "" : ", first rows only", ms(t), n);
+        }
     }
 
     StandInContext standIn;
@@ -109,6 +142,23 @@ int main(int argc, char **argv)
         page->show();
         page->findChild<QTableView *>(QStringLiteral("DataGrid1"))->viewport()->grab();
         std::printf("(a) page open to first painted grid: %.1f ms\n", ms(t));
+        // The rest, read while the event loop turns: the longest gap between two
+        // turns is what the user would feel as a frozen window.
+        QElapsedTimer turn;
+        turn.start();
+        double longest = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, ms(turn));
+            turn.restart();
+        });
+        tick.start();
+        while (page->contacts()->reading() || page->members()->reading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::printf("(a) whole lists read: %.1f ms after the click (%d rows); longest without an event-loop turn: "
+                    "%.1f ms\n",
+                    ms(t), page->contacts()->rowsRead(), longest);
     }
     {
         auto *box = page->findChild<QLineEdit *>(QStringLiteral("Text1"));
@@ -140,7 +190,7 @@ int main(int argc, char **argv)
     }
     delete page;
 
-    if (groupId > 0) {
+    if (groupId > 0 && folder.isEmpty()) {
         QSqlDatabase w = Db::DbConnection();
         QElapsedTimer t;
         t.start();

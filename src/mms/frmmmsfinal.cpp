@@ -305,6 +305,10 @@ void frmMMSFinal::send()
                        Uyari, Prompt::Icon::Warning);
         return;
     }
+    if (outcome == SendOutcome::Refused && SendOutcomes::isHttpRefusal(o.httpStatus)) {
+        prompt.message(SendOutcomes::httpRefusalText(o.httpStatus, o.httpReason), Uyari, Prompt::Icon::Critical);
+        return;
+    }
     using Kind = MmsOutcome::Kind;
     switch (o.kind) {
     case Kind::FileTooLarge:

@@ -241,7 +241,7 @@ QString MmsClient::gsmNumbersDocument(const QList<MmsRecipient> &recipients)
 SendOutcome MmsOutcome::sendOutcome() const
 {
     return SendOutcomes::ofMms(delivery == Delivery::Answered, delivery != Delivery::NeverLeft,
-                               kind == Kind::Status ? &status : nullptr);
+                               kind == Kind::Status ? &status : nullptr, httpStatus);
 }
 
 MmsOutcome MmsClient::readReply(Operation op, const QByteArray &body)
@@ -319,7 +319,16 @@ MmsOutcome MmsClient::call(Operation op, const Params &extra) const
         return outcome(MmsOutcome::Kind::Failed,
                        reply.requestSent ? MmsOutcome::Delivery::NoReply : MmsOutcome::Delivery::NeverLeft);
     }
-    return readReply(op, reply.body);
+    if (SendOutcomes::isHttpRefusal(reply.status)) { // turned away: the body is no answer of the service
+        MmsOutcome refused = outcome(MmsOutcome::Kind::Failed);
+        refused.httpStatus = reply.status;
+        refused.httpReason = reply.reason;
+        return refused;
+    }
+    MmsOutcome read = readReply(op, reply.body);
+    read.httpStatus = reply.status;
+    read.httpReason = reply.reason;
+    return read;
 }
 
 MmsOutcome MmsClient::getUserInfo() const

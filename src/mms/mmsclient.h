@@ -45,6 +45,8 @@ struct MmsOutcome
     Kind kind = Kind::Failed;
     Delivery delivery = Delivery::NeverLeft;
     QString status; // Kind::Status: the code, exactly as sent
+    int httpStatus = 0;  // the reply's HTTP status; 0 without a reply
+    QString httpReason;  // its words
 
     // Filled only for the status "00".
     QString credit;              // getUserInfo: the first Credit

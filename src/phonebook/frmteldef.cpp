@@ -9,6 +9,7 @@
 #include "phonebook/frmteldeftexts.h"
 #include "ui/readfailure.h"
 #include "ui/appcontext.h"
+#include "ui/busysign.h"
 #include "ui/contactlistmodel.h"
 #include "ui/elidedtext.h"
 #include "ui/namefilter.h"
@@ -72,6 +73,15 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     m_groups = new RecordSetModel(this);
     m_members = new ContactListModel(memberSelect, QStringLiteral("TelDef.Ad COLLATE TR, TelDef.id"),
                                      QStringLiteral("TelDef"), QStringLiteral("id"), this);
+    // A long list shows its first rows at once and reads the rest on; past a
+    // moment the wait sign shows that it does.
+    m_busy = new BusySign(this);
+    for (ContactListModel *list : {m_contacts, m_members}) {
+        connect(list, &ContactListModel::readingChanged, this, [this] {
+            m_busy->setBusy(m_contacts->reading() || m_members->reading());
+        });
+        connect(list, &ContactListModel::restFailed, this, &frmTelDef::readFailed);
+    }
     m_ui->DataGrid1->setModel(m_contacts);
     m_ui->DataGrid2->setModel(m_groups);
     m_ui->DataGrid3->setModel(m_members);
@@ -248,6 +258,10 @@ qint64 frmTelDef::currentContactId() const
 
 void frmTelDef::AlanYerlestir()
 {
+    // A list that no longer matches data.mdb is read again first; its current
+    // row then fills the panel.
+    if (!m_quietCounts && KayitSayGoster())
+        return;
     QString error;
     // A connection that cannot be had keeps its reason; the store would put
     // the empty connection's driver text in its place.
@@ -283,6 +297,9 @@ void frmTelDef::AlanYerlestir()
         for (QLabel *l : values)
             ElidedText::set(l, QString());
     } else {
+        // The current contact as data.mdb holds it now: one deleted meanwhile
+        // shows nothing of its old data.
+        m_contacts->freshValue(row, QStringLiteral("id"));
         for (int i = 0; i < 10; ++i) {
             const QString v = NullToEmpty(m_contacts->value(row, QString::fromLatin1(columns[i])));
             ElidedText::set(fixed[i], i >= 8 ? TarihAyraci(v) : v);
@@ -301,11 +318,9 @@ void frmTelDef::AlanYerlestir()
     if (image.isNull())
         image = QImageReader(QDir(pictureFolder()).filePath(QStringLiteral("nopicture.jpg"))).read();
     m_ui->Image1->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-    if (!m_quietCounts)
-        KayitSayGoster();
 }
 
-void frmTelDef::KayitSayGoster()
+bool frmTelDef::KayitSayGoster()
 {
     const int contacts = m_contacts->countInSql();
     const auto groups = Sql::scalar(Db::listConnection(), QStringLiteral("SELECT count(*) FROM Grup"));
@@ -313,6 +328,45 @@ void frmTelDef::KayitSayGoster()
     const QString g = groups ? groups->toString() : QString();
     m_ui->zib_label1->setBtnText(QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam ") + c
                                  + QStringLiteral(" Kişi , ") + g + QStringLiteral(" Grup)"));
+    if (m_following || m_readingLists)
+        return false;
+    if (groups)
+        followGroups(groups->toInt());
+    return followContacts(contacts);
+}
+
+bool frmTelDef::followContacts(int inSql)
+{
+    if (inSql < 0)
+        return false;
+    const QScopedValueRollback following(m_following, true);
+    const QScopedValueRollback quiet(m_quietCounts, true);
+    const qint64 id = currentContactId();
+    const int row = currentContactRow();
+    QString error;
+    if (!m_contacts->followChanges(inSql, &error)) {
+        if (!error.isEmpty())
+            readFailed(error);
+        return false;
+    }
+    int now = m_contacts->rowOfId(id);
+    if (now < 0)
+        now = std::min(row, m_contacts->rowCount() - 1);
+    if (now >= 0)
+        setCurrentContactRow(now);
+    AlanYerlestir();
+    return true;
+}
+
+void frmTelDef::followGroups(int inSql)
+{
+    if (inSql == m_groupRows.recordCount())
+        return;
+    const QScopedValueRollback following(m_following, true);
+    QString error;
+    // The first group becomes current and its members are read (Grid2Ayar).
+    if (!GrupGetir(&error))
+        readFailed(error);
 }
 
 bool frmTelDef::Grid2Ayar(QString *error)
@@ -324,8 +378,9 @@ bool frmTelDef::Grid2Ayar(QString *error)
     m_members->setBaseCondition(QStringLiteral("KisiGrup.grupid = ?"), {group});
     const bool read = m_members->reload(error);
     m_ui->Text12->setText(currentGroupValue(1).toString());
-    // A count that cannot be read shows nothing rather than a number.
-    const int count = read ? m_members->countInSql(error) : -1;
+    // A count that cannot be read shows nothing rather than a number. The read
+    // counted the members (a long list shows its count before its rest is in).
+    const int count = read ? m_members->rowCount() : -1;
     m_ui->Text11->setText(count < 0 ? QString() : QString::number(count));
     frmSorgu::memberGridLayout(m_ui->DataGrid3);
     m_ui->DataGrid3->setColumnHidden(m_members->record().indexOf(QStringLiteral("id")), true);

@@ -10,6 +10,7 @@
 
 struct AppContext;
 class ContactListModel;
+class BusySign;
 class QAbstractItemModel;
 class QTableView;
 class RecordSetModel;
@@ -46,7 +47,10 @@ public:
     bool GrupGetir(QString *error = nullptr);
     void grid1ayar();
     void AlanYerlestir();
-    void KayitSayGoster();
+    // The heading's counts; a count of contacts or groups that is not the
+    // list's own (another program changed data.mdb) reads that list again.
+    // True when the contact list was read again (its current row refilled the panel).
+    bool KayitSayGoster();
     bool Grid2Ayar(QString *error = nullptr);
 
     // Commands of the contacts tab.
@@ -113,6 +117,11 @@ private:
     // The current group's column (0 id, 1 name); invalid without a current group.
     QVariant currentGroupValue(int column) const;
     QString pictureFolder() const;
+    // The contact list read again for a count `inSql` not its own, on the same
+    // contact when it is still there, else on the row it was at.
+    bool followContacts(int inSql);
+    // The same for the group list.
+    void followGroups(int inSql);
 
     class ReadingLists;
 
@@ -124,5 +133,7 @@ private:
     ContactListModel *m_members = nullptr;
     bool m_quietCounts = false; // the detail panel refills without recounting
     bool m_readingLists = false; // the page reads its lists and says a failure once
+    bool m_following = false;    // a list is read again after a change from outside
+    BusySign *m_busy = nullptr;  // the wait sign while a long list reads on
     QString m_unsaidFailure;     // the first failure met while reading them
 };

@@ -118,6 +118,9 @@ QString RefusalReason(const GatewayProtocol::SendResult &result)
         return QStringLiteral("istek oluşturulamadı");
     if (!result.delivered)
         return QStringLiteral("ağ geçidine ulaşılamadı");
+    if (GatewayProtocol::isHttpRefusal(result))
+        return QStringLiteral("servis sağlayıcı isteği reddetti (%1)")
+            .arg(SendOutcomes::httpStatusText(result.httpStatus, result.httpReason));
     return QStringLiteral("ağ geçidi yanıtı \"%1\"").arg(result.reply.left(100));
 }
 
@@ -127,6 +130,8 @@ QString RefusalKind(const GatewayProtocol::SendResult &result)
         return QStringLiteral("unbuilt");
     if (!result.delivered)
         return QStringLiteral("unreachable");
+    if (GatewayProtocol::isHttpRefusal(result))
+        return QStringLiteral("http%1").arg(result.httpStatus);
     return result.reply.left(20);
 }
 

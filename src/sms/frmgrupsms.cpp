@@ -179,16 +179,21 @@ void frmGrupSMS::send(const QList<qint64> &groups, const QString &text)
         frmBekle::showShared(*ctx.state, true, screen->window());
     }
     PersonalisedFill fill(text);
+    // Each member comes with the contact row its text is personalised from,
+    // a chunk of members per statement.
+    bool gone = false;
     for (qint64 id : groups) {
         Db::OpenDatabase();
-        const auto numbers = Recipients::memberNumbers(Db::DbConnection(), id);
-        if (!numbers)
-            continue;
-        for (const QVariant &number : *numbers) {
-            if (repeats.take(number) && !fill.hand(screen, number.toString()))
-                return;
-            ++ctx.state->ProgressDone;
-        }
+        Recipients::forEachMember(Db::DbConnection(), id, fill.needsContact(),
+                                  [&](const QVariant &number, const QVariantList *contact) {
+                                      if (repeats.take(number))
+                                          screen->addToSMS(number.toString(), fill.textFor(contact));
+                                      ++ctx.state->ProgressDone;
+                                      gone = !fill.keepAlive(screen);
+                                      return !gone;
+                                  });
+        if (gone)
+            return;
     }
     screen->endFill();
 }

@@ -22,8 +22,13 @@
 #include "ui/waitbox.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <QHeaderView>
 #include <QTimer>
+
+#include <atomic>
+#include <limits>
 
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
@@ -353,7 +358,7 @@ void frmSMSfinal::sendList()
     m_ui.Frame1->raise();
     QCoreApplication::processEvents();
 
-    const auto package = SmsPackage::build(m_list, request, [&state] { return state.CancelRequested; });
+    const auto package = buildOffThread(request);
     if (!package) {
         if (state.CancelRequested) { // stopped: nothing partial goes out
             bindGrid(true);
@@ -389,7 +394,7 @@ void frmSMSfinal::sendList()
     PostToGateway(settings, package->document, &sent);
     const QString &reply = sent.reply;
 
-    const SendReply::Outcome outcome = SendReply::resultScreenOutcome(reply, sent.outcome, sent.certificateFailure);
+    const SendReply::Outcome outcome = SendReply::resultScreenOutcome(sent);
     QStringList lines = outcome.lines;
     Prompt::Icon icon = outcome.icon;
     const bool settled = trace->settle(*traced, sent.outcome, GatewayProtocol::packageIdFromReply(reply), &error);
@@ -406,6 +411,38 @@ void frmSMSfinal::sendList()
     }
     if (outcome.toReportPage)
         leaveFor(QStringLiteral("frmSMSReport"));
+}
+
+std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Request request)
+{
+    // A long list becomes its package on a thread of its own: the window repaints
+    // and the wait box counts the rows meanwhile. The list stays as it is (the
+    // input guard holds every command of the screen).
+    AppState &state = *m_ctx.state;
+    std::atomic<qsizetype> written = 0;
+    std::atomic_bool stop = false;
+    request.rowsWritten = &written;
+    state.ProgressTotal = qint32(std::min<qsizetype>(m_list.size(), std::numeric_limits<qint32>::max()));
+    state.ProgressDone = 0;
+    frmBekle::showShared(state, true, window());
+    std::optional<SmsPackage::Package> package;
+    QEventLoop wait;
+    std::unique_ptr<QThread> builder(QThread::create([&] {
+        package = SmsPackage::build(m_list, request, [&stop] { return stop.load(); });
+    }));
+    connect(builder.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    QTimer watch;
+    watch.setInterval(50);
+    connect(&watch, &QTimer::timeout, &wait, [&] {
+        stop = state.CancelRequested;
+        state.ProgressDone = qint32(std::min<qsizetype>(written.load(), state.ProgressTotal));
+    });
+    watch.start();
+    builder->start();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    builder->wait();
+    frmBekle::closeShared();
+    return package;
 }
 
 void frmSMSfinal::tickClock()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sms/messagelist.h"
+#include "sms/smspackage.h"
 #include "ui/appcontext.h"
 #include "ui/page.h"
 
@@ -75,6 +76,8 @@ private:
     // Shows the report page in this screen's place; the screen is gone afterwards.
     void leaveFor(const QString &pageName);
     void failUnexpectedly();
+    // The package of the list, built off the GUI thread with the wait box up.
+    std::optional<SmsPackage::Package> buildOffThread(SmsPackage::Request request);
 
     AppContext &m_ctx;
     Ui::frmSMSfinal m_ui;

@@ -220,7 +220,7 @@ void frmSMSSend::send()
     gateway.clearsmsbasket();
     const QString &reply = sent.reply;
     const bool settled = trace->settle(*traced, sent.outcome, GatewayProtocol::packageIdFromReply(reply), &error);
-    switch (SendReply::classify(reply, sent.outcome)) {
+    switch (SendReply::classify(sent)) {
     case SendReply::Kind::Accepted:
         if (settled)
             message(QStringLiteral("Mesaj Başarı İle Gönderildi."), Prompt::Icon::Information);
@@ -231,6 +231,10 @@ void frmSMSSend::send()
         // It may have gone: the list and the text go, so that one press does not send it twice.
         message(SendReply::boxText(SendReply::unknownLines()), Prompt::Icon::Warning);
         break;
+    case SendReply::Kind::HttpRefused:
+        // Turned away unread: the numbers and the text stay for another try.
+        message(SendOutcomes::httpRefusalText(sent.httpStatus, sent.httpReason), Prompt::Icon::Critical);
+        return;
     case SendReply::Kind::Proxy:
         message(SendReply::boxText({QStringLiteral("SMS Merkezine İlgili Bilgiler Gönderilemiyor"),
                                     QStringLiteral("Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları "

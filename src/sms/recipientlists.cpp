@@ -3,6 +3,8 @@
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
 
+#include <limits>
+
 namespace Recipients {
 
 namespace {
@@ -84,6 +86,38 @@ std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId
     for (const Sql::Row &r : *rows)
         out.append(r.at(0));
     return out;
+}
+
+bool forEachMember(const QSqlDatabase &db, qint64 groupId, bool contact, const MemberTake &take, QString *error)
+{
+    constexpr int chunk = 8192;
+    const QString sql =
+        QStringLiteral("SELECT KisiGrup.id, TelDef.GsmNo") + (contact ? QStringLiteral(", c.*") : QString())
+        + QStringLiteral(" FROM KisiGrup JOIN TelDef ON TelDef.id = KisiGrup.kisiid "
+                         "JOIN Grup ON Grup.id = KisiGrup.grupid")
+        + (contact ? QStringLiteral(" LEFT JOIN TelDef c ON c.id = (SELECT f.id FROM TelDef f "
+                                    "WHERE f.GsmNo = TelDef.GsmNo ORDER BY f.id LIMIT 1)")
+                   : QString())
+        + QStringLiteral(" WHERE KisiGrup.grupid = ? AND KisiGrup.id > ? ORDER BY KisiGrup.id LIMIT %1").arg(chunk);
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        auto rows = Sql::rows(db, sql, {groupId, after}, error);
+        if (!rows)
+            return false;
+        for (Sql::Row &r : *rows) {
+            after = r.at(0).toLongLong();
+            const QVariant number = r.at(1);
+            // The contact's columns follow the number; a number no contact holds has them all null.
+            QVariantList row;
+            const bool found = contact && r.size() > 2 && !r.at(2).isNull();
+            if (found)
+                row = r.mid(2);
+            if (!take(number, found ? &row : nullptr))
+                return true;
+        }
+        if (rows->size() < chunk)
+            return true;
+    }
 }
 
 QList<qint64> addTicked(const QList<qint64> &chosen, const QList<qint64> &tickedInOrder)

@@ -80,13 +80,35 @@ PersonalisedFill::PersonalisedFill(QString text)
     // (an unclosed "[##" keeps the text before it); the run still goes on.
     if (Placeholders::HasFieldPlaceholders(m_text))
         m_directory.load();
+    m_hasMarker = m_text.contains(Placeholders::OpenMarker);
+    m_plain = textFor(nullptr);
+    m_sinceEvents.start();
+}
+
+QString PersonalisedFill::textFor(const QVariantList *contactRow) const
+{
+    if (!m_hasMarker)
+        return m_text;
+    if (!contactRow && !m_plain.isNull())
+        return m_plain;
+    const Placeholders::ContactRowLookup lookup(m_directory.schema(), m_directory.loaded() ? contactRow : nullptr);
+    return Placeholders::expand(m_text, &lookup);
+}
+
+bool PersonalisedFill::keepAlive(const QPointer<frmSMSfinal> &screen)
+{
+    // Often enough for the wait box and a repaint, seldom enough to cost nothing.
+    if (m_sinceEvents.elapsed() >= 40) {
+        QCoreApplication::processEvents();
+        m_sinceEvents.restart();
+    }
+    return !screen.isNull();
 }
 
 bool PersonalisedFill::hand(const QPointer<frmSMSfinal> &screen, const QString &number)
 {
     const QString text = m_directory.expandFor(m_text, number);
-    QCoreApplication::processEvents();
-    if (!screen)
+    if (!keepAlive(screen))
         return false;
     screen->addToSMS(number, text);
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/text/placeholderexpansion.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -59,8 +60,20 @@ public:
     // Expands the text for `number`, lets the event loop run once and adds the
     // pair to the screen. False when the screen has gone meanwhile.
     bool hand(const QPointer<frmSMSfinal> &screen, const QString &number);
+    // Whether textFor() needs the recipient's contact row.
+    bool needsContact() const { return m_directory.loaded() && m_hasMarker; }
+    // The text personalised from a contact row read beforehand (a group's
+    // members read with their rows): null finds nothing, as for a number no
+    // contact holds.
+    QString textFor(const QVariantList *contactRow) const;
+    // Lets the event loop run when it has not for a moment; false when the
+    // screen has gone meanwhile.
+    bool keepAlive(const QPointer<frmSMSfinal> &screen);
 
 private:
     QString m_text;
     Placeholders::ContactDirectory m_directory;
+    bool m_hasMarker = false;
+    QString m_plain; // the text when no row is read: every placeholder vanishes
+    QElapsedTimer m_sinceEvents;
 };

@@ -24,6 +24,11 @@ Kind classify(const QString &reply, SendOutcome outcome)
     return outcome == SendOutcome::Unknown ? Kind::Unknown : classify(reply);
 }
 
+Kind classify(const GatewayProtocol::SendResult &sent)
+{
+    return GatewayProtocol::isHttpRefusal(sent) ? Kind::HttpRefused : classify(sent.reply, sent.outcome);
+}
+
 QStringList unknownLines()
 {
     return {QStringLiteral("Mesaj gönderiminin sonucu alınamadı."),
@@ -87,7 +92,21 @@ Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome, const QSt
         o.lines = unknownLines();
         o.icon = Prompt::Icon::Warning;
         break;
+    case Kind::HttpRefused: // only from a SendResult, below
+        break;
     }
+    return o;
+}
+
+Outcome resultScreenOutcome(const GatewayProtocol::SendResult &sent)
+{
+    if (!GatewayProtocol::isHttpRefusal(sent))
+        return resultScreenOutcome(sent.reply, sent.outcome, sent.certificateFailure);
+    Outcome o;
+    o.kind = Kind::HttpRefused;
+    o.caption = QStringLiteral("Mesajınız gönderilemedi.");
+    o.lines = {SendOutcomes::httpRefusalText(sent.httpStatus, sent.httpReason)};
+    o.toReportPage = false;
     return o;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/gatewayprotocol.h"
 #include "core/net/sendoutcome.h"
 #include "core/platform/prompt.h"
 
@@ -12,12 +13,15 @@
 // (core/net/sendoutcome.h) may have gone out: it is never reported as not sent.
 namespace SendReply {
 
-enum class Kind { Accepted, NoConnection, Proxy, LoginRefused, NoCredit, Other, Unknown };
+// HttpRefused: the provider turned the request away with an HTTP 4xx status.
+enum class Kind { Accepted, NoConnection, Proxy, LoginRefused, NoCredit, Other, Unknown, HttpRefused };
 
 Kind classify(const QString &reply);
 // The kind of a send's reply by its outcome: Unknown whatever the reply reads
 // when the outcome is unknown, else as classify() reads the reply.
 Kind classify(const QString &reply, SendOutcome outcome);
+// The kind of a send as it came back: HttpRefused for a 4xx status, else as above.
+Kind classify(const GatewayProtocol::SendResult &sent);
 
 // The warning for a send of unknown outcome (the lines of its box).
 QStringList unknownLines();
@@ -37,6 +41,9 @@ struct Outcome
 };
 // `certificateFailure` (SendResult's) says why a send that never left did not.
 Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome, const QString &certificateFailure = {});
+// The same for a send as it came back; a 4xx refusal keeps the screen and its
+// list (nothing went out, nothing was recorded).
+Outcome resultScreenOutcome(const GatewayProtocol::SendResult &sent);
 
 // The box of an accepted package whose log row could not be written.
 QStringList notLoggedLines();

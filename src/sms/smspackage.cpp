@@ -64,6 +64,8 @@ std::optional<Package> build(const MessageList &list, const Request &request, co
     BufferPool own;
     const QString messages = messageList(request.buffers ? *request.buffers : own, taking.size(), [&](qsizetype k) {
         const MessageList::Row &r = list.at(taking.at(k));
+        if (request.rowsWritten)
+            request.rowsWritten->store(k + 1, std::memory_order_relaxed);
         // Cut first, then clean: a line break among the first 160 characters
         // leaves fewer than 160 in the package.
         return Message{CleanMessageText(whole ? r.Mesaj : r.Mesaj.left(ShortTextLimit)), r.GsmNo};

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTime>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -30,6 +31,8 @@ struct Request
     qint16 kind = 0;      // the list's MessageKind
     qsizetype referenceRow = 0; // the grid's current row
     BufferPool *buffers = nullptr; // the program's request buffer pool (a pool of its own when null)
+    // Counts the rows written so far, for a wait box on another thread; may be null.
+    std::atomic<qsizetype> *rowsWritten = nullptr;
 };
 
 struct Package

@@ -4,6 +4,11 @@
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
 
+#include <QMetaObject>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
@@ -19,6 +24,14 @@ ContactListModel::ContactListModel(QString select, QString orderBy, QString qual
     : QAbstractTableModel(parent), m_select(std::move(select)), m_defaultOrder(std::move(orderBy)),
       m_qualifier(std::move(qualifier)), m_idColumn(std::move(idColumn))
 {
+}
+
+ContactListModel::~ContactListModel()
+{
+    if (m_restReader) {
+        m_restReader->requestInterruption();
+        m_restReader->wait();
+    }
 }
 
 void ContactListModel::setBaseCondition(const QString &where, const QVariantList &binds)
@@ -60,6 +73,7 @@ bool ContactListModel::namesCurrent() const
 
 void ContactListModel::clearRows()
 {
+    stopRest();
     beginResetModel();
     m_columns = QSqlRecord();
     m_showingNames = false;
@@ -72,8 +86,33 @@ void ContactListModel::clearRows()
     endResetModel();
 }
 
+bool ContactListModel::readKeys(QSqlQuery &q, bool names, Keys *out, const std::function<bool()> &stop)
+{
+    for (int n = 1; q.next(); ++n) {
+        if (stop && n % 4096 == 0 && stop())
+            return false;
+        if (!names) {
+            out->ids.append(q.value(0).toLongLong());
+            continue;
+        }
+        NameRow row;
+        row.id = q.value(0).toLongLong();
+        const QVariant firstName = q.value(1), surname = q.value(2);
+        row.firstNameNull = firstName.isNull();
+        row.surnameNull = surname.isNull();
+        if (!row.firstNameNull)
+            row.firstName = TurkishText::fold(firstName.toString());
+        if (!row.surnameNull)
+            row.surname = TurkishText::fold(surname.toString());
+        out->names.append(std::move(row));
+    }
+    return true;
+}
+
 bool ContactListModel::run(QString *error)
 {
+    stopRest();
+    ++m_generation;
     const bool names = m_namesInMemory && namesHandle(m_conditions);
     QSqlDatabase db = Db::listConnection(error);
     if (!db.isOpen()) {
@@ -104,44 +143,186 @@ bool ContactListModel::run(QString *error)
         return false;
     }
     const QString order = orderClause();
-    QList<qint64> ids;
-    QList<NameRow> nameRows;
+    const QString keySql = *select + *where + order;
+    // Names narrowed by a filter need the whole list before a row can be shown.
+    const bool firstRowsFirst = !names || m_conditions.isEmpty();
+    Keys keys;
     {
-        auto q = Sql::select(db, *select + *where + order, binds, error);
+        auto q = Sql::select(db, firstRowsFirst ? keySql + QStringLiteral(" LIMIT %1").arg(FirstRows + 1) : keySql,
+                             binds, error);
         if (!q) {
             clearRows();
             return false;
         }
-        while (q->next()) {
-            if (!names) {
-                ids.append(q->value(0).toLongLong());
-                continue;
-            }
-            NameRow row;
-            row.id = q->value(0).toLongLong();
-            const QVariant firstName = q->value(1), surname = q->value(2);
-            row.firstNameNull = firstName.isNull();
-            row.surnameNull = surname.isNull();
-            if (!row.firstNameNull)
-                row.firstName = TurkishText::fold(firstName.toString());
-            if (!row.surnameNull)
-                row.surname = TurkishText::fold(surname.toString());
-            nameRows.append(std::move(row));
+        readKeys(*q, names, &keys);
+    }
+    int total = -1;
+    if (firstRowsFirst && (names ? keys.names.size() : keys.ids.size()) > FirstRows) {
+        const auto n = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM (") + *select + *where + QLatin1Char(')'),
+                                   binds, error);
+        if (!n) {
+            clearRows();
+            return false;
         }
+        keys.ids = keys.ids.mid(0, FirstRows);
+        keys.names = keys.names.mid(0, FirstRows);
+        total = std::max(FirstRows, n->toInt());
     }
     beginResetModel();
     m_columns = columns;
     m_rowCache.clear();
-    m_ids = std::move(ids);
-    m_names = std::move(nameRows);
-    m_namesOrder = names ? order : QString();
+    m_ids = std::move(keys.ids);
+    m_names = std::move(keys.names);
+    m_namesOrder = names && total < 0 ? order : QString();
     m_shown.clear();
     m_shownBy.clear();
     m_showingNames = names;
-    if (names)
+    m_partialTotal = total;
+    if (names && total < 0) {
         narrowNames();
+    } else if (names) { // the first rows of the whole list, no filter
+        for (int at = 0; at < m_names.size(); ++at)
+            m_shown.append(at);
+    }
     endResetModel();
+    if (total >= 0)
+        startRest({keySql, binds, names}, order);
     return true;
+}
+
+void ContactListModel::startRest(KeyRead read, QString order)
+{
+    const int generation = m_generation;
+    const QString path = Db::databasePath();
+    m_restReader.reset(QThread::create([this, generation, read = std::move(read), order = std::move(order), path] {
+        Keys keys;
+        QString error;
+        bool ok = false;
+        const QString name = QStringLiteral("list-rest-%1").arg(quintptr(QThread::currentThreadId()));
+        {
+            // Read-only and its own: nothing here can make or change the file.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
+            if (db.open() && Db::registerTurkishFunctions(db)) {
+                auto q = Sql::select(db, read.sql, read.binds, &error);
+                ok = q && readKeys(*q, read.names, &keys,
+                                   [] { return QThread::currentThread()->isInterruptionRequested(); });
+            } else {
+                error = db.lastError().text();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (QThread::currentThread()->isInterruptionRequested())
+            return;
+        // The model outlives this thread (stopRest waits for it): the call
+        // reaches it, or is dropped with it.
+        QMetaObject::invokeMethod(
+            this, [this, generation, ok, keys = std::move(keys), order, error]() mutable {
+                takeRest(generation, ok, std::move(keys), order, error);
+            },
+            Qt::QueuedConnection);
+    }));
+    emit readingChanged(true);
+    m_restReader->start();
+}
+
+void ContactListModel::takeRest(int generation, bool ok, Keys keys, const QString &order, const QString &error)
+{
+    if (generation != m_generation || m_partialTotal < 0)
+        return; // a newer read took its place
+    if (m_restReader)
+        m_restReader->wait();
+    m_restReader.reset();
+    if (!ok) {
+        clearRows();
+        emit readingChanged(false);
+        emit restFailed(error);
+        return;
+    }
+    const bool names = m_showingNames;
+    const qsizetype count = names ? keys.names.size() : keys.ids.size();
+    // The same first rows and count: the rows on show stay, the rest fill in.
+    bool same = count == m_partialTotal;
+    for (qsizetype r = 0; same && r < std::min<qsizetype>(count, names ? m_names.size() : m_ids.size()); ++r)
+        same = (names ? keys.names.at(r).id : keys.ids.at(r)) == (names ? m_names.at(r).id : m_ids.at(r));
+    if (!same)
+        beginResetModel();
+    m_ids = std::move(keys.ids);
+    m_names = std::move(keys.names);
+    m_namesOrder = names ? order : QString();
+    m_shown.clear();
+    if (names) {
+        m_shown.reserve(m_names.size());
+        for (int at = 0; at < m_names.size(); ++at)
+            m_shown.append(at);
+    }
+    m_partialTotal = -1;
+    if (same) {
+        if (count > 0)
+            emit dataChanged(index(0, 0), index(int(count) - 1, std::max(0, columnCount() - 1)));
+    } else {
+        m_rowCache.clear();
+        endResetModel();
+    }
+    emit readingChanged(false);
+}
+
+void ContactListModel::stopRest()
+{
+    const bool wasReading = m_partialTotal >= 0;
+    if (m_restReader) {
+        m_restReader->requestInterruption();
+        m_restReader->wait();
+        m_restReader.reset();
+    }
+    m_partialTotal = -1;
+    if (wasReading)
+        emit readingChanged(false);
+}
+
+int ContactListModel::rowsRead() const
+{
+    return int(m_showingNames ? m_shown.size() : m_ids.size());
+}
+
+bool ContactListModel::followChanges(int inSql, QString *error)
+{
+    if (reading() || m_columns.isEmpty())
+        return false;
+    if (inSql < 0)
+        inSql = countInSql(error);
+    if (inSql < 0 || inSql == rowCount())
+        return false;
+    run(error);
+    return true;
+}
+
+QVariant ContactListModel::freshValue(int row, const QString &column)
+{
+    const qint64 id = idAt(row);
+    if (id < 0)
+        return {};
+    m_rowCache.remove(id);
+    // Read alone, so the block around it keeps what it holds.
+    QVariantList binds;
+    const auto where = whereClause(&binds, {});
+    const int from = m_select.indexOf(QLatin1String(" FROM "), 0, Qt::CaseInsensitive);
+    const int at = m_columns.indexOf(column);
+    if (!where || from < 7 || at < 0)
+        return {};
+    const auto select = selectOf(m_select.mid(7, from - 7));
+    if (!select)
+        return {};
+    binds << id;
+    const QString sql = *select + *where + (where->isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND "))
+                        + qualified(m_idColumn) + QStringLiteral(" = ?");
+    const auto rows = Sql::rows(Db::listConnection(), sql, binds);
+    if (!rows)
+        return {};
+    m_rowCache.insert(id, rows->isEmpty() ? QVariantList() : rows->first());
+    return rows->isEmpty() ? QVariant() : rows->first().value(at);
 }
 
 void ContactListModel::narrowNames()
@@ -184,9 +365,9 @@ void ContactListModel::narrowNames()
 
 const QVariantList *ContactListModel::rowValues(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return nullptr;
     const qint64 id = idAt(row);
+    if (id < 0)
+        return nullptr; // no such row, or not read yet
     if (const auto found = m_rowCache.constFind(id); found != m_rowCache.cend())
         return &*found;
     // The block of rows on show around this one, those not read yet, in one
@@ -204,7 +385,7 @@ const QVariantList *ContactListModel::rowValues(int row) const
     QStringList marks;
     QList<qint64> asked;
     const int first = row - row % rowBlock;
-    for (int r = first; r < std::min(first + rowBlock, rowCount()); ++r) {
+    for (int r = first; r < std::min(first + rowBlock, rowsRead()); ++r) {
         const qint64 other = idAt(r);
         if (!m_rowCache.contains(other)) {
             marks << QStringLiteral("?");
@@ -321,8 +502,8 @@ QVariant ContactListModel::value(int row, const QString &column) const
 
 qint64 ContactListModel::idAt(int row) const
 {
-    if (row < 0 || row >= rowCount())
-        return -1;
+    if (row < 0 || row >= rowsRead())
+        return -1; // past the rows read so far
     return m_showingNames ? m_names.at(m_shown.at(row)).id : m_ids.at(row);
 }
 
@@ -339,7 +520,7 @@ int ContactListModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return int(m_showingNames ? m_shown.size() : m_ids.size());
+    return m_partialTotal >= 0 ? m_partialTotal : rowsRead();
 }
 
 int ContactListModel::columnCount(const QModelIndex &parent) const

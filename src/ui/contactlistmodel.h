@@ -7,7 +7,12 @@
 #include <QSqlRecord>
 #include <QVariantList>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QSqlQuery;
+class QThread;
 
 // A contact list read from data.mdb through the lists' own connection, in
 // Turkish order: what the pages' "data controls" were.
@@ -25,6 +30,17 @@
 // search), turned into a bound WHERE; a header click sorts by that column
 // until the list is read again. Counts come from SQL (countInSql).
 //
+// A long list is shown before it is read whole: a read takes the first rows of
+// the order (LIMIT) and the count, shows them, and reads the rest on a thread of
+// its own, through a read-only connection of its own, in one statement run to
+// its end there. Until the rest is in, rows past the first ones show empty
+// (reading() is true, readingChanged tells the start and the end); a newer read
+// drops an older one's rest. A list of at most FirstRows rows is read whole at once.
+//
+// The list follows data.mdb: followChanges() counts the rows in SQL and reads
+// the list again when the count is not the one it holds (another program added
+// or deleted contacts), and freshValue() reads a row's values anew.
+//
 // A list that keeps its names in memory (keepNamesInMemory) reads with the ids
 // the folded first names and surnames of the unfiltered list; a filter of
 // prefixes on Ad and Soyad then narrows that order without SQL. Any other
@@ -41,6 +57,11 @@ public:
     // (qualified by `qualifier`), which need not be among the select's columns.
     ContactListModel(QString select, QString orderBy, QString qualifier = {}, QString idColumn = QStringLiteral("id"),
                      QObject *parent = nullptr);
+    ~ContactListModel() override;
+
+    // Rows read and shown at once (a few screens, and every list of everyday
+    // size); a longer list reads the rest off the GUI thread.
+    static constexpr int FirstRows = 20000;
 
     // A fixed condition every read keeps (the members of one group).
     void setBaseCondition(const QString &where, const QVariantList &binds);
@@ -58,6 +79,17 @@ public:
 
     // Rows that the filter in force lets through, counted by the database.
     int countInSql(QString *error = nullptr) const;
+    // The rest of a long list is being read; its rows past the first show empty.
+    bool reading() const { return m_partialTotal >= 0; }
+    // Rows whose ids the list holds (all of them once the read is over).
+    int rowsRead() const;
+    // Reads the list again, filter and sort kept, when `inSql` (a count of the
+    // rows the filter lets through, -1 to count now) is not the number it holds;
+    // true when it did. A list still reading is left to its read.
+    bool followChanges(int inSql = -1, QString *error = nullptr);
+    // A column of a row as data.mdb holds it now (the row read anew); invalid
+    // when the row is gone.
+    QVariant freshValue(int row, const QString &column);
     bool isEmptyList() const { return rowCount() == 0; }
     // The select's columns (empty before the first read and after a failed one).
     QSqlRecord record() const { return m_columns; }
@@ -79,6 +111,12 @@ public:
     void clearFilterAndRequery() override;
     bool applyConditions(const QList<ContactCondition> &conditions, QString *error) override;
 
+signals:
+    // A long list's rest began (true) or ended (false) being read.
+    void readingChanged(bool reading);
+    // The rest of a long list could not be read: the list is empty now.
+    void restFailed(const QString &error);
+
 private:
     // One row of the unfiltered list as kept in memory.
     struct NameRow {
@@ -94,6 +132,20 @@ private:
         QString folded;
     };
 
+    // What a read of the key columns needs, copied for the reading thread.
+    struct KeyRead {
+        QString sql;
+        QVariantList binds;
+        bool names = false;
+    };
+    struct Keys {
+        QList<qint64> ids;
+        QList<NameRow> names;
+    };
+    static bool readKeys(QSqlQuery &q, bool names, Keys *out, const std::function<bool()> &stop = {});
+    void startRest(KeyRead read, QString order);
+    void takeRest(int generation, bool ok, Keys keys, const QString &order, const QString &error);
+    void stopRest();
     bool run(QString *error);
     void clearRows();
     void narrowNames();
@@ -124,4 +176,7 @@ private:
     QList<int> m_shown;              // positions in m_names on show
     QList<NamePrefix> m_shownBy;     // the prefixes m_shown was narrowed by
     mutable QHash<qint64, QVariantList> m_rowCache; // row values by id
+    int m_partialTotal = -1;         // while the rest is read: the count of the whole list
+    int m_generation = 0;            // of the latest read; an older rest is dropped
+    std::unique_ptr<QThread> m_restReader;
 };

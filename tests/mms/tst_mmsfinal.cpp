@@ -412,31 +412,40 @@ void TestMmsFinal::sendOutcomes_data()
 {
     QTest::addColumn<QString>("switchKind"); // simulator switch on SendMMS; "refused": nothing listens
     QTest::addColumn<QString>("param");
+    QTest::addColumn<int>("status"); // of a "reply" switch
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("net");
     QTest::addColumn<QString>("page");
     const QString final = frmMMSFinal::Name;
-    QTest::newRow("00") << "" << "" << QStringList{Sent} << false << "frmMMSREport";
-    QTest::newRow("01") << "status" << "01" << QStringList{} << false << "frmBrowser";
-    QTest::newRow("02") << "status" << "02" << QStringList{} << false << "frmBrowser";
-    QTest::newRow("10") << "status" << "10" << QStringList{TooLarge} << false << final;
-    QTest::newRow("12") << "status" << "12" << QStringList{NotSent} << true << final;
-    QTest::newRow("refused") << "refused" << "" << QStringList{} << true << final;
+    QTest::newRow("00") << "" << "" << 200 << QStringList{Sent} << false << "frmMMSREport";
+    QTest::newRow("01") << "status" << "01" << 200 << QStringList{} << false << "frmBrowser";
+    QTest::newRow("02") << "status" << "02" << 200 << QStringList{} << false << "frmBrowser";
+    QTest::newRow("10") << "status" << "10" << 200 << QStringList{TooLarge} << false << final;
+    QTest::newRow("12") << "status" << "12" << 200 << QStringList{NotSent} << true << final;
+    QTest::newRow("refused") << "refused" << "" << 200 << QStringList{} << true << final;
     // Anything else once the request may have arrived: the outcome is unknown, never "not sent".
-    QTest::newRow("other") << "status" << "99" << QStringList{NoAnswer} << true << final;
-    QTest::newRow("inner-not-xml") << "innerNotXml" << "" << QStringList{NoAnswer} << true << final;
-    QTest::newRow("empty-status") << "emptyStatus" << "" << QStringList{NoAnswer} << true << final;
-    QTest::newRow("soap-fault") << "soapFault" << "" << QStringList{NoAnswer} << true << final;
-    QTest::newRow("no-result") << "noResult" << "" << QStringList{NoAnswer} << true << final;
-    QTest::newRow("html500") << "html500" << "" << QStringList{NoAnswer} << true << final;
-    QTest::newRow("no-reply") << "delay" << "1500" << QStringList{NoAnswer} << true << final;
-    QTest::newRow("dropped") << "drop" << "" << QStringList{NoAnswer} << true << final;
+    QTest::newRow("other") << "status" << "99" << 200 << QStringList{NoAnswer} << true << final;
+    QTest::newRow("inner-not-xml") << "innerNotXml" << "" << 200 << QStringList{NoAnswer} << true << final;
+    QTest::newRow("empty-status") << "emptyStatus" << "" << 200 << QStringList{NoAnswer} << true << final;
+    QTest::newRow("soap-fault") << "soapFault" << "" << 200 << QStringList{NoAnswer} << true << final;
+    QTest::newRow("no-result") << "noResult" << "" << 200 << QStringList{NoAnswer} << true << final;
+    QTest::newRow("html500") << "html500" << "" << 200 << QStringList{NoAnswer} << true << final;
+    QTest::newRow("no-reply") << "delay" << "1500" << 200 << QStringList{NoAnswer} << true << final;
+    QTest::newRow("dropped") << "drop" << "" << 200 << QStringList{NoAnswer} << true << final;
+    // An HTTP 4xx is the service turning the request away: said so, nothing went;
+    // a 5xx page after the request left stays unknown.
+    const QString turnedAway = QStringLiteral("Servis sağlayıcı isteği reddetti (HTTP %1); mesajlar gönderilmedi.");
+    QTest::newRow("413") << "reply" << "" << 413 << QStringList{turnedAway.arg("413: Payload Too Large")} << false << final;
+    QTest::newRow("401") << "reply" << "<html/>" << 401 << QStringList{turnedAway.arg("401: Unauthorized")} << false
+                         << final;
+    QTest::newRow("503") << "reply" << "<html/>" << 503 << QStringList{NoAnswer} << true << final;
 }
 
 void TestMmsFinal::sendOutcomes()
 {
     QFETCH(QString, switchKind);
     QFETCH(QString, param);
+    QFETCH(int, status);
     QFETCH(QStringList, boxes);
     QFETCH(bool, net);
     QFETCH(QString, page);
@@ -450,7 +459,7 @@ void TestMmsFinal::sendOutcomes()
     if (switchKind == u"refused")
         rig.settings.mmsServiceUrl = ProviderSimulator::refusedUrl().resolved(QUrl(QStringLiteral("/mms/mmsws.asmx")));
     else if (!switchKind.isEmpty())
-        rig.sim.addSwitch({QStringLiteral("mms"), 1, switchKind, param, 200, 1});
+        rig.sim.addSwitch({QStringLiteral("mms"), 1, switchKind, param, status, 1});
     MmsRig::press(s, "TavXpButton2");
     QCOMPARE(messages(rig), boxes);
     for (const auto &b : rig.prompt.shown) {

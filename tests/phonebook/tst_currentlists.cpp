@@ -22,6 +22,9 @@
 #include "ui/contactlistmodel.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTimer>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -85,6 +88,21 @@ qint64 seedGroupOfAll(QSqlDatabase db, int n)
                : 0;
 }
 
+// `n` contacts made in one statement (a long list in a second or two), names
+// spread over the Turkish alphabet, and (`group`) the group "Herkes" of them all.
+bool seedLong(QSqlDatabase db, int n, bool group = true)
+{
+    return Sql::exec(db, QStringLiteral(
+                             "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < ?) "
+                             "INSERT INTO TelDef (GsmNo, Ad, Soyad, Sehir, cf01) SELECT 5300000000 + i, "
+                             "substr('ŞuleAliÇağrıİsmailIşılZeynepÖmerÜmit', 1 + (i * 7) % 30, 4) || (i * 7919) % 100003, "
+                             "'Soyad' || i, 'Ankara', 'değer' || i FROM k"),
+                     {n})
+           && (!group || Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Herkes')"))
+           && Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, (SELECT max(id) FROM Grup) "
+                                           "FROM TelDef")));
+}
+
 void click(QWidget *button)
 {
     QMetaObject::invokeMethod(button, "Click");
@@ -118,6 +136,9 @@ private slots:
     void damagedFile_data();
     void damagedFile();
     void unreadableCustomFields();
+    void longListFirstRowsFirst();
+    void slowReadShowsWaitSign();
+    void scrolledListDropsDeletedRows();
 
 private:
     template<class T> T *child(const char *name) const
@@ -483,3 +504,91 @@ void TestCurrentLists::unreadableCustomFields()
 
 QTEST_MAIN(TestCurrentLists)
 #include "tst_currentlists.moc"
+
+void TestCurrentLists::longListFirstRowsFirst()
+{
+    const int n = 200000;
+    QVERIFY(seedLong(m_rig->db.db(), n));
+    frmTelDef *page = openPhonebook();
+    QVERIFY(page);
+    ContactListModel *list = page->contacts();
+    // On show at once: the whole count, the first rows with their data and the
+    // first contact in the panel, while the rest is still being read.
+    QCOMPARE(list->rowCount(), n);
+    QVERIFY(list->reading());
+    QCOMPARE(list->rowsRead(), ContactListModel::FirstRows);
+    const auto first = fresh(QStringLiteral("SELECT id, GsmNo, Ad FROM TelDef ORDER BY Ad COLLATE TR, id LIMIT 1"));
+    QVERIFY(first && first->size() == 1);
+    QCOMPARE(list->idAt(0), first->first().at(0).toLongLong());
+    QCOMPARE(list->index(0, 1).data().toString(), first->first().at(1).toString());
+    QCOMPARE(child<QLabel>("Label13")->text(), first->first().at(1).toString());
+    QVERIFY(child<zib_label>("zib_label1")->BtnText().contains(QStringLiteral("Toplam %1 Kişi").arg(n)));
+    // A row past those read shows nothing yet.
+    QVERIFY(!list->index(n - 1, 1).data().isValid());
+
+    // Then the whole list, as the database orders it, the current row kept.
+    QTRY_VERIFY_WITH_TIMEOUT(!list->reading() && !page->members()->reading(), 60000);
+    QCOMPARE(list->rowsRead(), n);
+    QCOMPARE(page->currentContactRow(), 0);
+    checkPhonebook();
+}
+
+void TestCurrentLists::slowReadShowsWaitSign()
+{
+    // A million contacts: their order takes seconds to read on any machine.
+    const int n = 1000000;
+    QVERIFY(seedLong(m_rig->db.db(), n, false));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    frmTelDef *page = openPhonebook();
+    QVERIFY(page);
+    ContactListModel *list = page->contacts();
+    QVERIFY(list->reading());
+    QCOMPARE(list->rowCount(), n);
+    // No sign for the first moment, then the wait cursor while the rest is read.
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::overrideCursor() || !list->reading(), 60000);
+    QVERIFY2(list->reading(), "the read ended before the sign was due");
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    // The sign goes with the read.
+    QTRY_VERIFY_WITH_TIMEOUT(!list->reading(), 60000);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(list->rowsRead(), n);
+    QCOMPARE(list->value(n - 1, QStringLiteral("Soyad")).toString(),
+             freshValue(QStringLiteral("SELECT Soyad FROM TelDef ORDER BY Ad COLLATE TR DESC, id DESC LIMIT 1")));
+}
+
+void TestCurrentLists::scrolledListDropsDeletedRows()
+{
+    QSqlDatabase db = m_rig->db.db();
+    ContactSeed::many(db, 2000);
+    for (const char *name : {"Birinci", "İkinci", "Üçüncü"})
+        ContactSeed::group(db, QString::fromUtf8(name));
+    frmTelDef *page = openPhonebook();
+    QVERIFY(page);
+    auto *grid = child<QTableView>("DataGrid1");
+    // Scrolled far down, the rows on show read.
+    page->setCurrentContactRow(1240);
+    grid->scrollTo(grid->currentIndex());
+    for (int r = 1230; r < 1260; ++r)
+        QVERIFY(grid->model()->index(r, 1).data().isValid());
+
+    // Another program deletes all but 10 contacts and a group.
+    {
+        QVERIFY(Db::openConnection(checkConnection, Db::databasePath()));
+        QSqlDatabase other = QSqlDatabase::database(checkConnection, false);
+        QVERIFY(Sql::exec(other, QStringLiteral("DELETE FROM TelDef WHERE id NOT IN (SELECT id FROM TelDef ORDER BY id "
+                                                "DESC LIMIT 10)")));
+        QVERIFY(Sql::exec(other, QStringLiteral("DELETE FROM Grup WHERE Grup = 'Birinci'")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(checkConnection);
+
+    // The user moves on by keys: no deleted contact shows, in the grid or the panel.
+    grid->setFocus();
+    for (int k = 0; k < 8; ++k)
+        QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(page->contacts()->rowCount(), 10);
+    checkPhonebook();
+    for (int r = 0; r < page->contacts()->rowCount(); ++r)
+        QVERIFY(grid->model()->index(r, 1).data().toString() >= QStringLiteral("5320001990"));
+}

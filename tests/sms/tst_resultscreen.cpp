@@ -209,36 +209,49 @@ void TestResultScreen::replies_data()
 {
     // Every reply form: what the user sees, which page follows, and what is recorded
     // (a send that may have gone out is listed, without package number).
-    QTest::addColumn<QString>("kind"); // a gateway switch, or "unreachable" (nothing listens)
+    // A gateway switch, "unreachable" (nothing listens) or "limit" (the provider
+    // takes request bodies up to `param` bytes and answers a longer one 413).
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("param");
+    QTest::addColumn<int>("status"); // of a "reply" switch
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("box");
     const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
     const QString check = QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.");
-    QTest::newRow("id") << "reply" << "ID 77" << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
-    QTest::newRow("id-bare") << "reply" << "ID" << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
-    QTest::newRow("01") << "reply" << "01" << refused << "frmSMSReport" << "Lütfen kullanıcı adı ve parolanızı kontrol ediniz.";
-    QTest::newRow("02") << "reply" << "02" << refused << "frmSMSReport" << "Lütfen müşteri temsilcinizle temasa geçiniz.";
-    QTest::newRow("03") << "reply" << "03" << refused << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz.";
-    QTest::newRow("04") << "reply" << "04" << refused << "frmSMSfinal"
+    QTest::newRow("id") << "reply" << "ID 77" << 200 << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("id-bare") << "reply" << "ID" << 200 << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("01") << "reply" << "01" << 200 << refused << "frmSMSReport" << "Lütfen kullanıcı adı ve parolanızı kontrol ediniz.";
+    QTest::newRow("02") << "reply" << "02" << 200 << refused << "frmSMSReport" << "Lütfen müşteri temsilcinizle temasa geçiniz.";
+    QTest::newRow("03") << "reply" << "03" << 200 << refused << "frmSMSReport" << "Lütfen daha sonra tekrar deneyiniz.";
+    QTest::newRow("04") << "reply" << "04" << 200 << refused << "frmSMSfinal"
                         << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız";
-    QTest::newRow("05") << "reply" << "05" << refused << "frmSMSfinal"
+    QTest::newRow("05") << "reply" << "05" << 200 << refused << "frmSMSfinal"
                         << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız";
-    QTest::newRow("unreachable") << "unreachable" << "" << refused << "frmSMSReport" << "Lütfen sistem yöneticinize başvurunuz.";
-    QTest::newRow("id-lower") << "reply" << "id 5" << unknown << "frmSMSReport" << check;
-    QTest::newRow("04-blank") << "reply" << "04 " << unknown << "frmSMSReport" << check;
-    QTest::newRow("garbage") << "reply" << "<html>Hata" << unknown << "frmSMSReport" << check;
-    QTest::newRow("html500") << "html500" << "" << unknown << "frmSMSReport" << check;
-    QTest::newRow("empty") << "empty" << "" << unknown << "frmSMSReport" << check;
-    QTest::newRow("cut") << "drop" << "" << unknown << "frmSMSReport" << check;
-    QTest::newRow("timeout") << "delay" << "3000" << unknown << "frmSMSReport" << check;
+    QTest::newRow("unreachable") << "unreachable" << "" << 200 << refused << "frmSMSReport" << "Lütfen sistem yöneticinize başvurunuz.";
+    QTest::newRow("id-lower") << "reply" << "id 5" << 200 << unknown << "frmSMSReport" << check;
+    QTest::newRow("04-blank") << "reply" << "04 " << 200 << unknown << "frmSMSReport" << check;
+    QTest::newRow("garbage") << "reply" << "<html>Hata" << 200 << unknown << "frmSMSReport" << check;
+    QTest::newRow("html500") << "html500" << "" << 200 << unknown << "frmSMSReport" << check;
+    QTest::newRow("empty") << "empty" << "" << 200 << unknown << "frmSMSReport" << check;
+    QTest::newRow("cut") << "drop" << "" << 200 << unknown << "frmSMSReport" << check;
+    QTest::newRow("timeout") << "delay" << "3000" << 200 << unknown << "frmSMSReport" << check;
+    // Turned away with a 4xx status: said as refused, nothing recorded, the list
+    // kept for another try; a 5xx after the request left stays unknown.
+    const QString turnedAway = QStringLiteral("Servis sağlayıcı isteği reddetti (HTTP %1); mesajlar gönderilmedi.");
+    QTest::newRow("413") << "limit" << "200" << 200 << refused << "frmSMSfinal" << turnedAway.arg("413: Payload Too Large");
+    QTest::newRow("400") << "reply" << "<html>Bad</html>" << 400 << refused << "frmSMSfinal"
+                         << turnedAway.arg("400: Bad Request");
+    QTest::newRow("401") << "reply" << "" << 401 << refused << "frmSMSfinal" << turnedAway.arg("401: Unauthorized");
+    QTest::newRow("403-id") << "reply" << "ID 9" << 403 << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("503") << "reply" << "<html>Busy</html>" << 503 << unknown << "frmSMSReport" << check;
 }
 
 void TestResultScreen::replies()
 {
     QFETCH(QString, kind);
     QFETCH(QString, param);
+    QFETCH(int, status);
     QFETCH(int, outcome);
     QFETCH(QString, page);
     QFETCH(QString, box);
@@ -246,8 +259,11 @@ void TestResultScreen::replies()
     auto *s = fill(rig, rows(3, "Şubat kampanyası"));
     if (kind == QLatin1String("unreachable"))
         rig.sim.stopListening();
+    else if (kind == QLatin1String("limit"))
+        rig.sim.setRequestLimit(param.toLongLong());
     else
-        rig.sim.addSwitch({QStringLiteral("gateway"), 0, kind, param, 200, 1});
+        rig.sim.addSwitch({QStringLiteral("gateway"), 0, kind, param, status, 1});
+    const qsizetype before = rig.sim.log().size();
     clickSend(s);
     const auto *shown = rig.prompt.last();
     QVERIFY2(shown->text.endsWith(box), qPrintable(shown->text));
@@ -266,6 +282,9 @@ void TestResultScreen::replies()
     }
     // Every send is settled: nothing is said again at the next start.
     QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+    // One request, never sent again on its own.
+    if (kind != QLatin1String("unreachable"))
+        QCOMPARE(rig.sim.log().size() - before, 1);
     if (page == QLatin1String("frmSMSfinal")) { // the list stays and can go again
         QCOMPARE(s->messageList().size(), 3);
         QVERIFY(!s->form().Frame1->isVisible());

@@ -204,6 +204,11 @@ QString postDocument(const QUrl &url, const QString &document, const ProviderSet
     return QString::fromUtf8(r.body);
 }
 
+bool isHttpRefusal(const SendResult &result)
+{
+    return result.outcome == SendOutcome::Refused && result.delivered && SendOutcomes::isHttpRefusal(result.httpStatus);
+}
+
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings)
 {
     if (document.isEmpty()) {
@@ -217,6 +222,10 @@ SendResult postSendDocument(const QUrl &url, const QString &document, const Prov
     result.outcome = SendOutcomes::ofGateway(r);
     result.delivered = r.delivered;
     result.requestSent = r.requestSent;
+    if (r.delivered) {
+        result.httpStatus = r.status;
+        result.httpReason = r.reason;
+    }
     if (r.certificateRejected)
         result.certificateFailure = r.error;
     if (r.delivered)

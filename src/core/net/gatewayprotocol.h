@@ -101,10 +101,14 @@ struct SendResult {
     bool delivered = false;   // a reply came (whatever it says)
     bool requestSent = false; // the request was handed to the connection
     bool built = true;        // false: the request could not be made; nothing left
+    int httpStatus = 0;       // the reply's HTTP status; 0 without a reply
+    QString httpReason;       // its words ("Payload Too Large")
     // HttpResult::certificateText when the provider's certificate could not be
     // verified (nothing left); empty otherwise.
     QString certificateFailure;
 };
+// Whether the provider turned the request away with an HTTP 4xx status.
+bool isHttpRefusal(const SendResult &result);
 // Posts a send request; an empty document (one that could not be made) is not posted.
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);
 

@@ -123,6 +123,15 @@ bool HttpReplyParser::parseHead(QByteArrayView head)
         fail(InvalidReply);
         return false;
     }
+    // Outside text said to the user: printable Latin-1 only, and short.
+    QString reason;
+    for (qsizetype i = 2; i < statusLine.size() && reason.size() < HttpResult::MaxReasonLength; ++i) {
+        if (!reason.isEmpty())
+            reason += QLatin1Char(' ');
+        reason += QString::fromLatin1(statusLine.at(i));
+    }
+    reason.removeIf([](QChar c) { return !c.isPrint(); });
+    m_reason = reason.left(HttpResult::MaxReasonLength).trimmed();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -301,6 +310,7 @@ void HttpExchange::conclude()
         m_result.delivered = true;
         m_result.requestSent = true;
         m_result.status = m_parser.status();
+        m_result.reason = m_parser.reason();
         m_result.body = m_parser.body();
         finish();
         return;

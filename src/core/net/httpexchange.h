@@ -37,6 +37,8 @@ public:
 
     State state() const { return m_state; }
     int status() const { return m_status; }
+    // The status line's words after the code ("Payload Too Large"), as sent.
+    const QString &reason() const { return m_reason; }
     const QByteArray &body() const { return m_body; }
     const QString &error() const { return m_error; }
 
@@ -58,6 +60,7 @@ private:
     qint64 m_contentLength = -1;
     bool m_chunked = false;
     int m_status = 0;
+    QString m_reason;
     QByteArray m_body;
     QString m_error;
 };

@@ -21,11 +21,14 @@ struct HttpResult
     bool delivered = false;
     bool requestSent = false;
     int status = 0;
+    QString reason; // the status line's words after the code, printable and short
     QByteArray body;
     QString error;
     // The server's certificate could not be verified: nothing was sent, and
     // `error` is certificateText() for the host.
     bool certificateRejected = false;
+
+    static constexpr qsizetype MaxReasonLength = 80;
 
     // What the user reads when the provider's certificate cannot be verified.
     static QString certificateText(const QString &host);

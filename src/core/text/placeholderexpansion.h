@@ -112,6 +112,7 @@ public:
     // Reads the columns and custom fields for the run; false with the reason.
     bool load(QString *error = nullptr);
     const ContactFieldSchema &schema() const { return m_schema; }
+    bool loaded() const { return m_loaded; }
 
     // The first contact by id whose GsmNo is exactly `number`; nullopt when none or
     // the query failed (then *error says why).

@@ -1,0 +1,104 @@
+// A group send as the user waits for it, on a data folder made by demo-seed and
+// walk-folder.py (N contacts, the group "Herkes" of them all):
+//   fill     İleri to the filled result screen: the group's members read a chunk
+//            at a time with the contact row each text is personalised from, the
+//            texts filled in, the screen's list and its grid model
+//   package  Evet to the request: the package built and encoded as it is posted
+//   peer     bench/groupsend/group_send.py does the same on the same folder
+//            (run by compare.sh beside this program)
+// Prints wall time, rows per second, the document's size and peak memory.
+//
+//   QT_QPA_PLATFORM=offscreen bench_groupsend --folder DIR [--group NAME]
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "peakmemory.h"
+#include "sms/messagelist.h"
+#include "sms/messagelistmodel.h"
+#include "sms/recipientlists.h"
+#include "sms/recipientpage.h"
+#include "sms/smspackage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+namespace {
+const QString Typed = QStringLiteral("Sayin [##Ad##] [##Soyad##], dogum gununuz [##DGun##] kutlu olsun. "
+                                     "Size ozel indirim kodunuz hazir.");
+
+double seconds(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const auto option = [&args](const char *name, const QString &otherwise) {
+        const qsizetype i = args.indexOf(QString::fromLatin1(name));
+        return i > 0 && i + 1 < args.size() ? args.at(i + 1) : otherwise;
+    };
+    const QString folder = option("--folder", QString());
+    const QString groupName = option("--group", QStringLiteral("Herkes"));
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "bench_groupsend --folder DIR [--group NAME]\n");
+        return 2;
+    }
+    Db::setDatabasePath(QDir(folder).filePath(QStringLiteral("data.mdb")), Db::Creation::Never);
+    QString error;
+    if (!Db::OpenDatabase(&error)) {
+        std::fprintf(stderr, "cannot open: %s\n", qPrintable(error));
+        return 1;
+    }
+    const auto group = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT id FROM Grup WHERE Grup = ?"), {groupName});
+    if (!group) {
+        std::fprintf(stderr, "no group %s\n", qPrintable(groupName));
+        return 1;
+    }
+    const double before = PeakMemory::peakMiB();
+
+    // İleri: what frmGrupSMS::send does per member, and the screen's model.
+    QElapsedTimer t;
+    t.start();
+    MessageList list;
+    MessageListModel model(list);
+    {
+        PersonalisedFill fill(Typed);
+        Recipients::RepeatFilter repeats(Recipients::tenDigitKey);
+        Recipients::forEachMember(Db::DbConnection(), group->toLongLong(), fill.needsContact(),
+                                  [&](const QVariant &number, const QVariantList *contact) {
+                                      if (repeats.take(number))
+                                          list.addToSMS(number.toString(), fill.textFor(contact));
+                                      return true;
+                                  });
+    }
+    model.reload();
+    const double fill = seconds(t);
+    const double afterFill = PeakMemory::peakMiB();
+
+    // Evet: the package, and its bytes as they go out.
+    PeakMemory::resetPeak();
+    const double base = PeakMemory::peakMiB();
+    t.restart();
+    SmsPackage::Request request;
+    request.userName = QStringLiteral("demo-DEMO01");
+    request.password = QStringLiteral("demo123");
+    request.originator = QStringLiteral("DEMO");
+    request.kind = list.MessageKind();
+    const auto package = SmsPackage::build(list, request);
+    const QByteArray body = package ? package->document.toUtf8() : QByteArray();
+    const double build = seconds(t);
+    const double peak = PeakMemory::peakMiB();
+
+    std::printf("members %lld: fill %.2f s (%.0f rows/s), Evet to request body %.2f s, together %.2f s\n",
+                qlonglong(list.size()), fill, list.size() / std::max(fill, 1e-9), build, fill + build);
+    std::printf("  document %lld bytes (%.1f MiB); peak memory: %.0f MiB before, %.0f MiB after the fill, "
+                "%.0f MiB over the build (%.0f MiB more than the list, %.2fx the body)\n",
+                qlonglong(body.size()), body.size() / 1048576.0, before, afterFill, peak, peak - base,
+                (peak - base) / std::max(body.size() / 1048576.0, 1e-9));
+    return package ? 0 : 1;
+}
