@@ -6,6 +6,7 @@
 XlsxBook::XlsxBook(const QString &path, const SpreadsheetReader::Options &options)
     : m_options(options), m_zip(path), m_ticker(options.yield), m_budget(options.maxTableBytes)
 {
+    m_zip.setTick([this] { m_ticker.tick(); });
 }
 
 XlsxBook::Failure XlsxBook::open()
@@ -48,7 +49,7 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const XlsxSlice
     *slices = 0;
     if (const Failure failure = loadTables(); failure != Failure::None)
         return failure;
-    const XlsxCells::SheetContext ctx{m_tables.sharedStrings, m_tables.dateStyles, m_workbook.date1904};
+    const XlsxCells::SheetContext ctx{m_tables.sharedStrings, m_tables.styles, m_workbook.date1904};
     return XlsxSlices::streamSheet(m_zip, m_ticker, m_workbook.sheetParts.at(index), bound, ctx, m_options, target,
                                    slices, head);
 }
