@@ -103,7 +103,10 @@ const ZipReader::Position *ZipReader::find(const QString &name) const
 void ZipReader::add(QByteArrayView name, const Position &position)
 {
     const qsizetype at = m_names.size();
-    m_names += folded(name);
+    m_names.append(name.data(), name.size());
+    for (char *c = m_names.data() + at, *end = m_names.data() + m_names.size(); c < end; ++c)
+        if (*c >= 'A' && *c <= 'Z')
+            *c = char(*c - 'A' + 'a');
     m_spans.emplace_back(at, name.size());
     m_positions.push_back(position);
 }
@@ -157,6 +160,11 @@ bool ZipReader::indexDirectly(quint64 entries)
         return false;
     constexpr qsizetype fixed = 46; // a directory header before its name, extra field and comment
     constexpr quint32 signature = 0x02014b50;
+    // Room for the entries the directory says it has, as far as the file can hold them.
+    const auto room = std::size_t(std::min<quint64>(entries, quint64(file.size()) / fixed));
+    m_positions.reserve(room);
+    m_spans.reserve(room);
+    m_names.reserve(qsizetype(std::min<quint64>(quint64(file.size()), quint64(room) * 24)));
     QByteArray buffer;
     qsizetype at = 0;
     quint64 position = first.pos_in_zip_directory;
