@@ -42,7 +42,7 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::newRow("zeros 100 MB") << "zeros_100MB" << "corrupt" << 0 << "";
     QTest::newRow("zeros 1 GB") << "zeros_1GB" << "corrupt" << 0 << "";
     QTest::newRow("many tiny sheets") << "many_sheets" << "" << 5000 << "";
-    QTest::newRow("cut after the first look") << "cut" << "corrupt" << 497 << "";
+    QTest::newRow("cut after the first look") << "cut" << "corrupt" << 498 << "";
     // A document type anywhere is damage, before any entity it declares grows.
     QTest::newRow("entity in a sheet's inline strings") << "dtd_inline" << "corrupt" << 0 << "";
     QTest::newRow("entity in the shared strings") << "dtd_sst" << "corrupt" << 0 << "";
@@ -54,8 +54,8 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::newRow("nested a million deep where rows are") << "deep_rows" << "corrupt" << 0 << "";
     QTest::newRow("nested a million deep before the rows") << "deep_head" << "corrupt" << 0 << "";
     QTest::newRow("numbers and dates as shown") << "numbers" << "" << 1 << "";
-    // The rows before the one that holds no number stay; the box names where reading stopped.
-    QTest::newRow("NaN in the fifth row") << "nan" << "corrupt" << 2 << "";
+    // The rows before the one that holds no number stay; the box names it.
+    QTest::newRow("NaN in the fifth row") << "nan" << "corrupt" << 3 << "";
 }
 
 void TestHostileBooks::hostileWorkbooks()

@@ -89,6 +89,7 @@ XlsxBook::Failure XlsxBook::readRows(int index, const SpreadsheetReader::RowSink
     XlsxSlices::Target target;
     target.slice = [&rows](TableBuilder &cells) { return cells.deliver(rows); };
     target.cell = [&rows](int line, int column, QString text) { return rows.add(line, column, std::move(text)); };
+    target.damagedIn = [&rows](int line) { rows.completeBefore(line); };
     const Failure failure = streamSheet(index, m_options.maxWorkbookBytes, target, slices, nullptr);
     if (rows.stopped())
         return Failure::None;

@@ -130,6 +130,8 @@ Failure streamSheet(ZipReader &zip, XlsxTicker &ticker, const QString &partName,
         *slices += 1;
         if (r == ParseResult::Stopped)
             return Failure::None;
+        if (r != ParseResult::Ok && target.damagedIn)
+            target.damagedIn(line);
         if (part.failure() != Failure::None)
             return part.failure();
         if (r != ParseResult::Ok)
