@@ -21,7 +21,12 @@
 //   bench_import --skip-large    without the 1,048,576-row sheet
 //   bench_import --write-hostile DIR   only write the hostile files into DIR (with the
 //                                      shared-strings and styles bombs and sheets of zeros,
-//                                      100 MB and 1 GB)
+//                                      100 MB and 1 GB, an entity bomb, deep nesting, numbers
+//                                      and a package of a million entries)
+//   bench_import --hostile [KIND...]   only the hostile workbooks of the tests' table (document
+//                                types, deep nesting, bombs, numbers) and a package of
+//                                1,000,000 zip entries: time, peak memory and the longest
+//                                stretch without a yield to the window
 //   bench_import --import FILE DB GROUP   one import (what each case runs)
 //   bench_import --import-old FILE DB HELPER   one old-version import through HELPER
 #include "peakmemory.h"
@@ -206,26 +211,38 @@ int importChild(const QString &file, const QString &db, qint64 group)
     qint64 rowsDone = 0;
     SpreadsheetImport::Hooks hooks;
     hooks.sheetFinished = [&] { rowsDone += state.ProgressDone; };
+    // The wizard yields to the window as it reads and writes: the longest stretch between yields.
+    QElapsedTimer sinceYield;
+    qint64 stretch = 0;
+    const auto yield = [&] {
+        stretch = std::max(stretch, sinceYield.restart());
+    };
+    hooks.yield = yield;
+    SpreadsheetReader::Options reading;
+    reading.yield = yield;
     QElapsedTimer timer;
     timer.start();
+    sinceYield.start();
     SpreadsheetImport source;
     QString message;
-    bool ok = source.open(file) && source.checkSheets(source.sheetNames(), &message);
+    bool ok = source.open(file, reading) && source.checkSheets(source.sheetNames(), &message);
     const double checkSeconds = timer.elapsed() / 1000.0;
     if (ok)
         ok = source.run(Db::DbConnection(), group, &state, hooks, &message);
     else if (message.isEmpty())
         message = source.errorText();
     const double seconds = timer.elapsed() / 1000.0;
-    std::printf("%s: %lld rows, first look %.3f s, file to message %.3f s, %.0f rows/s, peak memory %.1f MiB\n",
-                ok ? "imported" : "refused", rowsDone, checkSeconds, seconds, rowsDone / seconds, peakMiB());
+    yield();
+    std::printf("%s: %lld rows, first look %.3f s, file to message %.3f s, %.0f rows/s, peak memory %.1f MiB, "
+                "longest stretch without a yield %lld ms\n",
+                ok ? "imported" : "refused", rowsDone, checkSeconds, seconds, rowsDone / seconds, peakMiB(), stretch);
     std::printf("  message: %s\n", qPrintable(message.section(QLatin1Char('\n'), 0, 2).replace(u'\n', u' ')
                                                    .replace(QLatin1String("\r"), QString())));
     if (ok)
         std::printf("  tally: %d duplicates, %d bad numbers, %d bad dates, %d without a number\n",
                     source.tally().Duplicates, source.tally().BadNumbers, source.tally().BadDates,
                     source.tally().NoNumber);
-    std::printf("result: %d %lld %.3f %.1f\n", ok ? 1 : 0, rowsDone, seconds, peakMiB());
+    std::printf("result: %d %lld %.3f %.1f %lld\n", ok ? 1 : 0, rowsDone, seconds, peakMiB(), stretch);
     return 0;
 }
 
@@ -283,6 +300,7 @@ struct ChildResult {
     qint64 rows = 0;
     double seconds = 0;
     double peakMiB = 0;
+    double stretchMs = 0; // the longest the window would have gone undrawn
 };
 
 ChildResult runChild(const QString &file, const QString &db, qint64 group, const QString &oldHelper = {})
@@ -297,7 +315,8 @@ ChildResult runChild(const QString &file, const QString &db, qint64 group, const
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         if (line.startsWith("result: ")) {
             const QList<QByteArray> f = line.mid(8).split(' ');
-            r = {f.value(0) == "1", f.value(1).toLongLong(), f.value(2).toDouble(), f.value(3).toDouble()};
+            r = {f.value(0) == "1", f.value(1).toLongLong(), f.value(2).toDouble(), f.value(3).toDouble(),
+                 f.value(4).toDouble()};
         } else if (!line.isEmpty()) {
             std::printf("  %s\n", line.constData());
         }
@@ -316,6 +335,59 @@ bool emptyDatabase(const QString &path, qint64 *group)
     *group = Sql::lastInsertId(Db::DbConnection());
     Db::removeDbConnection();
     return ok;
+}
+
+// A workbook of one contact with 1,000,000 more (empty) entries in its package.
+bool writeMillionEntries(const QString &path)
+{
+    const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas."
+                             "openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\"><c r=\"A1\" "
+                             "t=\"inlineStr\"><is><t>GsmNo</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>5321234567"
+                             "</v></c></row></sheetData></worksheet>";
+    if (!XlsxParts::writeWorkbook(path, {{QStringLiteral("S1"), sheet}}))
+        return false;
+    // Python's zipfile writes the counts past 65,535 as a zip64 directory end, as
+    // other writers do (minizip's writer only keeps the lower 16 bits).
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                       "with zipfile.ZipFile(sys.argv[1], 'a') as z:\n"
+                                                       "    for i in range(1000000): z.writestr('pad/%07d' % i, b'')\n"),
+                  path});
+    return python.waitForFinished(-1) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// Every hostile workbook of the tests' table, and the package of a million
+// entries, each imported in a child.
+int hostileCases(const QString &dir, const QStringList &only)
+{
+    const QString scratch = QDir(dir).filePath(QStringLiteral("karalama.mdb"));
+    qint64 group = 0;
+    if (!emptyDatabase(scratch, &group))
+        return 1;
+    QStringList kinds = HostileBooks::kinds();
+    kinds.append(QStringLiteral("million_entries"));
+    if (!only.isEmpty())
+        kinds = only;
+    for (const QString &kind : std::as_const(kinds)) {
+        const QString file = QDir(dir).filePath(kind + QStringLiteral(".xlsx"));
+        QElapsedTimer writing;
+        writing.start();
+        if (!(kind == u"million_entries" ? writeMillionEntries(file) : HostileBooks::write(kind, file))) {
+            std::fprintf(stderr, "writing %s failed\n", qPrintable(kind));
+            return 1;
+        }
+        const double sizeMB = QFileInfo(file).size() / 1e6;
+        std::printf("%s: %.2f MB (written in %.1f s)\n", qPrintable(kind), sizeMB, writing.elapsed() / 1000.0);
+        std::fflush(stdout);
+        const ChildResult r = runChild(file, scratch, 0);
+        std::printf("  goals: %s in %.3f s (goal <= 2 s a 100 MB of file, at least 2 s), peak memory %.1f MiB "
+                    "(goal <= 512 MiB), longest stretch without a yield %.0f ms (goal <= about 40 ms)\n",
+                    r.imported ? "read" : "refused", r.seconds, r.peakMiB, r.stretchMs);
+        std::fflush(stdout);
+        QFile::remove(file);
+    }
+    return 0;
 }
 
 // Excel's longest sheet: a heading line and 1,048,575 contacts of twenty
@@ -429,10 +501,18 @@ int main(int argc, char **argv)
                        && HostileBooks::write(QStringLiteral("styles_fonts"), into.filePath(QStringLiteral("yazitipi-bombasi.xlsx")))
                        && HostileBooks::write(QStringLiteral("workbook"), into.filePath(QStringLiteral("kitap-bombasi.xlsx")))
                        && HostileBooks::write(QStringLiteral("workbook_views"), into.filePath(QStringLiteral("kitap-gorunumleri.xlsx")))
+                       && HostileBooks::write(QStringLiteral("dtd_inline"), into.filePath(QStringLiteral("varlik-bombasi.xlsx")))
+                       && HostileBooks::write(QStringLiteral("deep_rows"), into.filePath(QStringLiteral("derin.xlsx")))
+                       && HostileBooks::write(QStringLiteral("numbers"), into.filePath(QStringLiteral("sayilar.xlsx")))
+                       && writeMillionEntries(into.filePath(QStringLiteral("milyon-girdi.xlsx")))
                    ? 0
                    : 1;
     }
     const bool skipLarge = args.contains(QStringLiteral("--skip-large"));
+    if (args.contains(QStringLiteral("--hostile"))) {
+        QTemporaryDir hostile;
+        return hostileCases(hostile.path(), args.mid(args.indexOf(QStringLiteral("--hostile")) + 1));
+    }
 
     QTemporaryDir dir;
     const QString mdb = dir.filePath(QStringLiteral("data.mdb"));

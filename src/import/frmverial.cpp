@@ -272,7 +272,7 @@ void frmVeriAl::ExcelVeriAl()
     const auto status = [this](const QString &text) { m_ui->Label11->setText(text); };
     if (!source.open(path, reading) || !source.checkSheets(sheets, &message, status)) {
         if (message.isEmpty())
-            message = SpreadsheetImport::noDataText() + QLatin1Char('\n') + source.errorText();
+            message = SpreadsheetImport::refusalText(source.errorText());
         m_ctx.prompt->message(message, QStringLiteral("Textoria"), Prompt::Icon::Information);
         return;
     }

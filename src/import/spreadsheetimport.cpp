@@ -43,12 +43,17 @@ bool SpreadsheetImport::open(const QString &path, const SpreadsheetReader::Optio
     return m_reader->open(path, text);
 }
 
+QString SpreadsheetImport::refusalText(const QString &cause, const QString &sheet)
+{
+    QString text = cause.isEmpty() ? noDataText() : cause + QLatin1Char('\n') + noDataText();
+    if (!sheet.isEmpty())
+        text += QLatin1Char('\n') + sheet;
+    return text;
+}
+
 QString SpreadsheetImport::failureText(const QString &sheet) const
 {
-    QString text = noDataText() + QLatin1Char('\n') + sheet;
-    if (!m_reader->errorText().isEmpty())
-        text += QLatin1Char('\n') + m_reader->errorText();
-    return text;
+    return refusalText(m_reader->errorText(), sheet);
 }
 
 bool SpreadsheetImport::checkSheets(const QStringList &sheets, QString *message,
@@ -74,8 +79,7 @@ bool SpreadsheetImport::checkSheets(const QStringList &sheets, QString *message,
                           && m_reader->surveySheet(sheet.index, &sheet.shape);
         if (!read || !sheet.shape.hasData) {
             *message = read                ? noDataText() + QLatin1Char('\n') + name
-                       : sheet.index < 0 ? noDataText() + QLatin1Char('\n') + name + QLatin1Char('\n')
-                                               + SpreadsheetErrors::noSheet(name)
+                       : sheet.index < 0 ? refusalText(SpreadsheetErrors::noSheet(name), name)
                                          : failureText(name);
             m_sheets.clear();
             return false;

@@ -51,6 +51,10 @@ public:
     const ImportTally &tally() const { return m_tally; }
 
     static QString noDataText();
+    // The box for a file or sheet that cannot be read: the cause first (the
+    // reader's description naming the file), then that nothing is imported
+    // and the sheet, when one is named.
+    static QString refusalText(const QString &cause, const QString &sheet = {});
     // The separator of a text file: the first of ";", tab and "," on its first line.
     static QString textSeparator(const QString &path);
 

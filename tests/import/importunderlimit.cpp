@@ -1,8 +1,9 @@
-// importunderlimit LIMIT_MIB FILE DB [MDBREAD]: imports FILE into the data.mdb
-// at DB (made when missing) as the import wizard does, with this process's
-// address space bounded to LIMIT_MIB: every sheet of a workbook or text file,
-// or, with MDBREAD (the helper program to read it with), the older version's
-// file. Prints the message the run ended with; exits 0 when it ended with the
+// importunderlimit LIMIT_MIB FILE DB [MDBREAD] [--cpu-seconds=N]: imports FILE
+// into the data.mdb at DB (made when missing) as the import wizard does, with
+// this process's address space bounded to LIMIT_MIB (and its processor time to
+// N seconds, when given): every sheet of a workbook or text file, or, with
+// MDBREAD (the helper program to read it with), the older version's file.
+// Prints the message the run ended with; exits 0 when it ended with the
 // summary, 1 otherwise.
 #include "core/db/database.h"
 #include "import/oldversionimport.h"
@@ -16,6 +17,12 @@
 
 int main(int argc, char **argv)
 {
+    constexpr QByteArrayView cpuFlag("--cpu-seconds=");
+    if (argc > 4 && QByteArrayView(argv[argc - 1]).startsWith(cpuFlag)) {
+        if (!limitCpuTime(std::strtoul(argv[argc - 1] + cpuFlag.size(), nullptr, 10)))
+            return 65;
+        --argc;
+    }
     if (argc != 4 && argc != 5)
         return 64;
     if (!limitAddressSpace(argv[1]))

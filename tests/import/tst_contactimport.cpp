@@ -666,8 +666,10 @@ void TestContactImport::workbookTooLargeTogether()
     QVERIFY2(rig.source.checkSheets({QStringLiteral("Bir")}, &rig.message), qPrintable(rig.message));
     QVERIFY(rig.source.open(rig.path, bounds));
     QVERIFY(!rig.source.checkSheets({QStringLiteral("Bir"), QStringLiteral("İki")}, &rig.message));
-    QVERIFY(rig.message.startsWith(SpreadsheetImport::noDataText()));
-    QVERIFY2(rig.message.contains(SpreadsheetErrors::tooLarge(rig.path)), qPrintable(rig.message));
+    // The box leads with the cause.
+    QVERIFY2(rig.message.startsWith(SpreadsheetErrors::tooLarge(rig.path) + QLatin1Char('\n')
+                                    + SpreadsheetImport::noDataText()),
+             qPrintable(rig.message));
     QVERIFY(!rig.source.run(rig.db, 0, nullptr, {}, &rig.message)
             || countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")) == 0);
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
@@ -761,7 +763,7 @@ void TestContactImport::cutSheetSaysWhatWasWritten()
     QVERIFY(!reason.isEmpty());
     const int inFile = countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")) - 1;
     if (!cutRowsValid) {
-        QCOMPARE(rig.message, SpreadsheetImport::noDataText() + QStringLiteral("\nS17\n") + reason);
+        QCOMPARE(rig.message, reason + QLatin1Char('\n') + SpreadsheetImport::noDataText() + QStringLiteral("\nS17"));
         QCOMPARE(inFile, 0);
         return;
     }

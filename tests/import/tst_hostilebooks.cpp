@@ -7,9 +7,9 @@
 #include "core/db/database.h"
 #include "core/sheets/spreadsheetreader.h"
 #include "import/spreadsheetimport.h"
+#include "support/addresslimit.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,7 +42,20 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::newRow("zeros 100 MB") << "zeros_100MB" << "corrupt" << 0 << "";
     QTest::newRow("zeros 1 GB") << "zeros_1GB" << "corrupt" << 0 << "";
     QTest::newRow("many tiny sheets") << "many_sheets" << "" << 5000 << "";
-    QTest::newRow("cut after the first look") << "cut" << "corrupt" << 497 << "";
+    QTest::newRow("cut after the first look") << "cut" << "corrupt" << 498 << "";
+    // A document type anywhere is damage, before any entity it declares grows.
+    QTest::newRow("entity in a sheet's inline strings") << "dtd_inline" << "corrupt" << 0 << "";
+    QTest::newRow("entity in the shared strings") << "dtd_sst" << "corrupt" << 0 << "";
+    QTest::newRow("entity in the styles") << "dtd_styles" << "corrupt" << 0 << "";
+    QTest::newRow("entity in the workbook part") << "dtd_workbook" << "corrupt" << 0 << "";
+    QTest::newRow("entity in the workbook's relationships") << "dtd_rels" << "corrupt" << 0 << "";
+    QTest::newRow("entity in the package's relationships") << "dtd_package_rels" << "corrupt" << 0 << "";
+    QTest::newRow("document type naming no entity") << "dtd_unused" << "corrupt" << 0 << "";
+    QTest::newRow("nested a million deep where rows are") << "deep_rows" << "corrupt" << 0 << "";
+    QTest::newRow("nested a million deep before the rows") << "deep_head" << "corrupt" << 0 << "";
+    QTest::newRow("numbers and dates as shown") << "numbers" << "" << 1 << "";
+    // The rows before the one that holds no number stay; the box names it.
+    QTest::newRow("NaN in the fifth row") << "nan" << "corrupt" << 3 << "";
 }
 
 void TestHostileBooks::hostileWorkbooks()
@@ -63,17 +76,17 @@ void TestHostileBooks::hostileWorkbooks()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("2"));
     child.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
+    // The hang guard counts the processor time the child takes, which a busy
+    // machine does not stretch much, and leaves it a minute of it; how fast
+    // each workbook goes is the benchmark's (bench_import --hostile).
+    const ChildCpu cpu;
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/importunderlimit"),
-                {QStringLiteral("512"), path, mdb});
-    QVERIFY(child.waitForFinished(120000));
-    const double seconds = timer.elapsed() / 1000.0;
+                {QStringLiteral("512"), path, mdb, QStringLiteral("--cpu-seconds=60")});
+    QVERIFY(child.waitForFinished(10 * 60 * 1000)); // only a child stopped without using the processor waits this long
+    const double seconds = cpu.seconds();
     const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    // A hang guard that follows the file (the machine may be busy): ten seconds, and four more a megabyte.
-    const double bound = 10 + 4.0 * fileSize / (1 << 20);
-    QVERIFY2(seconds < bound, qPrintable(QStringLiteral("%1 s, bound %2 s: %3").arg(seconds).arg(bound).arg(said)));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("ended by a signal after %1 s of processor time").arg(seconds)));
 
     if (refusal.isEmpty()) {
         QCOMPARE(child.exitCode(), 0);
@@ -81,10 +94,11 @@ void TestHostileBooks::hostileWorkbooks()
     } else {
         QCOMPARE(child.exitCode(), 1);
         const QString reason = refusal == u"tooLarge" ? SpreadsheetErrors::tooLarge(path) : SpreadsheetErrors::corrupt(path);
-        if (kind == u"workbook" || kind == u"relationships") // refused as it opens, before a sheet is listed
+        if (kind == u"workbook" || kind == u"relationships" || kind == u"dtd_workbook" || kind == u"dtd_rels"
+            || kind == u"dtd_package_rels") // refused as it opens, before a sheet is listed
             QCOMPARE(said, reason);
-        else if (contacts == 0)
-            QCOMPARE(said, SpreadsheetImport::noDataText() + QStringLiteral("\nS1\n") + reason);
+        else if (contacts == 0) // the cause first
+            QCOMPARE(said, reason + QLatin1Char('\n') + SpreadsheetImport::noDataText() + QStringLiteral("\nS1"));
         else // rows were written before the cut: the summary counts them and names where it stopped
             QVERIFY2(said.startsWith(QStringLiteral("Aktarım yarıda kaldı: %1 kayıt").arg(contacts))
                          && said.contains(QStringLiteral("S1 : %1 kayıt").arg(contacts))
@@ -99,9 +113,13 @@ void TestHostileBooks::hostileWorkbooks()
         QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), contacts);
         if (!birthDate.isEmpty()) // the date style of the cell was read from the styles, its system from the workbook
             QCOMPARE(storedContact(db, QStringLiteral("5321234567")).value(8), birthDate);
+        if (kind == u"numbers") // cf01..cf04: 15 significant digits, ten zeros, the last day, a number past it
+            QCOMPARE(storedContact(db, QStringLiteral("5321234567")).mid(10, 4),
+                     (QStringList{QStringLiteral("12345678901234600"), QStringLiteral("0000000042"),
+                                  QStringLiteral("31.12.9999"), QStringLiteral("2958466")}));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("zor"));
-    qInfo("%s: %.2f s, %lld bytes", qPrintable(kind), seconds, fileSize);
+    qInfo("%s: %.2f s of processor time, %lld bytes", qPrintable(kind), seconds, fileSize);
 }
 
 QTEST_GUILESS_MAIN(TestHostileBooks)

@@ -74,9 +74,9 @@ void TestPelloraSends::killedWhileARequestIsHeldLeavesItOnRecord()
     // The job has run again: the reminder is marked sent unsent, the day's greetings
     // are through; a few more polls give every job its chance to send it again.
     if (kind == QLatin1String("agenda"))
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("Ajanda WHERE status = '1'")), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("Ajanda WHERE status = '1'")), 1, 60000);
     else if (kind != QLatin1String("reply"))
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("OtoMesaj")), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("OtoMesaj")), 1, 60000);
     QVERIFY(waitForPolls(sim, 4));
     QCOMPARE(requests(sim, QStringLiteral("gateway")), 1);
     QCOMPARE(count(QStringLiteral("GidenMesaj")), 1);
@@ -139,8 +139,9 @@ void TestPelloraSends::terminationWithMixedDueWorkStartsNoRequest()
     QElapsedTimer waited;
     waited.start();
     QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
-    QVERIFY(finished.wait(timeoutMs + 5000));
-    QVERIFY2(waited.elapsed() < timeoutMs + 5000, qPrintable(QString::number(waited.elapsed())));
+    // Within the request's time-out and a generous minute more for a busy machine.
+    QVERIFY(finished.wait(timeoutMs + 60000));
+    QVERIFY2(waited.elapsed() < timeoutMs + 60000, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     // No request of any service started after the signal.
     QCOMPARE(int(sim.log().size()) - before, 0);

@@ -18,6 +18,14 @@ QString numberText(double value)
 {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) <= 1e17) {
+        // d.dddddddddddddde+XX: the 15 significant digits, then zeros up to the units.
+        const QString e = QString::asprintf("%.14e", std::fabs(value));
+        const int exponent = e.mid(17).toInt();
+        QString digits = e.left(1) + e.mid(2, 14);
+        digits += QString(std::max(0, exponent - 14), u'0');
+        return value < 0 ? u'-' + digits : digits;
+    }
     thread_local const QLocale turkish = [] {
         QLocale l(QLocale::Turkish, QLocale::Turkey);
         l.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -50,9 +58,20 @@ QString dateTimeText(const QDate &date, const QTime &time, bool hasDate, bool ha
     return date.toString(dateFormat);
 }
 
+QString zeroPaddedText(double value, int width)
+{
+    const double whole = std::round(value); // half away from zero, as the format rounds
+    if (!std::isfinite(whole) || std::fabs(whole) >= 1e15)
+        return numberText(value);
+    const QString digits = QString::number(qint64(std::fabs(whole))).rightJustified(width, u'0');
+    return whole < 0 ? u'-' + digits : digits;
+}
+
 QString serialDateText(double serial, bool date1904)
 {
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
+    // 2958465 is 31.12.9999 in the 1900 system; the 1904 one counts 1,462 days fewer.
+    const double last = date1904 ? 2958465 - 1462 : 2958465;
+    if (!std::isfinite(serial) || serial < 0 || serial >= last + 1)
         return numberText(serial);
     double days = std::floor(serial);
     qint64 seconds = qint64(std::llround((serial - days) * 86400.0));
@@ -70,6 +89,10 @@ QString serialDateText(double serial, bool date1904)
     const QDate date = base.addDays(qint64(days));
     const QTime time = QTime(0, 0).addSecs(int(seconds));
     const bool hasDate = days >= 1;
+    // Day 0 of the 1900 system is no day of the calendar (a workbook shows
+    // 00.01.1900); the last second of 9999 may round into a year past it.
+    if ((hasDate || seconds == 0) && (date.year() < 1900 || date.year() > 9999))
+        return numberText(serial);
     return dateTimeText(date, time, hasDate || seconds == 0, seconds != 0);
 }
 
@@ -138,6 +161,28 @@ bool isDateFormatCode(const QString &code)
         }
     }
     return false;
+}
+
+NumberStyle formatIdStyle(int id)
+{
+    NumberStyle style;
+    style.date = isDateFormatId(id);
+    return style;
+}
+
+NumberStyle formatCodeStyle(const QString &code)
+{
+    NumberStyle style;
+    style.date = isDateFormatCode(code);
+    // Only the section for positive numbers counts; a format of zeros alone
+    // (how leading zeros of numbers are kept) pads, anything more is not
+    // followed.
+    const qsizetype semicolon = code.indexOf(u';');
+    const QStringView positive = QStringView(code).first(semicolon < 0 ? code.size() : semicolon);
+    if (!style.date && !positive.isEmpty() && positive.size() <= 30
+        && std::all_of(positive.begin(), positive.end(), [](QChar c) { return c == u'0'; }))
+        style.zeros = quint8(positive.size());
+    return style;
 }
 
 namespace {

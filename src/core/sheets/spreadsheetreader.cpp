@@ -1,6 +1,7 @@
 #include "core/sheets/spreadsheetreader.h"
 
 #include "core/platform/helperprocess.h"
+#include "core/sheets/compoundfile.h"
 #include "core/sheets/textsheet.h"
 #include "core/sheets/xlsbook.h"
 #include "core/sheets/xlsxbook.h"
@@ -67,22 +68,6 @@ namespace {
 
 const QByteArray zipMagic("PK\x03\x04", 4);
 const QByteArray oleMagic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-
-// An encrypted .xlsx is an OLE2 container holding a stream of this name.
-bool isEncryptedPackage(QFile &file)
-{
-    static const QByteArray marker = [] {
-        QByteArray utf16;
-        for (char c : QByteArrayLiteral("EncryptedPackage"))
-            utf16.append(c).append('\0');
-        return utf16;
-    }();
-    file.seek(0);
-    // The directory sits anywhere in the container; the files are small enough
-    // (the package is a stream of its own) that a bounded scan finds it.
-    const QByteArray head = file.read(8 * 1024 * 1024);
-    return head.contains(marker);
-}
 
 } // namespace
 
@@ -161,7 +146,8 @@ bool SpreadsheetReader::open(const QString &path, const TextOptions &text)
         return true;
     }
     if (head.startsWith(oleMagic)) {
-        if (isEncryptedPackage(file))
+        // A package protected by a password is a compound file holding it encrypted.
+        if (CompoundFile::holdsEncryptedPackage(file))
             return fail(Failure::PasswordProtected);
         file.close();
         XlsBook book(path, m_options);

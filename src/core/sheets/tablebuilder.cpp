@@ -166,6 +166,11 @@ bool RowAssembler::flush()
     return !m_stopped;
 }
 
+bool RowAssembler::completeBefore(int line)
+{
+    return m_stopped || m_outOfOrder || m_line >= line || flush();
+}
+
 bool RowAssembler::finish()
 {
     return !m_stopped && !m_outOfOrder && flush();

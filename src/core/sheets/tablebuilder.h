@@ -62,6 +62,8 @@ public:
     bool add(int line, int column, QString text);
     // Hands on the last line.
     bool finish();
+    // Hands on the last line when it comes before this one (no more of its cells can come).
+    bool completeBefore(int line);
     bool stopped() const { return m_stopped; }
     bool outOfOrder() const { return m_outOfOrder; }
 

@@ -6,6 +6,7 @@
 XlsxBook::XlsxBook(const QString &path, const SpreadsheetReader::Options &options)
     : m_options(options), m_zip(path), m_ticker(options.yield), m_budget(options.maxTableBytes)
 {
+    m_zip.setTick([this] { m_ticker.tick(); });
 }
 
 XlsxBook::Failure XlsxBook::open()
@@ -48,7 +49,7 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const XlsxSlice
     *slices = 0;
     if (const Failure failure = loadTables(); failure != Failure::None)
         return failure;
-    const XlsxCells::SheetContext ctx{m_tables.sharedStrings, m_tables.dateStyles, m_workbook.date1904};
+    const XlsxCells::SheetContext ctx{m_tables.sharedStrings, m_tables.styles, m_workbook.date1904};
     return XlsxSlices::streamSheet(m_zip, m_ticker, m_workbook.sheetParts.at(index), bound, ctx, m_options, target,
                                    slices, head);
 }
@@ -88,6 +89,7 @@ XlsxBook::Failure XlsxBook::readRows(int index, const SpreadsheetReader::RowSink
     XlsxSlices::Target target;
     target.slice = [&rows](TableBuilder &cells) { return cells.deliver(rows); };
     target.cell = [&rows](int line, int column, QString text) { return rows.add(line, column, std::move(text)); };
+    target.damagedIn = [&rows](int line) { rows.completeBefore(line); };
     const Failure failure = streamSheet(index, m_options.maxWorkbookBytes, target, slices, nullptr);
     if (rows.stopped())
         return Failure::None;

@@ -1,9 +1,12 @@
 #include "core/sheets/xlsxcells.h"
 
 #include "core/sheets/cellformat.h"
+#include "core/text/outsidexml.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 namespace XlsxCells {
 
@@ -30,10 +33,11 @@ namespace {
 // as QXmlStreamReader::readElementText() gives it (comments left out, a child
 // element an error of the reader), onto *text: false once *text would pass
 // maxChars.
-bool elementText(QXmlStreamReader &reader, QString *text, qsizetype maxChars = maxTextChars)
+bool elementText(OutsideXml &xml, QString *text, qsizetype maxChars = maxTextChars)
 {
+    QXmlStreamReader &reader = xml.reader();
     for (;;) {
-        switch (reader.readNext()) {
+        switch (xml.readNext()) {
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
             if (text->size() + reader.text().size() > maxChars)
@@ -54,20 +58,21 @@ bool elementText(QXmlStreamReader &reader, QString *text, qsizetype maxChars = m
 
 } // namespace
 
-std::optional<QString> readRichText(QXmlStreamReader &reader)
+std::optional<QString> readRichText(OutsideXml &xml)
 {
+    QXmlStreamReader &reader = xml.reader();
     QString text;
     int depth = 1;
     bool phonetic = false;
     while (depth > 0 && !reader.atEnd()) {
-        switch (reader.readNext()) {
+        switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             ++depth;
             if (reader.name() == u"rPh")
                 phonetic = true;
             else if (reader.name() == u"t" && !phonetic) {
                 QString run; // its escapes decoded make it no longer
-                if (!elementText(reader, &run, maxTextChars - text.size()))
+                if (!elementText(xml, &run, maxTextChars - text.size()))
                     return std::nullopt;
                 text += decodeEscapes(std::move(run));
                 --depth;
@@ -96,15 +101,31 @@ ParseResult cellText(CellKind kind, int style, QString &value, const SheetContex
         *text = ctx.sharedStrings.at(i);
         break;
     }
-    case CellKind::Number:
-        if (style > 0 && std::size_t(style) < ctx.dateStyles.size() && ctx.dateStyles[std::size_t(style)]) {
-            bool ok = false;
-            const double serial = value.toDouble(&ok);
-            *text = ok ? CellFormat::serialDateText(serial, ctx.date1904) : value;
-        } else {
+    case CellKind::Number: {
+        const CellFormat::NumberStyle format = style > 0 && std::size_t(style) < ctx.styles.size()
+                                                   ? ctx.styles[std::size_t(style)]
+                                                   : CellFormat::NumberStyle();
+        // Digits, a point, an exponent and signs make a number; only a letter
+        // of "nan" or "inf" can make it no number at all.
+        const bool odd = value.contains(u'n', Qt::CaseInsensitive) || value.contains(u'i', Qt::CaseInsensitive);
+        if (!format.date && !format.zeros && !odd) {
             *text = CellFormat::numberText(value);
+            break;
         }
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok && !std::isfinite(number))
+            return ParseResult::Corrupt;
+        if (!ok)
+            *text = value;
+        else if (format.date)
+            *text = CellFormat::serialDateText(number, ctx.date1904);
+        else if (format.zeros)
+            *text = CellFormat::zeroPaddedText(number, format.zeros);
+        else
+            *text = CellFormat::numberText(number);
         break;
+    }
     case CellKind::Boolean:
         *text = value == u"1" ? QStringLiteral("DOĞRU") : QStringLiteral("YANLIŞ");
         break;
@@ -137,9 +158,10 @@ ParseResult rowLine(bool numbered, qint64 number, bool slice, int &line)
     return line >= CellFormat::MaxRows ? ParseResult::Corrupt : ParseResult::Ok;
 }
 
-ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, const CellSink &setCell, bool slice,
+ParseResult parseSheetXml(OutsideXml &xml, const SheetContext &ctx, const CellSink &setCell, bool slice,
                           int *lineState)
 {
+    QXmlStreamReader &reader = xml.reader();
     CellKind kind = CellKind::Number;
     int &line = *lineState;
     int col = -1;
@@ -148,7 +170,7 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, con
     bool inSheetData = false;
 
     while (!reader.atEnd()) {
-        const auto token = reader.readNext();
+        const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = reader.name();
             if (!inSheetData) {
@@ -174,10 +196,10 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, con
                 value.clear();
             } else if (name == u"v") {
                 value.clear();
-                if (!elementText(reader, &value))
+                if (!elementText(xml, &value))
                     return ParseResult::Corrupt;
             } else if (name == u"is") {
-                std::optional<QString> text = readRichText(reader);
+                std::optional<QString> text = readRichText(xml);
                 if (!text)
                     return ParseResult::Corrupt;
                 value = std::move(*text);
@@ -206,6 +228,8 @@ ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, con
             }
         }
     }
+    if (xml.refusal() != OutsideXml::Refusal::None)
+        return ParseResult::Corrupt; // whoever reads it, it is refused
     return reader.hasError() ? ParseResult::XmlError : ParseResult::Ok;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sheets/cellformat.h"
+
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-class QXmlStreamReader;
+class OutsideXml;
 
 // What the cells of a .xlsx sheet hold and the text they show, shared by the
 // two readers of a sheet body: the XML reader here and the byte scanner
@@ -18,7 +20,7 @@ namespace XlsxCells {
 // What a sheet's cells need from the rest of the workbook.
 struct SheetContext {
     const QStringList &sharedStrings;
-    const std::vector<bool> &dateStyles;
+    const std::vector<CellFormat::NumberStyle> &styles; // by cell format
     bool date1904;
 };
 
@@ -44,7 +46,8 @@ CellKind cellKind(View t)
     return CellKind::Text; // "str": a formula's text result
 }
 
-// The text a cell shows, from its kind, style and value (not empty).
+// The text a cell shows, from its kind, style and value (not empty). A
+// number that is none (NaN, an infinity: no workbook holds one) is Corrupt.
 ParseResult cellText(CellKind kind, int style, QString &value, const SheetContext &ctx, QString *text);
 
 // A row's r attribute: its line, or Corrupt; empty: the line after the one
@@ -61,7 +64,7 @@ constexpr qsizetype maxTextChars = qsizetype(16) << 20;
 
 // The text of an <si> or <is> element: its <t> runs, without phonetic hints;
 // nullopt once it passes maxTextChars.
-std::optional<QString> readRichText(QXmlStreamReader &reader);
+std::optional<QString> readRichText(OutsideXml &xml);
 
 // Takes a cell holding a value; false stops the reading.
 using CellSink = std::function<bool(int line, int column, QString text)>;
@@ -72,8 +75,9 @@ using CellSink = std::function<bool(int line, int column, QString text)>;
 // the column of their reference; a row or cell without one follows the one
 // before it (*line: the line before the first row, and after the call the
 // last row's). In a slice, line numbers can only come from the rows' r
-// attributes.
-ParseResult parseSheetXml(QXmlStreamReader &reader, const SheetContext &ctx, const CellSink &setCell, bool slice,
+// attributes. A document the reader refuses (a document type, nesting too
+// deep) is Corrupt.
+ParseResult parseSheetXml(OutsideXml &xml, const SheetContext &ctx, const CellSink &setCell, bool slice,
                           int *lineState);
 
 } // namespace XlsxCells

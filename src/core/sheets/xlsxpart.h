@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sheets/spreadsheetreader.h"
+#include "core/text/outsidexml.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -130,15 +131,17 @@ private:
     int m_depth = 0;   // open '[' of a document type
 };
 
-// A part read by the XML reader as it inflates.
+// A part read by the XML reader as it inflates, through OutsideXml (no
+// document type, bounded nesting).
 class XlsxXmlPart
 {
 public:
     using Failure = SpreadsheetReader::Failure;
 
     XlsxXmlPart(ZipReader &zip, XlsxTicker &ticker) : m_part(zip, ticker) {}
-    // As XlsxPart::open(); then reader() reads the part.
+    // As XlsxPart::open(); then xml() reads the part.
     Failure open(const QString &name, qint64 bound);
+    OutsideXml &xml() { return m_xml; }
     QXmlStreamReader &reader() { return m_reader; }
     // What the reading came to: the part's own failure (past its bound,
     // damaged data) before the reader's.
@@ -150,4 +153,5 @@ private:
     XlsxPart m_part;
     std::unique_ptr<XlsxPartDevice> m_device;
     QXmlStreamReader m_reader;
+    OutsideXml m_xml{m_reader};
 };

@@ -2,6 +2,7 @@
 
 #include "core/sheets/cellformat.h"
 #include "core/sheets/tablebuilder.h"
+#include "core/text/outsidexml.h"
 
 #include <QXmlStreamReader>
 
@@ -499,7 +500,7 @@ qsizetype lastRowStart(const QByteArray &bytes, const QByteArray &rowTag, qsizet
 
 bool scannable(const QByteArray &head)
 {
-    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") || head.contains("<!DOCTYPE"))
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
         return false;
     const qsizetype declEnd = head.startsWith("<?xml") ? head.indexOf("?>") : -1;
     if (declEnd < 0)
@@ -521,11 +522,22 @@ ParseResult scanSlice(QByteArrayView bytes, const SheetContext &ctx, TableBuilde
     return BodyScanner(bytes.data(), bytes.data() + bytes.size()).run(ctx, setCell, true, &line);
 }
 
+bool headReadable(const QByteArray &head)
+{
+    QXmlStreamReader reader(head);
+    OutsideXml xml(reader);
+    while (!reader.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+    }
+    return xml.refusal() == OutsideXml::Refusal::None
+           && (!reader.hasError() || reader.error() == QXmlStreamReader::PrematureEndOfDocumentError);
+}
+
 bool readDimension(const QByteArray &head, qint64 *lines, int *columns)
 {
     QXmlStreamReader reader(head);
+    OutsideXml xml(reader);
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (reader.name() == u"sheetData")
             return false;

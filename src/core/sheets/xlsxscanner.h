@@ -76,8 +76,14 @@ qsizetype endTagEnd(const QByteArray &xml, const QByteArray &closeTag, qsizetype
 qsizetype lastRowStart(const QByteArray &bytes, const QByteArray &rowTag, qsizetype floor);
 
 // Whether a sheet's head lets its body be read by scanSlice(): UTF-8 (as
-// declared or by default), no document type that could define entities.
+// declared or by default).
 bool scannable(const QByteArray &head);
+
+// Whether a sheet's head (the document up to the body of sheetData, or the
+// whole of it) is taken by the XML reader as far as it goes: no document
+// type, no nesting too deep, nothing ill-formed. The byte scanner reads the
+// body only; the head is judged here.
+bool headReadable(const QByteArray &head);
 
 // The rows of a slice of a sheet body (no prefix on its elements), read from
 // its bytes into cells. Anything this reader does not know (comments, CDATA,

@@ -2,6 +2,7 @@
 
 #include "core/sheets/xlsxpart.h"
 #include "core/sheets/xlsxscanner.h"
+#include "core/text/outsidexml.h"
 
 namespace XlsxSections {
 
@@ -16,10 +17,11 @@ public:
 
     // Takes the tokens of what the reader was given: None while it wants
     // more (or once done()).
-    Failure take(QXmlStreamReader &reader)
+    Failure take(OutsideXml &xml)
     {
+        QXmlStreamReader &reader = xml.reader();
         while (!m_done) {
-            const auto token = reader.readNext();
+            const auto token = xml.readNext();
             if (token == QXmlStreamReader::Invalid)
                 return reader.error() == QXmlStreamReader::PrematureEndOfDocumentError ? Failure::None
                                                                                         : Failure::Corrupt;
@@ -49,6 +51,7 @@ Failure read(XlsxPart &part, const Names &names, qint64 maxGiven, const Start &s
     using XlsxScanner::StartTagFinder;
     Tokens tokens(names.last, start);
     QXmlStreamReader reader;
+    OutsideXml outside(reader);
     qint64 given = 0;
     QByteArray xml; // inflated, from the first byte still wanted
     qsizetype from = 0; // the bytes of xml before this were given on
@@ -57,7 +60,7 @@ Failure read(XlsxPart &part, const Names &names, qint64 maxGiven, const Start &s
         if ((given += end - begin) > maxGiven)
             return Failure::TooLarge;
         reader.addData(xml.mid(begin, end - begin));
-        return tokens.take(reader);
+        return tokens.take(outside);
     };
 
     enum class At { Head, Whole, Root, Sections, First, Last } at = At::Head;
@@ -85,11 +88,15 @@ Failure read(XlsxPart &part, const Names &names, qint64 maxGiven, const Start &s
                 failure = give(from, xml.size());
                 break;
             case At::Root:
-                if (!root.find(xml, &tag))
+                // Everything before the root (declarations, a document type)
+                // goes to the reader, which judges it.
+                if (!root.find(xml, &tag)) {
+                    failure = give(from, std::max(from, root.needed()));
                     break;
-                if (tag.empty)
-                    return Failure::None; // nothing in it
-                failure = give(tag.open, tag.end);
+                }
+                failure = give(from, tag.end);
+                if (failure != Failure::None || tag.empty)
+                    return failure; // refused, or nothing in it
                 at = At::Sections;
                 moved = true;
                 break;

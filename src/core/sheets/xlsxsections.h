@@ -13,8 +13,10 @@ class XlsxPart;
 // the namespaces it declares), an optional first section and a last one,
 // after whose end nothing is read. Only these are given to the XML reader;
 // whatever lies between them, however long, is passed over at the speed of a
-// byte search. A part that is not UTF-8, or may define entities, is given
-// whole. What is given is bounded: past maxGiven bytes the part is too large.
+// byte search. What comes before the root (declarations, a document type)
+// is given too, and the reader refuses a document type. A part that is not
+// UTF-8 is given whole. What is given is bounded: past maxGiven bytes the part
+// is too large.
 namespace XlsxSections {
 
 using Failure = SpreadsheetReader::Failure;

@@ -3,6 +3,7 @@
 #include "core/sheets/tablebuilder.h"
 #include "core/sheets/xlsxpart.h"
 #include "core/sheets/xlsxscanner.h"
+#include "core/text/outsidexml.h"
 
 #include <QIODevice>
 #include <QThread>
@@ -112,6 +113,10 @@ Failure streamSheet(ZipReader &zip, XlsxTicker &ticker, const QString &partName,
     const QByteArray head = layout.bodyStart >= 0 ? buffer.left(layout.bodyStart) : buffer;
     if (headOut)
         *headOut = head;
+    // The body may be read by the byte scanner, which takes no head: the
+    // reader judges it first.
+    if (!XlsxScanner::headReadable(head))
+        return part.failure() != Failure::None ? part.failure() : Failure::Corrupt;
 
     int line = -1; // the line of the last row handed on
     // The rest from start on read in one stream by one parser: rows without
@@ -120,10 +125,13 @@ Failure streamSheet(ZipReader &zip, XlsxTicker &ticker, const QString &partName,
         part.watchRatio(0); // its rows have begun, or it came whole
         XlsxPartDevice doc(head + start, part);
         QXmlStreamReader reader(&doc);
-        const ParseResult r = parseSheetXml(reader, ctx, target.cell, false, &line);
+        OutsideXml xml(reader);
+        const ParseResult r = parseSheetXml(xml, ctx, target.cell, false, &line);
         *slices += 1;
         if (r == ParseResult::Stopped)
             return Failure::None;
+        if (r != ParseResult::Ok && target.damagedIn)
+            target.damagedIn(line);
         if (part.failure() != Failure::None)
             return part.failure();
         if (r != ParseResult::Ok)
@@ -152,18 +160,18 @@ Failure streamSheet(ZipReader &zip, XlsxTicker &ticker, const QString &partName,
         PiecesDevice doc({QByteArrayView(head), QByteArrayView(bytes),
                           last ? QByteArrayView() : QByteArrayView(layout.closeTag)});
         QXmlStreamReader reader(&doc);
+        OutsideXml xml(reader);
         int sliceLine = -1;
-        return parseSheetXml(reader, ctx, setCell, true, &sliceLine);
+        return parseSheetXml(xml, ctx, setCell, true, &sliceLine);
     };
     // Hands on the oldest slice; once one cannot be read alone, the rest of
     // the sheet (that slice, those behind it and what is still to inflate) is
-    // read in one stream.
+    // read in one stream. A damaged slice is read so too: its rows before the
+    // damage are handed on, and the damage ends the stream where it lies.
     const auto takeOldest = [&](bool *finished) -> Failure {
         SliceJob job = std::move(jobs.front());
         jobs.pop_front();
         const ParseResult r = job.result.get();
-        if (r == ParseResult::Corrupt)
-            return Failure::Corrupt;
         if (r == ParseResult::Ok) {
             *slices += 1;
             line = std::max(line, job.cells->lastLine());

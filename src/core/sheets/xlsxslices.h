@@ -23,6 +23,8 @@ struct Target {
     XlsxCells::CellSink cell;
     // Slices are read one at a time, none ahead: the reading stops early.
     bool firstLook = false;
+    // The stream met damage in this line (0-based): the lines before it came whole.
+    std::function<void(int line)> damagedIn;
 };
 
 // A part whose body has not begun after inflating to this many times the

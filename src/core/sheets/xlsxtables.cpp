@@ -14,9 +14,10 @@ XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ti
     XlsxXmlPart part(zip, ticker);
     if (const Failure failure = part.open(partName, bound); failure != Failure::None)
         return failure;
+    OutsideXml &xml = part.xml();
     QXmlStreamReader &reader = part.reader();
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (reader.name() == u"sst") {
             // The count is only a hint: never reserve more than could be kept.
@@ -27,7 +28,7 @@ XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ti
         } else if (reader.name() == u"si") {
             if (sharedStrings.size() >= maxStrings)
                 return Failure::TooLarge; // more than the sheets could ever name
-            std::optional<QString> read = XlsxCells::readRichText(reader);
+            std::optional<QString> read = XlsxCells::readRichText(xml);
             if (!read)
                 return Failure::TooLarge; // no cell's text
             QString text = std::move(*read);
@@ -46,46 +47,46 @@ XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ti
 namespace {
 
 // What the cell formats need from the styles, taken from the start tags of
-// the number formats and then of the cell formats: which number formats show
-// dates, then which cell formats do.
+// the number formats and then of the cell formats: what each number format
+// does to a number, then what each cell format does.
 class StyleTokens
 {
 public:
     using Failure = SpreadsheetReader::Failure;
 
-    StyleTokens(std::vector<bool> &dateStyles, XlsxBudget &budget, qint64 maxStyles)
-        : m_dateStyles(dateStyles), m_budget(budget), m_maxStyles(maxStyles)
+    StyleTokens(std::vector<CellFormat::NumberStyle> &styles, XlsxBudget &budget, qint64 maxStyles)
+        : m_styles(styles), m_budget(budget), m_maxStyles(maxStyles)
     {
     }
 
     Failure start(QXmlStreamReader &reader)
     {
-        // A number format's id and whether it shows a date; a hash entry costs some 32 bytes.
+        // A number format's id and what it does; a hash entry costs some 32 bytes.
         constexpr qint64 formatCost = 32;
         if (reader.name() == u"numFmt") {
             const QXmlStreamAttributes a = reader.attributes();
-            const qsizetype before = m_customDate.size();
-            m_customDate.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                                CellFormat::isDateFormatCode(a.value(QLatin1String("formatCode")).toString()));
-            if (m_customDate.size() > before && (m_customDate.size() > m_maxStyles || !m_budget.take(formatCost)))
+            const qsizetype before = m_custom.size();
+            m_custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                            CellFormat::formatCodeStyle(a.value(QLatin1String("formatCode")).toString()));
+            if (m_custom.size() > before && (m_custom.size() > m_maxStyles || !m_budget.take(formatCost)))
                 return Failure::TooLarge;
         } else if (reader.name() == u"cellXfs") {
             m_inCellXfs = true;
         } else if (m_inCellXfs && reader.name() == u"xf") {
-            if (qint64(m_dateStyles.size()) >= m_maxStyles || (m_dateStyles.size() % 8 == 0 && !m_budget.take(1)))
+            if (qint64(m_styles.size()) >= m_maxStyles || !m_budget.take(sizeof(CellFormat::NumberStyle)))
                 return Failure::TooLarge;
             const int id = reader.attributes().value(QLatin1String("numFmtId")).toInt();
-            const auto custom = m_customDate.constFind(id);
-            m_dateStyles.push_back(custom != m_customDate.cend() ? custom.value() : CellFormat::isDateFormatId(id));
+            const auto custom = m_custom.constFind(id);
+            m_styles.push_back(custom != m_custom.cend() ? custom.value() : CellFormat::formatIdStyle(id));
         }
         return Failure::None;
     }
 
 private:
-    std::vector<bool> &m_dateStyles;
+    std::vector<CellFormat::NumberStyle> &m_styles;
     XlsxBudget &m_budget;
     const qint64 m_maxStyles;
-    QHash<int, bool> m_customDate;
+    QHash<int, CellFormat::NumberStyle> m_custom;
     bool m_inCellXfs = false;
 };
 
@@ -101,7 +102,7 @@ XlsxTables::Failure XlsxTables::readStyles(ZipReader &zip, XlsxTicker &ticker, X
     // sections between them (fonts, fills, borders, the formats of named
     // styles) are passed over. What the XML reader is given is bounded by
     // what the number and cell formats can take.
-    StyleTokens tokens(dateStyles, budget, maxStyles);
+    StyleTokens tokens(styles, budget, maxStyles);
     return XlsxSections::read(part, {"styleSheet", "numFmts", "cellXfs"}, maxStyles * cellFormatBytes,
                               [&tokens](QXmlStreamReader &reader) { return tokens.start(reader); });
 }

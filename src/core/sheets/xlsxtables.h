@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sheets/cellformat.h"
 #include "core/sheets/spreadsheetreader.h"
 
 #include <QStringList>
@@ -19,7 +20,7 @@ struct XlsxTables {
     using Failure = SpreadsheetReader::Failure;
 
     QStringList sharedStrings;
-    std::vector<bool> dateStyles;
+    std::vector<CellFormat::NumberStyle> styles; // by cell format
 
     // The fewest bytes a cell naming a shared string takes in a sheet
     // (<c t="s"><v>0</v></c>): a sheet of n bytes names at most n / this many.
@@ -37,7 +38,8 @@ struct XlsxTables {
     // each of the most there may be.
     static constexpr qint64 cellFormatBytes = 1024;
 
-    // Reads which cell formats of the styles part show dates: at most
+    // Reads what the cell formats of the styles part do to numbers (dates,
+    // padding with zeros): at most
     // maxStyles number formats and as many cell formats, whose markup takes
     // at most maxStyles * cellFormatBytes; the part inflates to at most bound.
     Failure readStyles(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, const QString &part, qint64 bound,

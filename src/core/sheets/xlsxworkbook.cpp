@@ -62,10 +62,11 @@ Failure readRelationships(ZipReader &zip, XlsxTicker &ticker, const QString &rel
     if (const Failure failure = part.open(relsPart, std::min(bound, headBytes + entries * entryBytes));
         failure != Failure::None)
         return failure;
+    OutsideXml &xml = part.xml();
     QXmlStreamReader &reader = part.reader();
     qint64 internal = 0;
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"Relationship")
+        if (xml.readNext() != QXmlStreamReader::StartElement || reader.name() != u"Relationship")
             continue;
         const QXmlStreamAttributes a = reader.attributes();
         if (a.value(QLatin1String("TargetMode")) == u"External")
@@ -95,9 +96,12 @@ XlsxWorkbook::Failure XlsxWorkbook::read(ZipReader &zip, XlsxTicker &ticker, Xls
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     QHash<QString, Relationship> rels;
     {
-        const Failure failure = readRelationships(zip, ticker, QStringLiteral("_rels/.rels"), QString(),
+        const QString packageRels = QStringLiteral("_rels/.rels");
+        const Failure failure = readRelationships(zip, ticker, packageRels, QString(),
                                                   {QStringLiteral("/officeDocument")}, bound, budget, &rels);
-        if (failure == Failure::TooLarge)
+        // Without the package's relationships the workbook is where Excel puts it;
+        // relationships that are there but cannot be read are damage.
+        if (failure != Failure::None && zip.contains(packageRels))
             return failure;
         if (failure == Failure::None && !rels.isEmpty())
             workbookPart = rels.cbegin()->target;

@@ -1,13 +1,14 @@
 #include "core/sheets/zipreader.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <limits>
 
-ZipReader::ZipReader(const QString &path) : m_zip(unzOpen64(QFile::encodeName(path).constData())) {}
+ZipReader::ZipReader(const QString &path) : m_zip(unzOpen64(QFile::encodeName(path).constData())), m_path(path) {}
 
 ZipReader::~ZipReader()
 {
@@ -52,13 +53,13 @@ bool ZipReader::locate(const QString &name, Qt::CaseSensitivity cs)
         return false;
     if (!m_indexed)
         index();
-    const QByteArray key = name.toUtf8();
-    const auto it = m_folded.constFind(key.toLower());
-    if (it == m_folded.cend())
+    const Position *at = find(name);
+    if (!at)
         return false;
-    unz64_file_pos pos{it->first, it->second};
+    unz64_file_pos pos{at->inDirectory, at->number};
     if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK)
         return false;
+    const QByteArray key = name.toUtf8();
     if (cs == Qt::CaseInsensitive || this->name().toUtf8() == key)
         return true;
     // Names that differ only in case: the walk from the start decides.
@@ -76,7 +77,38 @@ bool ZipReader::contains(const QString &name)
 {
     if (m_zip && !m_indexed)
         index();
-    return m_folded.contains(name.toUtf8().toLower());
+    return find(name) != nullptr;
+}
+
+namespace {
+
+QByteArray folded(QByteArrayView name)
+{
+    QByteArray out = name.toByteArray();
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+const ZipReader::Position *ZipReader::find(const QString &name) const
+{
+    const QByteArray key = folded(name.toUtf8());
+    const auto it = m_folded.constFind(QByteArrayView(key));
+    return it == m_folded.cend() ? nullptr : &m_positions[*it];
+}
+
+void ZipReader::add(QByteArrayView name, const Position &position)
+{
+    const qsizetype at = m_names.size();
+    m_names.append(name.data(), name.size());
+    for (char *c = m_names.data() + at, *end = m_names.data() + m_names.size(); c < end; ++c)
+        if (*c >= 'A' && *c <= 'Z')
+            *c = char(*c - 'A' + 'a');
+    m_spans.emplace_back(at, name.size());
+    m_positions.push_back(position);
 }
 
 void ZipReader::index()
@@ -85,22 +117,87 @@ void ZipReader::index()
 
     m_indexed = true;
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK || global.number_entry == 0)
-        return;
-    for (int rc = unzGoToFirstFile(m_zip); rc == UNZ_OK; rc = unzGoToNextFile(m_zip)) {
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return;
-        QByteArray entry(qsizetype(info.size_filename), '\0');
-        unz64_file_pos pos{};
-        if (unzGetCurrentFileInfo64(m_zip, &info, entry.data(), uLong(entry.size()), nullptr, 0, nullptr, 0) != UNZ_OK
-            || unzGetFilePos64(m_zip, &pos) != UNZ_OK)
-            return;
-        // The first entry of a name is the one found, as a walk from the start finds it.
-        const QByteArray folded = entry.toLower();
-        if (!m_folded.contains(folded))
-            m_folded.insert(folded, {pos.pos_in_zip_directory, pos.num_of_file});
+    if (unzGetGlobalInfo64(m_zip, &global) == UNZ_OK && global.number_entry > 0 && !indexDirectly(global.number_entry)) {
+        m_names.clear();
+        m_spans.clear();
+        m_positions.clear();
+        for (int rc = unzGoToFirstFile(m_zip); rc == UNZ_OK; rc = unzGoToNextFile(m_zip)) {
+            unz_file_info64 info{};
+            if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+                break;
+            QByteArray entry(qsizetype(info.size_filename), '\0');
+            unz64_file_pos pos{};
+            if (unzGetCurrentFileInfo64(m_zip, &info, entry.data(), uLong(entry.size()), nullptr, 0, nullptr, 0)
+                    != UNZ_OK
+                || unzGetFilePos64(m_zip, &pos) != UNZ_OK)
+                break;
+            add(entry, {pos.pos_in_zip_directory, pos.num_of_file});
+            if (m_tick && m_positions.size() % 1024 == 0)
+                m_tick();
+        }
     }
+    // The first entry of a name is the one found, as a walk from the start finds it.
+    m_folded.reserve(qsizetype(m_positions.size()));
+    for (std::size_t i = 0; i < m_positions.size(); ++i) {
+        const QByteArrayView name = QByteArrayView(m_names).sliced(m_spans[i].first, m_spans[i].second);
+        if (!m_folded.contains(name))
+            m_folded.insert(name, quint32(i));
+        if (m_tick && i % 65536 == 0)
+            m_tick();
+    }
+    std::vector<std::pair<qsizetype, qsizetype>>().swap(m_spans);
+}
+
+bool ZipReader::indexDirectly(quint64 entries)
+{
+    // minizip is on the first entry: where the directory starts, as minizip
+    // counts it (from the package's first byte, which a prefix would move).
+    unz64_file_pos first{};
+    if (unzGoToFirstFile(m_zip) != UNZ_OK || unzGetFilePos64(m_zip, &first) != UNZ_OK)
+        return false;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(first.pos_in_zip_directory)))
+        return false;
+    constexpr qsizetype fixed = 46; // a directory header before its name, extra field and comment
+    constexpr quint32 signature = 0x02014b50;
+    // Room for the entries the directory says it has, as far as the file can hold them.
+    const auto room = std::size_t(std::min<quint64>(entries, quint64(file.size()) / fixed));
+    m_positions.reserve(room);
+    m_spans.reserve(room);
+    m_names.reserve(qsizetype(std::min<quint64>(quint64(file.size()), quint64(room) * 24)));
+    QByteArray buffer;
+    qsizetype at = 0;
+    quint64 position = first.pos_in_zip_directory;
+    for (quint64 number = 0; number < entries; ++number) {
+        // Enough bytes for the header whole: the directory is read in large pieces.
+        const auto need = [&](qsizetype n) {
+            while (buffer.size() - at < n) {
+                buffer.remove(0, at);
+                at = 0;
+                const QByteArray more = file.read(1 << 20);
+                if (more.isEmpty())
+                    return false;
+                buffer += more;
+                if (m_tick)
+                    m_tick();
+            }
+            return true;
+        };
+        if (!need(fixed))
+            return number > 0; // a directory cut short: the entries before it stand, as minizip keeps them
+        const auto *h = reinterpret_cast<const uchar *>(buffer.constData() + at);
+        if (qFromLittleEndian<quint32>(h) != signature)
+            return number > 0;
+        const qsizetype nameLength = qFromLittleEndian<quint16>(h + 28);
+        const qsizetype size =
+            fixed + nameLength + qFromLittleEndian<quint16>(h + 30) + qFromLittleEndian<quint16>(h + 32);
+        if (!need(size))
+            return number > 0;
+        add(QByteArrayView(buffer).sliced(at + fixed, nameLength), {position, number});
+        at += size;
+        position += quint64(size);
+    }
+    return true;
 }
 
 QString ZipReader::name() const

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
-#include <utility>
+#include <functional>
+#include <vector>
 
 // Reads the entries of a zip package (an .xlsx workbook) through the system's
 // minizip, the library libxlsxwriter writes workbooks with and the embedded
@@ -23,6 +25,9 @@ public:
 
     // Whether the file could be opened as a zip package (its central directory read).
     bool isOpen() const { return m_zip != nullptr; }
+    // Called now and then while the directory is walked (a package may name
+    // a million entries), so that a window stays drawn.
+    void setTick(std::function<void()> tick) { m_tick = std::move(tick); }
 
     // Make the first (next) entry current; false when there is none (no more)
     // or the directory is damaged (then failed() says so).
@@ -59,14 +64,29 @@ public:
     bool closeEntry();
 
 private:
-    // Where each entry's header sits in the directory, by its name with ASCII
-    // letters in lower case (as minizip compares them without case).
-    using Position = std::pair<quint64, quint64>;
+    // Where an entry's header sits in the directory and its number there.
+    struct Position {
+        quint64 inDirectory = 0;
+        quint64 number = 0;
+    };
     void index();
+    // The walk in large reads of the directory; false when it cannot be read
+    // so (then minizip walks it).
+    bool indexDirectly(quint64 entries);
+    void add(QByteArrayView name, const Position &position);
+    const Position *find(const QString &name) const;
 
     void *m_zip = nullptr; // minizip's unzFile
+    QString m_path;
+    std::function<void()> m_tick;
     bool m_indexed = false;
-    QHash<QByteArray, Position> m_folded;
+    // The names with ASCII letters in lower case (as minizip compares them
+    // without case), one after the other, and where each entry of a name
+    // first found sits.
+    QByteArray m_names;
+    std::vector<std::pair<qsizetype, qsizetype>> m_spans; // of m_names, by entry
+    std::vector<Position> m_positions;                    // by entry
+    QHash<QByteArrayView, quint32> m_folded;              // views of m_names
     bool m_entryOpen = false;
     quint64 m_entryStart = 0;
     bool m_failed = false;

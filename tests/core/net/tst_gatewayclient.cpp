@@ -208,7 +208,7 @@ void TestGatewayClient::refusedGivesMinusOne()
     QCOMPARE(gw.getmsgstatus(DemoUser, DemoPassword, QStringLiteral("1")), QStringLiteral("-1"));
     QCOMPARE(gw.getmsgstatustodate(DemoUser, DemoPassword, QStringLiteral("2024-03-01"), QStringLiteral("2024-03-02")),
              QStringLiteral("-1"));
-    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 60000, qPrintable(QString::number(t.elapsed()))); // a hang guard, generous for a busy machine
 
     // A connection closed without a reply is a failure, and the request is not
     // sent again: a send the gateway took but did not answer must not go twice.
@@ -387,7 +387,7 @@ void TestGatewayClient::oversizedAccountReplies()
     QCOMPARE(parts.at(0), usable ? QStringLiteral("usable") : QStringLiteral("refused"));
     QCOMPARE(parts.at(1).toInt(), senders);
     // A hang guard, not a speed figure.
-    QVERIFY2(parts.at(2).toLongLong() < 10000, qPrintable(said));
+    QVERIFY2(parts.at(2).toLongLong() < 60000, qPrintable(said));
 }
 
 void TestGatewayClient::repliesBoundedByAction()

@@ -54,7 +54,10 @@ QStringList kinds()
             QStringLiteral("styles_bomb"),  QStringLiteral("styles_fonts"), QStringLiteral("workbook"),
             QStringLiteral("workbook_views"), QStringLiteral("relationships"),
             QStringLiteral("zeros_100MB"),  QStringLiteral("zeros_1GB"),   QStringLiteral("many_sheets"),
-            QStringLiteral("cut")};
+            QStringLiteral("cut"),          QStringLiteral("dtd_inline"),  QStringLiteral("dtd_sst"),
+            QStringLiteral("dtd_styles"),   QStringLiteral("dtd_workbook"), QStringLiteral("dtd_rels"),
+            QStringLiteral("dtd_package_rels"), QStringLiteral("dtd_unused"), QStringLiteral("deep_rows"),
+            QStringLiteral("deep_head"),    QStringLiteral("numbers"),     QStringLiteral("nan")};
 }
 
 qint64 inflatedSize(const QString &kind)
@@ -77,6 +80,10 @@ qint64 inflatedSize(const QString &kind)
         return qint64(100) << 20;
     if (kind == u"zeros_1GB")
         return qint64(1000) << 20;
+    if (kind == u"dtd_inline" || kind == u"dtd_sst")
+        return qint64(20000) * 1000 * 3;
+    if (kind.startsWith(u"deep_"))
+        return qint64(7) * 1000000;
     return 1 << 20;
 }
 
@@ -205,6 +212,77 @@ bool write(const QString &kind, const QString &path)
         for (int i = 1; i <= 5000; ++i)
             sheets.append({QStringLiteral("S%1").arg(i), sheet(heading + row(2, numberCell("A", 2, 5320000000LL + i)))});
         return XlsxParts::writeWorkbook(path, sheets);
+    }
+    // A document type whose one entity is long: what a reader that expands it holds grows a thousandfold.
+    const QByteArray entity = "<!DOCTYPE x [<!ENTITY e \"" + QByteArray(4000, 'e') + "\">]>";
+    const QByteArray named = QByteArray("&e;").repeated(1000);
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    if (kind == u"dtd_inline") {
+        const XlsxParts::Repeated body{declaration + entity + "<worksheet xmlns=\"" + ns + "\"><sheetData>" + heading,
+                                       "<row><c t=\"inlineStr\"><is><t>" + named + "</t></is></c></row>", 20000,
+                                       "</sheetData></worksheet>"};
+        return XlsxParts::writeWorkbook(path, {{name, "x"}}, {}, {}, {}, {{sheetPart, body}});
+    }
+    if (kind == u"dtd_sst") {
+        const XlsxParts::Repeated sst{declaration + entity + "<sst xmlns=\"" + ns + "\">",
+                                      "<si><t>" + named + "</t></si>", 20000, "</sst>"};
+        return XlsxParts::writeWorkbook(path, {{name, sheet(heading + row(2, numberCell("A", 2, 5321234567)
+                                                                               + sharedCell("B", 2, 0)))}},
+                                        "x", {}, {}, {{sstPart, sst}});
+    }
+    if (kind == u"dtd_unused") // nothing to expand, and refused all the same: no workbook holds one
+        return XlsxParts::writeWorkbook(path, {{name, declaration + entity + sheet(heading + row(2, numberCell("A", 2, 5321234567))).mid(declaration.size())}});
+    if (kind.startsWith(u"dtd_")) {
+        // The one part carries the document type; its first element names the entity.
+        const QString part = kind == u"dtd_styles"     ? stylesPart
+                             : kind == u"dtd_workbook" ? QStringLiteral("xl/workbook.xml")
+                             : kind == u"dtd_rels"     ? QStringLiteral("xl/_rels/workbook.xml.rels")
+                                                       : QStringLiteral("_rels/.rels");
+        const QByteArray relNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+        const QByteArray body =
+            kind == u"dtd_styles" ? "<styleSheet xmlns=\"" + ns + "\"><numFmts count=\"1\"><numFmt numFmtId=\"164\" "
+                                    "formatCode=\"&e;\"/></numFmts><cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs></styleSheet>"
+            : kind == u"dtd_workbook" ? "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel
+                                            + "\"><sheets><sheet name=\"&e;\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"
+            : kind == u"dtd_rels"
+                ? "<Relationships xmlns=\"" + relNs + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+                      + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId9\" Type=\"&e;\" "
+                        "Target=\"x\"/></Relationships>"
+                : "<Relationships xmlns=\"" + relNs + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+                      + "/officeDocument\" Target=\"xl/workbook.xml\"/><Relationship Id=\"rId9\" Type=\"&e;\" "
+                        "Target=\"x\"/></Relationships>";
+        return XlsxParts::writeWorkbook(path, {{name, contact}}, {}, kind == u"dtd_styles" ? "x" : QByteArray(), {},
+                                        {{part, XlsxParts::Repeated{declaration + entity, {}, 0, body}}});
+    }
+    if (kind.startsWith(u"deep_")) {
+        // Unknown elements nested a million deep: where rows are, or before them.
+        const qint64 levels = 1000000;
+        const QByteArray open = QByteArray("<x>").repeated(1000);
+        const QByteArray close = QByteArray("</x>").repeated(int(levels));
+        const QByteArray start = declaration + "<worksheet xmlns=\"" + ns + "\">";
+        const XlsxParts::Repeated body =
+            kind == u"deep_rows"
+                ? XlsxParts::Repeated{start + "<sheetData>" + heading, open, levels / 1000, close + "</sheetData></worksheet>"}
+                : XlsxParts::Repeated{start, open, levels / 1000, close + "<sheetData>" + heading + "</sheetData></worksheet>"};
+        return XlsxParts::writeWorkbook(path, {{name, "x"}}, {}, {}, {}, {{sheetPart, body}});
+    }
+    if (kind == u"numbers") {
+        // Style 1 pads with ten zeros, style 2 shows a date.
+        const QByteArray styles = head.left(head.indexOf("<numFmts")) + "<numFmts count=\"2\">"
+                                  "<numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>"
+                                  "<numFmt numFmtId=\"165\" formatCode=\"0000000000\"/></numFmts><cellXfs count=\"3\">"
+                                  "<xf numFmtId=\"0\"/><xf numFmtId=\"165\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+        const QByteArray cells = numberCell("A", 2, 5321234567) + "<c r=\"K2\"><v>12345678901234567</v></c>"
+                                 + numberCell("L", 2, 42, " s=\"1\"") + numberCell("M", 2, 2958465, " s=\"2\"")
+                                 + numberCell("N", 2, 2958466, " s=\"2\"");
+        return XlsxParts::writeWorkbook(path, {{name, sheet(heading + row(2, cells))}}, {}, styles);
+    }
+    if (kind == u"nan") {
+        QByteArray rows = heading;
+        for (int r = 2; r <= 4; ++r)
+            rows += row(r, numberCell("A", r, 5320000000LL + r));
+        rows += row(5, "<c r=\"A5\"><v>NaN</v></c>");
+        return XlsxParts::writeWorkbook(path, {{name, sheet(rows, "<dimension ref=\"A1:A5\"/>")}});
     }
     if (kind == u"cut") {
         QByteArray rows = heading;

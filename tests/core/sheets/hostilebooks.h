@@ -24,6 +24,20 @@
 //   zeros_1GB     a sheet part of 1,000 MiB of zero bytes
 //   many_sheets   5,000 sheets of one contact each
 //   cut           a sheet whose dimension says 1,000 rows, cut off inside row 500
+//   dtd_inline    a sheet that declares a 4,000-character entity and names it 1,000
+//                 times in each of 20,000 inline strings (80 billion characters
+//                 were it expanded)
+//   dtd_sst       the same entity in the shared strings, named 1,000 times by each
+//                 of 20,000 strings
+//   dtd_styles, dtd_workbook, dtd_rels, dtd_package_rels
+//                 a document type declaring an entity, named once, in the styles,
+//                 the workbook part, its relationships, the package's relationships
+//   dtd_unused    a sheet with a document type and no entity named in it
+//   deep_rows     1,000,000 nested unknown elements where the rows are
+//   deep_head     1,000,000 nested unknown elements before the rows
+//   numbers       one contact whose cells hold a 17-digit number, a number in a
+//                 format of ten zeros, the last day of 9999 and the day after it
+//   nan           a sheet whose dimension says 5 rows, the fifth holding NaN
 namespace HostileBooks {
 QStringList kinds();
 // What the kind's parts inflate to together, about.

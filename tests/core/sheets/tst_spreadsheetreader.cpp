@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -72,6 +73,97 @@ void resetPeakMemory()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+void putWord(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    qToLittleEndian<quint32>(value, bytes.data() + at);
+}
+
+// A compound file laid out as a writer may lay it out, its directory last:
+// the streams' sectors (each stream in sectors of its own, however small),
+// the allocation table, the table's extension past 109 sectors, then one
+// directory sector (the root and up to three streams). With loopingDirectory
+// the directory's chain leads back to itself.
+QByteArray compoundFile(const QList<std::pair<QString, QByteArray>> &streams, bool loopingDirectory = false)
+{
+    constexpr quint32 size = 512, perTable = size / 4, end = 0xFFFFFFFE, free = 0xFFFFFFFF;
+    std::vector<quint32> fat;
+    QByteArray data;
+    QList<quint32> firsts;
+    for (const auto &[name, bytes] : streams) {
+        const auto first = quint32(fat.size());
+        const quint32 n = std::max<quint32>(1, quint32((bytes.size() + size - 1) / size));
+        for (quint32 i = 0; i < n; ++i)
+            fat.push_back(i + 1 < n ? first + i + 1 : end);
+        QByteArray padded = bytes;
+        padded.resize(qsizetype(n) * size, '\0');
+        data += padded;
+        firsts.append(first);
+    }
+    const auto dataSectors = quint32(fat.size());
+    quint32 tables = 1, extensions = 0;
+    for (;; ++tables) {
+        extensions = tables > 109 ? (tables - 109 + perTable - 2) / (perTable - 1) : 0;
+        if (perTable * tables >= dataSectors + tables + extensions + 1)
+            break;
+    }
+    const quint32 firstExtension = dataSectors + tables, directory = firstExtension + extensions;
+    fat.insert(fat.end(), tables, 0xFFFFFFFD);
+    fat.insert(fat.end(), extensions, 0xFFFFFFFC);
+    fat.push_back(loopingDirectory ? directory : end);
+    fat.resize(std::size_t(tables) * perTable, free);
+
+    QByteArray out(size, '\0');
+    out.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    qToLittleEndian<quint16>(0x3E, out.data() + 0x18);
+    qToLittleEndian<quint16>(3, out.data() + 0x1A);
+    qToLittleEndian<quint16>(0xFFFE, out.data() + 0x1C);
+    qToLittleEndian<quint16>(9, out.data() + 0x1E);
+    qToLittleEndian<quint16>(6, out.data() + 0x20);
+    putWord(out, 0x2C, tables);
+    putWord(out, 0x30, directory);
+    putWord(out, 0x38, 4096);
+    putWord(out, 0x3C, end);
+    putWord(out, 0x44, extensions ? firstExtension : end);
+    putWord(out, 0x48, extensions);
+    for (quint32 i = 0; i < 109; ++i)
+        putWord(out, 0x4C + 4 * i, i < tables ? dataSectors + i : free);
+    out += data;
+    QByteArray table(qsizetype(tables) * size, '\0');
+    for (std::size_t i = 0; i < fat.size(); ++i)
+        putWord(table, qsizetype(i) * 4, fat[i]);
+    out += table;
+    for (quint32 e = 0; e < extensions; ++e) {
+        QByteArray sector(size, '\0');
+        for (quint32 i = 0; i < perTable - 1; ++i) {
+            const quint32 t = 109 + e * (perTable - 1) + i;
+            putWord(sector, 4 * i, t < tables ? dataSectors + t : free);
+        }
+        putWord(sector, 4 * (perTable - 1), e + 1 < extensions ? firstExtension + e + 1 : end);
+        out += sector;
+    }
+    QByteArray entries(size, '\0');
+    const auto entry = [&entries](int i, const QString &name, quint8 type, quint32 first, quint32 length, quint32 right,
+                                  quint32 child) {
+        const qsizetype at = qsizetype(i) * 128;
+        for (qsizetype c = 0; c < name.size(); ++c)
+            qToLittleEndian<quint16>(name.at(c).unicode(), entries.data() + at + 2 * c);
+        qToLittleEndian<quint16>(quint16((name.size() + 1) * 2), entries.data() + at + 0x40);
+        entries[at + 0x42] = char(type);
+        entries[at + 0x43] = 1;
+        putWord(entries, at + 0x44, 0xFFFFFFFF);
+        putWord(entries, at + 0x48, right);
+        putWord(entries, at + 0x4C, child);
+        putWord(entries, at + 0x74, first);
+        putWord(entries, at + 0x78, length);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, end, 0, 0xFFFFFFFF, streams.isEmpty() ? 0xFFFFFFFF : 1);
+    for (int i = 0; i < std::min<int>(3, int(streams.size())); ++i)
+        entry(i + 1, streams.at(i).first, 2, firsts.at(i), quint32(streams.at(i).second.size()),
+              i + 1 < streams.size() ? quint32(i + 2) : 0xFFFFFFFF, 0xFFFFFFFF);
+    out += entries;
+    return out;
 }
 
 SpreadsheetReader::Table readFirst(const QString &path, QString *error = nullptr)
@@ -138,6 +230,71 @@ private slots:
                                                 QStringLiteral("5321234567x"), QStringLiteral("5321234567")}));
         QVERIFY(table.rows.at(3).at(0).isNull());
         QCOMPARE(table.rows.at(4), (QStringList{QStringLiteral("15.03.1980"), QStringLiteral("-0,25")}));
+    }
+
+    // A number cell's text as the workbook shows it, by the byte scanner and by
+    // the XML reader (a prefix sends the sheet to it); "" for a refused sheet.
+    void xlsxNumbersAsShown_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("style"); // 1: a date, 2: ten zeros, 3: four zeros
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("15 digits") << QByteArray("999999999999999") << 0 << false << "999999999999999";
+        QTest::newRow("16 digits: 15 kept") << QByteArray("1234567890123456") << 0 << false << "1234567890123460";
+        QTest::newRow("17 digits: 15 kept") << QByteArray("12345678901234567") << 0 << false << "12345678901234600";
+        QTest::newRow("17 digits, negative") << QByteArray("-12345678901234567") << 0 << false << "-12345678901234600";
+        QTest::newRow("17 digits, rounded up") << QByteArray("99999999999999999") << 0 << false << "100000000000000000";
+        QTest::newRow("17 digits as written in E notation")
+            << QByteArray("1.2345678901234567E16") << 0 << false << "12345678901234600";
+        QTest::newRow("ten zeros") << QByteArray("532123456") << 2 << false << "0532123456";
+        QTest::newRow("ten zeros, all ten digits") << QByteArray("5321234567") << 2 << false << "5321234567";
+        QTest::newRow("four zeros, a fraction rounded") << QByteArray("41.5") << 3 << false << "0042";
+        QTest::newRow("four zeros, negative") << QByteArray("-7") << 3 << false << "-0007";
+        QTest::newRow("last day of 9999") << QByteArray("2958465") << 1 << false << "31.12.9999";
+        QTest::newRow("the day after 9999") << QByteArray("2958466") << 1 << false << "2958466";
+        QTest::newRow("last second of 9999 rounded up") << QByteArray("2958465.999999999") << 1 << false
+                                                        << "2958466";
+        QTest::newRow("last day of 9999, 1904 system") << QByteArray("2957003") << 1 << true << "31.12.9999";
+        QTest::newRow("the day after 9999, 1904 system") << QByteArray("2957004") << 1 << true << "2957004";
+        QTest::newRow("day 0 of the 1900 system") << QByteArray("0") << 1 << false << "0";
+        QTest::newRow("first day of 1900") << QByteArray("1") << 1 << false << "01.01.1900";
+        QTest::newRow("NaN") << QByteArray("NaN") << 0 << false << "";
+        QTest::newRow("infinity") << QByteArray("INF") << 0 << false << "";
+        QTest::newRow("negative infinity, date style") << QByteArray("-inf") << 1 << false << "";
+        QTest::newRow("NaN, ten zeros") << QByteArray("nan") << 2 << false << "";
+    }
+
+    void xlsxNumbersAsShown()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, style);
+        QFETCH(bool, date1904);
+        QFETCH(QString, shown);
+        const QByteArray styles =
+            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+            "<numFmts count=\"2\"><numFmt numFmtId=\"166\" formatCode=\"0000000000\"/>"
+            "<numFmt numFmtId=\"167\" formatCode=\"0000;-0000\"/></numFmts>"
+            "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/>"
+            "</cellXfs></styleSheet>";
+        for (const QByteArray prefix : {QByteArray(), QByteArray("x")}) {
+            const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix + ':';
+            const QByteArray rows = "<" + p + "row r=\"1\"><" + p + "c r=\"A1\" t=\"inlineStr\"><" + p + "is><" + p
+                                    + "t>No</" + p + "t></" + p + "is></" + p + "c></" + p + "row><" + p + "row r=\"2\"><"
+                                    + p + "c r=\"A2\" s=\"" + QByteArray::number(style) + "\"><" + p + "v>" + value + "</" + p
+                                    + "v></" + p + "c></" + p + "row>";
+            const QString path = file(QStringLiteral("sayi%1.xlsx").arg(QString::fromLatin1(prefix)));
+            QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("S"), sheetXml(rows, prefix)}}, {}, styles,
+                                             date1904 ? "<workbookPr date1904=\"1\"/>" : QByteArray()));
+            QString error;
+            const SpreadsheetReader::Table table = readFirst(path, &error);
+            if (shown.isEmpty()) {
+                QCOMPARE(error, SpreadsheetErrors::corrupt(path));
+            } else {
+                QVERIFY2(error.isEmpty(), qPrintable(error));
+                QCOMPARE(table.rows, (QList<QStringList>{{shown}}));
+            }
+        }
     }
 
     void xlsxWithoutReferencesAndWithPrefix()
@@ -293,6 +450,7 @@ ws.write(1, 0, '5321234567'); ws.write(1, 1, 'Şükrü Çağlar'); ws.write(1, 2
 ws.write(1, 3, 2.5); ws.write(1, 4, datetime.datetime(2024, 1, 2, 13, 45, 10), stamp)
 ws.write(2, 0, 5321234567); ws.write(2, 1, 'İlk satır')
 ws.write(4, 3, 7)
+ws.write(4, 4, 'EncryptedPackageş')
 wb.add_sheet('Boş')
 wb.save(sys.argv[1])
 )");
@@ -315,7 +473,8 @@ wb.save(sys.argv[1])
         // A number typed as a number reads as the same digits as one typed as text.
         QCOMPARE(table.rows.at(1).mid(0, 2), (QStringList{QStringLiteral("5321234567"), QStringLiteral("İlk satır")}));
         QVERIFY(table.rows.at(2).isEmpty());
-        QCOMPARE(table.rows.at(3), (QStringList{{}, {}, {}, QStringLiteral("7")}));
+        // A cell's text (in UTF-16, as the name of the stream of a protected package is written) is no protection.
+        QCOMPARE(table.rows.at(3), (QStringList{{}, {}, {}, QStringLiteral("7"), QStringLiteral("EncryptedPackageş")}));
 
         QVERIFY(reader.readSheet(QStringLiteral("Boş"), &table));
         QVERIFY(table.rows.isEmpty());
@@ -406,17 +565,29 @@ wb.save(sys.argv[1])
         QTest::addColumn<QString>("kind");
 
         const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-        QByteArray encrypted = ole + QByteArray(504, '\0');
+        const auto protectedPackage = [](qsizetype packageBytes, bool looping) {
+            return compoundFile({{QStringLiteral("EncryptionInfo"), QByteArray(200, '\x04')},
+                                 {QStringLiteral("EncryptedPackage"), QByteArray(packageBytes, '\x5a')}},
+                                looping);
+        };
+        // The name in the bytes of a stream, as a text cell holds it, names no stream.
+        QByteArray named;
         for (char c : QByteArrayLiteral("EncryptedPackage"))
-            encrypted.append(c).append('\0');
-        encrypted += QByteArray(1024, '\x01');
+            named.append(c).append('\0');
 
         QTest::newRow("missing") << "yok.xlsx" << QByteArray() << "missing";
         QTest::newRow("not_a_workbook") << "metin.xlsx" << QByteArray("GsmNo;Mesaj\r\n") << "corrupt";
         QTest::newRow("empty_.xlsx") << "bos.xlsx" << QByteArray() << "corrupt";
         QTest::newRow("damaged_zip") << "kirik.xlsx" << QByteArray("PK\x03\x04garbage-garbage-garbage") << "corrupt";
         QTest::newRow("damaged_.xls") << "kirik.xls" << (ole + QByteArray(3000, '\x7f')) << "corrupt";
-        QTest::newRow("encrypted_.xlsx") << "sifreli.xlsx" << encrypted << "password";
+        QTest::newRow("encrypted_.xlsx") << "sifreli.xlsx" << protectedPackage(8192, false) << "password";
+        // The package before the directory: the directory lies past the first 12 MB.
+        QTest::newRow("encrypted_.xlsx, directory after 12 MB")
+            << "buyuk-sifreli.xlsx" << protectedPackage(12 << 20, false) << "password";
+        QTest::newRow("directory whose chain loops")
+            << "dongu.xlsx" << protectedPackage(8192, true) << "corrupt";
+        QTest::newRow("the name only in a stream's bytes")
+            << "adi-icinde.xls" << compoundFile({{QStringLiteral("Workbook"), named.repeated(64)}}) << "corrupt";
     }
 
     void badFiles()

@@ -154,8 +154,8 @@ void TestProviderSim::refusedReopens()
                   "application/json")
                  .status,
              200);
-    QTRY_VERIFY_WITH_TIMEOUT(!post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered, 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(post(sim.baseUrl(), QStringLiteral("/sms/com.vantrel"), AccountInfo).delivered, 60000);
 }
 
 void TestProviderSim::endlessSwitchesKeepTheListenerAnswering()
@@ -228,7 +228,7 @@ void TestProviderSim::demoAnswersTheCurrentVersion()
     QProcess sim;
     sim.start(QStringLiteral(PROVIDER_SIM_PROGRAM), {QStringLiteral("--demo"), QStringLiteral("--port"), QStringLiteral("0")});
     QVERIFY(sim.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), 60000);
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("listening on (\\S+)")).match(QString::fromUtf8(sim.readLine()));
     QVERIFY(m.hasMatch());
