@@ -54,6 +54,48 @@ const QByteArray stylesXml =
     "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
     "<xf numFmtId=\"22\"/></cellXfs></styleSheet>";
 
+// A compound file (version 3) whose root holds one stream of 4,096 bytes:
+// eight data sectors, the directory, the allocation table.
+QByteArray compoundWithStream(const QString &name)
+{
+    const auto le = [](QByteArray &out, quint64 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(value >> (8 * i)));
+    };
+    constexpr quint32 end = 0xFFFFFFFE, free = 0xFFFFFFFF;
+    QByteArray header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header += QByteArray(16, '\0');
+    for (quint16 v : {0x3E, 3, 0xFFFE, 9, 6})
+        le(header, v, 2);
+    header += QByteArray(6, '\0');
+    for (quint32 v : {0u, 1u, 8u, 0u, 4096u, end, 0u, end, 0u, 9u})
+        le(header, v, 4);
+    while (header.size() < 512)
+        le(header, free, 4);
+    const auto entry = [&](const QString &entryName, int type, quint32 child, quint32 start, quint64 size) {
+        QByteArray e;
+        for (QChar c : entryName)
+            le(e, c.unicode(), 2);
+        e = e.leftJustified(64, '\0');
+        le(e, (entryName.size() + 1) * 2, 2);
+        e.append(char(type)).append(char(1));
+        for (quint32 v : {free, free, child})
+            le(e, v, 4);
+        e += QByteArray(36, '\0');
+        le(e, start, 4);
+        le(e, size, 8);
+        return e;
+    };
+    QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, end, 0) + entry(name, 2, free, 0, 4096);
+    directory = directory.leftJustified(512, '\0');
+    QByteArray fat;
+    for (quint32 v : {1u, 2u, 3u, 4u, 5u, 6u, 7u, end, end, 0xFFFFFFFDu})
+        le(fat, v, 4);
+    while (fat.size() < 512)
+        le(fat, free, 4);
+    return header + QByteArray(4096, '\x5A') + directory + fat;
+}
+
 // Peak resident memory since the last reset, in MiB.
 double peakMemoryMiB()
 {
@@ -406,10 +448,8 @@ wb.save(sys.argv[1])
         QTest::addColumn<QString>("kind");
 
         const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-        QByteArray encrypted = ole + QByteArray(504, '\0');
-        for (char c : QByteArrayLiteral("EncryptedPackage"))
-            encrypted.append(c).append('\0');
-        encrypted += QByteArray(1024, '\x01');
+        // A password-protected .xlsx: its package a stream of the container.
+        const QByteArray encrypted = compoundWithStream(QStringLiteral("EncryptedPackage"));
 
         QTest::newRow("missing") << "yok.xlsx" << QByteArray() << "missing";
         QTest::newRow("not_a_workbook") << "metin.xlsx" << QByteArray("GsmNo;Mesaj\r\n") << "corrupt";
@@ -417,6 +457,12 @@ wb.save(sys.argv[1])
         QTest::newRow("damaged_zip") << "kirik.xlsx" << QByteArray("PK\x03\x04garbage-garbage-garbage") << "corrupt";
         QTest::newRow("damaged_.xls") << "kirik.xls" << (ole + QByteArray(3000, '\x7f')) << "corrupt";
         QTest::newRow("encrypted_.xlsx") << "sifreli.xlsx" << encrypted << "password";
+        // The same container without that stream, and the name only in its bytes: no workbook.
+        QTest::newRow("container_without_workbook")
+            << "bos.xls" << compoundWithStream(QStringLiteral("Other")) << "corrupt";
+        QTest::newRow("stream_name_only_in_bytes")
+            << "ad.xls" << (ole + QByteArray(504, '\0') + QByteArray(reinterpret_cast<const char *>(u"EncryptedPackage"), 32)
+                + QByteArray(1024, '\x01')) << "corrupt";
     }
 
     void badFiles()
