@@ -3,6 +3,8 @@
 // written over a contact. Through the spreadsheet import against a fresh
 // data.mdb, and the reader the send-from-file pages use.
 #include "core/db/sqlutil.h"
+#include "core/platform/prompt.h"
+#include "core/sheets/sendfile.h"
 #include "core/sheets/spreadsheetreader.h"
 #include "core/text/textcodec.h"
 #include "import/spreadsheetimport.h"
@@ -174,6 +176,30 @@ private slots:
         }
         QCOMPARE(table.rows, rows);
         QCOMPARE(reader.undecodedLines(), undecoded);
+    }
+
+    // Send from a file: the damaged line sends nothing, and the user is told which it was.
+    void sendFileNamesLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gonder.txt"));
+        QVERIFY(writeBytes(path, QByteArray("\xEF\xBB\xBF" "5321234567;Günaydın\r\n5321234568;Ay\xFF\xFE\r\n"
+                                            "5321234569;İyi akşamlar\r\n")));
+        const SendFileTable file = SendFileTable::read(path, false, {QStringLiteral(";"), 2});
+        QCOMPARE(file.outcome, SendFileTable::Outcome::Read);
+        QCOMPARE(file.table.rows, (QList<QStringList>{{QStringLiteral("5321234567"), QStringLiteral("Günaydın")},
+                                                      {},
+                                                      {QStringLiteral("5321234569"), QStringLiteral("İyi akşamlar")}}));
+        ScriptedPrompt prompt;
+        reportUndecodedLines(prompt, file.undecodedLines);
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown.at(0).text, SpreadsheetErrors::undecodedLines({1}));
+        QVERIFY(prompt.shown.at(0).text.contains(QStringLiteral("satır: 2)")));
+        // A clean file says nothing more.
+        prompt.clear();
+        QVERIFY(writeBytes(path, QByteArray("5321234567;Günaydın\r\n")));
+        reportUndecodedLines(prompt, SendFileTable::read(path, false, {QStringLiteral(";"), 2}).undecodedLines);
+        QVERIFY(prompt.shown.isEmpty());
     }
 };
 

@@ -255,14 +255,20 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             }
             bool undecodable = false;
             if (unicode) {
+                // The decoders put U+FFFD for a bad UTF-8 sequence, but let
+                // half a surrogate pair through (UTF-16, or UTF-32 past U+10FFFF).
                 const QChar *data = text.constData();
                 for (qsizetype i = lineStart; i < pos; ++i) {
                     if (data[i].unicode() < 0x80)
                         continue;
-                    if (data[i] == QChar::ReplacementCharacter)
+                    if (data[i] == QChar::ReplacementCharacter
+                        || (data[i].isSurrogate()
+                            && !(data[i].isHighSurrogate() && i + 1 < pos && data[i + 1].isLowSurrogate()))) {
                         undecodable = true;
-                    else
-                        ++found.nonAscii;
+                        continue;
+                    }
+                    ++found.nonAscii;
+                    i += data[i].isHighSurrogate(); // a pair is one character
                 }
                 found.undecodedLines += undecodable;
             }
