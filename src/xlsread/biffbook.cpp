@@ -474,14 +474,13 @@ bool BiffBook::readCell(const Record &r, std::vector<Cell> *cells, Cell *pending
     const bool isCell = r.id == LabelSst || r.id == Label || r.id == RString || r.id == Rk || r.id == MulRk
                         || r.id == Number || r.id == Formula || r.id == BoolErr;
     if (r.id == String) {
-        const bool wanted = pendingFormula->kind == 't';
+        cell = *pendingFormula;
         pendingFormula->kind = 0;
         std::string text;
         if (!cellText(in, m_biff8, m_codepage, &text))
             return false;
-        if (!wanted)
-            return true;
-        cell = *pendingFormula;
+        if (cell.kind != 't')
+            return true; // no formula waits for it
         cell.text = addText(std::move(text));
         if (!m_texts[cell.text].empty())
             cells->push_back(cell);

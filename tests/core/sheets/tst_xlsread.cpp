@@ -84,6 +84,7 @@ private slots:
         QTest::newRow("two-byte then one-byte over CONTINUE") << "switching" << 3;
         QTest::newRow("a cell reading EncryptedPackage") << "text-cell-marker" << 3;
         QTest::newRow("65,536 rows") << "rows-65536" << 2 * 65536;
+        QTest::newRow("Excel 5/95 in the Turkish code page") << "biff5" << 4;
     }
 
     void agreesWithXlrd()
@@ -132,6 +133,28 @@ private slots:
                                      .arg(cell.text.left(12))));
         }
         QCOMPARE(ours, int(expected.size()));
+    }
+
+    // Each kind of cell record as the reader shows it: numbers in their
+    // digits, booleans and errors as Excel words them, a formula by its last
+    // result (its text continued with a switch of width), dates by the
+    // workbook's own format and a built-in one, in its 1904 calendar.
+    void cellKinds()
+    {
+        QString why;
+        const QString path = fixture(QStringLiteral("kinds"), &why);
+        QVERIFY2(!path.isEmpty(), qPrintable(why));
+        SpreadsheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorText()));
+        SpreadsheetReader::Table table;
+        QVERIFY2(reader.readSheet(0, &table), qPrintable(reader.errorText()));
+        QCOMPARE(table.header, (QStringList{QStringLiteral("5321234567"), QStringLiteral("42"), QStringLiteral("1,5"),
+                                            QStringLiteral("7"), QStringLiteral("8")}));
+        QCOMPARE(table.rows.size(), 3);
+        QCOMPARE(table.rows.at(0), (QStringList{QStringLiteral("DOĞRU"), QStringLiteral("#DIV/0!"), QStringLiteral("12,5"),
+                                                QStringLiteral("YANLIŞ"), QString(6000, u'ü')}));
+        QCOMPARE(table.rows.at(1), (QStringList{QStringLiteral("15.03.1980"), QStringLiteral("15.03.1980 12:00:00")}));
+        QCOMPARE(table.rows.at(2), (QStringList{QStringLiteral("Eski etiket"), QStringLiteral("Zengin")}));
     }
 
     // A container whose tables cannot be followed is damaged, said at once,

@@ -7,7 +7,9 @@
 
 Kinds written by python3-xlwt: letters, sh-number, sh-alone, rows-65536,
 text-cell-marker. Kinds put together here (a compound file of our own with
-workbook records written by hand, as Excel lays them out): switching (a long
+workbook records written by hand, as Excel lays them out): kinds (every
+kind of cell record, see kinds()), biff5 (an Excel 5/95 workbook in the
+Turkish code page), switching (a long
 shared string whose continuation switches between two-byte and one-byte
 characters), filepass (a workbook with a password record), encrypted-late (a
 container whose EncryptedPackage stream and directory lie past 9 MB). Kinds
@@ -92,14 +94,17 @@ def record(rid, data):
     return struct.pack("<HH", rid, len(data)) + data
 
 
-def biff_workbook(sst_records, sheet_cells, extra_globals=b""):
+def biff_workbook(sst_records, sheet_cells, extra_globals=b"", style_formats=(), cell_records=b""):
     """A minimal Excel 97 workbook stream: globals (with the given SST records
-    written as they are), one worksheet named S1 holding LABELSST cells
-    (row, column, shared string index)."""
+    written as they are, and a cell style for each number format id in
+    style_formats after the sixteen usual ones), one worksheet named S1
+    holding LABELSST cells (row, column, shared string index), then
+    cell_records as they are."""
     bof_globals = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 6))
     codepage = record(0x0042, struct.pack("<H", 1200))
     fonts = record(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0) + b"\x05\x01" + "Arial".encode("utf-16-le"))
-    xfs = b"".join(record(0x00E0, struct.pack("<HHHBBBBIIH", 0, 0, 0xFFF5 if i < 15 else 0x0001, 0x20, 0, 0, 0, 0, 0, 0x20C0)) for i in range(16))
+    xfs = b"".join(record(0x00E0, struct.pack("<HHHBBBBIIH", 0, fmt, 0xFFF5 if i < 15 else 0x0001, 0x20, 0, 0, 0, 0, 0, 0x20C0))
+                   for i, fmt in enumerate([0] * 16 + list(style_formats)))
     name = "S1".encode("latin-1")
 
     def globals_with(offset):
@@ -114,7 +119,7 @@ def biff_workbook(sst_records, sheet_cells, extra_globals=b""):
     sheet += record(0x0200, struct.pack("<IIHHH", 0, rows, 0, cols, 0))
     for r, c, index in sheet_cells:
         sheet += record(0x00FD, struct.pack("<HHHI", r, c, 15, index))
-    sheet += record(0x000A, b"")
+    sheet += cell_records + record(0x000A, b"")
     return globals_part + sheet
 
 
@@ -129,6 +134,65 @@ def switching():
     sst = record(0x00FC, head) + record(0x003C, rest) + record(0x003C, more)
     assert len(head) <= 8224 and len(rest) <= 8224
     return compound([("Workbook", biff_workbook(sst, [(0, 0, 0), (0, 1, 1), (1, 0, 1)]))]), text
+
+
+def kinds():
+    """Every kind of cell record with a value: numbers (NUMBER, RK whole and
+    in hundredths, MULRK), booleans and errors (BOOLERR, formula results),
+    a formula's text in a STRING record continued with a switch to one-byte
+    characters, dates by a format of the workbook's own and a built-in one
+    in the 1904 calendar, and texts of their own (LABEL, RSTRING)."""
+    import datetime
+    def cell(rid, r, c, xf, data):
+        return record(rid, struct.pack("<HHH", r, c, xf) + data)
+    def formula(r, c, result):
+        return cell(0x0006, r, c, 15, result + struct.pack("<HI", 0, 0) + struct.pack("<H", 0))
+    serial = (datetime.date(1980, 3, 15) - datetime.date(1904, 1, 1)).days
+    records = (
+        cell(0x0203, 0, 0, 15, struct.pack("<d", 5321234567.0))
+        + cell(0x027E, 0, 1, 15, struct.pack("<I", (42 << 2) | 0x02))
+        + cell(0x027E, 0, 2, 15, struct.pack("<I", (150 << 2) | 0x03))
+        + record(0x00BD, struct.pack("<HHHIHIH", 0, 3, 15, (7 << 2) | 2, 15, (8 << 2) | 2, 4))
+        + cell(0x0205, 1, 0, 15, struct.pack("<BB", 1, 0))
+        + cell(0x0205, 1, 1, 15, struct.pack("<BB", 0x07, 1))
+        + formula(1, 2, struct.pack("<d", 12.5))
+        + formula(1, 3, struct.pack("<BBBBHH", 1, 0, 0, 0, 0, 0xFFFF))
+        + formula(1, 4, struct.pack("<BBBBHH", 0, 0, 0, 0, 0, 0xFFFF))
+        + record(0x0207, struct.pack("<HB", 6000, 0x01) + "ü".encode("utf-16-le") * 2000)
+        + record(0x003C, b"\x00" + b"\xFC" * 4000)
+        + cell(0x0203, 2, 0, 16, struct.pack("<d", serial))
+        + cell(0x0203, 2, 1, 17, struct.pack("<d", serial + 0.5))
+        + cell(0x0204, 3, 0, 15, struct.pack("<HB", 11, 0) + b"Eski etiket")
+        + cell(0x00D6, 3, 1, 15, struct.pack("<HB", 6, 0) + b"Zengin" + struct.pack("<HHH", 1, 0, 0))
+    )
+    code = b"DD.MM.YYYY"
+    extra = record(0x0022, struct.pack("<H", 1)) + record(0x041E, struct.pack("<HHB", 164, len(code), 0) + code)
+    sst = record(0x00FC, struct.pack("<II", 0, 0))
+    return compound([("Workbook", biff_workbook(sst, [], extra, (164, 14), records).ljust(4096, b"\0"))])
+
+
+def biff5():
+    """An Excel 5/95 workbook (stream "Book"): texts in the Turkish code page
+    its CODEPAGE record names, a sheet name in it, numbers beside them."""
+    name = "Kişiler".encode("cp1254")
+
+    def globals_with(offset):
+        return (record(0x0809, struct.pack("<HHHH", 0x0500, 0x0005, 0x0DBB, 0x07CC))
+                + record(0x0042, struct.pack("<H", 1254))
+                + record(0x0031, struct.pack("<HHHHHBBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0, 5) + b"Arial")
+                + b"".join(record(0x00E0, struct.pack("<HHHHIII", 0, 0, 0xFFF5 if i < 15 else 1, 0x20, 0, 0, 0))
+                           for i in range(16))
+                + record(0x0085, struct.pack("<IBBB", offset, 0, 0, len(name)) + name)
+                + record(0x000A, b""))
+
+    globals_part = globals_with(len(globals_with(0)))
+    sheet = record(0x0809, struct.pack("<HHHH", 0x0500, 0x0010, 0x0DBB, 0x07CC))
+    for r, (number, text) in enumerate([(5321234567.0, "Şükrü Çağrı"), (5321234568.0, "İğdır ığüşöç")]):
+        encoded = text.encode("cp1254")
+        sheet += record(0x0203, struct.pack("<HHHd", r, 0, 15, number))
+        sheet += record(0x0204, struct.pack("<HHHH", r, 1, 15, len(encoded)) + encoded)
+    sheet += record(0x000A, b"")
+    return compound([("Book", (globals_part + sheet).ljust(4096, b"\0"))])
 
 
 def filepass():
@@ -205,6 +269,12 @@ def write(kind, path):
     elif kind == "switching":
         with open(path, "wb") as f:
             f.write(switching()[0])
+    elif kind == "biff5":
+        with open(path, "wb") as f:
+            f.write(biff5())
+    elif kind == "kinds":
+        with open(path, "wb") as f:
+            f.write(kinds())
     elif kind == "filepass":
         with open(path, "wb") as f:
             f.write(filepass())
