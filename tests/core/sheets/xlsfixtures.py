@@ -251,6 +251,15 @@ def patch_chain(path, how):
         f.write(data)
 
 
+HAND_MADE = {
+    "switching": lambda: switching()[0],
+    "biff5": biff5,
+    "kinds": kinds,
+    "filepass": filepass,
+    "encrypted-late": encrypted_late,
+}
+
+
 def write(kind, path):
     if kind == "letters":
         xlwt_book([(0, 0, "a" * 20000)], path)
@@ -266,21 +275,9 @@ def write(kind, path):
         # Stored as two-byte characters (the last is past Latin-1), so the
         # file's bytes hold the stream name a protected package has.
         xlwt_book([(0, 0, "GsmNo"), (1, 0, "EncryptedPackage"), (1, 1, "EncryptedPackageş")], path)
-    elif kind == "switching":
+    elif kind in HAND_MADE:
         with open(path, "wb") as f:
-            f.write(switching()[0])
-    elif kind == "biff5":
-        with open(path, "wb") as f:
-            f.write(biff5())
-    elif kind == "kinds":
-        with open(path, "wb") as f:
-            f.write(kinds())
-    elif kind == "filepass":
-        with open(path, "wb") as f:
-            f.write(filepass())
-    elif kind == "encrypted-late":
-        with open(path, "wb") as f:
-            f.write(encrypted_late())
+            f.write(HAND_MADE[kind]())
     else:
         raise SystemExit("unknown kind " + kind)
 
