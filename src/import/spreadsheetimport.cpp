@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 
 QString SpreadsheetImport::noDataText()
@@ -104,6 +105,7 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
     }
     // What each sheet wrote, for a run that ends early after rows were committed.
     QList<ImportRuns::Part> parts;
+    QString skippedLines; // the undecodable lines of the sheets read
     for (const Sheet &sheet : std::as_const(m_sheets)) {
         // The first line is the heading line; the rows below it are contacts.
         const int rows = int(std::min<qint64>(sheet.shape.lines - 1, std::numeric_limits<int>::max()));
@@ -123,11 +125,15 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
         int next = 1;
         bool written = true;
         const QStringList empty;
+        // Lines of a text file that are no text in its encoding are passed
+        // over, never written (an existing contact keeps its values), and named.
+        const std::vector<int> &undecoded = m_reader->undecodedLines();
         const bool read = m_reader->readRows(sheet.index, [&](int line, QStringList &row) {
             if (line == 0)
                 return true;
             for (; next < line; ++next)
-                if (!(written = importer.importRow(empty)))
+                if (!std::binary_search(undecoded.begin(), undecoded.end(), next)
+                    && !(written = importer.importRow(empty)))
                     return false;
             next = line + 1;
             return written = importer.importRow(row);
@@ -141,6 +147,9 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
             return false;
         }
         parts.append({sheet.name, importer.writtenRows() - writtenBefore});
+        const QString skipped = SpreadsheetErrors::undecodedLines(undecoded);
+        if (!skipped.isEmpty())
+            skippedLines += QStringLiteral("\r\n") + skipped;
         // Damage found past the first look: what was written stays, as at any early
         // end, and the box says what it is; "no data" only when nothing was.
         if (!read) {
@@ -150,13 +159,13 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
                            : ImportRuns::endedEarlyText(
                                  parts,
                                  QStringLiteral("%1 sayfası %2. satırdan itibaren okunamadı.").arg(sheet.name).arg(next + 1),
-                                 m_reader->errorText(), ImportTallyLines(m_tally, importer.profile()));
+                                 m_reader->errorText(), ImportTallyLines(m_tally, importer.profile()) + skippedLines);
             return false;
         }
         if (hooks.sheetFinished)
             hooks.sheetFinished();
     }
     m_tally = importer.tally();
-    *message = ImportSummary(m_tally, importer.profile());
+    *message = ImportSummary(m_tally, importer.profile()) + skippedLines;
     return true;
 }

@@ -65,4 +65,5 @@ void frmDosyaMMS::next()
             return;
     }
     screen->endFill(description, file.leftOut);
+    reportUndecodedLines(*ctx.prompt, file.undecodedLines);
 }

@@ -8,6 +8,7 @@ MmsNumberFile MmsNumberFile::read(const QString &path, bool workbook)
     // A text line is one cell, whole: no separator cuts it.
     const SendFileTable file = SendFileTable::read(path, workbook, {QString(), 1});
     r.outcome = file.outcome;
+    r.undecodedLines = file.undecodedLines;
     if (r.outcome != SendFileTable::Outcome::Read)
         return r;
     for (const QStringList &row : file.table.rows) {

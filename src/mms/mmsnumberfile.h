@@ -14,6 +14,7 @@ struct MmsNumberFile
     SendFileTable::Outcome outcome = SendFileTable::Outcome::Read;
     QStringList numbers;
     int leftOut = 0; // cells or lines that hold something but no accepted number
+    std::vector<int> undecodedLines; // lines of a text file left out as undecodable
 
     static MmsNumberFile read(const QString &path, bool workbook);
 };

@@ -38,6 +38,7 @@ frmDosyaSMS::Reading frmDosyaSMS::readFile(const QString &path, bool workbook, c
     Reading r;
     const SendFileTable file = SendFileTable::read(path, workbook, {separator, 2});
     r.outcome = file.outcome;
+    r.undecodedLines = file.undecodedLines;
     if (r.outcome != Reading::Outcome::Read)
         return r;
     const SpreadsheetReader::Table &table = file.table;
@@ -94,4 +95,5 @@ void frmDosyaSMS::next()
             return;
     }
     screen->endFill(r.skipped);
+    reportUndecodedLines(*ctx.prompt, r.undecodedLines);
 }

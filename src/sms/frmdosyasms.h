@@ -31,6 +31,7 @@ public:
         Outcome outcome = Outcome::Read;
         QList<Entry> entries;
         int skipped = 0; // rows or lines that gave no entry
+        std::vector<int> undecodedLines; // lines of a text file left out as undecodable
     };
     // The file's usable rows (workbook) or lines (text file, cut at the first `separator`).
     static Reading readFile(const QString &path, bool workbook, const QString &separator);

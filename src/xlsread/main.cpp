@@ -1,18 +1,23 @@
 // xlsread --sheets FILE     the worksheet names, one line each:   s<TAB>name
-// xlsread --sheet N FILE    the cells of worksheet N (0-based) that hold a
-//                           value, one line each:  c<TAB>row<TAB>column<TAB>kind<TAB>value
+// xlsread --sheet N FILE    worksheet N (0-based): first how its numbers are
+//                           shown, then the cells that hold a value in row
+//                           and column order:
+//   y<TAB>1904                     the workbook counts days from 1904
+//   f<TAB>id<TAB>code              a number format the workbook defines
+//   x<TAB>style<TAB>id             a cell style's number format id, in style order
+//   c<TAB>row<TAB>column<TAB>kind<TAB>value[<TAB>style]
 //
-// kind: i a whole number, f a floating-point number (%.17g), t text,
-// d a date, date and time or time in ISO form. Texts are UTF-8 with
-// backslash, tab, line feed and carriage return written as \\ \t \n \r.
+// kind: n a number (%.17g, with the cell's style, which tells a date),
+// t a text, b a boolean (0 or 1). Texts are UTF-8 with backslash, tab, line
+// feed and carriage return written as \\ \t \n \r.
 //
 // Exit status: 0 read, 2 damaged or not a workbook, 3 protected by a password,
 // 4 the file cannot be opened, 64 wrong arguments. The reader counts any other
 // end (a crash, a limit below reached) as a damaged file.
 
+#include "biffbook.h"
+#include "compoundfile.h"
 #include "helperio.h"
-
-#include <freexl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,82 +28,76 @@ namespace {
 
 enum Status { Read = 0, Damaged = 2, Password = 3, Unopenable = 4, Usage = 64 };
 
-int openBook(const char *path, const void **handle)
+// The workbook stream of the file; a package encrypted with a password (a
+// stream of its own in the container) or a workbook with a password record
+// is Password.
+int openBook(const char *path, BiffBook *book)
 {
-    const int rc = freexl_open(path, handle);
-    unsigned int password = FREEXL_BIFF_PLAIN;
-    if (*handle)
-        freexl_get_info(*handle, FREEXL_BIFF_PASSWORD, &password);
-    if (rc == FREEXL_OK && password != FREEXL_BIFF_OBFUSCATED)
-        return Read;
-    if (*handle)
-        freexl_close(*handle);
-    *handle = nullptr;
-    if (password == FREEXL_BIFF_OBFUSCATED)
+    CompoundFile file;
+    switch (file.open(path)) {
+    case CompoundFile::Status::Ok: break;
+    case CompoundFile::Status::Unopenable: return Unopenable;
+    case CompoundFile::Status::Damaged: return Damaged;
+    }
+    if (file.hasRootStream("EncryptedPackage"))
         return Password;
-    return rc == FREEXL_FILE_NOT_FOUND ? Unopenable : Damaged;
+    std::vector<uint8_t> stream;
+    bool found = false;
+    for (const char *name : {"Workbook", "Book"}) { // Excel 97 and later; Excel 5 and 95
+        if (file.readRootStream(name, &stream, &found) != CompoundFile::Status::Ok)
+            return Damaged;
+        if (found)
+            break;
+    }
+    if (!found)
+        return Damaged;
+    switch (book->open(std::move(stream))) {
+    case BiffBook::Status::Ok: return Read;
+    case BiffBook::Status::Protected: return Password;
+    case BiffBook::Status::Damaged: return Damaged;
+    }
+    return Damaged;
 }
 
-int listSheets(const void *book)
+void putField(const std::string &text)
 {
-    unsigned int count = 0;
-    if (freexl_get_info(book, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0 || count > 65535)
-        return Damaged;
-    for (unsigned int i = 0; i < count; ++i) {
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(book, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
-            return Damaged;
-        std::fputs("s\t", stdout);
-        HelperIo::putEscaped(name);
+    std::fputc('\t', stdout);
+    HelperIo::putEscaped(text.data(), text.size());
+}
+
+int listSheets(const BiffBook &book)
+{
+    for (const BiffBook::Sheet &sheet : book.sheets()) {
+        std::fputc('s', stdout);
+        putField(sheet.name);
         std::fputc('\n', stdout);
     }
     return Read;
 }
 
-int writeSheet(const void *book, unsigned short index)
+int writeSheet(BiffBook &book, std::size_t index)
 {
-    if (freexl_select_active_worksheet(book, index) != FREEXL_OK)
+    std::vector<BiffBook::Cell> cells;
+    if (index >= book.sheets().size() || book.readSheet(index, &cells) != BiffBook::Status::Ok)
         return Damaged;
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(book, &rows, &columns) != FREEXL_OK)
-        return Damaged;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(book, r, c, &cell) != FREEXL_OK)
-                return Damaged;
-            char kind = 0;
-            char number[64];
-            const char *text = number;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                kind = 'i';
-                std::snprintf(number, sizeof number, "%d", cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                kind = 'f';
-                std::snprintf(number, sizeof number, "%.17g", cell.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-                kind = 't';
-                text = cell.value.text_value;
-                break;
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                kind = 'd';
-                text = cell.value.text_value;
-                break;
-            default:
-                break;
-            }
-            if (!kind || !text || !*text)
-                continue;
-            std::printf("c\t%u\t%u\t%c\t", r, unsigned(c), kind);
-            HelperIo::putEscaped(text);
+    if (book.date1904())
+        std::fputs("y\t1904\n", stdout);
+    for (const auto &[id, code] : book.formats()) {
+        std::printf("f\t%u", unsigned(id));
+        putField(code);
+        std::fputc('\n', stdout);
+    }
+    for (std::size_t i = 0; i < book.styleFormats().size(); ++i)
+        std::printf("x\t%zu\t%u\n", i, unsigned(book.styleFormats()[i]));
+    for (const BiffBook::Cell &cell : cells) {
+        std::printf("c\t%u\t%u\t%c\t", cell.row, cell.column, cell.kind);
+        switch (cell.kind) {
+        case 'n': std::printf("%.17g\t%u\n", cell.number, unsigned(cell.xf)); break;
+        case 'b': std::printf("%d\n", cell.number != 0 ? 1 : 0); break;
+        default:
+            HelperIo::putEscaped(book.text(cell.text).data(), book.text(cell.text).size());
             std::fputc('\n', stdout);
+            break;
         }
     }
     return Read;
@@ -123,12 +122,11 @@ int main(int argc, char **argv)
             return Usage;
     }
 
-    const void *book = nullptr;
+    BiffBook book;
     int status = openBook(argv[argc - 1], &book);
     if (status != Read)
         return status;
-    status = sheets ? listSheets(book) : writeSheet(book, static_cast<unsigned short>(index));
-    freexl_close(book);
+    status = sheets ? listSheets(book) : writeSheet(book, std::size_t(index));
     if (std::fflush(stdout) != 0)
         return Damaged;
     return status;

@@ -14,7 +14,9 @@ SendFileTable SendFileTable::read(const QString &path, bool workbook, const Spre
             r.outcome = Outcome::NothingFound;
         return r;
     }
-    if (!reader.openText(path, text) || !reader.readSheet(0, &r.table))
+    const bool read = reader.openText(path, text) && reader.readSheet(0, &r.table);
+    r.undecodedLines = reader.undecodedLines();
+    if (!read)
         r.outcome = Outcome::CannotOpen;
     else if (r.table.rows.isEmpty())
         r.outcome = Outcome::EmptyTextFile;
@@ -34,6 +36,12 @@ QString chooseSendFile(Prompt &prompt, bool workbook)
         return {};
     }
     return path;
+}
+
+void reportUndecodedLines(Prompt &prompt, const std::vector<int> &lines)
+{
+    if (!lines.empty())
+        prompt.message(SpreadsheetErrors::undecodedLines(lines), QStringLiteral("Uyarı"), Prompt::Icon::Warning);
 }
 
 void reportSendFileFailure(Prompt &prompt, SendFileTable::Outcome outcome)

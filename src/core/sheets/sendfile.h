@@ -17,6 +17,9 @@ struct SendFileTable
 
     Outcome outcome = Outcome::Read;
     SpreadsheetReader::Table table;
+    // A text file's lines that are no text in its encoding: empty rows in
+    // the table, named to the user by reportUndecodedLines().
+    std::vector<int> undecodedLines;
 
     static SendFileTable read(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text);
 };
@@ -30,3 +33,7 @@ QString chooseSendFile(Prompt &prompt, bool workbook);
 
 // Tells the user why a send-from-file found nothing to send (`outcome` is not Read).
 void reportSendFileFailure(Prompt &prompt, SendFileTable::Outcome outcome);
+
+// Names the lines of a text file that were left out as undecodable; says
+// nothing when there is none.
+void reportUndecodedLines(Prompt &prompt, const std::vector<int> &lines);

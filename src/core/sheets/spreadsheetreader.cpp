@@ -1,7 +1,6 @@
 #include "core/sheets/spreadsheetreader.h"
 
 #include "core/platform/helperprocess.h"
-#include "core/sheets/compoundfile.h"
 #include "core/sheets/textsheet.h"
 #include "core/sheets/xlsbook.h"
 #include "core/sheets/xlsxbook.h"
@@ -48,6 +47,20 @@ QString tooSpread(const QString &path)
     return QStringLiteral("\"%1\" dosyası okunamıyor. Dosyadaki hücreler çok fazla satır ya da sütuna dağılmış; "
                           "verileri sayfanın ilk satır ve sütunlarında toplayıp tekrar deneyiniz.")
         .arg(QDir::toNativeSeparators(path));
+}
+
+QString undecodedLines(const std::vector<int> &lines)
+{
+    if (lines.empty())
+        return {};
+    constexpr std::size_t named = 20;
+    QStringList numbers;
+    for (std::size_t i = 0; i < lines.size() && i < named; ++i)
+        numbers.append(QString::number(lines[i] + 1));
+    return QStringLiteral("%1 Adet Satırda dosyanın karakter kodlamasına uymayan bozuk karakterler bulundu, "
+                          "bu satırlar alınmadı (satır: %2%3)")
+        .arg(lines.size())
+        .arg(numbers.join(QStringLiteral(", ")), lines.size() > named ? QStringLiteral(", ...") : QString());
 }
 
 QString noHelper(const QString &path, const QString &helper)
@@ -118,6 +131,7 @@ bool SpreadsheetReader::start(const QString &path, const TextOptions &text, QFil
     m_failure = Failure::None;
     m_text = text;
     m_textSurveyed = false;
+    m_undecodedLines.clear();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         return fail(Failure::Missing);
@@ -146,9 +160,8 @@ bool SpreadsheetReader::open(const QString &path, const TextOptions &text)
         return true;
     }
     if (head.startsWith(oleMagic)) {
-        // A package protected by a password is a compound file holding it encrypted.
-        if (CompoundFile::holdsEncryptedPackage(file))
-            return fail(Failure::PasswordProtected);
+        // The helper reads the container: a password-protected .xlsx is one
+        // as well, its package in a stream of its own.
         file.close();
         XlsBook book(path, m_options);
         if (const Failure failure = book.open(); failure != Failure::None)
@@ -214,7 +227,7 @@ bool SpreadsheetReader::readSheet(int index, Table *table)
     switch (m_format) {
     case Format::Xlsx: failure = m_xlsx->readSheet(index, table, &m_lastSlices); break;
     case Format::Xls: failure = XlsBook(m_path, m_options).readSheet(index, table); break;
-    case Format::Text: failure = TextSheet::read(m_path, m_text, m_options, table); break;
+    case Format::Text: failure = TextSheet::read(m_path, m_text, m_options, table, &m_undecodedLines); break;
     case Format::None: break;
     }
     if (failure != Failure::None) {
@@ -246,6 +259,7 @@ bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
         TextSheet::Survey survey;
         failure = TextSheet::survey(m_path, m_text, m_options, &survey);
         m_textUtf8 = survey.utf8;
+        m_undecodedLines = std::move(survey.undecodedLines);
         m_textSurveyed = failure == Failure::None;
         shape->lines = survey.lines;
         shape->columns = survey.widest;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFile;
 class XlsxBook;
@@ -135,6 +136,11 @@ public:
     bool fitTogether(const QList<int> &indexes, int *crossing);
     bool readRows(int index, const RowSink &sink);
 
+    // The 0-based lines of the text file last surveyed or read that are no
+    // text in its encoding (a damaged byte in a UTF-8 file): readRows()
+    // passes them over, readSheet() leaves them empty. The caller names them.
+    const std::vector<int> &undecodedLines() const { return m_undecodedLines; }
+
     // In how many slices the last .xlsx sheet was read (1: in one piece).
     int lastSliceCount() const { return m_lastSlices; }
 
@@ -157,6 +163,7 @@ private:
     int m_lastSlices = 0;
     bool m_textUtf8 = true; // what the survey of a text file found
     bool m_textSurveyed = false;
+    std::vector<int> m_undecodedLines;
 };
 
 // Turkish descriptions shared by the reader and its callers.
@@ -169,4 +176,7 @@ QString tooLarge(const QString &path);
 QString tooSpread(const QString &path);
 QString noHelper(const QString &path, const QString &helper);
 QString noSheet(const QString &name);
+// The undecodable lines of a text file (0-based), named by their 1-based
+// numbers; the empty text when there is none.
+QString undecodedLines(const std::vector<int> &lines);
 } // namespace SpreadsheetErrors

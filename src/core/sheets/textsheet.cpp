@@ -17,6 +17,9 @@ constexpr qint64 blockBytes = 4 << 20;
 // No line of a real file comes near this; a quote that never closes would
 // otherwise take the rest of the file into one line.
 constexpr qsizetype maxLineChars = 64 << 20;
+// A UTF-8 file with more lines than this that are no UTF-8 is damaged, not
+// a file with a few bad lines to leave out.
+constexpr std::size_t maxUndecodedLines = 10000;
 
 // The text of a cell as the line holds it: a cell that begins with a double
 // quote runs to its closing quote ("" inside is one "), and what follows the
@@ -156,11 +159,21 @@ void dropNuls(QString &text, qsizetype from)
     text.truncate(out);
 }
 
+// What a first pass found of the bytes' encoding.
+struct Encoding {
+    bool marked = false;      // a byte order mark decided it
+    qint64 nonAscii = 0;      // characters past ASCII read right as UTF-8
+    qint64 undecodedLines = 0; // lines holding a sequence that is no UTF-8
+};
+
 // Reads the file block by block, decodes it and hands every line's cell spans
-// to onLine(text, spans); onLine returns false to stop.
+// to onLine(text, spans, quotes, undecodable); onLine returns false to stop.
+// A byte order mark decides the encoding; without one, utf8 says UTF-8 or
+// the Turkish code page. A line decoded from Unicode that holds a sequence
+// the encoding does not allow (the decoder's U+FFFD) is undecodable.
 template <typename OnLine>
 Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &options,
-                 const SpreadsheetReader::Options &limits, bool utf8, bool *validUtf8, OnLine onLine)
+                 const SpreadsheetReader::Options &limits, bool utf8, Encoding *encoding, OnLine onLine)
 {
     QFile file(path);
     if (!file.exists())
@@ -170,7 +183,8 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     if (file.size() > limits.maxPartBytes)
         return Failure::TooLarge;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    bool utf16 = false; // a byte order mark said so: UTF-16 whatever the caller found
+    bool unicode = utf8;
+    bool utf8Decoder = true;
     QByteArray tail; // the file's last bytes, for a sequence cut off at its end
     LineCutter cutter(options);
     QString text;
@@ -178,6 +192,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     qint64 total = 0;
     bool first = true;
     bool atEnd = false;
+    Encoding found;
     std::vector<std::pair<qsizetype, qsizetype>> cells;
     QByteArray block(blockBytes, Qt::Uninitialized);
     while (!atEnd) {
@@ -189,31 +204,47 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             return Failure::TooLarge;
         atEnd = n == 0;
         QByteArrayView bytes(block.constData(), n);
-        if (first && bytes.startsWith("\xEF\xBB\xBF")) {
-            bytes = bytes.sliced(3);
-        } else if (first && (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))) {
-            // "Unicode Text" as spreadsheet programs save it.
-            decoder = QStringDecoder(bytes.front() == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-            utf16 = true;
-            bytes = bytes.sliced(2);
+        if (first) {
+            // The longer marks first: UTF-32 LE begins as UTF-16 LE does.
+            static const struct {
+                QByteArrayView mark;
+                QStringDecoder::Encoding encoding;
+            } marks[] = {{QByteArrayView("\xFF\xFE\0\0", 4), QStringDecoder::Utf32LE},
+                         {QByteArrayView("\0\0\xFE\xFF", 4), QStringDecoder::Utf32BE},
+                         {QByteArrayView("\xEF\xBB\xBF", 3), QStringDecoder::Utf8},
+                         {QByteArrayView("\xFF\xFE", 2), QStringDecoder::Utf16LE},
+                         {QByteArrayView("\xFE\xFF", 2), QStringDecoder::Utf16BE}};
+            for (const auto &m : marks) {
+                if (bytes.startsWith(m.mark)) {
+                    decoder = QStringDecoder(m.encoding);
+                    utf8Decoder = m.encoding == QStringDecoder::Utf8;
+                    unicode = found.marked = true;
+                    bytes = bytes.sliced(m.mark.size());
+                    break;
+                }
+            }
         }
         first = false;
         text.remove(0, pos);
         pos = 0;
         const qsizetype kept = text.size();
-        if (utf8 || utf16) {
+        if (unicode) {
             // Decoded onto the end of what is left, without a block of its own.
             text.resize(kept + decoder.requiredSpace(bytes.size()));
             QChar *end = decoder.appendToBuffer(text.data() + kept, bytes);
             text.truncate(end - text.constData());
+            tail = (tail + bytes.last(std::min<qsizetype>(4, bytes.size())).toByteArray()).right(4);
+            // A sequence the file's end cuts off is a bad one as well.
+            if (atEnd && utf8Decoder && endsInsideSequence(tail))
+                text.append(QChar::ReplacementCharacter);
         } else {
             text += Windows1254::decode(bytes.toByteArray());
         }
         dropNuls(text, kept);
-        tail = (tail + bytes.last(std::min<qsizetype>(4, bytes.size())).toByteArray()).right(4);
         for (;;) {
             if (pos >= text.size() && (atEnd || text.isEmpty()))
                 break;
+            const qsizetype lineStart = pos;
             const LineCutter::Step step = cutter.next(text, pos, atEnd, cells);
             if (step == LineCutter::Step::TooWide)
                 return Failure::TooSpread;
@@ -222,12 +253,31 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
                     return Failure::TooLarge;
                 break;
             }
-            if (!onLine(text, cells, cutter.quotes()))
+            bool undecodable = false;
+            if (unicode) {
+                // The decoders put U+FFFD for a bad UTF-8 sequence, but let
+                // half a surrogate pair through (UTF-16, or UTF-32 past U+10FFFF).
+                const QChar *data = text.constData();
+                for (qsizetype i = lineStart; i < pos; ++i) {
+                    if (data[i].unicode() < 0x80)
+                        continue;
+                    if (data[i] == QChar::ReplacementCharacter
+                        || (data[i].isSurrogate()
+                            && !(data[i].isHighSurrogate() && i + 1 < pos && data[i + 1].isLowSurrogate()))) {
+                        undecodable = true;
+                        continue;
+                    }
+                    ++found.nonAscii;
+                    i += data[i].isHighSurrogate(); // a pair is one character
+                }
+                found.undecodedLines += undecodable;
+            }
+            if (!onLine(text, cells, cutter.quotes(), undecodable))
                 return Failure::None;
         }
     }
-    if (validUtf8)
-        *validUtf8 = utf16 || (utf8 && !decoder.hasError() && !endsInsideSequence(tail));
+    if (encoding)
+        *encoding = found;
     return Failure::None;
 }
 
@@ -238,10 +288,14 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
 {
     *out = Survey();
     bool tooMany = false;
+    Encoding encoding;
     // Lines and cells cut the same whatever the encoding: every byte that
     // cuts is ASCII in both.
-    const Failure failure = cutLines(path, text, limits, true, &out->utf8,
-                                     [&](const QString &, const std::vector<std::pair<qsizetype, qsizetype>> &cells, bool) {
+    const Failure failure = cutLines(path, text, limits, true, &encoding,
+                                     [&](const QString &, const std::vector<std::pair<qsizetype, qsizetype>> &cells,
+                                         bool, bool undecodable) {
+                                         if (undecodable && out->undecodedLines.size() <= maxUndecodedLines)
+                                             out->undecodedLines.push_back(int(out->lines));
                                          ++out->lines;
                                          out->cells += qint64(cells.size());
                                          out->widest = std::max(out->widest, int(cells.size()));
@@ -250,7 +304,18 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
                                      });
     if (failure != Failure::None)
         return failure;
-    return tooMany ? Failure::TooLarge : Failure::None;
+    if (tooMany)
+        return Failure::TooLarge;
+    // Text in the Turkish code page hardly ever forms a UTF-8 sequence: its
+    // letters past ASCII stand alone. A file that holds such sequences at
+    // least as often as lines that break the rules is UTF-8 with some damage
+    // (those lines named and left out), never read whole in another encoding.
+    out->utf8 = encoding.marked || encoding.undecodedLines == 0 || encoding.nonAscii >= encoding.undecodedLines;
+    if (!out->utf8)
+        out->undecodedLines.clear();
+    else if (out->undecodedLines.size() > maxUndecodedLines)
+        return Failure::Corrupt; // not a few damaged lines: a damaged file
+    return Failure::None;
 }
 
 Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
@@ -259,23 +324,30 @@ Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
     int line = 0;
     QStringList row;
     return cutLines(path, text, limits, utf8, nullptr,
-                    [&](const QString &buffer, const std::vector<std::pair<qsizetype, qsizetype>> &cells, bool quotes) {
-                        row.clear();
-                        for (const auto &[start, end] : cells) {
-                            QString cell = cellText(QStringView(buffer).mid(start, end - start), quotes);
-                            row.append(cell.isEmpty() ? QString() : std::move(cell));
-                        }
-                        while (!row.isEmpty() && row.constLast().isNull())
-                            row.removeLast();
-                        return sink(line++, row);
-                    });
+                 [&](const QString &buffer, const std::vector<std::pair<qsizetype, qsizetype>> &cells, bool quotes,
+                     bool undecodable) {
+                     if (undecodable) { // the survey named it; nothing of it goes on
+                         ++line;
+                         return true;
+                     }
+                     row.clear();
+                     for (const auto &[start, end] : cells) {
+                         QString cell = cellText(QStringView(buffer).mid(start, end - start), quotes);
+                         row.append(cell.isEmpty() ? QString() : std::move(cell));
+                     }
+                     while (!row.isEmpty() && row.constLast().isNull())
+                         row.removeLast();
+                     return sink(line++, row);
+                 });
 }
 
 Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,
-             const SpreadsheetReader::Options &limits, SpreadsheetReader::Table *table)
+             const SpreadsheetReader::Options &limits, SpreadsheetReader::Table *table, std::vector<int> *undecodedLines)
 {
     Survey shape;
     Failure failure = survey(path, text, limits, &shape);
+    if (undecodedLines)
+        *undecodedLines = shape.undecodedLines;
     if (failure != Failure::None)
         return failure;
     TableBuilder builder;

@@ -4,6 +4,10 @@
 #include "core/sheets/cellformat.h"
 #include "core/sheets/tablebuilder.h"
 
+#include <QHash>
+
+#include <vector>
+
 namespace {
 
 int indexOf(const QByteArray &field, int limit)
@@ -41,28 +45,65 @@ XlsBook::Failure XlsBook::open()
 XlsBook::Failure XlsBook::readCells(int index,
                                     const std::function<bool(int line, int column, QString text)> &onCell)
 {
-    return run({QStringLiteral("--sheet"), QString::number(index), m_path}, [&onCell](QByteArrayView line) {
+    // How numbers are shown comes before the cells: the workbook's calendar,
+    // its own number formats, every cell style's format.
+    bool date1904 = false;
+    QHash<int, bool> definedDates; // format id: whether the workbook's code shows a date
+    std::vector<bool> dateStyles;
+    constexpr int maxIds = 65536;
+    return run({QStringLiteral("--sheet"), QString::number(index), m_path}, [&](QByteArrayView line) {
         const QList<QByteArray> f = HelperProcess::fields(line);
-        if (f.size() != 5 || f.at(0) != "c" || f.at(3).size() != 1)
+        if (f.isEmpty())
+            return false;
+        const QByteArray &tag = f.at(0);
+        if (tag == "y") {
+            date1904 = f.size() == 2 && f.at(1) == "1904";
+            return date1904;
+        }
+        if (tag == "f") {
+            const int id = f.size() == 3 ? indexOf(f.at(1), maxIds) : -1;
+            if (id < 0)
+                return false;
+            definedDates.insert(id, CellFormat::isDateFormatCode(QString::fromUtf8(f.at(2))));
+            return true;
+        }
+        if (tag == "x") {
+            const int style = f.size() == 3 ? indexOf(f.at(1), maxIds) : -1;
+            const int id = f.size() == 3 ? indexOf(f.at(2), maxIds) : -1;
+            if (style < 0 || id < 0 || std::size_t(style) != dateStyles.size())
+                return false;
+            dateStyles.push_back(definedDates.value(id, CellFormat::isDateFormatId(id)));
+            return true;
+        }
+        if (tag != "c" || f.size() < 5 || f.at(3).size() != 1)
             return false;
         const int row = indexOf(f.at(1), CellFormat::MaxRows);
         const int column = indexOf(f.at(2), CellFormat::MaxColumns);
         if (row < 0 || column < 0)
             return false;
-        const QString value = QString::fromUtf8(f.at(4));
         QString text;
         switch (f.at(3).at(0)) {
-        case 'i': text = CellFormat::numberText(value); break;
-        case 'f': {
+        case 'n': {
             bool ok = false;
             const double number = f.at(4).toDouble(&ok);
-            if (!ok)
+            const int style = f.size() == 6 ? indexOf(f.at(5), maxIds) : -1;
+            if (!ok || style < 0)
                 return false;
-            text = CellFormat::numberText(number);
+            text = std::size_t(style) < dateStyles.size() && dateStyles[std::size_t(style)]
+                       ? CellFormat::serialDateText(number, date1904)
+                       : CellFormat::numberText(number);
             break;
         }
-        case 't': text = value; break;
-        case 'd': text = CellFormat::isoDateText(value); break;
+        case 't':
+            if (f.size() != 5)
+                return false;
+            text = QString::fromUtf8(f.at(4));
+            break;
+        case 'b':
+            if (f.size() != 5)
+                return false;
+            text = f.at(4) == "1" ? QStringLiteral("DOĞRU") : QStringLiteral("YANLIŞ");
+            break;
         default: return false;
         }
         return onCell(row, column, std::move(text));

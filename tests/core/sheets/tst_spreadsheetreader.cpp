@@ -588,6 +588,9 @@ wb.save(sys.argv[1])
             << "dongu.xlsx" << protectedPackage(8192, true) << "corrupt";
         QTest::newRow("the name only in a stream's bytes")
             << "adi-icinde.xls" << compoundFile({{QStringLiteral("Workbook"), named.repeated(64)}}) << "corrupt";
+        // The same container without that stream, no workbook.
+        QTest::newRow("container_without_workbook")
+            << "bos.xls" << compoundFile({{QStringLiteral("Other"), QByteArray(4096, '\x5a')}}) << "corrupt";
     }
 
     void badFiles()

@@ -1,0 +1,307 @@
+"""Writes .xls fixtures for the tests and reads them back with xlrd.
+
+    xlsfixtures.py write KIND PATH      writes a fixture of that kind
+    xlsfixtures.py cells PATH           prints every cell xlrd reads, one line each:
+                                        sheet<TAB>row<TAB>column<TAB>text
+                                        (texts as JSON strings, numbers as repr)
+
+Kinds written by python3-xlwt: letters, sh-number, sh-alone, rows-65536,
+text-cell-marker. Kinds put together here (a compound file of our own with
+workbook records written by hand, as Excel lays them out): kinds (every
+kind of cell record, see kinds()), biff5 (an Excel 5/95 workbook in the
+Turkish code page), switching (a long
+shared string whose continuation switches between two-byte and one-byte
+characters), filepass (a workbook with a password record), encrypted-late (a
+container whose EncryptedPackage stream and directory lie past 9 MB). Kinds
+damaged after writing: loop-middle (the workbook's sector chain comes back in
+its middle), loop-directory (the directory chain points at itself),
+chain-off-file (the chain runs off the allocation table).
+"""
+
+import json
+import struct
+import sys
+
+END = 0xFFFFFFFE
+FREE = 0xFFFFFFFF
+FATSECT = 0xFFFFFFFD
+SECTOR = 512
+
+
+def compound(streams):
+    """A version 3 compound file holding the streams (name, bytes) in its root;
+    each stream of 4096 bytes or more, the directory after the data."""
+    data_sectors = []
+    starts = []
+    body = b""
+    for name, data in streams:
+        assert len(data) >= 4096
+        n = (len(data) + SECTOR - 1) // SECTOR
+        starts.append(len(data_sectors))
+        data_sectors.append(n)
+        body += data + b"\0" * (n * SECTOR - len(data))
+    used = sum(data_sectors)
+    entries = 1 + len(streams)
+    dir_sectors = (entries * 128 + SECTOR - 1) // SECTOR
+    fat_sectors = 1
+
+    def difat_for(fats):
+        return (max(0, fats - 109) + 126) // 127
+
+    while (used + dir_sectors + fat_sectors + difat_for(fat_sectors)) > fat_sectors * (SECTOR // 4):
+        fat_sectors += 1
+    difat_sectors = difat_for(fat_sectors)
+    fat = [FREE] * (fat_sectors * (SECTOR // 4))
+    for start, n in zip(starts, data_sectors):
+        for i in range(n):
+            fat[start + i] = start + i + 1 if i + 1 < n else END
+    dir_start = used
+    for i in range(dir_sectors):
+        fat[dir_start + i] = dir_start + i + 1 if i + 1 < dir_sectors else END
+    fat_start = used + dir_sectors
+    for i in range(fat_sectors):
+        fat[fat_start + i] = FATSECT
+    difat_start = fat_start + fat_sectors
+    for i in range(difat_sectors):
+        fat[difat_start + i] = 0xFFFFFFFC
+    fat_ids = list(range(fat_start, fat_start + fat_sectors))
+    difat_body = b""
+    for i in range(difat_sectors):
+        ids = fat_ids[109 + 127 * i: 109 + 127 * (i + 1)]
+        ids += [FREE] * (127 - len(ids))
+        difat_body += struct.pack("<128I", *ids, difat_start + i + 1 if i + 1 < difat_sectors else END)
+
+    def entry(name, kind, child, right, start, size):
+        encoded = name.encode("utf-16-le") + b"\0\0"
+        return (encoded.ljust(64, b"\0") + struct.pack("<HBB", len(encoded), kind, 1)
+                + struct.pack("<III", FREE, right, child) + b"\0" * 36 + struct.pack("<IQ", start, size))
+
+    directory = entry("Root Entry", 5, 1 if streams else FREE, FREE, END, 0)
+    for i, ((name, data), start) in enumerate(zip(streams, starts)):
+        directory += entry(name, 2, FREE, i + 2 if i + 1 < len(streams) else FREE, start, len(data))
+    directory = directory.ljust(dir_sectors * SECTOR, b"\0")
+    difat = (fat_ids + [FREE] * 109)[:109]
+    header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16
+              + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) + b"\0" * 6
+              + struct.pack("<9I", 0, fat_sectors, dir_start, 0, 4096, END, 0,
+                            difat_start if difat_sectors else END, difat_sectors)
+              + struct.pack("<109I", *difat))
+    assert len(header) == 512, len(header)
+    return header + body + directory + struct.pack("<%dI" % len(fat), *fat) + difat_body
+
+
+def record(rid, data):
+    return struct.pack("<HH", rid, len(data)) + data
+
+
+def biff_workbook(sst_records, sheet_cells, extra_globals=b"", style_formats=(), cell_records=b""):
+    """A minimal Excel 97 workbook stream: globals (with the given SST records
+    written as they are, and a cell style for each number format id in
+    style_formats after the sixteen usual ones), one worksheet named S1
+    holding LABELSST cells (row, column, shared string index), then
+    cell_records as they are."""
+    bof_globals = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 6))
+    codepage = record(0x0042, struct.pack("<H", 1200))
+    fonts = record(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0) + b"\x05\x01" + "Arial".encode("utf-16-le"))
+    xfs = b"".join(record(0x00E0, struct.pack("<HHHBBBBIIH", 0, fmt, 0xFFF5 if i < 15 else 0x0001, 0x20, 0, 0, 0, 0, 0, 0x20C0))
+                   for i, fmt in enumerate([0] * 16 + list(style_formats)))
+    name = "S1".encode("latin-1")
+
+    def globals_with(offset):
+        boundsheet = record(0x0085, struct.pack("<IBBBB", offset, 0, 0, len(name), 0) + name)
+        return bof_globals + extra_globals + codepage + fonts + xfs + boundsheet + sst_records + record(0x000A, b"")
+
+    first = globals_with(0)
+    globals_part = globals_with(len(first))
+    sheet = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 6))
+    rows = max((r for r, _, _ in sheet_cells), default=0) + 1
+    cols = max((c for _, c, _ in sheet_cells), default=0) + 1
+    sheet += record(0x0200, struct.pack("<IIHHH", 0, rows, 0, cols, 0))
+    for r, c, index in sheet_cells:
+        sheet += record(0x00FD, struct.pack("<HHHI", r, c, 15, index))
+    sheet += cell_records + record(0x000A, b"")
+    return globals_part + sheet
+
+
+def switching():
+    """One shared string of 12,000 characters: 3,000 "ş" (two bytes each) in
+    the SST record, then 9,000 plain letters in a CONTINUE record that says
+    one byte each, as Excel splits a long text."""
+    text = "ş" * 3000 + "b" * 9000
+    head = struct.pack("<IIHB", 2, 2, len(text), 0x01) + "ş".encode("utf-16-le") * 3000
+    rest = b"\x00" + b"b" * 8000
+    more = b"\x00" + b"b" * 1000 + struct.pack("<HB", 5, 0x00) + b"sonra"
+    sst = record(0x00FC, head) + record(0x003C, rest) + record(0x003C, more)
+    assert len(head) <= 8224 and len(rest) <= 8224
+    return compound([("Workbook", biff_workbook(sst, [(0, 0, 0), (0, 1, 1), (1, 0, 1)]))]), text
+
+
+def kinds():
+    """Every kind of cell record with a value: numbers (NUMBER, RK whole and
+    in hundredths, MULRK), booleans and errors (BOOLERR, formula results),
+    a formula's text in a STRING record continued with a switch to one-byte
+    characters, dates by a format of the workbook's own and a built-in one
+    in the 1904 calendar, and texts of their own (LABEL, RSTRING)."""
+    import datetime
+    def cell(rid, r, c, xf, data):
+        return record(rid, struct.pack("<HHH", r, c, xf) + data)
+    def formula(r, c, result):
+        return cell(0x0006, r, c, 15, result + struct.pack("<HI", 0, 0) + struct.pack("<H", 0))
+    serial = (datetime.date(1980, 3, 15) - datetime.date(1904, 1, 1)).days
+    records = (
+        cell(0x0203, 0, 0, 15, struct.pack("<d", 5321234567.0))
+        + cell(0x027E, 0, 1, 15, struct.pack("<I", (42 << 2) | 0x02))
+        + cell(0x027E, 0, 2, 15, struct.pack("<I", (150 << 2) | 0x03))
+        + record(0x00BD, struct.pack("<HHHIHIH", 0, 3, 15, (7 << 2) | 2, 15, (8 << 2) | 2, 4))
+        + cell(0x0205, 1, 0, 15, struct.pack("<BB", 1, 0))
+        + cell(0x0205, 1, 1, 15, struct.pack("<BB", 0x07, 1))
+        + formula(1, 2, struct.pack("<d", 12.5))
+        + formula(1, 3, struct.pack("<BBBBHH", 1, 0, 0, 0, 0, 0xFFFF))
+        + formula(1, 4, struct.pack("<BBBBHH", 0, 0, 0, 0, 0, 0xFFFF))
+        + record(0x0207, struct.pack("<HB", 6000, 0x01) + "ü".encode("utf-16-le") * 2000)
+        + record(0x003C, b"\x00" + b"\xFC" * 4000)
+        + cell(0x0203, 2, 0, 16, struct.pack("<d", serial))
+        + cell(0x0203, 2, 1, 17, struct.pack("<d", serial + 0.5))
+        + cell(0x0204, 3, 0, 15, struct.pack("<HB", 11, 0) + b"Eski etiket")
+        + cell(0x00D6, 3, 1, 15, struct.pack("<HB", 6, 0) + b"Zengin" + struct.pack("<HHH", 1, 0, 0))
+    )
+    code = b"DD.MM.YYYY"
+    extra = record(0x0022, struct.pack("<H", 1)) + record(0x041E, struct.pack("<HHB", 164, len(code), 0) + code)
+    sst = record(0x00FC, struct.pack("<II", 0, 0))
+    return compound([("Workbook", biff_workbook(sst, [], extra, (164, 14), records).ljust(4096, b"\0"))])
+
+
+def biff5():
+    """An Excel 5/95 workbook (stream "Book"): texts in the Turkish code page
+    its CODEPAGE record names, a sheet name in it, numbers beside them."""
+    name = "Kişiler".encode("cp1254")
+
+    def globals_with(offset):
+        return (record(0x0809, struct.pack("<HHHH", 0x0500, 0x0005, 0x0DBB, 0x07CC))
+                + record(0x0042, struct.pack("<H", 1254))
+                + record(0x0031, struct.pack("<HHHHHBBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0, 5) + b"Arial")
+                + b"".join(record(0x00E0, struct.pack("<HHHHIII", 0, 0, 0xFFF5 if i < 15 else 1, 0x20, 0, 0, 0))
+                           for i in range(16))
+                + record(0x0085, struct.pack("<IBBB", offset, 0, 0, len(name)) + name)
+                + record(0x000A, b""))
+
+    globals_part = globals_with(len(globals_with(0)))
+    sheet = record(0x0809, struct.pack("<HHHH", 0x0500, 0x0010, 0x0DBB, 0x07CC))
+    for r, (number, text) in enumerate([(5321234567.0, "Şükrü Çağrı"), (5321234568.0, "İğdır ığüşöç")]):
+        encoded = text.encode("cp1254")
+        sheet += record(0x0203, struct.pack("<HHHd", r, 0, 15, number))
+        sheet += record(0x0204, struct.pack("<HHHH", r, 1, 15, len(encoded)) + encoded)
+    sheet += record(0x000A, b"")
+    return compound([("Book", (globals_part + sheet).ljust(4096, b"\0"))])
+
+
+def filepass():
+    sst = record(0x00FC, struct.pack("<IIHB", 1, 1, 3, 0) + b"abc")
+    rc4 = record(0x002F, struct.pack("<HHH", 1, 1, 1) + b"\x11" * 48)
+    stream = biff_workbook(sst, [(0, 0, 0)], rc4)
+    return compound([("Workbook", stream.ljust(4096, b"\0"))])
+
+
+def encrypted_late():
+    info = struct.pack("<HHI", 4, 4, 0x40) + b"\0" * 4090
+    package = struct.pack("<Q", 9 * 1024 * 1024) + bytes(range(256)) * (9 * 1024 * 4)
+    return compound([("EncryptionInfo", info), ("EncryptedPackage", package)])
+
+
+def xlwt_book(cells, path):
+    import xlwt
+    wb = xlwt.Workbook(encoding="utf-8")
+    ws = wb.add_sheet("Kişiler")
+    for r, c, v in cells:
+        ws.write(r, c, v)
+    wb.save(path)
+
+
+def patch_chain(path, how):
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    fat_count, dir_start = struct.unpack_from("<II", data, 0x2C)
+    fat_ids = struct.unpack_from("<%dI" % min(fat_count, 109), data, 0x4C)
+    per = SECTOR // 4
+
+    def fat_at(i):
+        sector, slot = fat_ids[i // per], i % per
+        return (sector + 1) * SECTOR + 4 * slot
+
+    def fat(i):
+        return struct.unpack_from("<I", data, fat_at(i))[0]
+
+    if how == "loop-directory":
+        struct.pack_into("<I", data, fat_at(dir_start), dir_start)
+    else:
+        base = (dir_start + 1) * SECTOR
+        workbook = None
+        for e in range(SECTOR // 128):
+            entry = data[base + 128 * e: base + 128 * (e + 1)]
+            name_bytes = struct.unpack_from("<H", entry, 0x40)[0]
+            if entry[:name_bytes - 2].decode("utf-16-le") == "Workbook":
+                workbook = struct.unpack_from("<I", entry, 0x74)[0]
+        chain = [workbook]
+        while fat(chain[-1]) != END:
+            chain.append(fat(chain[-1]))
+        middle = len(chain) // 2
+        target = chain[middle // 2] if how == "loop-middle" else 0x00FFFFF0
+        struct.pack_into("<I", data, fat_at(chain[middle]), target)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+HAND_MADE = {
+    "switching": lambda: switching()[0],
+    "biff5": biff5,
+    "kinds": kinds,
+    "filepass": filepass,
+    "encrypted-late": encrypted_late,
+}
+
+
+def write(kind, path):
+    if kind == "letters":
+        xlwt_book([(0, 0, "a" * 20000)], path)
+    elif kind == "sh-number":
+        xlwt_book([(0, 0, "ş" * 10000), (0, 1, 5321234567)], path)
+    elif kind == "sh-alone":
+        xlwt_book([(0, 0, "ş" * 10000)], path)
+    elif kind in ("rows-65536", "loop-middle", "loop-directory", "chain-off-file"):
+        xlwt_book([(r, c, v) for r in range(65536) for c, v in ((0, 5320000000 + r), (1, "Kişi %d" % r))], path)
+        if kind != "rows-65536":
+            patch_chain(path, kind)
+    elif kind == "text-cell-marker":
+        # Stored as two-byte characters (the last is past Latin-1), so the
+        # file's bytes hold the stream name a protected package has.
+        xlwt_book([(0, 0, "GsmNo"), (1, 0, "EncryptedPackage"), (1, 1, "EncryptedPackageş")], path)
+    elif kind in HAND_MADE:
+        with open(path, "wb") as f:
+            f.write(HAND_MADE[kind]())
+    else:
+        raise SystemExit("unknown kind " + kind)
+
+
+def cells(path):
+    import xlrd
+    book = xlrd.open_workbook(path)
+    out = []
+    for s in range(book.nsheets):
+        sheet = book.sheet_by_index(s)
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_EMPTY or cell.ctype == xlrd.XL_CELL_BLANK:
+                    continue
+                value = json.dumps(cell.value) if cell.ctype == xlrd.XL_CELL_TEXT else repr(cell.value)
+                out.append("%d\t%d\t%d\t%s" % (s, r, c, value))
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "write":
+        write(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "cells":
+        cells(sys.argv[2])
+    else:
+        raise SystemExit(__doc__)
