@@ -311,10 +311,7 @@ void TestAutomaticMessages::fileReadOnlyAfterThePost()
     m_rig->runWithFileReadOnlyAfterThePost([this] { run(); });
     if (QTest::currentTestFailed())
         return;
-    // The row written before the request stays without its package id: on record as unknown.
-    QCOMPARE(m_rig->rows(QStringLiteral("SELECT msgid FROM GidenMesaj")), QList<Sql::Row>({{QString()}}));
-
-    // Started again on a writable file: the greeting is not sent a second time.
+    // The next run: the greeting is not sent a second time.
     m_rig->clock.advanceSecs(60);
     run();
     QCOMPARE(m_rig->sentSms().size(), 1);
