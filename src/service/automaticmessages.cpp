@@ -133,9 +133,12 @@ void AutomaticMessages::run()
         }
     }
 
+    // The day's mark only spares the next runs their passes: each greeting that went
+    // is in the journal before it left, so one that cannot be written is said and
+    // tried again at the next run, and nothing goes twice.
     if (!Sql::exec(m_db, QStringLiteral("INSERT INTO OtoMesaj (tarih) VALUES (?)"),
                    {dayText + QStringLiteral(" 00:00:00")}, &error))
-        recordFailed(error);
+        m_context.trouble(QStringLiteral("Otomatik mesajların günü kaydedilemedi"), error);
 }
 
 AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const QString &column,

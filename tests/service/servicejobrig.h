@@ -62,7 +62,7 @@ public:
         gateway = std::make_unique<Pellora::Gateway>(provider, buffers);
         context = std::make_unique<JobContext>(
             config, [this]() -> Pellora::Gateway & { return *gateway; }, clock, prompt, secrets, provider, files,
-            [this] { ++endRequests; }, {}, &throttle, &held);
+            [this] { ++endRequests; }, std::function<bool()>(), &throttle, &held);
     }
 
     // Every SMS the gateway was asked to send, in order.
@@ -156,14 +156,16 @@ public:
     // written, and runs on; the id is held (not written while the file refuses it).
     // Then the file is writable again and the held id is written, as the service
     // does before its next job: the log row has its package id, the trace is settled.
-    void runWithFileReadOnlyAfterThePost(const std::function<void()> &job)
+    // `notices`: all the job says meanwhile, the package id's notice first (a job
+    // that writes more after the send says its trouble too).
+    void runWithFileReadOnlyAfterThePost(const std::function<void()> &job, int notices = 1)
     {
         sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
         QTimer::singleShot(100, [] { QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1"))); });
         job();
         QCOMPARE(sentSms().size(), 1);
         QCOMPARE(endRequests, 0);
-        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown.size(), notices);
         const QString packageId = GatewayProtocol::packageIdFromReply(sim.log().constLast().replyBody);
         QVERIFY(!packageId.isEmpty());
         QVERIFY2(prompt.shown.first().text.contains(QStringLiteral("paket numarası ") + packageId)

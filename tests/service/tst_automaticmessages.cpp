@@ -308,9 +308,11 @@ void TestAutomaticMessages::fileReadOnlyAfterThePost()
 {
     settings(QStringLiteral("1"), QStringLiteral("Kutlarız"));
     contact(QStringLiteral("5321111111"), QStringLiteral("Ali"), QStringLiteral("02031990"));
-    m_rig->runWithFileReadOnlyAfterThePost([this] { run(); });
+    // The day cannot be marked done either: said as a trouble of the records.
+    m_rig->runWithFileReadOnlyAfterThePost([this] { run(); }, 2);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY2(m_rig->prompt.shown.last().text.contains(QStringLiteral("salt okunur")), qPrintable(m_rig->prompt.shown.last().text));
     // The next run: the greeting is not sent a second time.
     m_rig->clock.advanceSecs(60);
     run();

@@ -247,20 +247,33 @@ void TestInteractiveReplies::onlyMobileNumbersAreAnswered_data()
 {
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("to"); // "" when no reply goes
-    for (const char *mode : {"1", "2"}) {
-        const auto row = [mode](const char *name) { return QTest::addRow("%s-mode%s", name, mode); };
-        row("bare") << Known << Known;
-        row("trunkPrefix") << "05321234567" << Known;
-        row("countryPrefix") << "905321234567" << Known;
-        row("plusCountryPrefix") << "+905321234567" << Known;
-        row("internationalPrefix") << "00905321234567" << Known;
+    const QList<std::pair<const char *, QString>> rows{
+        {"bare", Known},
+        {"trunkPrefix", Known},
+        {"countryPrefix", Known},
+        {"plusCountryPrefix", Known},
+        {"internationalPrefix", Known},
         // A sender name, or anything but a mobile number: a billed message to a stranger.
-        row("senderName") << "ABCDEFGHIJK" << "";
-        row("senderNameEndingInDigits") << "BANKA5321234567" << "";
-        row("fortyDigits") << QString(QStringLiteral("1234567890").repeated(3) + Known) << "";
-        row("landLine") << "902125551234" << "";
-        row("otherCountry") << "445321234567" << "";
-        row("blankInside") << "532 1234567" << "";
+        {"senderName", QString()},
+        {"senderNameEndingInDigits", QString()},
+        {"fortyDigits", QString()},
+        {"landLine", QString()},
+        {"otherCountry", QString()},
+        {"blankInside", QString()}};
+    const QStringList senders{Known,
+                              QStringLiteral("05321234567"),
+                              QStringLiteral("905321234567"),
+                              QStringLiteral("+905321234567"),
+                              QStringLiteral("00905321234567"),
+                              QStringLiteral("ABCDEFGHIJK"),
+                              QStringLiteral("BANKA5321234567"),
+                              QStringLiteral("1234567890").repeated(3) + Known,
+                              QStringLiteral("902125551234"),
+                              QStringLiteral("445321234567"),
+                              QStringLiteral("532 1234567")};
+    for (const char *mode : {"1", "2"}) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QTest::addRow("%s-mode%s", rows.at(i).first, mode) << senders.at(i) << rows.at(i).second;
     }
 }
 
