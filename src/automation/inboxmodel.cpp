@@ -81,12 +81,23 @@ std::optional<QString> InboxModel::reply(qint64 id, QString *error)
 {
     if (!Db::OpenDatabase(error))
         return std::nullopt;
-    const auto v = Sql::scalar(Db::DbConnection(),
-                               QStringLiteral("SELECT returnmsg FROM int_return WHERE g_id = ? ORDER BY id LIMIT 1"), {id},
-                               error);
-    if (!v)
+    const auto rows = Sql::rows(Db::DbConnection(),
+                                QStringLiteral("SELECT id, returnmsg FROM int_return WHERE g_id = ? ORDER BY id LIMIT 1"),
+                                {id}, error);
+    if (!rows)
         return std::nullopt;
-    return v->toString();
+    if (rows->isEmpty())
+        return QString();
+    const QString text = rows->first().at(1).toString();
+    // A reply the gateway refused is on record, said as such. A file without the
+    // service's records (it never ran) has no refusals.
+    const auto refused = Sql::scalar(Db::DbConnection(),
+                                     QStringLiteral("SELECT state FROM PelloraJournal WHERE kind = 'reply-refused' "
+                                                    "AND ref = ? LIMIT 1"),
+                                     {rows->first().at(0).toString()});
+    if (refused && refused->isValid())
+        return QStringLiteral("[Gönderilemedi: %1]\n%2").arg(refused->toString(), text);
+    return text;
 }
 
 int InboxModel::rowCount(const QModelIndex &parent) const

@@ -34,8 +34,9 @@ public:
 
     // Every row in list order, msgdate as a date-and-time value (the export).
     static std::optional<RecordSet> allRows(QString *error = nullptr);
-    // The reply sent to message `id`: the first int_return row by id; "" when
-    // none; nullopt when it cannot be read.
+    // The reply sent to message `id`: the first int_return row by id, led by
+    // "[Gönderilemedi: <why>]" when the gateway refused it; "" when none; nullopt
+    // when it cannot be read.
     static std::optional<QString> reply(qint64 id, QString *error = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;

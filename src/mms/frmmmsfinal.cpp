@@ -291,7 +291,7 @@ void frmMMSFinal::send()
                                               m_list.recipients(), m_filePath, sendAt);
     }
     const SendOutcome outcome = o.sendOutcome();
-    if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection()).settle(*traced, outcome, QString(), &error))
+    if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds).settle(*traced, outcome, QString(), &error))
         qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
     if (!self)
         return;

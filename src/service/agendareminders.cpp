@@ -33,13 +33,13 @@ void AgendaReminders::run()
     QString error;
     ServiceJournal journal(m_db);
     if (!journal.ensure(&error))
-        qCWarning(lcAgenda) << "journal table cannot be made:" << error;
+        m_context.trouble(QStringLiteral("Pellora kayıt tablosu oluşturulamadı"), error);
     const auto due = Sql::rows(m_db,
                                QStringLiteral("SELECT id, msgdate, gsmno, msg FROM Ajanda WHERE msgdate < ? "
                                               "AND status = '0' ORDER BY id"),
                                {DateTimeText(cutoff)}, &error);
     if (!due) {
-        qCWarning(lcAgenda) << "agenda cannot be read:" << error;
+        m_context.trouble(QStringLiteral("Ajanda okunamadı"), error);
         return;
     }
     if (due->isEmpty())
@@ -89,7 +89,7 @@ void AgendaReminders::run()
     if (!alreadySent.isEmpty()
         && !Sql::exec(m_db, QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(alreadySent.size())),
                       alreadySent, &error))
-        qCWarning(lcAgenda) << "entries sent earlier cannot be marked:" << error;
+        m_context.trouble(QStringLiteral("Gönderilmiş ajanda hatırlatmaları işaretlenemedi"), error);
     if (sent.isEmpty())
         return;
 
@@ -102,7 +102,7 @@ void AgendaReminders::run()
         return;
     }
     const QDateTime before = m_context.clock.now();
-    SendTrace trace(m_db, SendTrace::ServiceTable);
+    SendTrace trace(m_db, SendTrace::ServiceTable, m_context.heldIds());
     const auto traced = trace.begin(
         TraceKind, numbers.join(QStringLiteral(", ")), numbers.size(), before, SendTrace::LogRow{SendType, LogText},
         [&](QString *e) {
@@ -115,7 +115,7 @@ void AgendaReminders::run()
         },
         &error);
     if (!traced) {
-        qCWarning(lcAgenda) << "agenda entries cannot be recorded before sending:" << error;
+        m_context.trouble(QStringLiteral("Ajanda hatırlatmaları gönderilmedi: gönderim kaydı yazılamadı"), error);
         gateway.clearsmsbasket();
         return;
     }
@@ -151,18 +151,24 @@ void AgendaReminders::run()
                    .arg(sent.size()));
 
     // Taken or unknown: the entries are sent, their journal rows settled with the log row.
+    // The writes own what they use: a taken send whose record fails is written later.
+    const QString packageId = GatewayProtocol::packageIdFromReply(result.reply);
     const bool recorded = trace.settle(
-        *traced, result.outcome, GatewayProtocol::packageIdFromReply(result.reply),
-        [&](QString *e) {
-            return Sql::exec(m_db,
+        *traced, result.outcome, packageId,
+        [db = m_db, sent, journalRows, journalBinds](QString *e) {
+            return Sql::exec(db,
                              QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id IN (%1)").arg(SqlMarks(sent.size())),
                              sent, e)
-                   && Sql::exec(m_db, journalRows, journalBinds, e);
+                   && Sql::exec(db, journalRows, journalBinds, e);
         },
         &error);
-    if (!recorded) {
-        qCWarning(lcAgenda) << "sent agenda entries cannot be recorded:" << error;
-        m_context.prompt.message(RecordFailedText, RecordFailedTitle, Prompt::Icon::Critical, Prompt::Buttons::Ok);
-        m_context.endProgram();
+    if (recorded)
+        return;
+    if (trace.held()) {
+        m_context.packageHeld(QStringLiteral("%1 ajanda hatırlatması").arg(sent.size()), packageId, error);
+        return;
     }
+    qCWarning(lcAgenda) << "sent agenda entries cannot be recorded:" << error;
+    m_context.prompt.message(RecordFailedText, RecordFailedTitle, Prompt::Icon::Critical, Prompt::Buttons::Ok);
+    m_context.endProgram();
 }

@@ -78,7 +78,7 @@ void AutomaticMessages::run()
     if (start.time() < RunsFrom)
         return;
     if (!ServiceJournal(m_db).ensure(&error)) {
-        qCWarning(lcAuto) << "journal table cannot be made:" << error;
+        m_context.trouble(QStringLiteral("Pellora kayıt tablosu oluşturulamadı"), error);
         return; // without it no greeting can be kept from going twice
     }
     const QString dayText = m_day.toString(Qt::ISODate);
@@ -133,9 +133,12 @@ void AutomaticMessages::run()
         }
     }
 
+    // The day's mark only spares the next runs their passes: each greeting that went
+    // is in the journal before it left, so one that cannot be written is said and
+    // tried again at the next run, and nothing goes twice.
     if (!Sql::exec(m_db, QStringLiteral("INSERT INTO OtoMesaj (tarih) VALUES (?)"),
                    {dayText + QStringLiteral(" 00:00:00")}, &error))
-        recordFailed(error);
+        m_context.trouble(QStringLiteral("Otomatik mesajların günü kaydedilemedi"), error);
 }
 
 AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const QString &column,
@@ -207,7 +210,7 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
         return PassEnd::Failed;
     }
     const QDateTime now = m_context.clock.now();
-    SendTrace trace(m_db, SendTrace::ServiceTable);
+    SendTrace trace(m_db, SendTrace::ServiceTable, m_context.heldIds());
     const auto traced = trace.begin(
         label + QStringLiteral(" mesajı"), numbers.join(QStringLiteral(", ")), numbers.size(), now,
         SendTrace::LogRow{SendType, LogText},
@@ -220,7 +223,7 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
         },
         &error);
     if (!traced) {
-        qCWarning(lcAuto) << "greetings cannot be recorded before sending:" << error;
+        m_context.trouble(QStringLiteral("Otomatik mesajlar gönderilmedi: gönderim kaydı yazılamadı"), error);
         gateway.clearsmsbasket();
         return PassEnd::Failed;
     }
@@ -265,12 +268,18 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
         break;
     }
     const QString state = result.outcome == SendOutcome::Taken ? QStringLiteral("sent") : QStringLiteral("unknown");
-    if (!trace.settle(*traced, result.outcome, GatewayProtocol::packageIdFromReply(result.reply),
-                      [&](QString *e) {
-                          return Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ?") + where,
+    // The writes own what they use: a taken send whose record fails is written later.
+    const QString packageId = GatewayProtocol::packageIdFromReply(result.reply);
+    if (!trace.settle(*traced, result.outcome, packageId,
+                      [db = m_db, where, binds, state](QString *e) {
+                          return Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = ?") + where,
                                            QVariantList{state} + binds, e);
                       },
                       &error)) {
+        if (trace.held()) {
+            m_context.packageHeld(QStringLiteral("%1 mesajları (%2 kişi)").arg(label).arg(refs.size()), packageId, error);
+            return PassEnd::Given;
+        }
         recordFailed(error);
         return PassEnd::Failed;
     }

@@ -39,11 +39,22 @@ struct InboundMessageList;
 // in the transaction that stores what the reply listed; a reply that did not
 // arrive whole (a time-out after the request left, a cut or ill-formed reply, an
 // error page, a kill while it was on its way) leaves it. While one is left, each
-// poll also asks "REC READ" and stores every message in it that arrived since the
-// last whole poll (without one on record, within a day before the first unsettled
-// one) and is not stored yet: not one whose service id is known, nor
-// one without an id whose sender and text were stored since then. Those are
-// answered by the usual rules. A stop request ends a round before its next request.
+// poll also asks "REC READ" and stores every message in it that is not stored
+// yet, looking back from the newest date the service wrote on a message stored
+// for the account (by the service's clock, so a PC clock that is off or moved,
+// or a service in another time zone, loses nothing), with a wide margin; what
+// is stored already is known by its id, else by the service's date, sender and
+// text. A "REC READ" that comes but cannot be read ends the recovery after
+// RecoveryTries tries: the reply is kept in a file and the user told; until a
+// poll comes whole no "REC READ" is asked again, and a list that cannot be
+// read is kept as it came (said once) rather than fetched again.
+//
+// One bad message is one bad message: a list is read with the characters XML
+// cannot carry replaced, else one message at a time; a message that still
+// cannot be read is kept as it came in a file of the data folder and said once.
+//
+// Troubles of the records (a lock, a read-only file, a full disk) are said in
+// the notices, each kind at most once an hour (JobContext::trouble).
 //
 // Switched off is off: while ServiceStatus is '0' or the reply mode is off no
 // reply leaves, waiting ones included. Their marks are held and answered if the
@@ -53,9 +64,14 @@ class InboundPoll
 {
 public:
     static constexpr int AnswersPerRound = 50;
-    // How far before the last whole poll a recovery still looks, for a service
-    // whose clock differs from ours; what is stored already is never stored twice.
-    static constexpr int RecoveryMarginSecs = 600;
+    // How far before the newest message stored a recovery still looks (the
+    // service's dates, which it need not write in order); what is stored already
+    // is never stored twice.
+    static constexpr int RecoveryMarginSecs = 24 * 3600;
+    // How far back a message without id and date counts as stored by its sender and text.
+    static constexpr int UndatedLookBackDays = 2;
+    // Tries of a recovery whose "REC READ" comes but cannot be read.
+    static constexpr int RecoveryTries = 5;
 
     InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound = AnswersPerRound);
 
@@ -73,9 +89,25 @@ private:
     // A poll whose reply came whole.
     bool settlePoll(const QString &account, qint64 pollRow, QString *error);
     bool pollsUnsettled(const QString &account, QString *error);
+    // Stores them, else spools them; `settle` goes with either. false when the
+    // messages were not stored.
+    bool storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle);
     // After a poll whose reply did not arrive whole: "REC READ", and every message
-    // in it that arrived since the last whole poll and is not stored yet.
+    // in it that the lost poll may have read and is not stored yet.
     void recover(const QString &account, const QString &password);
+    bool settleRecovery(const QString &account, const QDateTime &asked, QString *error);
+    // Whether the recovery ended on replies that could not be read, and no poll came whole since.
+    std::optional<bool> recoveryEnded(const QString &account, QString *error) const;
+    static inline const QString RecoveryEnded = QStringLiteral("ended");
+    void recoveryFailed(const QString &account, const QString &replyText);
+    // The newest service date on a message stored for `account` (invalid: none).
+    std::optional<QDateTime> newestSeen(const QString &account, QString *error) const;
+    bool markNewest(const QList<InboundSpool::Entry> &entries, QString *error);
+    // Keeps listed messages that could not be read in a file, and says them, once
+    // each; false when they could not be kept.
+    // `say`: with its notice; `keptIn`: the file it went to (untouched when kept before).
+    bool keepUnreadable(const QString &account, const QStringList &raw, bool say = true, QString *keptIn = nullptr);
+    void trouble(const QString &what, const QString &error);
     // Stores one message and marks it for its answer, unless its id is known.
     bool storeOne(const InboundSpool::Entry &entry, QString *error);
     // Answers the marked messages, oldest first, within what is left of this round.

@@ -4,7 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -32,14 +34,16 @@ bool InboundSpool::read(QList<Entry> *entries, QString *error) const
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!doc.isArray()) {
         if (error)
-            *error = parseError.errorString();
+            *error = parseError.error == QJsonParseError::NoError ? QStringLiteral("liste değil")
+                                                                    : parseError.errorString();
         return false;
     }
     for (const QJsonValue &v : doc.array()) {
         const QJsonObject o = v.toObject();
         entries->append({o.value(QLatin1String("account")).toString(), o.value(QLatin1String("id")).toString(),
                          o.value(QLatin1String("gsmno")).toString(), o.value(QLatin1String("msgbody")).toString(),
-                         QDateTime::fromString(o.value(QLatin1String("received")).toString(), Qt::ISODate)});
+                         QDateTime::fromString(o.value(QLatin1String("received")).toString(), Qt::ISODate),
+                         o.value(QLatin1String("date")).toString()});
     }
     return true;
 }
@@ -59,23 +63,41 @@ bool InboundSpool::write(const QList<Entry> &entries, QString *error) const
                                  {QStringLiteral("id"), e.id},
                                  {QStringLiteral("gsmno"), e.gsmno},
                                  {QStringLiteral("msgbody"), e.msgbody},
-                                 {QStringLiteral("received"), e.received.toString(Qt::ISODate)}});
+                                 {QStringLiteral("received"), e.received.toString(Qt::ISODate)},
+                                 {QStringLiteral("date"), e.date}});
     }
-    // The file is made owner-only before anything is in it; the save keeps that mode.
-    if (!QFile::exists(m_path)) {
-        QFile create(m_path);
-        if (!create.open(QIODevice::WriteOnly, OwnerOnly)) {
-            if (error)
-                *error = create.errorString();
-            return false;
-        }
-    }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(array).toJson(QJsonDocument::Compact)) < 0
-        || !file.setPermissions(OwnerOnly) || !file.commit()) {
+    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    // Owner-only before anything is in it; on the disk in full before it takes the name.
+    const QString temporary = m_path + QStringLiteral(".new");
+    QFile file(temporary);
+    const auto fail = [&](const QString &why) {
         if (error)
-            *error = file.errorString();
+            *error = why;
+        file.close();
+        QFile::remove(temporary);
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, OwnerOnly))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return fail(file.errorString());
+    if (::fsync(file.handle()) != 0)
+        return fail(QStringLiteral("diske yazılamadı"));
+    file.close();
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
+        return fail(QStringLiteral("%1 yerine konamadı").arg(m_path));
     return true;
+}
+
+QString InboundSpool::moveAside(const QDateTime &now, QString *error) const
+{
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_path + QStringLiteral(".okunamayan-") + stamp;
+    for (int n = 2; QFile::exists(target); ++n)
+        target = m_path + QStringLiteral(".okunamayan-%1-%2").arg(stamp).arg(n);
+    if (QFile::rename(m_path, target))
+        return target;
+    if (error)
+        *error = QStringLiteral("%1 taşınamadı").arg(m_path);
+    return {};
 }

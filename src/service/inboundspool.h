@@ -5,9 +5,14 @@
 #include <QString>
 
 // Received messages that could not be stored in data.mdb (busy past its timeout,
-// read-only): once the service has listed a message it may never list it again,
-// so it waits in this file (owner-only, in the data folder) until a later tick,
-// also after a restart, stores it.
+// read-only, a full disk): once the service has listed a message it may never list
+// it again, so it waits in this file (owner-only, in the data folder) until a later
+// tick, also after a restart, stores it.
+//
+// The file is written whole or not at all: a temporary file beside it, flushed to
+// the disk, then renamed over it; a write that fails leaves the file as it was. A
+// file that cannot be read (an older version's half-written one) is moved aside
+// under a dated name, so that it blocks nothing and nothing in it is lost.
 class InboundSpool
 {
 public:
@@ -17,6 +22,7 @@ public:
         QString gsmno;
         QString msgbody;
         QDateTime received;
+        QString date;      // when it arrived, as the service wrote it; may be empty
     };
 
     explicit InboundSpool(QString path);
@@ -27,6 +33,9 @@ public:
     bool read(QList<Entry> *entries, QString *error = nullptr) const;
     // Replaces the file with `entries` (none: removes it).
     bool write(const QList<Entry> &entries, QString *error = nullptr) const;
+    // Moves the file aside under a name dated `now`: the new path, or "" when it
+    // could not be moved.
+    QString moveAside(const QDateTime &now, QString *error = nullptr) const;
 
 private:
     QString m_path;

@@ -46,6 +46,18 @@ std::optional<double> numberOf(const QString &text)
 }
 } // namespace
 
+QString InteractiveReplies::replyNumber(const QString &sender)
+{
+    const QString number = CheckGsmNo(sender.right(10));
+    if (number.isEmpty())
+        return {};
+    // What stands before it: nothing, or the trunk or country prefix of a Turkish
+    // number as the service writes it.
+    static const QStringList prefixes{QString(), QStringLiteral("0"), QStringLiteral("90"), QStringLiteral("+90"),
+                                      QStringLiteral("0090")};
+    return prefixes.contains(sender.left(sender.size() - 10)) ? number : QString();
+}
+
 InteractiveReplies::InteractiveReplies(const JobContext &context, QSqlDatabase db)
     : m_context(context), m_db(std::move(db)), m_options(ServiceOptions::read(context.files.options()))
 {
@@ -140,11 +152,11 @@ std::optional<QString> InteractiveReplies::keywordReply(const Received &message)
     const QString kb = NullToEmpty(r.at(4));
     const QString kbReturnmsg = NullToEmpty(r.at(5));
 
-    const QString recipient = message.gsmno.right(10);
+    const QString recipient = replyNumber(message.gsmno);
     std::optional<QList<Sql::Row>> card;
     const auto mode = numberOf(pt);
     if (mode == 0.0) {
-        if (message.gsmno.size() < 10 || recipient.contains(Apostrophe))
+        if (recipient.isEmpty())
             return std::nullopt;
         card = Sql::rows(m_db, QStringLiteral("SELECT * FROM TelDef WHERE GsmNo = ? ORDER BY id LIMIT 1"), {recipient},
                          &error);
@@ -180,10 +192,11 @@ std::optional<QString> InteractiveReplies::keywordReply(const Received &message)
 
 InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, const QString &replyText)
 {
-    // A number of fewer than ten characters cannot be cut to a recipient.
-    if (message.gsmno.size() < 10)
+    // Only a mobile number is answered: a sender name or any other sender would
+    // be a billed message to a stranger.
+    const QString recipient = replyNumber(message.gsmno);
+    if (recipient.isEmpty())
         return Outcome::None;
-    const QString recipient = message.gsmno.right(10);
     if (trimBlanks(XmlCarriableText(replyText)).isEmpty())
         return Outcome::None; // an empty text is no reply
     const QDateTime now = m_context.clock.now();
@@ -228,7 +241,7 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
     // start says it.
     const QString stored = RecordText(carried, SentMessageLog::BodyLength);
     qint64 countRow = 0, answerRow = 0;
-    SendTrace trace(m_db, SendTrace::ServiceTable);
+    SendTrace trace(m_db, SendTrace::ServiceTable, m_context.heldIds());
     const auto traced = trace.begin(
         TraceKind, recipient, 1, now, SendTrace::LogRow{SendType, stored},
         [&](QString *e) {
@@ -277,9 +290,19 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
                        .arg(recipient, error));
             return Outcome::None;
         }
-        // Refused: the message is not answered; said once a day for each kind of refusal.
-        if (!trace.settle(*traced, result.outcome, QString(), withoutAnswerRow, &error))
-            qCWarning(lcReplies) << "refused reply cannot be unrecorded:" << error;
+        // Refused: the message is not answered and the reply never goes again, but
+        // the attempt stays on record: its log row without package id (settled as a
+        // send that went nowhere: its row stays) and its int_return row, marked as
+        // refused for the inbox. Said once a day for each kind of refusal.
+        if (!trace.settle(*traced, SendOutcome::Unknown, QString(),
+                          [&](QString *e) {
+                              return journal.add(ServiceJournal::ReplyRefused, QString::number(answerRow), today,
+                                                 RefusalReason(result), now, e)
+                                     && journal.remove(ServiceJournal::ReplyDue, mark, e);
+                          },
+                          &error))
+            m_context.trouble(QStringLiteral("%1 numarasına gönderilemeyen otomatik cevap kaydedilemedi").arg(recipient),
+                              error);
         if (journal.addOncePerDay(ServiceJournal::RefusedNotice, QStringLiteral("reply:") + RefusalKind(result), today,
                                   now)
                 .value_or(false))
@@ -298,8 +321,15 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
         break;
     }
 
-    if (!trace.settle(*traced, result.outcome, GatewayProtocol::packageIdFromReply(result.reply),
-                      [&](QString *e) { return journal.remove(ServiceJournal::ReplyDue, mark, e); }, &error))
-        notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak kaydedilemedi (%2).").arg(recipient, error));
+    // The writes own what they use: a taken reply whose record fails is written later.
+    const QString packageId = GatewayProtocol::packageIdFromReply(result.reply);
+    if (!trace.settle(*traced, result.outcome, packageId,
+                      [db = m_db, mark](QString *e) { return ServiceJournal(db).remove(ServiceJournal::ReplyDue, mark, e); },
+                      &error)) {
+        if (trace.held())
+            m_context.packageHeld(QStringLiteral("%1 numarasına otomatik cevap").arg(recipient), packageId, error);
+        else
+            notice(QStringLiteral("%1 numarasına otomatik cevap gönderildi, ancak kaydedilemedi (%2).").arg(recipient, error));
+    }
     return Outcome::Answered;
 }

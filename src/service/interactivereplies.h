@@ -13,12 +13,15 @@ class JobContext;
 // The two reply modes of the interactive service, for messages the poll has just
 // stored: one fixed reply (TekMesajGonder) or keyword rules (PrmMesajGonder).
 // Each reply is one gateway request with one message, to the last ten characters
-// of the sender's number, carried as written (characters XML cannot carry left
+// of the sender's number (only when those are a mobile number and nothing but a
+// trunk or country prefix stands before them: replyNumber), carried as written (characters XML cannot carry left
 // out, a carriage return as a character reference). Before the request leaves, its
 // GidenMesaj row ("Interaktif SMS", without package id), its int_return row (linked
 // to the stored row) and its trace (SendTrace::ServiceTable) are written with the
 // text exactly as it went out. A reply the gateway took gets its package id; a
-// refused one loses both rows; one of unknown outcome keeps them, is said, and
+// refused one keeps both rows (no package id), is marked refused for the inbox
+// (ServiceJournal::ReplyRefused) and never goes again; one that never left loses
+// both rows and waits; one of unknown outcome keeps them, is said, and
 // never goes again. A refusal is said once a day for each kind. What a user should
 // know goes to the notices.
 //
@@ -59,6 +62,11 @@ public:
     Outcome TekMesajGonder(const Received &message, const QString &fixedReply);
     // Answers by the rule of the message's first word (or the "noprm" rule).
     Outcome PrmMesajGonder(const Received &message);
+
+    // The number a reply to `sender` goes to: its last ten characters when they
+    // are a mobile number (CheckGsmNo) with nothing but "0", "90", "+90" or "0090"
+    // before them; "" otherwise (no reply).
+    static QString replyNumber(const QString &sender);
 
     // The keyword rule's reply for a message; nullopt when it gets none.
     std::optional<QString> keywordReply(const Received &message);

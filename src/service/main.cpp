@@ -86,6 +86,8 @@ int main(int argc, char **argv)
     }
 
     // Sends a killed run left without their outcome are said once, before any job runs.
+    if (Db::OpenDatabase(&error) && !WriteHeldPackageIds(Db::DbConnection(), files.heldPackageIds(), notices, &error))
+        qWarning("held package ids cannot be written: %s", qPrintable(error));
     if (!Db::OpenDatabase(&error) || !ReportUnsettledSends(Db::DbConnection(), notices, &error))
         qWarning("unsettled sends cannot be read: %s", qPrintable(error));
 

@@ -1,5 +1,6 @@
 #include "service/pelloraservice.h"
 
+#include "core/db/database.h"
 #include "core/db/pellorastatus.h"
 #include "core/platform/prompt.h"
 #include "service/servicegateway.h"
@@ -24,7 +25,8 @@ ServiceIntervals ServiceIntervals::spedUp(int factor)
 PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &prompt, ProviderSettings settings,
                                ServiceFiles files, Intervals intervals, QObject *parent)
     : QObject(parent), m_clock(clock), m_jobs(jobs), m_prompt(prompt), m_settings(std::move(settings)),
-      m_files(std::move(files)), m_secrets(m_files.dataFolder), m_scheduler(clock)
+      m_files(std::move(files)), m_secrets(m_files.dataFolder), m_scheduler(clock),
+      m_held(m_files.heldPackageIds())
 {
     // Added in timer order: when several come due together, the stop watch goes first.
     m_scheduler.add(QStringLiteral("Timer1"), intervals.stopWatch, [this] { return stopWatch(); });
@@ -84,6 +86,7 @@ bool PelloraService::stopAsked()
 
 bool PelloraService::runJob(TimerSlot slot)
 {
+    writeHeld();
     readsettings(m_config, m_secrets);
     // Without a user name the greetings and reminders stay off until the next start.
     if ((slot == Timer2 || slot == Timer4) && m_config.VantrelUserName.isEmpty())
@@ -91,7 +94,7 @@ bool PelloraService::runJob(TimerSlot slot)
 
     const JobContext context(
         m_config, [this]() -> Pellora::Gateway & { return gateway(); }, m_clock, m_prompt, m_secrets, m_settings,
-        m_files, [this] { end(); }, [this] { return stopAsked(); });
+        m_files, [this] { end(); }, [this] { return stopAsked(); }, &m_throttle, &m_held);
     switch (slot) {
     case Timer2:
         m_jobs.OtoMesaj(context);
@@ -116,10 +119,22 @@ bool PelloraService::runJob(TimerSlot slot)
     return true;
 }
 
+void PelloraService::writeHeld()
+{
+    if (m_held.isEmpty() || !Db::OpenDatabase())
+        return;
+    for (const HeldPackageIds::Held &h : m_held.writeHeld(Db::DbConnection()))
+        m_prompt.message(HeldPackageIds::writtenText(h), QStringLiteral("Pellora"), Prompt::Icon::Information,
+                         Prompt::Buttons::Ok);
+}
+
 void PelloraService::end()
 {
     if (m_ended)
         return;
+    // Before it ends: what is held is written if it can be; else it waits in its
+    // file for the next start.
+    writeHeld();
     m_ended = true;
     m_scheduler.halt();
     emit ended();

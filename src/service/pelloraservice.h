@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/db/heldpackageids.h"
 #include "service/jobscheduler.h"
+#include "service/noticethrottle.h"
 #include "core/net/providersettings.h"
 #include "core/text/bufferpool.h"
 #include "core/platform/secretstore.h"
@@ -61,6 +63,7 @@ public:
     Pellora::Gateway &gateway();
     bool hasGateway() const { return bool(m_gateway); }
     bool hasEnded() const { return m_ended; }
+    const HeldPackageIds &heldIds() const { return m_held; }
 
 signals:
     // The service has ended: every timer is off and the program should exit now.
@@ -71,6 +74,8 @@ private:
     // Whether a job should start no further request: a signal or the status row.
     bool stopAsked();
     bool runJob(TimerSlot slot);
+    // Writes the package ids held since a record failed, and says each one written.
+    void writeHeld();
     void end();
 
     const Clock &m_clock;
@@ -83,6 +88,8 @@ private:
     ServiceConfig m_config;
     std::unique_ptr<Pellora::Gateway> m_gateway;
     JobScheduler m_scheduler;
+    NoticeThrottle m_throttle; // the run's notices of troubles, each kind at most once an hour
+    HeldPackageIds m_held;     // package ids of taken sends not yet written
     bool m_ended = false;
     bool m_endRequested = false;
 };

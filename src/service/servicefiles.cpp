@@ -1,6 +1,8 @@
 #include "service/servicefiles.h"
 
+#include "core/db/heldpackageids.h"
 #include "core/db/pellorastatus.h"
+#include "core/db/sendtrace.h"
 
 #include <QDir>
 
@@ -17,6 +19,16 @@ QString ServiceFiles::noticesLog() const
 QString ServiceFiles::inboundSpool() const
 {
     return QDir(dataFolder).filePath(QStringLiteral("pellora-inbound.spool"));
+}
+
+QString ServiceFiles::unreadableInbound(const QDateTime &moment) const
+{
+    return QDir(dataFolder).filePath(QStringLiteral("pellora-okunamayan-%1.xml").arg(moment.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+}
+
+QString ServiceFiles::heldPackageIds() const
+{
+    return HeldPackageIds::fileIn(dataFolder, SendTrace::ServiceTable);
 }
 
 QString ServiceFiles::options() const

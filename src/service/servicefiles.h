@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // The files Pellora keeps in its data folder. The folder is resolved once when
@@ -11,6 +12,9 @@ struct ServiceFiles {
     QString database() const;     // data.mdb
     QString noticesLog() const;   // the service's message boxes, one a line
     QString inboundSpool() const; // received messages that wait to be stored
+    // Where listed messages that could not be read are kept as they came, by the moment they came.
+    QString unreadableInbound(const QDateTime &moment) const;
+    QString heldPackageIds() const; // package ids of sends not yet written (HeldPackageIds)
     QString options() const;      // pellora.ini
     QString lock() const;         // held while the service runs
 };

@@ -4,36 +4,60 @@
 #include "service/agendareminders.h"
 #include "service/automaticmessages.h"
 #include "service/inboundpoll.h"
+#include "service/noticethrottle.h"
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcJobs, "pellora.jobs")
 
 namespace {
-bool databaseOpen()
+bool databaseOpen(const JobContext &context)
 {
     QString error;
     if (Db::OpenDatabase(&error))
         return true;
-    qCWarning(lcJobs) << "data.mdb cannot be opened:" << error;
+    context.trouble(QStringLiteral("Veri dosyası açılamadı"), error);
     return false;
 }
 } // namespace
 
+void JobContext::trouble(const QString &what, const QString &error) const
+{
+    NoticeThrottle once;
+    (m_throttle ? *m_throttle : once).trouble(prompt, clock, what, error);
+}
+
+void JobContext::packageHeld(const QString &what, const QString &msgid, const QString &error) const
+{
+    prompt.message(QStringLiteral("%1 ağ geçidine ulaştı (paket numarası %2), ancak veri dosyasına yazılamadı (%3). Paket "
+                                  "numarası saklanıyor ve yazılabildiği anda yazılacak; gönderim tekrarlanmayacak.")
+                       .arg(what, msgid.isEmpty() ? QStringLiteral("yok") : msgid, error),
+                   QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+}
+
+bool JobContext::noticeHourly(const QString &key, const QString &text) const
+{
+    if (m_throttle && !m_throttle->due(key, clock.now()))
+        return false;
+    prompt.message(text, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    return true;
+}
+
 void ServiceJobs::OtoMesaj(const JobContext &context)
 {
-    if (databaseOpen())
+    if (databaseOpen(context))
         AutomaticMessages(context, Db::DbConnection()).run();
 }
 
 void ServiceJobs::InteractiveStart(const JobContext &context)
 {
-    if (databaseOpen())
+    if (databaseOpen(context))
         InboundPoll(context, Db::DbConnection()).run();
 }
 
 void ServiceJobs::AjandaStart(const JobContext &context)
 {
-    if (databaseOpen())
+    if (databaseOpen(context))
         AgendaReminders(context, Db::DbConnection()).run();
 }

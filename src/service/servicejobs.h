@@ -5,6 +5,8 @@
 #include <functional>
 
 class Clock;
+class HeldPackageIds;
+class NoticeThrottle;
 class Prompt;
 class SecretStore;
 struct ProviderSettings;
@@ -24,9 +26,11 @@ class JobContext
 public:
     JobContext(const ServiceConfig &config, std::function<Pellora::Gateway &()> gateway, const Clock &clock,
                Prompt &prompt, SecretStore &secrets, const ProviderSettings &provider, const ServiceFiles &files,
-               std::function<void()> endProgram, std::function<bool()> stopRequested = {})
+               std::function<void()> endProgram, std::function<bool()> stopRequested = {},
+               NoticeThrottle *throttle = nullptr, HeldPackageIds *held = nullptr)
         : config(config), clock(clock), prompt(prompt), secrets(secrets), provider(provider), files(files),
-          m_gateway(std::move(gateway)), m_endProgram(std::move(endProgram)), m_stopRequested(std::move(stopRequested))
+          m_gateway(std::move(gateway)), m_endProgram(std::move(endProgram)), m_stopRequested(std::move(stopRequested)),
+          m_throttle(throttle), m_held(held)
     {
     }
 
@@ -44,11 +48,24 @@ public:
     // a job then starts no further request and returns, leaving what is not sent
     // for the next run.
     bool stopping() const { return m_stopRequested && m_stopRequested(); }
+    // A record that could not be written (`what` failed with `error`) as a notice,
+    // each kind of trouble at most once an hour for the run (NoticeThrottle); said
+    // every time without the run's throttle.
+    void trouble(const QString &what, const QString &error) const;
+    // Where a taken send whose record failed keeps its package id (null: nowhere).
+    HeldPackageIds *heldIds() const { return m_held; }
+    // Says that `what` was taken (package `msgid`) but could not be recorded, and
+    // that the id is held and will be written.
+    void packageHeld(const QString &what, const QString &msgid, const QString &error) const;
+    // A notice of `key` at most once an hour for the run; true when it was said.
+    bool noticeHourly(const QString &key, const QString &text) const;
 
 private:
     std::function<Pellora::Gateway &()> m_gateway;
     std::function<void()> m_endProgram;
     std::function<bool()> m_stopRequested;
+    NoticeThrottle *m_throttle;
+    HeldPackageIds *m_held;
 };
 
 // The three working jobs that the service's timers run. Each runs to its end before

@@ -1,5 +1,6 @@
 #include "service/servicejournal.h"
 
+#include "core/db/heldpackageids.h"
 #include "core/db/schema.h"
 #include "core/db/sendtrace.h"
 #include "core/net/gatewayprotocol.h"
@@ -33,6 +34,17 @@ std::optional<bool> ServiceJournal::has(const QString &kind, const QString &ref,
 {
     const auto found = Sql::scalar(m_db, QStringLiteral("SELECT 1 FROM PelloraJournal WHERE kind = ? AND ref = ? LIMIT 1"),
                                    {kind, ref}, error);
+    if (!found)
+        return std::nullopt;
+    return found->isValid();
+}
+
+std::optional<bool> ServiceJournal::hasState(const QString &kind, const QString &ref, const QString &state,
+                                             QString *error) const
+{
+    const auto found = Sql::scalar(
+        m_db, QStringLiteral("SELECT 1 FROM PelloraJournal WHERE kind = ? AND ref = ? AND state = ? LIMIT 1"),
+        {kind, ref, state}, error);
     if (!found)
         return std::nullopt;
     return found->isValid();
@@ -109,6 +121,17 @@ bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error
                            .arg(s.count)
                            .arg(s.msgbody),
                        QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    return true;
+}
+
+bool WriteHeldPackageIds(const QSqlDatabase &db, const QString &path, Prompt &prompt, QString *error)
+{
+    const auto written = HeldPackageIds::writeLeftOver(db, path, error);
+    if (!written)
+        return false;
+    for (const HeldPackageIds::Held &h : *written)
+        prompt.message(HeldPackageIds::writtenText(h), QStringLiteral("Pellora"), Prompt::Icon::Information,
+                       Prompt::Buttons::Ok);
     return true;
 }
 

@@ -18,7 +18,18 @@ class ServiceJournal
 {
 public:
     // Kinds of rows.
-    static inline const QString InboundMessage = QStringLiteral("inbound");    // ref: account and service id
+    // A stored message, ref: the account and the service's id; for one without an
+    // id but with the service's date: the account, that date, the sender and a hash
+    // of the text. So a message listed again is never stored twice.
+    static inline const QString InboundMessage = QStringLiteral("inbound");
+    // The newest date the service wrote on a message this account stored (ref: the
+    // account; the date in `moment`, by the service's clock): where a recovery looks.
+    static inline const QString InboundNewest = QStringLiteral("inbound-newest");
+    // A "REC READ" of a recovery whose reply came but could not be read (ref: the account).
+    static inline const QString InboundRecoveryTry = QStringLiteral("inbound-recovery");
+    // A listed message that could not be read, kept raw in a file and said (ref: the
+    // account and a hash of its text): kept and said once however often it is listed.
+    static inline const QString InboundUnreadable = QStringLiteral("inbound-unreadable");
     // A "REC UNREAD" request (ref: the account): "asking" from before it leaves until
     // what it listed is stored; "whole" for the last one whose reply came whole.
     static inline const QString InboundPoll = QStringLiteral("inbound-poll");
@@ -34,6 +45,8 @@ public:
     static inline const QString ReplyHeld = QStringLiteral("held");
     static inline const QString ReplyDeferredNotice = QStringLiteral("reply-deferred"); // ref: empty
     static inline const QString Reply = QStringLiteral("reply");               // ref: recipient number
+    // An automatic reply the gateway refused (ref: its int_return row id; state: why).
+    static inline const QString ReplyRefused = QStringLiteral("reply-refused");
     static inline const QString ReplyBoundNotice = QStringLiteral("reply-bound"); // ref: recipient number
     static inline const QString Greeting = QStringLiteral("greeting");        // ref: pass and contact id
     static inline const QString AgendaSkipped = QStringLiteral("agenda-skip"); // ref: Ajanda id
@@ -53,6 +66,9 @@ public:
 
     // Whether a row of `kind` about `ref` exists (any day, any state).
     std::optional<bool> has(const QString &kind, const QString &ref, QString *error = nullptr) const;
+    // Whether a row of `kind` about `ref` in `state` exists.
+    std::optional<bool> hasState(const QString &kind, const QString &ref, const QString &state,
+                                 QString *error = nullptr) const;
     // Rows of `kind` about `ref` for `day`.
     std::optional<int> count(const QString &kind, const QString &ref, const QDate &day, QString *error = nullptr) const;
     bool add(const QString &kind, const QString &ref, const QDate &day, const QString &state, const QDateTime &moment,
@@ -75,6 +91,9 @@ private:
 // the journal rows of those sends are settled as of unknown outcome, so nothing of
 // them is sent again. false with the reason when the records cannot be read.
 bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error = nullptr);
+// Before that: the package ids an earlier run held (HeldPackageIds, `path`) are
+// written into their rows and said, so their sends are not said as of unknown outcome.
+bool WriteHeldPackageIds(const QSqlDatabase &db, const QString &path, Prompt &prompt, QString *error = nullptr);
 
 // Why a send was refused, in the notice's words, and the kind of refusal (the
 // journal's key for saying it once a day): the request could not be made, it

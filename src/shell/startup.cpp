@@ -2,6 +2,7 @@
 
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
+#include "core/db/heldpackageids.h"
 #include "core/db/sendtrace.h"
 #include "sms/sendreply.h"
 #include "ui/configreload.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 Startup::Startup(Deps deps) : m_deps(std::move(deps)) {}
@@ -62,6 +64,14 @@ void Startup::tellUnsettledSends()
     QString error;
     if (!Db::OpenDatabase(&error))
         return;
+    // Package ids an earlier run received but could not write: written now, and
+    // said as what they are, not as sends of unknown outcome.
+    const auto written =
+        HeldPackageIds::writeLeftOver(Db::DbConnection(), HeldPackageIds::fileIn(m_deps.dataFolder, SendTrace::TextoriaTable), &error);
+    if (!written)
+        qWarning("held package ids cannot be written: %s", qPrintable(error));
+    for (const HeldPackageIds::Held &h : written.value_or(QList<HeldPackageIds::Held>()))
+        m_deps.prompt->message(HeldPackageIds::writtenText(h), QStringLiteral("Uyarı"), Prompt::Icon::Information);
     const auto sends = SendTrace(Db::DbConnection()).takeUnsettled(&error);
     if (!sends) {
         qWarning("unsettled sends cannot be read: %s", qPrintable(error));
@@ -71,6 +81,25 @@ void Startup::tellUnsettledSends()
         m_deps.prompt->message(SendReply::boxText(SendReply::unsettledLines(send.msgtype, send.moment, send.count,
                                                                             send.logId == 0)),
                                QStringLiteral("Uyarı"), Prompt::Icon::Warning);
+}
+
+std::optional<QString> Startup::readOnlyWarning(const QString &dataFolder)
+{
+    const QString path = QDir(dataFolder).filePath(QStringLiteral("data.mdb"));
+    const QFileInfo file(path);
+    if (!file.exists())
+        return std::nullopt;
+    // The file and its folder (where the database's journal files are made) both;
+    // a file whose mode forbids writing counts as read-only also for a user the
+    // system would let write it anyway.
+    const QFileInfo folder(dataFolder);
+    if (file.isWritable() && file.permissions().testFlag(QFileDevice::WriteUser) && folder.isWritable()
+        && folder.permissions().testFlag(QFileDevice::WriteUser))
+        return std::nullopt;
+    return QStringLiteral("Textoria veri dosyası (%1) salt okunur. Gönderimler ve gelen mesajlar kaydedilemez, Pellora "
+                          "çalışamaz. Lütfen dosyanın ve bulunduğu klasörün yazılabilir olmasını sağlayınız; sistem "
+                          "yöneticinize başvurunuz.")
+        .arg(path);
 }
 
 void Startup::tellUnsettledImports()
@@ -104,6 +133,8 @@ Startup::Outcome Startup::run()
     DatabaseBackup::recoverInterruptedRestore();
     DatabaseBackup::recoverInterruptedBackup();
     ensurePicturesFolder(m_deps.dataFolder);
+    if (const auto warning = readOnlyWarning(m_deps.dataFolder))
+        m_deps.prompt->message(*warning, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
     AppState &state = *m_deps.state;
     state.RestartPending = false;
     ReloadClientConfig(state, *m_deps.prompt, *m_deps.secrets);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Prompt;
 class Shell;
@@ -49,6 +50,8 @@ public:
     static bool needsLoginDialog(const QString &reply, const QString &saveSet);
     // Makes the pictures folder with the placeholder picture when it is missing.
     static void ensurePicturesFolder(const QString &dataFolder);
+    // The start's warning when data.mdb in `dataFolder` cannot be written; none when it can.
+    static std::optional<QString> readOnlyWarning(const QString &dataFolder);
 
 private:
     // Says, once, each send a run of the program left without its outcome.

@@ -10,6 +10,7 @@
 #include "sms/smspages.h"
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
+#include "core/db/sendtrace.h"
 #include "core/platform/prompt.h"
 #include "ui/configreload.h"
 #include "ui/gridtabout.h"
@@ -35,6 +36,14 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     if (!m_ctx.buffers)
         m_ctx.buffers = &m_buffers;
     m_ctx.pages = &m_pages;
+    if (!m_ctx.heldIds) {
+        m_held = std::make_unique<HeldPackageIds>(HeldPackageIds::fileIn(m_ctx.dataFolder, SendTrace::TextoriaTable));
+        m_ctx.heldIds = m_held.get();
+        m_heldRetry = new QTimer(this);
+        m_heldRetry->setInterval(15000);
+        connect(m_heldRetry, &QTimer::timeout, this, &TextoriaApp::writeHeld);
+        m_heldRetry->start();
+    }
     if (!m_ctx.search) {
         m_search = std::make_unique<SearchWindowHost>(m_ctx);
         m_ctx.search = m_search.get();
@@ -64,8 +73,18 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
 
 TextoriaApp::~TextoriaApp()
 {
+    writeHeld(); // what is still held waits in its file for the next start
     Db::setLostFileHandler({});
     delete m_main;
+}
+
+void TextoriaApp::writeHeld()
+{
+    if (!m_held || m_held->isEmpty() || !Db::OpenDatabase())
+        return;
+    QString error;
+    for (const HeldPackageIds::Held &h : m_held->writeHeld(Db::DbConnection(), &error))
+        qInfo("package id %s written", qPrintable(h.msgid));
 }
 
 void TextoriaApp::registerPages(PageRegistry &registry)

@@ -8,7 +8,10 @@
 #include "ui/searchwindow.h"
 #include "shell/lostfilenotice.h"
 
+#include "core/db/heldpackageids.h"
+
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,6 +57,11 @@ private:
     PageRegistry m_registry;
     std::unique_ptr<SearchWindowHost> m_search;
     QPointer<frmMain> m_main;
+    // Package ids held since a send's record failed: written as soon as the file
+    // takes them (a retry every RetrySecs while any is held), and at the end.
+    std::unique_ptr<HeldPackageIds> m_held;
+    QTimer *m_heldRetry = nullptr;
+    void writeHeld();
 };
 
 // "Tekrar Başlat": shown by the settings page after a change of client code; when

@@ -376,7 +376,7 @@ void frmSMSfinal::sendList()
     std::optional<SendTrace> trace;
     std::optional<SendTrace::Send> traced;
     if (Db::OpenDatabase(&error)) {
-        trace.emplace(Db::DbConnection());
+        trace.emplace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds);
         traced = trace->begin(state.SendTypeLabel,
                               QStringLiteral("İlk Kayıt :") + RecordText(XmlCarriableText(m_list.at(0).Mesaj), SentMessageLog::BodyLength),
                               package->rowsTakingPart, now(), true, &error);
@@ -399,8 +399,9 @@ void frmSMSfinal::sendList()
     Prompt::Icon icon = outcome.icon;
     const bool settled = trace->settle(*traced, sent.outcome, GatewayProtocol::packageIdFromReply(reply), &error);
     if (outcome.kind == SendReply::Kind::Accepted && !settled) {
-        lines = SendReply::notLoggedLines();
-        icon = Prompt::Icon::Critical;
+        lines = trace->held() ? SendReply::heldLines(GatewayProtocol::packageIdFromReply(reply))
+                              : SendReply::notLoggedLines();
+        icon = trace->held() ? Prompt::Icon::Warning : Prompt::Icon::Critical;
     }
     m_ui.Label4->setText(outcome.caption);
     prompt.message(SendReply::boxText(lines), Uyari, icon);

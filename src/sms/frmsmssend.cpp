@@ -203,7 +203,7 @@ void frmSMSSend::send()
     std::optional<SendTrace> trace;
     std::optional<SendTrace::Send> traced;
     if (Db::OpenDatabase(&error)) {
-        trace.emplace(Db::DbConnection());
+        trace.emplace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds);
         traced = trace->begin(QStringLiteral("Hızlı SMS Gönder"),
                               RecordText(XmlCarriableText(typed), SentMessageLog::BodyLength), count, when, true, &error);
     }
@@ -224,6 +224,9 @@ void frmSMSSend::send()
     case SendReply::Kind::Accepted:
         if (settled)
             message(QStringLiteral("Mesaj Başarı İle Gönderildi."), Prompt::Icon::Information);
+        else if (trace->held())
+            message(SendReply::boxText(SendReply::heldLines(GatewayProtocol::packageIdFromReply(reply))),
+                    Prompt::Icon::Warning);
         else
             message(SendReply::boxText(SendReply::notLoggedLines()), Prompt::Icon::Critical);
         break;

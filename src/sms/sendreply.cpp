@@ -117,6 +117,14 @@ QStringList notLoggedLines()
             QStringLiteral("Bu Sebeple Gönderim Raporu Veri Tabanına Yazılamadı")};
 }
 
+QStringList heldLines(const QString &packageId)
+{
+    return {QStringLiteral("Mesaj Başarı İle Gönderildi. Paket numarası: %1")
+                .arg(packageId.isEmpty() ? QStringLiteral("yok") : packageId),
+            QStringLiteral("Gönderim raporu şu an veri tabanına yazılamıyor (disk dolu, dosya kilitli ya da salt okunur olabilir)."),
+            QStringLiteral("Paket numarası saklanıyor; yazılabildiği anda program yazacak. Mesajı tekrar göndermeyiniz.")};
+}
+
 QStringList notTracedLines()
 {
     return {QStringLiteral("Mesaj gönderilmedi."),

@@ -47,6 +47,8 @@ Outcome resultScreenOutcome(const GatewayProtocol::SendResult &sent);
 
 // The box of an accepted package whose log row could not be written.
 QStringList notLoggedLines();
+// The same when the package id is held to be written as soon as the file takes it.
+QStringList heldLines(const QString &packageId);
 // The box of a send that did not go because its trace could not be written first.
 QStringList notTracedLines();
 

@@ -29,6 +29,7 @@ public:
 };
 
 // What every page and dialog is handed instead of reaching for globals.
+class HeldPackageIds;
 struct AppContext {
     AppState *state = nullptr; // configuration record and process values
     Prompt *prompt = nullptr;
@@ -41,6 +42,8 @@ struct AppContext {
     const Clock *clock = nullptr;
     PageNavigator *navigator = nullptr;
     SearchWindowHost *search = nullptr; // the advanced-search window (ui/searchwindow.h)
+    // Package ids of taken sends whose record could not be written yet (see SendTrace).
+    HeldPackageIds *heldIds = nullptr;
 
     // What features ask of the program that runs them; the program fills these.
     // The in-process restart after a change of client code: shows the restart

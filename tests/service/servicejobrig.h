@@ -6,6 +6,10 @@
 // gateway object; and the runs that the jobs' tests share.
 
 #include "core/db/database.h"
+#include "core/db/heldpackageids.h"
+#include "core/db/sendtrace.h"
+#include "core/net/gatewayprotocol.h"
+#include "service/noticethrottle.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
@@ -58,7 +62,7 @@ public:
         gateway = std::make_unique<Pellora::Gateway>(provider, buffers);
         context = std::make_unique<JobContext>(
             config, [this]() -> Pellora::Gateway & { return *gateway; }, clock, prompt, secrets, provider, files,
-            [this] { ++endRequests; });
+            [this] { ++endRequests; }, std::function<bool()>(), &throttle, &held);
     }
 
     // Every SMS the gateway was asked to send, in order.
@@ -148,19 +152,32 @@ public:
     }
 
     // A run of `job` whose gateway request is taken while the data file turns
-    // read-only: the job must say it cannot record what it sent (the box that ends
-    // the program) and ask to end. The file is writable again afterwards.
-    void runWithFileReadOnlyAfterThePost(const std::function<void()> &job)
+    // read-only: the job says the package id it received and that it will be
+    // written, and runs on; the id is held (not written while the file refuses it).
+    // Then the file is writable again and the held id is written, as the service
+    // does before its next job: the log row has its package id, the trace is settled.
+    // `notices`: all the job says meanwhile, the package id's notice first (a job
+    // that writes more after the send says its trouble too).
+    void runWithFileReadOnlyAfterThePost(const std::function<void()> &job, int notices = 1)
     {
         sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
         QTimer::singleShot(100, [] { QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1"))); });
         job();
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
         QCOMPARE(sentSms().size(), 1);
-        QCOMPARE(endRequests, 1);
-        QCOMPARE(prompt.shown.size(), 1);
-        QCOMPARE(prompt.shown.first().title, QStringLiteral("Textoria - Uyarı"));
-        QVERIFY(prompt.shown.first().text.startsWith(QStringLiteral("Dikkat !\r\nMesajlarınız Gönderiliyor")));
+        QCOMPARE(endRequests, 0);
+        QCOMPARE(prompt.shown.size(), notices);
+        const QString packageId = GatewayProtocol::packageIdFromReply(sim.log().constLast().replyBody);
+        QVERIFY(!packageId.isEmpty());
+        QVERIFY2(prompt.shown.first().text.contains(QStringLiteral("paket numarası ") + packageId)
+                     && prompt.shown.first().text.contains(QStringLiteral("yazılabildiği anda yazılacak")),
+                 qPrintable(prompt.shown.first().text));
+        QCOMPARE(held.held().size(), 1);
+        QVERIFY(held.writeHeld(Db::DbConnection()).isEmpty()); // still read-only
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
+        QCOMPARE(held.writeHeld(Db::DbConnection()).size(), 1);
+        QVERIFY(held.isEmpty());
+        QCOMPARE(rows(QStringLiteral("SELECT msgid FROM GidenMesaj")), QList<Sql::Row>({{packageId}}));
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM PelloraSend")).first().first().toInt(), 0);
     }
 
     int requests(const QString &service) const
@@ -186,6 +203,8 @@ public:
     BufferPool buffers;
     std::unique_ptr<Pellora::Gateway> gateway;
     std::unique_ptr<JobContext> context;
+    NoticeThrottle throttle;
+    HeldPackageIds held{HeldPackageIds::fileIn(db.folder(), SendTrace::ServiceTable)};
     int endRequests = 0;
     bool ok = false;
 };

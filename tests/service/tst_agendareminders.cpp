@@ -179,9 +179,10 @@ void TestAgendaReminders::fileReadOnlyAfterThePost()
     m_rig->runWithFileReadOnlyAfterThePost([this] { run(); });
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(statuses(), QStringList{"0"});
+    // Written with its package id: the entry is marked sent.
+    QCOMPARE(statuses(), QStringList{"1"});
 
-    // The program starts again on a writable file: the entry is not sent twice.
+    // The next runs: the entry is not sent twice.
     m_rig->clock.advanceSecs(30);
     run();
     QCOMPARE(m_rig->sentSms().size(), 1);

@@ -308,13 +308,12 @@ void TestAutomaticMessages::fileReadOnlyAfterThePost()
 {
     settings(QStringLiteral("1"), QStringLiteral("Kutlarız"));
     contact(QStringLiteral("5321111111"), QStringLiteral("Ali"), QStringLiteral("02031990"));
-    m_rig->runWithFileReadOnlyAfterThePost([this] { run(); });
+    // The day cannot be marked done either: said as a trouble of the records.
+    m_rig->runWithFileReadOnlyAfterThePost([this] { run(); }, 2);
     if (QTest::currentTestFailed())
         return;
-    // The row written before the request stays without its package id: on record as unknown.
-    QCOMPARE(m_rig->rows(QStringLiteral("SELECT msgid FROM GidenMesaj")), QList<Sql::Row>({{QString()}}));
-
-    // Started again on a writable file: the greeting is not sent a second time.
+    QVERIFY2(m_rig->prompt.shown.last().text.contains(QStringLiteral("salt okunur")), qPrintable(m_rig->prompt.shown.last().text));
+    // The next run: the greeting is not sent a second time.
     m_rig->clock.advanceSecs(60);
     run();
     QCOMPARE(m_rig->sentSms().size(), 1);

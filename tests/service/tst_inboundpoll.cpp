@@ -549,21 +549,26 @@ void TestInboundPoll::waitingForTheGatewayIsAnsweredOnALaterDay()
 
 QTEST_GUILESS_MAIN(TestInboundPoll)
 // A reply that did not arrive whole: the next "REC READ" stores what it had
-// listed, once. Without ids a message counts as stored when its sender and text
-// were stored since the last whole poll; one read before that poll is left alone.
+// listed, once. Without ids a message counts as stored when its date, sender and
+// text were; one dated well before the newest message stored is left alone.
 void TestInboundPoll::readListMakesGoodWhatALostReplyListed()
 {
-    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    const auto listed = [](const QString &gsmno, const QString &text, const QString &date) {
+        return QStringLiteral("<message><gsmno>%1</gsmno><msgbody>%2</msgbody><date>%3</date></message>").arg(gsmno, text, date);
+    };
+    const QString first = m_rig->clock.now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("reply"),
+                          QStringLiteral("<messages>%1</messages>").arg(listed(QStringLiteral("905321111111"), QStringLiteral("bir"), first)),
+                          200, 1});
     poll();
     QCOMPARE(inbox().size(), 1);
     m_rig->clock.advanceSecs(10);
-    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("iki"));
     const QString now = m_rig->clock.now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    const QString read = QStringLiteral(
-        "<messages><message><gsmno>905321111111</gsmno><msgbody>bir</msgbody><date>%1</date></message>"
-        "<message><gsmno>905322222222</gsmno><msgbody>iki</msgbody><date>%1</date></message>"
-        "<message><gsmno>905323333333</gsmno><msgbody>eski</msgbody><date>01.01.2020 10:00:00</date></message>"
-        "</messages>").arg(now);
+    const QString read = QStringLiteral("<messages>%1%2%3</messages>")
+                             .arg(listed(QStringLiteral("905321111111"), QStringLiteral("bir"), first),
+                                  listed(QStringLiteral("905322222222"), QStringLiteral("iki"), now),
+                                  listed(QStringLiteral("905323333333"), QStringLiteral("eski"),
+                                         QStringLiteral("01.01.2020 10:00:00")));
     m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("malformed"), QString(), 200, 1});
     m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("reply"), read, 200, 1});
     poll();

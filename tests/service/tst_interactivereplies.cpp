@@ -31,6 +31,8 @@ private slots:
     void replyOutcomes_data();
     void replyOutcomes();
     void refusalSaidOncePerDay();
+    void onlyMobileNumbersAreAnswered_data();
+    void onlyMobileNumbersAreAnswered();
     void controlCharactersAndCrInFixedReply();
     void overLongReplyIsRefusedWhole();
     void repliesPerNumberAndDayAreBounded();
@@ -202,14 +204,19 @@ void TestInteractiveReplies::replyOutcomes()
     m_rig->sim.addSwitch({QStringLiteral("gateway"), 1, kind, param, 200, 1});
     receive(Known, QStringLiteral("BILGI"));
     QCOMPARE(m_rig->sentSms().size(), 1);
-    // Taken: logged with its id and linked; unknown: logged without id and linked; refused: nothing.
+    // Every attempt is on record: taken, logged with its id and linked; unknown and
+    // refused, logged without id and linked; a refused one is marked so (why).
     const auto log = m_rig->rows(QStringLiteral("SELECT msgid, msgbody FROM GidenMesaj"));
-    QCOMPARE(log.size(), outcome == int(SendOutcome::Refused) ? 0 : 1);
-    if (!log.isEmpty()) {
-        QCOMPARE(log.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? QStringLiteral("55") : QString());
-        QCOMPARE(log.first().at(1).toString(), m_rig->sentSms().first().text);
-    }
-    QCOMPARE(count(QStringLiteral("int_return")), outcome == int(SendOutcome::Refused) ? 0 : 1);
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? QStringLiteral("55") : QString());
+    QCOMPARE(log.first().at(1).toString(), m_rig->sentSms().first().text);
+    QCOMPARE(count(QStringLiteral("int_return")), 1);
+    const auto refusals = m_rig->rows(QStringLiteral("SELECT j.state FROM PelloraJournal j JOIN int_return r "
+                                                     "ON j.ref = CAST(r.id AS TEXT) WHERE j.kind = ?"),
+                                      {ServiceJournal::ReplyRefused});
+    QCOMPARE(refusals.size(), outcome == int(SendOutcome::Refused) ? 1 : 0);
+    if (!refusals.isEmpty())
+        QVERIFY2(refusals.first().first().toString().contains(notice), qPrintable(refusals.first().first().toString()));
     QCOMPARE(count(QStringLiteral("PelloraSend")), 0); // settled, whatever the outcome
     QCOMPARE(m_rig->prompt.shown.size(), notice.isEmpty() ? 0 : 1);
     if (!notice.isEmpty())
@@ -234,6 +241,57 @@ void TestInteractiveReplies::refusalSaidOncePerDay()
     m_rig->clock.advanceSecs(24 * 3600);
     receive(Known, QStringLiteral("BILGI"));
     QCOMPARE(m_rig->prompt.shown.size(), 2); // a new day says it again
+}
+
+void TestInteractiveReplies::onlyMobileNumbersAreAnswered_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("to"); // "" when no reply goes
+    const QList<std::pair<const char *, QString>> rows{
+        {"bare", Known},
+        {"trunkPrefix", Known},
+        {"countryPrefix", Known},
+        {"plusCountryPrefix", Known},
+        {"internationalPrefix", Known},
+        // A sender name, or anything but a mobile number: a billed message to a stranger.
+        {"senderName", QString()},
+        {"senderNameEndingInDigits", QString()},
+        {"fortyDigits", QString()},
+        {"landLine", QString()},
+        {"otherCountry", QString()},
+        {"blankInside", QString()}};
+    const QStringList senders{Known,
+                              QStringLiteral("05321234567"),
+                              QStringLiteral("905321234567"),
+                              QStringLiteral("+905321234567"),
+                              QStringLiteral("00905321234567"),
+                              QStringLiteral("ABCDEFGHIJK"),
+                              QStringLiteral("BANKA5321234567"),
+                              QStringLiteral("1234567890").repeated(3) + Known,
+                              QStringLiteral("902125551234"),
+                              QStringLiteral("445321234567"),
+                              QStringLiteral("532 1234567")};
+    for (const char *mode : {"1", "2"}) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QTest::addRow("%s-mode%s", rows.at(i).first, mode) << senders.at(i) << rows.at(i).second;
+    }
+}
+
+// Only a sender whose number is a mobile number gets an automatic reply; the
+// message is stored either way, and shown without an answer.
+void TestInteractiveReplies::onlyMobileNumbersAreAnswered()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, to);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    receive(sender, QStringLiteral("BILGI"), tag.endsWith(QLatin1String("mode1")) ? QStringLiteral("1") : QStringLiteral("2"));
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT gsmno FROM int_msgbox")), QList<Sql::Row>({{sender}}));
+    QCOMPARE(m_rig->sentSms().size(), to.isEmpty() ? 0 : 1);
+    if (!to.isEmpty())
+        QCOMPARE(m_rig->sentSms().first().number, to);
+    QCOMPARE(count(QStringLiteral("int_return")), to.isEmpty() ? 0 : 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), to.isEmpty() ? 0 : 1);
+    QVERIFY(m_rig->prompt.shown.isEmpty());
 }
 
 void TestInteractiveReplies::controlCharactersAndCrInFixedReply()

@@ -3,6 +3,7 @@
 // row, and the input guard while the package is posted.
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "core/net/gatewayprotocol.h"
 #include "core/net/sendoutcome.h"
 #include "sms/frmsmsfinal.h"
 #include "smstestrig.h"
@@ -14,6 +15,7 @@
 #include "controls/tavxpbutton.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -327,17 +329,30 @@ void TestResultScreen::traceOrLogUnwritable()
                  qPrintable(rig.prompt.last()->text));
         QCOMPARE(rig.shownPage(), QStringLiteral("frmSMSfinal"));
     }
-    // The package is taken but its row cannot be settled: said, and never sent again.
+    // The package is taken but its row cannot be settled: said with its package id,
+    // which is held and written once the file takes it; never sent again.
     SmsRig rig;
     auto *s = fill(rig, rows(2, "a"));
     rig.sim.addSwitch({QStringLiteral("gateway"), 0, QStringLiteral("delay"), QStringLiteral("300"), 200, 1});
     QTimer::singleShot(100, [&rig] { QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1"))); });
     clickSend(s);
+    const QString packageId = GatewayProtocol::packageIdFromReply(rig.sim.log().constLast().replyBody);
+    QVERIFY(!packageId.isEmpty());
+    QVERIFY2(rig.prompt.last()->text.startsWith(QStringLiteral("Mesaj Başarı İle Gönderildi. Paket numarası: ") + packageId),
+             qPrintable(rig.prompt.last()->text));
+    QVERIFY(rig.prompt.last()->text.contains(QStringLiteral("yazılabildiği anda program yazacak")));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Warning);
+    QCOMPARE(rig.held.held().size(), 1);
+    // Still read-only: held; the file keeps it for a next start.
+    QVERIFY(rig.held.writeHeld(Db::DbConnection()).isEmpty());
+    QVERIFY(QFile::exists(rig.held.filePath()));
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
-    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Mesaj Başarı İle Gönderildi.\r\nAncak Bilgisayarınız Üzerindeki Bir "
-                                                     "Program Veri Tabanına Veri Girişine İzin Vermiyor\r\nBu Sebeple "
-                                                     "Gönderim Raporu Veri Tabanına Yazılamadı"));
-    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+    QCOMPARE(rig.held.writeHeld(Db::DbConnection()).size(), 1);
+    QVERIFY(rig.held.isEmpty());
+    QVERIFY(!QFile::exists(rig.held.filePath()));
+    QCOMPARE(logRows(rig).size(), 1);
+    QCOMPARE(logRows(rig).first().first().toString(), packageId);
+    QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
     QCOMPARE(rig.requests(0), 1); // never sent again
     QCOMPARE(rig.shownPage(), QStringLiteral("frmSMSReport"));
 }

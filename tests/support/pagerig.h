@@ -6,6 +6,8 @@
 // provider, a scripted prompt and shell, and a fake clock.
 //
 // Header only: a test that uses PageRig links provider_sim.
+#include "core/db/heldpackageids.h"
+#include "core/db/sendtrace.h"
 #include "provider-sim/providersimulator.h"
 #include "standins/standincontext.h"
 #include "support/testdatabase.h"
@@ -65,6 +67,8 @@ struct PageRig : StandInContext {
     PageRegistry registry;
     QWidget host; // stands in for the main window
     RigNavigator nav{host, registry, ctx};
+    // Where a taken send whose record fails keeps its package id, as the program's.
+    HeldPackageIds held{HeldPackageIds::fileIn(db.folder(), SendTrace::TextoriaTable)};
 
     PageRig(const QString &user, const QString &password) : StandInContext(QDateTime(QDate(2026, 6, 15), QTime(14, 30, 30)))
     {
@@ -72,6 +76,7 @@ struct PageRig : StandInContext {
         useProvider(sim.baseUrl(), 2000);
         logIn(user, password);
         ctx.navigator = &nav;
+        ctx.heldIds = &held;
         host.resize(593, 462);
     }
     // Pages that stand in for the ones a test does not build.

@@ -1,5 +1,6 @@
 #include "core/db/sendtrace.h"
 
+#include "core/db/heldpackageids.h"
 #include "core/db/schema.h"
 #include "core/db/sentmessagelog.h"
 #include "core/db/sqlutil.h"
@@ -62,6 +63,21 @@ bool SendTrace::settle(const Send &send, SendOutcome outcome, const QString &msg
 
 bool SendTrace::settle(const Send &send, SendOutcome outcome, const QString &msgid, const Writes &alsoWrite,
                        QString *error)
+{
+    m_lastHeld = false;
+    if (writeSettle(send, outcome, msgid, alsoWrite, error))
+        return true;
+    if (outcome == SendOutcome::Taken && m_held) {
+        // The package went: its id is kept until its row can take it.
+        m_held->hold({m_table == ServiceTable ? ServiceTable : TextoriaTable, send.id, send.logId, msgid, send.msgtype,
+                      send.count, send.moment, alsoWrite});
+        m_lastHeld = true;
+    }
+    return false;
+}
+
+bool SendTrace::writeSettle(const Send &send, SendOutcome outcome, const QString &msgid, const Writes &alsoWrite,
+                            QString *error)
 {
     Sql::Transaction tx(m_db);
     if (!tx.begin(error))

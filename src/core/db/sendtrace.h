@@ -25,6 +25,12 @@
 // neither program takes up what the other is sending: its trace names the kind
 // of send and the recipients, its log row the feature's type and text, and the
 // job's own records are written in the same transactions (`alsoWrite`).
+//
+// A taken send whose settle cannot be written (a full disk, a lock, a read-only
+// file) is handed, with its package id and the caller's writes, to the
+// HeldPackageIds given, which writes it as soon as it can (held() says so).
+class HeldPackageIds;
+
 class SendTrace
 {
 public:
@@ -50,7 +56,8 @@ public:
     };
 
     // `table` is one of the two tables above.
-    explicit SendTrace(QSqlDatabase db, QString table = TextoriaTable) : m_db(std::move(db)), m_table(std::move(table))
+    explicit SendTrace(QSqlDatabase db, QString table = TextoriaTable, HeldPackageIds *held = nullptr)
+        : m_db(std::move(db)), m_table(std::move(table)), m_held(held)
     {
     }
 
@@ -63,9 +70,12 @@ public:
                               const std::optional<LogRow> &logRow, const Writes &alsoWrite, QString *error = nullptr);
     // Settled by the outcome; `msgid` is used when taken.
     bool settle(const Send &send, SendOutcome outcome, const QString &msgid, QString *error = nullptr);
-    // The same with the caller's writes in its transaction.
+    // The same with the caller's writes in its transaction. `alsoWrite` of a taken
+    // send may run again later (HeldPackageIds): it must own what it uses.
     bool settle(const Send &send, SendOutcome outcome, const QString &msgid, const Writes &alsoWrite,
                 QString *error = nullptr);
+    // Whether the last settle failed and its taken send was held to be written later.
+    bool held() const { return m_lastHeld; }
 
     // The sends a run left unsettled, oldest first; their trace rows are removed,
     // so each is said once.
@@ -73,9 +83,13 @@ public:
 
 private:
     bool ensure(QString *error);
+    bool writeSettle(const Send &send, SendOutcome outcome, const QString &msgid, const Writes &alsoWrite,
+                     QString *error);
 
     QString table() const;
 
     QSqlDatabase m_db;
     QString m_table;
+    HeldPackageIds *m_held = nullptr;
+    bool m_lastHeld = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The provider's inbound-message service: lists of the SMS that people sent to
 // the account's interactive number. Its account is not the gateway login.
@@ -48,12 +49,18 @@ struct InboundMessageList
     };
 
     Kind kind = Kind::Messages;
-    bool wellFormed = false; // for Kind::Messages: whether the document parsed
+    // For Kind::Messages: whether the whole list was read. Characters XML 1.0 cannot
+    // carry (raw or as references) are read as U+FFFD; a list that is still not
+    // well-formed is read one <message> element at a time when it is whole
+    // otherwise, and the elements that cannot be read are kept in `unreadable`.
+    bool wellFormed = false;
+    QStringList unreadable; // the text of each <message> element that could not be read
     // One per msgbody, in document order. When every msgbody stands in a <message>
     // element, its gsmno and id are the ones of that element (empty when it has
     // none); otherwise the i-th msgbody goes with the i-th gsmno of the document.
     QList<Message> messages;
 
-    // A document with a DTD is not read (nothing is stored from it).
+    // A document with a DTD is not read (nothing is stored from it). Read through
+    // OutsideXml: deep nesting and over-long texts are refused too.
     static InboundMessageList parse(const QString &reply);
 };

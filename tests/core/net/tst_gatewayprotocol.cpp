@@ -409,18 +409,53 @@ void TestGatewayProtocol::inboundReply_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("wellFormed");
     QTest::addColumn<QStringList>("pairs"); // "gsmno|msgbody"
+    QTest::addColumn<int>("unreadable");    // messages kept raw
     const int refused = int(InboundMessageList::Kind::Refused), none = int(InboundMessageList::Kind::NothingToFetch),
               list = int(InboundMessageList::Kind::Messages);
-    QTest::newRow("err") << "err 01" << refused << false << QStringList{};
-    QTest::newRow("ok08") << "ok 08" << none << false << QStringList{};
-    QTest::newRow("ok08-newline") << "ok 08\n" << list << false << QStringList{};
-    QTest::newRow("ERR-upper") << "ERR" << list << false << QStringList{};
+    QTest::newRow("err") << "err 01" << refused << false << QStringList{} << 0;
+    QTest::newRow("ok08") << "ok 08" << none << false << QStringList{} << 0;
+    QTest::newRow("ok08-newline") << "ok 08\n" << list << false << QStringList{} << 0;
+    QTest::newRow("ERR-upper") << "ERR" << list << false << QStringList{} << 0;
     QTest::newRow("two") << "<?xml version=\"1.0\" encoding=\"utf-8\"?><messages><message><gsmno>905321234567</gsmno><msgbody>BILGI Ahmet</msgbody></message>"
                             "<message><gsmno>905551112233</gsmno><msgbody>Merhaba, saat kaçta?</msgbody></message></messages>"
-                         << list << true << QStringList{"905321234567|BILGI Ahmet", "905551112233|Merhaba, saat kaçta?"};
+                         << list << true << QStringList{"905321234567|BILGI Ahmet", "905551112233|Merhaba, saat kaçta?"} << 0;
     QTest::newRow("flat-misaligned") << "<r><msgbody>a</msgbody><msgbody>b</msgbody><gsmno>1</gsmno></r>"
-                                     << list << true << QStringList{"1|a", "|b"};
-    QTest::newRow("html-page") << "<HTML><BODY><P>x<BR></BODY></HTML>" << list << false << QStringList{};
+                                     << list << true << QStringList{"1|a", "|b"} << 0;
+    QTest::newRow("html-page") << "<HTML><BODY><P>x<BR></BODY></HTML>" << list << false << QStringList{} << 0;
+    // A sender's text with characters XML 1.0 cannot carry (a control character,
+    // the escape of the GSM alphabet), raw or as a reference: read as U+FFFD, the
+    // neighbours untouched.
+    const QString three = QStringLiteral(
+        "<messages><message><id>1</id><gsmno>905321111111</gsmno><msgbody>bir</msgbody></message>"
+        "<message><id>2</id><gsmno>905322222222</gsmno><msgbody>%1</msgbody></message>"
+        "<message><id>3</id><gsmno>905323333333</gsmno><msgbody>üç</msgbody></message></messages>");
+    const QString fffd(QChar(0xFFFD));
+    QTest::newRow("control-characters")
+        << three.arg(QStringLiteral("a\u0001b\u001Bc")) << list << true
+        << QStringList{"905321111111|bir", "905322222222|a" + fffd + "b" + fffd + "c", "905323333333|üç"} << 0;
+    QTest::newRow("control-references")
+        << three.arg(QStringLiteral("a&#1;b&#x1b;c&#65;")) << list << true
+        << QStringList{"905321111111|bir", "905322222222|a" + fffd + "b" + fffd + "cA", "905323333333|üç"} << 0;
+    QTest::newRow("lone-surrogate")
+        << three.arg(QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y")) << list << true
+        << QStringList{"905321111111|bir", "905322222222|x" + fffd + "y", "905323333333|üç"} << 0;
+    // Still not well-formed (a bare "&", a broken tag): read message by message; the
+    // bad one is kept raw, the others are read.
+    QTest::newRow("bare-ampersand") << three.arg(QStringLiteral("a & b")) << list << true
+                                    << QStringList{"905321111111|bir", "905323333333|üç"} << 1;
+    QTest::newRow("broken-tag") << three.arg(QStringLiteral("a <b c")) << list << true
+                                << QStringList{"905321111111|bir", "905323333333|üç"} << 1;
+    // Cut: never read as a whole list, not even message by message.
+    QTest::newRow("cut") << three.arg(QStringLiteral("a & b")).left(three.size() - 30) << list << false
+                         << QStringList{} << 0;
+    QTest::newRow("cut-after-a-message") << three.arg(QStringLiteral("iki")).left(three.indexOf(QLatin1String("<message><id>3"))) + "<mess"
+                                         << list << false << QStringList{} << 0;
+    // A document type is refused whatever else it holds.
+    QTest::newRow("dtd-and-bad-message")
+        << "<!DOCTYPE m [<!ENTITY x \"5\">]>" + three.arg(QStringLiteral("a & b")) << list << false << QStringList{} << 0;
+    QTest::newRow("deep-nesting") << QStringLiteral("<a>").repeated(100) + QStringLiteral("<msgbody>x</msgbody>")
+                                         + QStringLiteral("</a>").repeated(100)
+                                  << list << false << QStringList{} << 0;
 }
 
 void TestGatewayProtocol::inboundReply()
@@ -429,7 +464,11 @@ void TestGatewayProtocol::inboundReply()
     QFETCH(int, kind);
     QFETCH(bool, wellFormed);
     QFETCH(QStringList, pairs);
+    QFETCH(int, unreadable);
     const InboundMessageList r = InboundMessageList::parse(reply);
+    QCOMPARE(r.unreadable.size(), unreadable);
+    for (const QString &raw : r.unreadable)
+        QVERIFY2(raw.startsWith(QLatin1String("<message>")) && raw.endsWith(QLatin1String("</message>")), qPrintable(raw));
     QCOMPARE(int(r.kind), kind);
     QCOMPARE(r.wellFormed, wellFormed);
     QStringList got;

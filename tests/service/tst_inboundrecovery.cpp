@@ -1,0 +1,360 @@
+#include "servicejobrig.h"
+
+#include "service/inboundpoll.h"
+#include "service/inboundspool.h"
+#include "service/servicejournal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamWriter>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+const QString InboundUser = ServiceJobRig::InboundUser;
+
+struct Listed
+{
+    QString id;
+    QString gsmno;
+    QString text;
+    QDateTime date; // by the service's clock
+};
+
+// A list as the service writes it; without ids when `withIds` is false. `raw`
+// goes into the second message's text as it stands (not escaped).
+QString listOf(const QList<Listed> &messages, bool withIds, const QString &raw = {})
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    w.writeStartElement(QStringLiteral("messages"));
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const Listed &m = messages.at(i);
+        w.writeStartElement(QStringLiteral("message"));
+        if (withIds)
+            w.writeTextElement(QStringLiteral("id"), m.id);
+        w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
+        w.writeTextElement(QStringLiteral("msgbody"), i == 1 && !raw.isEmpty() ? QStringLiteral("@RAW@") : m.text);
+        w.writeTextElement(QStringLiteral("date"), m.date.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    return out.replace(QLatin1String("@RAW@"), raw);
+}
+
+QStringList filesIn(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+// While it lives, no file of this process can grow past `bytes`: a full disk as
+// the program meets it, for data.mdb (and its WAL) and the spool alike.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails (EFBIG) instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit limit{bytes, m_old.rlim_max};
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    bool set() const { return m_set; }
+    void lift()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        m_set = false;
+    }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+} // namespace
+
+// What the inbound poll does when the service, the clocks or the disk let it down:
+// every message the service read out is stored once, one bad message costs only
+// itself, and each trouble is said once.
+class TestInboundRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void lostPollWhateverTheClocks_data();
+    void lostPollWhateverTheClocks();
+    void badMessageCostsOnlyItself_data();
+    void badMessageCostsOnlyItself();
+    void unreadableReadListEndsAfterAFewTries();
+    void unreadableSpoolIsMovedAside_data();
+    void unreadableSpoolIsMovedAside();
+    void fullDiskDuringAPollLosesNothing();
+
+private:
+    void poll() { InboundPoll(*m_rig->context, Db::DbConnection()).run(); }
+    void inbound(const QString &kind, const QString &param, int status = 200, int times = 1)
+    {
+        m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, kind, param, status, times});
+    }
+    QStringList inbox()
+    {
+        QStringList out;
+        for (const Sql::Row &r : m_rig->rows(QStringLiteral("SELECT gsmno, msg FROM int_msgbox ORDER BY id")))
+            out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString();
+        return out;
+    }
+    QStringList lists() const
+    {
+        QStringList out;
+        for (const auto &e : m_rig->sim.log()) {
+            if (e.service == QLatin1String("inbound"))
+                out << e.parsed.value(QStringLiteral("list")).toString();
+        }
+        return out;
+    }
+
+    std::unique_ptr<ServiceJobRig> m_rig;
+};
+
+void TestInboundRecovery::init()
+{
+    qputenv("TEXTORIA_SECRET_BACKEND", "file");
+    m_rig = std::make_unique<ServiceJobRig>();
+    QVERIFY(m_rig->ok);
+    QVERIFY(m_rig->useInboundAccount());
+    ServiceJobRig::setInboundSettings(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Teşekkürler"));
+}
+
+void TestInboundRecovery::cleanup()
+{
+    m_rig.reset();
+}
+
+void TestInboundRecovery::lostPollWhateverTheClocks_data()
+{
+    QTest::addColumn<int>("pcAhead");        // the PC's clock less the service's, in seconds
+    QTest::addColumn<bool>("clockPutRight"); // the PC's clock is put right during the outage
+    QTest::addColumn<bool>("withIds");
+    for (const bool ids : {true, false}) {
+        const char *suffix = ids ? "" : "-noIds";
+        QTest::addRow("sameClock%s", suffix) << 0 << false << ids;
+        QTest::addRow("hourAhead%s", suffix) << 3600 << false << ids;
+        QTest::addRow("hourBehind%s", suffix) << -3600 << false << ids;
+        QTest::addRow("dayAhead%s", suffix) << 86400 << false << ids;
+        QTest::addRow("dayBehind%s", suffix) << -86400 << false << ids;
+        QTest::addRow("hourAheadPutRight%s", suffix) << 3600 << true << ids;
+        QTest::addRow("dayBehindPutRight%s", suffix) << -86400 << true << ids;
+    }
+}
+
+// The service reads out a list whose reply never arrives and is down for a while;
+// when it answers again, its read list holds what was lost: stored once, whatever
+// the PC's clock said then or says now.
+void TestInboundRecovery::lostPollWhateverTheClocks()
+{
+    QFETCH(int, pcAhead);
+    QFETCH(bool, clockPutRight);
+    QFETCH(bool, withIds);
+    const QDateTime service0(QDate(2026, 3, 2), QTime(9, 0));
+    m_rig->clock.set(service0.addSecs(pcAhead));
+    const Listed a{QStringLiteral("11"), QStringLiteral("905321111111"), QStringLiteral("bir"), service0};
+    inbound(QStringLiteral("reply"), listOf({a}, withIds));
+    poll();
+    QCOMPARE(inbox(), QStringList{"905321111111|bir"});
+
+    // Ten minutes on: the list is read out, its reply lost; "REC READ" answers 503.
+    m_rig->clock.advanceSecs(600);
+    const Listed b{QStringLiteral("12"), QStringLiteral("905322222222"), QStringLiteral("iki"), service0.addSecs(540)};
+    const Listed c{QStringLiteral("13"), QStringLiteral("905323333333"), QStringLiteral("üç"), service0.addSecs(560)};
+    inbound(QStringLiteral("drop"), QString());
+    inbound(QStringLiteral("reply"), QStringLiteral("Service Unavailable"), 503);
+    poll();
+    QCOMPARE(inbox().size(), 1);
+
+    if (clockPutRight)
+        m_rig->clock.advanceSecs(-pcAhead);
+    m_rig->clock.advanceSecs(10);
+    inbound(QStringLiteral("reply"), QStringLiteral("ok 08"));
+    inbound(QStringLiteral("reply"), listOf({a, b, c}, withIds));
+    poll();
+    QCOMPARE(inbox(), QStringList({"905321111111|bir", "905322222222|iki", "905323333333|üç"}));
+
+    // Settled: the next poll asks for the unread ones only, and nothing is stored twice.
+    poll();
+    QCOMPARE(lists(), QStringList({"REC UNREAD", "REC UNREAD", "REC READ", "REC UNREAD", "REC READ", "REC UNREAD"}));
+    QCOMPARE(inbox().size(), 3);
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321111111", "Teşekkürler"},
+                                               {"5322222222", "Teşekkürler"},
+                                               {"5323333333", "Teşekkürler"}}));
+    QVERIFY(m_rig->prompt.shown.isEmpty());
+}
+
+void TestInboundRecovery::badMessageCostsOnlyItself_data()
+{
+    QTest::addColumn<QString>("raw");     // the middle message's text as the service wrote it
+    QTest::addColumn<QString>("stored");  // how it is stored; empty: it is kept aside
+    const QString fffd(QChar(0xFFFD));
+    // ESC is common in GSM 7-bit text.
+    QTest::newRow("controlCharacters") << QStringLiteral("a\u0001b\u001Bc") << "a" + fffd + "b" + fffd + "c";
+    QTest::newRow("controlReference") << QStringLiteral("a&#27;b") << "a" + fffd + "b";
+    QTest::newRow("bareAmpersand") << QStringLiteral("Tom & Jerry") << QString();
+    QTest::newRow("brokenTag") << QStringLiteral("1 < 2 <b") << QString();
+}
+
+// A list with one message that breaks XML: the others are stored; a message that
+// still cannot be read is kept as it came and said once, also when a recovery
+// lists it again.
+void TestInboundRecovery::badMessageCostsOnlyItself()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, stored);
+    const QDateTime at = m_rig->clock.now();
+    const QList<Listed> three{{QStringLiteral("1"), QStringLiteral("905321111111"), QStringLiteral("bir"), at},
+                              {QStringLiteral("2"), QStringLiteral("905322222222"), QString(), at},
+                              {QStringLiteral("3"), QStringLiteral("905323333333"), QStringLiteral("üç"), at}};
+    const QString list = listOf(three, true, raw);
+    inbound(QStringLiteral("reply"), list);
+    poll();
+    QStringList expected{"905321111111|bir"};
+    if (!stored.isEmpty())
+        expected << "905322222222|" + stored;
+    expected << "905323333333|üç";
+    QCOMPARE(inbox(), expected);
+    const QStringList kept = filesIn(m_rig->db.folder(), QStringLiteral("pellora-okunamayan-*"));
+    QCOMPARE(kept.size(), stored.isEmpty() ? 1 : 0);
+    QCOMPARE(m_rig->prompt.shown.size(), stored.isEmpty() ? 1 : 0);
+    if (stored.isEmpty()) {
+        QFile file(QDir(m_rig->db.folder()).filePath(kept.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(file.readAll());
+        QVERIFY2(content.contains(raw) && content.contains(QLatin1String("905322222222"))
+                     && !content.contains(QLatin1String("905321111111")),
+                 qPrintable(content));
+        QVERIFY2(m_rig->prompt.shown.first().text.contains(kept.first()), qPrintable(m_rig->prompt.shown.first().text));
+    }
+    // A lost poll later: the read list holds the same three; nothing is stored or said again.
+    m_rig->clock.advanceSecs(60);
+    inbound(QStringLiteral("drop"), QString());
+    inbound(QStringLiteral("reply"), list);
+    poll();
+    poll();
+    QCOMPARE(inbox(), expected);
+    QCOMPARE(filesIn(m_rig->db.folder(), QStringLiteral("pellora-okunamayan-*")).size(), stored.isEmpty() ? 1 : 0);
+    QCOMPARE(m_rig->prompt.shown.size(), stored.isEmpty() ? 1 : 0);
+    QCOMPARE(lists(), QStringList({"REC UNREAD", "REC UNREAD", "REC READ", "REC UNREAD"}));
+}
+
+// A read list that comes but can never be read: the recovery ends after a few
+// tries with one notice and the reply kept; no "REC READ" follows every poll.
+void TestInboundRecovery::unreadableReadListEndsAfterAFewTries()
+{
+    const QString broken = QStringLiteral("<messages><message><gsmno>905321111111</gsmno><msgbody>a");
+    inbound(QStringLiteral("drop"), QString());
+    inbound(QStringLiteral("reply"), broken, 200, 0); // every reply from now on
+    for (int i = 0; i < InboundPoll::RecoveryTries + 3; ++i) {
+        poll();
+        m_rig->clock.advanceSecs(10);
+    }
+    QCOMPARE(lists().count(QStringLiteral("REC READ")), InboundPoll::RecoveryTries);
+    QCOMPARE(lists().size(), 2 * InboundPoll::RecoveryTries + 3);
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(QStringLiteral("%1 denemede").arg(InboundPoll::RecoveryTries)),
+             qPrintable(m_rig->prompt.shown.first().text));
+    QCOMPARE(filesIn(m_rig->db.folder(), QStringLiteral("pellora-okunamayan-*")).size(), 1);
+
+    // The service mends: a whole poll, and the next lost one is recovered again.
+    m_rig->sim.clearSwitches();
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("geldi"));
+    poll();
+    QCOMPARE(inbox(), QStringList{"905329998877|geldi"});
+    const int before = lists().size();
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998878"), QStringLiteral("kayıp"));
+    inbound(QStringLiteral("drop"), QString());
+    poll();
+    QCOMPARE(lists().mid(before), QStringList({"REC UNREAD", "REC READ"}));
+    QCOMPARE(inbox(), QStringList({"905329998877|geldi", "905329998878|kayıp"}));
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+}
+
+void TestInboundRecovery::unreadableSpoolIsMovedAside_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // What an older version left when the disk was full.
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut") << QByteArray("[{\"account\":\"gelen\",\"gsmno\":\"9053");
+    QTest::newRow("notAList") << QByteArray("{\"account\":\"gelen\"}");
+}
+
+void TestInboundRecovery::unreadableSpoolIsMovedAside()
+{
+    QFETCH(QByteArray, content);
+    const QString spool = m_rig->files.inboundSpool();
+    {
+        QFile file(spool);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    for (int i = 0; i < 3; ++i)
+        poll();
+    // Polling goes on; the file is kept aside as it was, and said once.
+    QCOMPARE(inbox(), QStringList{"905321111111|bir"});
+    QVERIFY(!QFile::exists(spool));
+    const QStringList aside = filesIn(m_rig->db.folder(), QStringLiteral("pellora-inbound.spool.okunamayan-*"));
+    QCOMPARE(aside.size(), 1);
+    QFile kept(QDir(m_rig->db.folder()).filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), content);
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(aside.first()), qPrintable(m_rig->prompt.shown.first().text));
+}
+
+// The disk fills while a poll's reply is on its way: neither the store nor the
+// spool can be written (and no empty spool is left). Once space is back, every
+// message is stored and answered once; the trouble was said once.
+void TestInboundRecovery::fullDiskDuringAPollLosesNothing()
+{
+    const QString long1000 = QString(1000, QLatin1Char('x'));
+    for (int i = 0; i < 20; ++i)
+        m_rig->sim.queueInbound(InboundUser, QStringLiteral("9053212345%1").arg(i, 2, 10, QLatin1Char('0')),
+                                long1000 + QString::number(i));
+    // The write-ahead log starts empty, so the first write past the limit fails.
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    std::unique_ptr<FileSizeLimit> full;
+    inbound(QStringLiteral("delay"), QStringLiteral("300"));
+    QTimer::singleShot(100, [&full] { full = std::make_unique<FileSizeLimit>(4096); });
+    poll();
+    QVERIFY(full && full->set());
+    QVERIFY(inbox().isEmpty() || inbox().size() == 20); // one transaction: all or none
+    const int storedWhileFull = inbox().size();
+    QVERIFY(!QFile::exists(m_rig->files.inboundSpool()));
+    QVERIFY(!QFile::exists(m_rig->files.inboundSpool() + QStringLiteral(".new")));
+    // Still full: a few more polls say nothing new.
+    poll();
+    poll();
+    const int saidWhileFull = m_rig->prompt.shown.size();
+    full->lift();
+
+    poll();
+    poll();
+    QCOMPARE(inbox().size(), 20);
+    QCOMPARE(m_rig->sentSms().size(), 20);
+    QSet<QString> numbers;
+    for (const SentSms &s : m_rig->sentSms())
+        numbers.insert(s.number);
+    QCOMPARE(numbers.size(), 20); // nothing answered twice
+    QCOMPARE(storedWhileFull, 0);
+    QVERIFY2(saidWhileFull >= 1, "the full disk was not said");
+    QCOMPARE(m_rig->prompt.shown.size(), saidWhileFull);
+}
+
+QTEST_GUILESS_MAIN(TestInboundRecovery)
+#include "tst_inboundrecovery.moc"
