@@ -85,6 +85,7 @@ private slots:
         QTest::newRow("a cell reading EncryptedPackage") << "text-cell-marker" << 3;
         QTest::newRow("65,536 rows") << "rows-65536" << 2 * 65536;
         QTest::newRow("Excel 5/95 in the Turkish code page") << "biff5" << 4;
+        QTest::newRow("a small workbook in the mini stream") << "small" << 2;
     }
 
     void agreesWithXlrd()
@@ -166,6 +167,7 @@ private slots:
         QTest::addColumn<bool>("password");
         QTest::newRow("workbook chain loops back in its middle") << "loop-middle" << false;
         QTest::newRow("directory chain points at itself") << "loop-directory" << false;
+        QTest::newRow("mini chain loops back") << "loop-mini" << false;
         QTest::newRow("chain leaves the allocation table") << "chain-off-file" << false;
         QTest::newRow("workbook password record") << "filepass" << true;
         QTest::newRow("encrypted package, directory past 9 MB") << "encrypted-late" << true;

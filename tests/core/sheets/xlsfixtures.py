@@ -9,7 +9,8 @@ Kinds written by python3-xlwt: letters, sh-number, sh-alone, rows-65536,
 text-cell-marker. Kinds put together here (a compound file of our own with
 workbook records written by hand, as Excel lays them out): kinds (every
 kind of cell record, see kinds()), biff5 (an Excel 5/95 workbook in the
-Turkish code page), switching (a long
+Turkish code page), small (a workbook in the mini stream), loop-mini (the
+same, its mini chain looping), switching (a long
 shared string whose continuation switches between two-byte and one-byte
 characters), filepass (a workbook with a password record), encrypted-late (a
 container whose EncryptedPackage stream and directory lie past 9 MB). Kinds
@@ -28,20 +29,35 @@ FATSECT = 0xFFFFFFFD
 SECTOR = 512
 
 
-def compound(streams):
-    """A version 3 compound file holding the streams (name, bytes) in its root;
-    each stream of 4096 bytes or more, the directory after the data."""
+def compound(streams, small=None, small_loop=False):
+    """A version 3 compound file holding the streams (name, bytes) in its root,
+    each of 4096 bytes or more, the directory after the data; and small (name,
+    bytes), a stream of fewer, in the mini stream, its mini chain looping back
+    from its last mini sector to its second when small_loop."""
+    runs = []
+    for name, data in streams:
+        assert len(data) >= 4096
+        runs.append(data)
+    if small:
+        mini_sectors = (len(small[1]) + 63) // 64
+        assert len(small[1]) < 4096 and mini_sectors >= 2
+        mini_fat = [FREE] * 128
+        for i in range(mini_sectors):
+            mini_fat[i] = i + 1 if i + 1 < mini_sectors else END
+        if small_loop:
+            mini_fat[mini_sectors - 1] = 1
+        runs.append(small[1].ljust(mini_sectors * 64, b"\0"))  # the mini stream, the root's data
+        runs.append(struct.pack("<128I", *mini_fat))
     data_sectors = []
     starts = []
     body = b""
-    for name, data in streams:
-        assert len(data) >= 4096
+    for data in runs:
         n = (len(data) + SECTOR - 1) // SECTOR
-        starts.append(len(data_sectors))
+        starts.append(sum(data_sectors))
         data_sectors.append(n)
         body += data + b"\0" * (n * SECTOR - len(data))
     used = sum(data_sectors)
-    entries = 1 + len(streams)
+    entries = 1 + len(streams) + (1 if small else 0)
     dir_sectors = (entries * 128 + SECTOR - 1) // SECTOR
     fat_sectors = 1
 
@@ -76,14 +92,18 @@ def compound(streams):
         return (encoded.ljust(64, b"\0") + struct.pack("<HBB", len(encoded), kind, 1)
                 + struct.pack("<III", FREE, right, child) + b"\0" * 36 + struct.pack("<IQ", start, size))
 
-    directory = entry("Root Entry", 5, 1 if streams else FREE, FREE, END, 0)
-    for i, ((name, data), start) in enumerate(zip(streams, starts)):
-        directory += entry(name, 2, FREE, i + 2 if i + 1 < len(streams) else FREE, start, len(data))
+    root_start, root_size = (starts[-2], len(runs[-2])) if small else (END, 0)
+    directory = entry("Root Entry", 5, 1 if entries > 1 else FREE, FREE, root_start, root_size)
+    children = [(name, start, len(data)) for (name, data), start in zip(streams, starts)]
+    if small:
+        children.append((small[0], 0, len(small[1])))
+    for i, (name, start, size) in enumerate(children):
+        directory += entry(name, 2, FREE, i + 2 if i + 1 < len(children) else FREE, start, size)
     directory = directory.ljust(dir_sectors * SECTOR, b"\0")
     difat = (fat_ids + [FREE] * 109)[:109]
     header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16
               + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) + b"\0" * 6
-              + struct.pack("<9I", 0, fat_sectors, dir_start, 0, 4096, END, 0,
+              + struct.pack("<9I", 0, fat_sectors, dir_start, 0, 4096, starts[-1] if small else END, 1 if small else 0,
                             difat_start if difat_sectors else END, difat_sectors)
               + struct.pack("<109I", *difat))
     assert len(header) == 512, len(header)
@@ -251,7 +271,16 @@ def patch_chain(path, how):
         f.write(data)
 
 
+def small_book(loop):
+    """A workbook small enough to lie in the mini stream."""
+    sst = record(0x00FC, struct.pack("<IIHB", 1, 1, 5, 0) + b"k\xfc\xe7\xfck")
+    stream = biff_workbook(sst, [(0, 0, 0), (1, 1, 0)])
+    return compound([], ("Workbook", stream), loop)
+
+
 HAND_MADE = {
+    "small": lambda: small_book(False),
+    "loop-mini": lambda: small_book(True),
     "switching": lambda: switching()[0],
     "biff5": biff5,
     "kinds": kinds,
