@@ -524,12 +524,19 @@ ParseResult scanSlice(QByteArrayView bytes, const SheetContext &ctx, TableBuilde
 
 bool headReadable(const QByteArray &head)
 {
-    QXmlStreamReader reader(head);
+    // Given in pieces: a refusal near the start costs no more than its piece.
+    constexpr qsizetype piece = 64 << 10;
+    QXmlStreamReader reader;
     OutsideXml xml(reader);
-    while (!reader.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+    for (qsizetype at = 0; at < head.size(); at += piece) {
+        reader.addData(head.mid(at, piece));
+        while (xml.readNext() != QXmlStreamReader::Invalid && !reader.atEnd()) {
+        }
+        if (xml.refusal() != OutsideXml::Refusal::None
+            || (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError))
+            return false;
     }
-    return xml.refusal() == OutsideXml::Refusal::None
-           && (!reader.hasError() || reader.error() == QXmlStreamReader::PrematureEndOfDocumentError);
+    return true;
 }
 
 bool readDimension(const QByteArray &head, qint64 *lines, int *columns)

@@ -142,7 +142,7 @@ void ZipReader::index()
         const QByteArrayView name = QByteArrayView(m_names).sliced(m_spans[i].first, m_spans[i].second);
         if (!m_folded.contains(name))
             m_folded.insert(name, quint32(i));
-        if (m_tick && i % 65536 == 0)
+        if (m_tick && i % 8192 == 0)
             m_tick();
     }
     std::vector<std::pair<qsizetype, qsizetype>>().swap(m_spans);
