@@ -239,7 +239,7 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
         || (dgType != QLatin1String("1") && dgType != QLatin1String("2"))) {
         if (!Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE kind = ? AND state = ?"),
                        {ServiceJournal::ReplyHeld, ServiceJournal::ReplyDue, ServiceJournal::ReplyWaiting}, &error))
-            qCWarning(lcPoll) << "messages awaiting their answer cannot be held:" << error;
+            trouble(QStringLiteral("Cevap bekleyen mesajlar bekletilemedi"), error);
         return;
     }
     const auto marks = Sql::rows(m_db,
@@ -248,7 +248,7 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
                                                 "WHERE j.kind = ? ORDER BY j.id LIMIT ?"),
                                  {ServiceJournal::ReplyDue, m_answersLeft + m_tried.size()}, &error);
     if (!marks) {
-        qCWarning(lcPoll) << "messages awaiting their answer cannot be read:" << error;
+        trouble(QStringLiteral("Cevap bekleyen mesajlar okunamadı"), error);
         return;
     }
     ServiceJournal journal(m_db);

@@ -11,6 +11,12 @@ Notices::Notices(const Clock &clock, QString logPath) : m_clock(clock), m_logPat
 {
 }
 
+bool Notices::kept(const Prompt &prompt)
+{
+    const auto *notices = dynamic_cast<const Notices *>(&prompt);
+    return !notices || notices->lastMessageKept();
+}
+
 QString Notices::line(const QDateTime &moment, const QString &title, const QString &text)
 {
     QString oneLine = text;
@@ -27,9 +33,11 @@ Prompt::Answer Notices::message(const QString &text, const QString &title, Icon,
     QFile file(m_logPath);
     // It names senders and their numbers: its owner's alone, also when an older
     // version made it readable to others.
+    m_lastKept = false;
     if (file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         OwnerFiles::tighten(m_logPath);
-        file.write(entry.toUtf8() + '\n');
+        const QByteArray bytes = entry.toUtf8() + '\n';
+        m_lastKept = file.write(bytes) == bytes.size() && file.flush();
     }
     switch (buttons) {
     case Buttons::YesNo:

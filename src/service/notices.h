@@ -19,6 +19,10 @@ public:
     QString logPath() const { return m_logPath; }
 
     Answer message(const QString &text, const QString &title, Icon icon, Buttons buttons) override;
+    // Whether the last message reached notices.log (not when the file could not be written).
+    bool lastMessageKept() const { return m_lastKept; }
+    // The same for any prompt: a box always reaches its reader.
+    static bool kept(const Prompt &prompt);
     QString openFileName(const QString &title, const QString &folder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &suggested, const QString &filter) override;
     QString existingFolder(const QString &title, const QString &folder) override;
@@ -30,4 +34,5 @@ public:
 private:
     const Clock &m_clock;
     QString m_logPath;
+    bool m_lastKept = true;
 };

@@ -2,6 +2,7 @@
 
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "service/notices.h"
 
 NoticeThrottle::Kind NoticeThrottle::kindOf(const QString &error)
 {
@@ -43,11 +44,17 @@ bool NoticeThrottle::due(const QString &key, const QDateTime &now)
 
 bool NoticeThrottle::trouble(Prompt &prompt, const Clock &clock, const QString &what, const QString &error)
 {
+    const QString key = QStringLiteral("trouble:%1").arg(int(kindOf(error)));
     const Kind kind = kindOf(error);
-    if (!due(QStringLiteral("trouble:%1").arg(int(kind)), clock.now()))
+    if (!due(key, clock.now()))
         return false;
     prompt.message(QStringLiteral("%1: %2 (%3). Bu tür uyarılar en çok saatte bir yazılır.")
                        .arg(what, describe(kind), error),
                    QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    if (!Notices::kept(prompt)) {
+        // Not in notices.log (a full disk, say): said again at the next trouble.
+        forget(key);
+        return false;
+    }
     return true;
 }

@@ -24,6 +24,8 @@ public:
 
     // Whether a notice of `key` may be said at `now`; true marks it said.
     bool due(const QString &key, const QDateTime &now);
+    // As if `key` was never said.
+    void forget(const QString &key) { m_said.remove(key); }
 
     // "<what>: <kind> (<error>)." once an hour for the error's kind; true when said.
     bool trouble(Prompt &prompt, const Clock &clock, const QString &what, const QString &error);

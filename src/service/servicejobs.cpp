@@ -36,14 +36,6 @@ void JobContext::packageHeld(const QString &what, const QString &msgid, const QS
                    QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
 }
 
-bool JobContext::noticeHourly(const QString &key, const QString &text) const
-{
-    if (m_throttle && !m_throttle->due(key, clock.now()))
-        return false;
-    prompt.message(text, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
-    return true;
-}
-
 void ServiceJobs::OtoMesaj(const JobContext &context)
 {
     if (databaseOpen(context))

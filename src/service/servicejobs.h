@@ -57,8 +57,6 @@ public:
     // Says that `what` was taken (package `msgid`) but could not be recorded, and
     // that the id is held and will be written.
     void packageHeld(const QString &what, const QString &msgid, const QString &error) const;
-    // A notice of `key` at most once an hour for the run; true when it was said.
-    bool noticeHourly(const QString &key, const QString &text) const;
 
 private:
     std::function<Pellora::Gateway &()> m_gateway;

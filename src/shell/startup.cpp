@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <unistd.h>
+
 Startup::Startup(Deps deps) : m_deps(std::move(deps)) {}
 
 Startup::~Startup() = default;
@@ -90,11 +92,14 @@ std::optional<QString> Startup::readOnlyWarning(const QString &dataFolder)
     if (!file.exists())
         return std::nullopt;
     // The file and its folder (where the database's journal files are made) both;
-    // a file whose mode forbids writing counts as read-only also for a user the
-    // system would let write it anyway.
-    const QFileInfo folder(dataFolder);
-    if (file.isWritable() && file.permissions().testFlag(QFileDevice::WriteUser) && folder.isWritable()
-        && folder.permissions().testFlag(QFileDevice::WriteUser))
+    // one of ours whose mode forbids its owner to write counts as read-only also
+    // for a user the system lets write it anyway (root).
+    const auto writable = [](const QFileInfo &info) {
+        if (info.ownerId() == uint(::geteuid()) && !info.permissions().testFlag(QFileDevice::WriteOwner))
+            return false;
+        return info.isWritable();
+    };
+    if (writable(file) && writable(QFileInfo(dataFolder)))
         return std::nullopt;
     return QStringLiteral("Textoria veri dosyası (%1) salt okunur. Gönderimler ve gelen mesajlar kaydedilemez, Pellora "
                           "çalışamaz. Lütfen dosyanın ve bulunduğu klasörün yazılabilir olmasını sağlayınız; sistem "

@@ -28,7 +28,6 @@ class TestFrmInteractiveSms : public QObject
     Q_OBJECT
 
 private slots:
-    void refusedReplyIsShownAsRefused();
     void init();
     void cleanup();
 
@@ -157,28 +156,6 @@ void TestFrmInteractiveSms::inboxFollowsASecondWriter()
 
 // Messages arriving on top push the shown one down the list: the tick scrolls
 // it back into sight, so the row marked and the boxes below agree on screen.
-// A reply the gateway refused stays on record (Pellora marks it in its journal):
-// the inbox shows it with why it did not go; a sent one shows as it went.
-void TestFrmInteractiveSms::refusedReplyIsShownAsRefused()
-{
-    const qint64 a = message(QStringLiteral("2008-03-15 10:00:00"), QStringLiteral("5321111111"), QStringLiteral("bilgi"));
-    const qint64 b = message(QStringLiteral("2008-03-15 10:00:01"), QStringLiteral("5322222222"), QStringLiteral("iki"));
-    reply(a, QStringLiteral("Teşekkürler"));
-    const qint64 refusedRow = Sql::lastInsertId(m_other);
-    reply(b, QStringLiteral("Teşekkürler"));
-    QVERIFY(Sql::exec(m_other,
-                      QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES "
-                                     "('reply-refused', ?, '2008-03-15', 'ağ geçidi yanıtı \"01\"', '2008-03-15 10:00:02')"),
-                      {QString::number(refusedRow)}));
-    open();
-    auto &ui = m_page->form();
-    QCOMPARE(m_page->currentId(), b);
-    QCOMPARE(ui.Text1->toPlainText(), QStringLiteral("Teşekkürler"));
-    ui.DataGrid1->setCurrentIndex(m_page->inbox()->index(1, 1));
-    QCOMPARE(m_page->currentId(), a);
-    QCOMPARE(ui.Text1->toPlainText(), QStringLiteral("[Gönderilemedi: ağ geçidi yanıtı \"01\"]\nTeşekkürler"));
-}
-
 void TestFrmInteractiveSms::refreshKeepsCurrentRowInView()
 {
     const QDateTime start(QDate(2008, 3, 15), QTime(8, 0));

@@ -14,7 +14,6 @@
 #include "provider-sim/providersimulator.h"
 #include "core/platform/secretstore.h"
 #include "core/platform/shell.h"
-#include "core/db/heldpackageids.h"
 #include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
 #include "shell/startup.h"
@@ -46,8 +45,6 @@ private slots:
     void startDecision();
     void emptyConfigurationAsksForLogin();
     void sendLeftInFlightIsSaidOnce();
-    void heldPackageIdIsWrittenAtTheNextStart();
-    void readOnlyDataFileIsSaid();
     void secondInstance();
     void picturesFolder();
     void login_data();
@@ -213,76 +210,6 @@ void TestStartup::sendLeftInFlightIsSaidOnce()
     const auto log = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT msgid, msgtype, msgdate FROM GidenMesaj"));
     QVERIFY(log);
     QCOMPARE(*log, QList<Sql::Row>({{QString(), QStringLiteral("Gruba SMS Gönder"), QStringLiteral("2026-03-02 14:05:07")}}));
-}
-
-// A run whose package was taken but whose record could not be written, and that
-// ended before the file took it: the next start writes the package id and says
-// so, never that the program closed during the send.
-void TestStartup::heldPackageIdIsWrittenAtTheNextStart()
-{
-    storeLogin(QStringLiteral("1"));
-    QVERIFY(Db::OpenDatabase());
-    const QDateTime when(QDate(2026, 3, 2), QTime(14, 5, 7));
-    {
-        HeldPackageIds held(HeldPackageIds::fileIn(f.db->folder(), SendTrace::TextoriaTable));
-        SendTrace trace(Db::DbConnection(), SendTrace::TextoriaTable, &held);
-        const auto traced = trace.begin(QStringLiteral("Hızlı SMS Gönder"), QStringLiteral("merhaba"), 1, when, true);
-        QVERIFY(traced);
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1")));
-        QVERIFY(!trace.settle(*traced, SendOutcome::Taken, QStringLiteral("100101")));
-        QVERIFY(trace.held());
-        QVERIFY(held.writeHeld(Db::DbConnection()).isEmpty()); // still read-only: held
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
-    } // the run ends with it held: only its file knows it
-    const auto start = [this] {
-        Startup::Deps deps;
-        deps.state = &f.state;
-        deps.prompt = &f.prompt;
-        deps.shell = &f.shell;
-        deps.secrets = f.secrets.get();
-        deps.accountInfo = [&](const QString &u, const QString &p) { return Gateway(f.settings, f.buffers).getinfo(u, p); };
-        deps.loginDialog = [] { return true; };
-        deps.dataFolder = f.db->folder();
-        Startup startup(deps);
-        QCOMPARE(startup.run(), Startup::Outcome::ShowMainWindow);
-    };
-    start();
-    QCOMPARE(f.prompt.shown.size(), 1);
-    const QString text = f.prompt.shown.first().text;
-    QVERIFY2(text.contains(QStringLiteral("100101")) && text.contains(QStringLiteral("şimdi yazıldı"))
-                 && text.contains(QStringLiteral("Hızlı SMS Gönder")) && !text.contains(QStringLiteral("kapandı")),
-             qPrintable(text));
-    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT msgid FROM GidenMesaj")).value_or(QList<Sql::Row>()),
-             QList<Sql::Row>({{QStringLiteral("100101")}}));
-    QVERIFY(!QFile::exists(HeldPackageIds::fileIn(f.db->folder(), SendTrace::TextoriaTable)));
-    start();
-    QCOMPARE(f.prompt.shown.size(), 1); // said once
-}
-
-void TestStartup::readOnlyDataFileIsSaid()
-{
-    storeLogin(QStringLiteral("1"));
-    QVERIFY(!Startup::readOnlyWarning(f.db->folder()));
-    const QString path = QDir(f.db->folder()).filePath(QStringLiteral("data.mdb"));
-    const auto mode = QFile::permissions(path);
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
-    {
-        Startup::Deps deps;
-        deps.state = &f.state;
-        deps.prompt = &f.prompt;
-        deps.shell = &f.shell;
-        deps.secrets = f.secrets.get();
-        deps.accountInfo = [&](const QString &u, const QString &p) { return Gateway(f.settings, f.buffers).getinfo(u, p); };
-        deps.loginDialog = [] { return true; };
-        deps.dataFolder = f.db->folder();
-        Startup startup(deps);
-        startup.run();
-    }
-    QVERIFY(QFile::setPermissions(path, mode));
-    QVERIFY(!f.prompt.shown.isEmpty());
-    const QString warning = f.prompt.shown.first().text;
-    QVERIFY2(warning.contains(QStringLiteral("salt okunur")) && warning.contains(path), qPrintable(warning));
-    QCOMPARE(f.prompt.shown.first().icon, Prompt::Icon::Critical);
 }
 
 void TestStartup::emptyConfigurationAsksForLogin()

@@ -4,6 +4,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 static const SimServiceRegistration registration("inbound", [](ProviderSimulator &sim) -> std::unique_ptr<SimService> {
     return std::make_unique<SimInbound>(sim);
 });
@@ -79,15 +81,28 @@ SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     QXmlStreamWriter w(&out);
     w.writeStartElement(QStringLiteral("messages"));
+    // Like the real service, a text is passed on as it came: a control character
+    // (the escape of GSM text, say) goes out raw, although XML 1.0 cannot carry it.
+    QStringList raw;
     for (const InboundMessage &m : messages) {
         w.writeStartElement(QStringLiteral("message"));
         w.writeTextElement(QStringLiteral("id"), QString::number(m.id));
         w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
-        w.writeTextElement(QStringLiteral("msgbody"), m.msgbody);
+        const bool control = std::any_of(m.msgbody.cbegin(), m.msgbody.cend(), [](QChar c) {
+            return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+        });
+        if (control) {
+            w.writeTextElement(QStringLiteral("msgbody"), QStringLiteral("@@raw%1@@").arg(raw.size()));
+            raw << m.msgbody.toHtmlEscaped();
+        } else {
+            w.writeTextElement(QStringLiteral("msgbody"), m.msgbody);
+        }
         w.writeTextElement(QStringLiteral("date"), m.date.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
         w.writeEndElement();
     }
     w.writeEndElement();
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        out.replace(QStringLiteral("@@raw%1@@").arg(i), raw.at(i));
     return text(out);
 }
 

@@ -1,0 +1,98 @@
+#include "core/db/clientconfig.h"
+#include "core/db/database.h"
+#include "core/db/heldpackageids.h"
+#include "core/db/sendtrace.h"
+#include "core/db/sqlutil.h"
+#include "core/net/gateway.h"
+#include "shell/startup.h"
+#include "shellfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+// What Textoria's start says of its data file: a package id an earlier run could
+// not write, and a data file it cannot write.
+class TestStartupRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(f.start()); }
+    void init() { QVERIFY(f.fresh()); }
+    void cleanup() { f.finish(); }
+
+    void heldPackageIdIsWrittenAtTheNextStart();
+    void readOnlyDataFileIsSaid();
+
+private:
+    void storeLogin(const QString &saveset)
+    {
+        QVERIFY(SaveUserSettings(*f.secrets, QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01"),
+                                 saveset));
+    }
+    Startup::Outcome start()
+    {
+        Startup::Deps deps;
+        deps.state = &f.state;
+        deps.prompt = &f.prompt;
+        deps.shell = &f.shell;
+        deps.secrets = f.secrets.get();
+        deps.accountInfo = [this](const QString &u, const QString &p) { return Gateway(f.settings, f.buffers).getinfo(u, p); };
+        deps.loginDialog = [] { return true; };
+        deps.dataFolder = f.db->folder();
+        Startup startup(deps);
+        return startup.run();
+    }
+
+    ShellFixture f;
+};
+
+// A run whose package was taken but whose record could not be written, and that
+// ended before the file took it: the next start writes the package id and says
+// so, never that the program closed during the send.
+void TestStartupRecords::heldPackageIdIsWrittenAtTheNextStart()
+{
+    storeLogin(QStringLiteral("1"));
+    QVERIFY(Db::OpenDatabase());
+    const QDateTime when(QDate(2026, 3, 2), QTime(14, 5, 7));
+    {
+        HeldPackageIds held(HeldPackageIds::fileIn(f.db->folder(), SendTrace::TextoriaTable));
+        SendTrace trace(Db::DbConnection(), SendTrace::TextoriaTable, &held);
+        const auto traced = trace.begin(QStringLiteral("Hızlı SMS Gönder"), QStringLiteral("merhaba"), 1, when, true);
+        QVERIFY(traced);
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1")));
+        QVERIFY(!trace.settle(*traced, SendOutcome::Taken, QStringLiteral("100101")));
+        QVERIFY(trace.held());
+        QVERIFY(held.writeHeld(Db::DbConnection()).isEmpty()); // still read-only: held
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
+    } // the run ends with it held: only its file knows it
+    QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
+    QCOMPARE(f.prompt.shown.size(), 1);
+    const QString text = f.prompt.shown.first().text;
+    QVERIFY2(text.contains(QStringLiteral("100101")) && text.contains(QStringLiteral("şimdi yazıldı"))
+                 && text.contains(QStringLiteral("Hızlı SMS Gönder")) && !text.contains(QStringLiteral("kapandı")),
+             qPrintable(text));
+    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT msgid FROM GidenMesaj")).value_or(QList<Sql::Row>()),
+             QList<Sql::Row>({{QStringLiteral("100101")}}));
+    QVERIFY(!QFile::exists(HeldPackageIds::fileIn(f.db->folder(), SendTrace::TextoriaTable)));
+    QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
+    QCOMPARE(f.prompt.shown.size(), 1); // said once
+}
+
+void TestStartupRecords::readOnlyDataFileIsSaid()
+{
+    storeLogin(QStringLiteral("1"));
+    QVERIFY(!Startup::readOnlyWarning(f.db->folder()));
+    const QString path = QDir(f.db->folder()).filePath(QStringLiteral("data.mdb"));
+    const auto mode = QFile::permissions(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    start();
+    QVERIFY(QFile::setPermissions(path, mode));
+    QVERIFY(!f.prompt.shown.isEmpty());
+    const QString warning = f.prompt.shown.first().text;
+    QVERIFY2(warning.contains(QStringLiteral("salt okunur")) && warning.contains(path), qPrintable(warning));
+    QCOMPARE(f.prompt.shown.first().icon, Prompt::Icon::Critical);
+}
+
+QTEST_MAIN(TestStartupRecords)
+#include "tst_startuprecords.moc"
