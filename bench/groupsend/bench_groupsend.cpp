@@ -4,6 +4,7 @@
 //            at a time with the contact row each text is personalised from, the
 //            texts filled in, the screen's list and its grid model
 //   package  Evet to the request: the package built and encoded as it is posted
+//            (what the result screen's builder thread does)
 //   peer     bench/groupsend/group_send.py does the same on the same folder
 //            (run by compare.sh beside this program)
 // Prints wall time, rows per second, the document's size and peak memory.
@@ -89,8 +90,8 @@ int main(int argc, char **argv)
     request.password = QStringLiteral("demo123");
     request.originator = QStringLiteral("DEMO");
     request.kind = list.MessageKind();
-    const auto package = SmsPackage::build(list, request);
-    const QByteArray body = package ? package->document.toUtf8() : QByteArray();
+    QByteArray body;
+    const auto package = SmsPackage::buildForPosting(list, request, {}, &body);
     const double build = seconds(t);
     const double peak = PeakMemory::peakMiB();
 

@@ -35,6 +35,7 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -72,6 +73,15 @@ void seed(QSqlDatabase db, int rows)
 double ms(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
+}
+
+// The GUI thread's own CPU time in ms: on a busy machine the wall time also
+// counts the waits for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 } // namespace
 
@@ -138,10 +148,12 @@ int main(int argc, char **argv)
     {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         page->load();
         page->show();
         page->findChild<QTableView *>(QStringLiteral("DataGrid1"))->viewport()->grab();
-        std::printf("(a) page open to first painted grid: %.1f ms\n", ms(t));
+        std::printf("(a) page open to first painted grid: %.1f ms (GUI thread CPU %.1f ms)\n", ms(t),
+                    threadCpuMs() - cpu);
         // The rest, read while the event loop turns: the longest gap between two
         // turns is what the user would feel as a frozen window.
         QElapsedTimer turn;

@@ -358,7 +358,8 @@ void frmSMSfinal::sendList()
     m_ui.Frame1->raise();
     QCoreApplication::processEvents();
 
-    const auto package = buildOffThread(request);
+    QByteArray body;
+    const auto package = buildOffThread(request, &body);
     if (!package) {
         if (state.CancelRequested) { // stopped: nothing partial goes out
             bindGrid(true);
@@ -391,7 +392,7 @@ void frmSMSfinal::sendList()
     }
     const ProviderSettings &settings = settingsOf(m_ctx);
     GatewayProtocol::SendResult sent;
-    PostToGateway(settings, package->document, &sent);
+    PostToGateway(settings, body, &sent);
     const QString &reply = sent.reply;
 
     const SendReply::Outcome outcome = SendReply::resultScreenOutcome(sent);
@@ -414,7 +415,7 @@ void frmSMSfinal::sendList()
         leaveFor(QStringLiteral("frmSMSReport"));
 }
 
-std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Request request)
+std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Request request, QByteArray *body)
 {
     // A long list becomes its package on a thread of its own: the window repaints
     // and the wait box counts the rows meanwhile. The list stays as it is (the
@@ -429,7 +430,7 @@ std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Reque
     std::optional<SmsPackage::Package> package;
     QEventLoop wait;
     std::unique_ptr<QThread> builder(QThread::create([&] {
-        package = SmsPackage::build(m_list, request, [&stop] { return stop.load(); });
+        package = SmsPackage::buildForPosting(m_list, request, [&stop] { return stop.load(); }, body);
     }));
     connect(builder.get(), &QThread::finished, &wait, &QEventLoop::quit);
     QTimer watch;

@@ -76,8 +76,10 @@ private:
     // Shows the report page in this screen's place; the screen is gone afterwards.
     void leaveFor(const QString &pageName);
     void failUnexpectedly();
-    // The package of the list, built off the GUI thread with the wait box up.
-    std::optional<SmsPackage::Package> buildOffThread(SmsPackage::Request request);
+    // The package of the list, built off the GUI thread with the wait box up;
+    // its document comes in *body as the UTF-8 bytes that are posted (the
+    // package's own text is let go, so a long one is not held twice).
+    std::optional<SmsPackage::Package> buildOffThread(SmsPackage::Request request, QByteArray *body);
 
     AppContext &m_ctx;
     Ui::frmSMSfinal m_ui;

@@ -90,7 +90,8 @@ std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId
 
 bool forEachMember(const QSqlDatabase &db, qint64 groupId, bool contact, const MemberTake &take, QString *error)
 {
-    constexpr int chunk = 8192;
+    // Small enough that a chunk's rows are made and freed in reused memory.
+    constexpr int chunk = 1024;
     const QString sql =
         QStringLiteral("SELECT KisiGrup.id, TelDef.GsmNo") + (contact ? QStringLiteral(", c.*") : QString())
         + QStringLiteral(" FROM KisiGrup JOIN TelDef ON TelDef.id = KisiGrup.kisiid "
@@ -108,11 +109,10 @@ bool forEachMember(const QSqlDatabase &db, qint64 groupId, bool contact, const M
             after = r.at(0).toLongLong();
             const QVariant number = r.at(1);
             // The contact's columns follow the number; a number no contact holds has them all null.
-            QVariantList row;
             const bool found = contact && r.size() > 2 && !r.at(2).isNull();
             if (found)
-                row = r.mid(2);
-            if (!take(number, found ? &row : nullptr))
+                r.remove(0, 2);
+            if (!take(number, found ? &r : nullptr))
                 return true;
         }
         if (rows->size() < chunk)

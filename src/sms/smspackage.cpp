@@ -79,6 +79,17 @@ std::optional<Package> build(const MessageList &list, const Request &request, co
     return p;
 }
 
+std::optional<Package> buildForPosting(const MessageList &list, const Request &request,
+                                       const std::function<bool()> &cancelled, QByteArray *body)
+{
+    auto p = build(list, request, cancelled);
+    if (p) {
+        *body = p->document.toUtf8();
+        p->document = QString();
+    }
+    return p;
+}
+
 QString scheduleText(const QDate &day, const QTime &time)
 {
     return day.toString(QStringLiteral("ddMMyyyy")) + time.toString(QStringLiteral("HHmm"));

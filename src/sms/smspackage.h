@@ -2,6 +2,7 @@
 
 #include "sms/messagelist.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QTime>
@@ -51,6 +52,11 @@ qsizetype rowsLeftOut(const MessageList &list);
 // originator) holds a character the request cannot carry.
 std::optional<Package> build(const MessageList &list, const Request &request,
                              const std::function<bool()> &cancelled = {});
+
+// The same, with the document given in *body as the UTF-8 bytes that are posted
+// and the package's own text let go: a long document is not held twice.
+std::optional<Package> buildForPosting(const MessageList &list, const Request &request,
+                                       const std::function<bool()> &cancelled, QByteArray *body);
 
 // The schedule element's text for a chosen day and time: ddMMyyyyHHmm.
 QString scheduleText(const QDate &day, const QTime &time);

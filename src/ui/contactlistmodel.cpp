@@ -1,6 +1,7 @@
 #include "ui/contactlistmodel.h"
 
 #include "core/db/database.h"
+#include "core/db/nativestatement.h"
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
 
@@ -28,10 +29,7 @@ ContactListModel::ContactListModel(QString select, QString orderBy, QString qual
 
 ContactListModel::~ContactListModel()
 {
-    if (m_restReader) {
-        m_restReader->requestInterruption();
-        m_restReader->wait();
-    }
+    stopRest(false); // those listening may be going too: nothing is said
 }
 
 void ContactListModel::setBaseCondition(const QString &where, const QVariantList &binds)
@@ -145,29 +143,29 @@ bool ContactListModel::run(QString *error)
     const QString order = orderClause();
     const QString keySql = *select + *where + order;
     // Names narrowed by a filter need the whole list before a row can be shown.
-    const bool firstRowsFirst = !names || m_conditions.isEmpty();
-    Keys keys;
-    {
-        auto q = Sql::select(db, firstRowsFirst ? keySql + QStringLiteral(" LIMIT %1").arg(FirstRows + 1) : keySql,
-                             binds, error);
-        if (!q) {
-            clearRows();
-            return false;
-        }
-        readKeys(*q, names, &keys);
-    }
     int total = -1;
-    if (firstRowsFirst && (names ? keys.names.size() : keys.ids.size()) > FirstRows) {
+    if (!names || m_conditions.isEmpty()) {
         const auto n = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM (") + *select + *where + QLatin1Char(')'),
                                    binds, error);
         if (!n) {
             clearRows();
             return false;
         }
-        keys.ids = keys.ids.mid(0, FirstRows);
-        keys.names = keys.names.mid(0, FirstRows);
-        total = std::max(FirstRows, n->toInt());
+        if (n->toInt() > ReadWholeUpTo)
+            total = n->toInt();
     }
+    Keys keys;
+    {
+        auto q = Sql::select(db, total >= 0 ? keySql + QStringLiteral(" LIMIT %1").arg(FirstRows) : keySql, binds,
+                             error);
+        if (!q) {
+            clearRows();
+            return false;
+        }
+        readKeys(*q, names, &keys);
+    }
+    if (total >= 0) // rows added since the count are counted by the rest
+        total = std::max<int>(total, names ? keys.names.size() : keys.ids.size());
     beginResetModel();
     m_columns = columns;
     m_rowCache.clear();
@@ -194,7 +192,10 @@ void ContactListModel::startRest(KeyRead read, QString order)
 {
     const int generation = m_generation;
     const QString path = Db::databasePath();
-    m_restReader.reset(QThread::create([this, generation, read = std::move(read), order = std::move(order), path] {
+    auto connection = std::make_shared<RestConnection>();
+    m_restConnection = connection;
+    m_restReader.reset(QThread::create([this, generation, read = std::move(read), order = std::move(order), path,
+                                        connection] {
         Keys keys;
         QString error;
         bool ok = false;
@@ -205,9 +206,18 @@ void ContactListModel::startRest(KeyRead read, QString order)
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
             if (db.open() && Db::registerTurkishFunctions(db)) {
-                auto q = Sql::select(db, read.sql, read.binds, &error);
-                ok = q && readKeys(*q, read.names, &keys,
-                                   [] { return QThread::currentThread()->isInterruptionRequested(); });
+                {
+                    const QMutexLocker hold(&connection->lock);
+                    connection->handle = QThread::currentThread()->isInterruptionRequested() ? nullptr
+                                                                                              : Sql::nativeHandle(db);
+                }
+                if (connection->handle) {
+                    auto q = Sql::select(db, read.sql, read.binds, &error);
+                    ok = q && readKeys(*q, read.names, &keys,
+                                       [] { return QThread::currentThread()->isInterruptionRequested(); });
+                }
+                const QMutexLocker hold(&connection->lock);
+                connection->handle = nullptr;
             } else {
                 error = db.lastError().text();
             }
@@ -269,16 +279,20 @@ void ContactListModel::takeRest(int generation, bool ok, Keys keys, const QStrin
     emit readingChanged(false);
 }
 
-void ContactListModel::stopRest()
+void ContactListModel::stopRest(bool tell)
 {
     const bool wasReading = m_partialTotal >= 0;
     if (m_restReader) {
         m_restReader->requestInterruption();
+        if (m_restConnection) {
+            const QMutexLocker hold(&m_restConnection->lock);
+            Sql::interrupt(m_restConnection->handle);
+        }
         m_restReader->wait();
         m_restReader.reset();
     }
     m_partialTotal = -1;
-    if (wasReading)
+    if (wasReading && tell)
         emit readingChanged(false);
 }
 

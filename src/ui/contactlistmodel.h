@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QMutex>
 #include <QSqlRecord>
 #include <QVariantList>
 
@@ -13,6 +14,7 @@
 
 class QSqlQuery;
 class QThread;
+struct sqlite3;
 
 // A contact list read from data.mdb through the lists' own connection, in
 // Turkish order: what the pages' "data controls" were.
@@ -30,12 +32,12 @@ class QThread;
 // search), turned into a bound WHERE; a header click sorts by that column
 // until the list is read again. Counts come from SQL (countInSql).
 //
-// A long list is shown before it is read whole: a read takes the first rows of
-// the order (LIMIT) and the count, shows them, and reads the rest on a thread of
+// A long list is shown before it is read whole: a read takes the count and the
+// first rows of the order (LIMIT), shows them, and reads the rest on a thread of
 // its own, through a read-only connection of its own, in one statement run to
 // its end there. Until the rest is in, rows past the first ones show empty
 // (reading() is true, readingChanged tells the start and the end); a newer read
-// drops an older one's rest. A list of at most FirstRows rows is read whole at once.
+// drops an older one's rest. A list of at most ReadWholeUpTo rows is read whole at once.
 //
 // The list follows data.mdb: followChanges() counts the rows in SQL and reads
 // the list again when the count is not the one it holds (another program added
@@ -59,9 +61,11 @@ public:
                      QObject *parent = nullptr);
     ~ContactListModel() override;
 
-    // Rows read and shown at once (a few screens, and every list of everyday
-    // size); a longer list reads the rest off the GUI thread.
-    static constexpr int FirstRows = 20000;
+    // A list of at most ReadWholeUpTo rows (every list of everyday size) is
+    // read whole at once; a longer one reads its first FirstRows rows (a few
+    // screens) at once and the rest off the GUI thread.
+    static constexpr int ReadWholeUpTo = 20000;
+    static constexpr int FirstRows = 500;
 
     // A fixed condition every read keeps (the members of one group).
     void setBaseCondition(const QString &where, const QVariantList &binds);
@@ -145,7 +149,8 @@ private:
     static bool readKeys(QSqlQuery &q, bool names, Keys *out, const std::function<bool()> &stop = {});
     void startRest(KeyRead read, QString order);
     void takeRest(int generation, bool ok, Keys keys, const QString &order, const QString &error);
-    void stopRest();
+    // Ends a rest being read (its statement interrupted); `tell` says so by readingChanged.
+    void stopRest(bool tell = true);
     bool run(QString *error);
     void clearRows();
     void narrowNames();
@@ -179,4 +184,11 @@ private:
     int m_partialTotal = -1;         // while the rest is read: the count of the whole list
     int m_generation = 0;            // of the latest read; an older rest is dropped
     std::unique_ptr<QThread> m_restReader;
+    // The rest reader's connection, while it reads: a newer read or the end of
+    // the list stops its statement (a sort of a million rows) at once.
+    struct RestConnection {
+        QMutex lock;
+        sqlite3 *handle = nullptr;
+    };
+    std::shared_ptr<RestConnection> m_restConnection;
 };

@@ -123,6 +123,7 @@ private slots:
     // groups
     void groupSending_data();
     void groupSending();
+    void longGroupInMembershipOrder();
     void repeatKeys_data();
     void repeatKeys();
     void addOrder_data();
@@ -194,6 +195,42 @@ void TestRecipientPages::groupSending()
     const int total = (order.contains("Bayiler") ? 5 : 0) + (order.contains("Müşteriler") ? 4 : 0);
     QCOMPARE(rig.state.ProgressTotal, total);
     QCOMPARE(rig.state.ProgressDone, total);
+}
+
+void TestRecipientPages::longGroupInMembershipOrder()
+{
+    // More members than one read takes at a time, joined in an order of their
+    // own; two contacts share a number: a text is filled from the first of them.
+    SmsRig rig;
+    QSqlDatabase db = rig.db.db();
+    const int n = 2600;
+    QVERIFY(Sql::exec(db, QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < ?) "
+                                         "INSERT INTO TelDef (GsmNo, Ad) SELECT 5320000000 + i, 'Kişi' || i FROM k"),
+                      {n}));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad) VALUES ('5320000007', 'İkinci')")));
+    const qint64 group = ContactSeed::group(db, QStringLiteral("Uzun"));
+    // Members join from the last contact to the first: the second holder of a
+    // number first of all.
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, ? FROM TelDef ORDER BY id DESC"),
+                      {group}));
+    rig.nav.AttachForm(frmGrupSMS::Name);
+    auto *page = rig.page<frmGrupSMS>();
+    QVERIFY(page);
+    QTreeWidgetItem *node = ::node(page->form().TreeView1, QStringLiteral("Uzun"));
+    QVERIFY(node);
+    node->setCheckState(0, Qt::Checked);
+    click(page->form().TavXpButton1);
+    page->form().Text1->setText(QStringLiteral("Sayın [##Ad##]"));
+    click(page->form().TavXpButton3);
+    QCOMPARE(rig.shownPage(), frmSMSfinal::Name);
+    // The number goes once, where it came first; its text from the contact made first.
+    QStringList expected{QStringLiteral("5320000007|Sayın Kişi7")};
+    for (int i = n - 1; i >= 0; --i) {
+        if (i != 7)
+            expected << QStringLiteral("%1|Sayın Kişi%2").arg(5320000000LL + i).arg(i);
+    }
+    QCOMPARE(resultRows(rig), expected);
+    QCOMPARE(rig.state.ProgressDone, n + 1);
 }
 
 void TestRecipientPages::repeatKeys_data()

@@ -17,6 +17,12 @@ sqlite3 *nativeHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
+void interrupt(sqlite3 *handle)
+{
+    if (handle)
+        sqlite3_interrupt(handle);
+}
+
 NativeStatement::~NativeStatement()
 {
     sqlite3_finalize(m_stmt);

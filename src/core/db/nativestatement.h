@@ -58,5 +58,8 @@ private:
 
 // The SQLite connection behind db; nullptr for a closed or non-SQLite one.
 sqlite3 *nativeHandle(const QSqlDatabase &db);
+// Makes the statement running on `handle` (on any thread) stop soon with an
+// "interrupted" failure; safe to call while that thread runs it.
+void interrupt(sqlite3 *handle);
 
 } // namespace Sql

@@ -211,13 +211,17 @@ bool isHttpRefusal(const SendResult &result)
 
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings)
 {
-    if (document.isEmpty()) {
+    return postSendDocument(url, document.toUtf8(), settings);
+}
+
+SendResult postSendDocument(const QUrl &url, const QByteArray &utf8Document, const ProviderSettings &settings)
+{
+    if (utf8Document.isEmpty()) {
         SendResult unbuilt;
         unbuilt.built = false;
         return unbuilt;
     }
-    const HttpResult r = HttpTransport(settings).post(url, document.toUtf8(),
-                                                      QByteArrayLiteral("text/xml; charset=utf-8"));
+    const HttpResult r = HttpTransport(settings).post(url, utf8Document, QByteArrayLiteral("text/xml; charset=utf-8"));
     SendResult result;
     result.outcome = SendOutcomes::ofGateway(r);
     result.delivered = r.delivered;
@@ -237,8 +241,14 @@ SendResult postSendDocument(const QUrl &url, const QString &document, const Prov
 
 QString PostToGateway(const ProviderSettings &settings, const QString &document, GatewayProtocol::SendResult *sent)
 {
+    return PostToGateway(settings, document.toUtf8(), sent);
+}
+
+QString PostToGateway(const ProviderSettings &settings, const QByteArray &utf8Document,
+                      GatewayProtocol::SendResult *sent)
+{
     const GatewayProtocol::SendResult result =
-        GatewayProtocol::postSendDocument(settings.gatewayUrl, document, settings);
+        GatewayProtocol::postSendDocument(settings.gatewayUrl, utf8Document, settings);
     if (sent)
         *sent = result;
     return result.reply;

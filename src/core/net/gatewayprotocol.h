@@ -111,10 +111,14 @@ struct SendResult {
 bool isHttpRefusal(const SendResult &result);
 // Posts a send request; an empty document (one that could not be made) is not posted.
 SendResult postSendDocument(const QUrl &url, const QString &document, const ProviderSettings &settings);
+// The same for a document already in UTF-8 (a long one is not held twice).
+SendResult postSendDocument(const QUrl &url, const QByteArray &utf8Document, const ProviderSettings &settings);
 
 } // namespace GatewayProtocol
 
 // Posts a complete send request document to Textoria's gateway address: the
 // reply text, or "-1"; *sent, when given, also tells what became of the request.
 QString PostToGateway(const ProviderSettings &settings, const QString &document,
+                      GatewayProtocol::SendResult *sent = nullptr);
+QString PostToGateway(const ProviderSettings &settings, const QByteArray &utf8Document,
                       GatewayProtocol::SendResult *sent = nullptr);

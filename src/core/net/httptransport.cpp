@@ -54,7 +54,10 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
                          + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
     for (const auto &h : headers)
         request += h.first + ": " + h.second + "\r\n";
-    request += "\r\n" + body;
+    // One copy of a body that may be a hundred megabytes and more.
+    request.reserve(request.size() + 2 + body.size());
+    request += "\r\n";
+    request += body;
 
     QElapsedTimer clock;
     clock.start();
