@@ -319,7 +319,7 @@ void frmVeriAl::EskiVerVeriAl()
     const InputGuard guard(this);
     const auto done = qScopeGuard([this] { m_running = false; });
     if (const QString path = m_ui->Text2->text(); !path.trimmed().isEmpty()) {
-        if (const QString why = ChosenFile::refusal(path); !why.isEmpty()) {
+        if (const QString why = ChosenFile::refusalOfExisting(path); !why.isEmpty()) {
             m_ctx.prompt->message(why, warn, Prompt::Icon::Critical);
             return;
         }

@@ -40,7 +40,7 @@ bool SpreadsheetImport::open(const QString &path, const SpreadsheetReader::Optio
     m_reader = std::make_unique<SpreadsheetReader>(options);
     // A pipe or a device would hold the reading up until something is written
     // to it: only a regular file is read.
-    m_refusal = ChosenFile::refusal(path);
+    m_refusal = ChosenFile::refusalOfExisting(path);
     if (!m_refusal.isEmpty())
         return false;
     SpreadsheetReader::TextOptions text;

@@ -46,7 +46,7 @@ void frmDosyaMMS::next()
     }
     // Copies first: this page is gone once the result screen is attached.
     const QString path = m_ui.Text1->text();
-    if (const QString why = ChosenFile::refusal(path); !why.isEmpty()) {
+    if (const QString why = ChosenFile::refusalOfExisting(path); !why.isEmpty()) {
         prompt.message(why, Uyari, Prompt::Icon::Critical);
         return;
     }

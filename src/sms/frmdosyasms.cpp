@@ -71,7 +71,7 @@ void frmDosyaSMS::next()
     // Copies first: this page is gone once the result screen is attached.
     const QString path = m_ui.Text1->text();
     // A typed path may name a pipe or a folder: refused before the result screen opens.
-    if (const QString why = ChosenFile::refusal(path); !why.isEmpty()) {
+    if (const QString why = ChosenFile::refusalOfExisting(path); !why.isEmpty()) {
         m_ctx.prompt->message(why, Uyari, Prompt::Icon::Critical);
         return;
     }

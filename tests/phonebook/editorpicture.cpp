@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     const qint64 ms = clock.elapsed();
     const qint64 rise = statusKiB("VmHWM") - before;
     QString outcome;
-    for (const Prompt::Shown &box : std::as_const(stand.prompt.shown)) {
+    for (const ScriptedPrompt::Shown &box : std::as_const(stand.prompt.shown)) {
         if (box.kind == u"message")
             outcome = box.text;
     }

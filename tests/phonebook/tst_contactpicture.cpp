@@ -13,6 +13,7 @@
 #include "ui/contactlistmodel.h"
 #include "ui/picturecache.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -87,7 +88,7 @@ private:
     QStringList messages() const
     {
         QStringList out;
-        for (const Prompt::Shown &s : m_app.prompt.shown) {
+        for (const ScriptedPrompt::Shown &s : m_app.prompt.shown) {
             if (s.kind == u"message")
                 out << s.text;
         }
@@ -112,7 +113,7 @@ void TestContactPicture::cleanup()
 
 void TestContactPicture::editorChoice_data()
 {
-    QTest::addColumn<QString>("make");  // jpg:WxH, png:WxH, header:WxH, bmp:WxH, text, cut, fifo, folder, missing
+    QTest::addColumn<QString>("make");  // jpg:WxH, png:WxH, header:WxH, bmp:WxH, text, fifo, folder, missing
     QTest::addColumn<QString>("words"); // in the message; empty: the picture is shown
     QTest::newRow("small-jpeg") << "jpg:300x200" << "";
     // Past Qt's bound for one decoded picture (about 5,800 × 5,800), which
@@ -121,9 +122,10 @@ void TestContactPicture::editorChoice_data()
     QTest::newRow("png") << "png:400x300" << "";
     // A format decoded whole first, past that bound: refused by its header.
     QTest::newRow("bmp-too-large-to-decode-whole") << "bmp:6000x6000" << "JPEG dosyası seçiniz";
-    QTest::newRow("over-110-megapixels") << "header:12000x10000" << "en çok 110 milyon piksellik";
+    QTest::newRow("over-110-megapixels") << "header:12000x10000" << "En çok 110 milyon piksellik";
     QTest::newRow("text-named-jpg") << "text" << "bir resim olarak okunamadı";
-    QTest::newRow("cut-jpeg") << "cut" << "dosya bozuk ya da eksik";
+    // A header that reads, without the tables to decode the picture.
+    QTest::newRow("jpeg-without-tables") << "header:300x200" << "dosya bozuk ya da eksik";
     QTest::newRow("pipe") << "fifo" << "adlandırılmış bir boru";
     QTest::newRow("folder") << "folder" << "bir klasör";
     QTest::newRow("missing") << "missing" << "bulunamadı";
@@ -139,19 +141,12 @@ void TestContactPicture::editorChoice()
     const QStringList size = make.section(u':', 1).split(u'x');
     if (kind == u"jpg" || kind == u"png") {
         QVERIFY(writePicture(path, size.value(0).toInt(), size.value(1).toInt(), kind == u"jpg" ? "JPG" : "PNG"));
-    } else if (kind == u"header" || kind == u"bmp" || kind == u"text" || kind == u"cut") {
+    } else if (kind == u"header" || kind == u"bmp" || kind == u"text") {
         const int w = size.value(0).toInt();
         const int h = size.value(1).toInt();
         QByteArray bytes = kind == u"text" ? QByteArray("bu bir resim değil\n")
                            : kind == u"bmp" ? bmpHeaderOnly(w, h)
                                             : jpegHeaderOnly(w, h);
-        if (kind == u"cut") {
-            const QString whole = m_files.filePath(QStringLiteral("whole.jpg"));
-            QVERIFY(writePicture(whole, 640, 480));
-            QFile f(whole);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            bytes = f.read(600); // the header and a little of the picture
-        }
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -245,7 +240,10 @@ void TestContactPicture::panelReadsOncePerFile()
 
     // The same path, another picture: read again.
     QVERIFY(writePicture(photo, 1800, 1200, "PNG"));
-    QFile::setFileTime(photo, QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    QFile changed(photo);
+    QVERIFY(changed.open(QIODevice::ReadWrite));
+    QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    changed.close();
     showRow(m_ali);
     showRow(m_ayse);
     QCOMPARE(cache->reads(), reads + 1);

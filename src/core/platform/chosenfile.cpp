@@ -78,6 +78,12 @@ QString refusal(const QString &path)
     return refusalFor(kindOf(path), path);
 }
 
+QString refusalOfExisting(const QString &path)
+{
+    const Kind kind = kindOf(path);
+    return kind == Kind::Missing ? QString() : refusalFor(kind, path);
+}
+
 bool open(QFile &file, const QString &path, QString *why)
 {
     const auto fail = [why](const QString &text) {

@@ -23,6 +23,10 @@ Kind kindOf(const QString &path);
 // path; the empty text for a regular file.
 QString refusal(const QString &path);
 QString refusalFor(Kind kind, const QString &path);
+// The same for a path that names something other than a regular file; the
+// empty text also for a path that names nothing, where the caller's own words
+// for a missing file stand.
+QString refusalOfExisting(const QString &path);
 
 // Opens `path` read-only when it is a regular file, without waiting on it;
 // false with the reason in *why otherwise. `file` is opened on the handle

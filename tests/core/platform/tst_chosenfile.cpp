@@ -97,6 +97,7 @@ void TestChosenFile::kinds()
 
     QCOMPARE(ChosenFile::kindOf(path), kind);
     const QString refusal = ChosenFile::refusal(path);
+    QCOMPARE(ChosenFile::refusalOfExisting(path), kind == Kind::Missing ? QString() : refusal);
     QFile file;
     QString why;
     const bool opened = ChosenFile::open(file, path, &why);
