@@ -28,8 +28,8 @@
 
 #include <QDir>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QPainter>
+#include <QImageReader>
 #include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QSqlRecord>

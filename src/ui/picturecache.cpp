@@ -13,9 +13,9 @@ ShownPicture PictureCache::picture(const QString &path, const QSize &size)
     // A path that names no regular file is refused by the reader at once,
     // without being opened; it is not kept, so a file that appears there later
     // is shown.
-    const QFileInfo info(path);
     if (ChosenFile::kindOf(path) != ChosenFile::Kind::Regular)
         return ShownPicture::read(path, size);
+    const QFileInfo info(path);
     const QString key = QStringLiteral("%1\n%2\n%3\n%4x%5")
                             .arg(info.absoluteFilePath())
                             .arg(info.lastModified().toMSecsSinceEpoch())
