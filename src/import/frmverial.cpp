@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/platform/chosenfile.h"
 #include "core/platform/prompt.h"
 #include "import/groupchoice.h"
 #include "import/importprogress.h"
@@ -317,6 +318,12 @@ void frmVeriAl::EskiVerVeriAl()
     m_running = true;
     const InputGuard guard(this);
     const auto done = qScopeGuard([this] { m_running = false; });
+    if (const QString path = m_ui->Text2->text(); !path.trimmed().isEmpty()) {
+        if (const QString why = ChosenFile::refusalOfExisting(path); !why.isEmpty()) {
+            m_ctx.prompt->message(why, warn, Prompt::Icon::Critical);
+            return;
+        }
+    }
     QString error;
     if (!m_ui->Text2->text().trimmed().isEmpty() && !Db::OpenDatabase(&error)) {
         m_ctx.prompt->message(QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error, warn,

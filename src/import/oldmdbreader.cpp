@@ -1,5 +1,6 @@
 #include "import/oldmdbreader.h"
 
+#include "core/platform/chosenfile.h"
 #include "core/platform/helperprocess.h"
 #include "core/text/textcodec.h"
 
@@ -172,9 +173,14 @@ bool OldMdbReader::stream(const QString &path, const QStringList &tableNames, co
     m_jetVersion = 0;
     m_tableReached = -1;
     m_rowsReached = 0;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
-        m_error = QStringLiteral("Dosya bulunamadı: %1").arg(path);
+    // The helper is handed only a regular file (a pipe would hold it up until
+    // its time ran out).
+    if (const QString why = ChosenFile::refusal(path); !why.isEmpty()) {
+        m_error = why;
+        return false;
+    }
+    if (!QFileInfo(path).isReadable()) {
+        m_error = QStringLiteral("\"%1\" dosyasını okuma izniniz yok.").arg(path);
         return false;
     }
     HelperProcess::Options options;

@@ -1,6 +1,7 @@
 #include "import/spreadsheetimport.h"
 
 #include "core/appstate.h"
+#include "core/platform/chosenfile.h"
 #include "import/importruns.h"
 
 #include <QFile>
@@ -15,8 +16,8 @@ QString SpreadsheetImport::noDataText()
 
 QString SpreadsheetImport::textSeparator(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!ChosenFile::open(file, path))
         return QStringLiteral(";");
     const QByteArray head = file.readLine(1 << 20);
     for (char c : head) {
@@ -38,6 +39,11 @@ bool SpreadsheetImport::open(const QString &path, const SpreadsheetReader::Optio
     m_path = path;
     m_sheets.clear();
     m_reader = std::make_unique<SpreadsheetReader>(options);
+    // A pipe or a device would hold the reading up until something is written
+    // to it: only a regular file is read.
+    m_refusal = ChosenFile::refusalOfExisting(path);
+    if (!m_refusal.isEmpty())
+        return false;
     SpreadsheetReader::TextOptions text;
     text.separator = textSeparator(path);
     text.csvQuotes = true;

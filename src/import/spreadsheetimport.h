@@ -34,7 +34,7 @@ public:
     bool open(const QString &path);
     bool open(const QString &path, const SpreadsheetReader::Options &options);
     QStringList sheetNames() const { return m_reader->sheetNames(); }
-    QString errorText() const { return m_reader->errorText(); }
+    QString errorText() const { return m_refusal.isEmpty() ? m_reader->errorText() : m_refusal; }
 
     // Looks at every listed sheet before anything is written: a sheet without
     // data rows, one that cannot be read, or sheets too large together stop
@@ -67,6 +67,7 @@ private:
     QString failureText(const QString &sheet) const;
     std::unique_ptr<SpreadsheetReader> m_reader = std::make_unique<SpreadsheetReader>();
     QString m_path;
+    QString m_refusal; // the path names no regular file
     QList<Sheet> m_sheets;
     ImportTally m_tally;
 };

@@ -1,5 +1,6 @@
 #include "mms/frmdosyamms.h"
 
+#include "core/platform/chosenfile.h"
 #include "core/platform/prompt.h"
 #include "mms/frmmmsfinal.h"
 #include "mms/mmsdescription.h"
@@ -45,6 +46,10 @@ void frmDosyaMMS::next()
     }
     // Copies first: this page is gone once the result screen is attached.
     const QString path = m_ui.Text1->text();
+    if (const QString why = ChosenFile::refusalOfExisting(path); !why.isEmpty()) {
+        prompt.message(why, Uyari, Prompt::Icon::Critical);
+        return;
+    }
     const QString description = m_ui.Text2->text();
     AppContext &ctx = m_ctx;
 

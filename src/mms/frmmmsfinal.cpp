@@ -4,6 +4,7 @@
 #include "core/db/database.h"
 #include "core/db/sendtrace.h"
 #include "core/net/providersettings.h"
+#include "core/platform/chosenfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/platform/shell.h"
@@ -17,12 +18,12 @@
 #include "ui/appcontext.h"
 #include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
+#include "ui/shownpicture.h"
 #include "ui/waitbox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QTimer>
 
 namespace {
@@ -196,18 +197,20 @@ void frmMMSFinal::chooseFile()
     // The extension of the file name itself, dot included; a name without one is refused.
     const QString extension = MmsClient::mmsFileName(path).mid(3);
     QPixmap picture;
+    QString why;
     if (extension == u".3gp") {
-        picture = m_ui.Image3->pixmap();
+        // A video is not read here, but it is sent whole: only a regular file.
+        why = ChosenFile::refusal(path);
+        if (why.isEmpty())
+            picture = m_ui.Image3->pixmap();
     } else if (!extension.isEmpty()) {
-        QImageReader reader(path);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            picture = QPixmap::fromImage(
-                image.scaled(m_ui.Image1->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const ShownPicture shown = ShownPicture::readFor(m_ui.Image1, path);
+        picture = shown.pixmap();
+        why = shown.error;
     }
     if (picture.isNull()) {
         clearFile();
-        m_ctx.prompt->message(FileError, Uyari, Prompt::Icon::Critical);
+        m_ctx.prompt->message(why.isEmpty() ? FileError : why, Uyari, Prompt::Icon::Critical);
         return;
     }
     m_ui.Image1->setPixmap(picture);

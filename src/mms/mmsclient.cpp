@@ -3,6 +3,7 @@
 #include "core/net/gatewayprotocol.h"
 #include "core/text/base64.h"
 #include "core/text/cleantext.h"
+#include "core/text/outsidexml.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -28,17 +29,12 @@ MmsOutcome outcome(MmsOutcome::Kind kind, MmsOutcome::Delivery delivery = MmsOut
     return o;
 }
 
-// Reads one XML document to its end. A DTD ends the reading as an error: the
-// service's documents need none, and entity declarations are how a hostile
-// reply makes a reader expand text without bound.
-bool nextToken(QXmlStreamReader &r, QXmlStreamReader::TokenType &token)
+// Reads one XML document to its end, through OutsideXml: a DTD or deep nesting
+// ends the reading as an error.
+bool nextToken(OutsideXml &xml, QXmlStreamReader::TokenType &token)
 {
-    token = r.readNext();
-    if (token == QXmlStreamReader::DTD) {
-        r.raiseError(QStringLiteral("DTD"));
-        return false;
-    }
-    return !r.atEnd() && !r.hasError();
+    token = xml.readNext();
+    return !xml.atEnd() && !xml.hasError();
 }
 
 // The text of the first element named `name` (local name, any namespace) of a
@@ -46,15 +42,16 @@ bool nextToken(QXmlStreamReader &r, QXmlStreamReader::TokenType &token)
 bool readResultText(const QByteArray &body, QStringView name, QString *text, bool *found)
 {
     QXmlStreamReader r(body);
+    OutsideXml xml(r);
     QXmlStreamReader::TokenType token;
     *found = false;
-    while (nextToken(r, token)) {
+    while (nextToken(xml, token)) {
         if (token == QXmlStreamReader::StartElement && !*found && r.name() == name) {
             *found = true;
-            *text = r.readElementText(QXmlStreamReader::IncludeChildElements);
+            *text = xml.readElementText();
         }
     }
-    return !r.hasError();
+    return !xml.hasError();
 }
 
 // The inner document of a reply, read in one pass.
@@ -73,10 +70,11 @@ bool readInner(const QString &text, InnerDocument &doc)
 {
     enum Kind : quint8 { Other, ReturnData, Report };
     QXmlStreamReader r(text);
+    OutsideXml xml(r);
     QXmlStreamReader::TokenType token;
     QVarLengthArray<quint8, 16> path; // the open elements above the current one
-    auto leafText = [&r] { return r.readElementText(QXmlStreamReader::IncludeChildElements); };
-    while (nextToken(r, token)) {
+    auto leafText = [&xml] { return xml.readElementText(); };
+    while (nextToken(xml, token)) {
         if (token == QXmlStreamReader::EndElement) {
             if (!path.isEmpty())
                 path.removeLast();

@@ -1,5 +1,6 @@
 #include "phonebook/contactediting.h"
 
+#include "core/platform/chosenfile.h"
 #include "core/text/sharedprocs.h"
 
 #include <QDate>
@@ -64,12 +65,8 @@ std::optional<QString> storePicture(const QString &picturesFolder, const QString
         return target;
     QDir().mkpath(picturesFolder);
     QFile::remove(target);
-    QFile in(source);
-    if (!in.copy(target)) {
-        if (error)
-            *error = in.errorString();
+    if (!ChosenFile::copy(source, target, error))
         return std::nullopt;
-    }
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
 }

@@ -13,13 +13,13 @@
 #include "ui/contactlistmodel.h"
 #include "ui/elidedtext.h"
 #include "ui/namefilter.h"
+#include "ui/picturecache.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QPainter>
-#include <QImageReader>
 #include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -312,12 +312,7 @@ void frmTelDef::AlanYerlestir()
     }
     // A picture file that is gone or unreadable shows the placeholder: the
     // panel never stops half-filled over a picture.
-    QImage image;
-    if (!picture.isEmpty())
-        image = QImageReader(picture).read();
-    if (image.isNull())
-        image = QImageReader(QDir(pictureFolder()).filePath(QStringLiteral("nopicture.jpg"))).read();
-    m_ui->Image1->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    PictureCache::show(m_ui->Image1, picture, QDir(pictureFolder()).filePath(QStringLiteral("nopicture.jpg")));
 }
 
 bool frmTelDef::KayitSayGoster()

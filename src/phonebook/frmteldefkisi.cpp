@@ -12,9 +12,9 @@
 #include "phonebook/frmcustomfieldchange.h"
 #include "ui/appcontext.h"
 #include "ui/dialogkeys.h"
+#include "ui/shownpicture.h"
 
 #include <QDir>
-#include <QImageReader>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -59,9 +59,7 @@ QString frmTelDefKisi::placeholderPicture() const
 
 void frmTelDefKisi::showPicture(const QString &path)
 {
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    m_ui->Image2->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    m_ui->Image2->setPixmap(ShownPicture::readFor(m_ui->Image2, path).pixmap());
 }
 
 void frmTelDefKisi::load()
@@ -263,13 +261,12 @@ void frmTelDefKisi::changePicture()
     const QString file = m_ctx.prompt->openFileName(QString(), QString(), QStringLiteral("Resim Dosyaları (*.jpg)"));
     if (file.isEmpty())
         return;
-    QImageReader reader(file);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        m_ctx.prompt->message(QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."), warn, Prompt::Icon::Critical);
+    const ShownPicture picture = ShownPicture::readFor(m_ui->Image2, file);
+    if (picture.isNull()) {
+        m_ctx.prompt->message(picture.error, warn, Prompt::Icon::Critical);
         return;
     }
-    m_ui->Image2->setPixmap(QPixmap::fromImage(image));
+    m_ui->Image2->setPixmap(picture.pixmap());
     m_picturePath = file;
 }
 

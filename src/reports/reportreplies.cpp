@@ -1,5 +1,7 @@
 #include "reports/reportreplies.h"
 
+#include "core/text/outsidexml.h"
+
 #include <QXmlStreamReader>
 
 namespace ReportReplies {
@@ -205,34 +207,54 @@ bool parseNumberHistory(const QString &reply, ReportList &out, QString *error, c
 
 std::optional<QStringList> messageBodies(const QString &reply)
 {
-    QXmlStreamReader xml(QStringLiteral("<xmlroot>") + reply + QStringLiteral("</xmlroot>"));
-    QStringList bodies;
-    QList<qsizetype> open; // indexes into bodies of the msgbody elements now open
+    const QString document = QStringLiteral("<xmlroot>") + reply + QStringLiteral("</xmlroot>");
+    QXmlStreamReader reader(document);
+    OutsideXml xml(reader);
+    // The text inside msgbody elements is kept once; each element is a span of
+    // it, so text under nested elements is not copied into every open one while
+    // reading (that grew with the square of the reply).
+    struct Span {
+        qsizetype from = 0;
+        qsizetype to = -1;
+    };
+    QString text;
+    QList<Span> spans;
+    QList<qsizetype> open; // indexes into spans of the msgbody elements now open
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (xml.name() == u"msgbody") {
-                open.append(bodies.size());
-                bodies.append(QString());
+            if (reader.name() == u"msgbody") {
+                open.append(spans.size());
+                spans.append({text.size(), -1});
             }
             break;
         case QXmlStreamReader::EndElement:
-            if (xml.name() == u"msgbody" && !open.isEmpty())
-                open.removeLast();
+            if (reader.name() == u"msgbody" && !open.isEmpty())
+                spans[open.takeLast()].to = text.size();
             break;
         case QXmlStreamReader::Characters:
-            for (qsizetype i : std::as_const(open))
-                bodies[i] += xml.text();
+            if (!open.isEmpty())
+                text += reader.text();
             break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            return std::nullopt;
         default:
             break;
         }
     }
-    if (xml.hasError() || bodies.isEmpty())
+    if (xml.hasError() || spans.isEmpty())
         return std::nullopt;
+    // An element's text holds the text of the elements inside it, so nesting
+    // repeats text. No reply of the gateway repeats more than it holds: one
+    // that would is not read rather than multiplied.
+    qsizetype total = 0;
+    for (const Span &s : std::as_const(spans)) {
+        total += s.to - s.from;
+        if (total > reply.size())
+            return std::nullopt;
+    }
+    QStringList bodies;
+    bodies.reserve(spans.size());
+    for (const Span &s : std::as_const(spans))
+        bodies.append(text.mid(s.from, s.to - s.from));
     return bodies;
 }
 

@@ -52,9 +52,10 @@ bool parseNumberHistory(const QString &reply, ReportList &out, QString *error = 
                         const Progress &progress = {});
 
 // The texts of a MessageTextReply: the reply wrapped in one root element and
-// read as XML (no DTD, no entities); the whole text of every msgbody element at
-// any depth, in document order. Empty when the reply does not parse or holds no
-// msgbody element.
+// read as XML (no DTD, no entities, nesting bounded); the whole text of every
+// msgbody element at any depth, in document order. Empty when the reply does not
+// parse, holds no msgbody element, or nests them so that their texts together
+// would be longer than the reply.
 std::optional<QStringList> messageBodies(const QString &reply);
 
 } // namespace ReportReplies

@@ -6,6 +6,7 @@
 #include "core/db/pellorastatus.h"
 #include "core/db/schema.h"
 #include "core/db/sqlutil.h"
+#include "core/platform/chosenfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,9 +209,9 @@ QString tooLargeText(qint64 size)
 // refusal costs nothing, however large the file.
 QString headerFault(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
+    QFile f;
+    if (QString why; !ChosenFile::open(f, path, &why))
+        return why;
     const qint64 size = f.size();
     const QByteArray header = f.read(100);
     if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
@@ -241,10 +242,7 @@ bool copyOver(const QString &from, const QString &to, QString *error)
 {
     const QString part = to + QStringLiteral(".part");
     QFile::remove(part);
-    QFile source(from);
-    if (!source.copy(part)) {
-        if (error)
-            *error = source.errorString();
+    if (!ChosenFile::copy(from, part, error)) {
         QFile::remove(part);
         return false;
     }

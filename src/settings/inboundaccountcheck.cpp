@@ -4,6 +4,7 @@
 #include "core/db/inboundsettings.h"
 #include "core/platform/prompt.h"
 #include "core/platform/secretstore.h"
+#include "core/text/outsidexml.h"
 #include "ui/appcontext.h"
 
 #include <QXmlStreamReader>
@@ -17,12 +18,13 @@ const QString unexpected = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfe
 // A well-formed document that is not a web page.
 bool isMessageList(const QString &text)
 {
-    QXmlStreamReader xml(text);
+    QXmlStreamReader reader(text);
+    OutsideXml xml(reader);
     bool rootSeen = false;
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && !rootSeen) {
             rootSeen = true;
-            if (xml.name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
+            if (reader.name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
                 return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "sms/frmdosyasms.h"
 
+#include "core/platform/chosenfile.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/sendfile.h"
 #include "core/text/sharedprocs.h"
@@ -70,6 +71,11 @@ void frmDosyaSMS::next()
     }
     // Copies first: this page is gone once the result screen is attached.
     const QString path = m_ui.Text1->text();
+    // A typed path may name a pipe or a folder: refused before the result screen opens.
+    if (const QString why = ChosenFile::refusalOfExisting(path); !why.isEmpty()) {
+        m_ctx.prompt->message(why, Uyari, Prompt::Icon::Critical);
+        return;
+    }
     const QString separator = m_ui.Combo3->currentText();
     AppContext &ctx = m_ctx;
 

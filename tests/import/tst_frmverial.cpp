@@ -7,6 +7,7 @@
 #include "import/importprogress.h"
 #include "importfixtures.h"
 #include "mdbwriter.h"
+#include "support/fifoguard.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
 
@@ -52,6 +53,8 @@ private slots:
     void oldFileBrowse();
     void oldFileRun_data();
     void oldFileRun();
+    void chosenPathIsNoFile_data();
+    void chosenPathIsNoFile();
 };
 
 void TestFrmVeriAl::progressFigures_data()
@@ -359,6 +362,57 @@ void TestFrmVeriAl::oldFileRun()
     QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT Ad FROM TelDef WHERE GsmNo = '5321234567'"))
                  ->toString(),
              QStringLiteral("Ayşe"));
+}
+
+// A workbook or an older version's file chosen in "Gözat" that is a named pipe
+// (a file dialog takes any name typed) or a folder: refused at once, in words
+// that name it, with nothing imported.
+void TestFrmVeriAl::chosenPathIsNoFile_data()
+{
+    QTest::addColumn<bool>("oldVersion");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("workbook-pipe") << false << "pipe" << "adlandırılmış bir boru";
+    QTest::newRow("workbook-pipe-named-csv") << false << "pipe.csv" << "adlandırılmış bir boru";
+    QTest::newRow("workbook-folder") << false << "folder" << "bir klasör";
+    QTest::newRow("old-pipe") << true << "pipe" << "adlandırılmış bir boru";
+    QTest::newRow("old-folder") << true << "folder" << "bir klasör";
+}
+
+void TestFrmVeriAl::chosenPathIsNoFile()
+{
+    QFETCH(bool, oldVersion);
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    ImportWindowRig rig;
+    QTemporaryDir dir;
+    const QString path =
+        dir.filePath(kind == u"pipe.csv" ? QStringLiteral("rehber.csv")
+                                         : oldVersion ? QStringLiteral("data.mdb") : QStringLiteral("rehber.xlsx"));
+    bool made = false;
+    const std::unique_ptr<FifoGuard> pipe = makePipeOrFolder(path, kind.startsWith(u"pipe"), &made);
+    QVERIFY(made);
+    frmVeriAl w(rig.ctx);
+    w.show();
+    rig.prompt.queuePath(path);
+    if (oldVersion) {
+        w.ui()->SSTab1->setCurrentIndex(1);
+        QMetaObject::invokeMethod(w.ui()->cmdGozat2, "Click");
+        QCOMPARE(w.ui()->Text2->text(), path);
+        w.next();
+    } else {
+        QMetaObject::invokeMethod(w.ui()->cmdGozat1, "Click");
+    }
+    if (pipe)
+        QVERIFY2(!pipe->fired(), "the wizard waited on the pipe");
+    QVERIFY(rig.prompt.last());
+    QCOMPARE(rig.prompt.last()->kind, QStringLiteral("message"));
+    QVERIFY2(rig.prompt.last()->text.contains(words), qPrintable(rig.prompt.last()->text));
+    QVERIFY2(rig.prompt.last()->text.contains(u'"' + path + u'"'), qPrintable(rig.prompt.last()->text));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+    QCOMPARE(w.ui()->List1->count(), 0);
+    QVERIFY(w.result() != QDialog::Accepted);
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM TelDef"))->toInt(), 0);
 }
 
 QTEST_MAIN(TestFrmVeriAl)

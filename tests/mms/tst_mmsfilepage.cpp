@@ -4,6 +4,7 @@
 #include "mms/frmmmsfinal.h"
 #include "mms/mmsnumberfile.h"
 #include "mmstestrig.h"
+#include "support/fifoguard.h"
 #include "ui/messagetextbox.h"
 
 #include <QLabel>
@@ -72,6 +73,7 @@ private slots:
     void failures_data();
     void failures();
     void checks();
+    void numberFileThatIsAPipe();
     void kindAtPressCounts();
     void counter_data();
     void counter();
@@ -231,6 +233,31 @@ void TestMmsFilePage::checks()
     p->form().Text2->setText(QStringLiteral("  "));
     MmsRig::press(p, "TavXpButton3");
     QCOMPARE(rig.shownPage(), frmMMSFinal::Name);
+}
+
+// A named pipe chosen as the number file (a file dialog takes any name typed):
+// answered at once, never read, and the page stays; one that reached the box
+// another way is refused by name before the result screen opens.
+void TestMmsFilePage::numberFileThatIsAPipe()
+{
+    MmsRig rig;
+    frmDosyaMMS *p = open(rig);
+    const QString path = m_dir.filePath(QStringLiteral("numaralar.txt"));
+    FifoGuard pipe(path);
+    QVERIFY(pipe.made());
+    p->form().Option2->setChecked(true);
+    rig.prompt.queuePath(path);
+    MmsRig::press(p, "TavXpButton1");
+    QVERIFY(!pipe.fired());
+    QCOMPARE(p->form().Text1->text(), QString());
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."));
+    p->form().Text1->setText(path);
+    p->form().Text2->setText(QStringLiteral("Açıklama"));
+    MmsRig::press(p, "TavXpButton3");
+    QVERIFY(!pipe.fired());
+    QVERIFY2(rig.prompt.last()->text.contains(u'"' + path + u'"'), qPrintable(rig.prompt.last()->text));
+    QVERIFY(rig.prompt.last()->text.contains(QStringLiteral("adlandırılmış bir boru")));
+    QCOMPARE(rig.shownPage(), frmDosyaMMS::Name);
 }
 
 void TestMmsFilePage::kindAtPressCounts()

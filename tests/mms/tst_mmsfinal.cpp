@@ -7,6 +7,7 @@
 #include "mms/mmsclient.h"
 #include "mmstestrig.h"
 #include "provider-sim/simmms.h"
+#include "support/fifoguard.h"
 #include "support/gridfit.h"
 #include "ui/waitbox.h"
 
@@ -231,18 +232,27 @@ void TestMmsFinal::failedFill()
 void TestMmsFinal::chooseFile_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content"); // "picture:<format>" writes a real picture
+    QTest::addColumn<QByteArray>("content"); // "picture:<format>" writes a real picture, "camera" a 48-megapixel
+                                             // photo, "pipe" makes a named pipe
     QTest::addColumn<QString>("shows");      // "picture", "video", "placeholder"
-    QTest::addColumn<bool>("error");
-    QTest::newRow("gif") << "a.gif" << QByteArray("picture:GIF") << "picture" << false;
-    QTest::newRow("jpg") << "a.jpg" << QByteArray("picture:JPG") << "picture" << false;
-    QTest::newRow("jpg-upper") << "b.JPG" << QByteArray("picture:JPG") << "picture" << false;
-    QTest::newRow("3gp") << "v.3gp" << QByteArray("not a picture at all") << "video" << false;
-    QTest::newRow("3GP") << "v.3GP" << QByteArray("not a picture at all") << "placeholder" << true;
-    QTest::newRow("text-named-jpg") << "t.jpg" << QByteArray("hello, no picture") << "placeholder" << true;
-    QTest::newRow("dotless") << "noext" << QByteArray("picture:PNG") << "placeholder" << true;
-    QTest::newRow("dot-in-folder-only") << "dir.x/noext" << QByteArray("picture:PNG") << "placeholder" << true;
-    QTest::newRow("cancel") << "" << QByteArray() << "placeholder" << false;
+    QTest::addColumn<QString>("error");      // "": none; "generic": the general box; else words of our box,
+                                             // which also names the file
+    QTest::newRow("gif") << "a.gif" << QByteArray("picture:GIF") << "picture" << "";
+    QTest::newRow("jpg") << "a.jpg" << QByteArray("picture:JPG") << "picture" << "";
+    QTest::newRow("jpg-upper") << "b.JPG" << QByteArray("picture:JPG") << "picture" << "";
+    // 8000 × 6000: past Qt's bound for one decoded picture, read at its shown size.
+    QTest::newRow("camera-48mp") << "kamera.jpg" << QByteArray("camera") << "picture" << "";
+    QTest::newRow("3gp") << "v.3gp" << QByteArray("not a picture at all") << "video" << "";
+    // Letter case counts: read as a picture, which it is not.
+    QTest::newRow("3GP") << "v.3GP" << QByteArray("not a picture at all") << "placeholder"
+                         << "bir resim olarak okunamadı";
+    QTest::newRow("text-named-jpg") << "t.jpg" << QByteArray("hello, no picture") << "placeholder"
+                                    << "bir resim olarak okunamadı";
+    QTest::newRow("pipe-jpg") << "p.jpg" << QByteArray("pipe") << "placeholder" << "adlandırılmış bir boru";
+    QTest::newRow("pipe-3gp") << "p.3gp" << QByteArray("pipe") << "placeholder" << "adlandırılmış bir boru";
+    QTest::newRow("dotless") << "noext" << QByteArray("picture:PNG") << "placeholder" << "generic";
+    QTest::newRow("dot-in-folder-only") << "dir.x/noext" << QByteArray("picture:PNG") << "placeholder" << "generic";
+    QTest::newRow("cancel") << "" << QByteArray() << "placeholder" << "";
 }
 
 void TestMmsFinal::chooseFile()
@@ -250,19 +260,30 @@ void TestMmsFinal::chooseFile()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, shows);
-    QFETCH(bool, error);
+    QFETCH(QString, error);
     MmsRig rig;
     frmMMSFinal *s = ready(rig, {QStringLiteral("5321234567")}, {});
     QString path;
+    std::unique_ptr<FifoGuard> pipe;
     if (!name.isEmpty()) {
         path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + u'/' + name);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        if (content.startsWith("picture:"))
+        if (content.startsWith("picture:")) {
             QVERIFY(writePicture(path, content.mid(8).constData()));
-        else
+        } else if (content == "camera") {
+            QImage photo(8000, 6000, QImage::Format_RGB888);
+            photo.fill(QColor(200, 120, 40));
+            QVERIFY(photo.save(path, "JPG"));
+        } else if (content == "pipe") {
+            pipe = std::make_unique<FifoGuard>(path);
+            QVERIFY(pipe->made());
+        } else {
             QVERIFY(writeFile(path, content));
+        }
     }
     choose(rig, s, path);
+    if (pipe)
+        QVERIFY2(!pipe->fired(), "the chooser waited on the pipe");
     const QImage expected = shows == u"video" ? shown(s, "Image3") : shows == u"placeholder" ? shown(s, "Image2") : QImage();
     if (shows == u"picture") {
         QVERIFY(shown(s, "Image1") != shown(s, "Image2"));
@@ -272,13 +293,19 @@ void TestMmsFinal::chooseFile()
         QCOMPARE(shown(s, "Image1"), expected);
         QCOMPARE(s->MmsFilePath(), shows == u"video" ? path : QString());
     }
-    if (error) {
-        QCOMPARE(messages(rig), QStringList{FileError});
-        QCOMPARE(rig.prompt.last()->title, Uyari);
-        QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
-    } else {
+    if (error.isEmpty()) {
         QVERIFY(messages(rig).isEmpty());
+        return;
     }
+    QCOMPARE(messages(rig).size(), 1);
+    if (error == u"generic") {
+        QCOMPARE(messages(rig).first(), FileError);
+    } else {
+        QVERIFY2(messages(rig).first().contains(error), qPrintable(messages(rig).first()));
+        QVERIFY2(messages(rig).first().contains(u'"' + path + u'"'), qPrintable(messages(rig).first()));
+    }
+    QCOMPARE(rig.prompt.last()->title, Uyari);
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
 }
 
 void TestMmsFinal::errorClearsEarlierChoice()

@@ -6,6 +6,7 @@
 #include "core/db/pellorastatus.h"
 #include "core/db/sqlutil.h"
 #include "shell/shellfixture.h"
+#include "support/fifoguard.h"
 #include "settings/databasebackup.h"
 #include "ui/folderpicker.h"
 
@@ -38,6 +39,8 @@ private slots:
     void failedBackupSaysWhyInTurkish();
     void restoreEndsTheProgram();
     void failedRestoreKeepsTheProgram();
+    void restoreOfNoFile_data();
+    void restoreOfNoFile();
     void leavingOpensTheBrowserPage();
 
 private:
@@ -351,6 +354,39 @@ void TestFrmAyarlar::failedRestoreKeepsTheProgram()
     QCOMPARE(f.shell.calls.size(), 1);
     QCOMPARE(f.shell.calls.first().kind, QStringLiteral("program"));
     QCOMPARE(f.shell.calls.first().target, QStringLiteral("/opt/textoria/pellora"));
+}
+
+// A restore from a named pipe called data.mdb (a file dialog takes any name
+// typed) or from a folder: the header check refuses it at once in words that
+// name it; the live file stays and the program goes on.
+void TestFrmAyarlar::restoreOfNoFile_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("pipe") << true << "adlandırılmış bir boru";
+    QTest::newRow("folder") << false << "bir klasör";
+}
+
+void TestFrmAyarlar::restoreOfNoFile()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QString, words);
+    QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath(QStringLiteral("data.mdb"));
+    bool made = false;
+    const std::unique_ptr<FifoGuard> fifo = makePipeOrFolder(path, pipe, &made);
+    QVERIFY(made);
+    restoreFrom(path);
+    if (fifo)
+        QVERIFY2(!fifo->fired(), "the restore waited on the pipe");
+    QCOMPARE(f.prompt.last()->title, QStringLiteral("Geri yükleme hatası"));
+    const QString lead = QStringLiteral("Geri yükleme işlemi yapılamadı.\r\nOluşan Hata : \"") + path + u'"';
+    QVERIFY2(f.prompt.last()->text.startsWith(lead), qPrintable(f.prompt.last()->text));
+    QVERIFY2(f.prompt.last()->text.contains(words), qPrintable(f.prompt.last()->text));
+    QCOMPARE(m_ends, 0);
+    // Refused before anything was staged or the live file was put aside.
+    QVERIFY(!QFile::exists(f.db->path() + QStringLiteral(".restore")));
+    QVERIFY(!QFile::exists(f.db->path() + QStringLiteral(".bak")));
 }
 
 void TestFrmAyarlar::leavingOpensTheBrowserPage()

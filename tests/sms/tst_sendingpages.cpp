@@ -10,6 +10,7 @@
 #include "sms/frmsmssend.h"
 #include "sms/smslinkbar.h"
 #include "smstestrig.h"
+#include "support/fifoguard.h"
 #include "support/simulatedprovider.h"
 #include "ui/messagetextbox.h"
 
@@ -102,6 +103,8 @@ private slots:
     void textFileFailures_data();
     void textFileFailures();
     void fileChecks();
+    void fileThatIsNoFile_data();
+    void fileThatIsNoFile();
     void browse();
     void screenshots();
 };
@@ -643,6 +646,49 @@ void TestSendingPages::fileChecks()
     click(page->form().TavXpButton3);
     QCOMPARE(rig.prompt.last()->text, QStringLiteral("Text Dosya Mesaj Ayıracını Seçmelisiniz"));
     QCOMPARE(QApplication::focusWidget(), page->form().Combo3);
+    QCOMPARE(rig.shownPage(), QStringLiteral("frmDosyaSMS"));
+}
+
+// A named pipe (a file dialog takes any name typed, and the box takes any
+// text) or a folder as the file to send from: answered at once, never read.
+void TestSendingPages::fileThatIsNoFile_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("pipe");
+    QTest::newRow("chosen-pipe") << false << true;
+    QTest::newRow("typed-pipe") << true << true;
+    QTest::newRow("typed-folder") << true << false;
+}
+
+void TestSendingPages::fileThatIsNoFile()
+{
+    QFETCH(bool, typed);
+    QFETCH(bool, pipe);
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmDosyaSMS"));
+    auto *page = rig.page<frmDosyaSMS>();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mesajlar.txt"));
+    bool made = false;
+    const std::unique_ptr<FifoGuard> fifo = makePipeOrFolder(path, pipe, &made);
+    QVERIFY(made);
+    page->form().Option2->setChecked(true);
+    page->form().Combo3->setCurrentIndex(0);
+    if (typed) {
+        page->form().Text1->setText(path);
+        click(page->form().TavXpButton3);
+        QVERIFY2(rig.prompt.last()->text.contains(u'"' + path + u'"'), qPrintable(rig.prompt.last()->text));
+        QVERIFY(rig.prompt.last()->text.contains(pipe ? QStringLiteral("adlandırılmış bir boru")
+                                                      : QStringLiteral("bir klasör")));
+    } else {
+        rig.prompt.queuePath(path);
+        click(page->form().TavXpButton1);
+        QCOMPARE(page->form().Text1->text(), QString());
+        QCOMPARE(rig.prompt.last()->text, QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."));
+    }
+    if (fifo)
+        QVERIFY2(!fifo->fired(), "the page waited on the pipe");
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
     QCOMPARE(rig.shownPage(), QStringLiteral("frmDosyaSMS"));
 }
 

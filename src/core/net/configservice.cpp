@@ -1,6 +1,7 @@
 #include "core/net/configservice.h"
 
 #include "core/net/httptransport.h"
+#include "core/text/outsidexml.h"
 #include "core/text/sharedprocs.h"
 
 #include <QHash>
@@ -28,13 +29,17 @@ Branding::Outcome Branding::parse(const QString &reply, Branding *out)
                                       QStringLiteral("MainImage"), QStringLiteral("About"),
                                       QStringLiteral("AboutImage")};
     QHash<QString, QString> found;
-    QXmlStreamReader xml(reply);
+    // Read without recursion and in bounded depth: a reply of tens of thousands
+    // of nested elements once overflowed the stack in the reader's own
+    // recursive text collection.
+    QXmlStreamReader reader(reply);
+    OutsideXml xml(reader);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        const QString name = xml.name().toString();
+        const QString name = reader.name().toString();
         if (names.contains(name) && !found.contains(name))
-            found.insert(name, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+            found.insert(name, xml.readElementText());
     }
     if (xml.hasError())
         return Outcome::Unreadable;

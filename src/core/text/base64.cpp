@@ -1,5 +1,7 @@
 #include "core/text/base64.h"
 
+#include "core/platform/chosenfile.h"
+
 #include "core/text/textcodec.h"
 
 #include <QFile>
@@ -26,8 +28,8 @@ QString base64::EncodeBytes(const QByteArray &bytes) const
 
 QString FileToBase64(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!ChosenFile::open(f, path))
         return {};
     const QByteArray content = f.readAll();
     if (f.error() != QFileDevice::NoError)

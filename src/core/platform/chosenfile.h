@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QFile;
+
+// Every path the user chose (in a file dialog, typed into a box, or kept from
+// an earlier choice such as a contact's picture) is read through here. Only a
+// regular file is opened: a named pipe would block the reading thread until a
+// writer came, a device may never end, and a folder or a socket holds no file.
+// The kind is looked up before anything is opened, and the open itself never
+// waits (the kind is checked again on what was opened, in case the path was
+// swapped in between). A refusal says, in the program's words, what the path
+// names.
+namespace ChosenFile {
+
+enum class Kind { Regular, Missing, Folder, Pipe, Device, Socket, Other };
+
+// What `path` names (links followed).
+Kind kindOf(const QString &path);
+
+// Why `path` cannot be read as a file, in the program's words and naming the
+// path; the empty text for a regular file.
+QString refusal(const QString &path);
+QString refusalFor(Kind kind, const QString &path);
+// The same for a path that names something other than a regular file; the
+// empty text also for a path that names nothing, where the caller's own words
+// for a missing file stand.
+QString refusalOfExisting(const QString &path);
+
+// Opens `path` read-only when it is a regular file, without waiting on it;
+// false with the reason in *why otherwise. `file` is opened on the handle
+// (it has no file name then).
+bool open(QFile &file, const QString &path, QString *why = nullptr);
+
+// Copies the regular file `source` to `target` (replaced), read through open().
+bool copy(const QString &source, const QString &target, QString *why = nullptr);
+
+} // namespace ChosenFile

@@ -1,0 +1,151 @@
+// Only regular files are opened among the paths a user chooses: each other kind
+// is refused at once, by its own words and naming the path, and nothing waits.
+#include "core/platform/chosenfile.h"
+
+#include "support/fifoguard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+using ChosenFile::Kind;
+
+class TestChosenFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kinds_data();
+    void kinds();
+    void copyRefusesWhatItCannotOpen();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+Q_DECLARE_METATYPE(ChosenFile::Kind)
+
+void TestChosenFile::kinds_data()
+{
+    QTest::addColumn<QString>("make"); // what is made at the path
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("words"); // part of the refusal
+    QTest::newRow("regular") << "file" << Kind::Regular << "";
+    QTest::newRow("empty-regular") << "empty" << Kind::Regular << "";
+    QTest::newRow("link-to-regular") << "link-file" << Kind::Regular << "";
+    QTest::newRow("missing") << "nothing" << Kind::Missing << "bulunamadı";
+    QTest::newRow("folder") << "folder" << Kind::Folder << "bir klasör";
+    QTest::newRow("pipe") << "fifo" << Kind::Pipe << "adlandırılmış bir boru";
+    QTest::newRow("link-to-pipe") << "link-fifo" << Kind::Pipe << "adlandırılmış bir boru";
+    QTest::newRow("device") << "device" << Kind::Device << "bir aygıt";
+    QTest::newRow("socket") << "socket" << Kind::Socket << "bir soket";
+}
+
+void TestChosenFile::kinds()
+{
+    QFETCH(QString, make);
+    QFETCH(Kind, kind);
+    QFETCH(QString, words);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QString path = m_dir.filePath(tag + QStringLiteral("-seçilen.jpg"));
+    std::unique_ptr<FifoGuard> pipe;
+    int sock = -1;
+    const auto closeSocket = qScopeGuard([&sock] {
+        if (sock >= 0)
+            ::close(sock);
+    });
+    if (make == u"file" || make == u"link-file") {
+        const QString target = make == u"file" ? path : m_dir.filePath(tag + QStringLiteral("-target"));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("içerik\n");
+        f.close();
+        if (make == u"link-file")
+            QVERIFY(QFile::link(target, path));
+    } else if (make == u"empty") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (make == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (make == u"fifo" || make == u"link-fifo") {
+        const QString fifo = make == u"fifo" ? path : m_dir.filePath(tag + QStringLiteral("-pipe"));
+        pipe = std::make_unique<FifoGuard>(fifo);
+        QVERIFY(pipe->made());
+        if (make == u"link-fifo")
+            QVERIFY(QFile::link(fifo, path));
+    } else if (make == u"device") {
+        path = QStringLiteral("/dev/null");
+    } else if (make == u"socket") {
+        sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(sock >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, name.constData(), name.size());
+        QVERIFY(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    }
+
+    QCOMPARE(ChosenFile::kindOf(path), kind);
+    const QString refusal = ChosenFile::refusal(path);
+    QCOMPARE(ChosenFile::refusalOfExisting(path), kind == Kind::Missing ? QString() : refusal);
+    QFile file;
+    QString why;
+    const bool opened = ChosenFile::open(file, path, &why);
+    if (pipe)
+        QVERIFY2(!pipe->fired(), "the open waited on the pipe");
+    if (kind == Kind::Regular) {
+        QVERIFY(refusal.isEmpty());
+        QVERIFY2(opened, qPrintable(why));
+        QCOMPARE(file.readAll(), make == u"empty" ? QByteArray() : QByteArray("içerik\n"));
+        return;
+    }
+    QVERIFY(!opened);
+    QVERIFY(!file.isOpen());
+    QCOMPARE(why, refusal);
+    QVERIFY2(refusal.contains(words), qPrintable(refusal));
+    QVERIFY2(refusal.contains(u'"' + path + u'"'), qPrintable(refusal));
+}
+
+// A copy of a pipe would wait for a writer, and one of a folder makes nothing:
+// both are refused and leave no target behind; a regular file is copied whole.
+void TestChosenFile::copyRefusesWhatItCannotOpen()
+{
+    const QString source = m_dir.filePath(QStringLiteral("kaynak.jpg"));
+    QByteArray content(300 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7);
+    QFile f(source);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    const QString target = m_dir.filePath(QStringLiteral("kopya.jpg"));
+    QString why;
+    QVERIFY2(ChosenFile::copy(source, target, &why), qPrintable(why));
+    QFile copied(target);
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), content);
+
+    FifoGuard pipe(m_dir.filePath(QStringLiteral("boru.jpg")));
+    QVERIFY(pipe.made());
+    const QString fromPipe = m_dir.filePath(QStringLiteral("borudan.jpg"));
+    QVERIFY(!ChosenFile::copy(m_dir.filePath(QStringLiteral("boru.jpg")), fromPipe, &why));
+    QVERIFY(!pipe.fired());
+    QVERIFY(why.contains(QStringLiteral("adlandırılmış bir boru")));
+    QVERIFY(!QFile::exists(fromPipe));
+    QVERIFY(!ChosenFile::copy(m_dir.path(), fromPipe, &why));
+    QVERIFY(why.contains(QStringLiteral("bir klasör")));
+    QVERIFY(!QFile::exists(fromPipe));
+}
+
+QTEST_GUILESS_MAIN(TestChosenFile)
+#include "tst_chosenfile.moc"
