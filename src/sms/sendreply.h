@@ -40,8 +40,9 @@ Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome, const QSt
 
 // The box of an accepted package whose log row could not be written.
 QStringList notLoggedLines();
-// The box of a send that did not go because its trace could not be written first.
-QStringList notTracedLines();
+// The box of a send that did not go because its trace could not be written
+// first; `reason` (DbError's words) says why, when it is known.
+QStringList notTracedLines(const QString &reason = QString());
 
 // Lines joined as the boxes show them.
 QString boxText(const QStringList &lines);
