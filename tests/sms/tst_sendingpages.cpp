@@ -7,6 +7,7 @@
 #include "core/net/sendoutcome.h"
 #include "sms/frmdosyasms.h"
 #include "sms/frmsmsfinal.h"
+#include "core/db/database.h"
 #include "sms/frmsmssend.h"
 #include "sms/smslinkbar.h"
 #include "smstestrig.h"
