@@ -1,4 +1,5 @@
 #include "automation/automessagestore.h"
+#include "core/db/dberror.h"
 
 #include "core/db/customfieldstore.h"
 #include "core/db/sqlutil.h"
@@ -66,7 +67,7 @@ bool AutoMessageStore::save(const AutoMessageSettings &s, QString *error) const
     }
     if (!ran || !q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return false;
     }
     if (q.numRowsAffected() == 0
@@ -129,14 +130,14 @@ int AutoMessageStore::updateMessage(const QString &caption, const QString &msg, 
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("UPDATE OtoMsgCustF SET Msg = ? WHERE CustFName = ?"))) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return -1;
     }
     q.addBindValue(msg.isNull() ? QString(QLatin1String("")) : msg);
     q.addBindValue(caption);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return -1;
     }
     return q.numRowsAffected();

@@ -8,6 +8,7 @@
 #include "core/text/sharedprocs.h"
 #include "ui/appcontext.h"
 #include "ui/gridcolumns.h"
+#include "ui/plaintext.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -139,7 +140,8 @@ void frmInteractiveGraf::GrafikRef()
     top = 0;
     for (const CountBars::Bar &bar : m_bars) {
         *set << bar.value;
-        labels << bar.label;
+        // The chart draws its axis texts as markup: an inbound text is shown as typed.
+        labels << bar.label.toHtmlEscaped();
         top = qMax(top, bar.value);
     }
     auto *series = new QBarSeries;
@@ -186,7 +188,7 @@ bool frmInteractiveGraf::eventFilter(QObject *watched, QEvent *event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(m_chart->viewport()->mapToGlobal(pos), text, m_chart->viewport());
+            QToolTip::showText(m_chart->viewport()->mapToGlobal(pos), PlainText::toolTip(text), m_chart->viewport());
         return true;
     }
     return QDialog::eventFilter(watched, event);

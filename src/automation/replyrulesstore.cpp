@@ -1,4 +1,5 @@
 #include "automation/replyrulesstore.h"
+#include "core/db/dberror.h"
 
 #include "core/db/inboundsettings.h"
 #include "core/db/sqlutil.h"
@@ -17,14 +18,14 @@ int affected(QSqlDatabase db, const QString &sql, const QVariantList &binds, QSt
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return -1;
     }
     for (const QVariant &v : binds)
         q.addBindValue(v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QString(QLatin1String(""))) : v);
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbError::text(q);
         return -1;
     }
     return q.numRowsAffected();

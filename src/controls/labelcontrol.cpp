@@ -6,6 +6,8 @@ LabelControl::LabelControl(const QString &initialText, bool underlined, QWidget 
     : QWidget(parent), m_label(new QLabel(this))
 {
     m_label->setObjectName(QStringLiteral("Label1"));
+    // A title or link may carry data (a contact's name): shown as its characters.
+    m_label->setTextFormat(Qt::PlainText);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
     font.setUnderline(underlined);
@@ -23,6 +25,7 @@ void LabelControl::setBtnText(const QString &text)
     m_text = text;
     m_label->setText(text);
     fitToText();
+    emit textChanged();
 }
 
 void LabelControl::setTextColour(const QColor &colour)

@@ -16,6 +16,9 @@ public:
     // Shows the text and resizes the control to it at once.
     void setBtnText(const QString &text);
 
+signals:
+    void textChanged();
+
 protected:
     LabelControl(const QString &initialText, bool underlined, QWidget *parent);
     void resizeEvent(QResizeEvent *event) override;

@@ -1,5 +1,6 @@
 #include "controls/tavxpbutton.h"
 
+#include "controls/accessiblebutton.h"
 #include "controls/accesskey.h"
 #include "controls/hoverwatch.h"
 #include "controls/pointer.h"
@@ -95,6 +96,7 @@ TavXpButton::TavXpButton(QWidget *parent)
     });
     // A button made inside a disabled window starts disabled, without a change event.
     m_behaviour.setEnabled(isEnabled());
+    AccessibleButton::mark(this, [this] { m_behaviour.accessKey(); });
 }
 
 TavXpButton::~TavXpButton() = default;
@@ -125,6 +127,7 @@ QSize TavXpButton::sizeHint() const
 
 void TavXpButton::SetAccessKey()
 {
+    AccessibleButton::setCaption(this, Caption());
     if (m_shortcutId != 0) {
         releaseShortcut(m_shortcutId);
         m_shortcutId = 0;

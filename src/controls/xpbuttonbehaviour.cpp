@@ -133,7 +133,10 @@ void XpButtonBehaviour::keyUp(int keyCode, int shift)
         redraw(false);
         m_lastButton = LeftButton;
         m_sink.repaintNow();
+        const std::shared_ptr<bool> alive = m_alive;
         raise(XpButtonEvent::Click);
+        if (!*alive)
+            return; // the handler closed the button's page: no KeyUp from a button that is gone
     }
     raise(XpButtonEvent::KeyUp, keyCode, shift);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QtGlobal>
 
 // The look one redraw of the flat push button paints.
@@ -58,6 +60,9 @@ public:
     enum Button { NoButton = 0, LeftButton = 1, RightButton = 2, MiddleButton = 4 };
 
     explicit XpButtonBehaviour(XpButtonSink &sink) : m_sink(sink) {}
+    ~XpButtonBehaviour() { *m_alive = false; }
+    XpButtonBehaviour(const XpButtonBehaviour &) = delete;
+    XpButtonBehaviour &operator=(const XpButtonBehaviour &) = delete;
 
     bool enabled() const { return m_enabled; }
     bool hovering() const { return m_hovering; }
@@ -102,4 +107,6 @@ private:
     bool m_hoverTimerRunning = false;
     int m_lastButton = 0;
     int m_lastKey = 0;
+    // False once this is gone: a Click handler may delete the button with its page.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,4 +1,5 @@
 #include "import/oldversionimport.h"
+#include "core/db/dberror.h"
 #include "import/importruns.h"
 
 #include "core/appstate.h"
@@ -58,7 +59,7 @@ public:
         }
         if (!m_open) {
             if (!m_db.transaction()) {
-                *error = m_db.lastError().text();
+                *error = DbError::text(m_db.lastError());
                 return false;
             }
             m_open = true;
@@ -79,7 +80,7 @@ public:
             return false;
         }
         if (!m_db.commit()) {
-            *error = m_db.lastError().text();
+            *error = DbError::text(m_db.lastError());
             m_db.rollback();
             return false;
         }
@@ -99,7 +100,7 @@ bool prepare(QSqlQuery &q, const QString &sql, QString *error)
 {
     if (q.prepare(sql))
         return true;
-    *error = q.lastError().text();
+    *error = DbError::text(q);
     return false;
 }
 
@@ -108,7 +109,7 @@ qint64 firstId(QSqlQuery &q, const QVariant &value, QString *error)
 {
     q.bindValue(0, value);
     if (!q.exec()) {
-        *error = q.lastError().text();
+        *error = DbError::text(q);
         return -1;
     }
     const qint64 id = q.next() ? q.value(0).toLongLong() : 0;
@@ -189,7 +190,7 @@ public:
         m_insert.bindValue(1, old);
         m_insert.bindValue(2, id);
         if (!m_insert.exec()) {
-            *error = m_insert.lastError().text();
+            *error = DbError::text(m_insert);
             return false;
         }
         m_count[kind] += m_insert.numRowsAffected() > 0 ? 1 : 0;
@@ -201,7 +202,7 @@ public:
         m_find.bindValue(0, kind);
         m_find.bindValue(1, old);
         if (!m_find.exec()) {
-            *error = m_find.lastError().text();
+            *error = DbError::text(m_find);
             return -1;
         }
         const qint64 id = m_find.next() ? m_find.value(0).toLongLong() : 0;
@@ -375,7 +376,7 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
                     insertContact.bindValue(8, importDateText(textAt(row, 9)));
                     insertContact.bindValue(9, importDateText(textAt(row, 10)));
                     if (!insertContact.exec()) {
-                        error = insertContact.lastError().text();
+                        error = DbError::text(insertContact);
                         return failed(QStringLiteral("contact insert"));
                     }
                     id = insertContact.lastInsertId().toLongLong();
@@ -402,7 +403,7 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
             if (id == 0) {
                 insertGroup.bindValue(0, name);
                 if (!insertGroup.exec()) {
-                    error = insertGroup.lastError().text();
+                    error = DbError::text(insertGroup);
                     return failed(QStringLiteral("group insert"));
                 }
                 id = insertGroup.lastInsertId().toLongLong();
@@ -427,7 +428,7 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         insertMember.bindValue(0, contactId);
         insertMember.bindValue(1, groupId);
         if (!insertMember.exec()) {
-            error = insertMember.lastError().text();
+            error = DbError::text(insertMember);
             return failed(QStringLiteral("membership insert"));
         }
         m_counts.memberships += insertMember.numRowsAffected() > 0 ? 1 : 0;

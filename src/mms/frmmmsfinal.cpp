@@ -279,9 +279,8 @@ void frmMMSFinal::send()
                             m_list.okCount(), now(), false,
                             &error);
     if (!traced) {
-        prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı. Lütfen Textoria veri "
-                                      "dosyasının salt okunur olmadığını kontrol ediniz."),
-                       Uyari, Prompt::Icon::Critical);
+        prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı.\r\n") + error, Uyari,
+                       Prompt::Icon::Critical);
         return;
     }
 

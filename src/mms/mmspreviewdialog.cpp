@@ -1,5 +1,7 @@
 #include "mms/mmspreviewdialog.h"
 
+#include "ui/windowprocs.h"
+
 #include "mms/mmspreviewpage.h"
 
 #include <QDir>
@@ -81,6 +83,7 @@ void frmMMSPrv::showEvent(QShowEvent *event)
     if (QWidget *owner = parentWidget(); owner && !m_loaded) {
         const QRect over = owner->window()->geometry();
         move(over.center() - QPoint(width() / 2, height() / 2));
+        KeepOnScreen(this);
     }
     if (!m_loaded) {
         m_loaded = true;

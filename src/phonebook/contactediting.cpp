@@ -1,6 +1,6 @@
 #include "phonebook/contactediting.h"
 
-#include "core/platform/chosenfile.h"
+#include "core/platform/filereason.h"
 #include "core/text/sharedprocs.h"
 
 #include <QDate>
@@ -65,9 +65,8 @@ std::optional<QString> storePicture(const QString &picturesFolder, const QString
         return target;
     QDir().mkpath(picturesFolder);
     QFile::remove(target);
-    if (!ChosenFile::copy(source, target, error))
+    if (!FileReason::copyFile(source, target, error))
         return std::nullopt;
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
 }
 

@@ -1,4 +1,5 @@
 #include "phonebook/groupstore.h"
+#include "core/db/dberror.h"
 
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
@@ -53,7 +54,7 @@ std::optional<int> GroupStore::addMembers(qint64 group, const QList<qint64> &con
     QSqlQuery insert(m_db);
     if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"))) {
         if (error)
-            *error = insert.lastError().text();
+            *error = DbError::text(insert);
         return std::nullopt;
     }
     QElapsedTimer sinceYield;
@@ -76,7 +77,7 @@ std::optional<int> GroupStore::addMembers(qint64 group, const QList<qint64> &con
             insert.addBindValue(group);
             if (!insert.exec()) {
                 if (error)
-                    *error = insert.lastError().text();
+                    *error = DbError::text(insert);
                 failed = true;
                 break;
             }

@@ -1,4 +1,6 @@
 #include "settings/databasebackup.h"
+#include "core/db/dberror.h"
+#include "core/platform/filereason.h"
 
 #include "core/text/turkishtext.h"
 
@@ -49,7 +51,7 @@ public:
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = DbError::text(db.lastError());
         } else {
             // What indexes and views of the file may name must be there.
             Db::registerTurkishFunctions(db);
@@ -148,7 +150,7 @@ QString normalisedSql(QString sql)
 // What SQLite said while a chosen file was looked at, after our own words.
 QString notChecked(const QString &error)
 {
-    return QStringLiteral("Seçilen veri dosyası denetlenemedi: ") + Sql::reasonInTurkish(error);
+    return QStringLiteral("Seçilen veri dosyası denetlenemedi: ") + DbError::fromLibraryText(error);
 }
 
 // Why the file holds something that is not ours (the empty text when it does not):
@@ -242,11 +244,9 @@ bool copyOver(const QString &from, const QString &to, QString *error)
 {
     const QString part = to + QStringLiteral(".part");
     QFile::remove(part);
-    if (!ChosenFile::copy(from, part, error)) {
-        QFile::remove(part);
+    // Qt's copy says "Failure to write block" of a full disk: ours names the reason.
+    if (!FileReason::copyFile(from, part, error))
         return false;
-    }
-    QFile::setPermissions(part, ownerOnly);
     if (!replaceFile(part, to, error)) {
         QFile::remove(part);
         return false;
@@ -398,7 +398,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         ScopedConnection conn(QStringLiteral("textoria_restore_live"));
         QSqlDatabase db = conn.openPlain(live, &error);
         if (!db.isOpen() || !Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &error))
-            return fail(Sql::reasonInTurkish(error));
+            return fail(DbError::fromLibraryText(error));
     }
     if (!copyOver(live, safetyCopyPath(), &error))
         return fail(error);

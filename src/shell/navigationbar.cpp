@@ -1,6 +1,7 @@
 #include "shell/navigationbar.h"
 
 #include "ui/appcontext.h"
+#include "controls/accessiblebutton.h"
 #include "controls/accesskey.h"
 #include "controls/hoverwatch.h"
 #include "ui/pagestates.h"
@@ -64,6 +65,7 @@ zib_mp_button::zib_mp_button(QWidget *parent) : QWidget(parent)
     m_hover = new HoverWatch(this);
     connect(m_hover, &HoverWatch::pointerLeft, this, &zib_mp_button::hoverTick);
     Resize_sub();
+    AccessibleButton::mark(this, [this] { emit ButtonClick(); });
     setBtnText(QStringLiteral("Lumaro MPButton"));
     selected_sub();
 }
@@ -83,6 +85,7 @@ void zib_mp_button::setBtnText(const QString &text)
 {
     m_text = text;
     grabAccessKey();
+    AccessibleButton::setCaption(this, text);
     update();
 }
 

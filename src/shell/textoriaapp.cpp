@@ -13,6 +13,10 @@
 #include "core/db/sendtrace.h"
 #include "core/platform/prompt.h"
 #include "ui/configreload.h"
+#include "ui/contextmenukey.h"
+#include "ui/plaintext.h"
+#include "ui/qtcontrolnames.h"
+#include "ui/sectionclick.h"
 #include "ui/gridtabout.h"
 #include "shell/mainwindow.h"
 #include "ui/page.h"
@@ -60,6 +64,10 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
         m_ctx.openNewGroup = [this](QWidget *parent) { showNewGroupDialog(m_ctx, parent); };
     registerPages(m_registry);
     letTabLeaveGrids(QCoreApplication::instance());
+    PlainText::install(QCoreApplication::instance());
+    ContextMenuKey::install(QCoreApplication::instance());
+    SectionClick::install(QCoreApplication::instance());
+    QtControlNames::install(QCoreApplication::instance());
     // data.mdb moved, deleted or replaced under the running program: the page's
     // step fails without writing anywhere, and the user is told why, once, after
     // that step is over, unless the step's own box gave the reason already.

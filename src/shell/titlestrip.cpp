@@ -2,6 +2,7 @@
 
 #include "ui/appcontext.h"
 #include "core/platform/datafolder.h"
+#include "controls/accessiblebutton.h"
 #include "controls/hoverwatch.h"
 #include "controls/pointer.h"
 #include "core/platform/prompt.h"
@@ -72,13 +73,15 @@ ust_main_menu::ust_main_menu(AppContext &ctx, QWidget *parent) : QWidget(parent)
     setFixedSize(StripSize);
     setMouseTracking(true);
     for (int i = 0; i < 4; ++i) {
-        auto *normal = new QLabel(this);
+        auto *normal = new CaptionButtonPicture(this);
         normal->setObjectName(QString::fromLatin1(pictures[i].normalName));
         normal->setPixmap(picture(i, false));
         normal->setGeometry(TwipsToPixels(pictures[i].normalTwips), 0, 15, 15);
         // The pictures are parts of the strip, not windows of their own: the strip
         // sees the pointer over them (and the hover test counts them as the strip).
         normal->setAttribute(Qt::WA_TransparentForMouseEvents);
+        AccessibleButton::mark(normal, [this, i] { activate(i); });
+        AccessibleButton::setCaption(normal, QString::fromUtf8(pictures[i].tooltip));
         auto *high = new QLabel(this);
         high->setObjectName(QString::fromLatin1(pictures[i].highName));
         high->setPixmap(picture(i, true));

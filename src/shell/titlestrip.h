@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>
 
 class HoverWatch;
-class QLabel;
 struct AppContext;
+
+// A caption button's normal picture: what assistive tools see as the button,
+// named by its tool tip text.
+class CaptionButtonPicture : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
 
 // The caption buttons of the borderless main window: about, help, minimise and
 // close, 60 x 15 pixels. A button's highlighted picture appears when the pointer

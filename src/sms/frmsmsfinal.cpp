@@ -384,7 +384,7 @@ void frmSMSfinal::sendList()
     }
     if (!traced) {
         m_ui.Label4->setText(QStringLiteral("Mesajınız gönderilemedi."));
-        prompt.message(SendReply::boxText(SendReply::notTracedLines()), Uyari, Prompt::Icon::Critical);
+        prompt.message(SendReply::boxText(SendReply::notTracedLines(error)), Uyari, Prompt::Icon::Critical);
         bindGrid(true);
         grid1ayar();
         m_ui.Frame1->hide();

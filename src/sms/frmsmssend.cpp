@@ -208,7 +208,7 @@ void frmSMSSend::send()
                               RecordText(XmlCarriableText(typed), SentMessageLog::BodyLength), count, when, true, &error);
     }
     if (!traced) {
-        message(SendReply::boxText(SendReply::notTracedLines()), Prompt::Icon::Critical);
+        message(SendReply::boxText(SendReply::notTracedLines(error)), Prompt::Icon::Critical);
         return;
     }
     GatewayProtocol::SendResult sent;

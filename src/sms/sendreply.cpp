@@ -125,11 +125,13 @@ QStringList heldLines(const QString &packageId)
             QStringLiteral("Paket numarası saklanıyor; yazılabildiği anda program yazacak. Mesajı tekrar göndermeyiniz.")};
 }
 
-QStringList notTracedLines()
+QStringList notTracedLines(const QString &reason)
 {
-    return {QStringLiteral("Mesaj gönderilmedi."),
-            QStringLiteral("Gönderim kaydı veri tabanına yazılamadı; kaydı olmayan bir gönderim yapılmıyor."),
-            QStringLiteral("Lütfen Textoria veri dosyasının salt okunur olmadığını kontrol ediniz.")};
+    QStringList lines{QStringLiteral("Mesaj gönderilmedi."),
+                      QStringLiteral("Gönderim kaydı veri tabanına yazılamadı; kaydı olmayan bir gönderim yapılmıyor.")};
+    if (!reason.isEmpty())
+        lines << reason;
+    return lines;
 }
 
 QString boxText(const QStringList &lines)

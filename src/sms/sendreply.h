@@ -49,8 +49,9 @@ Outcome resultScreenOutcome(const GatewayProtocol::SendResult &sent);
 QStringList notLoggedLines();
 // The same when the package id is held to be written as soon as the file takes it.
 QStringList heldLines(const QString &packageId);
-// The box of a send that did not go because its trace could not be written first.
-QStringList notTracedLines();
+// The box of a send that did not go because its trace could not be written
+// first; `reason` (DbError's words) says why, when it is known.
+QStringList notTracedLines(const QString &reason = QString());
 
 // Lines joined as the boxes show them.
 QString boxText(const QStringList &lines);

@@ -21,6 +21,7 @@ public:
         int left;  // twips
         int width; // twips
         const char *page;
+        const char *accessKey; // Alt+key opens it
     };
     static const Link Links[5];
 

@@ -1,5 +1,7 @@
 #include "ui/gridtabout.h"
 
+#include "ui/appfilter.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEvent>
@@ -26,10 +28,5 @@ protected:
 
 void letTabLeaveGrids(QCoreApplication *app)
 {
-    static const QString name = QStringLiteral("textoriaGridTabOut");
-    if (!app || app->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
-        return;
-    auto *filter = new GridTabOut(app);
-    filter->setObjectName(name);
-    app->installEventFilter(filter);
+    installAppFilter<GridTabOut>(app);
 }

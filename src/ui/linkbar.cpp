@@ -26,6 +26,7 @@ void LinkBar::setLinks(const QList<PageLink> &links, const QString &currentPage,
         auto *link = new zib_link_button(this);
         link->setObjectName(l.objectName);
         link->setBtnText(l.caption);
+        link->setAccessKey(l.accessKey);
         // The label keeps the size of its text; the designed width only places it.
         link->move(l.leftTwips / TwipsPerPixel, LinkTop);
         const QString target = l.target;

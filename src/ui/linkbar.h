@@ -8,7 +8,8 @@ class PageNavigator;
 class zib_link_button;
 
 // One link of a link bar: the link label's object name and caption, its place
-// in twips, and the page it leads to.
+// in twips, the page it leads to and its access key (a letter of the caption,
+// none of the navigation bar's).
 struct PageLink
 {
     QString objectName;
@@ -16,6 +17,7 @@ struct PageLink
     int leftTwips = 0;
     int widthTwips = 0;
     QString target;
+    QString accessKey;
 };
 
 // The band across the top of a family of sister pages (the SMS sending pages,

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTableView>
@@ -134,6 +135,16 @@ bool frmSorgu::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate)
         m_ui->Criteria->gsmBox()->setFocus(Qt::ActiveWindowFocusReason);
     return handled;
+}
+
+void frmSorgu::keyPressEvent(QKeyEvent *event)
+{
+    // Escape that no field took for itself closes the window as "Kapat" does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmSorgu::mousePressEvent(QMouseEvent *event)

@@ -53,7 +53,7 @@ struct SearchBinding {
 
 // frmSorgu, "Sorgulama Ekranı": the advanced-search window. Modeless and
 // top-most at the right edge of the screen; "Ara" narrows the caller's list and
-// closes, "Kapat" only closes. It closes itself for good (each showing loads
+// closes, "Kapat" (or Escape) only closes. It closes itself for good (each showing loads
 // afresh).
 class frmSorgu : public QWidget
 {
@@ -74,6 +74,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:

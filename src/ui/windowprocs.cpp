@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 void DragForm(QWidget *w)
 {
     if (!w)
@@ -15,17 +17,88 @@ void DragForm(QWidget *w)
         handle->startSystemMove();
 }
 
+namespace {
+
+void clampToScreen(QWidget *w)
+{
+    QScreen *screen = w->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    QPoint to = frame.topLeft();
+    to.setX(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+    to.setY(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    if (to != frame.topLeft())
+        w->move(to); // a window's position is its frame's
+}
+
+// Watches a window for a change of its frame: the window system adds the frame
+// after the window was placed, which pushes the right and bottom edges outwards.
+class OnScreenKeeper : public QObject
+{
+public:
+    explicit OnScreenKeeper(QWidget *w) : QObject(w), m_window(w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize: {
+            const QMargins frame = frameMargins();
+            if (event->type() == QEvent::Show || frame != m_frame) {
+                m_frame = frame;
+                clampToScreen(m_window);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QMargins frameMargins() const
+    {
+        const QRect frame = m_window->frameGeometry();
+        const QRect inner = m_window->geometry();
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+
+    QWidget *m_window;
+    QMargins m_frame;
+};
+
+} // namespace
+
+void KeepOnScreen(QWidget *w)
+{
+    if (!w)
+        return;
+    w = w->window();
+    const QObjectList children = w->children();
+    if (std::none_of(children.cbegin(), children.cend(), [](QObject *c) { return dynamic_cast<OnScreenKeeper *>(c); }))
+        new OnScreenKeeper(w);
+    clampToScreen(w);
+}
+
 void PinToRightEdge(QWidget *w)
 {
     if (!w)
         return;
     const bool wasVisible = w->isVisible();
     w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    QScreen *screen = w->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    w->move(area.x() + area.width() - w->frameGeometry().width(), w->y());
+    if (QScreen *screen = w->screen()) {
+        const QRect area = screen->availableGeometry();
+        w->move(area.x() + area.width() - w->frameGeometry().width(), w->y());
+    }
+    KeepOnScreen(w);
     if (wasVisible)
         w->show(); // changing window flags hides a visible window
 }

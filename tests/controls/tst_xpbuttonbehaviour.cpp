@@ -209,6 +209,37 @@ private slots:
         const QChar got = AccessKeyOf(caption);
         QCOMPARE(got.isNull() ? QString() : QString(got), key);
     }
+
+    void clickThatClosesTheButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(XpButtonBehaviour::KeySpace);
+        QTest::newRow("enter") << int(XpButtonBehaviour::KeyEnter);
+    }
+
+    // A Click handler may close the button's page, and the button with it: the
+    // key's release then raises nothing more through the button that is gone.
+    void clickThatClosesTheButton()
+    {
+        QFETCH(int, key);
+        struct Closing : Recorder {
+            std::unique_ptr<XpButtonBehaviour> button;
+            void raise(const XpButtonEvent &e) override
+            {
+                Recorder::raise(e);
+                if (e.kind == XpButtonEvent::Click)
+                    button.reset();
+            }
+        } sink;
+        sink.button = std::make_unique<XpButtonBehaviour>(sink);
+        XpButtonBehaviour *b = sink.button.get();
+        b->focusIn();
+        b->keyDown(key, 0);
+        sink.log.clear();
+        b->keyUp(key, 0);
+        QVERIFY(!sink.button);
+        QCOMPARE(sink.log.last(), QStringLiteral("Click"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestXpButtonBehaviour)

@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <algorithm>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,6 +312,13 @@ void TestPelloraProcess::inboundMessagesAreAnswered()
 
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_return")), 2, 10000);
     QCOMPARE(count(QStringLiteral("int_msgbox")), 2);
+    // A reply's rows are written before its request leaves: the second request
+    // may still be on its way when the rows are there.
+    const auto gatewayRequests = [&sim] {
+        const auto log = sim.log();
+        return std::count_if(log.cbegin(), log.cend(), [](const auto &e) { return e.service == QLatin1String("gateway"); });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(gatewayRequests(), 2, 10000);
     QStringList sent;
     for (const auto &e : sim.log()) {
         if (e.service == QLatin1String("gateway")) {

@@ -205,7 +205,7 @@ void TestDatabaseBackup::restore_data()
                                    << notOurs + QStringLiteral("dosyanın başlığındaki sayfa boyu geçersiz.");
     // What SQLite says comes in Turkish after our words (a trailing "…": the text begins so).
     QTest::newRow("schema-page-garbled") << "schema" << false
-                                         << QStringLiteral("Seçilen veri dosyası denetlenemedi: veri dosyası bozuk (…");
+                                         << QStringLiteral("Seçilen veri dosyası denetlenemedi: Veri dosyası bozuk. (…");
     QTest::newRow("pellora-does-not-stop") << "good" << true
                                            << QStringLiteral("Pellora durdurulamadı; veri dosyası hâlâ kullanımda. "
                                                              "Lütfen biraz sonra tekrar deneyiniz.");

@@ -6,6 +6,9 @@
 #include "shell/navigationbar.h"
 #include "shell/textoriaapp.h"
 #include "shellfixture.h"
+#include "shownmain.h"
+#include "support/contactseed.h"
+#include "support/keyboard.h"
 #include "support/nextmodal.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
@@ -36,27 +39,18 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void startToPrintedReport();
+    void groupSendAndMmsReportsByKeys();
 
 private:
     ShellFixture f;
 };
 
 namespace {
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
+using Keyboard::focused;
 
-// Presses Tab until `target` has the focus, as a user watching the screen
-// would; false when 80 presses never reach it.
 bool tabTo(QWidget *target)
 {
-    for (int i = 0; i < 80 && focused() != target; ++i) {
-        if (!focused())
-            return false;
-        QTest::keyClick(focused(), Qt::Key_Tab);
-    }
-    return focused() == target;
+    return Keyboard::tabTo(target, 80);
 }
 
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -78,6 +72,18 @@ void type(const QString &text)
 template <typename T> T *in(QWidget *page, const char *name)
 {
     return page ? page->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+}
+
+// The last send of this action that the simulated provider took, as it read it
+// (action 1: "messages", each number with its text; action 0: one "text" to "numbers").
+QJsonObject lastSend(ShellFixture &f, int action)
+{
+    QJsonObject sent;
+    for (const auto &e : f.sim.log()) {
+        if (e.service == u"gateway" && e.parsed.value(QStringLiteral("action")).toInt() == action)
+            sent = e.parsed;
+    }
+    return sent;
 }
 
 // The jobs a queue of the test print server holds or held, by their names.
@@ -114,13 +120,8 @@ void TestKeyboardWalk::cleanupTestCase()
 void TestKeyboardWalk::startToPrintedReport()
 {
     TextoriaApp app(f.ctx);
-    // The web engine needs a display of its own: the start page is a stand-in.
-    app.registry().add(QStringLiteral("frmBrowser"), [](AppContext &) {
-        return makePlaceholderPage(QStringLiteral("frmBrowser"), QStringLiteral("Online Servisler"), QSize(644, 478));
-    });
-    QVERIFY(app.showMainWindow());
-    frmMain *main = app.mainWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
     auto page = [main] { return main->attachedPage(); };
 
     // Quick SMS: Alt+S, the number, Enter adds it, the text, "Gönder".
@@ -138,12 +139,7 @@ void TestKeyboardWalk::startToPrintedReport()
     f.prompt.clear();
     press(Qt::Key_Space); // the question is answered Yes
     QCOMPARE(f.prompt.last()->text, QStringLiteral("Mesaj Başarı İle Gönderildi."));
-    QJsonObject sent;
-    for (const auto &e : f.sim.log()) {
-        if (e.service == u"gateway" && e.parsed.value(QStringLiteral("action")).toInt() == 1)
-            sent = e.parsed;
-    }
-    const QJsonArray messages = sent.value(QStringLiteral("messages")).toArray();
+    const QJsonArray messages = lastSend(f, 1).value(QStringLiteral("messages")).toArray();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Klavyeden merhaba"));
     const auto packageId = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT msgid FROM GidenMesaj"));
@@ -223,6 +219,78 @@ void TestKeyboardWalk::startToPrintedReport()
     const int jobsBefore = jobNames("textoria-ok").count(job);
     press(Qt::Key_Space);
     QCOMPARE(jobNames("textoria-ok").count(job), jobsBefore + 1);
+    for (const auto &shown : f.prompt.shown)
+        QVERIFY2(shown.icon != Prompt::Icon::Critical, qPrintable(shown.text));
+}
+
+void TestKeyboardWalk::groupSendAndMmsReportsByKeys()
+{
+    // A group of two, to be reached through "Gruplara SMS" by its access key.
+    QVERIFY(Db::OpenDatabase());
+    const qint64 group = ContactSeed::group(Db::DbConnection(), QStringLiteral("Bayiler"));
+    for (const char *number : {"5321110001", "5321110002"}) {
+        QVERIFY(ContactSeed::member(Db::DbConnection(),
+                                    ContactSeed::contact(Db::DbConnection(), {{"GsmNo", number}, {"Ad", "Bayi"}}), group));
+    }
+    TextoriaApp app(f.ctx);
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
+    auto page = [main] { return main->attachedPage(); };
+
+    // Alt+S, then the link "Gruplara SMS" by its key.
+    press(Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(page()->pageName(), QStringLiteral("frmSMSSend"));
+    press(Qt::Key_G, Qt::AltModifier);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmGrupSMS"));
+    // The group ticked with Space, "Ekle->", the text, "İleri".
+    auto *groups = in<QTreeWidget>(page(), "TreeView1");
+    QVERIFY(tabTo(groups));
+    if (!groups->currentItem())
+        press(Qt::Key_Down);
+    QVERIFY(groups->currentItem());
+    QVERIFY(groups->currentItem()->text(0).startsWith(QStringLiteral("Bayiler")));
+    press(Qt::Key_Space);
+    QCOMPARE(groups->currentItem()->checkState(0), Qt::Checked);
+    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton1")));
+    press(Qt::Key_Space);
+    QCOMPARE(in<QTreeWidget>(page(), "TreeView3")->topLevelItemCount(), 1);
+    QVERIFY(tabTo(in<QWidget>(page(), "Text1")));
+    type(QStringLiteral("Gruba klavyeden"));
+    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton3")));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSfinal"));
+    // The list goes out from the result screen's "Gönder" (the question answered Yes).
+    // The wait box of the fill had the window; with no control focused the
+    // first Tab goes into the window.
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    if (!focused())
+        QTest::keyClick(main, Qt::Key_Tab);
+    QVERIFY2(tabTo(in<QWidget>(page(), "TavXpButton2")),
+             qPrintable(focused() ? focused()->objectName() + QLatin1Char(' ') + focused()->metaObject()->className()
+                                  : QStringLiteral("no focus")));
+    f.prompt.clear();
+    press(Qt::Key_Space);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSReport"));
+    // One text to the group's numbers.
+    const QJsonObject sent = lastSend(f, 0);
+    QCOMPARE(sent.value(QStringLiteral("text")).toString(), QStringLiteral("Gruba klavyeden"));
+    QStringList numbers = sent.value(QStringLiteral("numbers")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    numbers.sort();
+    QVERIFY2(numbers.size() == 2, qPrintable(numbers.join(QLatin1Char(','))));
+    QVERIFY2(numbers.at(0).endsWith(QStringLiteral("5321110001")) && numbers.at(1).endsWith(QStringLiteral("5321110002")),
+             qPrintable(numbers.join(QLatin1Char(','))));
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+
+    // MMS: Alt+M, then "MMS Raporları" reached by Tab and opened with Enter.
+    press(Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmKayMMS"));
+    if (!focused())
+        main->navigationBar()->button(0)->setFocus(Qt::TabFocusReason);
+    QVERIFY(tabTo(in<QWidget>(page(), "zib_link_button1")));
+    press(Qt::Key_Return);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmMMSREport"));
     for (const auto &shown : f.prompt.shown)
         QVERIFY2(shown.icon != Prompt::Icon::Critical, qPrintable(shown.text));
 }

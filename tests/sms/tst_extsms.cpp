@@ -106,6 +106,7 @@ private slots:
     void gridShowsPlainValues();
     void screenshots();
     void awkwardNamesSendFromTheChosenColumnAndTable();
+    void postgresNumbersGoAsWritten();
     void savedTablesKeepSchemaAndName();
 
 private:
@@ -626,6 +627,35 @@ void TestExtSms::awkwardNamesSendFromTheChosenColumnAndTable()
         }
         QCOMPARE(screenRows(rig), expected);
     }
+}
+
+void TestExtSms::postgresNumbersGoAsWritten()
+{
+    // Amounts of a numeric column keep the scale the server writes them with;
+    // a double column goes in its shortest form, as before.
+    const auto src = OutsideSources::postgres();
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    QString error;
+    QVERIFY2(OutsideSources::exec(src, {QStringLiteral("CREATE TABLE \"Fiyat\" (id serial PRIMARY KEY, gsm text, "
+                                                       "tutar numeric(10,2), oran double precision)"),
+                                        QStringLiteral("INSERT INTO \"Fiyat\" (gsm, tutar, oran) VALUES "
+                                                       "('5321234567', 25.00, 2.5), ('5441112233', 112.50, 3), "
+                                                       "('5051234567', -0.10, 0.125)")},
+                                  &error),
+             qPrintable(error));
+    ExtRig rig;
+    rig.connectTo(src);
+    const int item = itemWithData(rig.ui().Combo1, QStringLiteral("\"public\".\"Fiyat\""));
+    QVERIFY(item >= 0);
+    rig.ui().Combo1->setCurrentIndex(item);
+    click(rig.ui().TavXpButton3);
+    rig.ui().Combo5->setCurrentIndex(rig.ui().Combo5->findText(QStringLiteral("gsm"), Qt::MatchExactly));
+    rig.ui().Text2->setText(QStringLiteral("Borç [##tutar##] TL, oran [##oran##]"));
+    click(rig.ui().TavXpButton11);
+    QVERIFY2(rig.prompt.shown.isEmpty(), qPrintable(rig.prompt.texts().join('|')));
+    QCOMPARE(rig.shownPage(), frmSMSfinal::Name);
+    QCOMPARE(screenRows(rig), (QStringList{"5321234567|Borç 25.00 TL, oran 2.5", "5441112233|Borç 112.50 TL, oran 3",
+                                           "5051234567|Borç -0.10 TL, oran 0.125"}));
 }
 
 void TestExtSms::savedTablesKeepSchemaAndName()

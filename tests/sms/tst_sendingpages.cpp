@@ -7,6 +7,7 @@
 #include "core/net/sendoutcome.h"
 #include "sms/frmdosyasms.h"
 #include "sms/frmsmsfinal.h"
+#include "core/db/database.h"
 #include "sms/frmsmssend.h"
 #include "sms/smslinkbar.h"
 #include "smstestrig.h"
@@ -93,6 +94,7 @@ private slots:
     void quickReplies_data();
     void quickReplies();
     void quickSendShowsItWaits();
+    void quickSendOnAFullDataFile();
     void quickSendNamesAnUnverifiedCertificate();
     void quickAccount_data();
     void quickAccount();
@@ -377,6 +379,33 @@ void TestSendingPages::quickReplies_data()
     QTest::newRow("html500") << "html500" << "" << unknown << check << warning;
     QTest::newRow("empty") << "empty" << "" << unknown << check << warning;
     QTest::newRow("garbage") << "reply" << "Hata!" << unknown << check << warning;
+}
+
+void TestSendingPages::quickSendOnAFullDataFile()
+{
+    // data.mdb may grow no further (as on a full disk): the send does not go, and
+    // the box says why in our words, not that the file might be read-only.
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
+    const auto &ui = rig.page<frmSMSSend>()->form();
+    ui.List1->addItems({"5321234567"});
+    ui.Text2->setText(QStringLiteral("Dolu disk"));
+    const auto pages = Sql::scalar(Db::DbConnection(), QStringLiteral("PRAGMA page_count"));
+    QVERIFY(pages);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA max_page_count = %1").arg(pages->toInt())));
+    // The free room of the pages there are is taken too: the next row needs a page.
+    QString filled;
+    for (int i = 0; i < 10000 && filled.isEmpty(); ++i)
+        Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO SendTrace (msgtype, msgbody) VALUES ('x', ?)"),
+                  {QString(200, u'x')}, &filled);
+    QVERIFY2(filled.startsWith(QStringLiteral("Diskte yer kalmadı.")), qPrintable(filled));
+    const int before = rig.sim.log().size();
+    click(ui.TavXpButton3);
+    QCOMPARE(rig.sim.log().size(), before);
+    const QString told = rig.prompt.last()->text;
+    QVERIFY2(told.startsWith(QStringLiteral("Mesaj gönderilmedi.")), qPrintable(told));
+    QVERIFY2(told.endsWith(QStringLiteral("Diskte yer kalmadı. (database or disk is full)")), qPrintable(told));
+    QVERIFY2(!told.contains(QStringLiteral("salt okunur")), qPrintable(told));
 }
 
 void TestSendingPages::quickReplies()

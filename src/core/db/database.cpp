@@ -1,4 +1,5 @@
 #include "core/db/database.h"
+#include "core/db/dberror.h"
 
 #include "core/db/nativestatement.h"
 
@@ -214,7 +215,7 @@ bool openConnection(const QString &name, const QString &path, QString *error)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
     if (!db.open()) {
         if (error)
-            *error = dataFile && !QFileInfo::exists(path) ? lostText(path, false) : db.lastError().text();
+            *error = dataFile && !QFileInfo::exists(path) ? lostText(path, false) : DbError::text(db.lastError());
         return false;
     }
     if (dataFile) {

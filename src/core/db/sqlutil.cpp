@@ -1,4 +1,5 @@
 #include "core/db/sqlutil.h"
+#include "core/db/dberror.h"
 
 #include "core/db/recordset.h"
 
@@ -29,7 +30,7 @@ bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &binds, 
         }
     }
     if (!ok && error)
-        *error = q.lastError().text();
+        *error = DbError::text(q);
     return ok;
 }
 } // namespace
@@ -88,26 +89,6 @@ qint64 lastInsertId(const QSqlDatabase &db)
 {
     auto v = scalar(db, QStringLiteral("SELECT last_insert_rowid()"));
     return v ? v->toLongLong() : 0;
-}
-
-QString reasonInTurkish(const QString &error)
-{
-    // SQLite's own texts of its result codes (sqlite3_errstr), most telling first.
-    static const std::pair<const char *, const char *> reasons[] = {
-        {"file is not a database", "dosya bir veri tabanı değil"},
-        {"database disk image is malformed", "veri dosyası bozuk"},
-        {"unable to open database file", "veri dosyası açılamıyor"},
-        {"database or disk is full", "disk dolu"},
-        {"disk I/O error", "disk okunurken ya da yazılırken hata oluştu"},
-        {"attempt to write a readonly database", "veri dosyası yalnızca okunabilir"},
-        {"database is locked", "veri dosyası başka bir program tarafından kilitli"},
-        {"access permission denied", "dosyaya erişim izni yok"},
-        {"out of memory", "bellek yetersiz"},
-    };
-    for (const auto &[english, turkish] : reasons)
-        if (error.contains(QLatin1String(english), Qt::CaseInsensitive))
-            return QString::fromUtf8(turkish) + QStringLiteral(" (") + error.trimmed() + QLatin1Char(')');
-    return error;
 }
 
 QString quoteIdentifier(const QString &name)

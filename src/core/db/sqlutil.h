@@ -17,7 +17,8 @@ namespace Sql {
 
 using Row = QVariantList;
 
-// Executes one statement; false with the driver's text in *error on failure.
+// Executes one statement; false with the reason in *error on failure (DbError's
+// words for SQLite, the driver's text for another database).
 bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
 // Runs a query and leaves it positioned before the first row (forward only).
 std::optional<QSqlQuery> select(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
@@ -35,11 +36,6 @@ std::optional<RecordSet> recordSet(const QSqlDatabase &db, const QString &sql, c
 qint64 lastInsertId(const QSqlDatabase &db);
 
 QString quoteIdentifier(const QString &name);
-
-// A reason SQLite gave (its own English words, as the driver's text carries
-// them) in Turkish, with SQLite's words after it in brackets; a text that holds
-// none of SQLite's known reasons comes back as it is.
-QString reasonInTurkish(const QString &error);
 
 // A change of several statements: BEGIN IMMEDIATE takes the write lock up front,
 // so two programs writing at once wait for each other instead of failing midway.

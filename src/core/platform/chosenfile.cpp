@@ -1,7 +1,6 @@
 #include "core/platform/chosenfile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -110,34 +109,6 @@ bool open(QFile &file, const QString &path, QString *why)
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return fail(openFailure(path, EIO));
-    }
-    return true;
-}
-
-bool copy(const QString &source, const QString &target, QString *why)
-{
-    QFile in;
-    if (!open(in, source, why))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (why)
-            *why = out.errorString();
-        return false;
-    }
-    char buffer[64 * 1024];
-    for (qint64 n = in.read(buffer, sizeof buffer); n != 0; n = in.read(buffer, sizeof buffer)) {
-        if (n < 0 || out.write(buffer, n) != n) {
-            if (why)
-                *why = n < 0 ? in.errorString() : out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        if (why)
-            *why = out.errorString();
-        return false;
     }
     return true;
 }

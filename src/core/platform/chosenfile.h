@@ -33,7 +33,4 @@ QString refusalOfExisting(const QString &path);
 // (it has no file name then).
 bool open(QFile &file, const QString &path, QString *why = nullptr);
 
-// Copies the regular file `source` to `target` (replaced), read through open().
-bool copy(const QString &source, const QString &target, QString *why = nullptr);
-
 } // namespace ChosenFile

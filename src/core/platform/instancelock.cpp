@@ -1,5 +1,7 @@
 #include "core/platform/instancelock.h"
 
+#include "core/platform/filereason.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,31 +16,24 @@ namespace InstanceLock {
 
 namespace {
 // Why the lock file cannot be made: QLockFile keeps the system's reason to itself,
-// so the file is made once more here the way it makes it.
+// so the file is made and written once more here the way it makes it (its pid,
+// program and host name: a full disk takes the file but not its contents).
 QString systemReason(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(name.constData());
+    const int failure = FileReason::probeWrite(path, QByteArray(128, ' '));
+    if (failure == 0)
         return QStringLiteral("Dosya oluşturulamadı.");
-    }
-    switch (errno) {
+    switch (failure) {
     case EROFS:
         return QStringLiteral("Veri klasörü salt okunur bir yerde; dosya yazılamıyor.");
     case EACCES:
     case EPERM:
         return QStringLiteral("Veri klasörüne yazma izni yok.");
-    case ENOSPC:
-        return QStringLiteral("Diskte yer kalmadı.");
-    case EDQUOT:
-        return QStringLiteral("Disk kotası doldu.");
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("Veri klasörü bulunamadı.");
     default:
-        return QStringLiteral("Dosya oluşturulamadı (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return FileReason::of(failure);
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/sheets/sendfile.h"
 
+#include "core/platform/chosenfile.h"
 #include "core/platform/prompt.h"
 
 #include <QFileInfo>
@@ -30,6 +31,12 @@ QString chooseSendFile(Prompt &prompt, bool workbook)
     const QString path = prompt.openFileName(QString(), QString(), filter);
     if (path.isEmpty())
         return {};
+    // A pipe, device or folder is named as what it is; a path that names
+    // nothing keeps the page's own words.
+    if (const QString refusal = ChosenFile::refusalOfExisting(path); !refusal.isEmpty()) {
+        prompt.message(refusal, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        return {};
+    }
     if (!QFileInfo(path).isFile()) {
         prompt.message(QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."), QStringLiteral("Uyarı"),
                        Prompt::Icon::Critical);

@@ -1,0 +1,204 @@
+// Reading an outside table: the statement with its bound conditions, and the
+// conditions compared through the Turkish fold after the read.
+#include "core/db/outsidedb.h"
+
+#include "core/db/sqlutil.h"
+#include "core/text/turkishtext.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+std::optional<OutsideSession::Statement> OutsideSession::selectStatement(const OutsideTable &table,
+                                                                          const QList<OutsideCondition> &conditions,
+                                                                          const QStringList &columns,
+                                                                          const QStringList &textColumns,
+                                                                          QString *error) const
+{
+    auto fail = [error](const QString &why) -> std::optional<Statement> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const auto from = quoteTable(table);
+    if (!from)
+        return fail(QStringLiteral("Tablo adı kullanılamıyor: %1").arg(table.display()));
+    Statement s;
+    s.sql = QStringLiteral("SELECT * FROM ") + *from;
+    QStringList where;
+    for (const OutsideCondition &c : conditions) {
+        if (!columns.contains(c.column))
+            return fail(QStringLiteral("Tabloda böyle bir alan yok: %1").arg(c.column));
+        if (!OutsideCondition::operators().contains(c.op))
+            return fail(QStringLiteral("Geçersiz operatör: %1").arg(c.op));
+        const auto column = quoteName(c.column);
+        if (!column)
+            return fail(QStringLiteral("Alan adı kullanılamıyor: %1").arg(c.column));
+        QVariant value;
+        if (c.type == OutsideCondition::Type::Number) {
+            const auto number = OutsideCondition::numberValue(c.value);
+            if (!number)
+                return fail(QStringLiteral("Geçersiz sayı: %1").arg(c.value));
+            value = *number;
+        } else {
+            value = c.value;
+        }
+        if (c.type == OutsideCondition::Type::Text && textColumns.contains(c.column)
+            && (c.op == QLatin1String("like") || c.op == QLatin1String("="))) {
+            s.folded << c; // matched here, as the phone book's search matches
+            continue;
+        }
+        if (c.op == QLatin1String("like")) {
+            // A number typed as a number: the source compares its own text of it.
+            const QString like = m_connection.kind == OutsideConnection::Kind::PostgreSQL ? QStringLiteral("ILIKE")
+                                                                                         : QStringLiteral("LIKE");
+            where << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(*column, like);
+            value = OutsideCondition::likePattern(value.toString());
+        } else {
+            where << QStringLiteral("%1 %2 ?").arg(*column, c.op);
+        }
+        s.binds << value;
+    }
+    if (!where.isEmpty())
+        s.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    return s;
+}
+
+std::optional<QStringList> OutsideSession::textColumns(const OutsideTable &table, QString *error)
+{
+    const auto from = quoteTable(table);
+    if (!from) {
+        if (error)
+            *error = QStringLiteral("Tablo adı kullanılamıyor: %1").arg(table.display());
+        return std::nullopt;
+    }
+    // No row: only the description of the columns comes back.
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT * FROM ") + *from + QStringLiteral(" WHERE 1 = 0"))) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    const QSqlRecord record = q.record();
+    QStringList out;
+    for (int i = 0; i < record.count(); ++i) {
+        if (record.field(i).metaType().id() == QMetaType::QString)
+            out << record.fieldName(i);
+    }
+    return out;
+}
+
+namespace {
+// A folded condition ready for many rows: the folded value, or the "like"
+// pattern as an anchored expression over folded text.
+struct FoldedTest
+{
+    int column = -1;
+    bool like = false;
+    QString folded;
+    QRegularExpression pattern;
+
+    std::optional<QVariant> number; // "=": the typed value as a number, when it reads as one
+
+    bool passes(const QVariant &value) const
+    {
+        if (!value.isValid() || value.isNull())
+            return false; // as SQL: Null passes no comparison
+        if (!like && isNumber(value)) {
+            // A number in a column the driver calls text (SQLite's BIGINT, NUMERIC):
+            // "=" compares numbers, as the source would.
+            return number && value.toDouble() == number->toDouble()
+                && (value.typeId() == QMetaType::Double || number->typeId() == QMetaType::Double
+                    || value.toLongLong() == number->toLongLong());
+        }
+        const QString text = TurkishText::fold(OutsideDb::valueText(value));
+        return like ? pattern.match(text).hasMatch() : text == folded;
+    }
+
+    static bool isNumber(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+FoldedTest foldedTest(const OutsideCondition &c, int column)
+{
+    FoldedTest t;
+    t.column = column;
+    t.like = c.op == QLatin1String("like");
+    const QString value = TurkishText::fold(c.value);
+    if (!t.like) {
+        t.folded = value;
+        t.number = OutsideCondition::numberValue(c.value);
+        return t;
+    }
+    // '*' and '%' any characters (none too), everything else itself: likePattern's rules.
+    QString re;
+    for (QChar ch : value) {
+        if (ch == QLatin1Char('*') || ch == QLatin1Char('%'))
+            re += QLatin1String(".*");
+        else
+            re += QRegularExpression::escape(QString(ch));
+    }
+    t.pattern = QRegularExpression(QRegularExpression::anchoredPattern(re),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    return t;
+}
+} // namespace
+
+std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const QList<OutsideCondition> &conditions,
+                                              const QStringList &columns, QString *error)
+{
+    QStringList text;
+    if (!conditions.isEmpty()) {
+        const auto described = textColumns(table, error);
+        if (!described)
+            return std::nullopt;
+        text = *described;
+    }
+    const auto statement = selectStatement(table, conditions, columns, text, error);
+    if (!statement)
+        return std::nullopt;
+    auto rows = Sql::recordSet(database(), statement->sql, statement->binds, error);
+    if (!rows || statement->folded.isEmpty())
+        return rows;
+    QList<FoldedTest> tests;
+    const QStringList names = rows->fieldNames();
+    for (const OutsideCondition &c : statement->folded) {
+        // The exact name the list offered; the table read may differ from `columns`.
+        const int column = int(names.indexOf(c.column));
+        if (column < 0) {
+            if (error)
+                *error = QStringLiteral("Tabloda böyle bir alan yok: %1").arg(c.column);
+            return std::nullopt;
+        }
+        tests.append(foldedTest(c, column));
+    }
+    QList<RecordSet::Field> fields;
+    for (int f = 0; f < rows->fieldCount(); ++f)
+        fields.append(rows->field(f));
+    RecordSet kept(fields);
+    for (int r = 0; r < rows->recordCount(); ++r) {
+        const RecordSet::Row &row = rows->row(r);
+        const bool passes = std::all_of(tests.cbegin(), tests.cend(),
+                                        [&row](const FoldedTest &t) { return t.passes(row.value(t.column)); });
+        if (passes)
+            kept.appendRow(row);
+    }
+    return kept;
+}

@@ -1,0 +1,387 @@
+#include "automation/frmajandagir.h"
+#include "controls/accessiblebutton.h"
+#include "controls/tavxpbutton.h"
+#include "controls/zib_link_button.h"
+#include "core/appstate.h"
+#include "core/platform/clock.h"
+#include "mms/mmslinks.h"
+#include "shell/mainwindow.h"
+#include "shell/navigationbar.h"
+#include "shell/textoriaapp.h"
+#include "shell/titlestrip.h"
+#include "shellfixture.h"
+#include "shownmain.h"
+#include "sms/smslinkbar.h"
+#include "support/keyboard.h"
+#include "ui/page.h"
+#include "ui/pageregistry.h"
+#include "ui/searchwindow.h"
+#include "ui/windowprocs.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+// What a keyboard user and an assistive tool meet in the real main window: every
+// link of the link bars is reached by Tab with its focus shown, opens on Space and
+// Enter and by an access key that no other control of its window has; every
+// painted button reads out its caption as a button; Shift+F10 opens a context
+// menu; the advanced search closes on Escape and stays on the screen; a click
+// into the hour of a time field lets digits change the hour.
+class TestKeyboardReach : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void linksByKeyboard_data();
+    void linksByKeyboard();
+    void everyButtonNamed_data();
+    void everyButtonNamed();
+    void shiftF10OpensTheContextMenu();
+    void searchWindowClosesOnEscapeAndStaysOnScreen();
+    void windowPastTheEdgeIsPulledBack_data();
+    void windowPastTheEdgeIsPulledBack();
+    void timeFieldTakesDigitsWhereClicked_data();
+    void timeFieldTakesDigitsWhereClicked();
+
+private:
+    Page *open(frmMain *main, const QString &page);
+
+    ShellFixture f;
+    FakeClock m_clock{QDateTime(QDate(2026, 3, 2), QTime(14, 30, 15))};
+};
+
+namespace {
+using Keyboard::focused;
+using Keyboard::tabTo;
+
+QAccessibleInterface *accessible(QWidget *w)
+{
+    return QAccessible::queryAccessibleInterface(w);
+}
+
+// The painted controls that work as buttons in `root`, with the caption each shows.
+QList<std::pair<QWidget *, QString>> paintedButtons(QWidget *root)
+{
+    QList<std::pair<QWidget *, QString>> out;
+    for (TavXpButton *b : root->findChildren<TavXpButton *>())
+        out.append({b, b->Caption()});
+    for (zib_link_button *l : root->findChildren<zib_link_button *>())
+        out.append({l, l->BtnText()});
+    for (zib_mp_button *b : root->findChildren<zib_mp_button *>())
+        out.append({b, b->BtnText()});
+    for (CaptionButtonPicture *p : root->findChildren<CaptionButtonPicture *>())
+        out.append({p, QString()}); // a picture: named by its tool tip's text (below)
+    return out;
+}
+
+// Every interface below `iface` in the accessibility tree.
+void collect(QAccessibleInterface *iface, QList<QAccessibleInterface *> &out, int depth = 0)
+{
+    if (!iface || depth > 40)
+        return;
+    out.append(iface);
+    for (int i = 0; i < iface->childCount(); ++i)
+        collect(iface->child(i), out, depth + 1);
+}
+} // namespace
+
+void TestKeyboardReach::initTestCase()
+{
+    QVERIFY(f.start());
+}
+
+void TestKeyboardReach::init()
+{
+    QVERIFY(f.fresh());
+    f.logIn();
+    f.ctx.clock = &m_clock;
+    f.state.RestartPending = false;
+    f.state.ClientName = QStringLiteral("Demo Bayi Ltd.");
+    f.state.ClientVersion = QStringLiteral("3.6"); // no update question
+    f.state.VantrelCompany = QStringLiteral("DEMO01");
+}
+
+void TestKeyboardReach::cleanup()
+{
+    f.finish();
+}
+
+Page *TestKeyboardReach::open(frmMain *main, const QString &page)
+{
+    main->AttachForm(page);
+    QApplication::processEvents();
+    Page *p = main->attachedPage();
+    return p && p->pageName() == page ? p : nullptr;
+}
+
+void TestKeyboardReach::linksByKeyboard_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("links"); // object name = target page
+    QStringList sms;
+    for (const SmsLinkBar::Link &l : SmsLinkBar::Links)
+        sms << QLatin1String(l.control) + QLatin1Char('=') + QLatin1String(l.page);
+    QStringList mms;
+    for (const PageLink &l : mmsPageLinks())
+        mms << l.objectName + QLatin1Char('=') + l.target;
+    for (const SmsLinkBar::Link &l : SmsLinkBar::Links)
+        QTest::newRow(l.page) << QString::fromLatin1(l.page) << sms;
+    for (const PageLink &l : mmsPageLinks())
+        QTest::newRow(qPrintable(l.target)) << l.target << mms;
+    // Its settings are on the settings page.
+    QTest::newRow("frmInteractiveSMS") << "frmInteractiveSMS" << QStringList{"zib_link_button1=frmAyarlar"};
+}
+
+void TestKeyboardReach::linksByKeyboard()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, links);
+    TextoriaApp app(f.ctx);
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
+    for (const QString &entry : links) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        const QString target = entry.section(QLatin1Char('='), 1);
+        Page *p = open(main, page);
+        QVERIFY(p);
+
+        // No two controls of the window answer to the same Alt key.
+        QHash<QString, QString> keys;
+        for (QWidget *w : main->findChildren<QWidget *>()) {
+            QAccessibleInterface *iface = accessible(w);
+            if (!w->isVisibleTo(main) || !iface || iface->role() != QAccessible::Button)
+                continue;
+            const QString key = iface->text(QAccessible::Accelerator);
+            if (key.isEmpty())
+                continue;
+            QVERIFY2(!keys.contains(key), qPrintable(key + QStringLiteral(": ") + keys.value(key) + QStringLiteral(", ")
+                                                     + iface->text(QAccessible::Name)));
+            keys.insert(key, iface->text(QAccessible::Name));
+        }
+
+        auto *link = p->findChild<zib_link_button *>(name);
+        QVERIFY2(link, qPrintable(name));
+        const QString key = accessible(link)->text(QAccessible::Accelerator);
+        QVERIFY2(key.startsWith(QStringLiteral("Alt+")) && key.size() == 5, qPrintable(link->BtnText()));
+        QVERIFY2(link->BtnText().contains(key.right(1), Qt::CaseInsensitive), qPrintable(key));
+
+        // Tab reaches it, and the focus shows.
+        const QImage without = link->grab().toImage();
+        if (!focused())
+            main->navigationBar()->button(0)->setFocus(Qt::TabFocusReason);
+        QVERIFY2(tabTo(link), qPrintable(name));
+        QVERIFY(link->grab().toImage() != without);
+
+        // Space (and Enter) opens it; Alt+key from elsewhere in the window too.
+        for (const QString &how : {QStringLiteral("space"), QStringLiteral("enter"), QStringLiteral("alt")}) {
+            p = open(main, page);
+            QVERIFY(p);
+            link = p->findChild<zib_link_button *>(name);
+            if (how == u"alt") {
+                p->setFocus();
+                QTest::keyClick(main, Qt::Key(key.at(4).unicode()), Qt::AltModifier);
+            } else {
+                link->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(link, how == u"space" ? Qt::Key_Space : Qt::Key_Return);
+            }
+            QTRY_COMPARE(main->attachedPage()->pageName(), target);
+        }
+    }
+}
+
+void TestKeyboardReach::everyButtonNamed_data()
+{
+    QTest::addColumn<QString>("page");
+    for (const char *page : {"frmTelDef", "frmSMSSend", "frmKaySMS", "frmGrupSMS", "frmDosyaSMS", "frmExtSMS",
+                             "frmInteractiveSMS", "frmSMSReport", "frmOtoMsg", "frmKayMMS", "frmMMSREport",
+                             "frmAyarlar"})
+        QTest::newRow(page) << QString::fromLatin1(page);
+}
+
+void TestKeyboardReach::everyButtonNamed()
+{
+    QFETCH(QString, page);
+    TextoriaApp app(f.ctx);
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
+    QVERIFY(open(main, page));
+
+    // Each painted button reads as a button named by its caption.
+    const auto painted = paintedButtons(main);
+    QVERIFY(!painted.isEmpty());
+    for (const auto &[widget, caption] : painted) {
+        QAccessibleInterface *iface = accessible(widget);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        const QString name = iface->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
+        if (!caption.isEmpty())
+            QCOMPARE(name, AccessibleButton::withoutMarks(caption).simplified());
+    }
+    // The caption buttons of the window, named by what their tool tips say.
+    QStringList captionButtons;
+    for (CaptionButtonPicture *p : main->findChildren<CaptionButtonPicture *>())
+        captionButtons << accessible(p)->text(QAccessible::Name);
+    QCOMPARE(captionButtons, (QStringList{"Program Hakkında", "Online Yardım", "Simge Durumuna Küçült", "Programı Kapat"}));
+
+    // Walking the tree from the window, as a screen reader does: no nameless button.
+    QList<QAccessibleInterface *> all;
+    collect(accessible(main), all);
+    QSet<QObject *> reached;
+    for (QAccessibleInterface *iface : all) {
+        reached.insert(iface->object());
+        if (iface->role() != QAccessible::Button && iface->role() != QAccessible::PushButton)
+            continue;
+        QVERIFY2(!iface->text(QAccessible::Name).isEmpty(),
+                 qPrintable(iface->object() ? iface->object()->objectName() : QString()));
+    }
+    for (const auto &[widget, caption] : painted) {
+        if (widget->isVisibleTo(main))
+            QVERIFY2(reached.contains(widget), qPrintable(widget->objectName()));
+    }
+
+    // Pressed through the tool: the navigation bar's button opens its page.
+    zib_mp_button *reports = main->navigationBar()->button(3);
+    QVERIFY(accessible(reports)->actionInterface());
+    accessible(reports)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(main->attachedPage()->pageName(), QStringLiteral("frmSMSReport"));
+}
+
+void TestKeyboardReach::shiftF10OpensTheContextMenu()
+{
+    TextoriaApp app(f.ctx);
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
+    Page *p = open(main, QStringLiteral("frmTelDef"));
+    QVERIFY(p);
+    auto *field = p->findChild<QLineEdit *>(QStringLiteral("Text2"));
+    QVERIFY(field);
+    field->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focused(), field);
+    QString seen;
+    QTimer::singleShot(50, this, [&seen] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : menu->actions())
+                seen += a->text();
+            menu->close();
+        }
+    });
+    QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY2(!seen.isEmpty(), "no context menu");
+    // F10 alone and Shift with another key open nothing.
+    seen.clear();
+    QTimer::singleShot(50, this, [&seen] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            seen = QStringLiteral("menu");
+            menu->close();
+        }
+    });
+    QTest::keyClick(field, Qt::Key_F10);
+    QTest::keyClick(field, Qt::Key_F9, Qt::ShiftModifier);
+    QTest::qWait(100);
+    QCOMPARE(seen, QString());
+}
+
+void TestKeyboardReach::searchWindowClosesOnEscapeAndStaysOnScreen()
+{
+    TextoriaApp app(f.ctx);
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
+    Page *p = open(main, QStringLiteral("frmTelDef"));
+    QVERIFY(p);
+    auto *search = p->findChild<TavXpButton *>(QStringLiteral("TavXpButton5"));
+    QVERIFY(search);
+    QCOMPARE(search->Caption(), QStringLiteral("Gelişmiş Arama"));
+    emit search->Click();
+    QPointer<frmSorgu> window = app.context().search->window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QRect area = window->screen()->availableGeometry();
+    QVERIFY2(area.contains(window->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(window->frameGeometry().x())
+                                                                    .arg(window->frameGeometry().y())
+                                                                    .arg(window->frameGeometry().width())
+                                                                    .arg(window->frameGeometry().height())));
+    QCOMPARE(window->frameGeometry().right(), area.right()); // at the right edge
+    QVERIFY(focused() && window->isAncestorOf(focused()));
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    QTRY_VERIFY(!window || !window->isVisible());
+}
+
+void TestKeyboardReach::windowPastTheEdgeIsPulledBack_data()
+{
+    QTest::addColumn<QPoint>("offset"); // from the area's bottom right corner
+    QTest::newRow("past-right") << QPoint(-100, -400);
+    QTest::newRow("past-bottom") << QPoint(-400, -50);
+    QTest::newRow("past-both") << QPoint(-10, -10);
+    QTest::newRow("past-left-top") << QPoint(-5000, -5000);
+}
+
+void TestKeyboardReach::windowPastTheEdgeIsPulledBack()
+{
+    QFETCH(QPoint, offset);
+    QWidget window;
+    window.resize(459, 314);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window.move(area.bottomRight() + offset);
+    KeepOnScreen(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(area.contains(window.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2").arg(window.frameGeometry().x()).arg(window.frameGeometry().y())));
+    // Moved by its user afterwards, the window goes where it is put.
+    window.move(area.topLeft() + QPoint(30, 40));
+    QTRY_COMPARE(window.frameGeometry().topLeft(), area.topLeft() + QPoint(30, 40));
+}
+
+void TestKeyboardReach::timeFieldTakesDigitsWhereClicked_data()
+{
+    QTest::addColumn<int>("position"); // where in "14:30:15" the click lands
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QTime>("expected");
+    QTest::newRow("hour-start") << 0 << "09" << QTime(9, 30, 15);
+    QTest::newRow("hour-middle") << 1 << "08" << QTime(8, 30, 15);
+    QTest::newRow("minutes") << 4 << "45" << QTime(14, 45, 15);
+}
+
+void TestKeyboardReach::timeFieldTakesDigitsWhereClicked()
+{
+    QFETCH(int, position);
+    QFETCH(QString, typed);
+    QFETCH(QTime, expected);
+    TextoriaApp app(f.ctx); // what the program sets up for every field
+    frmAjandaGir dialog(app.context(), {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *field = dialog.findChild<QTimeEdit *>(QStringLiteral("DTPicker2"));
+    QVERIFY(field);
+    QCOMPARE(field->time(), QTime(14, 30, 15));
+    auto *line = field->findChild<QLineEdit *>();
+    QVERIFY(line);
+    // The pointer where a click puts the cursor at `position`.
+    QPoint at;
+    for (int px = 0; px < line->width(); ++px) {
+        if (line->cursorPositionAt(QPoint(px, line->height() / 2)) == position) {
+            at = QPoint(px, line->height() / 2);
+            break;
+        }
+    }
+    QVERIFY(at.y() > 0);
+    QTest::mouseClick(line, Qt::LeftButton, {}, at);
+    QCOMPARE(focused(), field);
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->time(), expected);
+}
+
+QTEST_MAIN(TestKeyboardReach)
+#include "tst_keyboardreach.moc"
