@@ -69,8 +69,9 @@ int main(int argc, char **argv)
     MessageListModel model(list);
     {
         PersonalisedFill fill(Typed);
+        const Recipients::ContactColumns columns = fill.contactColumns();
         Recipients::RepeatFilter repeats(Recipients::tenDigitKey);
-        Recipients::forEachMember(Db::DbConnection(), group->toLongLong(), fill.needsContact(),
+        Recipients::forEachMember(Db::DbConnection(), group->toLongLong(), fill.needsContact() ? &columns : nullptr,
                                   [&](const QVariant &number, const QVariantList *contact) {
                                       if (repeats.take(number))
                                           list.addToSMS(number.toString(), fill.textFor(contact));
