@@ -67,6 +67,7 @@ int main(int argc, char **argv)
     t.start();
     MessageList list;
     MessageListModel model(list);
+    list.reserve(Recipients::memberTotal(Db::DbConnection(), {group->toLongLong()}));
     {
         PersonalisedFill fill(Typed);
         const Recipients::ContactColumns columns = fill.contactColumns();
