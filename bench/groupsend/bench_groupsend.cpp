@@ -67,10 +67,12 @@ int main(int argc, char **argv)
     t.start();
     MessageList list;
     MessageListModel model(list);
+    list.reserve(Recipients::memberTotal(Db::DbConnection(), {group->toLongLong()}));
     {
         PersonalisedFill fill(Typed);
+        const Recipients::ContactColumns columns = fill.contactColumns();
         Recipients::RepeatFilter repeats(Recipients::tenDigitKey);
-        Recipients::forEachMember(Db::DbConnection(), group->toLongLong(), fill.needsContact(),
+        Recipients::forEachMember(Db::DbConnection(), group->toLongLong(), fill.needsContact() ? &columns : nullptr,
                                   [&](const QVariant &number, const QVariantList *contact) {
                                       if (repeats.take(number))
                                           list.addToSMS(number.toString(), fill.textFor(contact));

@@ -179,12 +179,13 @@ void frmGrupSMS::send(const QList<qint64> &groups, const QString &text)
         frmBekle::showShared(*ctx.state, true, screen->window());
     }
     PersonalisedFill fill(text);
+    const Recipients::ContactColumns columns = fill.contactColumns();
     // Each member comes with the contact row its text is personalised from,
     // a chunk of members per statement.
     bool gone = false;
     for (qint64 id : groups) {
         Db::OpenDatabase();
-        Recipients::forEachMember(Db::DbConnection(), id, fill.needsContact(),
+        Recipients::forEachMember(Db::DbConnection(), id, fill.needsContact() ? &columns : nullptr,
                                   [&](const QVariant &number, const QVariantList *contact) {
                                       if (repeats.take(number))
                                           screen->addToSMS(number.toString(), fill.textFor(contact));

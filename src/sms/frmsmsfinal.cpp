@@ -134,6 +134,8 @@ void frmSMSfinal::beginFill(const QString &sendType, const QString &caption, qin
     m_ui.Frame1->raise();
     m_skippedByPage = 0;
     if (waitBoxTotal > 0) {
+        // The rows to come, room made once rather than the list moved as it grows.
+        m_list.reserve(m_list.size() + waitBoxTotal);
         m_ctx.state->ProgressTotal = waitBoxTotal;
         m_ctx.state->ProgressDone = 0;
         frmBekle::showShared(*m_ctx.state, true, window());

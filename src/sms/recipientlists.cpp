@@ -88,31 +88,43 @@ std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId
     return out;
 }
 
-bool forEachMember(const QSqlDatabase &db, qint64 groupId, bool contact, const MemberTake &take, QString *error)
+bool forEachMember(const QSqlDatabase &db, qint64 groupId, const ContactColumns *contact, const MemberTake &take,
+                   QString *error)
 {
     // Small enough that a chunk's rows are made and freed in reused memory.
     constexpr int chunk = 1024;
+    // Only the columns the caller reads, after the contact's id (null: no contact).
+    QString picked;
+    if (contact) {
+        picked = QStringLiteral(", c.id");
+        for (int i : contact->wanted)
+            picked += QStringLiteral(", c.") + Sql::quoteIdentifier(contact->columns.at(i));
+    }
     const QString sql =
-        QStringLiteral("SELECT KisiGrup.id, TelDef.GsmNo") + (contact ? QStringLiteral(", c.*") : QString())
+        QStringLiteral("SELECT KisiGrup.id, TelDef.GsmNo") + picked
         + QStringLiteral(" FROM KisiGrup JOIN TelDef ON TelDef.id = KisiGrup.kisiid "
                          "JOIN Grup ON Grup.id = KisiGrup.grupid")
         + (contact ? QStringLiteral(" LEFT JOIN TelDef c ON c.id = (SELECT f.id FROM TelDef f "
                                     "WHERE f.GsmNo = TelDef.GsmNo ORDER BY f.id LIMIT 1)")
                    : QString())
         + QStringLiteral(" WHERE KisiGrup.grupid = ? AND KisiGrup.id > ? ORDER BY KisiGrup.id LIMIT %1").arg(chunk);
+    QVariantList row;
+    if (contact)
+        row.resize(contact->columns.size());
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
-        auto rows = Sql::rows(db, sql, {groupId, after}, error);
+        const auto rows = Sql::rows(db, sql, {groupId, after}, error);
         if (!rows)
             return false;
-        for (Sql::Row &r : *rows) {
+        for (const Sql::Row &r : *rows) {
             after = r.at(0).toLongLong();
-            const QVariant number = r.at(1);
-            // The contact's columns follow the number; a number no contact holds has them all null.
-            const bool found = contact && r.size() > 2 && !r.at(2).isNull();
-            if (found)
-                r.remove(0, 2);
-            if (!take(number, found ? &r : nullptr))
+            // A number no contact holds has the contact's id null.
+            const bool found = contact && !r.at(2).isNull();
+            if (found) {
+                for (qsizetype k = 0; k < contact->wanted.size(); ++k)
+                    row[contact->wanted.at(k)] = r.at(3 + k);
+            }
+            if (!take(r.at(1), found ? &row : nullptr))
                 return true;
         }
         if (rows->size() < chunk)

@@ -58,13 +58,22 @@ std::optional<int> memberCount(const QSqlDatabase &db, qint64 groupId, QString *
 qint32 memberTotal(const QSqlDatabase &db, const QList<qint64> &groups);
 // The members' numbers (TelDef.GsmNo, null kept) in membership order (KisiGrup.id).
 std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId, QString *error = nullptr);
+// The contact columns a member is read with: `columns` are TelDef's in row
+// order, `wanted` the indexes of those the caller reads. The row handed on is
+// as wide as `columns`, the others null, so the caller's column indexes hold.
+struct ContactColumns
+{
+    QStringList columns;
+    QList<int> wanted;
+};
 // The members of a group in membership order, read a chunk at a time (each
 // chunk a short statement, ended before `take` sees its rows): the number and,
-// with `contact`, the whole TelDef row of the first contact (by id) holding
-// that number (what the placeholders read), null when there is none. `take`
-// returns false to stop; false with *error when a read failed.
+// with `contact`, the wanted columns of the first contact (by id) holding that
+// number (what the placeholders read), null when there is none. The row is
+// reused from member to member. `take` returns false to stop; false with
+// *error when a read failed.
 using MemberTake = std::function<bool(const QVariant &number, const QVariantList *contactRow)>;
-bool forEachMember(const QSqlDatabase &db, qint64 groupId, bool contact, const MemberTake &take,
+bool forEachMember(const QSqlDatabase &db, qint64 groupId, const ContactColumns *contact, const MemberTake &take,
                    QString *error = nullptr);
 
 // The chosen groups after "Ekle->": the chosen ones that are not ticked keep

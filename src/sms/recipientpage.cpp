@@ -95,6 +95,17 @@ QString PersonalisedFill::textFor(const QVariantList *contactRow) const
     return Placeholders::expand(m_text, &lookup);
 }
 
+Recipients::ContactColumns PersonalisedFill::contactColumns() const
+{
+    Recipients::ContactColumns out{m_directory.schema().columns(), {}};
+    for (const QString &name : Placeholders::names(m_text)) {
+        const int column = m_directory.schema().resolve(name).column;
+        if (column >= 0 && column < out.columns.size() && !out.wanted.contains(column))
+            out.wanted.append(column);
+    }
+    return out;
+}
+
 bool PersonalisedFill::keepAlive(const QPointer<frmSMSfinal> &screen)
 {
     // Often enough for the wait box and a repaint, seldom enough to cost nothing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/placeholderexpansion.h"
+#include "sms/recipientlists.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -62,6 +63,9 @@ public:
     bool hand(const QPointer<frmSMSfinal> &screen, const QString &number);
     // Whether textFor() needs the recipient's contact row.
     bool needsContact() const { return m_directory.loaded() && m_hasMarker; }
+    // The contact columns the text's placeholders read, each once; for
+    // reading the recipients' rows when needsContact().
+    Recipients::ContactColumns contactColumns() const;
     // The text personalised from a contact row read beforehand (a group's
     // members read with their rows): null finds nothing, as for a number no
     // contact holds.

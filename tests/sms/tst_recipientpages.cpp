@@ -161,6 +161,12 @@ void TestRecipientPages::groupSending_data()
     QTest::newRow("musteriler-first") << QStringList{"Müşteriler", "Bayiler"} << "Sayın [##Ad##]!"
                                       << QStringList{"5321234567|Sayın Ali!", "5441112233|Sayın Ece!",
                                                      "505123456|Sayın Ela!", "5051234567|Sayın Deniz!"};
+    // Several columns, out of row order, one twice and one by a folded name:
+    // each text holds its own contact's values, each in its place.
+    QTest::newRow("several-fields") << QStringList{"Bayiler"} << "[##Soyad##] [##GsmNo##] [##ad##], [##Ad##].[##Yok##]"
+                                    << QStringList{"5321234567|Kaya 5321234567 Ali, Ali.",
+                                                   "+905441112233|Kaya +905441112233 Can, Can.",
+                                                   "5051234567|Kaya 5051234567 Deniz, Deniz."};
     QTest::newRow("plain-text") << QStringList{"Bayiler"} << "   "
                                 << QStringList{"5321234567|   ", "+905441112233|   ", "5051234567|   "};
 }
