@@ -250,7 +250,8 @@ void TestMmsFilePage::numberFileThatIsAPipe()
     MmsRig::press(p, "TavXpButton1");
     QVERIFY(!pipe.fired());
     QCOMPARE(p->form().Text1->text(), QString());
-    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."));
+    QVERIFY2(rig.prompt.last()->text.contains(u'"' + path + u'"'), qPrintable(rig.prompt.last()->text));
+    QVERIFY(rig.prompt.last()->text.contains(QStringLiteral("adlandırılmış bir boru")));
     p->form().Text1->setText(path);
     p->form().Text2->setText(QStringLiteral("Açıklama"));
     MmsRig::press(p, "TavXpButton3");
@@ -319,8 +320,13 @@ void TestMmsFilePage::browse()
     MmsRig::press(p, "TavXpButton1");
     QCOMPARE(p->form().Text1->text(), path);
     QVERIFY(rig.prompt.last()->text.endsWith(QStringLiteral("(*.txt *.csv)")));
-    // A choice that is no file is refused with the message.
+    // A choice that is no file is refused, named as what it is.
     rig.prompt.queuePath(m_dir.path());
+    MmsRig::press(p, "TavXpButton1");
+    QCOMPARE(p->form().Text1->text(), path);
+    QVERIFY(rig.prompt.last()->text.contains(QStringLiteral("bir klasör")));
+    // One that names nothing keeps the page's own words.
+    rig.prompt.queuePath(m_dir.filePath(QStringLiteral("yok.txt")));
     MmsRig::press(p, "TavXpButton1");
     QCOMPARE(p->form().Text1->text(), path);
     QCOMPARE(rig.prompt.last()->text, QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."));

@@ -706,15 +706,15 @@ void TestSendingPages::fileThatIsNoFile()
     if (typed) {
         page->form().Text1->setText(path);
         click(page->form().TavXpButton3);
-        QVERIFY2(rig.prompt.last()->text.contains(u'"' + path + u'"'), qPrintable(rig.prompt.last()->text));
-        QVERIFY(rig.prompt.last()->text.contains(pipe ? QStringLiteral("adlandırılmış bir boru")
-                                                      : QStringLiteral("bir klasör")));
     } else {
         rig.prompt.queuePath(path);
         click(page->form().TavXpButton1);
         QCOMPARE(page->form().Text1->text(), QString());
-        QCOMPARE(rig.prompt.last()->text, QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz.."));
     }
+    // Typed or chosen, the path is named as what it is.
+    QVERIFY2(rig.prompt.last()->text.contains(u'"' + path + u'"'), qPrintable(rig.prompt.last()->text));
+    QVERIFY(rig.prompt.last()->text.contains(pipe ? QStringLiteral("adlandırılmış bir boru")
+                                                  : QStringLiteral("bir klasör")));
     if (fifo)
         QVERIFY2(!fifo->fired(), "the page waited on the pipe");
     QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
