@@ -14,12 +14,15 @@
 #include "ui/pageregistry.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -40,6 +43,7 @@ private slots:
     void cleanupTestCase();
     void startToPrintedReport();
     void groupSendAndMmsReportsByKeys();
+    void fileSendByKeys();
 
 private:
     ShellFixture f;
@@ -291,6 +295,62 @@ void TestKeyboardWalk::groupSendAndMmsReportsByKeys()
     QVERIFY(tabTo(in<QWidget>(page(), "zib_link_button1")));
     press(Qt::Key_Return);
     QTRY_COMPARE(page()->pageName(), QStringLiteral("frmMMSREport"));
+    for (const auto &shown : f.prompt.shown)
+        QVERIFY2(shown.icon != Prompt::Icon::Critical, qPrintable(shown.text));
+}
+
+void TestKeyboardWalk::fileSendByKeys()
+{
+    // A text file of two lines, each a number and its own text.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("mesajlar.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("5321110011;Dosyadan birinci\r\n5321110012;Dosyadan ikinci\r\n").toUtf8());
+    file.close();
+    TextoriaApp app(f.ctx);
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
+    auto page = [main] { return main->attachedPage(); };
+
+    // Alt+S, then "Dosyadan SMS" by its key.
+    press(Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(page()->pageName(), QStringLiteral("frmSMSSend"));
+    press(Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmDosyaSMS"));
+    // "Text Dosyası", its separator, the file through "Gözat", then "İleri ->".
+    // Tab lands on the kind ticked now; an arrow key moves the tick.
+    QVERIFY(tabTo(in<QRadioButton>(page(), "Option1")));
+    press(Qt::Key_Right);
+    QVERIFY(in<QRadioButton>(page(), "Option2")->isChecked());
+    auto *separator = in<QComboBox>(page(), "Combo3");
+    QVERIFY(tabTo(separator));
+    press(Qt::Key_Down);
+    QCOMPARE(separator->currentText(), QStringLiteral(";"));
+    f.prompt.clear();
+    f.prompt.queuePath(path);
+    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton1")));
+    press(Qt::Key_Space);
+    QCOMPARE(in<QLineEdit>(page(), "Text1")->text(), path);
+    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton3")));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSfinal"));
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    if (!focused())
+        QTest::keyClick(main, Qt::Key_Tab);
+    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton2")));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSReport"));
+    // Each number with its own text, as the file gave them.
+    QStringList sent;
+    for (const auto &m : lastSend(f, 1).value(QStringLiteral("messages")).toArray()) {
+        const QJsonObject o = m.toObject();
+        sent << o.value(QStringLiteral("number")).toString().right(10) + QLatin1Char('=') + o.value(QStringLiteral("text")).toString();
+    }
+    sent.sort();
+    QCOMPARE(sent, (QStringList{QStringLiteral("5321110011=Dosyadan birinci"), QStringLiteral("5321110012=Dosyadan ikinci")}));
     for (const auto &shown : f.prompt.shown)
         QVERIFY2(shown.icon != Prompt::Icon::Critical, qPrintable(shown.text));
 }
