@@ -90,6 +90,27 @@ QJsonObject lastSend(ShellFixture &f, int action)
     return sent;
 }
 
+// "İleri" of a sending page, then the result screen's "Gönder" (the question
+// answered Yes), by keys, to the report page.
+void nextThenSend(frmMain *main)
+{
+    auto page = [main] { return main->attachedPage(); };
+    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton3")));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSfinal"));
+    // The wait box of the fill had the window; with no control focused the
+    // first Tab goes into the window.
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    if (!focused())
+        QTest::keyClick(main, Qt::Key_Tab);
+    QVERIFY2(tabTo(in<QWidget>(page(), "TavXpButton2")),
+             qPrintable(focused() ? focused()->objectName() + QLatin1Char(' ') + focused()->metaObject()->className()
+                                  : QStringLiteral("no focus")));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSReport"));
+}
+
 // The jobs a queue of the test print server holds or held, by their names.
 QStringList jobNames(const char *queue)
 {
@@ -260,22 +281,10 @@ void TestKeyboardWalk::groupSendAndMmsReportsByKeys()
     QCOMPARE(in<QTreeWidget>(page(), "TreeView3")->topLevelItemCount(), 1);
     QVERIFY(tabTo(in<QWidget>(page(), "Text1")));
     type(QStringLiteral("Gruba klavyeden"));
-    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton3")));
-    press(Qt::Key_Space);
-    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSfinal"));
-    // The list goes out from the result screen's "Gönder" (the question answered Yes).
-    // The wait box of the fill had the window; with no control focused the
-    // first Tab goes into the window.
-    main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
-    if (!focused())
-        QTest::keyClick(main, Qt::Key_Tab);
-    QVERIFY2(tabTo(in<QWidget>(page(), "TavXpButton2")),
-             qPrintable(focused() ? focused()->objectName() + QLatin1Char(' ') + focused()->metaObject()->className()
-                                  : QStringLiteral("no focus")));
     f.prompt.clear();
-    press(Qt::Key_Space);
-    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSReport"));
+    nextThenSend(main);
+    if (QTest::currentTestFailed())
+        return;
     // One text to the group's numbers.
     const QJsonObject sent = lastSend(f, 0);
     QCOMPARE(sent.value(QStringLiteral("text")).toString(), QStringLiteral("Gruba klavyeden"));
@@ -333,16 +342,9 @@ void TestKeyboardWalk::fileSendByKeys()
     QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton1")));
     press(Qt::Key_Space);
     QCOMPARE(in<QLineEdit>(page(), "Text1")->text(), path);
-    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton3")));
-    press(Qt::Key_Space);
-    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSfinal"));
-    main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main));
-    if (!focused())
-        QTest::keyClick(main, Qt::Key_Tab);
-    QVERIFY(tabTo(in<QWidget>(page(), "TavXpButton2")));
-    press(Qt::Key_Space);
-    QTRY_COMPARE(page()->pageName(), QStringLiteral("frmSMSReport"));
+    nextThenSend(main);
+    if (QTest::currentTestFailed())
+        return;
     // Each number with its own text, as the file gave them.
     QStringList sent;
     for (const auto &m : lastSend(f, 1).value(QStringLiteral("messages")).toArray()) {
