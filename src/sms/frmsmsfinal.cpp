@@ -353,7 +353,6 @@ void frmSMSfinal::sendList()
     request.sDate = scheduled ? SmsPackage::scheduleText(m_ui.DTPicker1->date(), m_ui.DTPicker2->time()) : QString();
     request.kind = kind;
     request.referenceRow = current.isValid() ? current.row() : 0;
-    request.buffers = m_ctx.buffers;
     bindGrid(false);
     m_ui.Label4->setText(QStringLiteral("Mesaj paketi oluşturuluyor..."));
     m_ui.Frame1->show();

@@ -1,7 +1,6 @@
 #include "sms/smspackage.h"
 
 #include "core/net/gatewayprotocol.h"
-#include "core/text/bufferpool.h"
 #include "core/text/cleantext.h"
 
 namespace SmsPackage {
@@ -19,9 +18,11 @@ qsizetype rowsLeftOut(const MessageList &list)
     return n;
 }
 
-std::optional<Package> build(const MessageList &list, const Request &request, const std::function<bool()> &cancelled)
+std::optional<Package> buildForPosting(const MessageList &list, const Request &request,
+                                       const std::function<bool()> &cancelled, QByteArray *body)
 {
     using namespace GatewayProtocol;
+    body->clear();
     const bool whole = request.kind == 1;
     const QString reference = request.referenceRow >= 0 && request.referenceRow < list.size()
         ? list.at(request.referenceRow).Mesaj
@@ -40,53 +41,54 @@ std::optional<Package> build(const MessageList &list, const Request &request, co
         taking.append(i);
         allSame = allSame && r.Mesaj == reference;
     }
+    // Row k of those taking part is about to be written: counted, unless the
+    // build was stopped (then nothing partial is made).
+    const auto going = [&](qsizetype k) {
+        if (request.rowsWritten)
+            request.rowsWritten->store(k + 1, std::memory_order_relaxed);
+        return !(cancelled && cancelled());
+    };
 
     Package p;
     p.rowsTakingPart = taking.size();
     if (allSame) {
-        QString numbers;
-        numbers.reserve(taking.size() * 11);
-        for (qsizetype i : std::as_const(taking)) {
-            numbers += list.at(i).GsmNo;
-            numbers += QLatin1Char(',');
-        }
         const QString text = CleanMessageText(reference);
         p.action = whole ? BulkLongSms : BulkSms;
-        p.document = bulkDocument(p.action, request.userName, request.password,
-                                  whole ? text : text.left(ShortTextLimit), numbers, request.originator,
-                                  request.sDate);
-        if (p.document.isEmpty())
-            return std::nullopt; // a value the request cannot carry: nothing goes
-        return p;
+        *body = bulkDocumentUtf8(p.action, request.userName, request.password,
+                                 whole ? text : text.left(ShortTextLimit), taking.size(),
+                                 [&](qsizetype k, QString *number) {
+                                     if (!going(k))
+                                         return false;
+                                     *number = list.at(taking.at(k)).GsmNo;
+                                     return true;
+                                 },
+                                 request.originator, request.sDate);
+    } else {
+        p.action = whole ? SendLongSms : SendSms;
+        *body = sendDocumentUtf8(p.action, request.userName, request.password, taking.size(),
+                                 [&](qsizetype k, Message *m) {
+                                     if (!going(k))
+                                         return false;
+                                     const MessageList::Row &r = list.at(taking.at(k));
+                                     // Cut first, then clean: a line break among the first 160
+                                     // characters leaves fewer than 160 in the package.
+                                     m->text = CleanMessageText(whole ? r.Mesaj : r.Mesaj.left(ShortTextLimit));
+                                     m->number = r.GsmNo;
+                                     return true;
+                                 },
+                                 request.originator, request.sDate);
     }
-    p.action = whole ? SendLongSms : SendSms;
-    bool ok = false;
-    BufferPool own;
-    const QString messages = messageList(request.buffers ? *request.buffers : own, taking.size(), [&](qsizetype k) {
-        const MessageList::Row &r = list.at(taking.at(k));
-        if (request.rowsWritten)
-            request.rowsWritten->store(k + 1, std::memory_order_relaxed);
-        // Cut first, then clean: a line break among the first 160 characters
-        // leaves fewer than 160 in the package.
-        return Message{CleanMessageText(whole ? r.Mesaj : r.Mesaj.left(ShortTextLimit)), r.GsmNo};
-    }, &ok);
-    if (!ok)
-        return std::nullopt;
-    p.document = sendDocument(p.action, request.userName, request.password, messages, request.originator,
-                              request.sDate);
-    if (p.document.isEmpty())
-        return std::nullopt;
+    if (body->isEmpty())
+        return std::nullopt; // stopped, or a value the request cannot carry: nothing goes
     return p;
 }
 
-std::optional<Package> buildForPosting(const MessageList &list, const Request &request,
-                                       const std::function<bool()> &cancelled, QByteArray *body)
+std::optional<Package> build(const MessageList &list, const Request &request, const std::function<bool()> &cancelled)
 {
-    auto p = build(list, request, cancelled);
-    if (p) {
-        *body = p->document.toUtf8();
-        p->document = QString();
-    }
+    QByteArray body;
+    auto p = buildForPosting(list, request, cancelled, &body);
+    if (p)
+        p->document = QString::fromUtf8(body);
     return p;
 }
 

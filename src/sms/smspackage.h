@@ -19,8 +19,6 @@
 // list (Action 0, or 40 for kind 1); otherwise every row carries its own text
 // (Action 1, or 41 for kind 1). Kind 1 sends texts whole; kinds 0 and 2 cut them
 // to 160 characters (kind 2 after the user agreed to the mixed warning).
-class BufferPool;
-
 namespace SmsPackage {
 
 struct Request
@@ -31,7 +29,6 @@ struct Request
     QString sDate;        // ddMMyyyyHHmm, or empty to send now
     qint16 kind = 0;      // the list's MessageKind
     qsizetype referenceRow = 0; // the grid's current row
-    BufferPool *buffers = nullptr; // the program's request buffer pool (a pool of its own when null)
     // Counts the rows written so far, for a wait box on another thread; may be null.
     std::atomic<qsizetype> *rowsWritten = nullptr;
 };
@@ -39,7 +36,7 @@ struct Request
 struct Package
 {
     int action = 0;
-    QString document;
+    QString document; // build() only: buildForPosting gives the bytes
     qsizetype rowsTakingPart = 0;
 };
 
@@ -53,8 +50,10 @@ qsizetype rowsLeftOut(const MessageList &list);
 std::optional<Package> build(const MessageList &list, const Request &request,
                              const std::function<bool()> &cancelled = {});
 
-// The same, with the document given in *body as the UTF-8 bytes that are posted
-// and the package's own text let go: a long document is not held twice.
+// The same, with the document written straight into *body as the UTF-8 bytes
+// that are posted, in one pass over the list: every text is held once more, in
+// the body, and nothing else grows with the list (a million rows are not held
+// again as a message list, a document and its encoding).
 std::optional<Package> buildForPosting(const MessageList &list, const Request &request,
                                        const std::function<bool()> &cancelled, QByteArray *body);
 

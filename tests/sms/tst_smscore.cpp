@@ -233,9 +233,20 @@ void TestSmsCore::stopFlagSendsNothingPartial()
     MessageList l;
     for (int i = 0; i < 10; ++i)
         l.addToSMS(QString::number(5320000000LL + i), "a");
+    // Stopped while the rows are looked over, or while the document is written
+    // (every row was looked at: 10 asks), nothing comes out.
+    for (const int stopAt : {3, 12}) {
+        int asked = 0;
+        QByteArray body = "old";
+        QVERIFY(!SmsPackage::buildForPosting(l, request(0), [&] { return ++asked > stopAt; }, &body));
+        QCOMPARE(asked, stopAt + 1);
+        QVERIFY(body.isEmpty());
+    }
+    MessageList mixed = l;
+    mixed.addToSMS("5329999999", "b");
     int asked = 0;
-    const auto p = SmsPackage::build(l, request(0), [&asked] { return ++asked > 3; });
-    QVERIFY(!p);
+    QVERIFY(!SmsPackage::build(mixed, request(0), [&asked] { return ++asked > 13; }));
+    QCOMPARE(asked, 14);
 }
 
 void TestSmsCore::hostileValuesStayInsideTheirElements()

@@ -10,13 +10,13 @@
 
 namespace GatewayProtocol {
 
-bool writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &value)
+namespace {
+
+// Characters of a value already checked carriable, every carriage return as a
+// character reference: the writer passes one through as it is, and a reader
+// turns it into a line feed; as a reference it arrives as written.
+void writeValue(QXmlStreamWriter &w, const QString &value)
 {
-    if (!IsXmlCarriable(value))
-        return false; // the writer would drop or mangle what it cannot carry
-    w.writeStartElement(name);
-    // The writer passes a carriage return through as it is, and a reader turns it
-    // into a line feed; as a character reference it arrives as written.
     qsizetype from = 0;
     for (qsizetype cr = value.indexOf(QLatin1Char('\r')); cr >= 0; cr = value.indexOf(QLatin1Char('\r'), from)) {
         w.writeCharacters(value.mid(from, cr - from));
@@ -24,17 +24,39 @@ bool writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &v
         from = cr + 1;
     }
     w.writeCharacters(from == 0 ? value : value.mid(from));
+}
+
+// <Message><Mesgbody>text</Mesgbody><Number>number</Number></Message>
+bool writeMessage(QXmlStreamWriter &w, const Message &m)
+{
+    w.writeStartElement(QLatin1String("Message"));
+    const bool written = writeTextElement(w, QStringLiteral("Mesgbody"), m.text)
+                         && writeTextElement(w, QStringLiteral("Number"), m.number);
+    w.writeEndElement();
+    return written;
+}
+
+} // namespace
+
+bool writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &value)
+{
+    if (!IsXmlCarriable(value))
+        return false; // the writer would drop or mangle what it cannot carry
+    w.writeStartElement(name);
+    writeValue(w, value);
     w.writeEndElement();
     return !w.hasError();
 }
 
 namespace {
 
-// A writer over a string with the settings every gateway document needs.
+// A writer with the settings every gateway document needs, over a string or
+// straight into the UTF-8 bytes that are posted.
 class DocumentWriter
 {
 public:
-    explicit DocumentWriter(QString *out) : m_w(out), m_out(out) {}
+    explicit DocumentWriter(QString *out) : m_w(out), m_text(out) {}
+    explicit DocumentWriter(QByteArray *out) : m_w(out) {}
 
     void start(const char *root, const QString &userName, const QString &password, int action)
     {
@@ -47,21 +69,33 @@ public:
     {
         m_failed = !writeTextElement(m_w, QLatin1String(name), value) || m_failed;
     }
-    void startElement(const char *name) { m_w.writeStartElement(QLatin1String(name)); }
-    // A run of already written elements, placed between the current element's tags.
-    void raw(const QString &xml)
+    // An element whose content comes in pieces (piece(), raw(), message()).
+    void startElement(const char *name)
     {
-        // Closes the pending start tag ("<Messages" -> "<Messages>") without text.
+        m_w.writeStartElement(QLatin1String(name));
+        // Closes the start tag ("<Messages" -> "<Messages>"): the element is
+        // never written as an empty tag, whatever its content.
         m_w.writeCharacters(QString());
-        m_out->append(xml);
     }
+    void piece(const QString &value)
+    {
+        if (!IsXmlCarriable(value))
+            m_failed = true;
+        else
+            writeValue(m_w, value);
+    }
+    void message(const Message &m) { m_failed = !writeMessage(m_w, m) || m_failed; }
+    // A run of already written elements, placed between the current element's
+    // tags (a writer over a string only).
+    void raw(const QString &xml) { m_text->append(xml); }
     void end() { m_w.writeEndElement(); }
+    bool good() const { return !m_failed && !m_w.hasError(); }
     // The document, or "" when the writer met a character it cannot write.
-    QString result() const { return m_failed || m_w.hasError() ? QString() : *m_out; }
+    QString result() const { return good() ? *m_text : QString(); }
 
 private:
-    QXmlStreamWriter m_w; // writes straight into *m_out, so raw() lands in order
-    QString *m_out;
+    QXmlStreamWriter m_w; // writes straight into the output, so raw() lands in order
+    QString *m_text = nullptr;
     bool m_failed = false;
 };
 
@@ -99,12 +133,7 @@ QString messageList(BufferPool &pool, qsizetype count, const std::function<Messa
     QXmlStreamWriter w(&scratch);
     bool good = true;
     for (qsizetype i = 0; i < count; ++i) {
-        const Message m = rowAt(i);
-        w.writeStartElement(QLatin1String("Message"));
-        const bool written = writeTextElement(w, QStringLiteral("Mesgbody"), m.text)
-                             && writeTextElement(w, QStringLiteral("Number"), m.number);
-        w.writeEndElement();
-        if (!written || !pool.append(scratch, slot)) {
+        if (!writeMessage(w, rowAt(i)) || !pool.append(scratch, slot)) {
             good = false;
             break;
         }
@@ -145,6 +174,50 @@ QString bulkDocument(int action, const QString &userName, const QString &passwor
     w.text("SDate", sDate);
     w.end();
     return w.result();
+}
+
+QByteArray sendDocumentUtf8(int action, const QString &userName, const QString &password, qsizetype count,
+                            const std::function<bool(qsizetype, Message *)> &rowAt, const QString &originator,
+                            const QString &sDate)
+{
+    QByteArray out;
+    DocumentWriter w(&out);
+    w.start("MainmsgBody", userName, password, action);
+    w.startElement("Messages");
+    Message m;
+    for (qsizetype i = 0; i < count && w.good(); ++i) {
+        if (!rowAt(i, &m))
+            return {};
+        w.message(m);
+    }
+    w.end();
+    w.text("Originator", originator);
+    w.text("SDate", sDate);
+    w.end();
+    return w.good() ? out : QByteArray();
+}
+
+QByteArray bulkDocumentUtf8(int action, const QString &userName, const QString &password, const QString &text,
+                            qsizetype count, const std::function<bool(qsizetype, QString *)> &numberAt,
+                            const QString &originator, const QString &sDate)
+{
+    QByteArray out;
+    DocumentWriter w(&out);
+    w.start("MainmsgBody", userName, password, action);
+    w.text("Mesgbody", text);
+    w.startElement("Numbers");
+    QString number;
+    for (qsizetype i = 0; i < count && w.good(); ++i) {
+        if (!numberAt(i, &number))
+            return {};
+        w.piece(number);
+        w.piece(QStringLiteral(","));
+    }
+    w.end();
+    w.text("Originator", originator);
+    w.text("SDate", sDate);
+    w.end();
+    return w.good() ? out : QByteArray();
 }
 
 QString accountInfoDocument(const QString &userName, const QString &password)

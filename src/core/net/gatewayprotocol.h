@@ -66,6 +66,17 @@ QString sendDocument(int action, const QString &userName, const QString &passwor
 // Actions 0 and 40: one text to a number list ("n1,n2,").
 QString bulkDocument(int action, const QString &userName, const QString &password, const QString &text,
                      const QString &numberListText, const QString &originator, const QString &sDate);
+// The same two kinds written straight as the UTF-8 bytes that are posted, the
+// rows handed out one by one: every text is held once, in the document, and
+// nothing else as long grows with the list. `rowAt` / `numberAt` fill in row i
+// and return false to stop, and then nothing is made. Empty when a value holds
+// a character the request cannot carry.
+QByteArray sendDocumentUtf8(int action, const QString &userName, const QString &password, qsizetype count,
+                            const std::function<bool(qsizetype, Message *)> &rowAt, const QString &originator,
+                            const QString &sDate);
+QByteArray bulkDocumentUtf8(int action, const QString &userName, const QString &password, const QString &text,
+                            qsizetype count, const std::function<bool(qsizetype, QString *)> &numberAt,
+                            const QString &originator, const QString &sDate);
 QString accountInfoDocument(const QString &userName, const QString &password);
 // Actions 11 and 9.
 QString packageStatusDocument(int action, const QString &userName, const QString &password,

@@ -167,6 +167,28 @@ void TestGatewayProtocol::textCarriedAsWrittenOrRefused()
                           QString(), QString())
                  .isEmpty(),
              !writable);
+    // Written straight as bytes, the documents are the same and refuse the same
+    // texts, as a message body and as a number alike.
+    const QList<Message> rows{{text, QStringLiteral("5321234567")}, {QStringLiteral("iki\rüç &"), text}};
+    const QByteArray bytes = sendDocumentUtf8(
+        SendSms, QStringLiteral("u"), QStringLiteral("p"), rows.size(),
+        [&](qsizetype i, Message *m) { return *m = rows.at(i), true; }, QStringLiteral("O&"), QString());
+    QCOMPARE(bytes.isEmpty(), !writable);
+    if (writable) {
+        QCOMPARE(bytes, sendDocument(SendSms, QStringLiteral("u"), QStringLiteral("p"), messageList(m_pool, rows),
+                                     QStringLiteral("O&"), QString())
+                            .toUtf8());
+    }
+    const QStringList numbers{QStringLiteral("5321234567"), text};
+    const QByteArray bulk = bulkDocumentUtf8(
+        BulkSms, QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("Merhaba\r"), numbers.size(),
+        [&](qsizetype i, QString *n) { return *n = numbers.at(i), true; }, QString(), QStringLiteral("1"));
+    QCOMPARE(bulk.isEmpty(), !writable);
+    if (writable) {
+        QCOMPARE(bulk, bulkDocument(BulkSms, QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("Merhaba\r"),
+                                    numbers.join(QLatin1Char(',')) + QLatin1Char(','), QString(), QStringLiteral("1"))
+                           .toUtf8());
+    }
 }
 
 void TestGatewayProtocol::sendOutcomes_data()
