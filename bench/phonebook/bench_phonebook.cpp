@@ -9,6 +9,7 @@
 //              the GUI thread went without a turn
 //   (b)        one keystroke of the live name filter (mean and worst of several)
 //   (c)        opening the contact editor on a contact
+//   (e)        turning to the Gruplar tab, and choosing the biggest group there
 //   (d)        "Tümünü aktar" of every contact into a group, against a bare
 //              INSERT loop in one transaction
 //
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -199,6 +201,41 @@ int main(int argc, char **argv)
         editor->grab();
         std::printf("(c) contact editor opened on a contact: %.1f ms\n", ms(t));
         delete editor;
+    }
+    {
+        // The Gruplar tab turned to (its first group's members read then), and
+        // the biggest group chosen on it, each to its first painted grid; then
+        // the rest of that group read while the event loop turns.
+        auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+        auto *groupGrid = page->findChild<QTableView *>(QStringLiteral("DataGrid2"));
+        auto *memberGrid = page->findChild<QTableView *>(QStringLiteral("DataGrid3"));
+        QElapsedTimer t;
+        t.start();
+        double cpu = threadCpuMs();
+        tabs->setCurrentWidget(tabs->findChild<QWidget *>(QStringLiteral("tabGruplar")));
+        memberGrid->viewport()->grab();
+        std::printf("(e) Gruplar tab shown to its first painted grid: %.1f ms (GUI thread CPU %.1f ms, %d members)\n",
+                    ms(t), threadCpuMs() - cpu, page->members()->rowCount());
+        const auto biggest = Sql::scalar(Db::DbConnection(),
+                                         QStringLiteral("SELECT grupid FROM KisiGrup GROUP BY grupid "
+                                                        "ORDER BY count(*) DESC LIMIT 1"));
+        int row = -1;
+        for (int r = 0; biggest && r < page->groups()->rowCount(); ++r) {
+            if (page->groups()->index(r, 0).data().toLongLong() == biggest->toLongLong())
+                row = r;
+        }
+        if (row >= 0) {
+            t.restart();
+            cpu = threadCpuMs();
+            groupGrid->setCurrentIndex(page->groups()->index(row, 1));
+            memberGrid->viewport()->grab();
+            std::printf("(e) biggest group chosen to its first painted members: %.1f ms (GUI thread CPU %.1f ms, %d "
+                        "members)\n",
+                        ms(t), threadCpuMs() - cpu, page->members()->rowCount());
+            while (page->members()->reading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            std::printf("(e) its members read whole: %.1f ms after the click\n", ms(t));
+        }
     }
     delete page;
 

@@ -114,6 +114,12 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
         grid1ayar();
     });
     connect(m_ui->SSTab1, &QTabWidget::currentChanged, this, &frmTelDef::closeSearch);
+    // The members of the current group are read when their tab is shown.
+    connect(m_ui->SSTab1, &QTabWidget::currentChanged, this, [this] {
+        QString error;
+        if (m_membersWaiting && !Grid2Ayar(&error))
+            readFailed(error);
+    });
 
     connect(m_ui->TavXpButton1, &TavXpButton::Click, this, &frmTelDef::addContact);
     connect(m_ui->TavXpButton2, &TavXpButton::Click, this, &frmTelDef::editContact);
@@ -368,11 +374,16 @@ bool frmTelDef::Grid2Ayar(QString *error)
 {
     m_ui->DataGrid2->setColumnHidden(0, true);
     m_ui->DataGrid2->setColumnWidth(1, 123); // 1850 twips
+    m_ui->Text12->setText(currentGroupValue(1).toString());
+    // While the contacts are on show, the members wait for their tab: a group
+    // of a million contacts does not hold up the contacts' first screen.
+    m_membersWaiting = m_ui->SSTab1->currentWidget() != m_ui->tabGruplar;
+    if (m_membersWaiting)
+        return true;
     const qint64 group = std::max<qint64>(0, currentGroupId());
     Db::OpenDatabase();
     m_members->setBaseCondition(QStringLiteral("KisiGrup.grupid = ?"), {group});
     const bool read = m_members->reload(error);
-    m_ui->Text12->setText(currentGroupValue(1).toString());
     // A count that cannot be read shows nothing rather than a number. The read
     // counted the members (a long list shows its count before its rest is in).
     const int count = read ? m_members->rowCount() : -1;

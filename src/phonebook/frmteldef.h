@@ -133,6 +133,7 @@ private:
     ContactListModel *m_members = nullptr;
     bool m_quietCounts = false; // the detail panel refills without recounting
     bool m_readingLists = false; // the page reads its lists and says a failure once
+    bool m_membersWaiting = false; // the current group's members are read when their tab shows
     bool m_following = false;    // a list is read again after a change from outside
     BusySign *m_busy = nullptr;  // the wait sign while a long list reads on
     QString m_unsaidFailure;     // the first failure met while reading them

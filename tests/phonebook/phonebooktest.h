@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QStringList>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -50,6 +51,13 @@ protected:
         m_page = std::make_unique<frmTelDef>(m_app.ctx);
         m_page->load();
         return m_page.get();
+    }
+    // The user turns to the Gruplar tab, where the current group's members are read.
+    static frmTelDef *showGroupsTab(frmTelDef *page)
+    {
+        auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+        tabs->setCurrentWidget(tabs->findChild<QWidget *>(QStringLiteral("tabGruplar")));
+        return page;
     }
 
     std::unique_ptr<TestDatabase> m_db;

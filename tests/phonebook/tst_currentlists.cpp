@@ -146,6 +146,8 @@ private:
         return m_page ? m_page->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }
     frmTelDef *openPhonebook();
+    // The user turns to a tab of the page ("tabKayitlar", "tabGruplar").
+    void showTab(const char *name);
     void chooseGroup(const QString &name);
     // Every list of the phone book against a fresh read of data.mdb.
     void checkPhonebook();
@@ -176,8 +178,15 @@ frmTelDef *TestCurrentLists::openPhonebook()
     return m_page;
 }
 
+void TestCurrentLists::showTab(const char *name)
+{
+    auto *tabs = child<QTabWidget>("SSTab1");
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>(QLatin1String(name)));
+}
+
 void TestCurrentLists::chooseGroup(const QString &name)
 {
+    showTab("tabGruplar");
     auto *grid = child<QTableView>("DataGrid2");
     for (int r = 0; r < m_page->groups()->rowCount(); ++r) {
         if (m_page->groups()->index(r, 1).data().toString() == name) {
@@ -216,7 +225,10 @@ void TestCurrentLists::checkPhonebook()
     const QStringList captions = firstColumn(fresh(QStringLiteral("SELECT caption FROM CustomFields ORDER BY rowid")));
     QCOMPARE(child<QLabel>("Label24")->text(), captions.value(1) + QStringLiteral(" :"));
 
-    // Groups, and the members of the current one with their count.
+    // Groups, and the members of the current one with their count, as the
+    // Gruplar tab shows them.
+    showTab("tabGruplar");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->members()->reading(), 60000);
     QCOMPARE(QString::number(m_page->groups()->rowCount()), groups);
     const qint64 group = m_page->currentGroupId();
     const QStringList members = firstColumn(
@@ -333,6 +345,8 @@ void TestCurrentLists::afterEveryChange()
     }
 
     QVERIFY(openPhonebook());
+    // The page opens on the contacts: no group's members are read for that.
+    QCOMPARE(m_page->members()->rowCount(), 0);
     // The big group's members on show, as a user who looked at them before the change.
     chooseGroup(QStringLiteral("G%1").arg(contacts));
     QCOMPARE(QString::number(m_page->members()->rowCount()),
@@ -340,6 +354,10 @@ void TestCurrentLists::afterEveryChange()
                                            "WHERE grupid = ?"),
                         {big}));
     m_rig->prompt.clear();
+    // A change to the contacts is made on their tab: the members are read
+    // again when the user comes back to the Gruplar tab.
+    if (QStringList{"delete one", "delete all", "editor save", "import", "rejected numbers"}.contains(change))
+        showTab("tabKayitlar");
     auto *members = child<QTableView>("DataGrid3");
     if (change == QLatin1String("delete one")) {
         m_page->setCurrentContactRow(280); // past the first block of rows
@@ -434,6 +452,12 @@ void TestCurrentLists::damagedFile()
     QVERIFY(Sql::exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %1_old").arg(table)));
 
     m_rig->nav.AttachForm(page);
+    if (page == QLatin1String("frmTelDef") && table == QLatin1String("KisiGrup")) {
+        // The members are read, and found missing, when their tab is shown.
+        QCOMPARE(m_rig->prompt.shown.size(), 0);
+        m_page = m_rig->page<frmTelDef>();
+        showTab("tabGruplar");
+    }
     const auto *box = m_rig->prompt.last();
     QVERIFY(box);
     QCOMPARE(box->icon, Prompt::Icon::Critical);

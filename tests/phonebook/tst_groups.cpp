@@ -130,7 +130,7 @@ void TestGroups::commandsByGroupState()
         for (int i = 0; groups == 2 && i < 3; ++i)
             ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}, {"Ad", "K"}}), g);
     }
-    frmTelDef *page = makePage();
+    frmTelDef *page = showGroupsTab(makePage());
     const QHash<QString, void (frmTelDef::*)()> commands{
         {"addMembers", &frmTelDef::addMembers},       {"renameGroup", &frmTelDef::renameGroup},
         {"deleteGroup", &frmTelDef::deleteGroup},     {"deleteAllGroups", &frmTelDef::deleteAllGroups},
@@ -155,7 +155,7 @@ void TestGroups::removeMarkedMembersById()
     }
     const qint64 outsider = ContactSeed::contact(db, {{"GsmNo", "5321111111"}, {"Ad", "Zeki"}});
     ContactSeed::member(db, outsider, ContactSeed::group(db, "Bursa"));
-    frmTelDef *page = makePage();
+    frmTelDef *page = showGroupsTab(makePage());
     selectGroup(page, "Ankara");
     QCOMPARE(memberNames(page), (QStringList{"Ada", "Bora", "Can", "Deniz", "Ece"}));
     auto *grid = page->findChild<QTableView *>("DataGrid3");
@@ -185,7 +185,7 @@ void TestGroups::removeAllMembersUnderSearch()
     for (int i = 0; i < 5; ++i)
         ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)},
                                                           {"Ad", i < 2 ? "Ali" : "Veli"}}), g);
-    frmTelDef *page = makePage();
+    frmTelDef *page = showGroupsTab(makePage());
     page->searchInGroup();
     frmSorgu *search = m_search->window();
     QVERIFY(search);
@@ -408,7 +408,7 @@ void TestGroups::deleteGroupSelectsFirst()
     const qint64 b = ContactSeed::group(db, "Bursa");
     ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5320000001"}, {"Ad", "X"}}), a);
     ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5320000002"}, {"Ad", "Y"}}), b);
-    frmTelDef *page = makePage();
+    frmTelDef *page = showGroupsTab(makePage());
     QCOMPARE(page->currentGroupId(), a);
     m_app.prompt.queueAnswer(Prompt::Answer::Yes);
     page->deleteGroup();

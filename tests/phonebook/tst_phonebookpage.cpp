@@ -647,6 +647,8 @@ void TestPhonebookPage::numberColumnsShowWholeNumbers()
     ContactSeed::member(db, m_ali, group);
     ContactSeed::member(db, m_ayse, group);
     frmTelDef *page = makePage();
+    if (grid == QLatin1String("DataGrid3"))
+        showGroupsTab(page);
     auto *view = child<QTableView>(page, qPrintable(grid));
     QFont font = view->font();
     font.setPointSize(points);
