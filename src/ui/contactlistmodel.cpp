@@ -4,6 +4,7 @@
 #include "core/db/nativestatement.h"
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
+#include "ui/busysign.h"
 
 #include <QMetaObject>
 #include <QSqlError>
@@ -117,6 +118,9 @@ bool ContactListModel::run(QString *error)
         clearRows();
         return false;
     }
+    // The count and the first rows of a long list cost a pass over it (its
+    // order): past a moment, the wait cursor shows meanwhile.
+    const StatementSign sign(db);
     // Each statement below is read to its end and gone when its scope ends.
     QSqlRecord columns;
     {
