@@ -425,6 +425,10 @@ void TestExports::exportPhoneBook()
 
     answerAndExport(QStringLiteral("kisiler.xlsx"), [&] { page.exportContacts(); });
 
+    // The members are exported from the Gruplar tab, where they are read.
+    auto *tabs = namedChild<QTabWidget>(&page, "SSTab1");
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(tabs->indexOf(namedChild<QWidget>(&page, "tabGruplar")));
     auto *groups = namedChild<QTableView>(&page, "DataGrid2");
     QVERIFY(groups);
     for (int r = 0; r < page.groups()->rowCount(); ++r) {
