@@ -32,10 +32,22 @@ bool RepeatFilter::take(const QVariant &number)
     if (text.isEmpty())
         return false;
     const QString key = m_key ? m_key(text) : text;
-    if (m_taken.contains(key))
-        return false;
+    // Up to 17 digits: below 2^57, with the length in the bits above.
+    bool digits = key.size() <= 17;
+    quint64 packed = 0;
+    for (qsizetype i = 0; digits && i < key.size(); ++i) {
+        const char16_t c = key.at(i).unicode();
+        digits = c >= u'0' && c <= u'9';
+        packed = packed * 10 + (c - u'0');
+    }
+    if (digits) {
+        const qsizetype before = m_takenDigits.size();
+        m_takenDigits.insert(packed | (quint64(key.size()) << 57));
+        return m_takenDigits.size() != before;
+    }
+    const qsizetype before = m_taken.size();
     m_taken.insert(key);
-    return true;
+    return m_taken.size() != before;
 }
 
 QString Group::nodeText() const

@@ -32,11 +32,17 @@ class RepeatFilter
 {
 public:
     explicit RepeatFilter(NumberKey key) : m_key(std::move(key)) {}
+    // Room for about `count` recipients, so a long list is not rehashed as it grows.
+    void reserve(qsizetype count) { m_takenDigits.reserve(count); }
     // True when `number` is taken now (and remembered).
     bool take(const QVariant &number);
 
 private:
     NumberKey m_key;
+    // A key of digits only (every phone number) is kept as a whole number with
+    // its length, so "0532…" and "532…" stay apart: a million recipients are a
+    // million integers, not a million strings. Any other key is kept as text.
+    QSet<quint64> m_takenDigits;
     QSet<QString> m_taken;
 };
 

@@ -248,6 +248,13 @@ void TestRecipientPages::repeatKeys_data()
     QTest::newRow("ten-digits") << mixed << "ten" << QVariantList{"905321234567", "532123456"};
     QTest::newRow("exact") << mixed << "exact" << QVariantList{"905321234567", "5321234567", "532123456", "+90 532 123 45 67"};
     QTest::newRow("long-after-short") << QVariantList{"5321234567", "05321234567"} << "ten" << QVariantList{"5321234567"};
+    // Leading zeros, the longest numbers kept as whole numbers (17 digits) and
+    // longer ones, digits among other characters: each key once, none merged.
+    const QVariantList digits = {"0532", "532", "00532", "532", "0532", "12345678901234567", "123456789012345678",
+                                 "12345678901234567", "123456789012345678", "99999999999999999", "1a", "1a", "0"};
+    QTest::newRow("exact-digits") << digits << "exact"
+                                  << QVariantList{"0532", "532", "00532", "12345678901234567", "123456789012345678",
+                                                  "99999999999999999", "1a", "0"};
 }
 
 void TestRecipientPages::repeatKeys()
