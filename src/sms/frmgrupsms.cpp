@@ -212,11 +212,10 @@ void frmGrupSMS::next()
     if (!m_counts.hasAll(groups)) {
         // Still being counted: the window keeps painting while the count ends.
         const InputGuard guard(this);
-        m_counts.waitFor(groups);
-        if (m_left)
-            return;
+        const bool counted = m_counts.waitFor(groups);
+        if (m_left || !counted)
+            return; // left meanwhile, or the count failed and said so
     }
-    // The counts shown; one that did not come (a failed read) counts 0.
     qint64 total = 0;
     for (qint64 id : groups)
         total += m_counts.counts().value(id);

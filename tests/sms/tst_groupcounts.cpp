@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -110,6 +111,7 @@ private slots:
     void lockedFile();
     void bigPhoneBook();
     void waitCursorWhileCounting();
+    void failedCountSendsNothing();
 };
 
 void TestGroupCounts::counts_data()
@@ -283,6 +285,38 @@ void TestGroupCounts::waitCursorWhileCounting()
     held.release();
     QTRY_COMPARE_WITH_TIMEOUT(treeTexts(page->form().TreeView1), QStringList{QStringLiteral("Herkes (20001)")},
                               Generous);
+    QVERIFY(!waitCursor());
+}
+
+void TestGroupCounts::failedCountSendsNothing()
+{
+    // "İleri" waits for a count that then fails: the page says so in its words,
+    // lists nothing, and nothing is sent.
+    SmsRig rig;
+    QSqlDatabase db = rig.db.db();
+    QVERIFY(groupOfNew(db, QStringLiteral("Herkes"), MemberCounts::CountAtOnceUpTo + 1) > 0);
+    FileHeld held{db};
+    QVERIFY(held.take());
+    rig.nav.AttachForm(frmGrupSMS::Name);
+    auto *page = rig.page<frmGrupSMS>();
+    choose(page, QStringLiteral("Herkes"));
+    page->form().Text1->setText(QStringLiteral("Merhaba"));
+    // While it waits, the memberships go (a damaged file) and the file is let go.
+    QTimer::singleShot(300, [&] {
+        Sql::exec(db, QStringLiteral("ALTER TABLE KisiGrup RENAME TO KisiGrup_old"));
+        held.release();
+    });
+    emit page->form().TavXpButton3->Click();
+    QCOMPARE(rig.shownPage(), frmGrupSMS::Name);
+    QCOMPARE(rig.prompt.shown.size(), 1);
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY2(rig.prompt.last()->text.startsWith(QStringLiteral("Tanımlanamıyan Hata Oluştu.")),
+             qPrintable(rig.prompt.last()->text));
+    QVERIFY2(rig.prompt.last()->text.contains(QStringLiteral("no such table: KisiGrup")),
+             qPrintable(rig.prompt.last()->text));
+    QCOMPARE(page->form().TreeView1->topLevelItemCount(), 0);
+    QCOMPARE(page->form().TreeView3->topLevelItemCount(), 0);
+    QCOMPARE(rig.state.ProgressDone, 0);
     QVERIFY(!waitCursor());
 }
 
