@@ -94,6 +94,22 @@ void choose(const frmGrupSMS *page, const QString &name)
     emit page->form().TavXpButton1->Click();
 }
 
+// A group of more members than are counted at once, the file held
+// elsewhere, and the groups page opened: its count waits for the file.
+struct HeldBook {
+    SmsRig rig;
+    FileHeld held{rig.db.db()};
+    frmGrupSMS *page = nullptr;
+    bool open()
+    {
+        if (groupOfNew(rig.db.db(), QStringLiteral("Herkes"), MemberCounts::CountAtOnceUpTo + 1) < 0 || !held.take())
+            return false;
+        rig.nav.AttachForm(frmGrupSMS::Name);
+        page = rig.page<frmGrupSMS>();
+        return page && treeTexts(page->form().TreeView1) == QStringList{QStringLiteral("Herkes (sayılıyor…)")};
+    }
+};
+
 bool waitCursor()
 {
     return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
@@ -271,14 +287,10 @@ void TestGroupCounts::waitCursorWhileCounting()
 {
     // The file is held elsewhere: the groups show, the wait cursor comes after
     // a moment, and goes with the counts once the file is free.
-    SmsRig rig;
-    QSqlDatabase db = rig.db.db();
-    QVERIFY(groupOfNew(db, QStringLiteral("Herkes"), MemberCounts::CountAtOnceUpTo + 1) > 0);
-    FileHeld held{db};
-    QVERIFY(held.take());
-    rig.nav.AttachForm(frmGrupSMS::Name);
-    auto *page = rig.page<frmGrupSMS>();
-    QCOMPARE(treeTexts(page->form().TreeView1), QStringList{QStringLiteral("Herkes (sayılıyor…)")});
+    HeldBook book;
+    QVERIFY(book.open());
+    FileHeld &held = book.held;
+    const frmGrupSMS *page = book.page;
     QVERIFY(!waitCursor());
     QTRY_VERIFY_WITH_TIMEOUT(waitCursor(), Generous);
     QCOMPARE(treeTexts(page->form().TreeView1), QStringList{QStringLiteral("Herkes (sayılıyor…)")});
@@ -292,13 +304,12 @@ void TestGroupCounts::failedCountSendsNothing()
 {
     // "İleri" waits for a count that then fails: the page says so in its words,
     // lists nothing, and nothing is sent.
-    SmsRig rig;
+    HeldBook book;
+    QVERIFY(book.open());
+    SmsRig &rig = book.rig;
     QSqlDatabase db = rig.db.db();
-    QVERIFY(groupOfNew(db, QStringLiteral("Herkes"), MemberCounts::CountAtOnceUpTo + 1) > 0);
-    FileHeld held{db};
-    QVERIFY(held.take());
-    rig.nav.AttachForm(frmGrupSMS::Name);
-    auto *page = rig.page<frmGrupSMS>();
+    FileHeld &held = book.held;
+    frmGrupSMS *page = book.page;
     choose(page, QStringLiteral("Herkes"));
     page->form().Text1->setText(QStringLiteral("Merhaba"));
     // While it waits, the memberships go (a damaged file) and the file is let go.
