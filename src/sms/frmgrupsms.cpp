@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStyle>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
