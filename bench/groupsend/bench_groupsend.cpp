@@ -1,5 +1,7 @@
 // A group send as the user waits for it, on a data folder made by demo-seed and
 // walk-folder.py (N contacts, the group "Herkes" of them all):
+//   counts   the page's member counts, as the groups page reads them when it
+//            opens (off the GUI thread), beside the bare COUNT
 //   fill     İleri to the filled result screen: the group's members read a chunk
 //            at a time with the contact row each text is personalised from, the
 //            texts filled in, the screen's list and its grid model
@@ -14,6 +16,7 @@
 #include "core/db/sqlutil.h"
 #include "peakmemory.h"
 #include "sms/messagelist.h"
+#include "sms/membercounts.h"
 #include "sms/messagelistmodel.h"
 #include "sms/recipientlists.h"
 #include "sms/recipientpage.h"
@@ -62,12 +65,27 @@ int main(int argc, char **argv)
     }
     const double before = PeakMemory::peakMiB();
 
-    // İleri: what frmGrupSMS::send does per member, and the screen's model.
+    // The page opens: its counts come from a thread while the groups show.
     QElapsedTimer t;
     t.start();
+    const QList<qint64> groups{group->toLongLong()};
+    MemberCounts counts;
+    counts.start(Db::DbConnection(), Db::databasePath(), groups);
+    counts.waitFor(groups);
+    const double counting = seconds(t);
+    t.restart();
+    const auto bare = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT COUNT(*) FROM KisiGrup WHERE grupid = ?"),
+                                  {groups.first()});
+    const double bareCount = seconds(t);
+    std::printf("member count at the page's open %.2f s (%d members; bare COUNT of memberships %.2f s, %lld)\n",
+                counting, counts.counts().value(groups.first()), bareCount, bare ? bare->toLongLong() : -1LL);
+
+    // İleri: what frmGrupSMS::send does per member, the count the page shows
+    // sizing the list, and the screen's model.
+    t.restart();
     MessageList list;
     MessageListModel model(list);
-    list.reserve(Recipients::memberTotal(Db::DbConnection(), {group->toLongLong()}));
+    list.reserve(counts.counts().value(groups.first()));
     {
         PersonalisedFill fill(Typed);
         const Recipients::ContactColumns columns = fill.contactColumns();

@@ -14,7 +14,7 @@ frmGrupMMS::frmGrupMMS(AppContext &ctx, QWidget *parent)
     useMmsDescription(m_ui.Label3, m_ui.Text1, m_ui.Label10, 160);
 }
 
-void frmGrupMMS::send(const QList<qint64> &groups, const QString &text)
+void frmGrupMMS::send(const QList<qint64> &groups, const QString &text, qint32 total)
 {
     AppContext &ctx = m_ctx;
     Recipients::RepeatFilter repeats(m_repeatKey);
@@ -22,9 +22,6 @@ void frmGrupMMS::send(const QList<qint64> &groups, const QString &text)
     QPointer<frmMMSFinal> screen = frmMMSFinal::attachNew(ctx);
     if (!screen)
         return;
-    // Counted first, so that the wait box has its total before the first number.
-    Db::OpenDatabase();
-    const qint32 total = Recipients::memberTotal(Db::DbConnection(), groups);
     screen->beginFill(frmMMSFinal::Groups, total);
     for (qint64 id : groups) {
         Db::OpenDatabase();

@@ -21,5 +21,5 @@ public:
     explicit frmGrupMMS(AppContext &ctx, QWidget *parent = nullptr);
 
 protected:
-    void send(const QList<qint64> &groups, const QString &text) override;
+    void send(const QList<qint64> &groups, const QString &text, qint32 total) override;
 };

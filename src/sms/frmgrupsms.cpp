@@ -5,10 +5,15 @@
 #include "core/platform/prompt.h"
 #include "sms/frmsmsfinal.h"
 #include "ui/appcontext.h"
+#include "ui/busysign.h"
+#include "ui/inputguard.h"
 #include "ui/waitbox.h"
 
 #include <QPointer>
 #include <QStyle>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
@@ -48,36 +53,83 @@ frmGrupSMS::frmGrupSMS(AppContext &ctx, RecipientPageOptions options, Recipients
     connect(m_ui.TavXpButton5, &TavXpButton::Click, this,
             [this] { RecipientPage::popupPlaceholderMenu(this, m_ui.Text1); });
     connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmGrupSMS::next);
+    m_busy = new BusySign(this);
+    connect(&m_counts, &MemberCounts::counted, this, &frmGrupSMS::showCount);
+    connect(&m_counts, &MemberCounts::finished, this, &frmGrupSMS::countsEnded);
 }
 
 void frmGrupSMS::load()
 {
+    m_left = false;
     TreeViewYerlestir1();
     if (m_options.placeholderMenu)
         RecipientPage::fillPlaceholderMenu();
 }
 
+void frmGrupSMS::unload()
+{
+    m_left = true;
+    m_counts.stop();
+    m_busy->setBusy(false);
+}
+
 void frmGrupSMS::TreeViewYerlestir1()
 {
+    m_counts.stop();
+    m_busy->setBusy(false);
     m_ui.TreeView1->clear();
+    m_groups.clear();
     QString error;
     if (!Db::OpenDatabase(&error)) {
         RecipientPage::showLoadFailure(m_ctx, error);
         return;
     }
-    const auto groups = Recipients::readGroups(Db::DbConnection(), &error);
+    const auto groups = Recipients::readGroupNames(Db::DbConnection(), &error);
     if (!groups) {
         RecipientPage::showLoadFailure(m_ctx, error);
         return;
     }
     const QIcon picture = style()->standardIcon(QStyle::SP_DirIcon);
+    QList<qint64> ids;
     for (const Recipients::Group &g : *groups) {
-        auto *node = new QTreeWidgetItem(m_ui.TreeView1, {g.nodeText()});
+        auto *node = new QTreeWidgetItem(m_ui.TreeView1, {g.countingText()});
         node->setIcon(0, picture);
         node->setData(0, TagRole, g.id);
         node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
         node->setCheckState(0, Qt::Unchecked);
+        m_groups.insert(g.id, g);
+        ids.append(g.id);
     }
+    // Counted at once in a small phone book, else as they come.
+    m_counts.start(Db::DbConnection(), Db::databasePath(), ids);
+    m_busy->setBusy(m_counts.running());
+}
+
+void frmGrupSMS::showCount(qint64 id, int members)
+{
+    const auto group = m_groups.find(id);
+    if (group == m_groups.end())
+        return;
+    group->members = members;
+    const QString text = group->nodeText();
+    for (const QTreeWidget *tree : {m_ui.TreeView1, m_ui.TreeView3}) {
+        for (QTreeWidgetItem *node : nodes(tree)) {
+            if (tagOf(node) == id)
+                node->setText(0, text);
+        }
+    }
+}
+
+void frmGrupSMS::countsEnded(bool ok, const QString &error)
+{
+    m_busy->setBusy(false);
+    if (ok)
+        return;
+    // A list whose counts cannot be read is no list: as when the groups cannot be read.
+    m_ui.TreeView1->clear();
+    m_ui.TreeView3->clear();
+    m_groups.clear();
+    RecipientPage::showLoadFailure(m_ctx, error);
 }
 
 QList<qint64> frmGrupSMS::chosenGroups() const
@@ -158,10 +210,20 @@ void frmGrupSMS::next()
     }
     const QList<qint64> groups = chosenGroups();
     const QString text = m_ui.Text1->text();
-    send(groups, text);
+    if (!m_counts.hasAll(groups)) {
+        // Still being counted: the window keeps painting while the count ends.
+        const InputGuard guard(this);
+        const bool counted = m_counts.waitFor(groups);
+        if (m_left || !counted)
+            return; // left meanwhile, or the count failed and said so
+    }
+    qint64 total = 0;
+    for (qint64 id : groups)
+        total += m_counts.counts().value(id);
+    send(groups, text, qint32(std::min<qint64>(total, std::numeric_limits<qint32>::max())));
 }
 
-void frmGrupSMS::send(const QList<qint64> &groups, const QString &text)
+void frmGrupSMS::send(const QList<qint64> &groups, const QString &text, qint32 total)
 {
     AppContext &ctx = m_ctx;
     Recipients::RepeatFilter repeats(m_repeatKey);
@@ -169,8 +231,6 @@ void frmGrupSMS::send(const QList<qint64> &groups, const QString &text)
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
     if (!screen)
         return;
-    Db::OpenDatabase();
-    const qint32 total = Recipients::memberTotal(Db::DbConnection(), groups);
     screen->beginFill(SendType, frmSMSfinal::FillingCaption, total);
     if (total == 0) {
         // Only empty groups: the box still shows, at 0 %, until the screen is filled.

@@ -55,19 +55,20 @@ QString Group::nodeText() const
     return name + QStringLiteral(" (") + QString::number(members) + QLatin1Char(')');
 }
 
-std::optional<QList<Group>> readGroups(const QSqlDatabase &db, QString *error)
+QString Group::countingText() const
 {
-    const auto rows = Sql::rows(db,
-                                QStringLiteral("SELECT g.id, g.Grup, (SELECT COUNT(*) FROM KisiGrup k JOIN TelDef t "
-                                               "ON t.id = k.kisiid WHERE k.grupid = g.id) "
-                                               "FROM Grup g ORDER BY g.Grup COLLATE TR, g.id"),
-                                {}, error);
+    return name + QStringLiteral(" (sayılıyor…)");
+}
+
+std::optional<QList<Group>> readGroupNames(const QSqlDatabase &db, QString *error)
+{
+    const auto rows = Sql::rows(db, QStringLiteral("SELECT id, Grup FROM Grup ORDER BY Grup COLLATE TR, id"), {}, error);
     if (!rows)
         return std::nullopt;
     QList<Group> out;
     out.reserve(rows->size());
     for (const Sql::Row &r : *rows)
-        out.append({r.at(0).toLongLong(), r.at(1).toString(), r.at(2).toInt()});
+        out.append({r.at(0).toLongLong(), r.at(1).toString(), 0});
     return out;
 }
 
@@ -79,12 +80,13 @@ std::optional<int> memberCount(const QSqlDatabase &db, qint64 groupId, QString *
     return n->toInt();
 }
 
-qint32 memberTotal(const QSqlDatabase &db, const QList<qint64> &groups)
+std::optional<bool> membershipsAtMost(const QSqlDatabase &db, int limit, QString *error)
 {
-    qint32 total = 0;
-    for (qint64 id : groups)
-        total += memberCount(db, id).value_or(0);
-    return total;
+    const auto n = Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM KisiGrup LIMIT ?)"),
+                               {qint64(limit) + 1}, error);
+    if (!n)
+        return std::nullopt;
+    return n->toLongLong() <= limit;
 }
 
 std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId, QString *error)

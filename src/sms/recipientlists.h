@@ -10,7 +10,7 @@
 #include <optional>
 
 // The lists behind the bulk pages that send to the phone book (records and
-// groups, SMS and MMS): groups with their member counts, the members of a group
+// groups, SMS and MMS): groups and their member counts, the members of a group
 // in membership order, the order of chosen groups, and the repeat test that
 // hands each number out once.
 namespace Recipients {
@@ -53,15 +53,18 @@ struct Group
     int members = 0; // membership rows whose contact exists
     // "Satış (12)"
     QString nodeText() const;
+    // While its members are being counted: "Satış (sayılıyor…)".
+    QString countingText() const;
 };
 
-// Every group by name (Turkish order) with its member count.
-std::optional<QList<Group>> readGroups(const QSqlDatabase &db, QString *error = nullptr);
+// Every group by name (Turkish order), members not counted: a read that costs
+// nothing in proportion to the phone book.
+std::optional<QList<Group>> readGroupNames(const QSqlDatabase &db, QString *error = nullptr);
 // Membership rows of the group whose contact exists (a contact listed twice counts twice).
 std::optional<int> memberCount(const QSqlDatabase &db, qint64 groupId, QString *error = nullptr);
-// The member rows of all `groups`, each group counted whole (a member of two
-// groups twice), as the wait box's total; a group that cannot be read counts 0.
-qint32 memberTotal(const QSqlDatabase &db, const QList<qint64> &groups);
+// Whether every group's members together are at most `limit` membership rows
+// (counted no further than past `limit`); nothing when KisiGrup cannot be read.
+std::optional<bool> membershipsAtMost(const QSqlDatabase &db, int limit, QString *error = nullptr);
 // The members' numbers (TelDef.GsmNo, null kept) in membership order (KisiGrup.id).
 std::optional<QVariantList> memberNumbers(const QSqlDatabase &db, qint64 groupId, QString *error = nullptr);
 // The contact columns a member is read with: `columns` are TelDef's in row

@@ -1,5 +1,6 @@
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
+#include "core/db/sideconnection.h"
 #include "core/text/sharedprocs.h"
 #include "core/db/sqlutil.h"
 #include "support/testdatabase.h"
@@ -44,6 +45,7 @@ private slots:
     void fileMadeOnlyAtTheStart();
     void lostFileIsNeverMadeAgain_data();
     void lostFileIsNeverMadeAgain();
+    void sideConnectionOnlyReads();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -508,6 +510,39 @@ void TestDataFile::lostFileIsNeverMadeAgain()
     QCOMPARE(groupsNamed(path, QStringLiteral("eski")), 1);
     QString error;
     QVERIFY2(act(&error), qPrintable(error));
+}
+
+// A reading thread's own connection: it sees the file as it is, orders and
+// folds as every connection does, and can make or change nothing.
+void TestDataFile::sideConnectionOnlyReads()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('ismail'), ('Zeki'), ('İSMAİL')")));
+    const QString path = m_db->path();
+    {
+        const Db::SideConnection side(path, QStringLiteral("test"), std::make_shared<Db::SideStop>());
+        QVERIFY2(side.isOpen(), qPrintable(side.error()));
+        const auto folded = Sql::scalar(side.db(), QStringLiteral("SELECT COUNT(*) FROM Grup WHERE tr_fold(Grup) = tr_fold(?)"),
+                                        {QStringLiteral("Ismail")});
+        QCOMPARE(folded.value_or(-1).toInt(), 2);
+        QString error;
+        QVERIFY(!Sql::exec(side.db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('yeni')"), {}, &error));
+        QVERIFY2(error.contains(QStringLiteral("readonly")), qPrintable(error));
+    }
+    QCOMPARE(groupsNamed(path, QStringLiteral("yeni")), 0);
+
+    // Stopped before it opened: it does not open.
+    auto stop = std::make_shared<Db::SideStop>();
+    stop->stop();
+    QVERIFY(!Db::SideConnection(path, QStringLiteral("test"), stop).isOpen());
+
+    // A file that is not there is not made.
+    const QString missing = QDir(m_db->folder()).filePath(QStringLiteral("yok.mdb"));
+    {
+        const Db::SideConnection side(missing, QStringLiteral("test"), std::make_shared<Db::SideStop>());
+        QVERIFY(!side.isOpen());
+        QVERIFY(!side.error().isEmpty());
+    }
+    QVERIFY(!QFileInfo::exists(missing));
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

@@ -1,9 +1,12 @@
 #include "core/db/nativestatement.h"
 
 #include <QSqlDriver>
+#include <QThread>
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace Sql {
 
@@ -21,6 +24,25 @@ void interrupt(sqlite3 *handle)
 {
     if (handle)
         sqlite3_interrupt(handle);
+}
+
+namespace {
+constexpr int busyPauseMs = 10;
+
+int busyUnlessInterrupted(void *timeoutMs, int tries)
+{
+    if (QThread::currentThread()->isInterruptionRequested()
+        || qint64(tries) * busyPauseMs >= reinterpret_cast<quintptr>(timeoutMs))
+        return 0;
+    QThread::msleep(busyPauseMs);
+    return 1;
+}
+} // namespace
+
+void waitForLocksUnlessInterrupted(sqlite3 *handle, int timeoutMs)
+{
+    if (handle)
+        sqlite3_busy_handler(handle, busyUnlessInterrupted, reinterpret_cast<void *>(quintptr(std::max(timeoutMs, 0))));
 }
 
 NativeStatement::~NativeStatement()

@@ -61,5 +61,10 @@ sqlite3 *nativeHandle(const QSqlDatabase &db);
 // Makes the statement running on `handle` (on any thread) stop soon with an
 // "interrupted" failure; safe to call while that thread runs it.
 void interrupt(sqlite3 *handle);
+// Has a statement on `handle` that finds the file locked by another connection
+// try again for up to `timeoutMs` (as QSQLITE_BUSY_TIMEOUT does), and give up
+// at once when the thread running it is asked to end (QThread::requestInterruption):
+// interrupt() does not reach a statement that waits for a lock.
+void waitForLocksUnlessInterrupted(sqlite3 *handle, int timeoutMs);
 
 } // namespace Sql

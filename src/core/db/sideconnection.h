@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace Db {
+
+// Stops what a side connection (below) runs, from another thread: the owner
+// keeps one and hands it to the thread that reads.
+class SideStop
+{
+public:
+    // Ends the statement running on the connection at once with an
+    // "interrupted" failure; a connection still to be opened is not opened.
+    // The reading thread's QThread::requestInterruption() ends a wait for a lock.
+    void stop();
+
+private:
+    friend class SideConnection;
+    QMutex m_lock;
+    sqlite3 *m_handle = nullptr;
+    bool m_stopped = false;
+};
+
+// A connection of its own to data.mdb at `path`, for reading on a thread off
+// the GUI thread: read-only (nothing through it can make or change the file),
+// with the Turkish collation and functions, waiting for a lock another
+// connection holds for up to ten seconds. Made and used on one thread; removed
+// when it goes.
+class SideConnection
+{
+public:
+    // `purpose` names the connection ("list-rest", "member-counts").
+    SideConnection(const QString &path, const QString &purpose, std::shared_ptr<SideStop> stop);
+    ~SideConnection();
+    SideConnection(const SideConnection &) = delete;
+    SideConnection &operator=(const SideConnection &) = delete;
+
+    // Open, and not stopped before it opened; else error() says why.
+    bool isOpen() const { return m_open; }
+    QString error() const { return m_error; }
+    QSqlDatabase db() const { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    std::shared_ptr<SideStop> m_stop;
+    bool m_open = false;
+    QString m_error;
+};
+
+} // namespace Db

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class QEventLoop;
+class QThread;
+namespace Db {
+class SideStop;
+}
+
+// The member counts of groups (Recipients::memberCount), for a page that lists
+// its groups at once and shows their counts as they come.
+//
+// A few memberships in the whole file (at most CountAtOnceUpTo, every phone book
+// of everyday size) are counted at once, on the caller's connection, before
+// start() returns. More are counted on a thread of its own, through a read-only
+// connection of its own, one group after the other in the order given; each
+// count is handed over as soon as it is in. A newer start(), stop() and the end
+// of the object end a count still running at once (its statement interrupted):
+// nothing more comes from it.
+class MemberCounts : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int CountAtOnceUpTo = 20000;
+
+    explicit MemberCounts(QObject *parent = nullptr);
+    ~MemberCounts() override;
+
+    // Counts the members of `groups` in data.mdb at `path`; `db` is the caller's
+    // open connection to it.
+    void start(const QSqlDatabase &db, const QString &path, const QList<qint64> &groups);
+    void stop();
+    // A count is going on off this thread.
+    bool running() const { return m_thread != nullptr; }
+    // The counts in so far, by group id.
+    const QHash<qint64, int> &counts() const { return m_counts; }
+    // Every group of `groups` has its count.
+    bool hasAll(const QList<qint64> &groups) const;
+    // Runs the event loop until every group of `groups` has its count or the
+    // count ends (done, failed or stopped); true when they all have one. Keeping
+    // the user's input off meanwhile is the caller's part.
+    bool waitFor(const QList<qint64> &groups);
+
+signals:
+    // A group's count is in.
+    void counted(qint64 group, int members);
+    // The count ended by itself: every group counted, or a read failed (`error`).
+    void finished(bool ok, const QString &error);
+
+private:
+    void take(int generation, qint64 group, int members);
+    void end(int generation, bool ok, const QString &error);
+
+    QHash<qint64, int> m_counts;
+    int m_generation = 0;
+    std::unique_ptr<QThread> m_thread;
+    std::shared_ptr<Db::SideStop> m_stop; // the count's statement, while it runs
+    QEventLoop *m_waiting = nullptr; // waitFor()'s loop, while it runs
+    QList<qint64> m_waitingFor;
+};
