@@ -90,6 +90,7 @@ int main(int argc, char **argv)
         PersonalisedFill fill(Typed);
         const Recipients::ContactColumns columns = fill.contactColumns();
         Recipients::RepeatFilter repeats(Recipients::tenDigitKey);
+        repeats.reserve(counts.counts().value(groups.first()));
         Recipients::forEachMember(Db::DbConnection(), group->toLongLong(), fill.needsContact() ? &columns : nullptr,
                                   [&](const QVariant &number, const QVariantList *contact) {
                                       if (repeats.take(number))

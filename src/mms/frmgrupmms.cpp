@@ -18,6 +18,7 @@ void frmGrupMMS::send(const QList<qint64> &groups, const QString &text, qint32 t
 {
     AppContext &ctx = m_ctx;
     Recipients::RepeatFilter repeats(m_repeatKey);
+    repeats.reserve(total);
     // This page is gone once the result screen is attached: only the copies are used.
     QPointer<frmMMSFinal> screen = frmMMSFinal::attachNew(ctx);
     if (!screen)

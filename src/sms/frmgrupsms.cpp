@@ -227,6 +227,7 @@ void frmGrupSMS::send(const QList<qint64> &groups, const QString &text, qint32 t
 {
     AppContext &ctx = m_ctx;
     Recipients::RepeatFilter repeats(m_repeatKey);
+    repeats.reserve(total);
     // This page is gone once the result screen is attached: only the copies are used.
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
     if (!screen)

@@ -1,7 +1,7 @@
 #include "ui/contactlistmodel.h"
 
 #include "core/db/database.h"
-#include "core/db/nativestatement.h"
+#include "core/db/sideconnection.h"
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
 #include "ui/busysign.h"
@@ -196,38 +196,24 @@ void ContactListModel::startRest(KeyRead read, QString order)
 {
     const int generation = m_generation;
     const QString path = Db::databasePath();
-    auto connection = std::make_shared<RestConnection>();
-    m_restConnection = connection;
+    auto stop = std::make_shared<Db::SideStop>();
+    m_restStop = stop;
     m_restReader.reset(QThread::create([this, generation, read = std::move(read), order = std::move(order), path,
-                                        connection] {
+                                        stop] {
         Keys keys;
         QString error;
         bool ok = false;
-        const QString name = QStringLiteral("list-rest-%1").arg(quintptr(QThread::currentThreadId()));
         {
             // Read-only and its own: nothing here can make or change the file.
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
-            if (db.open() && Db::registerTurkishFunctions(db)) {
-                {
-                    const QMutexLocker hold(&connection->lock);
-                    connection->handle = QThread::currentThread()->isInterruptionRequested() ? nullptr
-                                                                                              : Sql::nativeHandle(db);
-                }
-                if (connection->handle) {
-                    auto q = Sql::select(db, read.sql, read.binds, &error);
-                    ok = q && readKeys(*q, read.names, &keys,
-                                       [] { return QThread::currentThread()->isInterruptionRequested(); });
-                }
-                const QMutexLocker hold(&connection->lock);
-                connection->handle = nullptr;
+            const Db::SideConnection side(path, QStringLiteral("list-rest"), stop);
+            if (side.isOpen()) {
+                auto q = Sql::select(side.db(), read.sql, read.binds, &error);
+                ok = q && readKeys(*q, read.names, &keys,
+                                   [] { return QThread::currentThread()->isInterruptionRequested(); });
             } else {
-                error = db.lastError().text();
+                error = side.error();
             }
-            db.close();
         }
-        QSqlDatabase::removeDatabase(name);
         if (QThread::currentThread()->isInterruptionRequested())
             return;
         // The model outlives this thread (stopRest waits for it): the call
@@ -288,10 +274,8 @@ void ContactListModel::stopRest(bool tell)
     const bool wasReading = m_partialTotal >= 0;
     if (m_restReader) {
         m_restReader->requestInterruption();
-        if (m_restConnection) {
-            const QMutexLocker hold(&m_restConnection->lock);
-            Sql::interrupt(m_restConnection->handle);
-        }
+        if (m_restStop)
+            m_restStop->stop();
         m_restReader->wait();
         m_restReader.reset();
     }

@@ -4,7 +4,6 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QMutex>
 #include <QSqlRecord>
 #include <QVariantList>
 
@@ -14,7 +13,9 @@
 
 class QSqlQuery;
 class QThread;
-struct sqlite3;
+namespace Db {
+class SideStop;
+}
 
 // A contact list read from data.mdb through the lists' own connection, in
 // Turkish order: what the pages' "data controls" were.
@@ -184,11 +185,7 @@ private:
     int m_partialTotal = -1;         // while the rest is read: the count of the whole list
     int m_generation = 0;            // of the latest read; an older rest is dropped
     std::unique_ptr<QThread> m_restReader;
-    // The rest reader's connection, while it reads: a newer read or the end of
-    // the list stops its statement (a sort of a million rows) at once.
-    struct RestConnection {
-        QMutex lock;
-        sqlite3 *handle = nullptr;
-    };
-    std::shared_ptr<RestConnection> m_restConnection;
+    // Stops the rest reader's statement: a newer read or the end of the list
+    // stops a sort of a million rows (or its wait for a lock) at once.
+    std::shared_ptr<Db::SideStop> m_restStop;
 };
