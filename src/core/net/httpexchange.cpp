@@ -209,9 +209,9 @@ void HttpReplyParser::fail(const QString &why)
     m_buffer.clear();
 }
 
-HttpExchange::HttpExchange(const QUrl &url, QByteArray request, const QList<QSslCertificate> &extraCa,
+HttpExchange::HttpExchange(const QUrl &url, QByteArray head, QByteArray body, const QList<QSslCertificate> &extraCa,
                            QDeadlineTimer deadline, HttpReplyParser::Limits limits)
-    : m_url(url), m_request(std::move(request)), m_deadline(deadline), m_parser(limits)
+    : m_url(url), m_head(std::move(head)), m_body(std::move(body)), m_deadline(deadline), m_parser(limits)
 {
     if (url.scheme().toLower() == u"https") {
         auto *tls = new QSslSocket;
@@ -249,11 +249,13 @@ void HttpExchange::start(QEventLoop &loop)
             fail(HttpResult::certificateText(m_url.host()));
             m_result.certificateRejected = true;
         });
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, tls, [this] { feed(); });
         tls->connectToHostEncrypted(m_url.host(), port);
     } else {
         QObject::connect(sock, &QAbstractSocket::connected, sock, [this] { send(); });
         sock->connectToHost(m_url.host(), port);
     }
+    QObject::connect(sock, &QIODevice::bytesWritten, sock, [this] { feed(); });
     QObject::connect(sock, &QIODevice::readyRead, sock, [this] { read(); });
     QObject::connect(sock, &QAbstractSocket::disconnected, sock, [this] { closed(); });
     QObject::connect(sock, &QAbstractSocket::errorOccurred, sock, [this](QAbstractSocket::SocketError e) {
@@ -267,7 +269,22 @@ void HttpExchange::start(QEventLoop &loop)
 void HttpExchange::send()
 {
     m_sent = true;
-    m_socket->write(m_request);
+    m_socket->write(m_head);
+    feed();
+}
+
+void HttpExchange::feed()
+{
+    // About a block waits in the socket at any time; the rest of the body is
+    // read from where it lies as the connection drains.
+    constexpr qint64 block = 1 << 20;
+    while (m_sent && !m_finished && m_bodyWritten < m_body.size() && m_socket->bytesToWrite() < block) {
+        const qint64 n = m_socket->write(m_body.constData() + m_bodyWritten,
+                                         std::min<qint64>(block, m_body.size() - m_bodyWritten));
+        if (n <= 0)
+            return; // the socket failed: its error ends the exchange
+        m_bodyWritten += n;
+    }
 }
 
 void HttpExchange::timeOut()

@@ -73,7 +73,11 @@ private:
 class HttpExchange
 {
 public:
-    HttpExchange(const QUrl &url, QByteArray request, const QList<QSslCertificate> &extraCa,
+    // `head` is the request line and headers with their blank line; `body`
+    // follows it. The body goes out a block at a time as the connection takes
+    // it, read where it lies: a body of a hundred megabytes is not copied into
+    // the request or the socket's buffer.
+    HttpExchange(const QUrl &url, QByteArray head, QByteArray body, const QList<QSslCertificate> &extraCa,
                  QDeadlineTimer deadline, HttpReplyParser::Limits limits = {});
     ~HttpExchange();
 
@@ -86,6 +90,7 @@ public:
 
 private:
     void send();
+    void feed();
     void read();
     void closed();
     void conclude();
@@ -93,7 +98,9 @@ private:
     void finish();
 
     QUrl m_url;
-    QByteArray m_request;
+    QByteArray m_head;
+    QByteArray m_body;
+    qint64 m_bodyWritten = 0; // bytes of the body handed to the socket
     QDeadlineTimer m_deadline;
     HttpReplyParser m_parser;
     std::unique_ptr<QAbstractSocket> m_socket;

@@ -54,15 +54,12 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
                          + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n";
     for (const auto &h : headers)
         request += h.first + ": " + h.second + "\r\n";
-    // One copy of a body that may be a hundred megabytes and more.
-    request.reserve(request.size() + 2 + body.size());
     request += "\r\n";
-    request += body;
 
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
-    HttpExchange exchange(url, std::move(request), m_extraCa, QDeadlineTimer(m_timeoutMs), m_limits);
+    HttpExchange exchange(url, std::move(request), body, m_extraCa, QDeadlineTimer(m_timeoutMs), m_limits);
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { exchange.timeOut(); });

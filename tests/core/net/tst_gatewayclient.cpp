@@ -40,6 +40,8 @@ private slots:
     void configService();
     void inboundService();
     void untrustedCertificateFails();
+    void longPackageArrivesWhole_data();
+    void longPackageArrivesWhole();
     void selfSignedCertificateIsNamed();
     void oversizedAccountReplies_data();
     void oversizedAccountReplies();
@@ -312,6 +314,54 @@ void TestGatewayClient::untrustedCertificateFails()
     o.extraCaCertificates = {ca.certificate()};
     QCOMPARE(Gateway(o, m_pool).getinfo(DemoUser, DemoPassword), QStringLiteral("-1"));
     QCOMPARE(otherHost.log().size(), 0);
+}
+
+void TestGatewayClient::longPackageArrivesWhole_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+// A package of many megabytes goes out a block at a time as the connection
+// takes it: every message arrives, in order, in one request.
+void TestGatewayClient::longPackageArrivesWhole()
+{
+    QFETCH(bool, tls);
+    TestCa ca;
+    ProviderSimulator sim;
+    if (tls) {
+        QVERIFY(ca.create());
+        const TestCa::Issued server = ca.issueLocalhost();
+        QVERIFY(!server.isNull());
+        sim.setTls(server.certificate, server.key);
+    }
+    QVERIFY(sim.start(0));
+    ProviderSimulator::GatewayAccount account = *sim.gatewayAccount(DemoUser);
+    account.credit = 100000;
+    sim.setGatewayAccount(account);
+    ProviderSettings s = SimulatedProvider::settings(sim, 60000);
+    s.extraCaCertificates = {ca.certificate()};
+    const int rows = 40000; // about 7 MB: a few blocks, and not a round number of them
+    const QByteArray document = GatewayProtocol::sendDocumentUtf8(
+        GatewayProtocol::SendSms, DemoUser, DemoPassword, rows,
+        [](qsizetype i, GatewayProtocol::Message *m) {
+            m->number = QString::number(5320000000LL + i);
+            m->text = QStringLiteral("Sayın müşterimiz %1, şubemiz açıldı; İzmir'de görüşmek üzere. ").arg(i).repeated(2);
+            return true;
+        },
+        QStringLiteral("DEMO"), QString());
+    QVERIFY(document.size() > 5 * 1024 * 1024);
+    const GatewayProtocol::SendResult sent = GatewayProtocol::postSendDocument(s.gatewayUrl, document, s);
+    QVERIFY2(sent.delivered, qPrintable(sent.reply));
+    QVERIFY2(sent.reply.startsWith(QStringLiteral("ID")), qPrintable(sent.reply));
+    QCOMPARE(sim.log().size(), 1);
+    const ProviderSimulator::Package *package = sim.package(GatewayProtocol::packageIdFromReply(sent.reply));
+    QVERIFY(package);
+    QCOMPARE(package->messages.size(), rows);
+    QCOMPARE(package->messages.first().number, QStringLiteral("5320000000"));
+    QCOMPARE(package->messages.last().number, QString::number(5320000000LL + rows - 1));
+    QVERIFY(package->messages.last().text.startsWith(QStringLiteral("Sayın müşterimiz %1, şubemiz").arg(rows - 1)));
 }
 
 void TestGatewayClient::selfSignedCertificateIsNamed()
