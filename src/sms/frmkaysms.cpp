@@ -7,6 +7,7 @@
 #include "sms/selectionlistmodel.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
+#include "ui/inputguard.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 
@@ -106,13 +107,21 @@ void frmKaySMS::addAll()
 {
     if (m_contacts->isEmptyList())
         return;
-    const int rows = m_contacts->rowCount();
+    // Every number in one read, in the list's order (a list still reading its
+    // rest has them all the same), the window painting while a long one is read.
+    QString error;
+    const InputGuard guard(this);
+    const auto values = m_contacts->allValues(QStringLiteral("GsmNo"), &error);
+    if (!values) {
+        RecipientPage::showLoadFailure(m_ctx, error);
+        return;
+    }
     QStringList numbers;
-    numbers.reserve(rows);
-    for (int r = 0; r < rows; ++r)
-        numbers.append(m_contacts->value(r, QStringLiteral("GsmNo")).toString());
+    numbers.reserve(values->size());
+    for (const QVariant &v : *values)
+        numbers.append(v.toString());
     m_chosen->replaceAll(numbers);
-    m_ui.DataGrid1->setCurrentIndex(m_contacts->index(rows - 1, 1));
+    m_ui.DataGrid1->setCurrentIndex(m_contacts->index(m_contacts->rowCount() - 1, 1));
 }
 
 void frmKaySMS::remove()

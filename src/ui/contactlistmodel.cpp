@@ -5,6 +5,7 @@
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
 #include "ui/busysign.h"
+#include "ui/offthread.h"
 
 #include <QMetaObject>
 #include <QSqlError>
@@ -437,20 +438,53 @@ QString ContactListModel::orderClause() const
 
 std::optional<QList<qint64>> ContactListModel::allIds(QString *error) const
 {
-    QSqlDatabase db = Db::listConnection(error);
-    QVariantList binds;
-    const auto where = whereClause(&binds, m_conditions);
-    const auto select = selectOf(qualified(m_idColumn));
-    if (!db.isOpen() || !where || !select)
-        return std::nullopt;
-    const auto rows = Sql::rows(db, *select + *where + orderClause(), binds, error);
-    if (!rows)
+    const auto values = allValues(m_idColumn, error);
+    if (!values)
         return std::nullopt;
     QList<qint64> ids;
-    ids.reserve(rows->size());
-    for (const Sql::Row &r : *rows)
-        ids << r.value(0).toLongLong();
+    ids.reserve(values->size());
+    for (const QVariant &v : *values)
+        ids << v.toLongLong();
     return ids;
+}
+
+std::optional<QVariantList> ContactListModel::allValues(const QString &column, QString *error) const
+{
+    QVariantList binds;
+    const auto where = whereClause(&binds, m_conditions);
+    const auto select = selectOf(qualified(column));
+    if (!where || !select) {
+        if (error)
+            *error = QStringLiteral("unknown column in the filter");
+        return std::nullopt;
+    }
+    const QString sql = *select + *where + orderClause();
+    const QString path = Db::databasePath();
+    // A million rows in their order take seconds: read off the GUI thread, the
+    // window painting meanwhile.
+    std::optional<QVariantList> values;
+    QString failure;
+    RunOffThread([&] {
+        const Db::SideConnection side(path, QStringLiteral("list-column"), std::make_shared<Db::SideStop>());
+        if (!side.isOpen()) {
+            failure = side.error();
+            return;
+        }
+        auto q = Sql::select(side.db(), sql, binds, &failure);
+        if (!q)
+            return;
+        QVariantList read;
+        while (q->next())
+            read.append(q->value(0));
+        if (q->lastError().isValid()) {
+            failure = q->lastError().text();
+            return;
+        }
+        values = std::move(read);
+    });
+    if (!values && error)
+        *error = failure;
+    return values;
 }
 
 bool ContactListModel::reload(QString *error)

@@ -106,6 +106,9 @@ public:
     int rowOfId(qint64 id) const;
     // The ids of every row the list holds now, in its order, read in one query.
     std::optional<QList<qint64>> allIds(QString *error = nullptr) const;
+    // A column of every row the list holds now, in its order, read in one query
+    // (whether or not the list's own read is over).
+    std::optional<QVariantList> allValues(const QString &column, QString *error = nullptr) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -134,6 +134,7 @@ private slots:
     // records
     void addTwice();
     void addAllAfterSearch();
+    void addAllOfALongList();
     void removeButtons();
     void recordChecks();
     void fiveNumbers();
@@ -447,6 +448,29 @@ void TestRecipientPages::addAllAfterSearch()
     click(ui.TavXpButton6);
     QCOMPARE(chosenNumbers(page), (QStringList{"5323333333", "5321111111", "5321111111"})); // ali, Alim, Alper
     QCOMPARE(ui.DataGrid1->currentIndex().row(), 2); // on the view's last row
+    QVERIFY(rig.prompt.shown.isEmpty());
+}
+
+void TestRecipientPages::addAllOfALongList()
+{
+    // A list longer than is read at once: "Tümünü Ekle" while its rest is still
+    // being read takes every number, in the list's order.
+    SmsRig rig;
+    const int n = ContactListModel::ReadWholeUpTo + 5000;
+    ContactSeed::many(rig.db.db(), n);
+    rig.nav.AttachForm(frmKaySMS::Name);
+    auto *page = rig.page<frmKaySMS>();
+    QVERIFY(page->contacts()->reading());
+    QCOMPARE(page->contacts()->rowsRead(), ContactListModel::FirstRows);
+    click(page->form().TavXpButton6);
+    const auto expected = Sql::rows(rig.db.db(), QStringLiteral("SELECT GsmNo FROM TelDef ORDER BY Ad COLLATE TR, id"));
+    QVERIFY(expected && expected->size() == n);
+    QStringList numbers;
+    for (const Sql::Row &r : *expected)
+        numbers << r.at(0).toString();
+    QCOMPARE(chosenNumbers(page).size(), n);
+    QVERIFY(chosenNumbers(page) == numbers);
+    QCOMPARE(page->form().DataGrid1->currentIndex().row(), n - 1); // on the list's last row
     QVERIFY(rig.prompt.shown.isEmpty());
 }
 
