@@ -246,16 +246,23 @@ void frmGrupSMS::send(const QList<qint64> &groups, const QString &text, qint32 t
     bool gone = false;
     for (qint64 id : groups) {
         Db::OpenDatabase();
-        Recipients::forEachMember(Db::DbConnection(), id, fill.needsContact() ? &columns : nullptr,
-                                  [&](const QVariant &number, const QVariantList *contact) {
-                                      if (repeats.take(number))
-                                          screen->addToSMS(number.toString(), fill.textFor(contact));
-                                      ++ctx.state->ProgressDone;
-                                      gone = !fill.keepAlive(screen);
-                                      return !gone;
-                                  });
+        QString error;
+        const bool read = Recipients::forEachMember(
+            Db::DbConnection(), id, fill.needsContact() ? &columns : nullptr,
+            [&](const QVariant &number, const QVariantList *contact) {
+                if (repeats.take(number))
+                    screen->addToSMS(number.toString(), fill.textFor(contact));
+                ++ctx.state->ProgressDone;
+                gone = !fill.keepAlive(screen);
+                return !gone;
+            },
+            &error);
         if (gone)
             return;
+        if (!read) {
+            RecipientPage::failFill(*screen, ctx, error);
+            return;
+        }
     }
     screen->endFill();
 }

@@ -176,10 +176,29 @@ void frmKaySMS::send(const QStringList &numbers, const QString &text)
         return;
     screen->beginFill(SendType, frmSMSfinal::FillingCaption, qint32(numbers.size()));
     PersonalisedFill fill(text);
-    for (const QString &number : numbers) {
-        if (!fill.hand(screen, number))
-            return;
-        ++ctx.state->ProgressDone;
+    const Recipients::ContactColumns columns = fill.contactColumns();
+    // Each number with the contact row its text is personalised from, a chunk of
+    // numbers per statement.
+    bool gone = false;
+    QString error;
+    Db::OpenDatabase();
+    const bool read = Recipients::forEachNumber(
+        Db::DbConnection(), numbers, fill.needsContact() ? &columns : nullptr,
+        [&](const QString &number, const QVariantList *contact) {
+            const QString personal = fill.textFor(contact);
+            gone = !fill.keepAlive(screen);
+            if (gone)
+                return false;
+            screen->addToSMS(number, personal);
+            ++ctx.state->ProgressDone;
+            return true;
+        },
+        &error);
+    if (gone)
+        return;
+    if (!read) {
+        RecipientPage::failFill(*screen, ctx, error);
+        return;
     }
     screen->endFill();
 }

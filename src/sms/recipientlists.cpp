@@ -3,6 +3,9 @@
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <limits>
 
 namespace Recipients {
@@ -144,6 +147,54 @@ bool forEachMember(const QSqlDatabase &db, qint64 groupId, const ContactColumns 
         if (rows->size() < chunk)
             return true;
     }
+}
+
+bool forEachNumber(const QSqlDatabase &db, const QStringList &numbers, const ContactColumns *contact,
+                   const NumberTake &take, QString *error)
+{
+    constexpr qsizetype chunk = 500; // numbers per statement, well under SQLite's bound on parameters
+    QString picked;
+    if (contact) {
+        for (int i : contact->wanted)
+            picked += QStringLiteral(", c.") + Sql::quoteIdentifier(contact->columns.at(i));
+    }
+    QHash<QString, QVariantList> rows; // a chunk's contacts by number
+    for (qsizetype from = 0; from < numbers.size(); from += chunk) {
+        const qsizetype to = std::min(numbers.size(), from + chunk);
+        rows.clear();
+        if (contact) {
+            QVariantList binds;
+            QSet<QString> asked;
+            for (qsizetype k = from; k < to; ++k) {
+                if (!asked.contains(numbers.at(k))) {
+                    asked.insert(numbers.at(k));
+                    binds << numbers.at(k);
+                }
+            }
+            QString marks = QStringLiteral("?");
+            marks += QStringLiteral(",?").repeated(binds.size() - 1);
+            const auto read = Sql::rows(db,
+                                        QStringLiteral("SELECT c.GsmNo") + picked
+                                            + QStringLiteral(" FROM TelDef c WHERE c.id IN (SELECT min(id) FROM TelDef "
+                                                             "WHERE GsmNo IN (")
+                                            + marks + QStringLiteral(") GROUP BY GsmNo)"),
+                                        binds, error);
+            if (!read)
+                return false;
+            for (const Sql::Row &r : *read) {
+                QVariantList row(contact->columns.size());
+                for (qsizetype k = 0; k < contact->wanted.size(); ++k)
+                    row[contact->wanted.at(k)] = r.at(1 + k);
+                rows.insert(r.at(0).toString(), std::move(row));
+            }
+        }
+        for (qsizetype k = from; k < to; ++k) {
+            const auto found = rows.constFind(numbers.at(k));
+            if (!take(numbers.at(k), found == rows.cend() ? nullptr : &*found))
+                return true;
+        }
+    }
+    return true;
 }
 
 QList<qint64> addTicked(const QList<qint64> &chosen, const QList<qint64> &tickedInOrder)

@@ -85,6 +85,14 @@ using MemberTake = std::function<bool(const QVariant &number, const QVariantList
 bool forEachMember(const QSqlDatabase &db, qint64 groupId, const ContactColumns *contact, const MemberTake &take,
                    QString *error = nullptr);
 
+// `numbers` in their order, each with the wanted columns of the first contact
+// (by id) whose number is exactly it (null when none), read a chunk of numbers
+// per statement: what a records page's texts are personalised from. `take`
+// returns false to stop; false with *error when a read failed.
+using NumberTake = std::function<bool(const QString &number, const QVariantList *contactRow)>;
+bool forEachNumber(const QSqlDatabase &db, const QStringList &numbers, const ContactColumns *contact,
+                   const NumberTake &take, QString *error = nullptr);
+
 // The chosen groups after "Ekle->": the chosen ones that are not ticked keep
 // their order, followed by the ticked ones in the available list's order. No
 // group is listed twice.

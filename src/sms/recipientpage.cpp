@@ -49,6 +49,12 @@ void showLoadFailure(AppContext &ctx, const QString &error)
                         QStringLiteral("Uyarı"), Prompt::Icon::Critical);
 }
 
+void failFill(frmSMSfinal &screen, AppContext &ctx, const QString &error)
+{
+    screen.failFill();
+    showLoadFailure(ctx, error);
+}
+
 void fillPlaceholderMenu()
 {
     QString error;
@@ -114,13 +120,4 @@ bool PersonalisedFill::keepAlive(const QPointer<frmSMSfinal> &screen)
         m_sinceEvents.restart();
     }
     return !screen.isNull();
-}
-
-bool PersonalisedFill::hand(const QPointer<frmSMSfinal> &screen, const QString &number)
-{
-    const QString text = m_directory.expandFor(m_text, number);
-    if (!keepAlive(screen))
-        return false;
-    screen->addToSMS(number, text);
-    return true;
 }

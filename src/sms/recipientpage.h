@@ -43,6 +43,9 @@ void applyOptions(AppContext &ctx, const RecipientPageOptions &options, QWidget 
                   MessageTextBox *text, QLabel *counter, TavXpButton *fieldButton);
 // The load's failure message (critical, "Uyarı") with the database's text.
 void showLoadFailure(AppContext &ctx, const QString &error);
+// A fill whose recipients could not be read: the result screen offers no part
+// of its list, and the box says why.
+void failFill(frmSMSfinal &screen, AppContext &ctx, const QString &error);
 // Sets the placeholder menu's items: the TelDef fields from GsmNo to cf10, custom
 // fields by caption. A failure leaves the menu as it was.
 void fillPlaceholderMenu();
@@ -58,9 +61,6 @@ class PersonalisedFill
 {
 public:
     explicit PersonalisedFill(QString text);
-    // Expands the text for `number`, lets the event loop run once and adds the
-    // pair to the screen. False when the screen has gone meanwhile.
-    bool hand(const QPointer<frmSMSfinal> &screen, const QString &number);
     // Whether textFor() needs the recipient's contact row.
     bool needsContact() const { return m_directory.loaded() && m_hasMarker; }
     // The contact columns the text's placeholders read, each once; for

@@ -124,6 +124,7 @@ private slots:
     void groupSending_data();
     void groupSending();
     void longGroupInMembershipOrder();
+    void membersUnreadableSendNothing();
     void repeatKeys_data();
     void repeatKeys();
     void addOrder_data();
@@ -238,6 +239,32 @@ void TestRecipientPages::longGroupInMembershipOrder()
     }
     QCOMPARE(resultRows(rig), expected);
     QCOMPARE(rig.state.ProgressDone, n + 1);
+}
+
+void TestRecipientPages::membersUnreadableSendNothing()
+{
+    // The members cannot be read when İleri is pressed (the counts were read
+    // before): the box says why and no part of the list is offered.
+    SmsRig rig;
+    const qint64 g = group(rig, QStringLiteral("Bayiler"));
+    member(rig, g, contact(rig, QStringLiteral("5321111111"), QStringLiteral("Ali")));
+    rig.nav.AttachForm(frmGrupSMS::Name);
+    auto *page = rig.page<frmGrupSMS>();
+    QTreeWidgetItem *n = node(page->form().TreeView1, QStringLiteral("Bayiler"));
+    QVERIFY(n);
+    n->setCheckState(0, Qt::Checked);
+    click(page->form().TavXpButton1);
+    page->form().Text1->setText(QStringLiteral("Sayın [##Ad##]"));
+    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("ALTER TABLE KisiGrup RENAME TO KisiGrup_old")));
+    click(page->form().TavXpButton3);
+    QCOMPARE(rig.shownPage(), frmSMSfinal::Name);
+    QVERIFY(rig.prompt.last());
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Critical);
+    QVERIFY2(rig.prompt.last()->text.contains(QStringLiteral("no such table: KisiGrup")), qPrintable(rig.prompt.last()->text));
+    auto *screen = rig.page<frmSMSfinal>();
+    QVERIFY(screen->messageList().isEmpty());
+    QVERIFY(!screen->form().TavXpButton3->isEnabled());
+    QCOMPARE(screen->form().Label4->text(), frmSMSfinal::NothingFoundCaption);
 }
 
 void TestRecipientPages::repeatKeys_data()
@@ -472,6 +499,21 @@ void TestRecipientPages::addAllOfALongList()
     QVERIFY(chosenNumbers(page) == numbers);
     QCOMPARE(page->form().DataGrid1->currentIndex().row(), n - 1); // on the list's last row
     QVERIFY(rig.prompt.shown.isEmpty());
+
+    // Each text personalised from its own contact, over many statements' worth of numbers.
+    page->form().Text1->setText(QStringLiteral("[##Ad##] [##Soyad##] [##GsmNo##]"));
+    click(page->form().TavXpButton3);
+    const auto people = Sql::rows(rig.db.db(), QStringLiteral("SELECT GsmNo, Ad, Soyad FROM TelDef "
+                                                              "ORDER BY Ad COLLATE TR, id"));
+    QVERIFY(people && people->size() == n);
+    QStringList expectedRows;
+    for (const Sql::Row &r : *people)
+        expectedRows << r.at(0).toString() + u'|' + r.at(1).toString() + u' ' + r.at(2).toString() + u' '
+                            + r.at(0).toString();
+    const QStringList rows = resultRows(rig);
+    QCOMPARE(rows.size(), n);
+    QCOMPARE(rows.first(), expectedRows.first());
+    QVERIFY(rows == expectedRows);
 }
 
 void TestRecipientPages::removeButtons()
