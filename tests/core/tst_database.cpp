@@ -13,6 +13,9 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <atomic>
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +49,7 @@ private slots:
     void lostFileIsNeverMadeAgain_data();
     void lostFileIsNeverMadeAgain();
     void sideConnectionOnlyReads();
+    void sideReadStopsWhileWaitingForALock();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -543,6 +547,44 @@ void TestDataFile::sideConnectionOnlyReads()
         QVERIFY(!side.error().isEmpty());
     }
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+void TestDataFile::sideReadStopsWhileWaitingForALock()
+{
+    // Another connection holds the file; a side read waits for it, as long as
+    // ten minutes here. A stop ends that wait, not the lock's end.
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+    QVERIFY(db.transaction());
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('kilit')")));
+    QVERIFY(db.commit()); // the exclusive lock stays with this connection
+
+    const QString path = m_db->path();
+    auto stop = std::make_shared<Db::SideStop>();
+    std::atomic_bool opened = false;
+    QString error;
+    bool read = true;
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        const Db::SideConnection side(path, QStringLiteral("test"), stop, 10 * 60 * 1000);
+        opened = side.isOpen();
+        read = Sql::scalar(side.db(), QStringLiteral("SELECT COUNT(*) FROM Grup"), {}, &error).has_value();
+    }));
+    // Whatever the outcome, the lock goes and the reader ends before the test does.
+    const auto release = qScopeGuard([&] {
+        Sql::exec(db, QStringLiteral("PRAGMA locking_mode = NORMAL"));
+        Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Grup")); // the next read lets the lock go
+        reader->wait();
+    });
+    reader->start();
+    QTRY_VERIFY(opened.load());
+    QTest::qWait(300); // into the wait for the lock
+    QVERIFY(reader->isRunning());
+    reader->requestInterruption();
+    stop->stop();
+    // A hang guard: without the stop the read would wait ten minutes.
+    QVERIFY(reader->wait(60000));
+    QVERIFY(!read);
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

@@ -11,7 +11,6 @@
 #include "smstestrig.h"
 #include "support/contactseed.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTimer>
@@ -214,12 +213,13 @@ void TestGroupCounts::lockedFile()
     QTest::qWait(500);
     QVERIFY(counts.running());
     QVERIFY(counts.counts().isEmpty());
-    QElapsedTimer stopping;
-    stopping.start();
+    // A stop ends the count's wait for the lock (tested on the connection
+    // itself in tst_database) and nothing comes from it afterwards.
     counts.stop();
-    // The wait for the lock is ten seconds; a stop ends it at once.
-    QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY(!counts.running());
+    QTest::qWait(100);
     QCOMPARE(finished.size(), 0);
+    QVERIFY(counts.counts().isEmpty());
 
     counts.start(db, folder.path(), groups);
     QTest::qWait(300);

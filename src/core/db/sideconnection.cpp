@@ -8,10 +8,6 @@
 
 namespace Db {
 
-namespace {
-constexpr int lockWaitMs = 10000;
-} // namespace
-
 void SideStop::stop()
 {
     const QMutexLocker hold(&m_lock);
@@ -19,7 +15,8 @@ void SideStop::stop()
     Sql::interrupt(m_handle);
 }
 
-SideConnection::SideConnection(const QString &path, const QString &purpose, std::shared_ptr<SideStop> stop)
+SideConnection::SideConnection(const QString &path, const QString &purpose, std::shared_ptr<SideStop> stop,
+                               int lockWaitMs)
     : m_name(QStringLiteral("%1-%2").arg(purpose).arg(quintptr(QThread::currentThreadId()))), m_stop(std::move(stop))
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);

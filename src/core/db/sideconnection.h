@@ -30,13 +30,18 @@ private:
 // A connection of its own to data.mdb at `path`, for reading on a thread off
 // the GUI thread: read-only (nothing through it can make or change the file),
 // with the Turkish collation and functions, waiting for a lock another
-// connection holds for up to ten seconds. Made and used on one thread; removed
-// when it goes.
+// connection holds (ten seconds unless told otherwise). Made and used on one
+// thread; removed when it goes.
 class SideConnection
 {
 public:
-    // `purpose` names the connection ("list-rest", "member-counts").
-    SideConnection(const QString &path, const QString &purpose, std::shared_ptr<SideStop> stop);
+    static constexpr int DefaultLockWaitMs = 10000;
+
+    // `purpose` names the connection ("list-rest", "member-counts");
+    // `lockWaitMs` is how long a statement waits for a lock another connection
+    // holds (a stop ends the wait sooner).
+    SideConnection(const QString &path, const QString &purpose, std::shared_ptr<SideStop> stop,
+                   int lockWaitMs = DefaultLockWaitMs);
     ~SideConnection();
     SideConnection(const SideConnection &) = delete;
     SideConnection &operator=(const SideConnection &) = delete;

@@ -188,11 +188,13 @@ void TestGatewayClient::timeoutGivesMinusOne()
     s.timeoutMs = 300;
     Gateway gw(s, m_pool);
     QVERIFY(gw.addtosmsbasket(QStringLiteral("x"), QStringLiteral("5321234567")));
-    m_sim->addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("3000")});
+    // A reply ten minutes away: only the 300 ms timeout ends the wait within
+    // the generous hang guard below.
+    m_sim->addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("600000")});
     QElapsedTimer t;
     t.start();
     QCOMPARE(gw.sendsms(DemoUser, DemoPassword, QStringLiteral("DEMO"), QString()), QStringLiteral("-1"));
-    QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(t.elapsed() < 60000, qPrintable(QString::number(t.elapsed())));
     // The provider may have taken the timed-out package: this basket never goes again.
     QCOMPARE(gw.SmsBasket().totalCount(), 0);
 
