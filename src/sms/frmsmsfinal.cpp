@@ -19,11 +19,10 @@
 #include "sms/smspackage.h"
 #include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
+#include "ui/offthread.h"
 #include "ui/waitbox.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
 #include <QHeaderView>
 #include <QTimer>
 
@@ -429,21 +428,14 @@ std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Reque
     state.ProgressDone = 0;
     frmBekle::showShared(state, true, window());
     std::optional<SmsPackage::Package> package;
-    QEventLoop wait;
-    std::unique_ptr<QThread> builder(QThread::create([&] {
-        package = SmsPackage::buildForPosting(m_list, request, [&stop] { return stop.load(); }, body);
-    }));
-    connect(builder.get(), &QThread::finished, &wait, &QEventLoop::quit);
     QTimer watch;
     watch.setInterval(50);
-    connect(&watch, &QTimer::timeout, &wait, [&] {
+    connect(&watch, &QTimer::timeout, this, [&] {
         stop = state.CancelRequested;
         state.ProgressDone = qint32(std::min<qsizetype>(written.load(), state.ProgressTotal));
     });
     watch.start();
-    builder->start();
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    builder->wait();
+    RunOffThread([&] { package = SmsPackage::buildForPosting(m_list, request, [&stop] { return stop.load(); }, body); });
     frmBekle::closeShared();
     return package;
 }

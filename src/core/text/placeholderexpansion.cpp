@@ -156,33 +156,4 @@ bool ContactDirectory::load(QString *error)
     return m_loaded;
 }
 
-std::optional<QVariantList> ContactDirectory::contactRow(const QString &number, QString *error) const
-{
-    auto query = Sql::select(m_db, QStringLiteral("SELECT * FROM TelDef WHERE GsmNo = ? ORDER BY id LIMIT 1"),
-                             {number}, error);
-    if (!query || !query->next())
-        return std::nullopt;
-    QVariantList row;
-    const int n = query->record().count();
-    row.reserve(n);
-    for (int i = 0; i < n; ++i)
-        row.append(query->value(i));
-    return row;
-}
-
-QString ContactDirectory::expandFor(const QString &text, const QString &number, QStringView separator,
-                                    bool *failed) const
-{
-    if (failed)
-        *failed = false;
-    if (!text.contains(OpenMarker))
-        return text;
-    QString error;
-    const std::optional<QVariantList> row = m_loaded ? contactRow(number, &error) : std::nullopt;
-    if (failed)
-        *failed = !m_loaded || !error.isEmpty();
-    const ContactRowLookup lookup(m_schema, row ? &*row : nullptr);
-    return expand(text, &lookup, separator);
-}
-
 } // namespace Placeholders

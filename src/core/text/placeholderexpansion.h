@@ -103,7 +103,7 @@ private:
     const QVariantList *m_row;
 };
 
-// Contacts of data.mdb by number: the schema read once, the contact row per call.
+// The contact fields of data.mdb for a run: columns and custom-field captions read once.
 class ContactDirectory
 {
 public:
@@ -113,16 +113,6 @@ public:
     bool load(QString *error = nullptr);
     const ContactFieldSchema &schema() const { return m_schema; }
     bool loaded() const { return m_loaded; }
-
-    // The first contact by id whose GsmNo is exactly `number`; nullopt when none or
-    // the query failed (then *error says why).
-    std::optional<QVariantList> contactRow(const QString &number, QString *error = nullptr) const;
-
-    // `text` personalised for `number`. A text without "[##" runs no query. When the
-    // contact cannot be read, every placeholder vanishes: the typed text never
-    // carries another recipient's values. *failed tells that case apart.
-    QString expandFor(const QString &text, const QString &number, QStringView separator = {},
-                      bool *failed = nullptr) const;
 
 private:
     QSqlDatabase m_db;

@@ -1,8 +1,6 @@
 // Placeholder expansion: the marker scan, the name lookup over contact rows and
-// custom-field captions, and contacts read from data.mdb by number.
-#include "core/db/sqlutil.h"
+// custom-field captions, and the contact fields read from data.mdb.
 #include "core/text/placeholderexpansion.h"
-#include "support/testdatabase.h"
 
 #include <QtTest>
 
@@ -36,13 +34,6 @@ QVariantList contact(std::initializer_list<std::pair<const char *, QVariant>> va
         row[TelDefColumns.indexOf(QLatin1String(v.first))] = v.second;
     return row;
 }
-
-bool addContact(const QSqlDatabase &db, const QString &number, const QString &ad, const QString &dgun = {},
-                const QString &cf01 = {})
-{
-    return Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun, cf01) VALUES (?, ?, ?, ?)"),
-                     {number, ad, dgun, cf01});
-}
 } // namespace
 
 class TestPlaceholderExpansion : public QObject
@@ -59,10 +50,6 @@ private slots:
     void rowLookup_data();
     void rowLookup();
     void outsideColumnsStayUnformatted();
-    void directoryReadsFirstContactByNumber();
-    void directoryCaptionsReadOncePerRun();
-    void failedLookupNeverCarriesOtherValues();
-    void textWithoutMarkerRunsNoQuery();
 };
 
 void TestPlaceholderExpansion::hasFieldPlaceholders_data()
@@ -178,74 +165,6 @@ void TestPlaceholderExpansion::outsideColumnsStayUnformatted()
     const QVariantList c = contact({{"DGun", "1203"}});
     const ContactRowLookup byPosition(contacts, &c);
     QCOMPARE(expand(u"[##DGun##]", &byPosition), QStringLiteral("12.03."));
-}
-
-void TestPlaceholderExpansion::directoryReadsFirstContactByNumber()
-{
-    TestDatabase tdb;
-    QVERIFY(tdb.isValid());
-    QVERIFY(Sql::exec(tdb.db(), QStringLiteral("UPDATE CustomFields SET caption = 'Unvan', type = 'Tarih' WHERE name = 'cf01'")));
-    QVERIFY(addContact(tdb.db(), "5321234567", "Ayşe", "05031980", "12121990"));
-    QVERIFY(addContact(tdb.db(), "5321234567", "İkinci"));
-    QVERIFY(addContact(tdb.db(), "5330000000", "Can"));
-    QVERIFY(addContact(tdb.db(), "53'1", "Tırnak"));
-    ContactDirectory dir(tdb.db());
-    QVERIFY(dir.load());
-    const QString text = QStringLiteral("Sayın [##Ad##] [##DGun##] [##unvan##]");
-    QCOMPARE(dir.expandFor(text, "5321234567"), QStringLiteral("Sayın Ayşe 05.03.1980 12.12.1990"));
-    QCOMPARE(dir.expandFor(text, "5330000000"), QStringLiteral("Sayın Can  "));
-    QCOMPARE(dir.expandFor(text, "53'1"), QStringLiteral("Sayın Tırnak  "));
-    // Compared exactly as held: no normalising.
-    QCOMPARE(dir.expandFor(text, "0532 123 45 67"), QStringLiteral("Sayın   "));
-}
-
-void TestPlaceholderExpansion::directoryCaptionsReadOncePerRun()
-{
-    TestDatabase tdb;
-    QVERIFY(tdb.isValid());
-    QVERIFY(addContact(tdb.db(), "5321234567", "Ayşe", {}, "Dr."));
-    QVERIFY(Sql::exec(tdb.db(), QStringLiteral("UPDATE CustomFields SET caption = 'Unvan' WHERE name = 'cf01'")));
-    ContactDirectory dir(tdb.db());
-    QVERIFY(dir.load());
-    // A caption renamed during the run does not change the run.
-    QVERIFY(Sql::exec(tdb.db(), QStringLiteral("UPDATE CustomFields SET caption = 'Başka' WHERE name = 'cf01'")));
-    QCOMPARE(dir.expandFor(QStringLiteral("[##Unvan##]"), "5321234567"), QStringLiteral("Dr."));
-}
-
-void TestPlaceholderExpansion::failedLookupNeverCarriesOtherValues()
-{
-    TestDatabase tdb;
-    QVERIFY(tdb.isValid());
-    QVERIFY(addContact(tdb.db(), "5321234567", "Ayşe"));
-    QVERIFY(addContact(tdb.db(), "5330000000", "Can"));
-    ContactDirectory dir(tdb.db());
-    QVERIFY(dir.load());
-    bool failed = true;
-    QCOMPARE(dir.expandFor(QStringLiteral("Merhaba [##Ad##]"), "5321234567", {}, &failed),
-             QStringLiteral("Merhaba Ayşe"));
-    QVERIFY(!failed);
-    // The contact table goes away mid-run: the next recipient gets the typed text
-    // without placeholders, not the previous recipient's name.
-    QVERIFY(Sql::exec(tdb.db(), QStringLiteral("ALTER TABLE TelDef RENAME TO TelDefGone")));
-    QCOMPARE(dir.expandFor(QStringLiteral("Merhaba [##Ad##]"), "5330000000", {}, &failed),
-             QStringLiteral("Merhaba "));
-    QVERIFY(failed);
-    // Not loaded at all: the same.
-    ContactDirectory unloaded(tdb.db());
-    QCOMPARE(unloaded.expandFor(QStringLiteral("a[##Ad##]b"), "5321234567", {}, &failed), QStringLiteral("ab"));
-    QVERIFY(failed);
-}
-
-void TestPlaceholderExpansion::textWithoutMarkerRunsNoQuery()
-{
-    TestDatabase tdb;
-    QVERIFY(tdb.isValid());
-    ContactDirectory dir(tdb.db());
-    QVERIFY(dir.load());
-    QVERIFY(Sql::exec(tdb.db(), QStringLiteral("DROP TABLE TelDef")));
-    bool failed = true;
-    QCOMPARE(dir.expandFor(QStringLiteral("düz metin ##]"), "5321234567", {}, &failed), QStringLiteral("düz metin ##]"));
-    QVERIFY(!failed);
 }
 
 QTEST_GUILESS_MAIN(TestPlaceholderExpansion)
