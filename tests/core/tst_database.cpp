@@ -50,6 +50,7 @@ private slots:
     void lostFileIsNeverMadeAgain();
     void sideConnectionOnlyReads();
     void sideReadStopsWhileWaitingForALock();
+    void sideStopBeforeTheFirstStepHolds();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -585,6 +586,32 @@ void TestDataFile::sideReadStopsWhileWaitingForALock()
     QVERIFY(reader->wait(60000));
     QVERIFY(!read);
     QVERIFY(!error.isEmpty());
+}
+
+void TestDataFile::sideStopBeforeTheFirstStepHolds()
+{
+    // The stop comes once the connection is open and before its statement has
+    // made a step: the statement still ends at its first steps, not after the
+    // hundred million rows it would count (seconds), and so does the next.
+    const Db::SideConnection side(m_db->path(), QStringLiteral("test"), std::make_shared<Db::SideStop>());
+    QVERIFY2(side.isOpen(), qPrintable(side.error()));
+    const QString count = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                         "WHERE x < 100000000) SELECT count(*) FROM c");
+    std::shared_ptr<Db::SideStop> stop = std::make_shared<Db::SideStop>();
+    const Db::SideConnection stopped(m_db->path(), QStringLiteral("stopped"), stop);
+    QVERIFY(stopped.isOpen());
+    stop->stop();
+    for (int run = 0; run < 2; ++run) {
+        QString error;
+        QVERIFY(!Sql::scalar(stopped.db(), count, {}, &error).has_value());
+        QVERIFY2(error.contains(QStringLiteral("interrupt")), qPrintable(error));
+    }
+    // Another connection's stop is its own.
+    QCOMPARE(Sql::scalar(side.db(), QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                                   "WHERE x < 100000) SELECT count(*) FROM c"))
+                 .value_or(-1)
+                 .toInt(),
+             100000);
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

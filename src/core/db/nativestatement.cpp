@@ -45,6 +45,19 @@ void waitForLocksUnlessInterrupted(sqlite3 *handle, int timeoutMs)
         sqlite3_busy_handler(handle, busyUnlessInterrupted, reinterpret_cast<void *>(quintptr(std::max(timeoutMs, 0))));
 }
 
+namespace {
+int stopIfSet(void *stopped)
+{
+    return static_cast<const std::atomic_bool *>(stopped)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+} // namespace
+
+void stopWhenSet(sqlite3 *handle, const std::atomic_bool *stopped)
+{
+    if (handle)
+        sqlite3_progress_handler(handle, 100, stopIfSet, const_cast<std::atomic_bool *>(stopped));
+}
+
 NativeStatement::~NativeStatement()
 {
     sqlite3_finalize(m_stmt);

@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 #include <QStringView>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -66,5 +67,10 @@ void interrupt(sqlite3 *handle);
 // at once when the thread running it is asked to end (QThread::requestInterruption):
 // interrupt() does not reach a statement that waits for a lock.
 void waitForLocksUnlessInterrupted(sqlite3 *handle, int timeoutMs);
+// Ends every statement on `handle` with an "interrupted" failure within its
+// first few hundred steps once `*stopped` is true, however long before the
+// statement began it turned true: interrupt() reaches only a statement already
+// running. `stopped` outlives the connection's use.
+void stopWhenSet(sqlite3 *handle, const std::atomic_bool *stopped);
 
 } // namespace Sql

@@ -28,8 +28,9 @@ SideConnection::SideConnection(const QString &path, const QString &purpose, std:
     }
     sqlite3 *handle = Sql::nativeHandle(m_db);
     Sql::waitForLocksUnlessInterrupted(handle, lockWaitMs);
+    Sql::stopWhenSet(handle, &m_stop->m_stopped);
     const QMutexLocker hold(&m_stop->m_lock);
-    m_open = !m_stop->m_stopped;
+    m_open = !m_stop->m_stopped.load(std::memory_order_relaxed);
     if (m_open)
         m_stop->m_handle = handle;
 }

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 struct sqlite3;
@@ -16,15 +17,17 @@ class SideStop
 {
 public:
     // Ends the statement running on the connection at once with an
-    // "interrupted" failure; a connection still to be opened is not opened.
-    // The reading thread's QThread::requestInterruption() ends a wait for a lock.
+    // "interrupted" failure, and every later one at its first steps (a stop
+    // between the opening and the first statement is not lost); a connection
+    // still to be opened is not opened. The reading thread's
+    // QThread::requestInterruption() ends a wait for a lock.
     void stop();
 
 private:
     friend class SideConnection;
+    std::atomic_bool m_stopped = false;
     QMutex m_lock;
     sqlite3 *m_handle = nullptr;
-    bool m_stopped = false;
 };
 
 // A connection of its own to data.mdb at `path`, for reading on a thread off
