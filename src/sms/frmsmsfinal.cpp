@@ -26,7 +26,6 @@
 #include <QHeaderView>
 #include <QTimer>
 
-#include <atomic>
 #include <limits>
 
 namespace {
@@ -421,9 +420,7 @@ std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Reque
     // and the wait box counts the rows meanwhile. The list stays as it is (the
     // input guard holds every command of the screen).
     AppState &state = *m_ctx.state;
-    std::atomic<qsizetype> written = 0;
-    std::atomic_bool stop = false;
-    request.rowsWritten = &written;
+    OffThread::Runner runner;
     state.ProgressTotal = qint32(std::min<qsizetype>(m_list.size(), std::numeric_limits<qint32>::max()));
     state.ProgressDone = 0;
     frmBekle::showShared(state, true, window());
@@ -431,11 +428,15 @@ std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Reque
     QTimer watch;
     watch.setInterval(50);
     connect(&watch, &QTimer::timeout, this, [&] {
-        stop = state.CancelRequested;
-        state.ProgressDone = qint32(std::min<qsizetype>(written.load(), state.ProgressTotal));
+        if (state.CancelRequested)
+            runner.requestStop();
+        state.ProgressDone = qint32(std::min<qsizetype>(runner.progress(), state.ProgressTotal));
     });
     watch.start();
-    RunOffThread([&] { package = SmsPackage::buildForPosting(m_list, request, [&stop] { return stop.load(); }, body); });
+    RunOffThread(runner, [&](OffThread::Job &job) {
+        request.rowsWritten = job.progressCounter();
+        package = SmsPackage::buildForPosting(m_list, request, [&job] { return job.stopped(); }, body);
+    });
     frmBekle::closeShared();
     return package;
 }

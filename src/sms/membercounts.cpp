@@ -4,10 +4,15 @@
 #include "sms/recipientlists.h"
 
 #include <QEventLoop>
-#include <QMetaObject>
-#include <QThread>
 
-MemberCounts::MemberCounts(QObject *parent) : QObject(parent) {}
+MemberCounts::MemberCounts(QObject *parent) : QObject(parent)
+{
+    connect(&m_runner, &OffThread::Runner::finished, this, [this] {
+        if (m_waiting)
+            m_waiting->quit();
+        emit finished(m_ok, m_error);
+    });
+}
 
 MemberCounts::~MemberCounts()
 {
@@ -18,7 +23,6 @@ void MemberCounts::start(const QSqlDatabase &db, const QString &path, const QLis
 {
     stop();
     m_counts.clear();
-    const int generation = ++m_generation;
     QString error;
     const auto few = Recipients::membershipsAtMost(db, CountAtOnceUpTo, &error);
     if (few.value_or(false) || groups.isEmpty()) {
@@ -28,7 +32,7 @@ void MemberCounts::start(const QSqlDatabase &db, const QString &path, const QLis
                 emit finished(false, error);
                 return;
             }
-            take(generation, id, *n);
+            take(id, *n);
         }
         emit finished(true, QString());
         return;
@@ -37,71 +41,43 @@ void MemberCounts::start(const QSqlDatabase &db, const QString &path, const QLis
         emit finished(false, error);
         return;
     }
-    auto stop = std::make_shared<Db::SideStop>();
-    m_stop = stop;
-    m_thread.reset(QThread::create([this, generation, path, groups, stop] {
-        const auto stopped = [] { return QThread::currentThread()->isInterruptionRequested(); };
+    m_ok = true;
+    m_error.clear();
+    m_runner.start([this, path, groups](OffThread::Job &job) {
         QString error;
         bool ok = false;
         {
-            const Db::SideConnection side(path, QStringLiteral("member-counts"), stop);
+            const Db::SideConnection side(path, QStringLiteral("member-counts"), job.sideStop());
             ok = side.isOpen();
             error = side.error();
-            for (qsizetype i = 0; ok && i < groups.size() && !stopped(); ++i) {
+            for (qsizetype i = 0; ok && i < groups.size() && !job.stopped(); ++i) {
                 const qint64 id = groups.at(i);
                 const auto n = Recipients::memberCount(side.db(), id, &error);
                 ok = n.has_value();
-                if (ok) {
-                    QMetaObject::invokeMethod(
-                        this, [this, generation, id, n = *n] { take(generation, id, n); }, Qt::QueuedConnection);
-                }
+                if (ok)
+                    job.post([this, id, n = *n] { take(id, n); });
             }
         }
-        if (stopped())
-            return;
-        // This object outlives the thread (stop() waits for it): the call
-        // reaches it, or is dropped with it.
-        QMetaObject::invokeMethod(
-            this, [this, generation, ok, error] { end(generation, ok, error); }, Qt::QueuedConnection);
-    }));
-    m_thread->start();
+        job.post([this, ok, error] {
+            m_ok = ok;
+            m_error = error;
+        });
+    });
 }
 
 void MemberCounts::stop()
 {
-    ++m_generation; // what an older count has posted meanwhile is dropped
-    if (m_thread) {
-        m_thread->requestInterruption();
-        m_stop->stop();
-        m_thread->wait();
-        m_thread.reset();
-        m_stop.reset();
-    }
+    m_runner.stop();
     if (m_waiting)
         m_waiting->quit();
 }
 
-void MemberCounts::take(int generation, qint64 group, int members)
+void MemberCounts::take(qint64 group, int members)
 {
-    if (generation != m_generation)
-        return;
     m_counts.insert(group, members);
     emit counted(group, members);
     if (m_waiting && hasAll(m_waitingFor))
         m_waiting->quit();
-}
-
-void MemberCounts::end(int generation, bool ok, const QString &error)
-{
-    if (generation != m_generation)
-        return;
-    if (m_thread)
-        m_thread->wait();
-    m_thread.reset();
-    m_stop.reset();
-    if (m_waiting)
-        m_waiting->quit();
-    emit finished(ok, error);
 }
 
 bool MemberCounts::hasAll(const QList<qint64> &groups) const

@@ -6,13 +6,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <memory>
+#include "core/platform/offthread.h"
 
 class QEventLoop;
-class QThread;
-namespace Db {
-class SideStop;
-}
 
 // The member counts of groups (Recipients::memberCount), for a page that lists
 // its groups at once and shows their counts as they come.
@@ -38,7 +34,7 @@ public:
     void start(const QSqlDatabase &db, const QString &path, const QList<qint64> &groups);
     void stop();
     // A count is going on off this thread.
-    bool running() const { return m_thread != nullptr; }
+    bool running() const { return m_runner.running(); }
     // The counts in so far, by group id.
     const QHash<qint64, int> &counts() const { return m_counts; }
     // Every group of `groups` has its count.
@@ -55,13 +51,12 @@ signals:
     void finished(bool ok, const QString &error);
 
 private:
-    void take(int generation, qint64 group, int members);
-    void end(int generation, bool ok, const QString &error);
+    void take(qint64 group, int members);
 
     QHash<qint64, int> m_counts;
-    int m_generation = 0;
-    std::unique_ptr<QThread> m_thread;
-    std::shared_ptr<Db::SideStop> m_stop; // the count's statement, while it runs
+    OffThread::Runner m_runner;
+    bool m_ok = true;
+    QString m_error;
     QEventLoop *m_waiting = nullptr; // waitFor()'s loop, while it runs
     QList<qint64> m_waitingFor;
 };

@@ -7,10 +7,8 @@
 #include "ui/busysign.h"
 #include "ui/offthread.h"
 
-#include <QMetaObject>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <algorithm>
 
@@ -112,7 +110,6 @@ bool ContactListModel::readKeys(QSqlQuery &q, bool names, Keys *out, const std::
 bool ContactListModel::run(QString *error)
 {
     stopRest();
-    ++m_generation;
     const bool names = m_namesInMemory && namesHandle(m_conditions);
     QSqlDatabase db = Db::listConnection(error);
     if (!db.isOpen()) {
@@ -195,47 +192,32 @@ bool ContactListModel::run(QString *error)
 
 void ContactListModel::startRest(KeyRead read, QString order)
 {
-    const int generation = m_generation;
     const QString path = Db::databasePath();
-    auto stop = std::make_shared<Db::SideStop>();
-    m_restStop = stop;
-    m_restReader.reset(QThread::create([this, generation, read = std::move(read), order = std::move(order), path,
-                                        stop] {
+    m_restReader.start([this, read = std::move(read), order = std::move(order), path](OffThread::Job &job) {
         Keys keys;
         QString error;
         bool ok = false;
         {
             // Read-only and its own: nothing here can make or change the file.
-            const Db::SideConnection side(path, QStringLiteral("list-rest"), stop);
+            const Db::SideConnection side(path, QStringLiteral("list-rest"), job.sideStop());
             if (side.isOpen()) {
                 auto q = Sql::select(side.db(), read.sql, read.binds, &error);
-                ok = q && readKeys(*q, read.names, &keys,
-                                   [] { return QThread::currentThread()->isInterruptionRequested(); });
+                ok = q && readKeys(*q, read.names, &keys, [&job] { return job.stopped(); });
             } else {
                 error = side.error();
             }
         }
-        if (QThread::currentThread()->isInterruptionRequested())
-            return;
-        // The model outlives this thread (stopRest waits for it): the call
-        // reaches it, or is dropped with it.
-        QMetaObject::invokeMethod(
-            this, [this, generation, ok, keys = std::move(keys), order, error]() mutable {
-                takeRest(generation, ok, std::move(keys), order, error);
-            },
-            Qt::QueuedConnection);
-    }));
+        job.post([this, ok, keys = std::move(keys), order, error]() mutable {
+            takeRest(ok, std::move(keys), order, error);
+        });
+    });
     emit readingChanged(true);
-    m_restReader->start();
 }
 
-void ContactListModel::takeRest(int generation, bool ok, Keys keys, const QString &order, const QString &error)
+void ContactListModel::takeRest(bool ok, Keys keys, const QString &order, const QString &error)
 {
-    if (generation != m_generation || m_partialTotal < 0)
+    if (m_partialTotal < 0)
         return; // a newer read took its place
-    if (m_restReader)
-        m_restReader->wait();
-    m_restReader.reset();
     if (!ok) {
         clearRows();
         emit readingChanged(false);
@@ -273,13 +255,7 @@ void ContactListModel::takeRest(int generation, bool ok, Keys keys, const QStrin
 void ContactListModel::stopRest(bool tell)
 {
     const bool wasReading = m_partialTotal >= 0;
-    if (m_restReader) {
-        m_restReader->requestInterruption();
-        if (m_restStop)
-            m_restStop->stop();
-        m_restReader->wait();
-        m_restReader.reset();
-    }
+    m_restReader.stop();
     m_partialTotal = -1;
     if (wasReading && tell)
         emit readingChanged(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/offthread.h"
 #include "ui/searchwindow.h"
 
 #include <QAbstractTableModel>
@@ -12,10 +13,6 @@
 #include <optional>
 
 class QSqlQuery;
-class QThread;
-namespace Db {
-class SideStop;
-}
 
 // A contact list read from data.mdb through the lists' own connection, in
 // Turkish order: what the pages' "data controls" were.
@@ -152,7 +149,7 @@ private:
     };
     static bool readKeys(QSqlQuery &q, bool names, Keys *out, const std::function<bool()> &stop = {});
     void startRest(KeyRead read, QString order);
-    void takeRest(int generation, bool ok, Keys keys, const QString &order, const QString &error);
+    void takeRest(bool ok, Keys keys, const QString &order, const QString &error);
     // Ends a rest being read (its statement interrupted); `tell` says so by readingChanged.
     void stopRest(bool tell = true);
     bool run(QString *error);
@@ -186,9 +183,7 @@ private:
     QList<NamePrefix> m_shownBy;     // the prefixes m_shown was narrowed by
     mutable QHash<qint64, QVariantList> m_rowCache; // row values by id
     int m_partialTotal = -1;         // while the rest is read: the count of the whole list
-    int m_generation = 0;            // of the latest read; an older rest is dropped
-    std::unique_ptr<QThread> m_restReader;
-    // Stops the rest reader's statement: a newer read or the end of the list
-    // stops a sort of a million rows (or its wait for a lock) at once.
-    std::shared_ptr<Db::SideStop> m_restStop;
+    // Reads the rest: a newer read or the end of the list stops a sort of a
+    // million rows (or its wait for a lock) at once.
+    OffThread::Runner m_restReader;
 };
