@@ -26,24 +26,31 @@ bool isGatewayRefusal(QStringView reply)
     return reply == u"01" || reply == u"02" || reply == u"03" || reply == u"04" || reply == u"05";
 }
 
-SendOutcome ofGateway(bool replied, bool requestSent, const QString &reply)
+SendOutcome decide(bool replied, bool requestSent, int httpStatus, ReplyForm form)
 {
     if (!replied)
         return requestSent ? SendOutcome::Unknown : SendOutcome::Refused;
-    if (reply.startsWith(QLatin1String("ID")))
+    if (isHttpRefusal(httpStatus))
+        return SendOutcome::Refused;
+    if (form == ReplyForm::Success)
         return SendOutcome::Taken;
-    return isGatewayRefusal(reply) ? SendOutcome::Refused : SendOutcome::Unknown;
+    // A code on an error page is no answer of the provider's.
+    const bool successStatus = httpStatus == 0 || (httpStatus >= 200 && httpStatus <= 299);
+    return form == ReplyForm::Refusal && successStatus ? SendOutcome::Refused : SendOutcome::Unknown;
+}
+
+SendOutcome ofGateway(bool replied, bool requestSent, const QString &reply, int httpStatus)
+{
+    const ReplyForm form = reply.startsWith(QLatin1String("ID")) ? ReplyForm::Success
+                           : isGatewayRefusal(reply)             ? ReplyForm::Refusal
+                                                                 : ReplyForm::Other;
+    return decide(replied, requestSent, httpStatus, form);
 }
 
 SendOutcome ofGateway(const HttpResult &result)
 {
-    const QString reply = QString::fromUtf8(result.body);
-    // An error page is no answer of the gateway, whatever its body reads; a
-    // package id is one, whatever the status line says. A 4xx page is the
-    // provider turning the request away: nothing was sent.
-    if (result.delivered && (result.status < 200 || result.status > 299) && !reply.startsWith(QLatin1String("ID")))
-        return isHttpRefusal(result.status) ? SendOutcome::Refused : SendOutcome::Unknown;
-    return ofGateway(result.delivered, result.requestSent, reply);
+    return ofGateway(result.delivered, result.requestSent, QString::fromUtf8(result.body),
+                     result.delivered ? result.status : 0);
 }
 
 bool isMmsRefusal(QStringView status)
@@ -53,15 +60,11 @@ bool isMmsRefusal(QStringView status)
 
 SendOutcome ofMms(bool replied, bool requestSent, const QString *status, int httpStatus)
 {
-    if (!replied)
-        return requestSent ? SendOutcome::Unknown : SendOutcome::Refused;
-    if (isHttpRefusal(httpStatus))
-        return SendOutcome::Refused;
-    if (!status)
-        return SendOutcome::Unknown;
-    if (*status == u"00")
-        return SendOutcome::Taken;
-    return isMmsRefusal(*status) ? SendOutcome::Refused : SendOutcome::Unknown;
+    const ReplyForm form = !status               ? ReplyForm::Other
+                           : *status == u"00"    ? ReplyForm::Success
+                           : isMmsRefusal(*status) ? ReplyForm::Refusal
+                                                   : ReplyForm::Other;
+    return decide(replied, requestSent, httpStatus, form);
 }
 
 } // namespace SendOutcomes

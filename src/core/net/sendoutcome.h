@@ -24,6 +24,19 @@ enum class SendOutcome { Taken, Refused, Unknown };
 
 namespace SendOutcomes {
 
+// What a reply's body reads as in its own protocol: its success form (the
+// gateway's "ID…", the MMS status "00"), one of its explicit refusal codes, or
+// anything else (an error page, empty, unreadable, a code nobody listed).
+enum class ReplyForm { Success, Refusal, Other };
+
+// The one rule every path (SMS, MMS, Pellora) decides by. No reply: unknown once
+// the request may have left, refused before. An HTTP 4xx status: refused, whatever
+// the body reads (the request was turned away unprocessed). Else the success
+// form is taken (on any other status: the provider says it took it); a refusal
+// code counts on a success status only (0 when the caller knows none); anything
+// else is unknown.
+SendOutcome decide(bool replied, bool requestSent, int httpStatus, ReplyForm form);
+
 // Whether an HTTP status is the provider turning the request away (4xx).
 bool isHttpRefusal(int status);
 // What the user reads for such a refusal, e.g. "Servis sağlayıcı isteği reddetti
@@ -34,16 +47,16 @@ QString httpStatusText(int status, const QString &reason);
 
 // Whether a gateway reply is exactly one of its explicit refusal codes.
 bool isGatewayRefusal(QStringView reply);
-// A gateway reply's outcome; `requestSent` matters only when no reply came.
-SendOutcome ofGateway(bool replied, bool requestSent, const QString &reply);
+// A gateway reply's outcome by decide(); `requestSent` matters only when no
+// reply came; `httpStatus` 0 when the caller knows none.
+SendOutcome ofGateway(bool replied, bool requestSent, const QString &reply, int httpStatus = 0);
 SendOutcome ofGateway(const HttpResult &result);
 
 // Whether an MMS status is one of the service's explicit refusals.
 bool isMmsRefusal(QStringView status);
-// An MMS send's outcome: `status` is null when the reply held no status the
-// client could read (or no reply came).
-// `httpStatus` is the reply's HTTP status (0 without a reply): a 4xx is a refusal
-// whatever the body holds.
+// An MMS send's outcome by decide(): `status` is null when the reply held no
+// status the client could read (or no reply came); `httpStatus` is the reply's
+// HTTP status (0 without a reply).
 SendOutcome ofMms(bool replied, bool requestSent, const QString *status, int httpStatus = 0);
 
 } // namespace SendOutcomes

@@ -201,6 +201,10 @@ void TestGatewayProtocol::sendOutcomes_data()
     const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
     QTest::newRow("id") << true << true << 200 << QByteArray("ID 100101") << taken;
     QTest::newRow("idOnErrorStatus") << true << true << 500 << QByteArray("ID 7") << taken;
+    // A 4xx turns the request away whatever its body reads, as on every path.
+    for (int status : {400, 409, 413})
+        QTest::newRow(qPrintable(QStringLiteral("idOn%1").arg(status))) << true << true << status << QByteArray("ID 7")
+                                                                         << refused;
     for (const char *code : {"01", "02", "03", "04", "05"})
         QTest::newRow(code) << true << true << 200 << QByteArray(code) << refused;
     QTest::newRow("codeOnErrorPage") << true << true << 500 << QByteArray("01") << unknown;
