@@ -273,12 +273,20 @@ void HttpExchange::send()
     feed();
 }
 
+qint64 HttpExchange::waitingToGo() const
+{
+    // Over TLS the socket encrypts what it is given at once and queues the
+    // encrypted bytes behind the connection: those are what still waits.
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket.get());
+    return m_socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}
+
 void HttpExchange::feed()
 {
     // About a block waits in the socket at any time; the rest of the body is
     // read from where it lies as the connection drains.
     constexpr qint64 block = 1 << 20;
-    while (m_sent && !m_finished && m_bodyWritten < m_body.size() && m_socket->bytesToWrite() < block) {
+    while (m_sent && !m_finished && m_bodyWritten < m_body.size() && waitingToGo() < block) {
         const qint64 n = m_socket->write(m_body.constData() + m_bodyWritten,
                                          std::min<qint64>(block, m_body.size() - m_bodyWritten));
         if (n <= 0)

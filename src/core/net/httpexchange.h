@@ -75,8 +75,9 @@ class HttpExchange
 public:
     // `head` is the request line and headers with their blank line; `body`
     // follows it. The body goes out a block at a time as the connection takes
-    // it, read where it lies: a body of a hundred megabytes is not copied into
-    // the request or the socket's buffer.
+    // it (over TLS: as the encrypted bytes drain), read where it lies: a body
+    // of a hundred megabytes is not copied into the request or the socket's
+    // buffer, over https as over http.
     HttpExchange(const QUrl &url, QByteArray head, QByteArray body, const QList<QSslCertificate> &extraCa,
                  QDeadlineTimer deadline, HttpReplyParser::Limits limits = {});
     ~HttpExchange();
@@ -91,6 +92,8 @@ public:
 private:
     void send();
     void feed();
+    // Bytes handed to the socket that have not gone to the connection yet.
+    qint64 waitingToGo() const;
     void read();
     void closed();
     void conclude();

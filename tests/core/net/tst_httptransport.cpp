@@ -2,8 +2,11 @@
 // a bare server on loopback: the wire forms a provider's web server may use
 // (chunked, Content-Length, read to close), interim answers, and broken replies.
 #include "core/net/httptransport.h"
+#include "support/stalledserver.h"
+#include "support/testca.h"
 
 #include <QHostAddress>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -167,6 +170,7 @@ private slots:
     void plainHttpOnlyToLoopback_data();
     void plainHttpOnlyToLoopback();
     void refusedNeverLeaves();
+    void largeBodyToAServerThatDoesNotRead();
 };
 
 void TestHttpTransport::replyForms_data()
@@ -431,6 +435,59 @@ void TestHttpTransport::refusedNeverLeaves()
     QVERIFY(!r.delivered);
     QVERIFY(!r.requestSent);
     QVERIFY(!r.error.isEmpty());
+}
+
+void TestHttpTransport::largeBodyToAServerThatDoesNotRead()
+{
+    // 256 MiB to a server that stops reading, over https and over http, each in
+    // a child process of its own: the body goes out as the connection takes it,
+    // so neither holds more than a few blocks besides the body itself, TLS no
+    // more than plain; the time-out ends the post as the time-out.
+    TestCa ca;
+    QVERIFY(ca.create());
+    const TestCa::Issued issued = ca.issueLocalhost();
+    QVERIFY(!issued.isNull());
+    QTemporaryDir dir;
+    const QString caFile = dir.filePath(QStringLiteral("ca.pem"));
+    {
+        QFile f(caFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ca.certificate().toPem());
+    }
+    constexpr int TimeoutMs = 4000;
+    QHash<QString, qint64> riseKiB;
+    for (const bool tls : {true, false}) {
+        StalledServer server(tls ? issued : TestCa::Issued{});
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QProcess child;
+        QStringList args{server.url().toString(), QStringLiteral("256"), QString::number(TimeoutMs)};
+        if (tls)
+            args << caFile;
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/stalledpost"), args);
+        // The server's handshake runs in this event loop. A hang guard, not a
+        // speed figure: the child's own processor time is bounded too.
+        QSignalSpy done(&child, &QProcess::finished);
+        QVERIFY(done.wait(5 * 60 * 1000));
+        const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(said + QString::fromUtf8(child.readAllStandardError())));
+        const QStringList parts = said.split(QLatin1Char('|'));
+        QCOMPARE(parts.size(), 4);
+        const QString scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
+        qInfo().noquote() << scheme << "ended after" << parts.at(2) << "ms (time-out" << TimeoutMs << "ms), memory +"
+                          << parts.at(3) << "KiB";
+        QVERIFY(server.ready() >= 1);
+        QCOMPARE(parts.at(0), QStringLiteral("Zaman aşımı"));
+        QCOMPARE(parts.at(1), QStringLiteral("1")); // the request had begun to leave: the outcome is unknown
+        // Not before its time (a coarse timer may fire a twentieth early).
+        QVERIFY2(parts.at(2).toLongLong() >= TimeoutMs * 9 / 10, qPrintable(said));
+        QVERIFY2(parts.at(2).toLongLong() < TimeoutMs + 60000, qPrintable(said)); // a hang guard
+        riseKiB.insert(scheme, parts.at(3).toLongLong());
+    }
+    // A few blocks at most, over TLS as over plain TCP (the body alone is 256 MiB).
+    QVERIFY2(riseKiB.value(QStringLiteral("https")) < 16 * 1024, qPrintable(QString::number(riseKiB.value("https"))));
+    QVERIFY2(qAbs(riseKiB.value(QStringLiteral("https")) - riseKiB.value(QStringLiteral("http"))) < 8 * 1024,
+             qPrintable(QStringLiteral("%1 / %2").arg(riseKiB.value("https")).arg(riseKiB.value("http"))));
 }
 
 QTEST_GUILESS_MAIN(TestHttpTransport)
