@@ -245,7 +245,8 @@ void TestResultScreen::replies_data()
     QTest::newRow("400") << "reply" << "<html>Bad</html>" << 400 << refused << "frmSMSfinal"
                          << turnedAway.arg("400: Bad Request");
     QTest::newRow("401") << "reply" << "" << 401 << refused << "frmSMSfinal" << turnedAway.arg("401: Unauthorized");
-    QTest::newRow("403-id") << "reply" << "ID 9" << 403 << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
+    // Turned away whatever the body reads, as on the MMS and Pellora paths.
+    QTest::newRow("403-id") << "reply" << "ID 9" << 403 << refused << "frmSMSfinal" << turnedAway.arg("403: Forbidden");
     QTest::newRow("503") << "reply" << "<html>Busy</html>" << 503 << unknown << "frmSMSReport" << check;
 }
 
