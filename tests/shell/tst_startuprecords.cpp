@@ -63,7 +63,7 @@ void TestStartupRecords::heldPackageIdIsWrittenAtTheNextStart()
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1")));
         QVERIFY(!trace.settle(*traced, SendOutcome::Taken, QStringLiteral("100101")));
         QVERIFY(trace.held());
-        QVERIFY(held.writeHeld(Db::DbConnection()).isEmpty()); // still read-only: held
+        QVERIFY(held.writeHeld(Db::DbConnection()).written.isEmpty()); // still read-only: held
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
     } // the run ends with it held: only its file knows it
     QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
