@@ -116,7 +116,10 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
         QSignalSpy finished(&service, &QProcess::finished);
         QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
         QVERIFY(finished.wait(30000));
-        packageId = GatewayProtocol::packageIdFromReply(sim.log().constFirst().replyBody);
+        for (const auto &e : sim.log()) {
+            if (e.service == QLatin1String("gateway") && packageId.isEmpty())
+                packageId = GatewayProtocol::packageIdFromReply(e.replyBody);
+        }
         QVERIFY(!packageId.isEmpty());
         QVERIFY2(notices().contains(packageId), qPrintable(notices()));
     } // the lock ends
@@ -171,6 +174,12 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
         QCOMPARE(lost->size(), 1);
         QCOMPARE(lost->first().at(0).toString(), packageId);
         QCOMPARE(lost->first().at(1).toString(), QStringLiteral("2026-03-02 10:00:00"));
+        // The restored file has the reminder unsent: it goes again, into a row of
+        // its own with its own package id, as the notice warned.
+        QVERIFY2(text.contains(QStringLiteral("yeniden gönderilebilir")), qPrintable(text));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("GidenMesaj WHERE msgid NOT IN ('', '%1')").arg(packageId)), 1,
+                                  30000);
     }
     if (otherSend) {
         // The other send keeps its own empty id, and is said as one of unknown outcome.

@@ -276,7 +276,8 @@ QString HeldPackageIds::lostText(const Held &held)
     return QStringLiteral("%1 tarihinde başlayan gönderimin (%2, %3 alıcı) sonucu alınmıştı (paket numarası %4), ancak o "
                           "sırada veri dosyasına yazılamamıştı. Bu gönderimin kaydı veri dosyasında artık yok (dosya o "
                           "gönderimden önce alınmış bir yedekten geri yüklenmiş olabilir); paket numarası hiçbir "
-                          "kayda yazılmadı, yalnızca Pellora'nın günlüğünde saklandı. Gönderim tekrarlanmadı.")
+                          "kayda yazılmadı, Pellora'nın günlüğünde (PelloraJournal) saklandı. Geri yüklenen dosyada bu "
+                          "gönderim kayıtlı olmadığından aynı mesaj yeniden gönderilebilir.")
         .arg(displayDateTime(held.moment), held.msgtype)
         .arg(held.count)
         .arg(held.msgid);
