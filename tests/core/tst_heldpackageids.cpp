@@ -298,6 +298,7 @@ void TestHeldPackageIds::damagedFileIsMovedAsideWithItsReadablePart()
     if (fifo)
         QVERIFY(!fifo->fired()); // the start never waited on it
     // Reading is bounded: a file of any size costs no more than its first megabyte.
+    qInfo("reading the held file: %ld kB more at the peak", after.ru_maxrss - before.ru_maxrss);
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 32 * 1024,
              qPrintable(QStringLiteral("%1 kB more").arg(after.ru_maxrss - before.ru_maxrss)));
 
