@@ -1,6 +1,6 @@
 #include "phonebook/contactediting.h"
 
-#include "core/platform/filereason.h"
+#include "core/platform/atomicfile.h"
 #include "core/text/sharedprocs.h"
 
 #include <QDate>
@@ -64,8 +64,7 @@ std::optional<QString> storePicture(const QString &picturesFolder, const QString
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
         return target;
     QDir().mkpath(picturesFolder);
-    QFile::remove(target);
-    if (!FileReason::copyFile(source, target, error))
+    if (!AtomicFile::copy(source, target, error))
         return std::nullopt;
     return target;
 }

@@ -1,16 +1,11 @@
 #include "service/inboundspool.h"
 
+#include "core/platform/atomicfile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-}
 
 InboundSpool::InboundSpool(QString path) : m_path(std::move(path)) {}
 
@@ -50,13 +45,8 @@ bool InboundSpool::read(QList<Entry> *entries, QString *error) const
 
 bool InboundSpool::write(const QList<Entry> &entries, QString *error) const
 {
-    if (entries.isEmpty()) {
-        if (!QFile::exists(m_path) || QFile::remove(m_path))
-            return true;
-        if (error)
-            *error = QStringLiteral("%1 silinemedi").arg(m_path);
-        return false;
-    }
+    if (entries.isEmpty())
+        return AtomicFile::remove(m_path, error);
     QJsonArray array;
     for (const Entry &e : entries) {
         array.append(QJsonObject{{QStringLiteral("account"), e.account},
@@ -67,26 +57,7 @@ bool InboundSpool::write(const QList<Entry> &entries, QString *error) const
                                  {QStringLiteral("date"), e.date}});
     }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    // Owner-only before anything is in it; on the disk in full before it takes the name.
-    const QString temporary = m_path + QStringLiteral(".new");
-    QFile file(temporary);
-    const auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        file.close();
-        QFile::remove(temporary);
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, OwnerOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail(file.errorString());
-    if (::fsync(file.handle()) != 0)
-        return fail(QStringLiteral("diske yazılamadı"));
-    file.close();
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
-        return fail(QStringLiteral("%1 yerine konamadı").arg(m_path));
-    return true;
+    return AtomicFile::write(m_path, bytes, error);
 }
 
 QString InboundSpool::moveAside(const QDateTime &now, QString *error) const

@@ -9,7 +9,6 @@
 #include "service/pelloraservice.h"
 #include "service/servicefiles.h"
 #include "service/servicejobs.h"
-#include "service/servicejournal.h"
 #include "service/terminationwatch.h"
 
 #include <QCoreApplication>
@@ -81,21 +80,25 @@ int main(int argc, char **argv)
         // Written to stderr, and to notices.log where the folder takes it.
         notices.message(error, QStringLiteral("Pellora"), Prompt::Icon::Critical, Prompt::Buttons::Ok);
         return 2;
+    case PelloraStartup::Outcome::Waiting:
+        notices.message(QStringLiteral("data.mdb: %1 Pellora, kilit kalkana kadar bekliyor; kilit kalkınca kendiliğinden "
+                                       "çalışmaya başlayacak.")
+                            .arg(error),
+                        QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+        break;
     case PelloraStartup::Outcome::Running:
         break;
     }
-
-    // Sends a killed run left without their outcome are said once, before any job runs.
-    if (Db::OpenDatabase(&error) && !WriteHeldPackageIds(Db::DbConnection(), files.heldPackageIds(), notices, &error))
-        qWarning("held package ids cannot be written: %s", qPrintable(error));
-    if (!Db::OpenDatabase(&error) || !ReportUnsettledSends(Db::DbConnection(), notices, &error))
-        qWarning("unsettled sends cannot be read: %s", qPrintable(error));
 
     int exitCode = 0;
     {
         ServiceJobs jobs;
         PelloraService service(*clock, jobs, notices, ProviderSettings::fromEnvironment(), files,
                                PelloraService::Intervals::spedUp(speedup));
+        if (outcome == PelloraStartup::Outcome::Waiting)
+            service.waitForDataFile();
+        // Package ids and sends a killed run left are written and said before any job runs.
+        service.settleStart();
         QObject::connect(&service, &PelloraService::ended, &app, [] { QCoreApplication::exit(0); });
         QObject::connect(&termination, &TerminationWatch::requested, &service, &PelloraService::requestEnd);
         service.start();

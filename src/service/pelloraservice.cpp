@@ -5,6 +5,7 @@
 #include "core/platform/prompt.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
+#include "service/servicejournal.h"
 
 #include <algorithm>
 
@@ -56,8 +57,40 @@ void PelloraService::requestEnd()
         end();
 }
 
+bool PelloraService::settleStart()
+{
+    if (m_startSettled)
+        return true;
+    if (m_statusPending) {
+        if (!PelloraStatus::write(PelloraStatus::Running, &m_startError))
+            return false;
+        m_statusPending = false;
+        m_prompt.message(QStringLiteral("Veri dosyası (data.mdb) artık kilitli değil; Pellora çalışmaya başladı."),
+                         QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    }
+    if (!Db::OpenDatabase(&m_startError))
+        return false;
+    // An id still held (the file takes no write now) is retried before each job;
+    // its send is not said as one of unknown outcome meanwhile.
+    QString heldError;
+    WriteHeldPackageIds(Db::DbConnection(), m_held, m_prompt, &heldError);
+    if (!ReportUnsettledSends(Db::DbConnection(), m_prompt, m_held.tokens(), &m_startError)) {
+        m_throttle.trouble(m_prompt, m_clock, QStringLiteral("Pellora'nın başlangıç kayıtları okunamadı"),
+                           m_startError);
+        return false;
+    }
+    m_startSettled = true;
+    return true;
+}
+
 bool PelloraService::stopWatch()
 {
+    // While data.mdb stays locked since the start, the status row still holds what
+    // it held before (a stop asked of an earlier run, say): it is not read as a
+    // stop request of this one.
+    if (!m_endRequested && m_statusPending && !settleStart() && m_statusPending
+        && NoticeThrottle::kindOf(m_startError) == NoticeThrottle::Kind::Locked)
+        return true;
     if (!m_endRequested) {
         QString error;
         const auto status = PelloraStatus::read(&error);
@@ -86,6 +119,8 @@ bool PelloraService::stopAsked()
 
 bool PelloraService::runJob(TimerSlot slot)
 {
+    if (!settleStart())
+        return true; // tried again at the next tick
     writeHeld();
     readsettings(m_config, m_secrets);
     // Without a user name the greetings and reminders stay off until the next start.
@@ -123,9 +158,7 @@ void PelloraService::writeHeld()
 {
     if (m_held.isEmpty() || !Db::OpenDatabase())
         return;
-    for (const HeldPackageIds::Held &h : m_held.writeHeld(Db::DbConnection()))
-        m_prompt.message(HeldPackageIds::writtenText(h), QStringLiteral("Pellora"), Prompt::Icon::Information,
-                         Prompt::Buttons::Ok);
+    WriteHeldPackageIds(Db::DbConnection(), m_held, m_prompt);
 }
 
 void PelloraService::end()

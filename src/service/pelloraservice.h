@@ -54,6 +54,13 @@ public:
     ~PelloraService() override;
 
     void start();
+    // data.mdb was locked by another program when the service started: its status
+    // row is written first thing once it frees, and no job runs before that.
+    void waitForDataFile() { m_statusPending = true; }
+    // What the last run left (package ids it held, sends it left unsettled) is
+    // written and said before any job runs: now, and again before each job and
+    // stop check until it succeeds. Whether it is done.
+    bool settleStart();
     // Ends the service as soon as no job runs: at once when idle, else right after
     // the running job (the way a stop request in the status row is seen).
     void requestEnd();
@@ -90,6 +97,9 @@ private:
     JobScheduler m_scheduler;
     NoticeThrottle m_throttle; // the run's notices of troubles, each kind at most once an hour
     HeldPackageIds m_held;     // package ids of taken sends not yet written
+    bool m_statusPending = false; // status row "1" still to be written (waitForDataFile)
+    bool m_startSettled = false;  // settleStart() is done
+    QString m_startError;         // why settleStart() last failed
     bool m_ended = false;
     bool m_endRequested = false;
 };

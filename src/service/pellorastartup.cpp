@@ -1,6 +1,7 @@
 #include "service/pellorastartup.h"
 
 #include "service/modreg.h"
+#include "service/noticethrottle.h"
 #include "core/db/pellorastatus.h"
 
 #include <QLockFile>
@@ -28,12 +29,21 @@ Outcome run(const QStringList &arguments, QLockFile &lock, const QString &progra
         break;
     }
 
-    if (!PelloraStatus::write(PelloraStatus::Running, error)) {
+    QString why;
+    const bool written = PelloraStatus::write(PelloraStatus::Running, &why);
+    // Another program holding data.mdb for a while (a backup, an import, a copy)
+    // is no reason to end: the service runs and writes its status when it frees.
+    const bool locked = !written && NoticeThrottle::kindOf(why) == NoticeThrottle::Kind::Locked;
+    if (!written && !locked) {
+        if (error)
+            *error = why;
         lock.unlock();
         return Outcome::Failed;
     }
     RegisterAtLogon(programPath, LogonDataFolder(programPath, dataFolder));
-    return Outcome::Running;
+    if (locked && error)
+        *error = why;
+    return locked ? Outcome::Waiting : Outcome::Running;
 }
 
 } // namespace PelloraStartup

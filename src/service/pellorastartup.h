@@ -12,6 +12,8 @@ enum class Outcome {
     StopRequested,  // "/Uninstall": the status row now asks a running copy to stop
     AlreadyRunning, // another copy holds the lock: nothing was touched
     Running,        // lock held, status row "1", log-on entry in place: start the timers
+    Waiting,        // the same, but data.mdb is locked by another program: the status
+                    // row is written as soon as it frees (the service waits it out)
     Failed,         // the database could not be opened or the status row not written
     LockFailed,     // the single-instance lock could not be made: nothing was touched
 };

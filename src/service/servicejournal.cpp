@@ -93,7 +93,7 @@ std::optional<bool> ServiceJournal::addOncePerDay(const QString &kind, const QSt
     return true;
 }
 
-bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error)
+bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, const QSet<QString> &held, QString *error)
 {
     // The send table too is made before the transaction (a file of a version
     // without it): no table is made inside one.
@@ -103,7 +103,7 @@ bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error
     Sql::Transaction tx(db);
     if (!tx.begin(error))
         return false;
-    const auto sends = SendTrace(db, SendTrace::ServiceTable).takeUnsettled(error);
+    const auto sends = SendTrace(db, SendTrace::ServiceTable).takeUnsettled(held, error);
     // A greeting or reminder left "sending" went out or not; a reply left "posting"
     // awaits no answer any more: none of them is sent again.
     if (!sends
@@ -124,15 +124,24 @@ bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error
     return true;
 }
 
-bool WriteHeldPackageIds(const QSqlDatabase &db, const QString &path, Prompt &prompt, QString *error)
+bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &prompt, QString *error)
 {
-    const auto written = HeldPackageIds::writeLeftOver(db, path, error);
-    if (!written)
-        return false;
-    for (const HeldPackageIds::Held &h : *written)
+    held.readFile();
+    if (const QString damage = held.takeDamage(); !damage.isEmpty())
+        prompt.message(damage, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    QString why;
+    const HeldPackageIds::Outcome outcome = held.writeHeld(db, &why);
+    for (const HeldPackageIds::Held &h : outcome.written)
         prompt.message(HeldPackageIds::writtenText(h), QStringLiteral("Pellora"), Prompt::Icon::Information,
                        Prompt::Buttons::Ok);
-    return true;
+    for (const HeldPackageIds::Held &h : outcome.lost)
+        prompt.message(HeldPackageIds::lostText(h), QStringLiteral("Pellora"), Prompt::Icon::Warning,
+                       Prompt::Buttons::Ok);
+    if (held.isEmpty())
+        return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 QString RefusalReason(const GatewayProtocol::SendResult &result)

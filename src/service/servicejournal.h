@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -14,6 +15,7 @@
 // sent or is sending, so that no tick and no restart does a thing twice. A row
 // is a kind, the thing it is about (`ref`), the day it counts for, a state and
 // the moment it was written.
+class HeldPackageIds;
 class ServiceJournal
 {
 public:
@@ -89,11 +91,16 @@ private:
 // recorded) as one notice naming its kind, numbers and moment, once: its trace goes,
 // its GidenMesaj row stays with its empty package id, so the report page lists it;
 // the journal rows of those sends are settled as of unknown outcome, so nothing of
-// them is sent again. false with the reason when the records cannot be read.
-bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, QString *error = nullptr);
-// Before that: the package ids an earlier run held (HeldPackageIds, `path`) are
-// written into their rows and said, so their sends are not said as of unknown outcome.
-bool WriteHeldPackageIds(const QSqlDatabase &db, const QString &path, Prompt &prompt, QString *error = nullptr);
+// them is sent again. A send whose token is in `held` is no such send: its package
+// id is held, to be written into its row. false with the reason when the records
+// cannot be read.
+bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, const QSet<QString> &held = {},
+                          QString *error = nullptr);
+// Before that: the package ids an earlier run held (what `held` read from its file,
+// a damaged file said) are written into their own sends' rows, or kept in the
+// journal when a restore took their sends away, and said. false while some id is
+// still held (the data file cannot take it now).
+bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &prompt, QString *error = nullptr);
 
 // Why a send was refused, in the notice's words, and the kind of refusal (the
 // journal's key for saying it once a day): the request could not be made, it

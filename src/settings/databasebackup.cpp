@@ -1,6 +1,6 @@
 #include "settings/databasebackup.h"
 #include "core/db/dberror.h"
-#include "core/platform/filereason.h"
+#include "core/platform/atomicfile.h"
 
 #include "core/text/turkishtext.h"
 
@@ -16,13 +16,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QHash>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryFile>
 
-#include <filesystem>
-#include <system_error>
 
 namespace DatabaseBackup {
 
@@ -64,16 +61,6 @@ private:
     QString m_name;
 };
 
-// rename(2): replaces `to` in one step.
-bool replaceFile(const QString &from, const QString &to, QString *error)
-{
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), ec);
-    if (ec && error)
-        *error = QString::fromLocal8Bit(ec.message().c_str());
-    return !ec;
-}
-
 bool sameFile(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -110,14 +97,7 @@ QString backupNotePath()
 
 bool noteBackupFolder(const QString &folder, QString *error)
 {
-    QSaveFile file(backupNotePath());
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly)
-        || file.write(QDir(folder).absolutePath().toUtf8()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(backupNotePath(), QDir(folder).absolutePath().toUtf8(), error);
 }
 
 // Where the restore keeps pellorastatus as it was before it asked Pellora to stop,
@@ -129,14 +109,7 @@ QString statusKeptPath()
 
 bool keepStatus(const QString &status, QString *error)
 {
-    QSaveFile file(statusKeptPath());
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) || file.write(status.toUtf8()) < 0
-        || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(statusKeptPath(), status.toUtf8(), error);
 }
 
 // The SQL of a schema object as compared: case, quotes and spacing aside.
@@ -238,21 +211,6 @@ QString headerFault(const QString &path)
     return {};
 }
 
-// Copies `from` to `to` through a temporary file, so an old `to` stays whole
-// until the new one is complete.
-bool copyOver(const QString &from, const QString &to, QString *error)
-{
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    // Qt's copy says "Failure to write block" of a full disk: ours names the reason.
-    if (!FileReason::copyFile(from, part, error))
-        return false;
-    if (!replaceFile(part, to, error)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 bool backupTo(const QString &folder, QString *error)
@@ -288,7 +246,7 @@ bool backupTo(const QString &folder, QString *error)
     }
     if (ok) {
         QFile::setPermissions(tempPath, ownerOnly);
-        ok = replaceFile(tempPath, target, error);
+        ok = AtomicFile::replace(tempPath, target, error);
     }
     if (!ok) {
         QFile::remove(tempPath);
@@ -358,7 +316,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     const QString staged = live + QStringLiteral(".restore");
     QFile::remove(staged);
     QString error;
-    if (!copyOver(source, staged, &error))
+    if (!AtomicFile::copy(source, staged, &error))
         return error;
     error = checkRestoreCandidate(staged);
     if (!error.isEmpty()) {
@@ -400,13 +358,13 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         if (!db.isOpen() || !Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &error))
             return fail(DbError::fromLibraryText(error));
     }
-    if (!copyOver(live, safetyCopyPath(), &error))
+    if (!AtomicFile::copy(live, safetyCopyPath(), &error))
         return fail(error);
     // No connection is open now; a journal left beside the old file must not be
     // applied to the new one.
     QFile::remove(live + QStringLiteral("-wal"));
     QFile::remove(live + QStringLiteral("-shm"));
-    if (!replaceFile(staged, live, &error))
+    if (!AtomicFile::replace(staged, live, &error))
         return fail(error);
     Db::adoptReplacedFile();
     QFile::remove(statusKeptPath());

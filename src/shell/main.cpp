@@ -65,6 +65,7 @@ int main(int argc, char **argv)
     };
     deps.pelloraProgram = ctx.pelloraProgram;
     deps.dataFolder = dataFolder;
+    deps.held = textoria.context().heldIds;
 
     Startup startup(deps);
     switch (startup.run()) {

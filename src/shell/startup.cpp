@@ -63,18 +63,25 @@ void Startup::ensurePicturesFolder(const QString &dataFolder)
 
 void Startup::tellUnsettledSends()
 {
+    // Package ids an earlier run received but could not write: written now into
+    // their own sends' rows and said as what they are, not as sends of unknown
+    // outcome; one whose send a restore took away is said as such.
+    std::optional<HeldPackageIds> own;
+    HeldPackageIds *held = m_deps.held;
+    if (!held)
+        held = &own.emplace(HeldPackageIds::fileIn(m_deps.dataFolder, SendTrace::TextoriaTable));
+    held->readFile();
+    if (const QString damage = held->takeDamage(); !damage.isEmpty())
+        m_deps.prompt->message(damage, QStringLiteral("Uyarı"), Prompt::Icon::Warning);
     QString error;
     if (!Db::OpenDatabase(&error))
         return;
-    // Package ids an earlier run received but could not write: written now, and
-    // said as what they are, not as sends of unknown outcome.
-    const auto written =
-        HeldPackageIds::writeLeftOver(Db::DbConnection(), HeldPackageIds::fileIn(m_deps.dataFolder, SendTrace::TextoriaTable), &error);
-    if (!written)
-        qWarning("held package ids cannot be written: %s", qPrintable(error));
-    for (const HeldPackageIds::Held &h : written.value_or(QList<HeldPackageIds::Held>()))
+    const HeldPackageIds::Outcome outcome = held->writeHeld(Db::DbConnection(), &error);
+    for (const HeldPackageIds::Held &h : outcome.written)
         m_deps.prompt->message(HeldPackageIds::writtenText(h), QStringLiteral("Uyarı"), Prompt::Icon::Information);
-    const auto sends = SendTrace(Db::DbConnection()).takeUnsettled(&error);
+    for (const HeldPackageIds::Held &h : outcome.lost)
+        m_deps.prompt->message(HeldPackageIds::lostText(h), QStringLiteral("Uyarı"), Prompt::Icon::Warning);
+    const auto sends = SendTrace(Db::DbConnection()).takeUnsettled(held->tokens(), &error);
     if (!sends) {
         qWarning("unsettled sends cannot be read: %s", qPrintable(error));
         return;

@@ -15,6 +15,7 @@ class SecretStore;
 // the configuration record, the check of the remembered login, the login dialog
 // when needed, and the start of Pellora. Showing the main window is the caller's.
 struct AppState;
+class HeldPackageIds;
 
 class Startup
 {
@@ -32,6 +33,8 @@ public:
         QString pelloraProgram;
         // The data folder (lock file, pictures), resolved once at start.
         QString dataFolder;
+        // The program's held package ids; none: the start reads the file itself.
+        HeldPackageIds *held = nullptr;
     };
 
     enum class Outcome {

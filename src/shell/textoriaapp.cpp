@@ -91,8 +91,14 @@ void TextoriaApp::writeHeld()
     if (!m_held || m_held->isEmpty() || !Db::OpenDatabase())
         return;
     QString error;
-    for (const HeldPackageIds::Held &h : m_held->writeHeld(Db::DbConnection(), &error))
+    const HeldPackageIds::Outcome outcome = m_held->writeHeld(Db::DbConnection(), &error);
+    for (const HeldPackageIds::Held &h : outcome.written)
         qInfo("package id %s written", qPrintable(h.msgid));
+    // A restore took the send's record away: where the id is kept is said.
+    for (const HeldPackageIds::Held &h : outcome.lost) {
+        if (m_ctx.prompt)
+            m_ctx.prompt->message(HeldPackageIds::lostText(h), QStringLiteral("Uyarı"), Prompt::Icon::Warning);
+    }
 }
 
 void TextoriaApp::registerPages(PageRegistry &registry)

@@ -98,6 +98,7 @@ void TestDataFile::columnsInOrder_data()
     QTest::newRow("PelloraJournal") << "PelloraJournal" << QStringList{"id", "kind", "ref", "day", "state", "moment"};
     QTest::newRow("SendTrace") << "SendTrace" << QStringList{"id", "logid", "msgtype", "msgbody", "count", "moment"};
     QTest::newRow("PelloraSend") << "PelloraSend" << QStringList{"id", "logid", "msgtype", "msgbody", "count", "moment"};
+    QTest::newRow("SendToken") << "SendToken" << QStringList{"id", "tbl", "trace", "token"};
     QTest::newRow("ImportRun") << "ImportRun" << QStringList{"id", "source", "rows"};
 }
 
@@ -114,8 +115,8 @@ void TestDataFile::columnsInOrder()
     auto count = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
                                                         "AND name NOT LIKE 'sqlite_%'"));
     // The sixteen tables every data file has, Pellora's own records, the send traces
-    // of both programs and the imports under way.
-    QCOMPARE(count->toInt(), 20);
+    // of both programs with their tokens and the imports under way.
+    QCOMPARE(count->toInt(), 21);
 }
 
 void TestDataFile::prefilledRows()

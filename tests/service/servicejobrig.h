@@ -172,9 +172,9 @@ public:
                      && prompt.shown.first().text.contains(QStringLiteral("yazılabildiği anda yazılacak")),
                  qPrintable(prompt.shown.first().text));
         QCOMPARE(held.held().size(), 1);
-        QVERIFY(held.writeHeld(Db::DbConnection()).isEmpty()); // still read-only
+        QVERIFY(held.writeHeld(Db::DbConnection()).written.isEmpty()); // still read-only
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
-        QCOMPARE(held.writeHeld(Db::DbConnection()).size(), 1);
+        QCOMPARE(held.writeHeld(Db::DbConnection()).written.size(), 1);
         QVERIFY(held.isEmpty());
         QCOMPARE(rows(QStringLiteral("SELECT msgid FROM GidenMesaj")), QList<Sql::Row>({{packageId}}));
         QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM PelloraSend")).first().first().toInt(), 0);

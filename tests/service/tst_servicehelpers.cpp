@@ -152,13 +152,13 @@ void TestServiceHelpers::unsettledSendsOfAFileWithoutTheSendTable()
     FakeClock clock(QDateTime(QDate(2026, 2, 3), QTime(10, 4, 5)));
     Notices notices(clock, log);
     QString error;
-    QVERIFY2(ReportUnsettledSends(data.db(), notices, &error), qPrintable(error));
+    QVERIFY2(ReportUnsettledSends(data.db(), notices, {}, &error), qPrintable(error));
     QVERIFY(!QFile::exists(log));
     QVERIFY(Sql::exec(data.db(),
                       QStringLiteral("INSERT INTO PelloraSend (logid, msgtype, msgbody, count, moment) "
                                      "VALUES (0, 'Ajanda hatırlatması', '5321234567', 1, '2026-02-03 09:00:00')")));
-    QVERIFY2(ReportUnsettledSends(data.db(), notices, &error), qPrintable(error));
-    QVERIFY2(ReportUnsettledSends(data.db(), notices, &error), qPrintable(error));
+    QVERIFY2(ReportUnsettledSends(data.db(), notices, {}, &error), qPrintable(error));
+    QVERIFY2(ReportUnsettledSends(data.db(), notices, {}, &error), qPrintable(error));
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString said = QString::fromUtf8(file.readAll());

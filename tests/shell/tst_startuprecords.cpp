@@ -22,6 +22,7 @@ private slots:
     void cleanup() { f.finish(); }
 
     void heldPackageIdIsWrittenAtTheNextStart();
+    void damagedHeldFileIsSaidOnce();
     void readOnlyDataFileIsSaid();
 
 private:
@@ -63,7 +64,7 @@ void TestStartupRecords::heldPackageIdIsWrittenAtTheNextStart()
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1")));
         QVERIFY(!trace.settle(*traced, SendOutcome::Taken, QStringLiteral("100101")));
         QVERIFY(trace.held());
-        QVERIFY(held.writeHeld(Db::DbConnection()).isEmpty()); // still read-only: held
+        QVERIFY(held.writeHeld(Db::DbConnection()).written.isEmpty()); // still read-only: held
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
     } // the run ends with it held: only its file knows it
     QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
@@ -75,6 +76,29 @@ void TestStartupRecords::heldPackageIdIsWrittenAtTheNextStart()
     QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT msgid FROM GidenMesaj")).value_or(QList<Sql::Row>()),
              QList<Sql::Row>({{QStringLiteral("100101")}}));
     QVERIFY(!QFile::exists(HeldPackageIds::fileIn(f.db->folder(), SendTrace::TextoriaTable)));
+    QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
+    QCOMPARE(f.prompt.shown.size(), 1); // said once
+}
+
+// A held-number file that cannot be read (here 4 kB of garbage) is moved aside and
+// named in the start box, once; the start goes on.
+void TestStartupRecords::damagedHeldFileIsSaidOnce()
+{
+    storeLogin(QStringLiteral("1"));
+    const QString path = HeldPackageIds::fileIn(f.db->folder(), SendTrace::TextoriaTable);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray garbage(4096, Qt::Uninitialized);
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 131 + 7) % 251) == '{' ? 'x' : char((i * 131 + 7) % 251);
+    file.write(garbage);
+    file.close();
+    QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
+    QCOMPARE(f.prompt.shown.size(), 1);
+    const QString text = f.prompt.shown.first().text;
+    QVERIFY2(text.contains(path) && text.contains(QStringLiteral("kenara alındı")), qPrintable(text));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(f.db->folder()).entryList({QStringLiteral("held-package-ids.json.okunamayan-*")}).size(), 1);
     QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
     QCOMPARE(f.prompt.shown.size(), 1); // said once
 }

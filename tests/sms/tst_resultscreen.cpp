@@ -345,10 +345,10 @@ void TestResultScreen::traceOrLogUnwritable()
     QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Warning);
     QCOMPARE(rig.held.held().size(), 1);
     // Still read-only: held; the file keeps it for a next start.
-    QVERIFY(rig.held.writeHeld(Db::DbConnection()).isEmpty());
+    QVERIFY(rig.held.writeHeld(Db::DbConnection()).written.isEmpty());
     QVERIFY(QFile::exists(rig.held.filePath()));
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
-    QCOMPARE(rig.held.writeHeld(Db::DbConnection()).size(), 1);
+    QCOMPARE(rig.held.writeHeld(Db::DbConnection()).written.size(), 1);
     QVERIFY(rig.held.isEmpty());
     QVERIFY(!QFile::exists(rig.held.filePath()));
     QCOMPARE(logRows(rig).size(), 1);

@@ -1,16 +1,113 @@
 #include "core/db/heldpackageids.h"
 
+#include "core/db/schema.h"
 #include "core/db/sendtrace.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/atomicfile.h"
+#include "core/platform/chosenfile.h"
 #include "core/text/sharedprocs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
-#include <unistd.h>
+
+namespace {
+
+QJsonObject toJson(const HeldPackageIds::Held &h)
+{
+    return QJsonObject{{QStringLiteral("table"), h.table},
+                       {QStringLiteral("trace"), h.traceId},
+                       {QStringLiteral("log"), h.logId},
+                       {QStringLiteral("token"), h.token},
+                       {QStringLiteral("msgid"), h.msgid},
+                       {QStringLiteral("msgtype"), h.msgtype},
+                       {QStringLiteral("count"), h.count},
+                       {QStringLiteral("moment"), DateTimeText(h.moment)}};
+}
+
+// An entry as a file holds it; nullopt for one that names no send.
+std::optional<HeldPackageIds::Held> fromJson(const QJsonObject &o)
+{
+    const QString table = o.value(QLatin1String("table")).toString();
+    HeldPackageIds::Held h{table == SendTrace::ServiceTable ? SendTrace::ServiceTable : SendTrace::TextoriaTable,
+                           o.value(QLatin1String("trace")).toInteger(),
+                           o.value(QLatin1String("log")).toInteger(),
+                           o.value(QLatin1String("token")).toString(),
+                           o.value(QLatin1String("msgid")).toString(),
+                           o.value(QLatin1String("msgtype")).toString(),
+                           o.value(QLatin1String("count")).toInteger(),
+                           parseDateTimeText(o.value(QLatin1String("moment")).toString()),
+                           {}};
+    if ((table != SendTrace::ServiceTable && table != SendTrace::TextoriaTable) || h.traceId <= 0 || h.logId < 0
+        || h.msgid.isEmpty() || !h.moment.isValid())
+        return std::nullopt;
+    return h;
+}
+
+bool sameSend(const HeldPackageIds::Held &a, const HeldPackageIds::Held &b)
+{
+    return a.table == b.table && a.traceId == b.traceId && a.token == b.token && a.msgid == b.msgid;
+}
+
+struct Parsed
+{
+    QList<HeldPackageIds::Held> held;
+    bool whole = true; // every byte read was a valid entry
+};
+
+// One entry a line; a file of the earlier version holds one list instead.
+Parsed parse(const QByteArray &bytes)
+{
+    Parsed out;
+    const QByteArray trimmed = bytes.trimmed();
+    if (trimmed.startsWith('[')) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(trimmed, &error);
+        if (doc.isArray()) {
+            for (const QJsonValue &v : doc.array()) {
+                if (const auto h = fromJson(v.toObject()))
+                    out.held.append(*h);
+                else
+                    out.whole = false;
+            }
+            return out;
+        }
+    } else {
+        for (const QByteArray &line : trimmed.split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QJsonDocument doc = QJsonDocument::fromJson(line);
+            const auto h = doc.isObject() ? fromJson(doc.object()) : std::nullopt;
+            if (!h) {
+                out.whole = false;
+                break;
+            }
+            out.held.append(*h);
+        }
+        if (out.whole)
+            return out;
+    }
+    // Damaged: each complete entry found anywhere in it is kept (an entry holds no
+    // braces of its own, so every one is a flat "{...}").
+    out = Parsed{{}, false};
+    static const QRegularExpression entry(QStringLiteral("\\{[^{}]*\\}"));
+    const QString text = QString::fromUtf8(bytes);
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QJsonDocument doc = QJsonDocument::fromJson(it.next().captured().toUtf8());
+        if (const auto h = doc.isObject() ? fromJson(doc.object()) : std::nullopt)
+            out.held.append(*h);
+    }
+    return out;
+}
+
+} // namespace
 
 QString HeldPackageIds::fileIn(const QString &dataFolder, const QString &table)
 {
@@ -20,14 +117,107 @@ QString HeldPackageIds::fileIn(const QString &dataFolder, const QString &table)
 
 HeldPackageIds::HeldPackageIds(QString filePath) : m_path(std::move(filePath)) {}
 
+void HeldPackageIds::readFile()
+{
+    if (std::exchange(m_read, true))
+        return;
+    const ChosenFile::Kind kind = ChosenFile::kindOf(m_path);
+    if (kind == ChosenFile::Kind::Missing)
+        return;
+    QString why;
+    QByteArray bytes;
+    bool whole = false;
+    if (kind == ChosenFile::Kind::Regular) {
+        QFile file;
+        if (ChosenFile::open(file, m_path, &why)) {
+            // Held ids of many runs take a few kB: a larger file is no file of ours.
+            bytes = file.read(MaxFileBytes + 1);
+            whole = bytes.size() <= MaxFileBytes && !file.error();
+            if (!whole) {
+                why = file.error() ? file.errorString() : QStringLiteral("dosya beklenenden büyük");
+                bytes.truncate(MaxFileBytes);
+            }
+        }
+    } else {
+        why = ChosenFile::refusalFor(kind, m_path);
+    }
+    Parsed parsed = parse(bytes);
+    for (const Held &h : std::as_const(parsed.held)) {
+        if (std::none_of(m_held.cbegin(), m_held.cend(), [&](const Held &o) { return sameSend(o, h); }))
+            m_held.append(h);
+    }
+    if (whole && parsed.whole)
+        return;
+    if (why.isEmpty())
+        why = QStringLiteral("içeriği okunamadı");
+
+    // Moved aside, never overwritten: what could not be read stays for a person to look at.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_path + QStringLiteral(".okunamayan-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = m_path + QStringLiteral(".okunamayan-%1-%2").arg(stamp).arg(n);
+    // rename(2) itself: it moves a pipe or a folder too, and never opens what it moves.
+    const bool moved = std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) == 0
+                       && AtomicFile::syncFolder(QFileInfo(m_path).absolutePath());
+    m_damage = QStringLiteral("Bekletilen paket numaralarının dosyası (%1) okunamadı (%2). ").arg(m_path, why)
+               + (moved ? QStringLiteral("Dosya %1 adıyla kenara alındı; ").arg(aside)
+                        : QStringLiteral("Dosya kenara alınamadı; "))
+               + QStringLiteral("içinden okunabilen %1 paket numarası korundu.").arg(m_held.size());
+    if (moved)
+        save();
+}
+
 void HeldPackageIds::hold(Held held)
 {
+    readFile();
     m_held.append(std::move(held));
     save();
 }
 
-namespace {
-bool settleTaken(QSqlDatabase db, const HeldPackageIds::Held &h, QString *error)
+QSet<QString> HeldPackageIds::tokens() const
+{
+    QSet<QString> out;
+    for (const Held &h : m_held) {
+        if (!h.token.isEmpty())
+            out.insert(h.token);
+    }
+    return out;
+}
+
+std::optional<bool> HeldPackageIds::ownRowFound(QSqlDatabase db, const Held &h, QString *error)
+{
+    // The trace table, the token table and the journal of a file restored from
+    // before them are made; no statement is tried that a read-only file refuses.
+    const auto present = Sql::scalar(db,
+                                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
+                                                    "IN (?, 'SendToken', 'PelloraJournal')"),
+                                     {h.table}, error);
+    if (!present || (present->toInt() < 3 && !Schema::createMissingTables(db, error)))
+        return std::nullopt;
+    const QString table = Sql::quoteIdentifier(h.table == SendTrace::ServiceTable ? SendTrace::ServiceTable
+                                                                                  : SendTrace::TextoriaTable);
+    // An id held by the earlier version has no token: its row is the one of the
+    // same id, kind, moment and count that has none either.
+    const auto found =
+        h.token.isEmpty()
+            ? Sql::scalar(db,
+                          QStringLiteral("SELECT count(*) FROM %1 t WHERE t.id = ? AND t.logid = ? AND t.msgtype = ? "
+                                         "AND t.moment = ? AND t.count = ? AND NOT EXISTS (SELECT 1 FROM SendToken k "
+                                         "WHERE k.tbl = ? AND k.trace = t.id)")
+                              .arg(table),
+                          {h.traceId, h.logId, h.msgtype, DateTimeText(h.moment), h.count, h.table}, error)
+            : Sql::scalar(db,
+                          QStringLiteral("SELECT count(*) FROM %1 t JOIN SendToken k ON k.tbl = ? AND k.trace = t.id "
+                                         "WHERE t.id = ? AND k.token = ? AND t.logid = ? AND t.msgtype = ? AND "
+                                         "t.moment = ?")
+                              .arg(table),
+                          {h.table, h.traceId, h.token, h.logId, h.msgtype, DateTimeText(h.moment)}, error);
+    if (!found)
+        return std::nullopt;
+    return found->toInt() > 0;
+}
+
+bool HeldPackageIds::settle(QSqlDatabase db, const Held &h, QString *error)
 {
     SendTrace::Send send;
     send.id = h.traceId;
@@ -35,41 +225,41 @@ bool settleTaken(QSqlDatabase db, const HeldPackageIds::Held &h, QString *error)
     send.msgtype = h.msgtype;
     send.count = h.count;
     send.moment = h.moment;
+    send.token = h.token;
     return SendTrace(db, h.table).settle(send, SendOutcome::Taken, h.msgid, h.alsoWrite, error);
 }
-} // namespace
 
-QList<HeldPackageIds::Held> HeldPackageIds::writeHeld(QSqlDatabase db, QString *error)
+bool HeldPackageIds::recordLost(QSqlDatabase db, const Held &h, QString *error)
 {
-    QList<Held> written;
+    return Sql::exec(db,
+                     QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)"),
+                     {LostKind, h.msgid, h.moment.date().toString(Qt::ISODate),
+                      QStringLiteral("%1; %2 alıcı; %3").arg(h.msgtype).arg(h.count).arg(h.table),
+                      DateTimeText(h.moment)},
+                     error);
+}
+
+HeldPackageIds::Outcome HeldPackageIds::writeHeld(QSqlDatabase db, QString *error)
+{
+    Outcome out;
+    if (!m_read)
+        return out;
     for (qsizetype i = 0; i < m_held.size();) {
-        if (settleTaken(db, m_held.at(i), error)) {
-            written.append(m_held.takeAt(i));
+        const Held &h = m_held.at(i);
+        const auto own = ownRowFound(db, h, error);
+        if (own && *own && settle(db, h, error)) {
+            out.written.append(m_held.takeAt(i));
+            continue;
+        }
+        if (own && !*own && recordLost(db, h, error)) {
+            out.lost.append(m_held.takeAt(i));
             continue;
         }
         ++i;
     }
-    if (!written.isEmpty())
+    if (!out.written.isEmpty() || !out.lost.isEmpty() || m_unsaved)
         save();
-    return written;
-}
-
-std::optional<QList<HeldPackageIds::Held>> HeldPackageIds::writeLeftOver(QSqlDatabase db, const QString &filePath,
-                                                                         QString *error)
-{
-    auto held = load(filePath, error);
-    if (!held)
-        return std::nullopt;
-    QList<Held> written, left;
-    for (const Held &h : std::as_const(*held)) {
-        if (settleTaken(db, h, error))
-            written.append(h);
-        else
-            left.append(h);
-    }
-    if (!written.isEmpty() && !save(filePath, left, error))
-        return std::nullopt;
-    return written;
+    return out;
 }
 
 QString HeldPackageIds::writtenText(const Held &held)
@@ -81,72 +271,24 @@ QString HeldPackageIds::writtenText(const Held &held)
         .arg(held.msgid.isEmpty() ? QStringLiteral("yok") : held.msgid);
 }
 
-bool HeldPackageIds::save(QString *error) const
+QString HeldPackageIds::lostText(const Held &held)
 {
-    return save(m_path, m_held, error);
+    return QStringLiteral("%1 tarihinde başlayan gönderimin (%2, %3 alıcı) sonucu alınmıştı (paket numarası %4), ancak o "
+                          "sırada veri dosyasına yazılamamıştı. Bu gönderimin kaydı veri dosyasında artık yok (dosya o "
+                          "gönderimden önce alınmış bir yedekten geri yüklenmiş olabilir); paket numarası hiçbir "
+                          "kayda yazılmadı, Pellora'nın günlüğünde (PelloraJournal) saklandı. Geri yüklenen dosyada bu "
+                          "gönderim kayıtlı olmadığından aynı mesaj yeniden gönderilebilir.")
+        .arg(displayDateTime(held.moment), held.msgtype)
+        .arg(held.count)
+        .arg(held.msgid);
 }
 
-bool HeldPackageIds::save(const QString &path, const QList<Held> &held, QString *error)
+bool HeldPackageIds::save(QString *error)
 {
-    if (held.isEmpty()) {
-        if (!QFile::exists(path) || QFile::remove(path))
-            return true;
-        if (error)
-            *error = QStringLiteral("%1 silinemedi").arg(path);
-        return false;
-    }
-    QJsonArray array;
-    for (const Held &h : held)
-        array.append(QJsonObject{{QStringLiteral("table"), h.table},
-                                 {QStringLiteral("trace"), h.traceId},
-                                 {QStringLiteral("log"), h.logId},
-                                 {QStringLiteral("msgid"), h.msgid},
-                                 {QStringLiteral("msgtype"), h.msgtype},
-                                 {QStringLiteral("count"), h.count},
-                                 {QStringLiteral("moment"), DateTimeText(h.moment)}});
-    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    // Whole or not at all: a temporary file, on the disk, then renamed over the old one.
-    const QString temporary = path + QStringLiteral(".new");
-    QFile file(temporary);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-              && file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    const QString why = file.errorString();
-    file.close();
-    ok = ok && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        QFile::remove(temporary);
-        if (error)
-            *error = why;
-    }
-    return ok;
-}
-
-std::optional<QList<HeldPackageIds::Held>> HeldPackageIds::load(const QString &path, QString *error)
-{
-    QList<Held> held;
-    QFile file(path);
-    if (!file.exists())
-        return held;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (!doc.isArray()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, parseError.errorString());
-        return std::nullopt;
-    }
-    for (const QJsonValue &v : doc.array()) {
-        const QJsonObject o = v.toObject();
-        const QString table = o.value(QLatin1String("table")).toString();
-        held.append({table == SendTrace::ServiceTable ? SendTrace::ServiceTable : SendTrace::TextoriaTable,
-                     o.value(QLatin1String("trace")).toInteger(), o.value(QLatin1String("log")).toInteger(),
-                     o.value(QLatin1String("msgid")).toString(), o.value(QLatin1String("msgtype")).toString(),
-                     o.value(QLatin1String("count")).toInteger(),
-                     parseDateTimeText(o.value(QLatin1String("moment")).toString()), {}});
-    }
-    return held;
+    QByteArray bytes;
+    for (const Held &h : std::as_const(m_held))
+        bytes += QJsonDocument(toJson(h)).toJson(QJsonDocument::Compact) + '\n';
+    const bool saved = m_held.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
+    m_unsaved = !saved;
+    return saved;
 }

@@ -2,70 +2,107 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // Package ids the gateway gave for sends whose record could not be written at
 // that moment (a full disk, a write lock, a read-only data file). Without its id
 // a package's delivery report can never be fetched, so the id is never let go:
-// it is held here and in a small owner-only file of the data folder (when that
-// can be written), and written into the send's GidenMesaj row, its trace settled
-// with the caller's own writes, as soon as the file takes it: the program
-// retries while it runs (writeHeld) and before it ends; what the file still
-// holds at the next start is written then (writeLeftOver) and said.
+// it is held here and in a small owner-only file of the data folder, and written
+// into its send's GidenMesaj row, its trace settled with the caller's own writes,
+// as soon as the data file takes it; the program retries while it runs
+// (writeHeld) and before it ends, and a later run goes on from the file.
+//
+// An id goes only to its own send: the trace row that bears the send's token
+// (SendTrace), with the same kind and moment. After a backup from before the send
+// is restored that row is gone, or its id belongs to another send: the id is
+// then written to no row but kept, readable, in the journal (PelloraJournal,
+// kind held-lost: the id, the kind and recipients, the moment) and said as such.
+//
+// The file holds the ids of every run that could not write them: each run reads
+// it (readFile) once it holds its program's single-instance lock, so a second
+// copy that only starts to end never touches it, and writes back all it holds. A file that cannot be read
+// (cut short, overwritten, not a file at all) is moved aside, its readable entries
+// kept, and said once (damageText()). Only a regular file is opened, never
+// waiting, and no more than MaxFileBytes of it are read.
 //
 // SendTrace::settle hands a taken send here when its transaction fails.
 class HeldPackageIds
 {
 public:
+    static constexpr qint64 MaxFileBytes = 1 << 20;
+    // The journal kind of an id whose send is no longer in the data file.
+    static inline const QString LostKind = QStringLiteral("held-lost");
+
     struct Held
     {
         QString table;      // the trace's table (SendTrace::TextoriaTable or ServiceTable)
         qint64 traceId = 0; // the trace row
         qint64 logId = 0;   // the GidenMesaj row; 0 for none
+        QString token;      // the trace's token; empty for an id held by an earlier version
         QString msgid;      // the package id the gateway gave
         QString msgtype;    // the kind of send, for what is said
         qint64 count = 0;
         QDateTime moment;
-        // The caller's writes of the settle; only this run can make them.
+        // The caller's writes of the settle; only the run that held it can make them.
         std::function<bool(QString *)> alsoWrite;
+    };
+
+    struct Outcome
+    {
+        QList<Held> written; // into their own rows
+        QList<Held> lost;    // their sends are no longer in the data file: kept in the journal
     };
 
     // The file of a program's held ids in `dataFolder`: one for each trace table,
     // so that neither program writes the other's.
     static QString fileIn(const QString &dataFolder, const QString &table);
 
-    // `filePath`: where the held ids are kept for the next start.
+    // `filePath`: where the held ids are kept between runs.
     explicit HeldPackageIds(QString filePath);
 
+    // Reads what earlier runs left in the file, to be held with what this run
+    // holds; once (a hold reads it first too). Until then writeHeld() writes nothing.
+    void readFile();
+
     QString filePath() const { return m_path; }
-    // Holds `held` and keeps it in the file (best effort: memory holds it anyway).
+    // Holds `held` and keeps it, with all held before, in the file (should that
+    // fail, memory holds it and the file is written again at the next try).
     void hold(Held held);
     bool isEmpty() const { return m_held.isEmpty(); }
     const QList<Held> &held() const { return m_held; }
+    // The tokens of the held ids: their trace rows stay until the ids are written.
+    QSet<QString> tokens() const;
 
-    // Writes each held id it can, each with its caller's writes in one transaction;
-    // the file follows. The ones written, in the order held.
-    QList<Held> writeHeld(QSqlDatabase db, QString *error = nullptr);
+    // Writes each held id it can, each with its caller's writes in one transaction,
+    // or records it as lost; the file follows. `error`: the last failure, when
+    // some id is still held for it.
+    Outcome writeHeld(QSqlDatabase db, QString *error = nullptr);
 
-    // At a start: the ids an earlier run of this program ended with, from the file,
-    // written now (trace settled, id in its row); the file goes once all are. The
-    // ones written; nullopt when the file cannot be read.
-    static std::optional<QList<Held>> writeLeftOver(QSqlDatabase db, const QString &filePath,
-                                                    QString *error = nullptr);
+    // What was said of a damaged file at the start, once: the text, then empty.
+    QString takeDamage() { return std::exchange(m_damage, QString()); }
 
-    // What a program says of a held id it has now written.
+    // What a program says of a held id it has now written, and of one whose send
+    // is no longer in the data file.
     static QString writtenText(const Held &held);
+    static QString lostText(const Held &held);
 
 private:
     // Keeps the held ids in the file (none: removes it).
-    bool save(QString *error = nullptr) const;
-    static bool save(const QString &path, const QList<Held> &held, QString *error);
-    static std::optional<QList<Held>> load(const QString &path, QString *error);
+    bool save(QString *error = nullptr);
+    // Whether the send of `held` is in the data file (nullopt: cannot be read now).
+    static std::optional<bool> ownRowFound(QSqlDatabase db, const Held &held, QString *error);
+    static bool settle(QSqlDatabase db, const Held &held, QString *error);
+    static bool recordLost(QSqlDatabase db, const Held &held, QString *error);
 
     QString m_path;
     QList<Held> m_held;
+    bool m_read = false;
+    bool m_unsaved = false; // memory holds what the file could not take
+    QString m_damage;
 };

@@ -77,6 +77,11 @@ const QList<Table> &tables()
             {QStringLiteral("PelloraSend"),
              cols({{"id", &idCol}, {"logid", &number}, {"msgtype", &text}, {"msgbody", &text}, {"count", &number},
                    {"moment", &moment}})},
+            // A mark no other send can have, written with each send's trace row (of
+            // either table): a package id held for later is written only into the
+            // row of the send that bears its mark, never into one that took the same
+            // row id after a restore.
+            {QStringLiteral("SendToken"), cols({{"id", &idCol}, {"tbl", &text}, {"trace", &number}, {"token", &text}})},
             // Imports under way: a run's row stays until its summary was reached, so a
             // run cut short is told at the next start.
             {QStringLiteral("ImportRun"), cols({{"id", &idCol}, {"source", &text}, {"rows", &number}})},

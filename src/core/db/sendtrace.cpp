@@ -6,6 +6,23 @@
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
 
+#include <QUuid>
+
+QString SendTrace::tableName() const
+{
+    return m_table == ServiceTable ? ServiceTable : TextoriaTable;
+}
+
+bool SendTrace::forgetTokens(const QList<qint64> &ids, QString *error)
+{
+    for (const qint64 id : ids) {
+        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM SendToken WHERE tbl = ? AND trace = ?"), {tableName(), id},
+                       error))
+            return false;
+    }
+    return true;
+}
+
 QString SendTrace::table() const
 {
     // Only the two known tables are ever named in a statement.
@@ -14,11 +31,14 @@ QString SendTrace::table() const
 
 bool SendTrace::ensure(QString *error)
 {
-    const auto present = Sql::scalar(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"),
-                                     {m_table == ServiceTable ? ServiceTable : TextoriaTable}, error);
+    // A file of an earlier version may have the trace table without the tokens.
+    const auto present = Sql::scalar(m_db,
+                                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                                    "name IN (?, 'SendToken')"),
+                                     {tableName()}, error);
     if (!present)
         return false;
-    return present->isValid() || Schema::createMissingTables(m_db, error);
+    return present->toInt() == 2 || Schema::createMissingTables(m_db, error);
 }
 
 std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QString &msgbody, qint64 count,
@@ -34,7 +54,7 @@ std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QS
 {
     if (!ensure(error))
         return std::nullopt;
-    Send send{0, 0, msgtype, msgbody, count, when};
+    Send send{0, 0, msgtype, msgbody, count, when, QUuid::createUuid().toString(QUuid::WithoutBraces)};
     Sql::Transaction tx(m_db);
     if (!tx.begin(error))
         return std::nullopt;
@@ -49,6 +69,9 @@ std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QS
                    {send.logId, msgtype, msgbody, count, DateTimeText(when)}, error))
         return std::nullopt;
     send.id = Sql::lastInsertId(m_db);
+    if (!Sql::exec(m_db, QStringLiteral("INSERT INTO SendToken (tbl, trace, token) VALUES (?, ?, ?)"),
+                   {tableName(), send.id, send.token}, error))
+        return std::nullopt;
     if (alsoWrite && !alsoWrite(error))
         return std::nullopt;
     if (!tx.commit(error))
@@ -69,8 +92,8 @@ bool SendTrace::settle(const Send &send, SendOutcome outcome, const QString &msg
         return true;
     if (outcome == SendOutcome::Taken && m_held) {
         // The package went: its id is kept until its row can take it.
-        m_held->hold({m_table == ServiceTable ? ServiceTable : TextoriaTable, send.id, send.logId, msgid, send.msgtype,
-                      send.count, send.moment, alsoWrite});
+        m_held->hold({tableName(), send.id, send.logId, send.token, msgid, send.msgtype, send.count, send.moment,
+                      alsoWrite});
         m_lastHeld = true;
     }
     return false;
@@ -97,25 +120,36 @@ bool SendTrace::writeSettle(const Send &send, SendOutcome outcome, const QString
         }
     }
     return ok && Sql::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table()), {send.id}, error)
-           && (!alsoWrite || alsoWrite(error)) && tx.commit(error);
+           && forgetTokens({send.id}, error) && (!alsoWrite || alsoWrite(error)) && tx.commit(error);
 }
 
-std::optional<QList<SendTrace::Send>> SendTrace::takeUnsettled(QString *error)
+std::optional<QList<SendTrace::Send>> SendTrace::takeUnsettled(const QSet<QString> &held, QString *error)
 {
     if (!ensure(error))
         return std::nullopt;
-    const auto rows = Sql::rows(m_db,
-                                QStringLiteral("SELECT id, logid, msgtype, msgbody, count, moment FROM %1 ORDER BY id")
-                                    .arg(table()),
-                                {}, error);
+    const auto rows = Sql::rows(
+        m_db,
+        QStringLiteral("SELECT t.id, t.logid, t.msgtype, t.msgbody, t.count, t.moment, k.token FROM %1 t "
+                       "LEFT JOIN SendToken k ON k.tbl = ? AND k.trace = t.id ORDER BY t.id")
+            .arg(table()),
+        {tableName()}, error);
     if (!rows)
         return std::nullopt;
     QList<Send> sends;
-    for (const Sql::Row &r : *rows)
+    QList<qint64> ids;
+    for (const Sql::Row &r : *rows) {
+        const QString token = NullToEmpty(r.at(6));
+        if (!token.isEmpty() && held.contains(token))
+            continue;
         sends.append({r.at(0).toLongLong(), r.at(1).toLongLong(), NullToEmpty(r.at(2)), NullToEmpty(r.at(3)),
-                      r.at(4).toLongLong(), parseDateTimeText(NullToEmpty(r.at(5)))});
-    if (!sends.isEmpty()
-        && !Sql::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE id <= ?").arg(table()), {sends.last().id}, error))
+                      r.at(4).toLongLong(), parseDateTimeText(NullToEmpty(r.at(5))), token});
+        ids.append(sends.last().id);
+    }
+    for (const qint64 id : std::as_const(ids)) {
+        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table()), {id}, error))
+            return std::nullopt;
+    }
+    if (!forgetTokens(ids, error))
         return std::nullopt;
     return sends;
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -26,9 +27,12 @@
 // of send and the recipients, its log row the feature's type and text, and the
 // job's own records are written in the same transactions (`alsoWrite`).
 //
-// A taken send whose settle cannot be written (a full disk, a lock, a read-only
-// file) is handed, with its package id and the caller's writes, to the
-// HeldPackageIds given, which writes it as soon as it can (held() says so).
+// Each trace row carries a random token (table SendToken, written in the same
+// transaction) that no other send has, not even one that gets the same row id
+// after a backup is restored. A taken send whose settle cannot be written (a full
+// disk, a lock, a read-only file) is handed, with its package id, its token and
+// the caller's writes, to the HeldPackageIds given, which writes it as soon as it
+// can, and only where its token is found (held() says so).
 class HeldPackageIds;
 
 class SendTrace
@@ -53,6 +57,7 @@ public:
         QString msgbody;
         qint64 count = 0;
         QDateTime moment;
+        QString token; // the trace's mark (empty for a row of an earlier version)
     };
 
     // `table` is one of the two tables above.
@@ -78,8 +83,9 @@ public:
     bool held() const { return m_lastHeld; }
 
     // The sends a run left unsettled, oldest first; their trace rows are removed,
-    // so each is said once.
-    std::optional<QList<Send>> takeUnsettled(QString *error = nullptr);
+    // so each is said once. Rows whose token is in `held` stay: their package id
+    // is held and still to be written there.
+    std::optional<QList<Send>> takeUnsettled(const QSet<QString> &held = {}, QString *error = nullptr);
 
 private:
     bool ensure(QString *error);
@@ -87,6 +93,8 @@ private:
                      QString *error);
 
     QString table() const;
+    QString tableName() const;
+    bool forgetTokens(const QList<qint64> &ids, QString *error);
 
     QSqlDatabase m_db;
     QString m_table;

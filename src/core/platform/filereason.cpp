@@ -1,6 +1,5 @@
 #include "core/platform/filereason.h"
 
-#include "core/platform/chosenfile.h"
 
 #include <QFile>
 
@@ -37,6 +36,9 @@ QString sentenceOf(int errnum)
     }
 }
 
+
+} // namespace
+
 bool writeAll(int fd, const char *data, qint64 size)
 {
     while (size > 0) {
@@ -52,58 +54,9 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
-int openNew(const QString &path)
-{
-    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-}
-
-} // namespace
-
 QString of(int errnum)
 {
     return sentenceOf(errnum) + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(errnum)) + QLatin1Char(')');
-}
-
-bool copyFile(const QString &from, const QString &to, QString *error)
-{
-    QFile source;
-    if (!ChosenFile::open(source, from, error))
-        return false;
-    const int fd = openNew(to);
-    if (fd < 0) {
-        if (error)
-            *error = of(errno);
-        return false;
-    }
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    int failure = 0;
-    for (;;) {
-        const qint64 n = source.read(block.data(), block.size());
-        if (n < 0) {
-            if (error)
-                *error = source.errorString();
-            failure = -1;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (!writeAll(fd, block.constData(), n)) {
-            failure = errno;
-            break;
-        }
-    }
-    // A full disk may show itself only when the data goes to it.
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0) {
-        if (failure > 0 && error)
-            *error = of(failure);
-        QFile::remove(to);
-        return false;
-    }
-    return true;
 }
 
 int probeWrite(const QString &path, const QByteArray &bytes)

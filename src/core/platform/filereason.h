@@ -11,10 +11,9 @@ namespace FileReason {
 
 QString of(int errnum);
 
-// Copies `from` (a regular file, opened through ChosenFile without waiting)
-// into a new file `to` (owner-only), to its last byte on the disk; false with
-// the reason in *error. A part written is removed.
-bool copyFile(const QString &from, const QString &to, QString *error);
+// Writes all `size` bytes to `fd` (a write cut short by a signal goes on); false
+// with errno set when the system refuses.
+bool writeAll(int fd, const char *data, qint64 size);
 
 // Writes `bytes` into a new file `path` (owner-only) as a lock or note is
 // written, to the disk, and removes it again: whether such a file can be made

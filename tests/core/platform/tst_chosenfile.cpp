@@ -1,6 +1,7 @@
 // Only regular files are opened among the paths a user chooses: each other kind
 // is refused at once, by its own words and naming the path, and nothing waits.
 #include "core/platform/chosenfile.h"
+#include "core/platform/atomicfile.h"
 #include "core/platform/filereason.h"
 
 #include "support/fifoguard.h"
@@ -131,7 +132,7 @@ void TestChosenFile::copyRefusesWhatItCannotOpen()
     f.close();
     const QString target = m_dir.filePath(QStringLiteral("kopya.jpg"));
     QString why;
-    QVERIFY2(FileReason::copyFile(source, target, &why), qPrintable(why));
+    QVERIFY2(AtomicFile::copy(source, target, &why), qPrintable(why));
     QFile copied(target);
     QVERIFY(copied.open(QIODevice::ReadOnly));
     QCOMPARE(copied.readAll(), content);
@@ -139,11 +140,11 @@ void TestChosenFile::copyRefusesWhatItCannotOpen()
     FifoGuard pipe(m_dir.filePath(QStringLiteral("boru.jpg")));
     QVERIFY(pipe.made());
     const QString fromPipe = m_dir.filePath(QStringLiteral("borudan.jpg"));
-    QVERIFY(!FileReason::copyFile(m_dir.filePath(QStringLiteral("boru.jpg")), fromPipe, &why));
+    QVERIFY(!AtomicFile::copy(m_dir.filePath(QStringLiteral("boru.jpg")), fromPipe, &why));
     QVERIFY(!pipe.fired());
     QVERIFY(why.contains(QStringLiteral("adlandırılmış bir boru")));
     QVERIFY(!QFile::exists(fromPipe));
-    QVERIFY(!FileReason::copyFile(m_dir.path(), fromPipe, &why));
+    QVERIFY(!AtomicFile::copy(m_dir.path(), fromPipe, &why));
     QVERIFY(why.contains(QStringLiteral("bir klasör")));
     QVERIFY(!QFile::exists(fromPipe));
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Every file this system keeps for itself (held package ids, the inbound spool,
+// notes beside data.mdb) and every copy it makes (backups, restores, contact
+// pictures) is put in place through here, whole or not at all: the new content
+// goes into a temporary file of the target's own folder (owner-only), is written
+// to its last byte, flushed and synced to the disk, then renamed over the target,
+// and the folder itself is synced so the rename survives a power cut. A write
+// that fails at any step leaves the old target as it was and no temporary file
+// behind; the reason is in our words (FileReason).
+namespace AtomicFile {
+
+// `bytes` as the whole content of `path`.
+bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// A copy of `from` (a regular file, opened through ChosenFile without waiting)
+// as the whole content of `to`.
+bool copy(const QString &from, const QString &to, QString *error = nullptr);
+
+// Puts the finished file `from` (in the folder of `to`) in place of `to`: synced,
+// renamed, the folder synced.
+bool replace(const QString &from, const QString &to, QString *error = nullptr);
+
+// Removes `path` (none: nothing to do) and syncs its folder.
+bool remove(const QString &path, QString *error = nullptr);
+
+// Syncs the folder `folder` (its entries: names made, renamed or removed).
+bool syncFolder(const QString &folder, QString *error = nullptr);
+
+} // namespace AtomicFile

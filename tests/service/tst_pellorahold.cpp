@@ -1,0 +1,244 @@
+// The real program and a data file another program holds: a package id taken
+// while the file refused its record goes to its own send after a kill, or, when a
+// restore took that send away, to no row and on record; a start while the file is
+// locked waits the lock out and polls once it ends.
+#include "pelloraprocessfixture.h"
+
+#include "core/db/database.h"
+#include "core/db/heldpackageids.h"
+#include "core/db/sendtrace.h"
+#include "core/db/sqlutil.h"
+#include "core/net/gatewayprotocol.h"
+#include "service/servicefiles.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+// Another program's write lock on data.mdb: python3's sqlite3 in BEGIN EXCLUSIVE,
+// held until release() or `seconds` have gone by.
+class OutsideLock
+{
+public:
+    bool take(const QString &path, int seconds)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-c"), QStringLiteral("import sqlite3, sys, select\n"
+                                                              "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                                              "c.execute('BEGIN EXCLUSIVE')\n"
+                                                              "print('locked', flush=True)\n"
+                                                              "select.select([sys.stdin], [], [], float(sys.argv[2]))\n"
+                                                              "c.execute('ROLLBACK')\n"),
+                         path, QString::number(seconds)});
+        if (!m_process.waitForStarted(30000))
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_process.canReadLine() && waited.elapsed() < 60000)
+            m_process.waitForReadyRead(1000);
+        return m_process.readLine().trimmed() == "locked";
+    }
+    void release() { m_process.closeWriteChannel(); }
+    // Until the lock has ended by itself (its time is up).
+    bool waitForEnd(int ms) { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms); }
+    ~OutsideLock()
+    {
+        release();
+        m_process.waitForFinished(60000);
+    }
+
+private:
+    QProcess m_process;
+};
+} // namespace
+
+class TestPelloraHold : public PelloraProcessFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setUpFolder(); }
+    void cleanup() { tearDownFolder(); }
+    void heldIdOfAKilledRunGoesToItsOwnSend_data();
+    void heldIdOfAKilledRunGoesToItsOwnSend();
+    void startUnderALockWaitsItOut_data();
+    void startUnderALockWaitsItOut();
+
+private:
+    QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
+    void stop(QProcess &service)
+    {
+        QSignalSpy finished(&service, &QProcess::finished);
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(service.exitCode(), 0);
+    }
+};
+
+void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("otherSend");
+    QTest::newRow("written at the next start") << false << false;
+    QTest::newRow("backup from before the send restored") << true << false;
+    QTest::newRow("backup restored, another send in its row") << true << true;
+}
+
+// An agenda reminder is taken by the gateway while another program holds the data
+// file, so its package id is held (file and memory); the program is killed before
+// the file frees.
+void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, otherSend);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    prepareDueWork({QStringLiteral("agenda")});
+    const QString backup = QDir(homePath()).filePath(QStringLiteral("yedek.mdb"));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {backup}));
+    const QString start = QStringLiteral("2026-03-02T10:00:00");
+    const QString heldFile = ServiceFiles{homePath()}.heldPackageIds();
+    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("2000"), 200, 1});
+    QString packageId;
+    {
+        QProcess service;
+        QVERIFY(startFast(service, sim, start));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 30000);
+        OutsideLock lock;
+        QVERIFY(lock.take(dataFile(), 120));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(heldFile), 60000);
+        QSignalSpy finished(&service, &QProcess::finished);
+        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QVERIFY(finished.wait(30000));
+        for (const auto &e : sim.log()) {
+            if (e.service == QLatin1String("gateway") && packageId.isEmpty())
+                packageId = GatewayProtocol::packageIdFromReply(e.replyBody);
+        }
+        QVERIFY(!packageId.isEmpty());
+        QVERIFY2(notices().contains(packageId), qPrintable(notices()));
+    } // the lock ends
+    sim.clearSwitches();
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
+
+    SendTrace::Send other;
+    if (restore) {
+        Db::CloseDatabase();
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(dataFile() + suffix);
+        QVERIFY(QFile::copy(backup, dataFile()));
+        Db::adoptReplacedFile();
+        QVERIFY(Db::OpenDatabase());
+        QCOMPARE(count(QStringLiteral("GidenMesaj")), 0);
+    }
+    if (otherSend) {
+        // Recorded after the restore, of the same kind and moment, left open: it
+        // has the very row ids the held send had.
+        const auto begun = SendTrace(Db::DbConnection(), SendTrace::ServiceTable)
+                               .begin(QStringLiteral("Ajanda hatırlatması"), QStringLiteral("5330000000"), 1,
+                                      QDateTime(QDate(2026, 3, 2), QTime(10, 0, 0)),
+                                      SendTrace::LogRow{QStringLiteral("Ajanda"), QStringLiteral("Toplantı")}, {});
+        QVERIFY(begun);
+        other = *begun;
+        QCOMPARE(other.logId, qint64(1));
+    }
+
+    QProcess service;
+    QElapsedTimer restarted;
+    restarted.start();
+    QVERIFY(startFast(service, sim, start));
+    const QString said = restore ? QStringLiteral("hiçbir kayda yazılmadı") : QStringLiteral("şimdi yazıldı");
+    QTRY_VERIFY_WITH_TIMEOUT(notices().contains(said), 60000);
+    qInfo("the held id said %lld ms after the restart", restarted.elapsed());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(heldFile), 30000);
+    QVERIFY(waitForPolls(sim, 2));
+    const QString text = notices();
+    QCOMPARE(text.count(said), 1);
+    QVERIFY2(text.mid(qMax(0, int(text.indexOf(said)) - 400), 600).contains(packageId), qPrintable(text));
+    const auto lost = Sql::rows(Db::DbConnection(),
+                                QStringLiteral("SELECT ref, moment FROM PelloraJournal WHERE kind = ?"),
+                                {HeldPackageIds::LostKind});
+    QVERIFY(lost);
+    if (!restore) {
+        QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '%1'").arg(packageId)), 1);
+        QCOMPARE(count(QStringLiteral("GidenMesaj")), 1);
+        QVERIFY(lost->isEmpty());
+        QVERIFY2(!text.contains(QStringLiteral("program durdu")), qPrintable(text));
+    } else {
+        QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '%1'").arg(packageId)), 0);
+        QCOMPARE(lost->size(), 1);
+        QCOMPARE(lost->first().at(0).toString(), packageId);
+        QCOMPARE(lost->first().at(1).toString(), QStringLiteral("2026-03-02 10:00:00"));
+        // The restored file has the reminder unsent: it goes again, into a row of
+        // its own with its own package id, as the notice warned.
+        QVERIFY2(text.contains(QStringLiteral("yeniden gönderilebilir")), qPrintable(text));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("GidenMesaj WHERE msgid NOT IN ('', '%1')").arg(packageId)), 1,
+                                  30000);
+    }
+    if (otherSend) {
+        // The other send keeps its own empty id, and is said as one of unknown outcome.
+        QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT msgid FROM GidenMesaj WHERE id = ?"),
+                             {other.logId})
+                     .value_or(QStringLiteral("<unreadable>"))
+                     .toString(),
+                 QString());
+        QVERIFY2(text.contains(QStringLiteral("1 numara: 5330000000")), qPrintable(text));
+    }
+    stop(service);
+}
+
+void TestPelloraHold::startUnderALockWaitsItOut_data()
+{
+    QTest::addColumn<bool>("lockedFirst");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("locked 40 s from before the start") << true << 40;
+    QTest::newRow("locked 50 ms after the start") << false << 15;
+}
+
+// Another program holds data.mdb as Pellora starts (longer than one wait of the
+// file's own): Pellora does not end; it says so once, and polls once the lock ends.
+void TestPelloraHold::startUnderALockWaitsItOut()
+{
+    QFETCH(bool, lockedFirst);
+    QFETCH(int, seconds);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    OutsideLock lock;
+    QProcess service;
+    QSignalSpy finished(&service, &QProcess::finished);
+    if (lockedFirst)
+        QVERIFY(lock.take(dataFile(), seconds));
+    QVERIFY(startFast(service, sim));
+    if (!lockedFirst) {
+        QThread::msleep(50);
+        QVERIFY(lock.take(dataFile(), seconds));
+    }
+    QVERIFY(lock.waitForEnd((seconds + 60) * 1000));
+    QElapsedTimer sinceLockEnded;
+    sinceLockEnded.start();
+    QCOMPARE(finished.size(), 0); // it never ended for the lock
+    if (lockedFirst)
+        QCOMPARE(requests(sim, QStringLiteral("inbound")), 0); // nothing ran on the locked file
+    QVERIFY(waitForPolls(sim, 2));
+    qInfo("second poll %lld ms after the lock ended", sinceLockEnded.elapsed());
+    QCOMPARE(status(), QStringLiteral("1"));
+    QCOMPARE(service.state(), QProcess::Running);
+    const QString text = notices();
+    if (lockedFirst) {
+        // Said once on record, and once when it is over; the earlier "0" was no stop.
+        QCOMPARE(text.count(QStringLiteral("kilit kalkana kadar bekliyor")), 1);
+        QCOMPARE(text.count(QStringLiteral("artık kilitli değil")), 1);
+    }
+    QVERIFY2(!text.contains(QStringLiteral("Durum bilgisi okunamıyor")), qPrintable(text));
+    stop(service);
+}
+
+QTEST_MAIN(TestPelloraHold)
+#include "tst_pellorahold.moc"
