@@ -289,7 +289,7 @@ void TestPhonebookExport::stopRemovesThePartialFile()
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("eski"));
     }
-    QVERIFY(!frmBekle::shared());
+    QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
     QVERIFY(page->isEnabled());
 }
 

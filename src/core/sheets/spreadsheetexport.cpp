@@ -364,6 +364,13 @@ private:
     qint64 m_rows = 0;
 };
 
+// A record set exported is left as a caller that walked it page by page would find it.
+void leaveAtEnd(RecordSet &records)
+{
+    records.setPageSize(SpreadsheetExport::RowsPerSheet);
+    records.setPosition(records.recordCount());
+}
+
 } // namespace
 
 namespace SpreadsheetExport {
@@ -628,8 +635,7 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
 {
     RecordSetRows rows(records);
     const bool ok = writeWorkbook(rows, path, headings, wait, description, step);
-    records.setPageSize(RowsPerSheet);
-    records.setPosition(records.recordCount()); // after the last row, as a caller that walked it would find it
+    leaveAtEnd(records);
     return ok;
 }
 
@@ -751,13 +757,17 @@ bool ExportToExcel(const SpreadsheetExport::OpenRows &rows, const QString &path,
 bool ExportToExcel(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
                    const SpreadsheetExport::WaitBox &wait)
 {
-    return ExportToExcel(rowsOf(records), path, headings, prompt, wait);
+    const bool ok = ExportToExcel(rowsOf(records), path, headings, prompt, wait);
+    leaveAtEnd(records);
+    return ok;
 }
 
 bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
                           Shell &shell, const SpreadsheetExport::WaitBox &wait, bool *written)
 {
-    return ExportToExcelAndShow(rowsOf(records), path, headings, prompt, shell, wait, written);
+    const bool ok = ExportToExcelAndShow(rowsOf(records), path, headings, prompt, shell, wait, written);
+    leaveAtEnd(records);
+    return ok;
 }
 
 bool ExportToExcelAndShow(const SpreadsheetExport::OpenRows &rows, const QString &path, const QStringList &headings,

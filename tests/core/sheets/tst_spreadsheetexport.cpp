@@ -920,6 +920,10 @@ private slots:
             << L{"save", "replace", "save", "create"};
         QTest::newRow("dotted folder") << L{"a.b/liste"} << L{} << QList<bool>{true} << "a.b/liste.xlsx"
                                        << L{"save", "create"};
+        // 252 bytes typed: the extension would take it past 255, the name is cut for it.
+        const QString stars = QString(QChar(0x2B50)).repeated(84);
+        QTest::newRow("extension past 255 bytes") << L{stars} << L{} << QList<bool>{true}
+                                                  << stars.chopped(1) + ".xlsx" << L{"save", "create"};
     }
 
     void saveDialog()
