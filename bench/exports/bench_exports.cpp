@@ -29,12 +29,22 @@
 
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
 double ms(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// CPU seconds of every thread of the process so far: on a busy machine the
+// figure that says what the export itself costs.
+double cpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
 // Runs `click` as the user's click, answered Yes, the file, Yes; prints the figures.
@@ -57,15 +67,18 @@ int measure(StandInContext &standIn, const QString &file, const std::function<vo
     });
     QElapsedTimer t;
     t.start();
+    const double cpu = cpuSeconds();
     turn.start();
     tick.start();
     click();
     longest = std::max(longest, ms(turn));
     const double seconds = ms(t) / 1000.0;
+    const double cpuUsed = cpuSeconds() - cpu;
     const QString last = standIn.prompt.last() ? standIn.prompt.last()->text : QString();
-    std::printf("export: %.2f s, peak memory %.0f MiB (%.0f MiB before the click), longest without an event-loop "
-                "turn %.0f ms, file %.1f MB; last box: %s\n",
-                seconds, PeakMemory::peakMiB(), before, longest, double(QFile(file).size()) / 1e6, qPrintable(last));
+    std::printf("export: %.2f s (CPU %.2f s), peak memory %.0f MiB (%.0f MiB before the click), longest without an "
+                "event-loop turn %.0f ms, file %.1f MB; last box: %s\n",
+                seconds, cpuUsed, PeakMemory::peakMiB(), before, longest, double(QFile(file).size()) / 1e6,
+                qPrintable(last));
     std::printf("export seconds: %.3f\n", seconds);
     return last == u"Excel Dosyasına Veri Aktarımı Tamamlanmıştır" ? 0 : 1;
 }

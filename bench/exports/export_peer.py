@@ -55,9 +55,10 @@ def report(n, folder, path):
             names = {}
             for k in range(0, len(numbers), 500):
                 part = numbers[k:k + 500]
-                for g, a, s in db.execute("SELECT substr(GsmNo, -10), Ad, Soyad FROM TelDef WHERE substr(GsmNo, -10)"
-                                          f" IN ({','.join('?' * len(part))}) ORDER BY id DESC", part):
-                    names[g] = (a, s)
+                # as the program looks them up: the number's last ten characters, the first contact by id
+                for g, a, s in db.execute("SELECT GsmNo, Ad, Soyad FROM TelDef WHERE GsmNo"
+                                          f" IN ({','.join('?' * len(part))}) ORDER BY id", part):
+                    names.setdefault(g, (a or "", s or ""))
             for i, number in enumerate(numbers):
                 a, s = names.get(number[-10:], ("", ""))
                 yield (number[-10:], a, s, statuses[(first + i) % 4])
@@ -72,6 +73,7 @@ else:
     report(int(sys.argv[2]), sys.argv[3], sys.argv[4])
     out = sys.argv[4]
 seconds = time.monotonic() - start
-peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
-print(f"python peer: {seconds:.2f} s, peak memory {peak:.0f} MiB, file {os.path.getsize(out) / 1e6:.1f} MB")
+use = resource.getrusage(resource.RUSAGE_SELF)
+print(f"python peer: {seconds:.2f} s (CPU {use.ru_utime + use.ru_stime:.2f} s), peak memory {use.ru_maxrss / 1024:.0f} MiB,"
+      f" file {os.path.getsize(out) / 1e6:.1f} MB")
 print(f"export seconds: {seconds:.3f}")
