@@ -12,6 +12,7 @@
 #include "core/sheets/spreadsheetexport.h"
 #include "core/text/placeholderfields.h"
 #include "ui/appcontext.h"
+#include "ui/exportwait.h"
 #include "ui/gridcolumns.h"
 #include "ui/pagestates.h"
 #include "ui/placeholdermenu.h"
@@ -161,17 +162,21 @@ void frmInteractiveSMS::onExcel()
     const QString path = GetExcelFileToSave(*m_ctx.prompt);
     if (path.isEmpty())
         return;
-    // Every row, read for the export: the list itself holds only what it showed.
-    auto rows = InboxModel::allRows();
-    if (!rows) {
-        m_ctx.prompt->message(m_ctx.state->PendingErrorText, Uyari, Prompt::Icon::Critical);
+    // Every row, read for the export as it is written (the list itself holds
+    // only what it showed), on a thread of its own with the wait box.
+    QString why;
+    const auto count = ReadForExport(&InboxModel::exportCount, &why);
+    if (!count) {
+        m_ctx.prompt->message(why, Uyari, Prompt::Icon::Critical);
         return;
     }
-    if (rows->totalCount() == 0) {
+    if (*count == 0) {
         m_ctx.prompt->message(QStringLiteral("Aktarılacak Hiç Kayıt Yok"), Uyari, Prompt::Icon::Information);
         return;
     }
-    ExportToExcelAndShow(*rows, path, rows->fieldNames(), *m_ctx.prompt, *m_ctx.shell);
+    ExportWait wait(*m_ctx.state, this, true);
+    ExportToExcelAndShow(InboxModel::exportRows(wait.sideStop()), path, InboxModel::exportHeadings(), *m_ctx.prompt,
+                         *m_ctx.shell, wait.waitBox());
 }
 
 void frmInteractiveSMS::onSorgula()

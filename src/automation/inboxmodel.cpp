@@ -64,17 +64,29 @@ QString InboxModel::msgAt(int row) const
     return data(index(row, Msg)).toString();
 }
 
-std::optional<RecordSet> InboxModel::allRows(QString *error)
+namespace {
+const QString countQuery = QStringLiteral("SELECT COUNT(*) FROM int_msgbox");
+}
+
+SpreadsheetExport::OpenRows InboxModel::exportRows(std::shared_ptr<Db::SideStop> stop)
 {
-    QSqlDatabase db = Db::listConnection(error);
-    if (!db.isOpen())
+    return SpreadsheetExport::sideRows(Db::databasePath(), QStringLiteral("inbox-export"), std::move(stop), countQuery,
+                                       ListQuery, {}, [](RecordSet::Row &row) {
+                                           row[MsgDate] = parseDateTimeText(row.at(MsgDate).toString());
+                                       });
+}
+
+QStringList InboxModel::exportHeadings()
+{
+    return {QStringLiteral("id"), QStringLiteral("msgdate"), QStringLiteral("gsmno"), QStringLiteral("msg")};
+}
+
+std::optional<qint64> InboxModel::exportCount(const QSqlDatabase &db, QString *error)
+{
+    const auto count = Sql::scalar(db, countQuery, {}, error);
+    if (!count)
         return std::nullopt;
-    auto records = Sql::recordSet(db, ListQuery, {}, error);
-    if (!records)
-        return std::nullopt;
-    for (int r = 0; r < records->totalCount(); ++r)
-        records->setValue(r, MsgDate, parseDateTimeText(records->sourceValue(r, MsgDate).toString()));
-    return records;
+    return count->toLongLong();
 }
 
 std::optional<QString> InboxModel::reply(qint64 id, QString *error)

@@ -5,9 +5,14 @@
 #include <QList>
 #include <QVariant>
 
+#include "core/sheets/spreadsheetexport.h"
+
+#include <memory>
 #include <optional>
 
-class RecordSet;
+namespace Db {
+class SideStop;
+}
 
 // The inbound-message box, newest first (msgdate desc, id desc: stable within a
 // second), read through the lists' own connection a block of rows at a time.
@@ -32,8 +37,13 @@ public:
     qint64 idAt(int row) const;
     QString msgAt(int row) const;
 
-    // Every row in list order, msgdate as a date-and-time value (the export).
-    static std::optional<RecordSet> allRows(QString *error = nullptr);
+    // The export: every row in list order, msgdate as a date-and-time value,
+    // read where the export runs through a read-only connection of its own;
+    // its headings are the columns' names.
+    static SpreadsheetExport::OpenRows exportRows(std::shared_ptr<Db::SideStop> stop);
+    static QStringList exportHeadings();
+    // How many rows that is.
+    static std::optional<qint64> exportCount(const QSqlDatabase &db, QString *error = nullptr);
     // The reply sent to message `id`: the first int_return row by id, led by
     // "[Gönderilemedi: <why>]" when the gateway refused it; "" when none; nullopt
     // when it cannot be read.

@@ -106,8 +106,8 @@ private:
     // After "Kişi Düzelt" found its contact gone: the list as it is now, then the box.
     void contactGone();
     // One of the two single-file exports: question, save dialog, rows, file.
-    void exportList(const QString &question, const std::function<std::optional<RecordSet>()> &rows,
-                    const QString &emptyText);
+    // `group`: its members; none: every contact.
+    void exportList(const QString &question, std::optional<qint64> group, const QString &emptyText);
     void runGroupDialog(const QString &state, const QString &name, qint64 id);
     void reopenAndReloadMembers();
     // The critical box of a list that could not be read.

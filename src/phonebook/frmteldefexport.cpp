@@ -12,6 +12,7 @@
 #include "phonebook/phonebookexport.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
+#include "ui/exportwait.h"
 #include "ui/folderpicker.h"
 #include "ui/waitbox.h"
 
@@ -24,24 +25,11 @@
 using namespace TelDefText;
 
 namespace {
-SpreadsheetExport::WaitBox waitBoxOf(AppState &state)
-{
-    SpreadsheetExport::WaitBox wait;
-    wait.setStep = [](const QString &text) {
-        if (frmBekle *box = frmBekle::shared())
-            box->setStepText(text);
-    };
-    wait.close = [] { frmBekle::closeShared(); };
-    wait.progressDone = &state.ProgressDone;
-    wait.progressTotal = &state.ProgressTotal;
-    return wait;
-}
-
 const QString longExport = QStringLiteral("\nBu İşlem Kayıtlarınızın Sayısına Göre 1 ile 30 dk Sürebilir.");
+
 } // namespace
 
-void frmTelDef::exportList(const QString &question, const std::function<std::optional<RecordSet>()> &rows,
-                           const QString &emptyText)
+void frmTelDef::exportList(const QString &question, std::optional<qint64> group, const QString &emptyText)
 {
     if (m_ctx.prompt->message(question + longExport, warn, Prompt::Icon::Question, Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
@@ -50,22 +38,24 @@ void frmTelDef::exportList(const QString &question, const std::function<std::opt
     if (path.isEmpty())
         return;
     Db::OpenDatabase();
-    auto records = rows();
-    const auto heads = PhonebookExport::headings(Db::DbConnection());
-    if (!records || !heads) {
-        m_ctx.prompt->message(m_ctx.state->PendingErrorText, warn, Prompt::Icon::Critical);
+    QString why;
+    const auto count = ReadForExport([group](const QSqlDatabase &db, QString *error) {
+        return PhonebookExport::rowCount(db, group, error);
+    }, &why);
+    const auto heads = PhonebookExport::headings(Db::DbConnection(), &why);
+    if (!count || !heads) {
+        m_ctx.prompt->message(why, warn, Prompt::Icon::Critical);
         return;
     }
-    if (records->recordCount() == 0) {
+    if (*count == 0) {
         m_ctx.prompt->message(emptyText, warn, Prompt::Icon::Information);
         return;
     }
-    setEnabled(false);
-    frmBekle::showShared(*m_ctx.state, true, this);
-    QCoreApplication::processEvents();
-    ExportToExcelAndShow(*records, path, *heads, *m_ctx.prompt, *m_ctx.shell, waitBoxOf(*m_ctx.state));
-    setEnabled(true);
-    frmBekle::closeShared(); // also when the export failed
+    // The rows go from the query to the file on a thread of their own, a row
+    // at a time: the window paints and the wait box's "Vazgeç" stops it.
+    ExportWait wait(*m_ctx.state, this, true);
+    ExportToExcelAndShow(PhonebookExport::rows(Db::databasePath(), group, wait.sideStop()), path, *heads,
+                         *m_ctx.prompt, *m_ctx.shell, wait.waitBox());
 }
 
 void frmTelDef::exportContacts()
@@ -73,8 +63,7 @@ void frmTelDef::exportContacts()
     if (m_contacts->rowCount() == 0)
         return;
     // Every contact, whatever the list shows.
-    exportList(QStringLiteral("Tüm Kayıtları Excel'e Göndermek İstediğinizden Eminmisiniz"),
-               [] { return PhonebookExport::allContacts(Db::DbConnection()); },
+    exportList(QStringLiteral("Tüm Kayıtları Excel'e Göndermek İstediğinizden Eminmisiniz"), std::nullopt,
                QStringLiteral("Telefon Defterinizde Aktarılacak Hiç Kayıt Yok"));
 }
 
@@ -82,9 +71,7 @@ void frmTelDef::exportMembers()
 {
     if (m_members->rowCount() == 0)
         return;
-    const qint64 group = currentGroupId();
-    exportList(QStringLiteral("Gruba Bağlı Kayıtları Excel'e Göndermek İstediğinizden Eminmisiniz"),
-               [group] { return PhonebookExport::groupMembers(Db::DbConnection(), group); },
+    exportList(QStringLiteral("Gruba Bağlı Kayıtları Excel'e Göndermek İstediğinizden Eminmisiniz"), currentGroupId(),
                QStringLiteral("Grup İçinde Aktarılacak Hiç Kayıt Yok"));
 }
 
@@ -117,32 +104,33 @@ void frmTelDef::GruplariExcelAktar(const QString &folder)
                               Prompt::Icon::Information);
         return;
     }
-    const auto heads = PhonebookExport::headings(db);
-    const auto groups = Sql::rows(db, QStringLiteral("SELECT id, Grup FROM Grup ORDER BY id"));
+    QString why;
+    const auto heads = PhonebookExport::headings(db, &why);
+    const auto groups = ReadForExport(&PhonebookExport::groupsWithCounts, &why);
     if (!heads || !groups) {
         m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
         return;
     }
-    frmBekle::showShared(*m_ctx.state, false, this);
     QSet<QString> used;
     int failed = 0;
-    for (const Sql::Row &g : *groups) {
-        auto members = PhonebookExport::groupMembers(db, g.value(0).toLongLong());
-        QCoreApplication::processEvents();
-        if (frmBekle *box = frmBekle::shared())
-            box->setWindowTitle(g.value(1).toString() + QStringLiteral(".xls dosyası oluşturuluyor..."));
-        if (!members) {
-            ++failed;
-            continue;
+    {
+        ExportWait wait(*m_ctx.state, this, false);
+        for (const QVariantList &g : *groups) {
+            if (wait.stopped())
+                break;
+            if (g.value(2).toLongLong() == 0)
+                continue; // no file for a group without members
+            if (frmBekle *box = frmBekle::shared())
+                box->setWindowTitle(g.value(1).toString() + QStringLiteral(".xls dosyası oluşturuluyor..."));
+            const QString path = PhonebookExport::groupFilePath(folder, g.value(1).toString(), &used);
+            if (path.isEmpty()
+                || !ExportToExcel(PhonebookExport::rows(Db::databasePath(), g.value(0).toLongLong(), wait.sideStop()),
+                                  path, *heads, *m_ctx.prompt, wait.waitBox()))
+                failed += wait.stopped() ? 0 : 1;
         }
-        if (members->recordCount() == 0)
-            continue; // no file for a group without members
-        const QString path = PhonebookExport::groupFilePath(folder, g.value(1).toString(), &used);
-        if (path.isEmpty() || !ExportToExcel(*members, path, *heads, *m_ctx.prompt, waitBoxOf(*m_ctx.state)))
-            ++failed;
-        QCoreApplication::processEvents();
+        if (wait.stopped())
+            return; // what was stopped is gone; the files written before it stay
     }
-    frmBekle::closeShared();
     QString done = QStringLiteral("Kayıt aktarma işlemi tamamlandı.");
     if (failed > 0)
         done += QStringLiteral("\n%1 dosya yazılamadı.").arg(failed);

@@ -29,19 +29,42 @@ std::optional<QStringList> headings(const QSqlDatabase &db, QString *error)
     return h;
 }
 
-std::optional<RecordSet> allContacts(const QSqlDatabase &db, QString *error)
+namespace {
+const QString contactsFrom = QStringLiteral(" FROM TelDef");
+const QString membersFrom = QStringLiteral(" FROM TelDef JOIN KisiGrup ON TelDef.id = KisiGrup.kisiid "
+                                           "WHERE KisiGrup.grupid = ?");
+} // namespace
+
+SpreadsheetExport::OpenRows rows(const QString &databasePath, std::optional<qint64> group,
+                                 std::shared_ptr<Db::SideStop> stop)
 {
-    return Sql::recordSet(db, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM TelDef ORDER BY TelDef.id"),
-                          {}, error);
+    if (!group)
+        return SpreadsheetExport::sideRows(databasePath, QStringLiteral("contacts-export"), std::move(stop),
+                                           QStringLiteral("SELECT COUNT(*)") + contactsFrom,
+                                           QStringLiteral("SELECT ") + columns + contactsFrom
+                                               + QStringLiteral(" ORDER BY TelDef.id"));
+    return SpreadsheetExport::sideRows(databasePath, QStringLiteral("members-export"), std::move(stop),
+                                       QStringLiteral("SELECT COUNT(*)") + membersFrom,
+                                       QStringLiteral("SELECT ") + columns + membersFrom
+                                           + QStringLiteral(" ORDER BY TelDef.Ad COLLATE TR, TelDef.id"),
+                                       {*group});
 }
 
-std::optional<RecordSet> groupMembers(const QSqlDatabase &db, qint64 groupId, QString *error)
+std::optional<qint64> rowCount(const QSqlDatabase &db, std::optional<qint64> group, QString *error)
 {
-    return Sql::recordSet(db,
-                          QStringLiteral("SELECT ") + columns
-                              + QStringLiteral(" FROM TelDef JOIN KisiGrup ON TelDef.id = KisiGrup.kisiid "
-                                               "WHERE KisiGrup.grupid = ? ORDER BY TelDef.Ad COLLATE TR, TelDef.id"),
-                          {groupId}, error);
+    const auto count = group ? Sql::scalar(db, QStringLiteral("SELECT COUNT(*)") + membersFrom, {*group}, error)
+                             : Sql::scalar(db, QStringLiteral("SELECT COUNT(*)") + contactsFrom, {}, error);
+    if (!count)
+        return std::nullopt;
+    return count->toLongLong();
+}
+
+std::optional<QList<QVariantList>> groupsWithCounts(const QSqlDatabase &db, QString *error)
+{
+    return Sql::rows(db,
+                     QStringLiteral("SELECT Grup.id, Grup.Grup, (SELECT COUNT(*) FROM KisiGrup "
+                                    "WHERE KisiGrup.grupid = Grup.id) FROM Grup ORDER BY Grup.id"),
+                     {}, error);
 }
 
 QString groupFilePath(const QString &folder, const QString &groupName, QSet<QString> *used)
@@ -57,10 +80,14 @@ QString groupFilePath(const QString &folder, const QString &groupName, QSet<QStr
         name.chop(1);
     if (name.isEmpty())
         name = QStringLiteral("Grup");
-    name = name.left(120);
-    QString file = name + QStringLiteral(".xlsx");
+    // The name is cut before its number and extension go on, so both stay.
+    const auto named = [&name](const QString &ending) {
+        return SpreadsheetExport::fitFileName(name, SpreadsheetExport::MaxNameBytes - int(ending.toUtf8().size()))
+               + ending;
+    };
+    QString file = named(QStringLiteral(".xlsx"));
     for (int n = 2; used && used->contains(file.toLower()); ++n)
-        file = QStringLiteral("%1 (%2).xlsx").arg(name).arg(n);
+        file = named(QStringLiteral(" (%1).xlsx").arg(n));
     if (used)
         used->insert(file.toLower());
     const QDir dir(folder);

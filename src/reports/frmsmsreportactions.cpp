@@ -4,12 +4,14 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/db/sideconnection.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
 #include "reports/frmgrafik.h"
 #include "reports/rejectedcontacts.h"
 #include "reports/reportnumbers.h"
 #include "reports/reportpaging.h"
+#include "ui/exportwait.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
 #include "ui/waitbox.h"
@@ -198,38 +200,40 @@ void frmSMSReport::ExceleGonder(Tab tab)
 
     bool written = false;
     {
-        InputGuard guard(this);
         QString why;
         if (!Db::OpenDatabase(&why)) {
             failed(why);
             return;
         }
-        frmBekle::showShared(state, false, nullptr);
-        QHash<QString, ContactNames::Name> names;
-        if (tab != NumberTab) {
-            auto found = ReportPaging::names(m_list, 0, m_list.count(), &why);
-            if (!found) {
-                failed(why);
-                return;
+        // The rows go to the file on a thread of their own as the writer asks
+        // for them, their names read there a block at a time: the window
+        // paints, and the wait box's "Vazgeç" stops the export.
+        ExportWait box(state, this, false);
+        SpreadsheetExport::WaitBox wait = box.waitBox();
+        wait.startProgressTimer = box.onGuiThread([] {
+            if (frmBekle *shown = frmBekle::shared())
+                shown->startProgressTimer();
+        });
+        wait.stopProgressTimer = box.onGuiThread([] {
+            if (frmBekle *shown = frmBekle::shared())
+                shown->stopProgressTimer();
+        });
+        const ReportTab exported = reportTab(tab);
+        const QString data = Db::databasePath();
+        const auto rows = [this, exported, data, stop = box.sideStop()](QString *error)
+            -> std::unique_ptr<SpreadsheetExport::RowSource> {
+            if (exported == ReportTab::Number)
+                return ReportOutputs::exportRows(m_list, exported, {});
+            auto side = std::make_shared<Db::SideConnection>(data, QStringLiteral("report-names"), stop);
+            if (!side->isOpen()) {
+                *error = side->error();
+                return nullptr;
             }
-            names = std::move(*found);
-        }
-        RecordSet table = ReportOutputs::exportTable(m_list, reportTab(tab), names);
-        SpreadsheetExport::WaitBox wait;
-        wait.setStep = [this](const QString &text) { setWaitStep(text); };
-        wait.close = [this] { closeWaitBox(); };
-        wait.startProgressTimer = [] {
-            if (frmBekle *box = frmBekle::shared())
-                box->startProgressTimer();
+            return ReportOutputs::exportRows(m_list, exported, [side](const QStringList &numbers, QString *why) {
+                return ContactNames::lookup(side->db(), numbers, why);
+            });
         };
-        wait.stopProgressTimer = [] {
-            if (frmBekle *box = frmBekle::shared())
-                box->stopProgressTimer();
-        };
-        wait.progressDone = &state.ProgressDone;
-        wait.progressTotal = &state.ProgressTotal;
-        ExportToExcelAndShow(table, path, table.fieldNames(), prompt, *m_ctx.shell, wait, &written);
-        closeWaitBox();
+        ExportToExcelAndShow(rows, path, ReportOutputs::exportFields(exported), prompt, *m_ctx.shell, wait, &written);
     }
     // A file that was not written costs no report: it can be exported again.
     if (written)

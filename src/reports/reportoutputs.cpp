@@ -61,31 +61,98 @@ QList<ReportPrint::Row> printRows(const ReportList &list, const QHash<QString, C
     return rows;
 }
 
+QStringList exportFields(ReportTab tab)
+{
+    if (tab == ReportTab::Number)
+        return {QStringLiteral("MSGID"), QStringLiteral("Tarih")};
+    QStringList fields{QStringLiteral("GsmNo"), QStringLiteral("Ad"), QStringLiteral("Soyad"), QStringLiteral("Durum")};
+    if (tab == ReportTab::DateRange)
+        fields.prepend(QStringLiteral("MsgID"));
+    return fields;
+}
+
+namespace {
+
+// A report's rows for the spreadsheet; the names of the next block of rows are
+// looked up once the writer reaches it, so no more than a block's are held.
+class ExportRows final : public SpreadsheetExport::RowSource
+{
+public:
+    ExportRows(const ReportList &list, ReportTab tab, NameLookup names)
+        : m_list(list), m_tab(tab), m_names(std::move(names)), m_fields(int(exportFields(tab).size()))
+    {
+    }
+    int fieldCount() const override { return m_fields; }
+    qint64 rowCount() const override { return m_list.count(); }
+    QString error() const override { return m_error; }
+
+    bool next(RecordSet::Row &values) override
+    {
+        if (m_next >= m_list.count())
+            return false;
+        const int row = m_list.sourceRow(m_next);
+        if (m_tab == ReportTab::Number) {
+            values = {m_list.mesajId(row).toString(), m_list.gsmNo(row).toString()};
+            ++m_next;
+            return true;
+        }
+        if (m_next >= m_namedUpTo && !lookUpBlock())
+            return false;
+        const QString number = ContactNames::lookupKey(m_list.gsmNo(row));
+        const ContactNames::Name name = m_block.value(number);
+        values = {number, name.ad, name.soyad, m_list.durum(row)};
+        if (m_tab == ReportTab::DateRange)
+            values.prepend(m_list.mesajId(row).toString());
+        ++m_next;
+        return true;
+    }
+
+private:
+    static constexpr int blockRows = 4096;
+
+    bool lookUpBlock()
+    {
+        m_namedUpTo = std::min(m_list.count(), m_next + blockRows);
+        QStringList numbers;
+        numbers.reserve(m_namedUpTo - m_next);
+        for (int v = m_next; v < m_namedUpTo; ++v)
+            numbers.append(m_list.gsmNo(m_list.sourceRow(v)).toString());
+        auto found = m_names(numbers, &m_error);
+        if (!found) {
+            if (m_error.isEmpty())
+                m_error = QStringLiteral("Kişi adları okunamadı.");
+            return false;
+        }
+        m_block = std::move(*found);
+        return true;
+    }
+
+    const ReportList &m_list;
+    const ReportTab m_tab;
+    const NameLookup m_names;
+    const int m_fields;
+    int m_next = 0;
+    int m_namedUpTo = 0;
+    QHash<QString, ContactNames::Name> m_block;
+    QString m_error;
+};
+
+} // namespace
+
+std::unique_ptr<SpreadsheetExport::RowSource> exportRows(const ReportList &list, ReportTab tab, NameLookup names)
+{
+    return std::make_unique<ExportRows>(list, tab, std::move(names));
+}
+
 RecordSet exportTable(const ReportList &list, ReportTab tab, const QHash<QString, ContactNames::Name> &names)
 {
     RecordSet table;
-    if (tab == ReportTab::Number) {
-        table = RecordSet({{QStringLiteral("MSGID"), ReportList::MaxFieldLength},
-                           {QStringLiteral("Tarih"), ReportList::MaxFieldLength}});
-        for (int v = 0; v < list.count(); ++v) {
-            const int row = list.sourceRow(v);
-            table.appendRow({list.mesajId(row).toString(), list.gsmNo(row).toString()});
-        }
-        return table;
-    }
-    if (tab == ReportTab::DateRange)
-        table.appendField(QStringLiteral("MsgID"));
-    for (const char *name : {"GsmNo", "Ad", "Soyad", "Durum"})
-        table.appendField(QString::fromLatin1(name));
-    for (int v = 0; v < list.count(); ++v) {
-        const int row = list.sourceRow(v);
-        const QString number = ContactNames::lookupKey(list.gsmNo(row));
-        const ContactNames::Name name = names.value(number);
-        RecordSet::Row values{number, name.ad, name.soyad, list.durum(row)};
-        if (tab == ReportTab::DateRange)
-            values.prepend(list.mesajId(row).toString());
+    const QStringList fields = exportFields(tab);
+    for (const QString &field : fields)
+        table.appendField(field, tab == ReportTab::Number ? ReportList::MaxFieldLength : 0);
+    const auto rows = exportRows(list, tab, [&names](const QStringList &, QString *) { return std::optional(names); });
+    for (RecordSet::Row values; rows->next(values);)
         table.appendRow(values);
-    }
     return table;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/recordset.h"
+#include "core/sheets/spreadsheetexport.h"
 #include "reports/contactnames.h"
 #include "reports/reportlist.h"
 #include "reports/reportnotice.h"
@@ -9,6 +10,8 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The report page's three outputs of the rows the filter shows: the printout,
@@ -31,9 +34,19 @@ std::optional<ReportNotice> chartRefusal(const ReportList &list);
 // number, the contact's names and the status text.
 QList<ReportPrint::Row> printRows(const ReportList &list, const QHash<QString, ContactNames::Name> &names);
 
-// The spreadsheet's table of the shown rows. Tab Package: GsmNo, Ad, Soyad,
-// Durum (the number's last ten characters); tab DateRange: MsgID first; tab
-// Number: MSGID and Tarih (`names` not used).
+// The names of report numbers (ContactNames::lookup on some connection).
+using NameLookup = std::function<std::optional<QHash<QString, ContactNames::Name>>(const QStringList &numbers,
+                                                                                     QString *error)>;
+
+// The spreadsheet's columns. Tab Package: GsmNo, Ad, Soyad, Durum; tab
+// DateRange: MsgID first; tab Number: MSGID and Tarih.
+QStringList exportFields(ReportTab tab);
+// The spreadsheet's rows of the shown rows, made as the writer asks for them
+// (GsmNo the number's last ten characters), the names looked up through
+// `names` a block of rows at a time (not for tab Number). The list must stay
+// as it is while they are read.
+std::unique_ptr<SpreadsheetExport::RowSource> exportRows(const ReportList &list, ReportTab tab, NameLookup names);
+// The same rows as a table.
 RecordSet exportTable(const ReportList &list, ReportTab tab, const QHash<QString, ContactNames::Name> &names);
 
 } // namespace ReportOutputs

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -70,9 +71,20 @@ frmBekle::frmBekle(const AppState &state, QWidget *parent)
     m_label2->hide();
     m_speed->hide();
 
+    m_stop = new QPushButton(QStringLiteral("Vazgeç"), this);
+    m_stop->setObjectName(QStringLiteral("cmdVazgec"));
+    m_stop->setFixedHeight(18);
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        m_stop->setEnabled(false); // once is enough: the work ends on its own
+        if (m_onStop)
+            m_onStop();
+    });
+
     auto *speedRow = new QHBoxLayout;
     speedRow->addWidget(m_label2);
     speedRow->addWidget(m_speed, 1);
+    speedRow->addWidget(m_stop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
     column->addWidget(m_label1);
@@ -106,6 +118,13 @@ void frmBekle::startProgressTimer()
 void frmBekle::stopProgressTimer()
 {
     m_timer->stop();
+}
+
+void frmBekle::setStopHandler(std::function<void()> onStop)
+{
+    m_onStop = std::move(onStop);
+    m_stop->setEnabled(true);
+    m_stop->setVisible(bool(m_onStop));
 }
 
 void frmBekle::setStepText(const QString &text)

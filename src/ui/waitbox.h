@@ -3,9 +3,12 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 struct AppState;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 // The wait box: a small top-most window at the right edge of the screen that
@@ -32,6 +35,9 @@ public:
     void startProgressTimer();
     void stopProgressTimer();
     void setStepText(const QString &text);
+    // A "Vazgeç" button on the box that calls `onStop` (the work it waits for
+    // can be stopped); an empty function takes the button away again.
+    void setStopHandler(std::function<void()> onStop);
     // One second of the timer; public so a caller's loop or a test can drive it.
     void tick();
     int ticks() const { return m_ticks; }
@@ -50,6 +56,8 @@ private:
     QLabel *m_speed = nullptr;
     QProgressBar *m_bar = nullptr;
     QTimer *m_timer = nullptr;
+    QPushButton *m_stop = nullptr;
+    std::function<void()> m_onStop;
     const AppState &m_state;
     int m_ticks = 0;
 };

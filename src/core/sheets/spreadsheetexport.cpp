@@ -5,6 +5,9 @@
 #include "core/text/sharedprocs.h"
 #include "core/platform/shell.h"
 #include "core/sheets/zipreader.h"
+#include "core/db/dberror.h"
+#include "core/db/sideconnection.h"
+#include "core/db/sqlutil.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -14,12 +17,18 @@
 #include <QFileInfo>
 #include <QByteArrayView>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
+#include <QThread>
 #include <QTime>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,11 +60,30 @@ constexpr double maxColumnWidth = 255.0;
 // cost more than the writing itself.
 constexpr int rowsPerYield = 256;
 
+// Only the GUI thread's loop is turned: a write on a thread of its own leaves
+// the window to the loop that waits for it.
 void yieldToEventLoop()
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         QCoreApplication::processEvents();
 }
+
+// One of the wait box's counters, set as an atomic: the box reads it on the
+// GUI thread while a write on another thread advances it.
+class Counter
+{
+public:
+    explicit Counter(qint32 *value) : m_value(value) {}
+    void set(qint64 v)
+    {
+        if (m_value)
+            std::atomic_ref<qint32>(*m_value).store(qint32(std::clamp<qint64>(v, 0, std::numeric_limits<qint32>::max())),
+                                                    std::memory_order_relaxed);
+    }
+
+private:
+    qint32 *m_value;
+};
 
 void showStep(const SpreadsheetExport::WaitBox &wait, const QString &text)
 {
@@ -336,6 +364,13 @@ private:
     qint64 m_rows = 0;
 };
 
+// A record set exported is left as a caller that walked it page by page would find it.
+void leaveAtEnd(RecordSet &records)
+{
+    records.setPageSize(SpreadsheetExport::RowsPerSheet);
+    records.setPosition(records.recordCount());
+}
+
 } // namespace
 
 namespace SpreadsheetExport {
@@ -377,31 +412,125 @@ bool isWhole(const QString &path, const std::vector<qint64> &rowsPerSheet)
     return std::all_of(seen.begin(), seen.end(), [](bool s) { return s; });
 }
 
-bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &headings, const WaitBox &wait,
-                   QString *description, QString *step)
+QString fitFileName(const QString &name, int maxBytes)
 {
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // An "extension" that leaves no room for a base is cut as part of the name.
+    const bool keepExtension = dot > 0 && name.mid(dot).toUtf8().size() < maxBytes;
+    const QString extension = keepExtension ? name.mid(dot) : QString();
+    const QString base = keepExtension ? name.left(dot) : name;
+    const qsizetype room = maxBytes - extension.toUtf8().size();
+    // Cut at grapheme edges, so no emoji or accented letter is left in halves.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, base);
+    graphemes.toEnd();
+    qsizetype cut = base.size();
+    while (cut > 0 && QStringView(base).first(cut).toUtf8().size() > room)
+        cut = std::max<qsizetype>(graphemes.toPreviousBoundary(), 0);
+    return base.first(cut) + extension;
+}
+
+bool RecordSetRows::next(RecordSet::Row &row)
+{
+    if (m_next >= m_records.recordCount())
+        return false;
+    row = m_records.row(m_next++);
+    return true;
+}
+
+QueryRows::QueryRows(QSqlQuery query, qint64 rows, std::function<void(RecordSet::Row &)> adjust)
+    : m_query(std::move(query)), m_rows(rows), m_fields(m_query.record().count()), m_adjust(std::move(adjust))
+{
+}
+
+bool QueryRows::next(RecordSet::Row &row)
+{
+    if (!m_query.next()) {
+        if (m_query.lastError().isValid())
+            m_error = DbError::text(m_query);
+        return false;
+    }
+    row.resize(m_fields);
+    for (int c = 0; c < m_fields; ++c)
+        row[c] = m_query.value(c);
+    if (m_adjust)
+        m_adjust(row);
+    return true;
+}
+
+namespace {
+// A query's rows with the connection they are read through, closed after them.
+class SideQueryRows final : public RowSource
+{
+public:
+    SideQueryRows(std::unique_ptr<Db::SideConnection> side, std::unique_ptr<QueryRows> rows)
+        : m_side(std::move(side)), m_rows(std::move(rows))
+    {
+    }
+    int fieldCount() const override { return m_rows->fieldCount(); }
+    qint64 rowCount() const override { return m_rows->rowCount(); }
+    bool next(RecordSet::Row &row) override { return m_rows->next(row); }
+    QString error() const override { return m_rows->error(); }
+
+private:
+    std::unique_ptr<Db::SideConnection> m_side;
+    std::unique_ptr<QueryRows> m_rows;
+};
+} // namespace
+
+OpenRows sideRows(const QString &databasePath, const QString &purpose, std::shared_ptr<Db::SideStop> stop,
+                  const QString &countSql, const QString &selectSql, const QVariantList &binds,
+                  std::function<void(RecordSet::Row &)> adjust)
+{
+    return [=](QString *why) -> std::unique_ptr<RowSource> {
+        auto side = std::make_unique<Db::SideConnection>(databasePath, purpose, stop);
+        if (!side->isOpen()) {
+            *why = side->error();
+            return nullptr;
+        }
+        const auto count = Sql::scalar(side->db(), countSql, binds, why);
+        if (!count)
+            return nullptr;
+        auto query = Sql::select(side->db(), selectSql, binds, why);
+        if (!query)
+            return nullptr;
+        auto rows = std::make_unique<QueryRows>(std::move(*query), count->toLongLong(), adjust);
+        return std::make_unique<SideQueryRows>(std::move(side), std::move(rows));
+    };
+}
+
+bool writeWorkbook(RowSource &rows, const QString &path, const QStringList &headings, const WaitBox &wait,
+                   QString *description, QString *step, const QString &shownPath)
+{
+    const QString shown = shownPath.isEmpty() ? path : shownPath;
     auto setStep = [step](const QString &text) {
         if (step)
             *step = text;
     };
     auto fail = [&](lxw_error error) {
         if (description)
-            *description = describe(error, path);
+            *description = describe(error, shown);
         return false;
+    };
+    auto stopped = [&] {
+        if (!wait.stopped || !wait.stopped())
+            return false;
+        if (description)
+            description->clear();
+        return true;
     };
 
     setStep(textWriteFailed);
-    const int total = records.recordCount();
-    if (wait.progressTotal)
-        *wait.progressTotal = total;
-    if (wait.progressDone)
-        *wait.progressDone = 0;
+    const qint64 total = rows.rowCount();
+    Counter done(wait.progressDone);
+    Counter(wait.progressTotal).set(total);
+    done.set(0);
     if (wait.startProgressTimer)
         wait.startProgressTimer();
 
-    records.setPageSize(RowsPerSheet);
-    const int sheets = sheetCount(total);
-    const int columns = std::max<int>(records.fieldCount(), int(headings.size()));
+    const int fields = rows.fieldCount();
+    const int columns = std::max<int>(fields, int(headings.size()));
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // one row in memory at a time, whatever the row count
@@ -420,23 +549,26 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
     lxw_format *dateTimeFormat = workbook_add_format(workbook.get());
     format_set_num_format(dateTimeFormat, "dd.mm.yyyy hh:mm:ss");
 
-    std::vector<lxw_worksheet *> worksheets;
-    for (int k = 1; k <= sheets; ++k) {
+    auto readFailed = [&] {
+        if (description)
+            *description = QStringLiteral("Kayıtlar okunamadı. %1").arg(rows.error());
+        return false;
+    };
+    // One row read ahead: a sheet is only begun for rows that are there.
+    RecordSet::Row row;
+    bool more = rows.next(row);
+    if (!more && !rows.error().isEmpty())
+        return readFailed();
+
+    // Sheets are added as the rows reach them; a sheet's rows go to its own
+    // temporary file, in order, as they are written.
+    std::vector<qint64> rowsPerSheet;
+    qint64 written = 0;
+    for (int k = 1; k == 1 || more; ++k) {
         lxw_worksheet *ws = workbook_add_worksheet(workbook.get(), sheetName(k).toUtf8().constData());
         if (!ws)
             return fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
-        worksheets.push_back(ws);
-    }
-    yieldToEventLoop();
-
-    const int fields = records.fieldCount();
-    std::vector<SheetWriter> writers;
-    writers.reserve(worksheets.size());
-    for (lxw_worksheet *ws : worksheets)
-        writers.emplace_back(ws, columns, dateFormat, dateTimeFormat);
-
-    for (int k = 1; k <= sheets; ++k) {
-        SheetWriter &writer = writers[std::size_t(k - 1)];
+        SheetWriter writer(ws, columns, dateFormat, dateTimeFormat);
         showStep(wait, QStringLiteral("Sayfa ") + QString::number(k) + QStringLiteral(" kayıtları oluşturuluyor..."));
 
         // The heading line has to reach the sheet before its rows do.
@@ -447,36 +579,34 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
         }
         setStep(textWriteFailed);
 
-        const int first = (k - 1) * RowsPerSheet;
-        const int last = std::min(total, k * RowsPerSheet);
-        for (int r = first; r < last; ++r) {
-            const RecordSet::Row &row = records.row(r);
-            const auto line = lxw_row_t(r - first + 1);
+        for (lxw_row_t line = 1; more && line <= lxw_row_t(RowsPerSheet); ++line) {
             for (int c = 0; c < fields; ++c) {
                 if (lxw_error e = writer.writeValue(line, lxw_col_t(c), row.value(c)))
                     return fail(e);
             }
-            if (wait.progressDone)
-                ++*wait.progressDone;
-            if ((r + 1) % rowsPerYield == 0)
+            done.set(++written);
+            if (written % rowsPerYield == 0) {
                 yieldToEventLoop();
+                if (stopped())
+                    return false;
+            }
+            more = rows.next(row);
         }
+        if (!more && !rows.error().isEmpty())
+            return readFailed();
         if (wait.stopProgressTimer)
             wait.stopProgressTimer();
         showStep(wait, QStringLiteral("Sayfa ") + QString::number(k) + QStringLiteral(" kaydediliyor..."));
         if (lxw_error e = writer.fitColumns())
             return fail(e);
+        rowsPerSheet.push_back(writer.lines());
     }
-    records.setPosition(total); // after the last row, as a caller that walked it would find it
+    if (stopped())
+        return false;
 
     showStep(wait, QStringLiteral("Sayfa adları oluşturuluyor..."));
     showStep(wait, QStringLiteral("Sayfa başlık bilgileri ekleniyor..."));
     setStep(textHeadingsFailed);
-
-    std::vector<qint64> rowsPerSheet;
-    rowsPerSheet.reserve(writers.size());
-    for (const SheetWriter &writer : writers)
-        rowsPerSheet.push_back(writer.lines());
 
     // The writer makes the file only when it closes the workbook, and on failing
     // to make it would drop the workbook with its temporary files still open.
@@ -494,10 +624,19 @@ bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &h
     if (!isWhole(path, rowsPerSheet)) {
         QFile::remove(path);
         if (description)
-            *description = notWritten(path);
+            *description = notWritten(shown);
         return false;
     }
     return true;
+}
+
+bool writeWorkbook(RecordSet &records, const QString &path, const QStringList &headings, const WaitBox &wait,
+                   QString *description, QString *step)
+{
+    RecordSetRows rows(records);
+    const bool ok = writeWorkbook(rows, path, headings, wait, description, step);
+    leaveAtEnd(records);
+    return ok;
 }
 
 } // namespace SpreadsheetExport
@@ -518,40 +657,82 @@ void showCannotReplace(Prompt &prompt, const QString &path)
                 textDeleteFailed);
 }
 
+// What a temporary name adds to the file's own: "." before it, ".XXXXXX.part" after.
+constexpr int partNameExtra = 1 + 12;
+
 // Writes the workbook into a new file beside `path` and only then puts it in
 // the place of the old one, so a failed export never costs the file it was to
 // replace. A folder where no file can be made beside an existing one is
 // reported before any work is done, as a file that cannot be replaced.
-bool writeReplacing(RecordSet &records, const QString &path, const QStringList &headings,
-                    const SpreadsheetExport::WaitBox &wait, Prompt &prompt)
+// The path with its file name cut to what the file system takes.
+QString fittedPath(const QString &path)
 {
+    const QFileInfo file(path);
+    const QString name = SpreadsheetExport::fitFileName(file.fileName());
+    return name == file.fileName() ? path : file.dir().filePath(name);
+}
+
+// `path` is the file as asked for; the file written is `*written` (its name
+// cut to what the file system takes).
+bool writeReplacing(const SpreadsheetExport::OpenRows &open, const QString &asked, const QStringList &headings,
+                    const SpreadsheetExport::WaitBox &wait, Prompt &prompt, QString *writtenPath = nullptr)
+{
+    const QString path = fittedPath(asked);
+    if (writtenPath)
+        *writtenPath = path;
     const QFileInfo target(path);
+    // The temporary name is the file's own with more around it: cut to what
+    // the file system takes, or the file could never be made.
+    const QString partBase = target.absolutePath() + QStringLiteral("/.")
+                             + SpreadsheetExport::fitFileName(target.fileName(),
+                                                              SpreadsheetExport::MaxNameBytes - partNameExtra);
     QString part;
     {
-        QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                             + QStringLiteral(".XXXXXX.part"));
+        QTemporaryFile probe(partBase + QStringLiteral(".XXXXXX.part"));
         probe.setAutoRemove(false);
-        if (probe.open()) {
+        const bool opened = probe.open();
+        if (opened && !probe.fileName().isEmpty()) {
             part = probe.fileName();
+        } else if (opened) {
+            // Said open with no name to it: nothing can be written there.
+            showFailure(prompt, describe(LXW_ERROR_CREATING_TMPFILE, path), textWriteFailed);
+            return false;
         } else if (FileExists(path)) {
             showCannotReplace(prompt, path);
             return false;
         } else {
             // Nothing to keep; the writer reports why the file cannot be made.
-            part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+            part = partBase + QStringLiteral(".part");
         }
     }
     QString description;
     QString step;
-    if (!SpreadsheetExport::writeWorkbook(records, part, headings, wait, &description, &step)) {
+    bool written = false;
+    const auto work = [&] {
+        std::unique_ptr<SpreadsheetExport::RowSource> rows = open(&description);
+        if (!rows) {
+            step = textWriteFailed;
+            if (description.isEmpty())
+                description = QStringLiteral("Kayıtlar okunamadı.");
+            return;
+        }
+        written = SpreadsheetExport::writeWorkbook(*rows, part, headings, wait, &description, &step, path);
+        if (!written)
+            QFile::remove(part);
+    };
+    if (wait.run)
+        wait.run(work);
+    else
+        work();
+    if (!written) {
         QFile::remove(part);
-        showFailure(prompt, description.replace(part, path).replace(QDir::toNativeSeparators(part),
-                                                                      QDir::toNativeSeparators(path)),
-                    step);
+        if (!(wait.stopped && wait.stopped()))
+            showFailure(prompt, description, step);
         return false;
     }
     std::error_code error;
-    std::filesystem::rename(part.toStdString(), path.toStdString(), error); // replaces the old file at once
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(path).toStdString(),
+                            error); // replaces the old file at once
     if (error) {
         QFile::remove(part);
         showCannotReplace(prompt, path);
@@ -560,29 +741,51 @@ bool writeReplacing(RecordSet &records, const QString &path, const QStringList &
     return true;
 }
 
+SpreadsheetExport::OpenRows rowsOf(RecordSet &records)
+{
+    return [&records](QString *) { return std::make_unique<SpreadsheetExport::RecordSetRows>(records); };
+}
+
 } // namespace
+
+bool ExportToExcel(const SpreadsheetExport::OpenRows &rows, const QString &path, const QStringList &headings,
+                   Prompt &prompt, const SpreadsheetExport::WaitBox &wait)
+{
+    return writeReplacing(rows, path, headings, wait, prompt);
+}
 
 bool ExportToExcel(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
                    const SpreadsheetExport::WaitBox &wait)
 {
-    return writeReplacing(records, path, headings, wait, prompt);
+    const bool ok = ExportToExcel(rowsOf(records), path, headings, prompt, wait);
+    leaveAtEnd(records);
+    return ok;
 }
 
 bool ExportToExcelAndShow(RecordSet &records, const QString &path, const QStringList &headings, Prompt &prompt,
                           Shell &shell, const SpreadsheetExport::WaitBox &wait, bool *written)
 {
+    const bool ok = ExportToExcelAndShow(rowsOf(records), path, headings, prompt, shell, wait, written);
+    leaveAtEnd(records);
+    return ok;
+}
+
+bool ExportToExcelAndShow(const SpreadsheetExport::OpenRows &rows, const QString &path, const QStringList &headings,
+                          Prompt &prompt, Shell &shell, const SpreadsheetExport::WaitBox &wait, bool *written)
+{
     if (written)
         *written = false;
-    if (!writeReplacing(records, path, headings, wait, prompt))
+    QString file;
+    if (!writeReplacing(rows, path, headings, wait, prompt, &file))
         return false;
     if (written)
         *written = true;
     if (wait.close)
         wait.close();
     prompt.message(textDone, titleDone, Prompt::Icon::Information);
-    if (!shell.openFile(path)) {
+    if (!shell.openFile(file)) {
         showFailure(prompt,
-                    QStringLiteral("\"%1\" dosyasını açacak bir program bulunamadı.").arg(QDir::toNativeSeparators(path)),
+                    QStringLiteral("\"%1\" dosyasını açacak bir program bulunamadı.").arg(QDir::toNativeSeparators(file)),
                     textShowFailed);
         return false;
     }
@@ -599,6 +802,8 @@ QString GetExcelFileToSave(Prompt &prompt)
         const bool extensionAdded = QFileInfo(path).suffix().isEmpty();
         if (extensionAdded)
             path += QStringLiteral(".xlsx");
+        // The extension may take a name past what the file system takes.
+        path = fittedPath(path);
         const QString shown = QDir::toNativeSeparators(path);
         if (QFileInfo::exists(path)) {
             // The dialog asked about the name as typed; the file it would

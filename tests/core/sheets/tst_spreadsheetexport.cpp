@@ -734,6 +734,149 @@ private slots:
         QVERIFY(!SpreadsheetExport::isWhole(path, {3001}));
     }
 
+    void fitFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QString>("fitted");
+        const QString star(QChar(0x2B50));
+        QTest::newRow("short stays") << "liste.xlsx" << 255 << "liste.xlsx";
+        QTest::newRow("exactly 255") << QString(250, u'a') + ".xlsx" << 255 << QString(250, u'a') + ".xlsx";
+        QTest::newRow("ascii cut") << QString(300, u'a') + ".xlsx" << 255 << QString(250, u'a') + ".xlsx";
+        QTest::newRow("3-byte letters") << star.repeated(90) + ".xlsx" << 255 << star.repeated(83) + ".xlsx";
+        QTest::newRow("2-byte letters") << QString("ş").repeated(200) + ".xlsx" << 255
+                                        << QString("ş").repeated(125) + ".xlsx";
+        // A flag is two code points of four bytes each: never half a flag.
+        QTest::newRow("flags") << QString("🇹🇷").repeated(40) + ".xlsx" << 255 << QString("🇹🇷").repeated(31) + ".xlsx";
+        QTest::newRow("no extension") << QString(300, u'b') << 255 << QString(255, u'b');
+        QTest::newRow("dotted name") << QString(300, u'c') + ".rapor.xlsx" << 100 << QString(95, u'c') + ".xlsx";
+        QTest::newRow("long tail is no extension") << "a." + QString(300, u'd') << 255 << "a." + QString(253, u'd');
+        QTest::newRow("temporary room") << star.repeated(80) + ".xlsx" << 255 - 13 << star.repeated(79) + ".xlsx";
+    }
+
+    void fitFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, maxBytes);
+        QFETCH(QString, fitted);
+        QCOMPARE(SpreadsheetExport::fitFileName(name, maxBytes), fitted);
+        QVERIFY(fitted.toUtf8().size() <= maxBytes);
+    }
+
+    // A name the file system takes whose temporary name it would not: the
+    // file is written under its own name and nothing else is left.
+    void longNameWritten()
+    {
+        QTemporaryDir dir;
+        const QString name = QString(QChar(0x2B50)).repeated(83) + QStringLiteral(".xlsx"); // 254 bytes
+        const QString path = dir.filePath(name);
+        RecordSet records = numberedRows(3);
+        ScriptedPrompt prompt;
+        QVERIFY2(ExportToExcel(records, path, {QStringLiteral("A")}, prompt), qPrintable(prompt.texts().join(u'|')));
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
+    // A name past what the file system takes (a program that asked for it,
+    // not the save dialog, which cuts it itself): the file is written under
+    // the name cut, and that file is the one opened; no message grown
+    // without bound, no freeze.
+    void longNameCut()
+    {
+        QTemporaryDir dir;
+        const QString star(QChar(0x2B50));
+        const QString path = dir.filePath(star.repeated(100) + QStringLiteral(".xlsx"));
+        RecordSet records = numberedRows(3);
+        ScriptedPrompt prompt;
+        RecordingShell shell;
+        QVERIFY2(ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell),
+                 qPrintable(prompt.texts().join(u'|').left(2000)));
+        const QString cut = star.repeated(83) + QStringLiteral(".xlsx");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{cut});
+        QCOMPARE(shell.calls.size(), 1);
+        QCOMPARE(shell.calls.at(0).target, dir.filePath(cut));
+    }
+
+    void stoppedWriteLeavesNothing_data()
+    {
+        QTest::addColumn<int>("stopAfter");
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("first sheet") << 1000 << false;
+        QTest::newRow("second sheet, replacing") << 70000 << true;
+    }
+
+    // The wait box's stop, asked for while the rows are written: no box, no
+    // file, no temporary file, no temporary file held open; an older file of
+    // that name stays as it was.
+    void stoppedWriteLeavesNothing()
+    {
+        QFETCH(int, stopAfter);
+        QFETCH(bool, replacing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+        if (replacing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("eski") == 4);
+        }
+        RecordSet records = numberedRows(100000, 2);
+        ScriptedPrompt prompt;
+        RecordingShell shell;
+        SpreadsheetExport::WaitBox wait = counters();
+        int asked = 0;
+        wait.stopped = [&] {
+            ++asked;
+            return m_done >= stopAfter;
+        };
+        const QStringList openBefore = openButRemoved();
+        QVERIFY(!ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell, wait));
+        QVERIFY(asked > 0);
+        QVERIFY2(m_done < stopAfter + 1000, qPrintable(QString::number(m_done)));
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(u'|')));
+        QVERIFY(shell.calls.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 replacing ? QStringList{QStringLiteral("liste.xlsx")} : QStringList{});
+        if (replacing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("eski"));
+        }
+        QCOMPARE(openButRemoved(), openBefore);
+    }
+
+    // Rows that fail to read part-way: the failure named, no file left.
+    void rowsThatFailToRead()
+    {
+        class Failing final : public SpreadsheetExport::RowSource
+        {
+        public:
+            int fieldCount() const override { return 1; }
+            qint64 rowCount() const override { return 100; }
+            bool next(RecordSet::Row &row) override
+            {
+                if (m_n == 40) {
+                    m_error = QStringLiteral("Veritabanı dosyası bozuk.");
+                    return false;
+                }
+                row = {++m_n};
+                return true;
+            }
+            QString error() const override { return m_error; }
+
+        private:
+            int m_n = 0;
+            QString m_error;
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+        ScriptedPrompt prompt;
+        QVERIFY(!ExportToExcel([](QString *) { return std::make_unique<Failing>(); }, path, {QStringLiteral("A")},
+                               prompt));
+        QCOMPARE(prompt.shown.size(), 1);
+        QVERIFY2(prompt.shown.at(0).text.contains(QStringLiteral("Veritabanı dosyası bozuk.")),
+                 qPrintable(prompt.shown.at(0).text));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
     void showFailsWhenNothingOpensTheFile()
     {
         QTemporaryDir dir;
@@ -777,6 +920,10 @@ private slots:
             << L{"save", "replace", "save", "create"};
         QTest::newRow("dotted folder") << L{"a.b/liste"} << L{} << QList<bool>{true} << "a.b/liste.xlsx"
                                        << L{"save", "create"};
+        // 252 bytes typed: the extension would take it past 255, the name is cut for it.
+        const QString stars = QString(QChar(0x2B50)).repeated(84);
+        QTest::newRow("extension past 255 bytes") << L{stars} << L{} << QList<bool>{true}
+                                                  << stars.chopped(1) + ".xlsx" << L{"save", "create"};
     }
 
     void saveDialog()

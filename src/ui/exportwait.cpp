@@ -1,0 +1,93 @@
+#include "ui/exportwait.h"
+
+#include "core/appstate.h"
+#include "core/db/sideconnection.h"
+#include "ui/inputguard.h"
+#include "ui/waitbox.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+ExportWait::ExportWait(AppState &state, QWidget *page, bool withTimer) : m_state(state), m_page(page)
+{
+    m_state.ProgressDone = 0;
+    m_state.ProgressTotal = 0;
+    if (frmBekle *box = frmBekle::showShared(state, withTimer, page))
+        box->setStopHandler([this] { stop(); });
+    m_copy.setInterval(100);
+    connect(&m_copy, &QTimer::timeout, this, &ExportWait::copyCounters);
+}
+
+ExportWait::~ExportWait()
+{
+    if (frmBekle *box = frmBekle::shared())
+        box->setStopHandler({});
+    frmBekle::closeShared();
+}
+
+SpreadsheetExport::WaitBox ExportWait::waitBox()
+{
+    SpreadsheetExport::WaitBox wait;
+    wait.setStep = [this](const QString &text) {
+        onGuiThread([text] {
+            if (frmBekle *box = frmBekle::shared())
+                box->setStepText(text);
+        })();
+    };
+    wait.close = [] { frmBekle::closeShared(); };
+    wait.progressDone = &m_done;
+    wait.progressTotal = &m_total;
+    wait.run = [this](const std::function<void()> &work) { runOffThread(work); };
+    wait.stopped = [this] { return stopped(); };
+    return wait;
+}
+
+std::function<void()> ExportWait::onGuiThread(std::function<void()> f)
+{
+    return [this, f = std::move(f)] { QMetaObject::invokeMethod(this, f, Qt::QueuedConnection); };
+}
+
+std::shared_ptr<Db::SideStop> ExportWait::sideStop()
+{
+    auto stop = std::make_shared<Db::SideStop>();
+    QMutexLocker hold(&m_lock);
+    if (m_stopped)
+        stop->stop();
+    m_sideStops.push_back(stop);
+    return stop;
+}
+
+void ExportWait::stop()
+{
+    QMutexLocker hold(&m_lock);
+    m_stopped = true;
+    for (const auto &s : m_sideStops)
+        s->stop();
+}
+
+void ExportWait::copyCounters()
+{
+    m_state.ProgressDone = std::atomic_ref<qint32>(m_done).load(std::memory_order_relaxed);
+    m_state.ProgressTotal = std::atomic_ref<qint32>(m_total).load(std::memory_order_relaxed);
+}
+
+// Unlike the shared runner's wait this one lets input through, to the wait
+// box only: its "Vazgeç" has to be pressed while the export runs.
+void ExportWait::runOffThread(const std::function<void()> &work)
+{
+    InputGuard guard(m_page);
+    QEventLoop wait;
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    // Queued (the thread ends on its own): the quit reaches the loop even when
+    // the work ends before the loop runs.
+    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
+    m_copy.start();
+    worker->start();
+    wait.exec();
+    worker->wait();
+    m_copy.stop();
+    copyCounters();
+    // The steps the work posted are shown before the caller goes on.
+    QCoreApplication::sendPostedEvents(this);
+}
