@@ -1,5 +1,6 @@
 #include "automation/inboxmodel.h"
 
+#include "automation/receivedmessages.h"
 #include "core/db/database.h"
 #include "core/db/recordset.h"
 #include "core/db/sqlutil.h"
@@ -69,12 +70,7 @@ std::optional<RecordSet> InboxModel::allRows(QString *error)
     QSqlDatabase db = Db::listConnection(error);
     if (!db.isOpen())
         return std::nullopt;
-    auto records = Sql::recordSet(db, ListQuery, {}, error);
-    if (!records)
-        return std::nullopt;
-    for (int r = 0; r < records->totalCount(); ++r)
-        records->setValue(r, MsgDate, parseDateTimeText(records->sourceValue(r, MsgDate).toString()));
-    return records;
+    return ReceivedMessages::exportRows(db, {}, error);
 }
 
 std::optional<QString> InboxModel::reply(qint64 id, QString *error)
