@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QSqlDatabase;
 class QSqlQuery;
 class QThread;
 namespace Db {
@@ -156,6 +157,8 @@ private:
     // Ends a rest being read (its statement interrupted); `tell` says so by readingChanged.
     void stopRest(bool tell = true);
     bool run(QString *error);
+    // The list's table may hold more than ReadWholeUpTo rows.
+    bool mayBeLong(const QSqlDatabase &db) const;
     void clearRows();
     void narrowNames();
     bool namesHandle(const QList<ContactCondition> &conditions) const;
