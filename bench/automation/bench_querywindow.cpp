@@ -11,7 +11,7 @@
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
-#include "peakmemory.h"
+#include "loopstretch.h"
 #include "standins/standincontext.h"
 
 #include <QApplication>
@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSqlQuery>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -54,33 +53,6 @@ bool makeMessages(qint64 wanted)
     return tx.commit();
 }
 
-struct Figures {
-    double seconds = 0;
-    double peakMiB = 0;
-    double stretchMs = 0;
-};
-
-// Runs `work`, which returns once the event loop has run it to its end, with a
-// zero timer measuring the longest time between two turns of the loop.
-Figures measure(const std::function<void()> &work)
-{
-    PeakMemory::resetPeak();
-    QElapsedTimer since;
-    double longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = qMax(longest, since.nsecsElapsed() / 1e6);
-        since.restart();
-    });
-    tick.start(0);
-    QElapsedTimer t;
-    t.start();
-    since.start();
-    work();
-    longest = qMax(longest, since.nsecsElapsed() / 1e6);
-    return {t.nsecsElapsed() / 1e9, PeakMemory::peakMiB(), longest};
-}
-
 void waitFilled(frmInteractiveGraf &window)
 {
     QEventLoop filled;
@@ -105,7 +77,7 @@ double bare(const QString &where, const QVariantList &binds)
     return t.nsecsElapsed() / 1e9;
 }
 
-void print(const char *what, const Figures &f)
+void print(const char *what, const LoopFigures &f)
 {
     std::printf("%-28s %7.2f s  peak %6.0f MiB  longest stretch without an event-loop turn %5.0f ms\n", what,
                 f.seconds, f.peakMiB, f.stretchMs);
@@ -137,14 +109,14 @@ int main(int argc, char **argv)
     std::printf("== %lld received messages\n", messages);
 
     frmInteractiveGraf *window = nullptr;
-    const Figures open = measure([&] {
+    const LoopFigures open = measureLoop([&] {
         window = new frmInteractiveGraf(standIn.ctx);
         window->show();
         waitFilled(*window);
     });
     const auto counted = window->countsModel()->rowCount();
     print("opened, counts and chart:", open);
-    const Figures filter = measure([&] {
+    const LoopFigures filter = measureLoop([&] {
         window->form().DTPicker1->setDate(QDate(2025, 1, 1));
         window->form().DTPicker2->setDate(QDate(2025, 12, 31));
         window->form().Text1->setText(QStringLiteral("bilgi 1"));
