@@ -308,13 +308,17 @@ void frmInteractiveGraf::onExcel()
     const QString data = Db::databasePath();
     const ReceivedMessages::Criteria criteria = m_shown;
     std::optional<RecordSet> rows;
+    QString why;
     RunOffThread([&] {
         const Db::SideConnection side(data, QStringLiteral("query-window"), std::make_shared<Db::SideStop>());
         if (side.isOpen())
-            rows = ReceivedMessages::exportRows(side.db(), criteria);
+            rows = ReceivedMessages::exportRows(side.db(), criteria, &why);
+        else
+            why = side.error();
     });
     if (!rows) {
-        failure();
+        m_ctx.prompt->message(m_ctx.state->PendingErrorText + QStringLiteral("\r\n") + why, Uyari,
+                              Prompt::Icon::Critical);
         return;
     }
     setEnabled(false);
