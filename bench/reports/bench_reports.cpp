@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
 #include <QTableView>
 #include <QTextStream>
 #include <QTreeWidget>
@@ -134,15 +136,51 @@ int read(const QString &file)
     return 0;
 }
 
+// The simulator on a thread of its own, as the provider is a machine of its own:
+// what it spends making a reply is no part of the page's event loop.
+class SimulatorThread : public QThread
+{
+public:
+    explicit SimulatorThread(int numbers) : m_numbers(numbers) {}
+    // Waits for the simulator to listen; false when it cannot.
+    bool begin()
+    {
+        start();
+        m_ready.acquire();
+        return !m_id.isEmpty();
+    }
+    QString packageId() const { return m_id; }
+    QUrl baseUrl() const { return m_base; }
+
+protected:
+    void run() override
+    {
+        ProviderSimulator sim;
+        if (sim.start(0)) {
+            m_id = generatedPackage(sim, m_numbers);
+            m_base = sim.baseUrl();
+        }
+        m_ready.release();
+        if (!m_id.isEmpty())
+            exec();
+    }
+
+private:
+    int m_numbers;
+    QSemaphore m_ready;
+    QString m_id;
+    QUrl m_base;
+};
+
 int fetch(int numbers, const QString &file)
 {
     ScratchDatabase scratch;
     if (!fillContacts(scratch, numbers))
         return 1;
-    ProviderSimulator sim;
-    if (!sim.start(0))
+    SimulatorThread sim(numbers);
+    if (!sim.begin())
         return 1;
-    const QString id = generatedPackage(sim, numbers);
+    const QString id = sim.packageId();
     Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
               {id, QStringLiteral("Gruplara SMS Gönder"), QStringLiteral("Kampanya"), QStringLiteral("2024-04-01 08:00:00")});
     StandInContext standIn;
@@ -156,14 +194,22 @@ int fetch(int numbers, const QString &file)
         if (!f.open(QIODevice::WriteOnly) || f.write(reply.toUtf8()) < 0)
             return 1;
     }
-    frmSMSReport report(standIn.ctx);
-    report.load();
-    report.show();
-    const LoopFigures f = measureLoop([&] { report.raporGoruntule(frmSMSReport::PackageTab); });
-    std::printf("report fetch of %d numbers: %.2f s  peak %.0f MiB  longest stretch without an event-loop turn %.0f ms"
-                "  (rows %d, messages %d)\n",
-                numbers, f.seconds, f.peakMiB, f.stretchMs, report.reportList().totalCount(), int(standIn.prompt.shown.size()));
-    return 0;
+    int rows = 0;
+    int messages = 0;
+    {
+        frmSMSReport report(standIn.ctx);
+        report.load();
+        report.show();
+        const LoopFigures f = measureLoop([&] { report.raporGoruntule(frmSMSReport::PackageTab); });
+        rows = report.reportList().totalCount();
+        messages = int(standIn.prompt.shown.size());
+        std::printf("report fetch of %d numbers: %.2f s  peak %.0f MiB  longest stretch without an event-loop turn "
+                    "%.0f ms  (rows %d, messages %d)\n",
+                    numbers, f.seconds, f.peakMiB, f.stretchMs, rows, messages);
+    }
+    sim.quit();
+    sim.wait();
+    return rows == numbers && messages == 0 ? 0 : 1;
 }
 
 int page()
