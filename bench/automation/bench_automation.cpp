@@ -16,6 +16,7 @@
 #include "standins/standincontext.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -96,7 +97,12 @@ int main(int argc, char **argv)
     const double middle = best(10, [&] { page.onTimer(); });
     if (page.currentId() != id)
         qFatal("the tick lost the current message");
-    const double query = best(3, [&] { frmInteractiveGraf window(standIn.ctx); });
+    const double query = best(3, [&] {
+        frmInteractiveGraf window(standIn.ctx);
+        QEventLoop filled;
+        QObject::connect(&window, &frmInteractiveGraf::filled, &filled, &QEventLoop::quit);
+        filled.exec();
+    });
 
     QTextStream out(stdout);
     out << "baseline bare read of " << Messages << " rows: " << baseline << " ms\n";

@@ -6,6 +6,10 @@
 //                                  names from a data.mdb of 100,000 contacts
 //   bench_reports --page           "Rapor Görüntüle" to the first page over the
 //                                  simulator (no goal; for a feel of the whole)
+//   bench_reports --fetch N FILE   "Rapor Görüntüle" of an N-number package over the
+//                                  simulator with N contacts: seconds, peak memory,
+//                                  the longest stretch without an event-loop turn;
+//                                  the reply is left in FILE for the Python peer
 // Prints seconds; compare.sh runs --read beside a Python script on one core.
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -18,26 +22,31 @@
 #include "reports/reportreplies.h"
 #include "standins/scratchdatabase.h"
 #include "standins/standincontext.h"
+#include "loopstretch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
 #include <QTableView>
 #include <QTextStream>
 #include <QTreeWidget>
+
+#include <cstdio>
 
 namespace {
 
 constexpr int Numbers = 100000;
 
-QString generatedPackage(ProviderSimulator &sim)
+QString generatedPackage(ProviderSimulator &sim, int numbers = Numbers)
 {
     return sim.service<SimGateway>()->generatePackage(QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 4, 1), QTime(8, 0)),
-                                                      Numbers, QStringLiteral("5320000000"), QStringLiteral("Kampanya"));
+                                                      numbers, QStringLiteral("5320000000"), QStringLiteral("Kampanya"));
 }
 
 // 100,000 contacts on the report's numbers in the scratch data.mdb.
-bool fillContacts(const ScratchDatabase &scratch)
+bool fillContacts(const ScratchDatabase &scratch, int numbers = Numbers)
 {
     if (!scratch.isValid())
         return false;
@@ -47,7 +56,7 @@ bool fillContacts(const ScratchDatabase &scratch)
         return false;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, ?, ?)"));
-    for (int i = 0; i < Numbers; ++i) {
+    for (int i = 0; i < numbers; ++i) {
         q.addBindValue(QString::number(5320000000LL + i));
         q.addBindValue(QStringLiteral("Ad%1").arg(i));
         q.addBindValue(QStringLiteral("Soyad%1").arg(i));
@@ -127,6 +136,82 @@ int read(const QString &file)
     return 0;
 }
 
+// The simulator on a thread of its own, as the provider is a machine of its own:
+// what it spends making a reply is no part of the page's event loop.
+class SimulatorThread : public QThread
+{
+public:
+    explicit SimulatorThread(int numbers) : m_numbers(numbers) {}
+    // Waits for the simulator to listen; false when it cannot.
+    bool begin()
+    {
+        start();
+        m_ready.acquire();
+        return !m_id.isEmpty();
+    }
+    QString packageId() const { return m_id; }
+    QUrl baseUrl() const { return m_base; }
+
+protected:
+    void run() override
+    {
+        ProviderSimulator sim;
+        if (sim.start(0)) {
+            m_id = generatedPackage(sim, m_numbers);
+            m_base = sim.baseUrl();
+        }
+        m_ready.release();
+        if (!m_id.isEmpty())
+            exec();
+    }
+
+private:
+    int m_numbers;
+    QSemaphore m_ready;
+    QString m_id;
+    QUrl m_base;
+};
+
+int fetch(int numbers, const QString &file)
+{
+    ScratchDatabase scratch;
+    if (!fillContacts(scratch, numbers))
+        return 1;
+    SimulatorThread sim(numbers);
+    if (!sim.begin())
+        return 1;
+    const QString id = sim.packageId();
+    Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
+              {id, QStringLiteral("Gruplara SMS Gönder"), QStringLiteral("Kampanya"), QStringLiteral("2024-04-01 08:00:00")});
+    StandInContext standIn;
+    standIn.logIn();
+    standIn.useProvider(sim.baseUrl(), 600000);
+    {
+        const ProviderSettings &s = standIn.settings;
+        const QString reply = GatewayProtocol::postDocument(
+            s.gatewayUrl, GatewayProtocol::packageStatusDocument(11, QStringLiteral("demo-DEMO01"), QStringLiteral("demo123"), id), s);
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(reply.toUtf8()) < 0)
+            return 1;
+    }
+    int rows = 0;
+    int messages = 0;
+    {
+        frmSMSReport report(standIn.ctx);
+        report.load();
+        report.show();
+        const LoopFigures f = measureLoop([&] { report.raporGoruntule(frmSMSReport::PackageTab); });
+        rows = report.reportList().totalCount();
+        messages = int(standIn.prompt.shown.size());
+        std::printf("report fetch of %d numbers: %.2f s  peak %.0f MiB  longest stretch without an event-loop turn "
+                    "%.0f ms  (rows %d, messages %d)\n",
+                    numbers, f.seconds, f.peakMiB, f.stretchMs, rows, messages);
+    }
+    sim.quit();
+    sim.wait();
+    return rows == numbers && messages == 0 ? 0 : 1;
+}
+
 int page()
 {
     ScratchDatabase scratch;
@@ -164,6 +249,8 @@ int main(int argc, char **argv)
         return read(args[2]);
     if (args.size() == 2 && args[1] == u"--page")
         return page();
-    QTextStream(stderr) << "usage: bench_reports --write FILE | --read FILE | --page\n";
+    if (args.size() == 4 && args[1] == u"--fetch")
+        return fetch(args[2].toInt(), args[3]);
+    QTextStream(stderr) << "usage: bench_reports --write FILE | --read FILE | --page | --fetch N FILE\n";
     return 2;
 }

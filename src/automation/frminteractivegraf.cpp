@@ -2,12 +2,15 @@
 
 #include "automation/countbars.h"
 #include "core/appstate.h"
+#include "core/db/database.h"
+#include "core/db/sideconnection.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
 #include "core/text/sharedprocs.h"
 #include "ui/appcontext.h"
 #include "ui/gridcolumns.h"
+#include "ui/offthread.h"
 #include "ui/plaintext.h"
 
 #include <QApplication>
@@ -20,7 +23,7 @@
 #include <QGraphicsLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QStandardItemModel>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -28,20 +31,6 @@
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
 const QString Unexpected = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
-
-// The list shows msgdate as users read it; the record set keeps the stored form.
-class MessageListModel : public RecordSetModel
-{
-public:
-    using RecordSetModel::RecordSetModel;
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        const QVariant v = RecordSetModel::data(index, role);
-        if (role == Qt::DisplayRole && index.column() == ReceivedMessages::MsgDate)
-            return displayDateTime(parseDateTimeText(v.toString()));
-        return v;
-    }
-};
 } // namespace
 
 frmInteractiveGraf::frmInteractiveGraf(AppContext &ctx, QWidget *parent)
@@ -49,11 +38,9 @@ frmInteractiveGraf::frmInteractiveGraf(AppContext &ctx, QWidget *parent)
 {
     m_ui.setupUi(this);
     setFixedSize(size());
-    m_list = new MessageListModel(this);
-    m_list->setHeaders({QStringLiteral("id"), QStringLiteral("Tarih"), QStringLiteral("GsmNo"), QStringLiteral("Mesaj")});
+    m_list = new ReceivedListModel(this);
     m_ui.DataGrid1->setModel(m_list);
-    m_counts = new QStandardItemModel(0, 2, this);
-    m_counts->setHorizontalHeaderLabels({QStringLiteral("Adet"), QStringLiteral("Mesaj")});
+    m_counts = new CountsModel(this);
     m_ui.DataGrid2->setModel(m_counts);
 
     m_chart = new QChartView(new QChart, m_ui.ChartHost);
@@ -76,7 +63,13 @@ frmInteractiveGraf::frmInteractiveGraf(AppContext &ctx, QWidget *parent)
     connect(m_ui.TavXpButton5, &TavXpButton::Click, this, &frmInteractiveGraf::onSeciliSil);
     connect(m_ui.TavXpButton6, &TavXpButton::Click, this, &QDialog::accept);
 
-    reopen();
+    // Reading a million messages takes seconds: the window shows first and
+    // paints while they are read.
+    toToday();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_filled)
+            onTumKayitlar();
+    });
 }
 
 void frmInteractiveGraf::failure()
@@ -85,12 +78,40 @@ void frmInteractiveGraf::failure()
 }
 
 // Pickers to today, then every message listed again with counts and chart, as "Tüm Kayıtlar" does.
-void frmInteractiveGraf::reopen()
+void frmInteractiveGraf::toToday()
 {
     const QDate today = m_ctx.clock->now().date();
     m_ui.DTPicker1->setDate(today);
     m_ui.DTPicker2->setDate(today);
+}
+
+void frmInteractiveGraf::reopen()
+{
+    toToday();
     onTumKayitlar();
+}
+
+bool frmInteractiveGraf::fill(const ReceivedMessages::Criteria &criteria)
+{
+    const QString path = Db::databasePath();
+    std::optional<ReceivedMessages::Listing> listing;
+    RunOffThread([&] {
+        // Read-only and its own: nothing here can change the file.
+        const Db::SideConnection side(path, QStringLiteral("query-window"), std::make_shared<Db::SideStop>());
+        if (side.isOpen())
+            listing = ReceivedMessages::read(side.db(), criteria);
+    });
+    const bool read = listing.has_value();
+    if (!read)
+        listing.emplace(); // a failed read leaves nothing of an earlier one on show
+    m_shown = criteria;
+    if (!criteria.narrowed && criteria.upTo < 0) {
+        m_lastListed = listing->lastId;
+        m_shown.upTo = m_lastListed; // the export writes what was listed, not what came since
+    }
+    m_list->setIds(std::move(listing->ids));
+    m_counts->setCounts(std::move(listing->counts));
+    return read;
 }
 
 void frmInteractiveGraf::GridAyar()
@@ -109,16 +130,7 @@ void frmInteractiveGraf::GridAyar()
 
 void frmInteractiveGraf::GrafikRef()
 {
-    const QList<ReceivedMessages::Count> counts = m_messages.counts();
-    m_counts->removeRows(0, m_counts->rowCount());
-    m_counts->setRowCount(int(counts.size()));
-    for (int i = 0; i < counts.size(); ++i) {
-        m_counts->setItem(i, 0, new QStandardItem(QString::number(counts[i].adet)));
-        auto *text = new QStandardItem(counts[i].msg);
-        text->setToolTip(counts[i].msg);
-        m_counts->setItem(i, 1, text);
-    }
-
+    const QList<ReceivedMessages::Count> &counts = m_counts->counts();
     QChart *chart = m_chart->chart();
     chart->removeAllSeries();
     for (QAbstractAxis *axis : chart->axes())
@@ -219,24 +231,34 @@ QList<int> frmInteractiveGraf::chartValues() const
 
 void frmInteractiveGraf::onFiltrele()
 {
-    m_messages.filter(m_ui.DTPicker1->date(), m_ui.DTPicker2->date(), m_ui.Text1->text());
-    m_list->refresh();
+    ReceivedMessages::Criteria criteria;
+    criteria.narrowed = true;
+    criteria.first = m_ui.DTPicker1->date();
+    criteria.last = m_ui.DTPicker2->date();
+    criteria.prefix = m_ui.Text1->text();
+    criteria.upTo = m_lastListed;
+    const bool read = fill(criteria);
     GrafikRef();
+    m_filled = true;
+    if (!read)
+        failure();
+    emit filled();
 }
 
 void frmInteractiveGraf::onTumKayitlar()
 {
-    if (!m_messages.load())
-        failure();
-    m_list->setRecordSet(&m_messages.rows());
-    m_list->refresh();
+    const bool read = fill({});
     GridAyar();
     GrafikRef();
+    m_filled = true;
+    if (!read)
+        failure();
+    emit filled();
 }
 
 void frmInteractiveGraf::onSeciliSil()
 {
-    if (m_messages.rows().recordCount() == 0)
+    if (m_list->rowCount() == 0)
         return;
     const QModelIndexList selected = m_ui.DataGrid1->selectionModel()->selectedRows();
     if (selected.isEmpty()) {
@@ -250,7 +272,7 @@ void frmInteractiveGraf::onSeciliSil()
         return;
     QList<qint64> ids;
     for (const QModelIndex &index : selected)
-        ids << m_messages.rows().value(m_list->recordRow(index.row()), ReceivedMessages::Id).toLongLong();
+        ids << m_list->idAt(index.row());
     if (!ReceivedMessages::remove(ids)) {
         m_ctx.prompt->message(QStringLiteral("Seçili Kayıtlar Silinemedi. Hiçbir Kayıt Silinmedi"), Uyari,
                               Prompt::Icon::Critical);
@@ -272,7 +294,7 @@ void frmInteractiveGraf::onTumunuSil()
 
 void frmInteractiveGraf::onExcel()
 {
-    if (m_messages.rows().recordCount() == 0)
+    if (m_list->rowCount() == 0)
         return;
     if (m_ctx.prompt->message(QStringLiteral("Kayıtları Excel'e Aktarmak İstiyor musunuz?"),
                               QStringLiteral("İnteraktif SMS - Veri Aktarma"), Prompt::Icon::Question,
@@ -282,16 +304,24 @@ void frmInteractiveGraf::onExcel()
     const QString path = GetExcelFileToSave(*m_ctx.prompt);
     if (path.isEmpty())
         return;
-    // The rows the filter lets through, in list order, msgdate as a date.
-    RecordSet copy;
-    for (int f = 0; f < m_messages.rows().fieldCount(); ++f)
-        copy.appendField(m_messages.rows().field(f).name);
-    for (int r = 0; r < m_messages.rows().recordCount(); ++r) {
-        RecordSet::Row row = m_messages.rows().row(r);
-        row[ReceivedMessages::MsgDate] = parseDateTimeText(row.at(ReceivedMessages::MsgDate).toString());
-        copy.appendRow(row);
+    // The rows the list shows, in list order, msgdate as a date.
+    const QString data = Db::databasePath();
+    const ReceivedMessages::Criteria criteria = m_shown;
+    std::optional<RecordSet> rows;
+    QString why;
+    RunOffThread([&] {
+        const Db::SideConnection side(data, QStringLiteral("query-window"), std::make_shared<Db::SideStop>());
+        if (side.isOpen())
+            rows = ReceivedMessages::exportRows(side.db(), criteria, &why);
+        else
+            why = side.error();
+    });
+    if (!rows) {
+        m_ctx.prompt->message(m_ctx.state->PendingErrorText + QStringLiteral("\r\n") + why, Uyari,
+                              Prompt::Icon::Critical);
+        return;
     }
     setEnabled(false);
-    ExportToExcelAndShow(copy, path, copy.fieldNames(), *m_ctx.prompt, *m_ctx.shell);
+    ExportToExcelAndShow(*rows, path, rows->fieldNames(), *m_ctx.prompt, *m_ctx.shell);
     setEnabled(true);
 }

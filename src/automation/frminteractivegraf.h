@@ -2,6 +2,7 @@
 
 #include "automation/countbars.h"
 #include "automation/receivedmessages.h"
+#include "automation/receivedmodels.h"
 
 #include "ui_frminteractivegraf.h"
 
@@ -9,12 +10,14 @@
 
 struct AppContext;
 class QChartView;
-class QStandardItemModel;
-class RecordSetModel;
 
 // "İnteraktif SMS - Sorgula ve Grafik": the received messages, narrowed by a day
 // range and a text prefix, their counts per text as a grid and a bar chart, and
 // deleting and exporting them.
+//
+// The window shows at once: the list and the counts are read when its event
+// loop first turns, off the GUI thread (the database groups the texts), the
+// window painting meanwhile; filled() says when they are in.
 class frmInteractiveGraf : public QDialog
 {
     Q_OBJECT
@@ -22,8 +25,10 @@ public:
     explicit frmInteractiveGraf(AppContext &ctx, QWidget *parent = nullptr);
 
     Ui::frmInteractiveGraf &form() { return m_ui; }
-    const ReceivedMessages &messages() const { return m_messages; }
-    QStandardItemModel *countsModel() const { return m_counts; }
+    // The listed messages and the counts per text.
+    const ReceivedListModel *listModel() const { return m_list; }
+    const CountsModel *countsModel() const { return m_counts; }
+    bool isFilled() const { return m_filled; }
     // Category labels and values the chart draws now, and the bars they come from.
     QStringList chartLabels() const;
     QList<int> chartValues() const;
@@ -38,20 +43,32 @@ public:
     void onTumunuSil();
     void onExcel();
 
+signals:
+    // The list, counts and chart show what was read last.
+    void filled();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void toToday();
     void reopen();
+    // Reads what `criteria` lists off the GUI thread and shows it; false when
+    // it could not be read (the list and counts are left empty).
+    bool fill(const ReceivedMessages::Criteria &criteria);
     void GridAyar();
     void GrafikRef();
     void failure();
 
     AppContext &m_ctx;
     Ui::frmInteractiveGraf m_ui;
-    ReceivedMessages m_messages;
-    RecordSetModel *m_list = nullptr;
-    QStandardItemModel *m_counts = nullptr;
+    ReceivedListModel *m_list = nullptr;
+    CountsModel *m_counts = nullptr;
+    // What the list shows: a filter narrows the messages read when every
+    // message was last listed, never adds later ones.
+    ReceivedMessages::Criteria m_shown;
+    qint64 m_lastListed = 0;
+    bool m_filled = false;
     QChartView *m_chart = nullptr;
     QList<CountBars::Bar> m_bars;
 };

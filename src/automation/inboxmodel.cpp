@@ -1,5 +1,6 @@
 #include "automation/inboxmodel.h"
 
+#include "automation/receivedmessages.h"
 #include "core/db/database.h"
 #include "core/db/recordset.h"
 #include "core/db/sqlutil.h"

@@ -5,60 +5,121 @@
 #include "core/text/sharedprocs.h"
 #include "core/text/turkishtext.h"
 
-#include <QHash>
+#include <QSqlError>
 #include <QTime>
 
 #include <algorithm>
 
-bool ReceivedMessages::load(QString *error)
+namespace {
+
+const QString Fields = QStringLiteral("SELECT id, msgdate, gsmno, msg FROM int_msgbox");
+const QString Order = QStringLiteral(" ORDER BY msgdate DESC, id DESC");
+
+// The WHERE clause of `criteria` (empty for every message) and its values.
+QString whereOf(const ReceivedMessages::Criteria &criteria, QVariantList *binds)
 {
-    QSqlDatabase db = Db::listConnection(error);
-    if (!db.isOpen())
+    QStringList parts;
+    if (criteria.upTo >= 0) {
+        parts << QStringLiteral("id <= ?");
+        *binds << criteria.upTo;
+    }
+    if (criteria.narrowed) {
+        // msgdate is stored as text in a fixed, sortable form: whole days compare as text.
+        parts << QStringLiteral("msgdate >= ? AND msgdate < ?");
+        *binds << DateTimeText(QDateTime(criteria.first, QTime(0, 0)))
+               << DateTimeText(QDateTime(criteria.last.addDays(1), QTime(0, 0)));
+        const QString folded = TurkishText::fold(criteria.prefix);
+        if (!folded.isEmpty()) {
+            // instr, not LIKE: "%" and "_" in the prefix are letters like any other.
+            parts << QStringLiteral("instr(tr_fold(msg), ?) = 1");
+            *binds << folded;
+        }
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+bool failed(const QSqlQuery &q, QString *error)
+{
+    if (!q.lastError().isValid())
         return false;
-    auto rows = Sql::recordSet(db, QStringLiteral("SELECT id, msgdate, gsmno, msg FROM int_msgbox ORDER BY msgdate DESC, id DESC"),
-                               {}, error);
-    if (!rows)
-        return false;
-    m_rows = std::move(*rows);
+    if (error)
+        *error = q.lastError().text();
     return true;
 }
 
-void ReceivedMessages::filter(const QDate &first, const QDate &last, const QString &prefix)
-{
-    const QString from = DateTimeText(QDateTime(first, QTime(0, 0)));
-    const QString to = DateTimeText(QDateTime(last.addDays(1), QTime(0, 0)));
-    const QString folded = TurkishText::fold(prefix);
-    m_rows.setFilter([from, to, folded](const RecordSet &rs, int row) {
-        const QString when = rs.sourceValue(row, MsgDate).toString();
-        if (when < from || when >= to)
-            return false;
-        return folded.isEmpty() || TurkishText::fold(rs.sourceValue(row, Msg).toString()).startsWith(folded);
-    });
-    m_rows.moveFirst();
-}
+} // namespace
 
-void ReceivedMessages::clearFilter()
+std::optional<ReceivedMessages::Listing> ReceivedMessages::read(const QSqlDatabase &db, const Criteria &criteria,
+                                                                 QString *error)
 {
-    m_rows.clearFilter();
-    m_rows.moveFirst();
-}
+    QVariantList binds;
+    const QString where = whereOf(criteria, &binds);
+    // One snapshot for both statements: a message stored between them is in neither.
+    if (!Sql::exec(db, QStringLiteral("BEGIN"), {}, error))
+        return std::nullopt;
+    struct End {
+        QSqlDatabase db;
+        ~End() { Sql::exec(db, QStringLiteral("COMMIT")); }
+    } end{db};
 
-QList<ReceivedMessages::Count> ReceivedMessages::counts() const
-{
-    QHash<QString, int> at;
-    QList<Count> out;
-    for (int r = 0; r < m_rows.recordCount(); ++r) {
-        const QString msg = m_rows.value(r, Msg).toString();
-        auto it = at.find(msg);
-        if (it == at.end()) {
-            at.insert(msg, int(out.size()));
-            out.append({msg, 1});
-        } else {
-            ++out[*it].adet;
+    Listing out;
+    {
+        auto q = Sql::select(db, QStringLiteral("SELECT id FROM int_msgbox") + where + Order, binds, error);
+        if (!q)
+            return std::nullopt;
+        while (q->next()) {
+            const qint64 id = q->value(0).toLongLong();
+            out.ids.append(id);
+            out.lastId = std::max(out.lastId, id);
         }
+        if (failed(*q, error))
+            return std::nullopt;
     }
-    std::sort(out.begin(), out.end(), [](const Count &a, const Count &b) { return TurkishText::compare(a.msg, b.msg) < 0; });
+    {
+        // The database groups; only one row per distinct text comes back.
+        auto q = Sql::select(db, QStringLiteral("SELECT count(*), msg FROM int_msgbox") + where
+                                     + QStringLiteral(" GROUP BY msg"),
+                             binds, error);
+        if (!q)
+            return std::nullopt;
+        while (q->next())
+            out.counts.append({q->value(1).toString(), q->value(0).toInt()});
+        if (failed(*q, error))
+            return std::nullopt;
+    }
+    std::sort(out.counts.begin(), out.counts.end(),
+              [](const Count &a, const Count &b) { return TurkishText::compare(a.msg, b.msg) < 0; });
     return out;
+}
+
+std::optional<QHash<qint64, QVariantList>> ReceivedMessages::records(const QSqlDatabase &db, const QList<qint64> &ids,
+                                                                     QString *error)
+{
+    QHash<qint64, QVariantList> out;
+    if (ids.isEmpty())
+        return out;
+    QVariantList binds;
+    for (qint64 id : ids)
+        binds << id;
+    QStringList marks(ids.size(), QStringLiteral("?"));
+    const auto rows = Sql::rows(db, Fields + QStringLiteral(" WHERE id IN (") + marks.join(u',') + u')', binds, error);
+    if (!rows)
+        return std::nullopt;
+    for (const Sql::Row &row : *rows)
+        out.insert(row.value(Id).toLongLong(), row);
+    return out;
+}
+
+std::optional<RecordSet> ReceivedMessages::exportRows(const QSqlDatabase &db, const Criteria &criteria, QString *error)
+{
+    QVariantList binds;
+    const QString where = whereOf(criteria, &binds);
+    auto records = Sql::recordSet(db, Fields + where + Order, binds, error);
+    if (!records)
+        return std::nullopt;
+    for (int r = 0; r < records->totalCount(); ++r)
+        records->setValue(r, MsgDate, parseDateTimeText(records->sourceValue(r, MsgDate).toString()));
+    return records;
 }
 
 bool ReceivedMessages::remove(const QList<qint64> &ids, QString *error)

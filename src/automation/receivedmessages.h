@@ -3,14 +3,18 @@
 #include "core/db/recordset.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
-// The query window's message list (rs1): every received message, newest first,
-// narrowed in memory by a day range and a text prefix. The counts per text are
-// made from the rows the list shows, so list, counts and chart always agree.
+// The query window's data: which received messages it lists (their ids, newest
+// first) and how many messages there are per text, both counted by the
+// database in one read so list, counts and chart always agree. What is read
+// grows with the distinct texts and the ids, never with a row's whole record.
 class ReceivedMessages
 {
 public:
@@ -21,23 +25,36 @@ public:
         friend bool operator==(const Count &, const Count &) = default;
     };
 
-    // Reads every row again; the filter is dropped.
-    bool load(QString *error = nullptr);
-    const RecordSet &rows() const { return m_rows; }
-    RecordSet &rows() { return m_rows; }
+    // Every message up to a given id (`upTo` < 0: all), or those of whole days
+    // [first 00:00:00, last + 1 00:00:00) whose text begins with `prefix`
+    // (literally, ignoring case through tr_fold; empty: any text).
+    struct Criteria {
+        bool narrowed = false;
+        QDate first;
+        QDate last;
+        QString prefix;
+        qint64 upTo = -1;
+    };
 
-    // Whole days [first 00:00:00, last + 1 00:00:00); a prefix that is not empty
-    // keeps texts beginning with it, literally and ignoring case through tr_fold.
-    void filter(const QDate &first, const QDate &last, const QString &prefix);
-    void clearFilter();
+    struct Listing {
+        QList<qint64> ids;   // list order: msgdate desc, id desc
+        QList<Count> counts; // one per distinct text, in Turkish text order
+        qint64 lastId = 0;   // the highest id read (0: none)
+    };
 
-    // One entry per distinct text among the listed rows, in Turkish text order.
-    QList<Count> counts() const;
+    // The ids and the counts, read in one transaction on `db`.
+    static std::optional<Listing> read(const QSqlDatabase &db, const Criteria &criteria, QString *error = nullptr);
+
+    // The records of `ids` (at most a block's worth), keyed by id; a message
+    // deleted meanwhile is missing.
+    static std::optional<QHash<qint64, QVariantList>> records(const QSqlDatabase &db, const QList<qint64> &ids,
+                                                              QString *error = nullptr);
+
+    // The listed rows whole, in list order, msgdate as a date and time: the export.
+    static std::optional<RecordSet> exportRows(const QSqlDatabase &db, const Criteria &criteria,
+                                               QString *error = nullptr);
 
     // Deletes the messages in one transaction: all of them or none.
     static bool remove(const QList<qint64> &ids, QString *error = nullptr);
     static bool removeAll(QString *error = nullptr);
-
-private:
-    RecordSet m_rows;
 };

@@ -19,6 +19,7 @@
 #include "ui/focuskeeper.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
+#include "ui/offthread.h"
 #include "ui/waitbox.h"
 
 #include <QApplication>
@@ -27,7 +28,10 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <atomic>
 
 namespace {
 
@@ -349,18 +353,45 @@ void frmSMSReport::raporGoruntule(Tab tab)
         b->setEnabled(true);
 }
 
-ReportFetch::WaitSteps frmSMSReport::waitSteps()
+bool frmSMSReport::readOffThread(const QString &reply, const ReportFetch::Reader &read)
 {
+    // A million numbers take seconds to parse: the reading thread posts its
+    // steps and keeps its count where the GUI thread copies it for the wait box.
+    std::atomic<qint32> done{0};
+    std::atomic<qint32> total{0};
+    qint32 readerDone = 0;
+    qint32 readerTotal = 0;
     ReportFetch::WaitSteps wait;
-    wait.setStep = [this](const QString &text) { setWaitStep(text); };
-    wait.yield = [this](bool force) { yieldToWaitBox(force); };
-    wait.startProgressTimer = [] {
-        if (frmBekle *box = frmBekle::shared())
-            box->startProgressTimer();
+    wait.setStep = [this](const QString &text) {
+        QMetaObject::invokeMethod(this, [this, text] { setWaitStep(text); }, Qt::QueuedConnection);
     };
-    wait.progressDone = &m_ctx.state->ProgressDone;
-    wait.progressTotal = &m_ctx.state->ProgressTotal;
-    return wait;
+    wait.yield = [&](bool) {
+        done.store(readerDone, std::memory_order_relaxed);
+        total.store(readerTotal, std::memory_order_relaxed);
+    };
+    wait.startProgressTimer = [this] {
+        QMetaObject::invokeMethod(this, [] {
+            if (frmBekle *box = frmBekle::shared())
+                box->startProgressTimer();
+        }, Qt::QueuedConnection);
+    };
+    wait.progressDone = &readerDone;
+    wait.progressTotal = &readerTotal;
+    AppState &state = *m_ctx.state;
+    QTimer count;
+    connect(&count, &QTimer::timeout, this, [&] {
+        state.ProgressDone = done.load(std::memory_order_relaxed);
+        state.ProgressTotal = total.load(std::memory_order_relaxed);
+    });
+    count.start(YieldIntervalMs / 5);
+    bool ok = false;
+    RunOffThread([&] { ok = ReportFetch::readReply(reply, wait, read); });
+    count.stop();
+    // Steps posted last are shown before the list comes.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    state.ProgressDone = readerDone;
+    state.ProgressTotal = readerTotal;
+    return ok;
 }
 
 void frmSMSReport::fetchStatusReport(Tab tab)
@@ -412,7 +443,7 @@ void frmSMSReport::fetchStatusReport(Tab tab)
 
     ReportReplies::StatusReport report;
     QString why;
-    const bool read = ReportFetch::readReply(reply, waitSteps(), [&](const ReportReplies::Progress &progress) {
+    const bool read = readOffThread(reply, [&](const ReportReplies::Progress &progress) {
         return ReportReplies::parseStatusReport(reply, report, &why, progress);
     });
     if (!read) {
@@ -533,7 +564,7 @@ void frmSMSReport::NumaraRaporCek()
         notice = ReportFetch::historyReply(delivered, reply);
         if (!notice) {
             ReportList history;
-            const bool read = ReportFetch::readReply(reply, waitSteps(), [&](const ReportReplies::Progress &progress) {
+            const bool read = readOffThread(reply, [&](const ReportReplies::Progress &progress) {
                 return ReportReplies::parseNumberHistory(reply, history, nullptr, progress);
             });
             // A history that cannot be read whole leaves the previous one on show.

@@ -129,7 +129,9 @@ private:
     QString selectedPackageId() const;
     void loadPackageList();
     void showFetchFailure(Tab tab, const QString &description);
-    ReportFetch::WaitSteps waitSteps();
+    // Reads a whole reply with `read` on a thread of its own under the wait box
+    // (its steps and count), the window painting; as ReportFetch::readReply.
+    bool readOffThread(const QString &reply, const ReportFetch::Reader &read);
     // Lets the wait box repaint, at most a few times a second; user input stays out.
     void yieldToWaitBox(bool force = false);
     void setWaitStep(const QString &text);

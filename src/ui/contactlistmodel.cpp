@@ -69,6 +69,17 @@ bool ContactListModel::namesCurrent() const
     return m_showingNames && !m_namesOrder.isEmpty() && m_namesOrder == orderClause();
 }
 
+bool ContactListModel::mayBeLong(const QSqlDatabase &db) const
+{
+    // The highest id of the list's table bounds its rows, found on the index at once.
+    const int from = m_select.indexOf(QLatin1String(" FROM "), 0, Qt::CaseInsensitive);
+    const QString table = m_select.mid(from + 6).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (from < 0 || table.isEmpty())
+        return false;
+    const auto top = Sql::scalar(db, QStringLiteral("SELECT max(rowid) FROM ") + Sql::quoteIdentifier(table));
+    return top && top->toLongLong() > ReadWholeUpTo;
+}
+
 void ContactListModel::clearRows()
 {
     stopRest();
@@ -145,26 +156,43 @@ bool ContactListModel::run(QString *error)
     const QString order = orderClause();
     const QString keySql = *select + *where + order;
     // Names narrowed by a filter need the whole list before a row can be shown.
+    const bool counted = !names || m_conditions.isEmpty();
+    const QString countSql = QStringLiteral("SELECT count(*) FROM (") + *select + *where + QLatin1Char(')');
     int total = -1;
-    if (!names || m_conditions.isEmpty()) {
-        const auto n = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM (") + *select + *where + QLatin1Char(')'),
-                                   binds, error);
-        if (!n) {
-            clearRows();
-            return false;
-        }
-        if (n->toInt() > ReadWholeUpTo)
-            total = n->toInt();
-    }
     Keys keys;
-    {
-        auto q = Sql::select(db, total >= 0 ? keySql + QStringLiteral(" LIMIT %1").arg(FirstRows) : keySql, binds,
-                             error);
-        if (!q) {
-            clearRows();
-            return false;
+    const auto readFirst = [&](const QSqlDatabase &on, QString *why) {
+        if (counted) {
+            const auto n = Sql::scalar(on, countSql, binds, why);
+            if (!n)
+                return false;
+            if (n->toInt() > ReadWholeUpTo)
+                total = n->toInt();
         }
-        readKeys(*q, names, &keys);
+        auto q = Sql::select(on, total >= 0 ? keySql + QStringLiteral(" LIMIT %1").arg(FirstRows) : keySql, binds,
+                             why);
+        return q && readKeys(*q, names, &keys);
+    };
+    bool read = false;
+    if (mayBeLong(db)) {
+        // Counting a long list and finding its first rows in order cost a pass
+        // over it: off the GUI thread, the window painting meanwhile.
+        const QString path = Db::databasePath();
+        QString why;
+        RunOffThread([&] {
+            const Db::SideConnection side(path, QStringLiteral("list-first"), std::make_shared<Db::SideStop>());
+            if (side.isOpen())
+                read = readFirst(side.db(), &why);
+            else
+                why = side.error();
+        });
+        if (!read && error)
+            *error = why;
+    } else {
+        read = readFirst(db, error);
+    }
+    if (!read) {
+        clearRows();
+        return false;
     }
     if (total >= 0) // rows added since the count are counted by the rest
         total = std::max<int>(total, names ? keys.names.size() : keys.ids.size());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QSqlDatabase;
 class QSqlQuery;
 
 // A contact list read from data.mdb through the lists' own connection, in
@@ -153,6 +154,8 @@ private:
     // Ends a rest being read (its statement interrupted); `tell` says so by readingChanged.
     void stopRest(bool tell = true);
     bool run(QString *error);
+    // The list's table may hold more than ReadWholeUpTo rows.
+    bool mayBeLong(const QSqlDatabase &db) const;
     void clearRows();
     void narrowNames();
     bool namesHandle(const QList<ContactCondition> &conditions) const;

@@ -20,6 +20,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QSqlQuery>
 
 // The interactive-SMS page: the inbox kept fresh beside a second writer, the
 // reply rules as Pellora reads them, and the received-message query window.
@@ -53,6 +55,7 @@ private slots:
     void failingDeleteDeletesNothing();
     void deleteAllAnsweredNo();
     void manyTexts();
+    void bigFolderFillsAsResultsArrive();
     void countBars_data();
     void countBars();
     void countBarsEliding();
@@ -496,7 +499,8 @@ void TestFrmInteractiveSms::query()
     }
     open();
     frmInteractiveGraf window(f.ctx);
-    QCOMPARE(window.messages().rows().recordCount(), fixture.size()); // every message at first
+    QTRY_VERIFY(window.isFilled());
+    QCOMPARE(window.listModel()->rowCount(), fixture.size()); // every message at first
     QCOMPARE(window.form().DTPicker1->date(), QDate(2008, 3, 15));
     window.form().DTPicker1->setDate(first);
     window.form().DTPicker2->setDate(last);
@@ -504,9 +508,10 @@ void TestFrmInteractiveSms::query()
     window.onFiltrele();
     QList<qint64> listed;
     QMap<QString, int> grouped;
-    for (int r = 0; r < window.messages().rows().recordCount(); ++r) {
-        listed << window.messages().rows().value(r, 0).toLongLong();
-        grouped[window.messages().rows().value(r, 3).toString()]++;
+    const ReceivedListModel *list = window.listModel();
+    for (int r = 0; r < list->rowCount(); ++r) {
+        listed << list->data(list->index(r, 0)).toLongLong();
+        grouped[list->data(list->index(r, 3)).toString()]++;
     }
     QList<qint64> expected;
     for (int i : rows)
@@ -514,8 +519,9 @@ void TestFrmInteractiveSms::query()
     QCOMPARE(listed, expected);
     // Counts and chart: exactly the listed rows grouped.
     QMap<QString, int> counted;
-    for (int r = 0; r < window.countsModel()->rowCount(); ++r)
-        counted[window.countsModel()->item(r, 1)->text()] = window.countsModel()->item(r, 0)->text().toInt();
+    const CountsModel *counts = window.countsModel();
+    for (int r = 0; r < counts->rowCount(); ++r)
+        counted[counts->data(counts->index(r, 1)).toString()] = counts->data(counts->index(r, 0)).toInt();
     QCOMPARE(counted, grouped);
     QCOMPARE(window.chartValues().size(), grouped.size());
     int total = 0;
@@ -556,6 +562,7 @@ void TestFrmInteractiveSms::deleteSelected()
     reply(ids[0], QStringLiteral("cevap"));
     open();
     frmInteractiveGraf window(f.ctx);
+    QTRY_VERIFY(window.isFilled());
     window.onSeciliSil();
     QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Silmek istediğiniz kayıt ya da kayıtları seçiniz")});
     f.prompt.clear();
@@ -568,7 +575,7 @@ void TestFrmInteractiveSms::deleteSelected()
     // Rows 0, 2, 4 of the list (newest first) are messages 4, 2, 0.
     QCOMPARE(*Sql::rows(f.sql(), QStringLiteral("SELECT id FROM int_msgbox ORDER BY id")),
              (QList<Sql::Row>{{ids[1]}, {ids[3]}}));
-    QCOMPARE(window.messages().rows().recordCount(), 2);
+    QCOMPARE(window.listModel()->ids(), (QList<qint64>{ids[3], ids[1]}));
     QCOMPARE(f.count(QStringLiteral("int_return")), 1); // replies stay
 
     // Everything deleted, then Pellora stores a new message: it shows no old reply.
@@ -591,6 +598,7 @@ void TestFrmInteractiveSms::failingDeleteDeletesNothing()
     QVERIFY(Sql::exec(f.sql(), QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON int_msgbox WHEN old.id = %1 "
                                               "BEGIN SELECT RAISE(ABORT, 'kept'); END").arg(ids[1])));
     frmInteractiveGraf window(f.ctx);
+    QTRY_VERIFY(window.isFilled());
     window.form().DataGrid1->selectAll();
     f.prompt.queueAnswer(Prompt::Answer::Yes);
     window.onSeciliSil();
@@ -604,15 +612,16 @@ void TestFrmInteractiveSms::deleteAllAnsweredNo()
     message(QStringLiteral("2008-03-11 08:00:00"), QStringLiteral("5321234567"), QStringLiteral("a"));
     message(QStringLiteral("2008-03-01 08:00:00"), QStringLiteral("5321234567"), QStringLiteral("b"));
     frmInteractiveGraf window(f.ctx);
+    QTRY_VERIFY(window.isFilled());
     window.form().DTPicker1->setDate(QDate(2008, 3, 11));
     window.form().DTPicker2->setDate(QDate(2008, 3, 11));
     window.onFiltrele();
-    QCOMPARE(window.messages().rows().recordCount(), 1);
+    QCOMPARE(window.listModel()->rowCount(), 1);
     f.prompt.queueAnswer(Prompt::Answer::No);
     window.onTumunuSil();
     QCOMPARE(f.prompt.last()->title, QStringLiteral("İnteraktif SMS - Gelen Mesajlar"));
     QCOMPARE(f.count(QStringLiteral("int_msgbox")), 2);
-    QCOMPARE(window.messages().rows().recordCount(), 2);
+    QCOMPARE(window.listModel()->rowCount(), 2);
     QCOMPARE(window.form().DTPicker1->date(), QDate(2008, 3, 15));
     f.prompt.queueAnswer(Prompt::Answer::Yes);
     window.onTumunuSil();
@@ -636,7 +645,7 @@ void TestFrmInteractiveSms::manyTexts()
     frmInteractiveGraf window(f.ctx);
     window.show();
     window.form().SSTab1->setCurrentIndex(1);
-    QApplication::processEvents();
+    QTRY_VERIFY(window.isFilled());
     QCOMPARE(window.countsModel()->rowCount(), 3001); // the grid lists every text
 
     // Bars the chart's width holds, the rest in "Diğer": every message counted once.
@@ -674,6 +683,74 @@ void TestFrmInteractiveSms::manyTexts()
     QCOMPARE(window.toolTipAt(at(int(bars.size()) - 1, plot.bottom() + 20)),
              QStringLiteral("Diğer %1 farklı mesaj").arg(3000 - (bars.size() - 2)));
     QCOMPARE(window.toolTipAt(view->mapFromScene(view->chart()->mapToScene(plot.topLeft() - QPointF(20, 0)))), QString());
+}
+
+// 200,000 messages: the window is up before anything is counted, the database
+// groups the texts (the grid holds one entry per text, the list one id per
+// message), and the window's event loop turns while they are read.
+void TestFrmInteractiveSms::bigFolderFillsAsResultsArrive()
+{
+    constexpr int Messages = 200000;
+    constexpr int Texts = 34999; // every one of them occurs
+    {
+        Sql::Transaction tx(m_other);
+        QVERIFY(tx.begin());
+        QSqlQuery insert(m_other);
+        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)")));
+        for (int i = 0; i < Messages; ++i) {
+            insert.bindValue(0, QStringLiteral("2008-03-%1 %2:%3:00")
+                                    .arg(1 + i % 14, 2, 10, QLatin1Char('0'))
+                                    .arg(i / 60 % 24, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 60, 2, 10, QLatin1Char('0')));
+            insert.bindValue(1, QStringLiteral("53212%1").arg(i % 100000, 5, 10, QLatin1Char('0')));
+            // Text k of Texts, most of them rare, a few common.
+            const int k = i % 7 == 0 ? i % 5 : i % Texts;
+            insert.bindValue(2, QStringLiteral("KAMPANYA %1").arg(k));
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(tx.commit());
+    }
+    const qint64 common = Sql::scalar(f.sql(), QStringLiteral("SELECT count(*) FROM int_msgbox WHERE msg = 'KAMPANYA 3'"))
+                               ->toLongLong();
+
+    frmInteractiveGraf window(f.ctx);
+    window.show();
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isFilled());
+    QCOMPARE(window.listModel()->rowCount(), 0);
+    QCOMPARE(window.countsModel()->rowCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isFilled(), 300000); // generous: a busy machine never fails it
+
+    QCOMPARE(window.form().DataGrid2->model(), window.countsModel());
+    QCOMPARE(window.countsModel()->rowCount(), Texts);
+    QCOMPARE(window.listModel()->rowCount(), Messages);
+    qint64 total = 0;
+    int kampanya3 = 0;
+    for (const ReceivedMessages::Count &c : window.countsModel()->counts()) {
+        total += c.adet;
+        if (c.msg == QStringLiteral("KAMPANYA 3"))
+            kampanya3 = c.adet;
+    }
+    QCOMPARE(total, qint64(Messages));
+    QCOMPARE(kampanya3, int(common));
+    QVERIFY(!window.chartValues().isEmpty());
+    // Newest first, the top row read by id on show.
+    const QModelIndex top = window.listModel()->index(0, ReceivedMessages::MsgDate);
+    QCOMPARE(window.listModel()->data(top).toString(), QStringLiteral("14.03.2008 23:59:00"));
+
+    // Filtering a prefix: the event loop turns while the database counts.
+    int turns = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(0);
+    window.form().DTPicker1->setDate(QDate(2008, 3, 1));
+    window.form().DTPicker2->setDate(QDate(2008, 3, 14));
+    window.form().Text1->setText(QStringLiteral("kampanya 1"));
+    turns = 0;
+    window.onFiltrele();
+    QVERIFY2(turns > 0, "the window's event loop did not turn while the messages were read");
+    const auto expected = Sql::scalar(f.sql(), QStringLiteral("SELECT count(*) FROM int_msgbox WHERE msg LIKE 'KAMPANYA 1%'"));
+    QCOMPARE(window.listModel()->rowCount(), expected->toInt());
 }
 
 void TestFrmInteractiveSms::countBars_data()
@@ -755,6 +832,7 @@ void TestFrmInteractiveSms::numberColumnsShowWholeNumbers()
     if (chart) {
         auto *graf = new frmInteractiveGraf(f.ctx);
         window.reset(graf);
+        QTRY_VERIFY(graf->isFilled());
         grid = graf->form().DataGrid1;
     } else {
         auto *page = new frmInteractiveSMS(f.ctx);

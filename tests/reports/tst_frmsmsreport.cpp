@@ -7,7 +7,9 @@
 #include "support/gridfit.h"
 #include "ui/waitbox.h"
 
+#include <QLabel>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 const QString NoConnection0 =
@@ -34,6 +36,7 @@ private slots:
     void namesOnPage();
     void tabChangeResetsListsKeepsSummary();
     void filterAndPaging();
+    void bigReportParsesWithTheWindowPainting();
     void pageBeyondFilteredCount();
     void ticksOnClosedList();
     void numberTabPaging();
@@ -338,6 +341,41 @@ void TestFrmSmsReport::tabChangeResetsListsKeepsSummary()
     QVERIFY(!rig.child<QCheckBox>("Check3")->isChecked()); // ticks stay as they were
     QVERIFY(rig.child<QCheckBox>("Check1")->isEnabled());
     QCOMPARE(rig.pages.frmGrafik.a1, 5);
+}
+
+// A report of 100,000 numbers: while its lines are parsed under the listing
+// step, the event loop keeps turning (the window and the wait box paint); then
+// the grid shows its first page and the count is whole.
+void TestFrmSmsReport::bigReportParsesWithTheWindowPainting()
+{
+    constexpr int Numbers = 100000;
+    ReportPageRig rig;
+    rig.open();
+    rig.replyNext(11, ReportPageRig::report(Numbers, [](int i) { return i % 7 == 0 ? 5 : 3; }));
+    const QTreeWidget *grid = rig.child<QTreeWidget>("lw2");
+    int turnsWhileListing = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] {
+        const frmBekle *box = frmBekle::shared();
+        if (!box || grid->topLevelItemCount() > 0)
+            return;
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text() == ReportFetch::StepListing) {
+                ++turnsWhileListing;
+                return;
+            }
+        }
+    });
+    tick.start(0);
+    fetch(rig, 0);
+    tick.stop();
+    QVERIFY2(turnsWhileListing > 0, "the event loop did not turn while the report was parsed");
+    QCOMPARE(rig.rows("lw2"), 28);
+    QCOMPARE(rig.cell("lw2", 0, 0), QStringLiteral("905321200000"));
+    QCOMPARE(rig.text("Text1"), QString::number(Numbers));
+    QCOMPARE(rig.text("Text4"), QString::number((Numbers + 6) / 7));
+    QVERIFY(rig.state.ProgressTotal >= Numbers);
+    QCOMPARE(rig.state.ProgressDone, rig.state.ProgressTotal);
 }
 
 void TestFrmSmsReport::filterAndPaging()

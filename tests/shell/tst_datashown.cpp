@@ -171,6 +171,7 @@ void TestDataShown::inboundChart()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.findChild<QTabWidget *>(QStringLiteral("SSTab1"))->setCurrentIndex(1);
+    QTRY_VERIFY(window.isFilled());
     QApplication::processEvents();
 
     // Every text item the chart draws for its axis holds characters, no markup laid out.

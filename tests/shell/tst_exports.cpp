@@ -490,6 +490,7 @@ void TestExports::exportReceived()
     answerAndExport(QStringLiteral("gelen.xlsx"), [&] { inbox.onExcel(); });
 
     frmInteractiveGraf query(m_app->ctx);
+    QTRY_VERIFY(query.isFilled());
     query.form().DTPicker1->setDate(QDate(2008, 3, 15));
     query.form().DTPicker2->setDate(QDate(2008, 3, 15));
     query.onFiltrele();

@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 // A page that shows a contact list the way the phone book does.
 class HostPage : public QWidget
@@ -74,6 +75,7 @@ private slots:
     void callerGoneIsHarmless();
     void kapatOnlyCloses();
     void freshShowLoadsAnew();
+    void longListNarrowsWithTheWindowPainting();
 
 private:
     frmSorgu *open(HostPage &page, const QString &name = QStringLiteral("frmTelDef"));
@@ -384,4 +386,37 @@ void TestSearchWindow::freshShowLoadsAnew()
 }
 
 QTEST_MAIN(TestSearchWindow)
+
+// A phone book longer than is read at once, narrowed by three prefixes: the list
+// is counted and read in its order off the GUI thread, the event loop turning.
+void TestSearchWindow::longListNarrowsWithTheWindowPainting()
+{
+    const int n = ContactListModel::ReadWholeUpTo + 5000;
+    ContactSeed::many(m_db->db(), n);
+    QStringList expected; // ContactSeed's names: "Ali<i>" for every tenth
+    for (int i = 0; i < 10000; i += 10) {
+        if (QStringLiteral("Soyad%1").arg(i).startsWith(QStringLiteral("Soyad1")))
+            expected << QStringLiteral("Ali%1").arg(i);
+    }
+    HostPage page;
+    QCOMPARE(page.model.countInSql(), n + 4);
+    frmSorgu *w = open(page);
+    child<QLineEdit>(w, "Text_1")->setText(QStringLiteral("532000"));
+    child<QLineEdit>(w, "Text_2")->setText(QStringLiteral("ali"));
+    child<QLineEdit>(w, "Text_3")->setText(QStringLiteral("soyad1"));
+    int turns = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&turns] { ++turns; });
+    tick.start(0);
+    w->Ara();
+    tick.stop();
+    QVERIFY2(turns > 0, "the event loop did not turn while the long list was narrowed");
+    QCOMPARE(page.names().size(), expected.size());
+    QStringList names = page.names();
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
+    QVERIFY(m_prompt.shown.isEmpty());
+}
+
 #include "tst_searchwindow.moc"
