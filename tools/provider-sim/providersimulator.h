@@ -157,6 +157,8 @@ public:
 
     void addSwitch(const Switch &s);
     void clearSwitches();
+    // The switches still waiting for a request.
+    qsizetype switchesLeft() const { return m_switches.size(); }
 
     QList<LogEntry> log() const { return m_log; }
     void clearLog() { m_log.clear(); }
