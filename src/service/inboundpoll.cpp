@@ -172,8 +172,24 @@ bool InboundPoll::flushSpool()
         return true;
     }
     // One transaction per message: what is stored stays stored, the rest waits.
+    // Each is marked stored in the same transaction by its place counted from the
+    // end of the spool (which stays the same as the spool is written again without
+    // its first entries), so a spool left as it was by a kill or a full disk after
+    // some of it was stored stores those once, and twins in it still twice.
     while (!waiting.isEmpty()) {
-        if (!storeAll({waiting.first()}, &error)) {
+        const InboundSpool::Entry &next = waiting.first();
+        const QString mark = journalRef(next) + QLatin1Char('\n') + DateTimeText(next.received) + QLatin1Char('\n')
+                             + QString::number(waiting.size());
+        const auto stored = ServiceJournal(m_db).has(ServiceJournal::InboundSpooled, mark, &error);
+        if (stored && *stored) {
+            waiting.removeFirst();
+            continue;
+        }
+        const auto markStored = [&](QString *e) {
+            return ServiceJournal(m_db).add(ServiceJournal::InboundSpooled, mark, next.received.date(), QString(),
+                                            next.received, e);
+        };
+        if (!stored || !storeAll({next}, &error, markStored)) {
             trouble(QStringLiteral("Bekletilen gelen mesajlar kaydedilemedi"), error);
             if (!m_spool.write(waiting, &error))
                 qCWarning(lcPoll) << "spool cannot be written:" << error;
@@ -185,6 +201,9 @@ bool InboundPoll::flushSpool()
         qCWarning(lcPoll) << "spool cannot be removed:" << error;
         return false;
     }
+    // Gone with the spool: the marks of what it held.
+    if (!ServiceJournal(m_db).removeKind(ServiceJournal::InboundSpooled, &error))
+        qCWarning(lcPoll) << "spool marks cannot be removed:" << error;
     return true;
 }
 

@@ -30,6 +30,9 @@ public:
     static inline const QString InboundPollBefore = QStringLiteral("inbound-poll");
     static inline const QString InboundNewestBefore = QStringLiteral("inbound-newest");
     static inline const QString InboundRecoveryTryBefore = QStringLiteral("inbound-recovery");
+    // A spooled message stored (ref: its name, the poll's moment and its place from
+    // the spool's end): while the spool is there, not stored again from it.
+    static inline const QString InboundSpooled = QStringLiteral("inbound-spooled");
     // A listed message that could not be read, kept raw in a file and said (ref: the
     // account and a hash of its text): kept and said once however often it is listed.
     static inline const QString InboundUnreadable = QStringLiteral("inbound-unreadable");
@@ -75,6 +78,8 @@ public:
     bool setState(const QString &kind, const QString &ref, const QString &state, QString *error = nullptr);
     // Removes the rows of `kind` about `ref`.
     bool remove(const QString &kind, const QString &ref, QString *error = nullptr);
+    // Removes every row of `kind`.
+    bool removeKind(const QString &kind, QString *error = nullptr);
     // Adds the row unless one of `kind` about `ref` exists for `day`: true when it added it.
     std::optional<bool> addOncePerDay(const QString &kind, const QString &ref, const QDate &day,
                                       const QDateTime &moment, QString *error = nullptr);
