@@ -18,6 +18,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcPoll, "pellora.inbound")
 
 namespace {
@@ -27,13 +29,11 @@ QString textHash(const QString &text)
 }
 
 // The journal's name for a message: by the service's id (ids are the account's);
-// without one, by the service's date, the sender and the text; "" for neither.
+// without one, by the service's date (when it wrote one), the sender and the text.
 QString journalRef(const InboundSpool::Entry &e)
 {
     if (!e.id.isEmpty())
         return e.account + QLatin1Char('\n') + e.id;
-    if (e.date.isEmpty())
-        return {};
     return e.account + QStringLiteral("\n@") + e.date + QLatin1Char('\n') + e.gsmno + QLatin1Char('\n')
            + textHash(e.msgbody);
 }
@@ -64,24 +64,23 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, QString *error)
 {
     ServiceJournal journal(m_db);
     const QString ref = journalRef(entry);
-    if (!ref.isEmpty()) {
+    if (!entry.id.isEmpty()) {
         const auto known = journal.has(ServiceJournal::InboundMessage, ref, error);
         if (!known)
             return false;
         if (*known)
             return true; // listed again: stored and answered before
     }
+    // Without an id every entry is a message of its own: the same words from the
+    // same number in the same second are two answers to a keyword, not one.
     if (!Sql::exec(m_db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
                    {DateTimeText(entry.received), LineBreaksToBlanks(entry.gsmno), LineBreaksToBlanks(entry.msgbody)},
                    error))
         return false;
     const QString rowId = QString::number(Sql::lastInsertId(m_db));
-    if (!ref.isEmpty()
-        && !journal.add(ServiceJournal::InboundMessage, ref, entry.received.date(),
-                        QStringLiteral("stored"), entry.received, error))
-        return false;
-    return journal.add(ServiceJournal::ReplyDue, rowId, entry.received.date(), QStringLiteral("waiting"),
-                       entry.received, error);
+    return journal.add(ServiceJournal::InboundMessage, ref, entry.received.date(), rowId, entry.received, error)
+           && journal.add(ServiceJournal::ReplyDue, rowId, entry.received.date(), QStringLiteral("waiting"),
+                          entry.received, error);
 }
 
 bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *error, const std::function<bool(QString *)> &alsoWrite)
@@ -99,44 +98,7 @@ bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *e
         if (!storeOne(e, error))
             return false;
     }
-    return markNewest(entries, error) && (!alsoWrite || alsoWrite(error)) && tx.commit(error);
-}
-
-std::optional<bool> InboundPoll::recoveryEnded(const QString &account, QString *error) const
-{
-    return ServiceJournal(m_db).hasState(ServiceJournal::InboundRecoveryTry, account, RecoveryEnded, error);
-}
-
-std::optional<QDateTime> InboundPoll::newestSeen(const QString &account, QString *error) const
-{
-    const auto moment = Sql::scalar(m_db, QStringLiteral("SELECT max(moment) FROM PelloraJournal WHERE kind = ? AND ref = ?"),
-                                    {ServiceJournal::InboundNewest, account}, error);
-    if (!moment)
-        return std::nullopt;
-    return moment->isNull() ? QDateTime() : parseDateTimeText(moment->toString());
-}
-
-bool InboundPoll::markNewest(const QList<InboundSpool::Entry> &entries, QString *error)
-{
-    QHash<QString, QDateTime> newest; // by account
-    for (const InboundSpool::Entry &e : entries) {
-        const QDateTime date = providerDate(e.date);
-        if (date.isValid() && (!newest.contains(e.account) || newest.value(e.account) < date))
-            newest.insert(e.account, date);
-    }
-    for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
-        const auto seen = newestSeen(it.key(), error);
-        if (!seen)
-            return false;
-        if (seen->isValid() && *seen >= it.value())
-            continue;
-        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref = ?"),
-                       {ServiceJournal::InboundNewest, it.key()}, error)
-            || !ServiceJournal(m_db).add(ServiceJournal::InboundNewest, it.key(), it.value().date(), QString(),
-                                         it.value(), error))
-            return false;
-    }
-    return true;
+    return (!alsoWrite || alsoWrite(error)) && tx.commit(error);
 }
 
 bool InboundPoll::keepUnreadable(const QString &account, const QStringList &raw, bool say, QString *keptIn)
@@ -210,8 +172,24 @@ bool InboundPoll::flushSpool()
         return true;
     }
     // One transaction per message: what is stored stays stored, the rest waits.
+    // Each is marked stored in the same transaction by its place counted from the
+    // end of the spool (which stays the same as the spool is written again without
+    // its first entries), so a spool left as it was by a kill or a full disk after
+    // some of it was stored stores those once, and twins in it still twice.
     while (!waiting.isEmpty()) {
-        if (!storeAll({waiting.first()}, &error)) {
+        const InboundSpool::Entry &next = waiting.first();
+        const QString mark = journalRef(next) + QLatin1Char('\n') + DateTimeText(next.received) + QLatin1Char('\n')
+                             + QString::number(waiting.size());
+        const auto stored = ServiceJournal(m_db).has(ServiceJournal::InboundSpooled, mark, &error);
+        if (stored && *stored) {
+            waiting.removeFirst();
+            continue;
+        }
+        const auto markStored = [&](QString *e) {
+            return ServiceJournal(m_db).add(ServiceJournal::InboundSpooled, mark, next.received.date(), QString(),
+                                            next.received, e);
+        };
+        if (!stored || !storeAll({next}, &error, markStored)) {
             trouble(QStringLiteral("Bekletilen gelen mesajlar kaydedilemedi"), error);
             if (!m_spool.write(waiting, &error))
                 qCWarning(lcPoll) << "spool cannot be written:" << error;
@@ -223,6 +201,9 @@ bool InboundPoll::flushSpool()
         qCWarning(lcPoll) << "spool cannot be removed:" << error;
         return false;
     }
+    // Gone with the spool: the marks of what it held.
+    if (!ServiceJournal(m_db).removeKind(ServiceJournal::InboundSpooled, &error))
+        qCWarning(lcPoll) << "spool marks cannot be removed:" << error;
     return true;
 }
 
@@ -332,92 +313,85 @@ void InboundPoll::run()
     answerWaiting(settings);
     if (!flushed || !settings || settings->serviceStatus == QLatin1String("0") || m_roundOver)
         return;
-
     if (m_context.stopping())
         return;
     const QString account = settings->userName;
-    ServiceJournal journal(m_db);
+    auto recovery = InboundRecovery::load(m_db, account, &error);
+    if (!recovery) {
+        trouble(QStringLiteral("Gelen mesajlar sorgulanmadı: sorgu kaydı okunamadı"), error);
+        return;
+    }
+    // A run that ended while its poll was on the way left it lost.
+    if (recovery->state() == InboundRecovery::State::Asking)
+        recovery->on(InboundRecovery::Event::PollLost, {});
+    // What a lost poll read is made good before this tick's list is stored: the
+    // service's read list then holds nothing of this tick, however long since.
+    if (recovery->state() == InboundRecovery::State::Lost)
+        recover(*recovery, account, settings->password);
+    if (m_context.stopping())
+        return;
+
     // The service marks what it lists as read: the poll is on record before it
     // leaves, so that a reply that never arrives whole is made good by a later poll.
-    const QDateTime asked = m_context.clock.now();
-    if (!journal.add(ServiceJournal::InboundPoll, account, asked.date(), ServiceJournal::PollAsking, asked, &error)) {
+    recovery->on(InboundRecovery::Event::PollLeaves, recovery->serviceTime(m_context.clock.now()));
+    if (!recovery->save(&error)) {
         trouble(QStringLiteral("Gelen mesajlar sorgulanmadı: sorgu kaydedilemedi"), error);
         return;
     }
-    const qint64 pollRow = Sql::lastInsertId(m_db);
-    const InboundService service(m_context.provider);
-    const InboundService::Reply reply = service.requestList(account, settings->password, InboundService::UnreadList);
+    const InboundService::Reply reply =
+        InboundService(m_context.provider).requestList(account, settings->password, InboundService::UnreadList);
+    const QDateTime answered = recovery->replyTime(m_context.clock.now(), reply.date);
     if (!reply.delivered && !reply.requestSent) {
-        // It never left: the service read nothing out.
-        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE id = ?"), {pollRow}, &error))
-            qCWarning(lcPoll) << "poll record cannot be removed:" << error;
+        recovery->on(InboundRecovery::Event::PollNeverLeft, answered); // the service read nothing out
+        if (!recovery->save(&error))
+            qCWarning(lcPoll) << "poll record cannot be settled:" << error;
         return;
     }
-    if (!storeList(reply, account, pollRow))
+    if (!storeList(reply, *recovery, account, answered))
         return;
-    recover(account, settings->password);
+    // This tick's list was lost: nothing of it is stored, so it is read back now.
+    if (recovery->state() == InboundRecovery::State::Lost)
+        recover(*recovery, account, settings->password);
     answerWaiting(settings);
 }
 
-bool InboundPoll::pollsUnsettled(const QString &account, QString *error)
-{
-    const auto n = Sql::scalar(m_db,
-                               QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND ref = ? AND state = ?"),
-                               {ServiceJournal::InboundPoll, account, ServiceJournal::PollAsking}, error);
-    return n && n->toInt() > 0;
-}
-
-bool InboundPoll::settlePoll(const QString &account, qint64 pollRow, QString *error)
-{
-    // Whole, and no poll before it unsettled: this one is the bound of a later
-    // recovery. After an unsettled one the bound stays where it was until a
-    // "REC READ" has made good what that one lost.
-    const auto others = Sql::scalar(m_db,
-                                    QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND ref = ? AND "
-                                                   "state = ? AND id <> ?"),
-                                    {ServiceJournal::InboundPoll, account, ServiceJournal::PollAsking, pollRow}, error);
-    if (!others)
-        return false;
-    if (others->toInt() > 0)
-        return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE id = ?"), {pollRow}, error);
-    return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind IN (?, ?) AND ref = ? AND id <> ?"),
-                     {ServiceJournal::InboundPoll, ServiceJournal::InboundRecoveryTry, account, pollRow}, error)
-           && Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE id = ?"),
-                        {ServiceJournal::PollWhole, pollRow}, error);
-}
-
-bool InboundPoll::storeList(const InboundService::Reply &reply, const QString &account, qint64 pollRow)
+bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery &recovery, const QString &account,
+                            const QDateTime &answered)
 {
     QString error;
-    // No answer, or an error page of the service or of a proxy: nothing to read;
-    // the poll stays unsettled.
-    if (!reply.succeeded())
+    const auto settle = [&](InboundRecovery::Event event) {
+        recovery.on(event, answered);
+        if (!recovery.save(&error))
+            trouble(QStringLiteral("Gelen mesaj sorgusu kapatılamadı"), error);
+    };
+    // No answer, or an error page of the service or of a proxy: nothing to read.
+    if (!reply.succeeded()) {
+        settle(InboundRecovery::Event::PollLost);
         return true;
+    }
     const InboundMessageList list = InboundMessageList::parse(reply.text);
     switch (list.kind) {
     case InboundMessageList::Kind::Refused:
-        if (!Sql::exec(m_db, QStringLiteral("UPDATE int_Settings SET ServiceStatus = '0'"), {}, &error)
-            || !settlePoll(account, pollRow, &error))
+        settle(InboundRecovery::Event::PollWhole);
+        if (!Sql::exec(m_db, QStringLiteral("UPDATE int_Settings SET ServiceStatus = '0'"), {}, &error))
             qCWarning(lcPoll) << "inbound service cannot be switched off:" << error;
         notice(QStringLiteral("Gelen mesaj servisi \"%1\" hesabını reddetti (\"%2\"); servis kapatıldı. Textoria'da "
                               "Program Ayarları, İnteraktif Ayarları'ndan yeniden açabilirsiniz.")
                    .arg(account, reply.text.left(100)));
         return false;
     case InboundMessageList::Kind::NothingToFetch:
-        if (!settlePoll(account, pollRow, &error))
-            qCWarning(lcPoll) << "poll cannot be settled:" << error;
+        settle(InboundRecovery::Event::PollWhole);
         return true;
     case InboundMessageList::Kind::Messages:
         break;
     }
     if (!list.wellFormed) {
-        // Cut or ill-formed: what it listed is fetched again with "REC READ", unless
-        // the recovery has ended on replies that cannot be read: then it is kept as it
-        // came, said once, and the poll settled.
-        const auto ended = recoveryEnded(account, &error);
-        if (ended.value_or(false) && keepUnreadable(account, {reply.text})
-            && !Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE id = ?"), {pollRow}, &error))
-            trouble(QStringLiteral("Gelen mesaj sorgusu kapatılamadı"), error);
+        // Cut or ill-formed: what it listed is read back with "REC READ", unless the
+        // recovery has ended on replies that cannot be read: then it is kept as it
+        // came, said once.
+        if (recovery.state() == InboundRecovery::State::Ended)
+            keepUnreadable(account, {reply.text});
+        settle(InboundRecovery::Event::PollLost);
         return true;
     }
 
@@ -426,9 +400,10 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, const QString &a
     for (const InboundMessageList::Message &m : list.messages)
         entries.append({account, m.id, m.gsmno, m.msgbody, now, m.date});
     // What could not be read is kept before the poll is settled; when it cannot be,
-    // the poll stays unsettled and a recovery finds it again.
+    // the poll counts as lost and a recovery finds it again.
     const bool kept = keepUnreadable(account, list.unreadable);
-    return storeOrSpool(entries, [&](QString *e) { return !kept || settlePoll(account, pollRow, e); });
+    recovery.on(kept ? InboundRecovery::Event::PollWhole : InboundRecovery::Event::PollLost, answered);
+    return storeOrSpool(entries, [&](QString *e) { return recovery.save(e); });
 }
 
 bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle)
@@ -456,116 +431,144 @@ bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const 
     return false;
 }
 
-void InboundPoll::recover(const QString &account, const QString &password)
+void InboundPoll::recover(InboundRecovery &recovery, const QString &account, const QString &password)
 {
     QString error;
-    if (!pollsUnsettled(account, &error) || m_context.stopping())
+    if (m_context.stopping())
         return;
-    const QDateTime asked = m_context.clock.now();
-    const auto ended = recoveryEnded(account, &error);
-    if (!ended)
-        return;
-    if (*ended) {
-        // It ended on replies that cannot be read: not asked again until a poll comes whole.
-        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref = ? AND state = ?"),
-                       {ServiceJournal::InboundPoll, account, ServiceJournal::PollAsking}, &error))
-            trouble(QStringLiteral("Gelen mesaj sorgusu kapatılamadı"), error);
-        return;
-    }
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
-    if (!reply.succeeded())
-        return; // no answer or an error page: tried again at the next poll, however long the outage
-    const InboundMessageList list = InboundMessageList::parse(reply.text);
-    if (list.kind == InboundMessageList::Kind::Refused || (list.kind == InboundMessageList::Kind::Messages && !list.wellFormed)) {
-        recoveryFailed(account, reply.text);
+    const QDateTime answered = recovery.replyTime(m_context.clock.now(), reply.date);
+    if (!reply.succeeded()) {
+        // No answer or an error page: asked again at the next poll, however long the
+        // outage; the clocks' difference it measured is kept.
+        if (!recovery.save(&error))
+            qCWarning(lcPoll) << "recovery cannot be recorded:" << error;
         return;
     }
-    // Where it looks is found by the service's own dates, never by our clock: the
-    // newest date of a message this account stored, less a wide margin; what the
-    // lost poll read arrived after it. Without one on record, the newest date in
-    // this list, less the margin. A message of that span is stored unless the
-    // journal knows it (its id, else its date, sender and text).
-    auto bound = newestSeen(account, &error);
-    if (!bound) {
+    const InboundMessageList list = InboundMessageList::parse(reply.text);
+    if (list.kind == InboundMessageList::Kind::Refused
+        || (list.kind == InboundMessageList::Kind::Messages && !list.wellFormed)) {
+        recoveryFailed(recovery, account, reply.text, answered);
+        return;
+    }
+    QList<InboundSpool::Entry> entries;
+    if (!missingFromReadList(recovery, account, list, &entries, &error)) {
         trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
         return;
     }
-    if (!bound->isValid()) {
-        for (const InboundMessageList::Message &m : list.messages) {
-            const QDateTime date = providerDate(m.date);
-            if (date.isValid() && (!bound->isValid() || *bound < date))
-                *bound = date;
-        }
-    }
-    const QDateTime from = bound->isValid() ? bound->addSecs(-RecoveryMarginSecs) : QDateTime();
-    // A message with neither id nor date: the same sender and text stored in the
-    // last days is this message (our own dates, compared with our own).
-    const QString storedSince = DateTimeText(asked.addDays(-UndatedLookBackDays));
-    QList<InboundSpool::Entry> entries;
-    for (const InboundMessageList::Message &m : list.messages) {
-        const QDateTime arrived = providerDate(m.date);
-        if (from.isValid() && arrived.isValid() && arrived < from)
-            continue; // read before the newest message stored: stored then, or never ours
-        if (m.id.isEmpty() && !arrived.isValid()) {
-            const auto stored = Sql::scalar(
-                m_db,
-                QStringLiteral("SELECT 1 FROM int_msgbox WHERE gsmno = ? AND msg = ? AND msgdate >= ? LIMIT 1"),
-                {LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody), storedSince}, &error);
-            if (!stored) {
-                trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
-                return;
-            }
-            if (stored->isValid())
-                continue;
-        }
-        entries.append({account, m.id, m.gsmno, m.msgbody, asked, m.date});
-    }
     const bool kept = keepUnreadable(account, list.unreadable);
-    // Stored with what the journal knows left out (storeOne), and the poll settled in
-    // the same transaction: everything read until now is stored.
+    // Stored and the recovery settled in the same transaction: everything the lost
+    // polls read is stored.
     const auto settle = [&](QString *e) {
-        return !kept || settleRecovery(account, asked, e);
+        if (!kept)
+            return true;
+        recovery.on(InboundRecovery::Event::ReadListStored, answered);
+        return recovery.save(e);
     };
     if (storeOrSpool(entries, settle) && !entries.isEmpty())
-        qCInfo(lcPoll) << entries.size() << "messages of an unsettled poll stored from the read list";
+        qCInfo(lcPoll) << entries.size() << "messages of a lost poll stored from the read list";
 }
 
-bool InboundPoll::settleRecovery(const QString &account, const QDateTime &asked, QString *error)
+bool InboundPoll::missingFromReadList(const InboundRecovery &recovery, const QString &account,
+                                      const InboundMessageList &list, QList<InboundSpool::Entry> *missing,
+                                      QString *error)
 {
-    return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind IN (?, ?) AND ref = ?"),
-                     {ServiceJournal::InboundPoll, ServiceJournal::InboundRecoveryTry, account}, error)
-           && ServiceJournal(m_db).add(ServiceJournal::InboundPoll, account, asked.date(), ServiceJournal::PollWhole,
-                                       asked, error);
+    // The read list's messages of the span, by name: its id when the journal knows
+    // it, else sender, text and the service's date. Of each name as many are stored
+    // as the list holds beyond what is stored already.
+    const InboundRecovery::Window window = recovery.window();
+    const QDateTime now = m_context.clock.now();
+    ServiceJournal journal(m_db);
+    QHash<QString, QList<InboundSpool::Entry>> byName;
+    QStringList names; // in list order
+    for (const InboundMessageList::Message &m : list.messages) {
+        const QDateTime dated = providerDate(m.date);
+        if (dated.isValid() && ((window.from.isValid() && dated < window.from) || (window.to.isValid() && dated > window.to)))
+            continue; // no lost poll could have read it
+        const InboundSpool::Entry entry{account, m.id, m.gsmno, m.msgbody, now, m.date};
+        if (!m.id.isEmpty()) {
+            const auto known = journal.has(ServiceJournal::InboundMessage, journalRef(entry), error);
+            if (!known)
+                return false;
+            if (*known)
+                continue;
+        }
+        InboundSpool::Entry unnamed = entry;
+        unnamed.id.clear();
+        const QString name = journalRef(unnamed);
+        if (!byName.contains(name))
+            names << name;
+        byName[name] << entry;
+    }
+    // Rows without a journal row (stored by the version before, which kept no
+    // journal) are shared out by sender and text: each counts for one message the
+    // service dated before the row was stored.
+    QHash<QString, QList<QDateTime>> unjournaled;
+    for (const QString &name : std::as_const(names)) {
+        const QList<InboundSpool::Entry> &listed = byName.value(name);
+        const InboundSpool::Entry &e = listed.first();
+        const auto journaled = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND ref = ?"),
+                                           {ServiceJournal::InboundMessage, name}, error);
+        if (!journaled)
+            return false;
+        const QString textKey = e.gsmno + QLatin1Char('\n') + e.msgbody;
+        if (!unjournaled.contains(textKey)) {
+            const auto rows = Sql::rows(m_db,
+                                        QStringLiteral("SELECT msgdate FROM int_msgbox WHERE gsmno = ? AND msg = ? AND "
+                                                       "CAST(id AS TEXT) NOT IN (SELECT state FROM PelloraJournal WHERE "
+                                                       "kind = ? AND state IS NOT NULL) ORDER BY msgdate"),
+                                        {LineBreaksToBlanks(e.gsmno), LineBreaksToBlanks(e.msgbody),
+                                         ServiceJournal::InboundMessage},
+                                        error);
+            if (!rows)
+                return false;
+            QList<QDateTime> stored;
+            for (const Sql::Row &r : *rows)
+                stored << parseDateTimeText(r.value(0).toString());
+            unjournaled.insert(textKey, stored);
+        }
+        // The service's date by the PC's clock, less what the clocks may have been
+        // apart when the version before stored it.
+        const QDateTime dated = providerDate(e.date);
+        const QDateTime earliest =
+            dated.isValid() ? dated.addSecs(-recovery.offsetSecs() - LegacyClockSlackSecs) : QDateTime();
+        QList<QDateTime> &pool = unjournaled[textKey];
+        int legacy = 0;
+        for (auto it = pool.begin(); it != pool.end() && legacy < listed.size();) {
+            if (!earliest.isValid() || !it->isValid() || *it >= earliest) {
+                it = pool.erase(it);
+                ++legacy;
+            } else {
+                ++it;
+            }
+        }
+        // Rows of the version just before kept a journal row but no row id: the larger
+        // count stands, so such a row is never counted twice.
+        const qsizetype stored = std::max<qsizetype>(journaled->toInt(), legacy);
+        for (qsizetype i = stored; i < listed.size(); ++i)
+            missing->append(listed.at(i));
+    }
+    return true;
 }
 
-void InboundPoll::recoveryFailed(const QString &account, const QString &replyText)
+void InboundPoll::recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText,
+                                 const QDateTime &answered)
 {
     // A reply that came but cannot be read is the same at every try: after a few
     // the recovery ends, the reply is kept as it came and the user is told.
     QString error;
-    const QDateTime now = m_context.clock.now();
-    ServiceJournal journal(m_db);
-    if (!journal.add(ServiceJournal::InboundRecoveryTry, account, now.date(), QString(), now, &error)) {
-        trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu kaydedilemedi"), error);
+    recovery.on(InboundRecovery::Event::ReadListUnreadable, answered);
+    if (recovery.state() != InboundRecovery::State::Ended) {
+        if (!recovery.save(&error))
+            trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu kaydedilemedi"), error);
         return;
     }
-    const auto tries = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND ref = ?"),
-                                   {ServiceJournal::InboundRecoveryTry, account}, &error);
-    if (!tries || tries->toInt() < RecoveryTries)
-        return;
     // Kept once however often it comes (the same reply at every try).
     QString path;
     if (!keepUnreadable(account, {replyText}, false, &path))
         return;
-    // Ended: the polls settled, the tries marked so until a poll comes whole.
-    Sql::Transaction tx(m_db);
-    if (!tx.begin(&error)
-        || !Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref = ? AND state = ?"),
-                      {ServiceJournal::InboundPoll, account, ServiceJournal::PollAsking}, &error)
-        || !Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE kind = ? AND ref = ?"),
-                      {RecoveryEnded, ServiceJournal::InboundRecoveryTry, account}, &error)
-        || !tx.commit(&error)) {
+    if (!recovery.save(&error)) {
         trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu kapatılamadı"), error);
         return;
     }
@@ -573,6 +576,6 @@ void InboundPoll::recoveryFailed(const QString &account, const QString &replyTex
                           "yanıtı okunamıyor. Yanıt olduğu gibi %3 dosyasında saklandı; gelen mesajlar sorgulanmaya "
                           "devam ediyor.")
                .arg(account)
-               .arg(RecoveryTries)
+               .arg(InboundRecovery::RecoveryTries)
                .arg(path.isEmpty() ? QStringLiteral("daha önce bir") : path));
 }

@@ -2,6 +2,7 @@
 
 #include "core/db/inboundsettings.h"
 #include "core/net/inboundservice.h"
+#include "service/inboundrecovery.h"
 #include "service/inboundspool.h"
 #include "service/interactivereplies.h"
 
@@ -34,20 +35,24 @@ struct InboundMessageList;
 // and ends the round (the rest wait for the next one), so a stop or a restore
 // waits one request time-out at most.
 //
-// Nothing the service marked as read is lost: each "REC UNREAD" is recorded
-// before it leaves (ServiceJournal::InboundPoll, "asking"). Its record is settled
-// in the transaction that stores what the reply listed; a reply that did not
-// arrive whole (a time-out after the request left, a cut or ill-formed reply, an
-// error page, a kill while it was on its way) leaves it. While one is left, each
-// poll also asks "REC READ" and stores every message in it that is not stored
-// yet, looking back from the newest date the service wrote on a message stored
-// for the account (by the service's clock, so a PC clock that is off or moved,
-// or a service in another time zone, loses nothing), with a wide margin; what
-// is stored already is known by its id, else by the service's date, sender and
-// text. A "REC READ" that comes but cannot be read ends the recovery after
-// RecoveryTries tries: the reply is kept in a file and the user told; until a
-// poll comes whole no "REC READ" is asked again, and a list that cannot be
-// read is kept as it came (said once) rather than fetched again.
+// Every entry of a list is one message: the same words from the same number in
+// the same second are stored as often as they come; only a message with the
+// service's id is known again by it.
+//
+// Nothing the service marked as read is lost: each "REC UNREAD" is on record
+// (InboundRecovery) before it leaves, and settled in the transaction that stores
+// what it listed. One whose list did not arrive whole (a time-out after the
+// request left, a cut or ill-formed reply, an error page, a kill while it was on
+// its way) leaves the account lost: before the next list is stored, "REC READ" is
+// asked, and of what it lists in the span that poll could have read (by the
+// service's own time at that poll, never by a date on a message) what is not
+// stored yet is stored, counted by sender, text and the service's date, so a
+// repeat beyond what is stored is a new message. A "REC READ" that fails is asked
+// again at each poll, the span reaching each poll since. One that comes but
+// cannot be read ends the recovery after InboundRecovery::RecoveryTries tries: the
+// reply is kept in a file and the user told; until a poll comes whole no
+// "REC READ" is asked again, and a list that cannot be read is kept as it came
+// (said once) rather than fetched again.
 //
 // One bad message is one bad message: a list is read with the characters XML
 // cannot carry replaced, else one message at a time; a message that still
@@ -64,14 +69,9 @@ class InboundPoll
 {
 public:
     static constexpr int AnswersPerRound = 50;
-    // How far before the newest message stored a recovery still looks (the
-    // service's dates, which it need not write in order); what is stored already
-    // is never stored twice.
-    static constexpr int RecoveryMarginSecs = 24 * 3600;
-    // How far back a message without id and date counts as stored by its sender and text.
-    static constexpr int UndatedLookBackDays = 2;
-    // Tries of a recovery whose "REC READ" comes but cannot be read.
-    static constexpr int RecoveryTries = 5;
+    // How far apart the clocks may have been when the version before, which kept no
+    // journal, stored a message a recovery lists again.
+    static constexpr qint64 LegacyClockSlackSecs = 2 * 3600;
 
     InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound = AnswersPerRound);
 
@@ -83,26 +83,20 @@ private:
     // Stores the listed messages in one transaction, with `alsoWrite`.
     bool storeAll(const QList<InboundSpool::Entry> &entries, QString *error,
                   const std::function<bool(QString *)> &alsoWrite = {});
-    // Stores what a "REC UNREAD" reply lists; false when the round should end there
-    // (the account was refused, or nothing could be stored).
-    bool storeList(const InboundService::Reply &reply, const QString &account, qint64 pollRow);
-    // A poll whose reply came whole.
-    bool settlePoll(const QString &account, qint64 pollRow, QString *error);
-    bool pollsUnsettled(const QString &account, QString *error);
+    // Stores what a "REC UNREAD" reply lists, and moves `recovery` by it; false when
+    // the round should end there (the account was refused, or nothing could be stored).
+    bool storeList(const InboundService::Reply &reply, InboundRecovery &recovery, const QString &account,
+                   const QDateTime &answered);
     // Stores them, else spools them; `settle` goes with either. false when the
     // messages were not stored.
     bool storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle);
     // After a poll whose reply did not arrive whole: "REC READ", and every message
-    // in it that the lost poll may have read and is not stored yet.
-    void recover(const QString &account, const QString &password);
-    bool settleRecovery(const QString &account, const QDateTime &asked, QString *error);
-    // Whether the recovery ended on replies that could not be read, and no poll came whole since.
-    std::optional<bool> recoveryEnded(const QString &account, QString *error) const;
-    static inline const QString RecoveryEnded = QStringLiteral("ended");
-    void recoveryFailed(const QString &account, const QString &replyText);
-    // The newest service date on a message stored for `account` (invalid: none).
-    std::optional<QDateTime> newestSeen(const QString &account, QString *error) const;
-    bool markNewest(const QList<InboundSpool::Entry> &entries, QString *error);
+    // in it that the lost polls may have read and is not stored yet.
+    void recover(InboundRecovery &recovery, const QString &account, const QString &password);
+    bool missingFromReadList(const InboundRecovery &recovery, const QString &account, const InboundMessageList &list,
+                             QList<InboundSpool::Entry> *missing, QString *error);
+    void recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText,
+                        const QDateTime &answered);
     // Keeps listed messages that could not be read in a file, and says them, once
     // each; false when they could not be kept.
     // `say`: with its notice; `keptIn`: the file it went to (untouched when kept before).

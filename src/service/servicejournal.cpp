@@ -80,6 +80,11 @@ bool ServiceJournal::remove(const QString &kind, const QString &ref, QString *er
     return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref = ?"), {kind, ref}, error);
 }
 
+bool ServiceJournal::removeKind(const QString &kind, QString *error)
+{
+    return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ?"), {kind}, error);
+}
+
 std::optional<bool> ServiceJournal::addOncePerDay(const QString &kind, const QString &ref, const QDate &day,
                                                   const QDateTime &moment, QString *error)
 {

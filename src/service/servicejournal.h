@@ -21,22 +21,23 @@ class ServiceJournal
 public:
     // Kinds of rows.
     // A stored message, ref: the account and the service's id; for one without an
-    // id but with the service's date: the account, that date, the sender and a hash
-    // of the text. So a message listed again is never stored twice.
+    // id: the account, the service's date (may be empty), the sender and a hash of
+    // the text. One row per message stored (twins have a row each), its state the
+    // int_msgbox row id. A message with an id listed again is never stored twice;
+    // a recovery counts the rows of a name against the messages the service lists.
     static inline const QString InboundMessage = QStringLiteral("inbound");
-    // The newest date the service wrote on a message this account stored (ref: the
-    // account; the date in `moment`, by the service's clock): where a recovery looks.
-    static inline const QString InboundNewest = QStringLiteral("inbound-newest");
-    // A "REC READ" of a recovery whose reply came but could not be read (ref: the account).
-    static inline const QString InboundRecoveryTry = QStringLiteral("inbound-recovery");
+    // Where the account's polls stand (InboundRecovery; ref: the account).
+    static inline const QString InboundRecovery = QStringLiteral("inbound-state");
+    // Rows of the version before, read once and then replaced by InboundRecovery.
+    static inline const QString InboundPollBefore = QStringLiteral("inbound-poll");
+    static inline const QString InboundNewestBefore = QStringLiteral("inbound-newest");
+    static inline const QString InboundRecoveryTryBefore = QStringLiteral("inbound-recovery");
+    // A spooled message stored (ref: its name, the poll's moment and its place from
+    // the spool's end): while the spool is there, not stored again from it.
+    static inline const QString InboundSpooled = QStringLiteral("inbound-spooled");
     // A listed message that could not be read, kept raw in a file and said (ref: the
     // account and a hash of its text): kept and said once however often it is listed.
     static inline const QString InboundUnreadable = QStringLiteral("inbound-unreadable");
-    // A "REC UNREAD" request (ref: the account): "asking" from before it leaves until
-    // what it listed is stored; "whole" for the last one whose reply came whole.
-    static inline const QString InboundPoll = QStringLiteral("inbound-poll");
-    static inline const QString PollAsking = QStringLiteral("asking");
-    static inline const QString PollWhole = QStringLiteral("whole");
     // A stored message that awaits its answer (ref: the int_msgbox row id). State
     // "waiting" until its answer is decided ("held" while the service is switched
     // off); "posting" while its reply is on the way, so a run that ends there leaves
@@ -79,6 +80,8 @@ public:
     bool setState(const QString &kind, const QString &ref, const QString &state, QString *error = nullptr);
     // Removes the rows of `kind` about `ref`.
     bool remove(const QString &kind, const QString &ref, QString *error = nullptr);
+    // Removes every row of `kind`.
+    bool removeKind(const QString &kind, QString *error = nullptr);
     // Adds the row unless one of `kind` about `ref` exists for `day`: true when it added it.
     std::optional<bool> addOncePerDay(const QString &kind, const QString &ref, const QDate &day,
                                       const QDateTime &moment, QString *error = nullptr);

@@ -50,12 +50,15 @@ public:
     static inline const QString InboundUser = QStringLiteral("gelen");
     static inline const QString InboundPassword = QStringLiteral("gelen123");
 
+    ~ServiceJobRig() { sim.followClock({}); }
+
     ServiceJobRig()
         : clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0))),
           secrets(db.folder(), SecretStore::Backend::File),
           config{GatewayUser, GatewayPassword, GatewayCompany}, files{db.folder()}
     {
         sim.clearState();
+        sim.followClock([this] { return clock.now(); }); // the provider's clock agrees with the PC's
         ok = db.isValid() && sim.start(0);
         provider = SimulatedProvider::settings(sim, 3000);
         sim.setGatewayAccount({GatewayUser + QLatin1Char('-') + GatewayCompany, GatewayPassword, 100000, {QString()}, false});

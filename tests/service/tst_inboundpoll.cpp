@@ -550,7 +550,7 @@ void TestInboundPoll::waitingForTheGatewayIsAnsweredOnALaterDay()
 QTEST_GUILESS_MAIN(TestInboundPoll)
 // A reply that did not arrive whole: the next "REC READ" stores what it had
 // listed, once. Without ids a message counts as stored when its date, sender and
-// text were; one dated well before the newest message stored is left alone.
+// text were; one dated well before the last whole poll is left alone.
 void TestInboundPoll::readListMakesGoodWhatALostReplyListed()
 {
     const auto listed = [](const QString &gsmno, const QString &text, const QString &date) {
@@ -585,12 +585,11 @@ void TestInboundPoll::readListMakesGoodWhatALostReplyListed()
     poll();
     QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 4);
     QCOMPARE(inbox().size(), 2);
-    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND state = ?"),
-                         {ServiceJournal::InboundPoll, ServiceJournal::PollAsking})
-                 .first()
-                 .first()
-                 .toInt(),
-             0);
+    const auto state = m_rig->rows(QStringLiteral("SELECT state FROM PelloraJournal WHERE kind = ?"),
+                                   {ServiceJournal::InboundRecovery});
+    QCOMPARE(state.size(), 1);
+    QVERIFY2(state.first().first().toString().startsWith(QLatin1String("settled ")),
+             qPrintable(state.first().first().toString()));
 }
 
 #include "tst_inboundpoll.moc"

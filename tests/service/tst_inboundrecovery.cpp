@@ -165,6 +165,7 @@ void TestInboundRecovery::lostPollWhateverTheClocks()
     QFETCH(bool, withIds);
     const QDateTime service0(QDate(2026, 3, 2), QTime(9, 0));
     m_rig->clock.set(service0.addSecs(pcAhead));
+    m_rig->sim.followClock([this, pcAhead] { return m_rig->clock.now().addSecs(-pcAhead); });
     const Listed a{QStringLiteral("11"), QStringLiteral("905321111111"), QStringLiteral("bir"), service0};
     inbound(QStringLiteral("reply"), listOf({a}, withIds));
     poll();
@@ -179,17 +180,20 @@ void TestInboundRecovery::lostPollWhateverTheClocks()
     poll();
     QCOMPARE(inbox().size(), 1);
 
-    if (clockPutRight)
+    if (clockPutRight) {
         m_rig->clock.advanceSecs(-pcAhead);
+        m_rig->sim.followClock([this] { return m_rig->clock.now(); });
+    }
     m_rig->clock.advanceSecs(10);
-    inbound(QStringLiteral("reply"), QStringLiteral("ok 08"));
+    // The read list is asked first, before a new unread list is stored.
     inbound(QStringLiteral("reply"), listOf({a, b, c}, withIds));
+    inbound(QStringLiteral("reply"), QStringLiteral("ok 08"));
     poll();
     QCOMPARE(inbox(), QStringList({"905321111111|bir", "905322222222|iki", "905323333333|üç"}));
 
     // Settled: the next poll asks for the unread ones only, and nothing is stored twice.
     poll();
-    QCOMPARE(lists(), QStringList({"REC UNREAD", "REC UNREAD", "REC READ", "REC UNREAD", "REC READ", "REC UNREAD"}));
+    QCOMPARE(lists(), QStringList({"REC UNREAD", "REC UNREAD", "REC READ", "REC READ", "REC UNREAD", "REC UNREAD"}));
     QCOMPARE(inbox().size(), 3);
     QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321111111", "Teşekkürler"},
                                                {"5322222222", "Teşekkürler"},
@@ -259,14 +263,14 @@ void TestInboundRecovery::unreadableReadListEndsAfterAFewTries()
     const QString broken = QStringLiteral("<messages><message><gsmno>905321111111</gsmno><msgbody>a");
     inbound(QStringLiteral("drop"), QString());
     inbound(QStringLiteral("reply"), broken, 200, 0); // every reply from now on
-    for (int i = 0; i < InboundPoll::RecoveryTries + 3; ++i) {
+    for (int i = 0; i < InboundRecovery::RecoveryTries + 3; ++i) {
         poll();
         m_rig->clock.advanceSecs(10);
     }
-    QCOMPARE(lists().count(QStringLiteral("REC READ")), InboundPoll::RecoveryTries);
-    QCOMPARE(lists().size(), 2 * InboundPoll::RecoveryTries + 3);
+    QCOMPARE(lists().count(QStringLiteral("REC READ")), InboundRecovery::RecoveryTries);
+    QCOMPARE(lists().size(), 2 * InboundRecovery::RecoveryTries + 3);
     QCOMPARE(m_rig->prompt.shown.size(), 1);
-    QVERIFY2(m_rig->prompt.shown.first().text.contains(QStringLiteral("%1 denemede").arg(InboundPoll::RecoveryTries)),
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(QStringLiteral("%1 denemede").arg(InboundRecovery::RecoveryTries)),
              qPrintable(m_rig->prompt.shown.first().text));
     QCOMPARE(filesIn(m_rig->db.folder(), QStringLiteral("pellora-okunamayan-*")).size(), 1);
 

@@ -9,6 +9,7 @@
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -280,6 +281,8 @@ int ProviderSimulator::deliveryStatus(const Package &p, const QString &number) c
 
 QDateTime ProviderSimulator::now() const
 {
+    if (m_follow)
+        return m_follow();
     return m_now.isValid() ? m_now : QDateTime::currentDateTime();
 }
 
@@ -326,6 +329,9 @@ void ProviderSimulator::send(QTcpSocket *socket, const Reply &reply, bool cut)
         return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
+    // The simulator's clock, as a server tells its own time (in GMT).
+    head += "Date: " + QLocale::c().toString(now().toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1()
+            + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     // Cut: the head announces the whole body, half of it comes, and the connection closes.

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -156,6 +157,8 @@ public:
 
     void addSwitch(const Switch &s);
     void clearSwitches();
+    // The switches still waiting for a request.
+    qsizetype switchesLeft() const { return m_switches.size(); }
 
     QList<LogEntry> log() const { return m_log; }
     void clearLog() { m_log.clear(); }
@@ -192,6 +195,9 @@ public:
     const Package *package(const QString &id) const;
     void setNow(const QDateTime &now) { m_now = now; }
     void setRealTime() { m_now = QDateTime(); }
+    // In-process tests: the simulator's clock is read from `clock` (a test's own clock,
+    // shifted as the test's provider would be); none: back to setNow or real time.
+    void followClock(std::function<QDateTime()> clock) { m_follow = std::move(clock); }
     QDateTime now() const;
 
     // The delivery status the simulator reports for a number of a package.
@@ -233,4 +239,5 @@ private:
     qint64 m_requestLimit = DefaultRequestLimit;
     int m_logLimit = DefaultLogLimit;
     QDateTime m_now; // null: real time
+    std::function<QDateTime()> m_follow;
 };

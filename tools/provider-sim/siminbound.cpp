@@ -41,6 +41,14 @@ void SimInbound::gatewayTook(const QString &number, const QString &text)
         queue(it.value(), number, text);
 }
 
+int SimInbound::action(const LogEntry &entry) const
+{
+    const QString list = entry.parsed.value(QStringLiteral("list")).toString();
+    if (list == u"REC UNREAD")
+        return UnreadAction;
+    return list == u"REC READ" ? ReadAction : -1;
+}
+
 SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
 {
     const QByteArray &body = request.body;

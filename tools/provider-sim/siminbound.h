@@ -16,6 +16,10 @@ public:
     QString name() const override { return QStringLiteral("inbound"); }
     QStringList paths() const override { return {QStringLiteral("/xmlapi.aspx")}; }
     Reply handle(const SimRequest &request, LogEntry &entry) override;
+    // A switch names a list by its action: UnreadAction for "REC UNREAD", ReadAction for "REC READ".
+    static constexpr int UnreadAction = 0;
+    static constexpr int ReadAction = 1;
+    int action(const LogEntry &entry) const override;
     void clearState() override;
     void loadFixtures() override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;

@@ -1,6 +1,7 @@
 #include "core/net/httpexchange.h"
 
 #include <QEventLoop>
+#include <QLocale>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -148,9 +149,25 @@ bool HttpReplyParser::parseHead(QByteArrayView head)
             m_contentLength = length;
         } else if (name == "transfer-encoding" && value.toLower().contains("chunked")) {
             m_chunked = true; // takes precedence over any Content-Length
+        } else if (name == "date") {
+            m_date = httpDate(value);
         }
     }
     return true;
+}
+
+QDateTime HttpReplyParser::httpDate(QByteArrayView value)
+{
+    // The form every server sends today: "Sun, 06 Nov 1994 08:49:37 GMT".
+    QString text = QString::fromLatin1(value).trimmed();
+    if (!text.endsWith(QLatin1String(" GMT")))
+        return {};
+    text.chop(4);
+    QDateTime date = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    if (!date.isValid())
+        return {};
+    date.setTimeSpec(Qt::UTC);
+    return date;
 }
 
 void HttpReplyParser::readChunks()
@@ -336,6 +353,7 @@ void HttpExchange::conclude()
         m_result.requestSent = true;
         m_result.status = m_parser.status();
         m_result.reason = m_parser.reason();
+        m_result.date = m_parser.date();
         m_result.body = m_parser.body();
         finish();
         return;
@@ -348,6 +366,7 @@ void HttpExchange::fail(const QString &why)
         return;
     m_result = HttpResult{};
     m_result.requestSent = m_sent;
+    m_result.date = m_parser.date(); // a reply cut after its head still tells the server's time
     m_result.error = why;
     finish();
 }

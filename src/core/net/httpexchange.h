@@ -3,6 +3,7 @@
 #include "core/net/httptransport.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QByteArrayView>
 #include <QDeadlineTimer>
 #include <QList>
@@ -39,6 +40,8 @@ public:
     int status() const { return m_status; }
     // The status line's words after the code ("Payload Too Large"), as sent.
     const QString &reason() const { return m_reason; }
+    // The server's clock when it answered (its Date header), invalid without one.
+    const QDateTime &date() const { return m_date; }
     const QByteArray &body() const { return m_body; }
     const QString &error() const { return m_error; }
 
@@ -49,6 +52,7 @@ private:
     bool readHead();
     bool parseHead(QByteArrayView head);
     void readChunks();
+    static QDateTime httpDate(QByteArrayView value);
     void succeed();
     void fail(const QString &why);
 
@@ -61,6 +65,7 @@ private:
     bool m_chunked = false;
     int m_status = 0;
     QString m_reason;
+    QDateTime m_date;
     QByteArray m_body;
     QString m_error;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QSslCertificate>
@@ -22,6 +23,9 @@ struct HttpResult
     bool requestSent = false;
     int status = 0;
     QString reason; // the status line's words after the code, printable and short
+    // The server's clock when it answered (its Date header; also of a reply that
+    // did not arrive whole), invalid without one.
+    QDateTime date;
     QByteArray body;
     QString error;
     // The server's certificate could not be verified: nothing was sent, and

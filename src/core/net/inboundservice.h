@@ -2,6 +2,7 @@
 
 #include "core/net/providersettings.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@ public:
         QString text;
         // Without a reply: whether the request left (the service may have acted on it).
         bool requestSent = false;
+        // The service's clock when it answered (its reply's Date), invalid without one.
+        QDateTime date;
 
         bool succeeded() const { return delivered && status >= 200 && status < 300; }
     };

@@ -32,6 +32,8 @@ private slots:
     void millionNumberReportFits();
     void endlessHeadLineStopsAtTheBound();
     void manySmallChunks();
+    void serverClock_data();
+    void serverClock();
 };
 
 void TestHttpExchange::forms_data()
@@ -252,6 +254,31 @@ void TestHttpExchange::manySmallChunks()
     p.feed("0\r\n\r\n");
     QCOMPARE(p.state(), State::Done);
     QVERIFY(p.body() == expected);
+}
+
+void TestHttpExchange::serverClock_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QDateTime>("date");
+    const QDateTime at(QDate(2026, 3, 6), QTime(13, 59, 10), Qt::UTC);
+    QTest::addRow("gmt") << QByteArray("Date: Fri, 06 Mar 2026 13:59:10 GMT\r\n") << at;
+    QTest::addRow("lowerCaseName") << QByteArray("date:   Fri, 06 Mar 2026 13:59:10 GMT \r\n") << at;
+    QTest::addRow("none") << QByteArray() << QDateTime();
+    QTest::addRow("notGmt") << QByteArray("Date: Fri, 06 Mar 2026 13:59:10 +0300\r\n") << QDateTime();
+    QTest::addRow("garbage") << QByteArray("Date: yarın\r\n") << QDateTime();
+}
+
+// The server's own time, for a client that measures how far its clock is off.
+void TestHttpExchange::serverClock()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QDateTime, date);
+    HttpReplyParser p;
+    p.feed("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + header + "\r\nok");
+    QCOMPARE(p.state(), HttpReplyParser::State::Done);
+    QCOMPARE(p.date(), date);
+    if (date.isValid())
+        QCOMPARE(p.date().timeSpec(), Qt::UTC);
 }
 
 QTEST_GUILESS_MAIN(TestHttpExchange)

@@ -1,0 +1,294 @@
+#include "pelloraprocessfixture.h"
+
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
+#include "provider-sim/providersimulator.h"
+#include "provider-sim/siminbound.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QXmlStreamWriter>
+
+namespace {
+const QString Account = QStringLiteral("gelen");
+const QString Format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+
+struct Listed
+{
+    QString id; // empty: none
+    QString gsmno;
+    QString text;
+    QString date; // as the service writes it; empty: none
+};
+
+// A list as the service writes it.
+QString listOf(const QList<Listed> &messages)
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    w.writeStartElement(QStringLiteral("messages"));
+    for (const Listed &m : messages) {
+        w.writeStartElement(QStringLiteral("message"));
+        if (!m.id.isEmpty())
+            w.writeTextElement(QStringLiteral("id"), m.id);
+        w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
+        w.writeTextElement(QStringLiteral("msgbody"), m.text);
+        if (!m.date.isEmpty())
+            w.writeTextElement(QStringLiteral("date"), m.date);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    return out;
+}
+
+// A reply the simulator gives the next inbound request: "DROP" withholds it.
+using Script = QStringList;
+const QString Drop = QStringLiteral("DROP");
+} // namespace
+
+// The real program against the simulated service, its clock set by
+// PELLORA_TEST_START: every message the service read out is stored once per
+// arrival and answered once, whatever became of the poll that read it.
+class TestInboundLosses : public PelloraProcessFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setUpFolder(); }
+    void cleanup() { tearDownFolder(); }
+
+    void lostPollThenAGap_data();
+    void lostPollThenAGap();
+    void farDatedMessageMovesNothing();
+    void twinsAreEachAMessage_data();
+    void twinsAreEachAMessage();
+    void rowsOfTheVersionBeforeCountAsStored();
+
+private:
+    QStringList inbox()
+    {
+        QStringList out;
+        const auto rows = Sql::rows(Db::DbConnection(), QStringLiteral("SELECT gsmno, msg FROM int_msgbox ORDER BY gsmno, id"));
+        for (const Sql::Row &r : rows.value_or(QList<Sql::Row>()))
+            out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString();
+        return out;
+    }
+    // The numbers the replies went to, sorted.
+    static QStringList answered(const ProviderSimulator &sim)
+    {
+        QStringList out;
+        for (const auto &e : sim.log()) {
+            if (e.service == QLatin1String("gateway") && e.parsed.contains(QStringLiteral("messages"))) {
+                for (const auto &m : e.parsed.value(QStringLiteral("messages")).toArray())
+                    out << m.toObject().value(QStringLiteral("number")).toString();
+            }
+        }
+        out.sort();
+        return out;
+    }
+    static void script(ProviderSimulator &sim, const Script &replies)
+    {
+        for (const QString &r : replies)
+            sim.addSwitch({QStringLiteral("inbound"), -1, r == Drop ? QStringLiteral("drop") : QStringLiteral("reply"),
+                           r == Drop ? QString() : r, 200, 1});
+    }
+    static int switchesLeft(const ProviderSimulator &sim) { return int(sim.switchesLeft()); }
+    void stop(QProcess &service)
+    {
+        QSignalSpy finished(&service, &QProcess::finished);
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+        QVERIFY(finished.wait(60000));
+    }
+    // Until `rows` are stored and as many replies went out, and a few polls later still so.
+    void settlesAt(const ProviderSimulator &sim, int rows)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), rows, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), rows, 60000);
+        QVERIFY(waitForPolls(sim, 3));
+        QCOMPARE(count(QStringLiteral("int_msgbox")), rows);
+        QCOMPARE(answered(sim).size(), rows);
+    }
+};
+
+void TestInboundLosses::lostPollThenAGap_data()
+{
+    QTest::addColumn<int>("gapHours");
+    QTest::addColumn<bool>("readListDown"); // "REC READ" fails while "REC UNREAD" works, before the gap
+    QTest::addRow("1h") << 1 << false;
+    QTest::addRow("23h") << 23 << false;
+    QTest::addRow("25h") << 25 << false;
+    QTest::addRow("weekend64h") << 64 << false;
+    QTest::addRow("readListDownThenADay") << 24 << true;
+    QTest::addRow("readListDownThenWeekend") << 64 << true;
+}
+
+// Friday 16:50 a arrives and is stored; at 16:59 b and c arrive and the reply of
+// the poll that read them is lost; the PC is off for the gap; then d arrives and
+// the program starts again.
+void TestInboundLosses::lostPollThenAGap()
+{
+    QFETCH(int, gapHours);
+    QFETCH(bool, readListDown);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime friday(QDate(2026, 3, 6), QTime(16, 50));
+    sim.setNow(friday);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("a"));
+    QProcess first;
+    QVERIFY(startFast(first, sim, friday.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 1, 60000);
+
+    sim.setNow(friday.addSecs(9 * 60));
+    if (readListDown) {
+        // The read list fails from now on; the unread list works after the one lost.
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, QStringLiteral("drop"), {}, 200, 0});
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    } else {
+        sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("drop"), {}, 200, 0}); // the service is gone
+    }
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("b"));
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("c"));
+    QVERIFY(waitForPolls(sim, 3));
+    int expected = 4;
+    if (readListDown) {
+        sim.setNow(friday.addSecs(15 * 60));
+        sim.queueInbound(Account, QStringLiteral("905325555555"), QStringLiteral("e"));
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 2, 60000);
+        expected = 5;
+    }
+    QCOMPARE(count(QStringLiteral("int_msgbox")), readListDown ? 2 : 1);
+    first.kill(); // the PC is switched off
+    QVERIFY(first.waitForFinished(10000));
+
+    sim.clearSwitches();
+    const QDateTime monday = friday.addSecs(9 * 60 + qint64(gapHours) * 3600);
+    sim.setNow(monday);
+    sim.queueInbound(Account, QStringLiteral("905324444444"), QStringLiteral("d"));
+    QProcess second;
+    QVERIFY(startFast(second, sim, monday.toString(Qt::ISODate)));
+    settlesAt(sim, expected);
+    QStringList want{"905321111111|a", "905322222222|b", "905323333333|c", "905324444444|d"};
+    if (readListDown)
+        want << "905325555555|e";
+    QCOMPARE(inbox(), want);
+    QStringList numbers{"5321111111", "5322222222", "5323333333", "5324444444"};
+    if (readListDown)
+        numbers << "5325555555";
+    QCOMPARE(answered(sim), numbers);
+    qInfo().noquote() << QStringLiteral("gap %1 h%2: %3 stored, %4 answered of %5")
+                             .arg(gapHours)
+                             .arg(readListDown ? QStringLiteral(" (read list down first)") : QString())
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size())
+                             .arg(expected);
+    stop(second);
+}
+
+// A message dated 01.01.2099 (a phone with a wrong clock), then a poll whose
+// reply is lost with two real messages: both are read back.
+void TestInboundLosses::farDatedMessageMovesNothing()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(QDateTime(QDate(2099, 1, 1), QTime(10, 0)));
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("gelecekten"));
+    sim.setNow(now);
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 1, 60000);
+
+    sim.setNow(now.addSecs(60));
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("bir"));
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("iki"));
+    settlesAt(sim, 3);
+    QCOMPARE(inbox(), QStringList({"905321111111|gelecekten", "905322222222|bir", "905323333333|iki"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333"}));
+    qInfo().noquote() << QStringLiteral("2099 then a lost poll: %1 stored, %2 answered of 3")
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size());
+    stop(service);
+}
+
+void TestInboundLosses::twinsAreEachAMessage_data()
+{
+    QTest::addColumn<Script>("replies"); // what the next inbound requests get, in order
+    QTest::addColumn<int>("messages");
+    const QString at = QDateTime(QDate(2026, 3, 6), QTime(10, 0)).toString(Format);
+    const QString no = QStringLiteral("905321234567");
+    const Listed evet{{}, no, QStringLiteral("EVET"), at};
+    const Listed undated{{}, no, QStringLiteral("EVET"), {}};
+    const Listed one{QStringLiteral("71"), no, QStringLiteral("EVET"), at};
+    const Listed two{QStringLiteral("72"), no, QStringLiteral("EVET"), at};
+    QTest::addRow("oneList") << Script{listOf({evet, evet})} << 2;
+    QTest::addRow("oneListWithIds") << Script{listOf({one, two})} << 2;
+    QTest::addRow("oneIdListedTwice") << Script{listOf({one, one})} << 1;
+    QTest::addRow("twoPolls") << Script{listOf({evet}), listOf({evet})} << 2;
+    QTest::addRow("twoPollsWithIds") << Script{listOf({one}), listOf({two})} << 2;
+    QTest::addRow("acrossRecovery") << Script{listOf({evet}), Drop, listOf({evet, evet})} << 2;
+    QTest::addRow("acrossRecoveryWithIds") << Script{listOf({one}), Drop, listOf({one, two})} << 2;
+    QTest::addRow("undatedAcrossRecovery") << Script{listOf({undated}), Drop, listOf({undated, undated})} << 2;
+    QTest::addRow("twinsBothLost") << Script{Drop, listOf({evet, evet})} << 2;
+}
+
+// "EVET" twice from one number in the same second: two answers to a keyword.
+void TestInboundLosses::twinsAreEachAMessage()
+{
+    QFETCH(Script, replies);
+    QFETCH(int, messages);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0, 5));
+    sim.setNow(now);
+    script(sim, replies);
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, 60000);
+    settlesAt(sim, messages);
+    QCOMPARE(inbox(), QStringList(messages, QStringLiteral("905321234567|EVET")));
+    QCOMPARE(answered(sim), QStringList(messages, QStringLiteral("5321234567")));
+    qInfo().noquote() << QStringLiteral("%1: %2 stored, %3 answered of %4")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size())
+                             .arg(messages);
+    stop(service);
+}
+
+// Messages the version before stored (rows only, no journal, no ids), then a lost
+// poll whose read list holds them and one new message: only the new one is
+// stored and answered.
+void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    const QSqlDatabase db = Db::DbConnection();
+    for (const int minutesAgo : {5, 3})
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, '905321234567', 'EVET')"),
+                          {DateTimeText(now.addSecs(-60 * minutesAgo + 4))}));
+    const QString no = QStringLiteral("905321234567");
+    script(sim, {Drop, listOf({{{}, no, QStringLiteral("EVET"), now.addSecs(-300).toString(Format)},
+                               {{}, no, QStringLiteral("EVET"), now.addSecs(-180).toString(Format)},
+                               {{}, QStringLiteral("905329999999"), QStringLiteral("HAYIR"), now.addSecs(-60).toString(Format)}})});
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 1, 60000);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), QStringList({"905321234567|EVET", "905321234567|EVET", "905329999999|HAYIR"}));
+    QCOMPARE(answered(sim), QStringList{"5329999999"});
+    qInfo().noquote() << QStringLiteral("rows of the version before: %1 rows, %2 answered (2 old, 1 new)")
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size());
+    stop(service);
+}
+
+QTEST_GUILESS_MAIN(TestInboundLosses)
+#include "tst_inboundlosses.moc"
