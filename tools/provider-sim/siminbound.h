@@ -18,6 +18,8 @@ public:
     Reply handle(const SimRequest &request, LogEntry &entry) override;
     void clearState() override;
     void loadFixtures() override;
+    QJsonObject savedState() const override;
+    void restoreState(const QJsonObject &state) override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
     void setAccount(const QString &user, const QString &password) { m_accounts[user].password = password; }

@@ -56,6 +56,8 @@ public:
     void applySwitch(const ProviderSimulator::Switch &s, Reply &reply) override;
     void clearState() override;
     void loadFixtures() override;
+    QJsonObject savedState() const override;
+    void restoreState(const QJsonObject &state) override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
     void setAccount(const Account &account) { m_accounts.insert(account.userName, account); }
