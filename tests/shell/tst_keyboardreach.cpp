@@ -285,8 +285,7 @@ void TestKeyboardReach::everyTabStopNamed()
     QApplication::processEvents();
     Page *p = main->attachedPage();
     QVERIFY(p);
-    if (p->pageName() != page)
-        QSKIP("the page sends its user on to another when it is opened alone");
+    QCOMPARE(p->pageName(), page);
 
     // Each tab of each tab widget in turn, walked once round the window.
     QList<std::pair<QTabWidget *, int>> views{{nullptr, -1}};

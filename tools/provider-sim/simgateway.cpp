@@ -43,6 +43,7 @@ void SimGateway::clearState()
 {
     m_accounts.clear();
     m_packages.clear();
+    m_otherCredit = {};
     m_nextPackage = 100101;
 }
 
@@ -77,7 +78,7 @@ void SimGateway::loadFixtures()
 
 QJsonObject SimGateway::savedState() const
 {
-    QJsonObject credit;
+    QJsonObject credit = m_otherCredit;
     for (const GatewayAccount &a : m_accounts)
         credit.insert(a.userName, a.credit);
     QJsonArray packages;
@@ -104,6 +105,8 @@ void SimGateway::restoreState(const QJsonObject &state)
     for (auto it = credit.cbegin(); it != credit.cend(); ++it) {
         if (const auto account = m_accounts.find(it.key()); account != m_accounts.end())
             account->credit = it.value();
+        else
+            m_otherCredit.insert(it.key(), it.value());
     }
     if (!state.contains(QStringLiteral("packages")))
         return;

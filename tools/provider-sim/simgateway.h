@@ -46,5 +46,6 @@ private:
 
     QMap<QString, GatewayAccount> m_accounts;
     QMap<QString, Package> m_packages;
+    QJsonObject m_otherCredit; // from the state file, of accounts not held: written back as read
     int m_nextPackage = 100101;
 };

@@ -15,6 +15,7 @@ void SimInbound::clearState()
 {
     m_accounts.clear();
     m_echo.clear();
+    m_otherAccounts = {};
     m_keepUnread = false;
     m_nextId = 7001;
 }
@@ -69,7 +70,7 @@ QList<ProviderSimulator::InboundMessage> restoredMessages(const QJsonValue &save
 
 QJsonObject SimInbound::savedState() const
 {
-    QJsonObject accounts;
+    QJsonObject accounts = m_otherAccounts;
     for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
         accounts.insert(it.key(), QJsonObject{{QStringLiteral("unread"), savedMessages(it->unread)},
                                               {QStringLiteral("read"), savedMessages(it->read)}});
@@ -82,8 +83,10 @@ void SimInbound::restoreState(const QJsonObject &state)
     const QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
     for (auto it = accounts.constBegin(); it != accounts.constEnd(); ++it) {
         const auto account = m_accounts.find(it.key());
-        if (account == m_accounts.end())
+        if (account == m_accounts.end()) {
+            m_otherAccounts.insert(it.key(), it.value());
             continue;
+        }
         const QJsonObject o = it.value().toObject();
         account->unread = restoredMessages(o.value(QStringLiteral("unread")));
         account->read = restoredMessages(o.value(QStringLiteral("read")));

@@ -34,6 +34,7 @@ public:
 private:
     QMap<QString, InboundAccount> m_accounts;
     QMap<QString, QString> m_echo;
+    QJsonObject m_otherAccounts; // from the state file, of accounts not held: written back as read
     bool m_keepUnread = false;
     int m_nextId = 7001;
 };

@@ -143,6 +143,7 @@ void SimMms::clearState()
 {
     m_accounts.clear();
     m_packets.clear();
+    m_otherCredit = {};
     m_nextPacket = 5101;
     m_lastOp = -1;
 }
@@ -177,7 +178,7 @@ void SimMms::loadFixtures()
 
 QJsonObject SimMms::savedState() const
 {
-    QJsonObject credit;
+    QJsonObject credit = m_otherCredit;
     for (const Account &a : m_accounts)
         credit.insert(a.userName, a.credit);
     QJsonArray packets;
@@ -203,6 +204,8 @@ void SimMms::restoreState(const QJsonObject &state)
     for (auto it = credit.cbegin(); it != credit.cend(); ++it) {
         if (const auto account = m_accounts.find(it.key()); account != m_accounts.end())
             account->credit = it.value();
+        else
+            m_otherCredit.insert(it.key(), it.value());
     }
     if (!state.contains(QStringLiteral("packets")))
         return;

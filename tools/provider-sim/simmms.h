@@ -96,6 +96,7 @@ private:
 
     QMap<QString, Account> m_accounts;
     QMap<QString, Packet> m_packets;
+    QJsonObject m_otherCredit; // from the state file, of accounts not held: written back as read
     int m_nextPacket = 5101;
 
     // What the last request was, for the switches.

@@ -69,7 +69,8 @@ public:
     // Passwords stay out of it: the accounts themselves are the fixtures'.
     virtual QJsonObject savedState() const { return {}; }
     // Takes back what savedState gave, over the accounts already held: an account
-    // the simulator does not hold gets nothing (it would have no password).
+    // the simulator does not hold gets nothing (it would have no password), and
+    // what the file keeps for it is written back unchanged.
     virtual void restoreState(const QJsonObject &state) { Q_UNUSED(state) }
     // A control request under /_sim/ that belongs to this service, or nothing.
     virtual std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in)

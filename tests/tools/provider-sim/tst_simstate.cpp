@@ -18,11 +18,14 @@ namespace {
 
 const QString Program = QStringLiteral(PROVIDER_SIM_PROGRAM);
 
-// The demo program on a free port with `stateFile`; its base address, or an empty URL.
-QUrl startDemo(QProcess &sim, const QString &stateFile)
+// The demo program (or, with `demo` false, the program without accounts) on a free
+// port with `stateFile`; its base address, or an empty URL.
+QUrl startDemo(QProcess &sim, const QString &stateFile, bool demo = true)
 {
-    sim.start(Program, {QStringLiteral("--demo"), QStringLiteral("--port"), QStringLiteral("0"),
-                        QStringLiteral("--state"), stateFile});
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"), stateFile};
+    if (demo)
+        arguments << QStringLiteral("--demo");
+    sim.start(Program, arguments);
     if (!sim.waitForStarted())
         return {};
     QElapsedTimer wait;
@@ -175,12 +178,23 @@ void TestSimState::restartAnswersAsBefore()
     QCOMPARE(send(base), QStringLiteral("100102"));
     kill(second);
 
-    // A third start still has both packages.
+    // A start without the demo accounts holds no credit or message of theirs,
+    // and loses none of them from the file either.
+    QProcess plain;
+    base = startDemo(plain, stateFile, false);
+    QVERIFY(base.isValid());
+    QCOMPARE(credit(base), QStringLiteral("01"));
+    QCOMPARE(send(base), QStringLiteral("01"));
+    kill(plain);
+
+    // A third start still has both packages, the credit and the messages read.
     QProcess third;
     base = startDemo(third, stateFile);
     QVERIFY(base.isValid());
     QCOMPARE(report(base, id), sentReport);
     QVERIFY(credit(base).startsWith(QLatin1String("1496\n")));
+    QCOMPARE(mms(base).getUserInfo().credit, mmsCredit);
+    QCOMPARE(inbound(base, InboundService::ReadList), read);
     kill(third);
 }
 
