@@ -26,6 +26,7 @@ zibPager::zibPager(QWidget *parent)
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setReadOnly(true);
     m_text->setEnabled(false);
+    m_text->setFocusPolicy(Qt::NoFocus); // a display of the page, never a stop of its own
     m_text->setTextMargins(0, 0, 0, 0);
     QPalette pal = m_text->palette();
     pal.setColor(QPalette::Disabled, QPalette::Base, Qt::white);

@@ -3,7 +3,10 @@
 #include "ui/appfilter.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QEvent>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace QtControlNames {
 
@@ -19,6 +22,22 @@ protected:
     {
         if (event->type() != QEvent::Polish)
             return false;
+        if (auto *tabs = qobject_cast<QTabWidget *>(watched)) {
+            // The policy passes on to the focus proxy, the tab bar, which keeps its own.
+            const Qt::FocusPolicy bar = tabs->tabBar()->focusPolicy();
+            tabs->setFocusPolicy(Qt::NoFocus);
+            tabs->tabBar()->setFocusPolicy(bar);
+            return false;
+        }
+        if (watched->objectName() == QLatin1String("qt_calendar_calendarview")) {
+            auto *view = static_cast<QWidget *>(watched);
+            if (view->accessibleName().isEmpty()) {
+                auto *calendar = qobject_cast<QCalendarWidget *>(view->parentWidget());
+                view->setAccessibleName(calendar && !calendar->accessibleName().isEmpty() ? calendar->accessibleName()
+                                                                                        : QStringLiteral("Takvim"));
+            }
+            return false;
+        }
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || !button->accessibleName().isEmpty() || !button->text().isEmpty())
             return false;

@@ -2,9 +2,10 @@
 
 class QCoreApplication;
 
-// Names for assistive tools on Qt's own buttons that show only a picture: the
-// month arrows of the calendar, and any picture button whose tool tip says what
-// it does.
+// Names for assistive tools on Qt's own parts that have none: the buttons that
+// show only a picture (the month arrows of the calendar, any picture button whose
+// tool tip says what it does) and the calendar's day grid. A tab widget leaves
+// the Tab chain to its tab bar: the body of a tab is no control a user can use.
 namespace QtControlNames {
 
 void install(QCoreApplication *app);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QTabWidget>
 #include <QSet>
 #include <QTest>
 #include <QTimeEdit>
@@ -33,7 +34,9 @@
 // Enter and by an access key that no other control of its window has; every
 // painted button reads out its caption as a button; Shift+F10 opens a context
 // menu; the advanced search closes on Escape and stays on the screen; a click
-// into the hour of a time field lets digits change the hour.
+// into the hour of a time field lets digits change the hour. On every page and
+// every tab of it, each Tab stop is a control the user sees and a screen reader
+// names.
 class TestKeyboardReach : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,8 @@ private slots:
     void linksByKeyboard();
     void everyButtonNamed_data();
     void everyButtonNamed();
+    void everyTabStopNamed_data();
+    void everyTabStopNamed();
     void shiftF10OpensTheContextMenu();
     void searchWindowClosesOnEscapeAndStaysOnScreen();
     void windowPastTheEdgeIsPulledBack_data();
@@ -113,6 +118,8 @@ void TestKeyboardReach::init()
 
 void TestKeyboardReach::cleanup()
 {
+    QVERIFY2(Keyboard::unnamedStops().isEmpty(), qPrintable(Keyboard::unnamedStops().join(QStringLiteral("; "))));
+    Keyboard::unnamedStops().clear();
     f.finish();
 }
 
@@ -255,6 +262,65 @@ void TestKeyboardReach::everyButtonNamed()
     QVERIFY(accessible(reports)->actionInterface());
     accessible(reports)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(main->attachedPage()->pageName(), QStringLiteral("frmSMSReport"));
+}
+
+void TestKeyboardReach::everyTabStopNamed_data()
+{
+    QTest::addColumn<QString>("page");
+    TextoriaApp app(f.ctx);
+    QStringList pages = app.registry().names();
+    pages.removeOne(QStringLiteral("frmBrowser")); // the web engine's page: a stand-in here
+    pages.sort();
+    for (const QString &page : std::as_const(pages))
+        QTest::newRow(qPrintable(page)) << page;
+}
+
+void TestKeyboardReach::everyTabStopNamed()
+{
+    QFETCH(QString, page);
+    TextoriaApp app(f.ctx);
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
+    main->AttachForm(page);
+    QApplication::processEvents();
+    Page *p = main->attachedPage();
+    QVERIFY(p);
+    QCOMPARE(p->pageName(), page);
+
+    // Each tab of each tab widget in turn, walked once round the window.
+    QList<std::pair<QTabWidget *, int>> views{{nullptr, -1}};
+    for (QTabWidget *tabs : p->findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            views.append({tabs, i});
+    }
+    QStringList unnamed;
+    int stops = 0;
+    for (const auto &[tabs, index] : views) {
+        if (tabs) {
+            if (!tabs->isTabEnabled(index) || !tabs->isVisibleTo(p))
+                continue;
+            tabs->setCurrentIndex(index);
+        }
+        main->navigationBar()->button(0)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focused(), main->navigationBar()->button(0));
+        for (QWidget *w : Keyboard::tabRound()) {
+            ++stops;
+            const QString where = tabs ? tabs->tabText(index) + QStringLiteral(": ") : QString();
+            if (!w->isVisible() || Keyboard::readerName(w).isEmpty())
+                unnamed << where + Keyboard::describe(w);
+        }
+    }
+    QVERIFY(stops > 1);
+    // What a screen reader's tree offers as focusable on the page shown last: each named.
+    QList<QAccessibleInterface *> all;
+    collect(accessible(p), all);
+    for (QAccessibleInterface *iface : all) {
+        auto *w = qobject_cast<QWidget *>(iface->object());
+        if (w && iface->state().focusable && !iface->state().invisible && Keyboard::readerName(w).isEmpty())
+            unnamed << QStringLiteral("focusable: ") + Keyboard::describe(w);
+    }
+    unnamed.removeDuplicates();
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
 }
 
 void TestKeyboardReach::shiftF10OpensTheContextMenu()

@@ -34,13 +34,16 @@
 // the package's report is fetched and printed, by keys alone (Alt keys of the
 // navigation bar, Tab, Space, Enter, typing). Boxes are answered by the
 // scripted prompt; what happened is read back from data.mdb, the simulated
-// provider and the test print server.
+// provider and the test print server. Every Tab stop passed on the way is one the
+// user sees and a screen reader names.
 class TestKeyboardWalk : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
     void startToPrintedReport();
     void groupSendAndMmsReportsByKeys();
     void fileSendByKeys();
@@ -140,6 +143,16 @@ void TestKeyboardWalk::initTestCase()
 void TestKeyboardWalk::cleanupTestCase()
 {
     f.finish();
+}
+
+void TestKeyboardWalk::init()
+{
+    Keyboard::unnamedStops().clear();
+}
+
+void TestKeyboardWalk::cleanup()
+{
+    QVERIFY2(Keyboard::unnamedStops().isEmpty(), qPrintable(Keyboard::unnamedStops().join(QStringLiteral("; "))));
 }
 
 void TestKeyboardWalk::startToPrintedReport()

@@ -18,8 +18,14 @@ int main(int argc, char **argv)
                                         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption demoOption(QStringLiteral("demo"),
                                         QStringLiteral("Start with the demo accounts, packages and messages."));
+    const QCommandLineOption stateOption(
+        QStringLiteral("state"),
+        QStringLiteral("Keep packages, reports, credit and messages in FILE across runs (default: "
+                       "$TEXTORIA_SIM_STATE; neither: in memory only)."),
+        QStringLiteral("FILE"), qEnvironmentVariable("TEXTORIA_SIM_STATE"));
     parser.addOption(portOption);
     parser.addOption(demoOption);
+    parser.addOption(stateOption);
     parser.process(app);
 
     bool ok = false;
@@ -35,6 +41,11 @@ int main(int argc, char **argv)
         sim.answerCurrentVersions(); // a demo login is not asked to update at every start
     else
         sim.clearState();
+    QString error;
+    if (const QString state = parser.value(stateOption); !state.isEmpty() && !sim.setStateFile(state, &error)) {
+        err << "provider-sim: " << error << "\n";
+        return 1;
+    }
     if (!sim.start(quint16(port))) {
         err << "provider-sim: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;

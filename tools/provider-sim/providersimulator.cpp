@@ -6,12 +6,15 @@
 #include "provider-sim/simservice.h"
 #include "provider-sim/simxml.h"
 
+#include <QFile>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextStream>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QXmlStreamWriter>
@@ -161,6 +164,63 @@ QUrl ProviderSimulator::refusedUrl()
     u.setHost(QStringLiteral("127.0.0.1"));
     u.setPort(port);
     return u;
+}
+
+bool ProviderSimulator::setStateFile(const QString &path, QString *error)
+{
+    m_stateFile.clear();
+    m_savedState.clear();
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot read the state file %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        const QByteArray saved = file.readAll();
+        QJsonParseError parse;
+        const QJsonDocument doc = QJsonDocument::fromJson(saved, &parse);
+        const QJsonObject all = doc.object();
+        if (parse.error != QJsonParseError::NoError || !doc.isObject()
+            || all.value(QStringLiteral("format")).toInt() != StateFormat) {
+            if (error)
+                *error = QStringLiteral("the state file %1 is not one this simulator wrote (%2); move it away "
+                                        "to start afresh")
+                             .arg(path, parse.error != QJsonParseError::NoError ? parse.errorString()
+                                                                                : QStringLiteral("unknown format"));
+            return false;
+        }
+        for (const auto &s : m_services)
+            s->restoreState(all.value(s->name()).toObject());
+        m_savedState = saved;
+    }
+    m_stateFile = path;
+    saveState();
+    return true;
+}
+
+void ProviderSimulator::saveState()
+{
+    if (m_stateFile.isEmpty())
+        return;
+    QJsonObject all{{QStringLiteral("format"), StateFormat}};
+    for (const auto &s : m_services) {
+        const QJsonObject state = s->savedState();
+        if (!state.isEmpty())
+            all.insert(s->name(), state);
+    }
+    const QByteArray bytes = QJsonDocument(all).toJson(QJsonDocument::Indented);
+    if (bytes == m_savedState)
+        return;
+    QSaveFile file(m_stateFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
+        // Said on every failed write: the simulator goes on answering from memory.
+        QTextStream(stderr) << "provider-sim: cannot write the state file " << m_stateFile << ": "
+                            << file.errorString() << Qt::endl;
+        return;
+    }
+    m_savedState = bytes;
 }
 
 void ProviderSimulator::clearState()
@@ -358,7 +418,9 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
     const QUrl url = request.url();
     const QString path = url.path();
     if (path.startsWith(QLatin1String("/_sim/"))) {
-        send(socket, handleAdmin(request));
+        const Reply reply = handleAdmin(request);
+        saveState();
+        send(socket, reply);
         return true;
     }
     SimService *service = serviceFor(path);
@@ -427,6 +489,7 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
     entry.replyStatus = drop ? 0 : reply.status;
     entry.replyBody = QString::fromUtf8(reply.body.left(LogReplyLimit));
     appendLog(entry);
+    saveState(); // before the reply: a client that has its answer finds it kept
 
     if (drop) {
         socket->abort();

@@ -129,6 +129,7 @@ public:
     static constexpr int DefaultLogLimit = 500;                       // entries kept (the latest)
     static constexpr int LogReplyLimit = 2000;                        // bytes of a reply kept in the log
     static constexpr int MaxRefusedMs = 60000;                        // longest pause of the "refused" switch
+    static constexpr int StateFormat = 1;                             // of the state file
 
     static inline const QByteArray Html500Page =
         "<HTML><HEAD><TITLE>500 Internal Server Error</TITLE></HEAD><BODY><H1>Internal Server Error</H1>"
@@ -149,6 +150,16 @@ public:
     bool resumeListening();
     // An address on loopback where nothing listens.
     static QUrl refusedUrl();
+
+    // Keeps what the clients change (packages and their reports, credit, inbound
+    // and MMS messages) in the file at `path`, so that a restarted simulator
+    // answers as the one before: read now when it exists, then written anew (a
+    // temporary file renamed over it, owner-only) after every request that changed
+    // something. Accounts and passwords are not written; the file's data goes to
+    // the accounts held now. false, with the reason, when an existing file cannot
+    // be read: nothing is taken from it and it is never written over.
+    // Without a state file everything stays in memory.
+    bool setStateFile(const QString &path, QString *error = nullptr);
 
     // Fixtures back, log and switches cleared, clock real again.
     void reset();
@@ -223,6 +234,8 @@ private:
     std::optional<Switch> takeSwitch(const QString &service, int action, int *from);
     void send(QTcpSocket *socket, const Reply &reply, bool cut = false);
     void appendLog(const LogEntry &entry);
+    // Writes the state file when the state differs from what it holds.
+    void saveState();
     SimService *serviceFor(const QString &path) const;
     SimGateway &gateway() const;
     SimConfig &config() const;
@@ -240,4 +253,6 @@ private:
     int m_logLimit = DefaultLogLimit;
     QDateTime m_now; // null: real time
     std::function<QDateTime()> m_follow;
+    QString m_stateFile;
+    QByteArray m_savedState; // what the state file holds
 };

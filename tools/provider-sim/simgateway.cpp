@@ -43,6 +43,7 @@ void SimGateway::clearState()
 {
     m_accounts.clear();
     m_packages.clear();
+    m_otherCredit = {};
     m_nextPackage = 100101;
 }
 
@@ -73,6 +74,56 @@ void SimGateway::loadFixtures()
                 << SentMessage{QStringLiteral("5551112233"), QStringLiteral("Sayın Ayşe Hanım, randevunuz yarın.")};
     m_packages.insert(p2.id, p2);
 
+}
+
+QJsonObject SimGateway::savedState() const
+{
+    QJsonObject credit = m_otherCredit;
+    for (const GatewayAccount &a : m_accounts)
+        credit.insert(a.userName, a.credit);
+    QJsonArray packages;
+    for (const Package &p : m_packages) {
+        QJsonArray messages;
+        for (const SentMessage &m : p.messages)
+            messages.append(QJsonArray{m.number, m.text});
+        packages.append(QJsonObject{{QStringLiteral("id"), p.id},
+                                    {QStringLiteral("userName"), p.userName},
+                                    {QStringLiteral("sent"), stateTime(p.sent)},
+                                    {QStringLiteral("action"), p.action},
+                                    {QStringLiteral("messages"), messages},
+                                    {QStringLiteral("statusOverride"), stateMap(p.statusOverride)}});
+    }
+    return {{QStringLiteral("nextPackage"), m_nextPackage},
+            {QStringLiteral("credit"), credit},
+            {QStringLiteral("packages"), packages}};
+}
+
+void SimGateway::restoreState(const QJsonObject &state)
+{
+    m_nextPackage = state.value(QStringLiteral("nextPackage")).toInt(m_nextPackage);
+    const auto credit = stateMap<QMap<QString, qint64>>(state.value(QStringLiteral("credit")));
+    for (auto it = credit.cbegin(); it != credit.cend(); ++it) {
+        if (const auto account = m_accounts.find(it.key()); account != m_accounts.end())
+            account->credit = it.value();
+        else
+            m_otherCredit.insert(it.key(), it.value());
+    }
+    if (!state.contains(QStringLiteral("packages")))
+        return;
+    m_packages.clear();
+    for (const QJsonValue &v : state.value(QStringLiteral("packages")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Package p;
+        p.id = o.value(QStringLiteral("id")).toString();
+        p.userName = o.value(QStringLiteral("userName")).toString();
+        p.sent = stateTime(o.value(QStringLiteral("sent")));
+        p.action = o.value(QStringLiteral("action")).toInt(1);
+        for (const QJsonValue &m : o.value(QStringLiteral("messages")).toArray())
+            p.messages << SentMessage{m.toArray().at(0).toString(), m.toArray().at(1).toString()};
+        p.statusOverride = stateMap<QHash<QString, int>>(o.value(QStringLiteral("statusOverride")));
+        if (!p.id.isEmpty() && p.sent.isValid())
+            m_packages.insert(p.id, p);
+    }
 }
 
 const SimGateway::GatewayAccount *SimGateway::account(const QString &userName) const

@@ -22,6 +22,8 @@ public:
     Reply handle(const SimRequest &request, LogEntry &entry) override;
     void clearState() override;
     void loadFixtures() override;
+    QJsonObject savedState() const override;
+    void restoreState(const QJsonObject &state) override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
     QStringList switchKinds() const override;
@@ -44,5 +46,6 @@ private:
 
     QMap<QString, GatewayAccount> m_accounts;
     QMap<QString, Package> m_packages;
+    QJsonObject m_otherCredit; // from the state file, of accounts not held: written back as read
     int m_nextPackage = 100101;
 };

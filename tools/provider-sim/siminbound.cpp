@@ -2,6 +2,7 @@
 
 #include "provider-sim/simxml.h"
 
+#include <QJsonArray>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -14,6 +15,7 @@ void SimInbound::clearState()
 {
     m_accounts.clear();
     m_echo.clear();
+    m_otherAccounts = {};
     m_keepUnread = false;
     m_nextId = 7001;
 }
@@ -27,6 +29,68 @@ void SimInbound::loadFixtures()
         << InboundMessage{m_nextId++, QStringLiteral("905321234567"), QStringLiteral("BILGI Ahmet"), t1}
         << InboundMessage{m_nextId++, QStringLiteral("905551112233"), QStringLiteral("Merhaba, saat kaçta?"),
                           t1.addSecs(52)};
+    // The demo's inbound account takes the same user name and password as its
+    // gateway account, as a user of the demo expects; two of the demo phone
+    // book's contacts have written to it.
+    setAccount(QStringLiteral("demo"), QStringLiteral("demo123"));
+    const QDateTime t2(QDate(2024, 3, 2), QTime(9, 41, 5));
+    m_accounts[QStringLiteral("demo")].unread
+        << InboundMessage{m_nextId++, QStringLiteral("905321234560"), QStringLiteral("BILGI kampanya"), t2}
+        << InboundMessage{m_nextId++, QStringLiteral("905551112233"), QStringLiteral("Randevum için teşekkürler."),
+                          t2.addSecs(3 * 60 + 12)};
+}
+
+namespace {
+
+QJsonArray savedMessages(const QList<ProviderSimulator::InboundMessage> &messages)
+{
+    QJsonArray out;
+    for (const auto &m : messages)
+        out.append(QJsonObject{{QStringLiteral("id"), m.id},
+                               {QStringLiteral("gsmno"), m.gsmno},
+                               {QStringLiteral("msgbody"), m.msgbody},
+                               {QStringLiteral("date"), m.date.toString(Qt::ISODateWithMs)}});
+    return out;
+}
+
+QList<ProviderSimulator::InboundMessage> restoredMessages(const QJsonValue &saved)
+{
+    QList<ProviderSimulator::InboundMessage> out;
+    for (const QJsonValue &v : saved.toArray()) {
+        const QJsonObject o = v.toObject();
+        out << ProviderSimulator::InboundMessage{
+            o.value(QStringLiteral("id")).toInt(), o.value(QStringLiteral("gsmno")).toString(),
+            o.value(QStringLiteral("msgbody")).toString(),
+            QDateTime::fromString(o.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs)};
+    }
+    return out;
+}
+
+} // namespace
+
+QJsonObject SimInbound::savedState() const
+{
+    QJsonObject accounts = m_otherAccounts;
+    for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
+        accounts.insert(it.key(), QJsonObject{{QStringLiteral("unread"), savedMessages(it->unread)},
+                                              {QStringLiteral("read"), savedMessages(it->read)}});
+    return {{QStringLiteral("nextId"), m_nextId}, {QStringLiteral("accounts"), accounts}};
+}
+
+void SimInbound::restoreState(const QJsonObject &state)
+{
+    m_nextId = state.value(QStringLiteral("nextId")).toInt(m_nextId);
+    const QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
+    for (auto it = accounts.constBegin(); it != accounts.constEnd(); ++it) {
+        const auto account = m_accounts.find(it.key());
+        if (account == m_accounts.end()) {
+            m_otherAccounts.insert(it.key(), it.value());
+            continue;
+        }
+        const QJsonObject o = it.value().toObject();
+        account->unread = restoredMessages(o.value(QStringLiteral("unread")));
+        account->read = restoredMessages(o.value(QStringLiteral("read")));
+    }
 }
 
 void SimInbound::queue(const QString &user, const QString &gsmno, const QString &msgbody)

@@ -22,6 +22,8 @@ public:
     int action(const LogEntry &entry) const override;
     void clearState() override;
     void loadFixtures() override;
+    QJsonObject savedState() const override;
+    void restoreState(const QJsonObject &state) override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
     void setAccount(const QString &user, const QString &password) { m_accounts[user].password = password; }
@@ -36,6 +38,7 @@ public:
 private:
     QMap<QString, InboundAccount> m_accounts;
     QMap<QString, QString> m_echo;
+    QJsonObject m_otherAccounts; // from the state file, of accounts not held: written back as read
     bool m_keepUnread = false;
     int m_nextId = 7001;
 };

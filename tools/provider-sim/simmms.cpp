@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -142,6 +143,7 @@ void SimMms::clearState()
 {
     m_accounts.clear();
     m_packets.clear();
+    m_otherCredit = {};
     m_nextPacket = 5101;
     m_lastOp = -1;
 }
@@ -172,6 +174,56 @@ void SimMms::loadFixtures()
     p2.subject = QStringLiteral("Gelecek");
     p2.numbers = {QStringLiteral("5321234560")};
     m_packets.insert(p2.id, p2);
+}
+
+QJsonObject SimMms::savedState() const
+{
+    QJsonObject credit = m_otherCredit;
+    for (const Account &a : m_accounts)
+        credit.insert(a.userName, a.credit);
+    QJsonArray packets;
+    for (const Packet &p : m_packets) {
+        packets.append(QJsonObject{{QStringLiteral("id"), p.id},
+                                   {QStringLiteral("userName"), p.userName},
+                                   {QStringLiteral("date"), stateTime(p.date)},
+                                   {QStringLiteral("subject"), p.subject},
+                                   {QStringLiteral("numbers"), QJsonArray::fromStringList(p.numbers)},
+                                   {QStringLiteral("statusOverride"), stateMap(p.statusOverride)},
+                                   {QStringLiteral("fileName"), p.fileName},
+                                   {QStringLiteral("fileBytes"), qint64(p.fileBytes)}});
+    }
+    return {{QStringLiteral("nextPacket"), m_nextPacket},
+            {QStringLiteral("credit"), credit},
+            {QStringLiteral("packets"), packets}};
+}
+
+void SimMms::restoreState(const QJsonObject &state)
+{
+    m_nextPacket = state.value(QStringLiteral("nextPacket")).toInt(m_nextPacket);
+    const auto credit = stateMap<QMap<QString, QString>>(state.value(QStringLiteral("credit")));
+    for (auto it = credit.cbegin(); it != credit.cend(); ++it) {
+        if (const auto account = m_accounts.find(it.key()); account != m_accounts.end())
+            account->credit = it.value();
+        else
+            m_otherCredit.insert(it.key(), it.value());
+    }
+    if (!state.contains(QStringLiteral("packets")))
+        return;
+    m_packets.clear();
+    for (const QJsonValue &v : state.value(QStringLiteral("packets")).toArray()) {
+        const QJsonObject o = v.toObject();
+        Packet p;
+        p.id = o.value(QStringLiteral("id")).toString();
+        p.userName = o.value(QStringLiteral("userName")).toString();
+        p.date = stateTime(o.value(QStringLiteral("date")));
+        p.subject = o.value(QStringLiteral("subject")).toString();
+        p.numbers = o.value(QStringLiteral("numbers")).toVariant().toStringList();
+        p.statusOverride = stateMap<QMap<QString, QString>>(o.value(QStringLiteral("statusOverride")));
+        p.fileName = o.value(QStringLiteral("fileName")).toString();
+        p.fileBytes = o.value(QStringLiteral("fileBytes")).toInteger();
+        if (!p.id.isEmpty() && p.date.isValid())
+            m_packets.insert(p.id, p);
+    }
 }
 
 const SimMms::Account *SimMms::account(const QString &userName) const

@@ -56,6 +56,8 @@ public:
     void applySwitch(const ProviderSimulator::Switch &s, Reply &reply) override;
     void clearState() override;
     void loadFixtures() override;
+    QJsonObject savedState() const override;
+    void restoreState(const QJsonObject &state) override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
     void setAccount(const Account &account) { m_accounts.insert(account.userName, account); }
@@ -94,6 +96,7 @@ private:
 
     QMap<QString, Account> m_accounts;
     QMap<QString, Packet> m_packets;
+    QJsonObject m_otherCredit; // from the state file, of accounts not held: written back as read
     int m_nextPacket = 5101;
 
     // What the last request was, for the switches.

@@ -3,6 +3,7 @@
 #include "provider-sim/providersimulator.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QJsonObject>
 #include <QString>
@@ -63,6 +64,14 @@ public:
     // No state at all; then the fixtures (reset) or nothing (the program without --demo).
     virtual void clearState() {}
     virtual void loadFixtures() {}
+    // What the clients changed (packages and their reports, credit, messages) for
+    // the simulator's state file; empty when the service keeps nothing of the kind.
+    // Passwords stay out of it: the accounts themselves are the fixtures'.
+    virtual QJsonObject savedState() const { return {}; }
+    // Takes back what savedState gave, over the accounts already held: an account
+    // the simulator does not hold gets nothing (it would have no password), and
+    // what the file keeps for it is written back unchanged.
+    virtual void restoreState(const QJsonObject &state) { Q_UNUSED(state) }
     // A control request under /_sim/ that belongs to this service, or nothing.
     virtual std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in)
     {
@@ -74,6 +83,26 @@ public:
 
 protected:
     ProviderSimulator &sim() const { return m_sim; }
+
+    // A moment in the state file, to the millisecond and in local time as the clock gives it.
+    static QString stateTime(const QDateTime &t) { return t.toString(Qt::ISODateWithMs); }
+    static QDateTime stateTime(const QJsonValue &v) { return QDateTime::fromString(v.toString(), Qt::ISODateWithMs); }
+    // A map by number or user name (status overrides, credit) in the state file and back.
+    template <class Map> static QJsonObject stateMap(const Map &map)
+    {
+        QJsonObject o;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            o.insert(it.key(), QJsonValue(it.value()));
+        return o;
+    }
+    template <class Map> static Map stateMap(const QJsonValue &saved)
+    {
+        Map map;
+        const QJsonObject o = saved.toObject();
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+            map.insert(it.key(), it.value().toVariant().template value<typename Map::mapped_type>());
+        return map;
+    }
 
     // A control request "POST /_sim/account" for an account of `kind` ("gateway", "mms", ...).
     static bool isAccountControl(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in,
