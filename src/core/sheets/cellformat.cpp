@@ -185,6 +185,17 @@ NumberStyle formatCodeStyle(const QString &code)
     return style;
 }
 
+std::optional<QString> numberCellText(double value, NumberStyle style, bool date1904)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    if (style.date)
+        return serialDateText(value, date1904);
+    if (style.zeros)
+        return zeroPaddedText(value, style.zeros);
+    return numberText(value);
+}
+
 namespace {
 template <typename View>
 bool parseRef(View ref, int *column, int *row)
@@ -235,6 +246,14 @@ bool parseCellRef(QStringView ref, int *column, int *row)
 bool parseCellRef(QLatin1StringView ref, int *column, int *row)
 {
     return parseRef(ref, column, row);
+}
+
+QString cellRef(int column, int row)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(qint64(row) + 1);
 }
 
 } // namespace CellFormat

@@ -233,7 +233,8 @@ private slots:
     }
 
     // A number cell's text as the workbook shows it, by the byte scanner and by
-    // the XML reader (a prefix sends the sheet to it); "" for a refused sheet.
+    // the XML reader (a prefix sends the sheet to it); "" for a number that is
+    // none, which refuses the sheet naming its cell.
     void xlsxNumbersAsShown_data()
     {
         QTest::addColumn<QByteArray>("value");
@@ -263,6 +264,10 @@ private slots:
         QTest::newRow("infinity") << QByteArray("INF") << 0 << false << "";
         QTest::newRow("negative infinity, date style") << QByteArray("-inf") << 1 << false << "";
         QTest::newRow("NaN, ten zeros") << QByteArray("nan") << 2 << false << "";
+        QTest::newRow("infinity as .NET and Java spell it") << QByteArray("-Infinity") << 0 << false << "";
+        QTest::newRow("infinity as newer .NET spells it") << QByteArray("\xe2\x88\x9e") << 0 << false << "";
+        QTest::newRow("NaN as the Windows C runtime spells it") << QByteArray("-1.#IND") << 3 << false << "";
+        QTest::newRow("NaN as C spells it with its sign bit") << QByteArray("-nan") << 0 << false << "";
     }
 
     void xlsxNumbersAsShown()
@@ -288,8 +293,8 @@ private slots:
                                              date1904 ? "<workbookPr date1904=\"1\"/>" : QByteArray()));
             QString error;
             const SpreadsheetReader::Table table = readFirst(path, &error);
-            if (shown.isEmpty()) {
-                QCOMPARE(error, SpreadsheetErrors::corrupt(path));
+            if (shown.isEmpty()) { // a damaged cell, named
+                QCOMPARE(error, SpreadsheetErrors::notANumber(path, QStringLiteral("S"), {1, 0}));
             } else {
                 QVERIFY2(error.isEmpty(), qPrintable(error));
                 QCOMPARE(table.rows, (QList<QStringList>{{shown}}));
@@ -372,6 +377,72 @@ private slots:
             if (row.value(0) != QStringLiteral("satır %1 <row r=\"1\">").arg(i + 2) || row.value(1) != QString::number(i + 2))
                 QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i + 2).arg(row.join(u'|'))));
         }
+    }
+
+    // A NaN deep in a sheet read in slices on several threads, or in one
+    // stream: the lines before it are handed on in order, none after, and
+    // the reason names the sheet, the row and the cell; a first look that
+    // must count every row (no dimension) takes the sheet all the same, so
+    // that an import takes the rows above as it does after a dimension.
+    void xlsxNotANumberDeepInSheet_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<bool>("dimension");
+        QTest::newRow("slices on four threads, dimension") << 4 << true;
+        QTest::newRow("slices on four threads, no dimension") << 4 << false;
+        QTest::newRow("one thread, no dimension") << 1 << false;
+    }
+
+    void xlsxNotANumberDeepInSheet()
+    {
+        QFETCH(int, workers);
+        QFETCH(bool, dimension);
+        constexpr int count = 3000;
+        constexpr int badRow = 2500; // 1-based, as the sheet numbers it
+        QByteArray rows;
+        for (int r = 1; r <= count; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
+                    + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + n + "</t></is></c><c r=\"C" + n
+                    + "\"><v>" + (r == badRow ? QByteArray("NaN") : QByteArray::number(r) + ".25") + "</v></c></row>";
+        }
+        QByteArray xml = sheetXml(rows);
+        if (dimension) // else "A1", which the rows belie: they are counted
+            xml.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"A1:C" + QByteArray::number(count) + "\"/>");
+        const QString path = file(QStringLiteral("nan-%1-%2.xlsx").arg(workers).arg(dimension));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Büyük"), xml}}));
+        const QString reason = SpreadsheetErrors::notANumber(path, QStringLiteral("Büyük"), {badRow - 1, 2});
+        QVERIFY2(reason.contains(QStringLiteral("\"Büyük\" sayfasının 2500. satırındaki C2500 hücresinde")),
+                 qPrintable(reason));
+
+        SpreadsheetReader::Options options;
+        options.workers = workers;
+        options.minSliceBytes = 4096;
+        SpreadsheetReader reader(options);
+        QVERIFY(reader.open(path));
+        SpreadsheetReader::SheetShape shape;
+        QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
+        QVERIFY(shape.hasData);
+        QVERIFY(shape.lines >= badRow);
+        QList<int> lines;
+        const bool read = reader.readRows(0, [&](int line, QStringList &row) {
+            if (row.value(2) != QStringLiteral("%1,25").arg(line + 1))
+                return false;
+            lines.append(line);
+            return true;
+        });
+        QVERIFY(!read);
+        QCOMPARE(reader.failure(), SpreadsheetReader::Failure::NotANumber);
+        QCOMPARE(reader.errorText(), reason);
+        QCOMPARE(lines.size(), badRow - 1);
+        QCOMPARE(lines.first(), 0);
+        QCOMPARE(lines.last(), badRow - 2);
+        QVERIFY(std::is_sorted(lines.begin(), lines.end()));
+        if (workers > 1)
+            QVERIFY(reader.lastSliceCount() > 1);
+        SpreadsheetReader::Table table;
+        QVERIFY(!reader.readSheet(0, &table));
+        QCOMPARE(reader.errorText(), reason);
     }
 
     void xlsxRowsAndReferences_data()
