@@ -126,6 +126,7 @@ private slots:
         QTest::newRow("formulas numbered 0x0406 and 0x0206") << "formula-ids" << "formula-ids" << 12;
         QTest::newRow("format record one character short of its count") << "format-short" << "format-short" << 164;
         QTest::newRow("format record whole") << "format-whole" << "format-whole" << 164;
+        QTest::newRow("Excel 5/95 format record short of its count") << "biff5-format-short" << "biff5-format-short" << 4;
         QTest::newRow("format record cut in a two-byte character") << "format-wide" << "format-whole" << 164;
         QTest::newRow("format record without its count") << "format-count" << "format-whole" << 164;
         QTest::newRow("format record without its id") << "format-id" << "format-whole" << 164;

@@ -3,11 +3,18 @@
     xlsfixtures.py write KIND PATH      writes a fixture of that kind
     xlsfixtures.py cells PATH           prints every cell xlrd reads, one line each:
                                         sheet<TAB>row<TAB>column<TAB>text
-                                        (texts as JSON strings, numbers as repr)
+                                        (as shown, a JSON string; a number its
+                                        format leaves as it is, as repr)
 
 Kinds written by python3-xlwt: letters, sh-number, sh-alone, rows-65536,
-text-cell-marker. Kinds put together here (a compound file of our own with
-workbook records written by hand, as Excel lays them out): kinds (every
+text-cell-marker, zero-format (formats of zeros alone), nan, nan-signed, inf,
+-inf (a number that is none patched into a NUMBER record, see
+with_bad_number()); the same cells by python3-openpyxl: nan.xlsx,
+nan-signed.xlsx, inf.xlsx, -inf.xlsx. Kinds put together here (a compound
+file of our own with workbook records written by hand, as Excel lays them
+out): formula-ids (see formula_ids()), format-whole, format-short,
+format-wide, format-count, format-id (see odd_format()), biff5-format-short,
+inf-rk, nan-formula (see bad_number_records()), kinds (every
 kind of cell record, see kinds()), biff5 (an Excel 5/95 workbook in the
 Turkish code page), small (a workbook in the mini stream), loop-mini (the
 same, its mini chain looping), switching (a long
@@ -341,25 +348,31 @@ def kinds():
     return compound([("Workbook", biff_workbook(sst, [], extra, (164, 14), records).ljust(4096, b"\0"))])
 
 
-def biff5():
+def biff5(short_format=False):
     """An Excel 5/95 workbook (stream "Book"): texts in the Turkish code page
-    its CODEPAGE record names, a sheet name in it, numbers beside them."""
+    its CODEPAGE record names, a sheet name in it, numbers beside them. With
+    short_format, the numbers' style has a format of twelve zeros whose
+    record holds ten of them."""
     name = "Kişiler".encode("cp1254")
+    formats = record(0x041E, struct.pack("<HB", 164, 12) + b"0" * 10) if short_format else b""
+    numbers = 16 if short_format else 15
 
     def globals_with(offset):
         return (record(0x0809, struct.pack("<HHHH", 0x0500, 0x0005, 0x0DBB, 0x07CC))
                 + record(0x0042, struct.pack("<H", 1254))
                 + record(0x0031, struct.pack("<HHHHHBBBBB", 200, 0, 0x7FFF, 400, 0, 0, 0, 0, 0, 5) + b"Arial")
-                + b"".join(record(0x00E0, struct.pack("<HHHHIII", 0, 0, 0xFFF5 if i < 15 else 1, 0x20, 0, 0, 0))
-                           for i in range(16))
+                + formats
+                + b"".join(record(0x00E0, struct.pack("<HHHHIII", 0, 164 if i == 16 else 0, 0xFFF5 if i < 15 else 1,
+                                                      0x20, 0, 0, 0))
+                           for i in range(17))
                 + record(0x0085, struct.pack("<IBBB", offset, 0, 0, len(name)) + name)
                 + record(0x000A, b""))
 
     globals_part = globals_with(len(globals_with(0)))
     sheet = record(0x0809, struct.pack("<HHHH", 0x0500, 0x0010, 0x0DBB, 0x07CC))
-    for r, (number, text) in enumerate([(5321234567.0, "Şükrü Çağrı"), (5321234568.0, "İğdır ığüşöç")]):
+    for r, (number, text) in enumerate([(532123456.0, "Şükrü Çağrı"), (5321234568.0, "İğdır ığüşöç")]):
         encoded = text.encode("cp1254")
-        sheet += record(0x0203, struct.pack("<HHHd", r, 0, 15, number))
+        sheet += record(0x0203, struct.pack("<HHHd", r, 0, numbers, number))
         sheet += record(0x0204, struct.pack("<HHHH", r, 1, 15, len(encoded)) + encoded)
     sheet += record(0x000A, b"")
     return compound([("Book", (globals_part + sheet).ljust(4096, b"\0"))])
@@ -433,6 +446,7 @@ HAND_MADE = {
     "loop-mini": lambda: small_book(True),
     "switching": lambda: switching()[0],
     "biff5": biff5,
+    "biff5-format-short": lambda: biff5(True),
     "kinds": kinds,
     "filepass": filepass,
     "encrypted-late": encrypted_late,
