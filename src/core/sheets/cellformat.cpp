@@ -167,6 +167,8 @@ NumberStyle formatIdStyle(int id)
 {
     NumberStyle style;
     style.date = isDateFormatId(id);
+    if (id == 1) // "0", whole numbers: as the same code written out shows them
+        style.zeros = 1;
     return style;
 }
 

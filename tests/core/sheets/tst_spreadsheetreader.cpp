@@ -238,7 +238,7 @@ private slots:
     void xlsxNumbersAsShown_data()
     {
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<int>("style"); // 1: a date, 2: ten zeros, 3: four zeros
+        QTest::addColumn<int>("style"); // 1: a date, 2: ten zeros, 3: four zeros, 4: built-in "0"
         QTest::addColumn<bool>("date1904");
         QTest::addColumn<QString>("shown");
         QTest::newRow("15 digits") << QByteArray("999999999999999") << 0 << false << "999999999999999";
@@ -252,6 +252,8 @@ private slots:
         QTest::newRow("ten zeros, all ten digits") << QByteArray("5321234567") << 2 << false << "5321234567";
         QTest::newRow("four zeros, a fraction rounded") << QByteArray("41.5") << 3 << false << "0042";
         QTest::newRow("four zeros, negative") << QByteArray("-7") << 3 << false << "-0007";
+        QTest::newRow("built-in whole numbers, a fraction rounded") << QByteArray("1234.5678") << 4 << false << "1235";
+        QTest::newRow("built-in whole numbers, a phone number") << QByteArray("5321234567") << 4 << false << "5321234567";
         QTest::newRow("last day of 9999") << QByteArray("2958465") << 1 << false << "31.12.9999";
         QTest::newRow("the day after 9999") << QByteArray("2958466") << 1 << false << "2958466";
         QTest::newRow("last second of 9999 rounded up") << QByteArray("2958465.999999999") << 1 << false
@@ -280,8 +282,8 @@ private slots:
             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
             "<numFmts count=\"2\"><numFmt numFmtId=\"166\" formatCode=\"0000000000\"/>"
             "<numFmt numFmtId=\"167\" formatCode=\"0000;-0000\"/></numFmts>"
-            "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/>"
-            "</cellXfs></styleSheet>";
+            "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/>"
+            "<xf numFmtId=\"1\"/></cellXfs></styleSheet>";
         for (const QByteArray prefix : {QByteArray(), QByteArray("x")}) {
             const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix + ':';
             const QByteArray rows = "<" + p + "row r=\"1\"><" + p + "c r=\"A1\" t=\"inlineStr\"><" + p + "is><" + p

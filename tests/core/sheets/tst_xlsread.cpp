@@ -131,6 +131,7 @@ private slots:
         QTest::newRow("format record without its count") << "format-count" << "format-whole" << 164;
         QTest::newRow("format record without its id") << "format-id" << "format-whole" << 164;
         QTest::newRow("formats of zeros alone, by xlwt") << "zero-format" << "zero-format" << 10;
+        QTest::newRow("an office's formats, by xlwt") << "office-formats" << "office-formats" << 60;
     }
 
     void agreesWithXlrd()

@@ -493,6 +493,23 @@ def write(kind, path):
         sheet.write(1, 2, 532123456)
         sheet.write(1, 3, datetime.date(2009, 1, 2), xlwt.easyxf(num_format_str="DD.MM.YYYY"))
         book.save(path)
+    elif kind == "office-formats":
+        # What an office's workbook holds: amounts, lira, percentages, dates
+        # with and without times and in Turkish words, text, whole numbers.
+        import datetime
+        import xlwt
+        book = xlwt.Workbook(encoding="utf-8")
+        sheet = book.add_sheet("Müşteriler")
+        codes = ["0.00", '#,##0.00 "TL"', "0%", "DD.MM.YYYY HH:MM", "[$-41F]d mmmm yyyy", "@", "0", "#,##0",
+                 "General", "0.0E+00"]
+        for c, code in enumerate(codes):
+            sheet.write(0, c, code)
+            style = xlwt.easyxf(num_format_str=code)
+            for r, value in enumerate([5321234567, 1234.5678, 0.256, -42.5, 39815.75], start=1):
+                if "YY" in code or "yy" in code:
+                    value = datetime.datetime(2009, 1, 2, 18, 0) if r == 1 else 39815 + r
+                sheet.write(r, c, value, style)
+        book.save(path)
     elif kind in NOT_A_NUMBER:
         with_bad_number(path, NOT_A_NUMBER[kind])
     elif kind.endswith(".xlsx") and kind[:-5] in NOT_A_NUMBER:
