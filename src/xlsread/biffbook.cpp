@@ -25,6 +25,10 @@ enum RecordId : uint16_t {
     MulRk = 0x00BD,
     Number = 0x0203,
     Formula = 0x0006,
+    // The ids of Excel 3 and 4, which older writers still put in later workbooks:
+    // the same record.
+    Formula3 = 0x0206,
+    Formula4 = 0x0406,
     String = 0x0207,
     BoolErr = 0x0205,
 };
@@ -228,6 +232,29 @@ public:
         return bytes(out->data(), count);
     }
 
+    // What unicodeString() reads of a text, as far as the record holds it:
+    // whole characters up to where it is cut short.
+    std::string unicodeStringPresent(uint32_t count)
+    {
+        uint8_t flags = 0;
+        uint16_t runs = 0;
+        uint32_t extra = 0;
+        if (!u8(&flags) || ((flags & 0x08) && !u16(&runs)) || ((flags & 0x04) && !u32(&extra)))
+            return {};
+        std::u16string units;
+        characters(count, flags & 0x01, &units); // cut short: units holds the characters before
+        return utf8(units);
+    }
+
+    // The bytes left in the record and its continuations.
+    std::size_t remaining() const
+    {
+        std::size_t n = left();
+        for (std::size_t i = m_segment + 1; i < m_segments.size(); ++i)
+            n += m_segments[i].size;
+        return n;
+    }
+
     bool atEnd()
     {
         while (m_offset == size() && m_segment + 1 < m_segments.size()) {
@@ -354,17 +381,23 @@ bool BiffBook::readGlobals(const Record &r)
         return true;
     }
     case Format: {
+        // A format only tells how numbers are shown: one whose record is
+        // shorter than its count says (written so by some programs) keeps the
+        // characters it holds, one without a count is shown as general, one
+        // without even its id is passed over. It costs that format at most,
+        // never the workbook.
         uint16_t id = 0;
+        if (!in.u16(&id))
+            return true;
         std::string code;
         if (m_biff8) {
             uint16_t count = 0;
-            if (!in.u16(&id) || !in.u16(&count) || !in.unicodeString(count, &code))
-                return false;
+            if (in.u16(&count))
+                code = in.unicodeStringPresent(count);
         } else {
             uint8_t count = 0;
-            if (!in.u16(&id) || !in.u8(&count) || !in.rawString(count, &code))
-                return false;
-            code = fromCodePage(m_codepage, code);
+            if (in.u8(&count) && in.rawString(uint32_t(std::min<std::size_t>(count, in.remaining())), &code))
+                code = fromCodePage(m_codepage, code);
         }
         m_formats.emplace_back(id, std::move(code));
         return true;
@@ -471,8 +504,9 @@ bool BiffBook::readCell(const Record &r, std::vector<Cell> *cells, Cell *pending
     SegmentReader in(r.segments);
     Cell cell;
     uint16_t row = 0, column = 0;
-    const bool isCell = r.id == LabelSst || r.id == Label || r.id == RString || r.id == Rk || r.id == MulRk
-                        || r.id == Number || r.id == Formula || r.id == BoolErr;
+    const uint16_t id = r.id == Formula3 || r.id == Formula4 ? uint16_t(Formula) : r.id;
+    const bool isCell = id == LabelSst || id == Label || id == RString || id == Rk || id == MulRk || id == Number
+                        || id == Formula || id == BoolErr;
     if (r.id == String) {
         cell = *pendingFormula;
         pendingFormula->kind = 0;
@@ -493,7 +527,7 @@ bool BiffBook::readCell(const Record &r, std::vector<Cell> *cells, Cell *pending
         return false;
     cell.row = row;
     cell.column = column;
-    if (r.id == MulRk) {
+    if (id == MulRk) {
         // Style and number pairs for the columns from the first, then the last column.
         std::size_t bytes = 0;
         for (const Segment &s : r.segments)
@@ -515,7 +549,7 @@ bool BiffBook::readCell(const Record &r, std::vector<Cell> *cells, Cell *pending
     }
     if (!in.u16(&cell.xf))
         return false;
-    switch (r.id) {
+    switch (id) {
     case LabelSst: {
         uint32_t index = 0;
         if (!in.u32(&index) || index >= m_sharedCount)
@@ -546,7 +580,7 @@ bool BiffBook::readCell(const Record &r, std::vector<Cell> *cells, Cell *pending
         uint8_t value[8];
         if (!in.bytes(value, 8))
             return false;
-        if (r.id == Number || le16(value + 6) != 0xFFFF) {
+        if (id == Number || le16(value + 6) != 0xFFFF) {
             cell.kind = 'n';
             cell.number = leDouble(value);
             break;

@@ -7,7 +7,8 @@
 //   x<TAB>style<TAB>id             a cell style's number format id, in style order
 //   c<TAB>row<TAB>column<TAB>kind<TAB>value[<TAB>style]
 //
-// kind: n a number (%.17g, with the cell's style, which tells a date),
+// kind: n a number (%.17g, or nan, inf, -inf for one that is none; with the
+// cell's style, which tells a date),
 // t a text, b a boolean (0 or 1). Texts are UTF-8 with backslash, tab, line
 // feed and carriage return written as \\ \t \n \r.
 //
@@ -19,6 +20,7 @@
 #include "compoundfile.h"
 #include "helperio.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +94,17 @@ int writeSheet(BiffBook &book, std::size_t index)
     for (const BiffBook::Cell &cell : cells) {
         std::printf("c\t%u\t%u\t%c\t", cell.row, cell.column, cell.kind);
         switch (cell.kind) {
-        case 'n': std::printf("%.17g\t%u\n", cell.number, unsigned(cell.xf)); break;
+        case 'n':
+            // A NaN or an infinity in the same words whatever its sign bits:
+            // the reader judges it.
+            if (std::isnan(cell.number))
+                std::fputs("nan", stdout);
+            else if (std::isinf(cell.number))
+                std::fputs(cell.number < 0 ? "-inf" : "inf", stdout);
+            else
+                std::printf("%.17g", cell.number);
+            std::printf("\t%u\n", unsigned(cell.xf));
+            break;
         case 'b': std::printf("%d\n", cell.number != 0 ? 1 : 0); break;
         default:
             HelperIo::putEscaped(book.text(cell.text).data(), book.text(cell.text).size());

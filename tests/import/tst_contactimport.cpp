@@ -111,6 +111,8 @@ private slots:
     void textTooManyCells();
     void cutSheetSaysWhatWasWritten_data();
     void cutSheetSaysWhatWasWritten();
+    void notANumberNamesSheetAndRow_data();
+    void notANumberNamesSheetAndRow();
 };
 
 void TestContactImport::gsmNo_data()
@@ -786,6 +788,92 @@ void TestContactImport::cutSheetSaysWhatWasWritten()
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo BETWEEN '5300017100' AND '5300030999'")), 0);
     // Said now, so not again at the next start.
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM ImportRun")), 0);
+}
+
+void TestContactImport::notANumberNamesSheetAndRow_data()
+{
+    QTest::addColumn<QString>("format"); // xls, or xlsx with or without its dimension
+    QTest::addColumn<int>("badRow");     // 1-based, as the sheet numbers it
+    QTest::newRow("xls, NaN with its sign bit in row 13") << "xls" << 13;
+    QTest::newRow("xlsx, NaN in row 13") << "xlsx" << 13;
+    QTest::newRow("xlsx without dimension, NaN in row 13") << "xlsx-counted" << 13;
+    QTest::newRow("xls, NaN in the first data row") << "xls" << 2;
+    QTest::newRow("xlsx, NaN in the first data row") << "xlsx" << 2;
+}
+
+// A contact list whose Soyad cell in one row holds a NaN: the same in either
+// workbook format. The rows above it are written and kept, none below, and
+// the box names the sheet and the row; a NaN in the first data row writes
+// nothing and says why.
+void TestContactImport::notANumberNamesSheetAndRow()
+{
+    QFETCH(QString, format);
+    QFETCH(int, badRow);
+    constexpr int rows = 30; // data rows, below the heading
+    FileImportRig rig;
+    QString why;
+    if (format == u"xls") {
+        why = rig.openMadeBy(QStringLiteral("nan.xls"), QStringLiteral(R"(
+import sys, struct, xlwt
+wb = xlwt.Workbook(encoding='utf-8')
+ws = wb.add_sheet('Kişiler')
+ws.write(0, 0, 'GsmNo'); ws.write(0, 1, 'Ad'); ws.write(0, 2, 'Soyad')
+marker = 0.1234567890123
+for r in range(1, %1 + 1):
+    ws.write(r, 0, 5320000000 + r); ws.write(r, 1, 'Kişi %d' % r)
+    ws.write(r, 2, marker if r == %2 - 1 else 'Soy')
+wb.save(sys.argv[1])
+data = open(sys.argv[1], 'rb').read()
+assert data.count(struct.pack('<d', marker)) == 1
+open(sys.argv[1], 'wb').write(data.replace(struct.pack('<d', marker), struct.pack('<Q', 0xFFF8000000000000)))
+)").arg(rows).arg(badRow));
+    } else {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet "
+                         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        if (format == u"xlsx")
+            xml += "<dimension ref=\"A1:C" + QByteArray::number(rows + 1) + "\"/>";
+        xml += "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>GsmNo</t></is></c><c r=\"B1\" "
+               "t=\"inlineStr\"><is><t>Ad</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Soyad</t></is></c></row>";
+        for (int r = 1; r <= rows; ++r) {
+            const QByteArray n = QByteArray::number(r + 1);
+            xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
+                   + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + QByteArray::number(r)
+                   + "</t></is></c>"
+                   + (r + 1 == badRow ? "<c r=\"C" + n + "\"><v>NaN</v></c>"
+                                      : "<c r=\"C" + n + "\" t=\"inlineStr\"><is><t>Soy</t></is></c>")
+                   + "</row>";
+        }
+        xml += "</sheetData></worksheet>";
+        rig.path = rig.dir.filePath(QStringLiteral("nan.xlsx"));
+        why = XlsxParts::writeWorkbook(rig.path, {{QStringLiteral("Kişiler"), xml}}) && rig.source.open(rig.path)
+                  ? QString()
+                  : QStringLiteral("not written or opened: ") + rig.source.errorText();
+    }
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const QString reason =
+        SpreadsheetErrors::notANumber(rig.path, QStringLiteral("Kişiler"), {badRow - 1, 2});
+    const QString sheet = QStringLiteral("Kişiler");
+    const int above = badRow - 2; // data rows above the damaged one
+    if (above == 0) {
+        QVERIFY(!rig.source.checkSheets({sheet}, &rig.message)
+                || !rig.source.run(rig.db, 0, nullptr, {}, &rig.message));
+        QCOMPARE(rig.message, reason + QLatin1Char('\n') + SpreadsheetImport::noDataText() + QLatin1Char('\n') + sheet);
+        QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+        return;
+    }
+    QVERIFY2(rig.source.checkSheets({sheet}, &rig.message), qPrintable(rig.message));
+    QVERIFY(!rig.source.run(rig.db, 0, nullptr, {}, &rig.message));
+    QCOMPARE(rig.message, QStringLiteral("Aktarım yarıda kaldı: %1 kayıt telefon defterine yazıldı.\r\n"
+                                         "Kişiler : %1 kayıt\r\nKişiler sayfası %2. satırdan itibaren okunamadı.\r\n")
+                                  .arg(above)
+                                  .arg(badRow)
+                              + reason);
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), above);
+    QCOMPARE(storedContact(rig.db, QString::number(5320000000LL + above)).value(1), QStringLiteral("Kişi %1").arg(above));
+    QCOMPARE(storedContact(rig.db, QString::number(5320000000LL + above)).value(2), QStringLiteral("Soy"));
+    QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo > ?"),
+                       {QString::number(5320000000LL + above)}),
+             0);
 }
 
 QTEST_GUILESS_MAIN(TestContactImport)

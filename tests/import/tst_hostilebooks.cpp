@@ -54,8 +54,9 @@ void TestHostileBooks::hostileWorkbooks_data()
     QTest::newRow("nested a million deep where rows are") << "deep_rows" << "corrupt" << 0 << "";
     QTest::newRow("nested a million deep before the rows") << "deep_head" << "corrupt" << 0 << "";
     QTest::newRow("numbers and dates as shown") << "numbers" << "" << 1 << "";
-    // The rows before the one that holds no number stay; the box names it.
-    QTest::newRow("NaN in the fifth row") << "nan" << "corrupt" << 3 << "";
+    // The rows before the one that holds no number stay; the box names it
+    // and its cell.
+    QTest::newRow("NaN in the fifth row") << "nan" << "notANumber A5" << 3 << "";
 }
 
 void TestHostileBooks::hostileWorkbooks()
@@ -93,7 +94,9 @@ void TestHostileBooks::hostileWorkbooks()
         QCOMPARE(said, QStringLiteral("Yükleme Tamamlandı"));
     } else {
         QCOMPARE(child.exitCode(), 1);
-        const QString reason = refusal == u"tooLarge" ? SpreadsheetErrors::tooLarge(path) : SpreadsheetErrors::corrupt(path);
+        const QString reason = refusal == u"tooLarge"                  ? SpreadsheetErrors::tooLarge(path)
+                               : refusal == u"notANumber A5" ? SpreadsheetErrors::notANumber(path, QStringLiteral("S1"), {4, 0})
+                                                             : SpreadsheetErrors::corrupt(path);
         if (kind == u"workbook" || kind == u"relationships" || kind == u"dtd_workbook" || kind == u"dtd_rels"
             || kind == u"dtd_package_rels") // refused as it opens, before a sheet is listed
             QCOMPARE(said, reason);

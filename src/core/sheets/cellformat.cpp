@@ -167,6 +167,8 @@ NumberStyle formatIdStyle(int id)
 {
     NumberStyle style;
     style.date = isDateFormatId(id);
+    if (id == 1) // "0", whole numbers: as the same code written out shows them
+        style.zeros = 1;
     return style;
 }
 
@@ -183,6 +185,17 @@ NumberStyle formatCodeStyle(const QString &code)
         && std::all_of(positive.begin(), positive.end(), [](QChar c) { return c == u'0'; }))
         style.zeros = quint8(positive.size());
     return style;
+}
+
+std::optional<QString> numberCellText(double value, NumberStyle style, bool date1904)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    if (style.date)
+        return serialDateText(value, date1904);
+    if (style.zeros)
+        return zeroPaddedText(value, style.zeros);
+    return numberText(value);
 }
 
 namespace {
@@ -235,6 +248,14 @@ bool parseCellRef(QStringView ref, int *column, int *row)
 bool parseCellRef(QLatin1StringView ref, int *column, int *row)
 {
     return parseRef(ref, column, row);
+}
+
+QString cellRef(int column, int row)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(qint64(row) + 1);
 }
 
 } // namespace CellFormat

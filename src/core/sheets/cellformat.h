@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QTime>
 
+#include <optional>
+
 // How the reader turns a workbook's cell values into the text a Turkish user
 // reads: whole numbers in plain digits (a phone number stays 5321234567),
 // fractions with a decimal comma, dates as dd.MM.yyyy (with HH:mm:ss when they
@@ -46,9 +48,16 @@ struct NumberStyle {
 NumberStyle formatIdStyle(int id);
 NumberStyle formatCodeStyle(const QString &code);
 
+// A number cell's text as its format shows it (both workbook formats come
+// here). nullopt for a NaN or an infinity: no spreadsheet program writes or
+// shows one, so the cell is damaged, whatever its format.
+std::optional<QString> numberCellText(double value, NumberStyle style, bool date1904);
+
 // A cell reference such as "AB12" or "$AB$12": its 0-based column and row.
 // False when it is no reference or points outside any sheet.
 bool parseCellRef(QStringView ref, int *column, int *row);
 bool parseCellRef(QLatin1StringView ref, int *column, int *row);
+// The reference of a 0-based column and row: (2, 11) -> "C12".
+QString cellRef(int column, int row);
 
 } // namespace CellFormat

@@ -1,6 +1,7 @@
 #include "core/sheets/spreadsheetreader.h"
 
 #include "core/platform/helperprocess.h"
+#include "core/sheets/cellformat.h"
 #include "core/sheets/textsheet.h"
 #include "core/sheets/xlsbook.h"
 #include "core/sheets/xlsxbook.h"
@@ -75,6 +76,14 @@ QString noSheet(const QString &name)
     return QStringLiteral("\"%1\" sayfası dosyada bulunamadı.").arg(name);
 }
 
+QString notANumber(const QString &path, const QString &sheet, SpreadsheetReader::CellPlace cell)
+{
+    return QStringLiteral("\"%1\" dosyası okunamıyor. \"%2\" sayfasının %3. satırındaki %4 hücresinde geçersiz bir "
+                          "sayı (NaN ya da sonsuz) var; dosya bozulmuş olabilir. Hücreyi düzeltip tekrar deneyiniz.")
+        .arg(QDir::toNativeSeparators(path), sheet, QString::number(qint64(cell.line) + 1),
+             CellFormat::cellRef(cell.column, cell.line));
+}
+
 } // namespace SpreadsheetErrors
 
 namespace {
@@ -117,8 +126,18 @@ bool SpreadsheetReader::fail(Failure failure)
     case Failure::TooLarge: m_error = SpreadsheetErrors::tooLarge(m_path); break;
     case Failure::TooSpread: m_error = SpreadsheetErrors::tooSpread(m_path); break;
     case Failure::NoHelper: m_error = SpreadsheetErrors::noHelper(m_path, xlsHelperPath(m_options)); break;
+    case Failure::NotANumber:
+        m_error = SpreadsheetErrors::notANumber(m_path, m_sheetNames.value(m_failedSheet), m_badNumber);
+        break;
     }
     return false;
+}
+
+bool SpreadsheetReader::failIn(Failure failure, int index, CellPlace place)
+{
+    m_failedSheet = index;
+    m_badNumber = failure == Failure::NotANumber ? place : CellPlace();
+    return fail(failure);
 }
 
 // Forgets the previous file and opens the new one for reading; a missing,
@@ -224,15 +243,24 @@ bool SpreadsheetReader::readSheet(int index, Table *table)
     if (!checkIndex(index))
         return false;
     Failure failure = Failure::None;
+    CellPlace bad;
     switch (m_format) {
-    case Format::Xlsx: failure = m_xlsx->readSheet(index, table, &m_lastSlices); break;
-    case Format::Xls: failure = XlsBook(m_path, m_options).readSheet(index, table); break;
+    case Format::Xlsx:
+        failure = m_xlsx->readSheet(index, table, &m_lastSlices);
+        bad = m_xlsx->badNumber();
+        break;
+    case Format::Xls: {
+        XlsBook book(m_path, m_options);
+        failure = book.readSheet(index, table);
+        bad = book.badNumber();
+        break;
+    }
     case Format::Text: failure = TextSheet::read(m_path, m_text, m_options, table, &m_undecodedLines); break;
     case Format::None: break;
     }
     if (failure != Failure::None) {
         *table = Table();
-        return fail(failure);
+        return failIn(failure, index, bad);
     }
     return true;
 }
@@ -243,16 +271,22 @@ bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
     if (!checkIndex(index))
         return false;
     Failure failure = Failure::None;
+    CellPlace bad;
     switch (m_format) {
-    case Format::Xlsx: failure = m_xlsx->surveySheet(index, shape); break;
+    case Format::Xlsx:
+        failure = m_xlsx->surveySheet(index, shape);
+        bad = m_xlsx->badNumber();
+        break;
     case Format::Xls: {
         // An .xls sheet is small (65,536 rows at most): the helper reads it once to look.
-        failure = XlsBook(m_path, m_options).readRows(index, [&](int line, QStringList &row) {
+        XlsBook book(m_path, m_options);
+        failure = book.readRows(index, [&](int line, QStringList &row) {
             shape->lines = line + 1;
             shape->columns = std::max(shape->columns, int(row.size()));
             shape->hasData = shape->hasData || line > 0;
             return true;
         });
+        bad = book.badNumber();
         break;
     }
     case Format::Text: {
@@ -268,9 +302,16 @@ bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
     }
     case Format::None: break;
     }
+    // A damaged number below a data line ends the look there: reading the
+    // rows meets it and takes those before it, as with a .xlsx sheet whose
+    // first look ends at its first data line and never sees it.
+    if (failure == Failure::NotANumber && shape->hasData) {
+        shape->lines = std::max<qint64>(shape->lines, qint64(bad.line) + 1);
+        failure = Failure::None;
+    }
     if (failure != Failure::None) {
         *shape = SheetShape();
-        return fail(failure);
+        return failIn(failure, index, bad);
     }
     return true;
 }
@@ -280,9 +321,18 @@ bool SpreadsheetReader::readRows(int index, const RowSink &sink)
     if (!checkIndex(index))
         return false;
     Failure failure = Failure::None;
+    CellPlace bad;
     switch (m_format) {
-    case Format::Xlsx: failure = m_xlsx->readRows(index, sink, &m_lastSlices); break;
-    case Format::Xls: failure = XlsBook(m_path, m_options).readRows(index, sink); break;
+    case Format::Xlsx:
+        failure = m_xlsx->readRows(index, sink, &m_lastSlices);
+        bad = m_xlsx->badNumber();
+        break;
+    case Format::Xls: {
+        XlsBook book(m_path, m_options);
+        failure = book.readRows(index, sink);
+        bad = book.badNumber();
+        break;
+    }
     case Format::Text:
         if (!m_textSurveyed) {
             SheetShape shape;
@@ -293,7 +343,7 @@ bool SpreadsheetReader::readRows(int index, const RowSink &sink)
         break;
     case Format::None: break;
     }
-    return failure == Failure::None || fail(failure);
+    return failure == Failure::None || failIn(failure, index, bad);
 }
 
 bool SpreadsheetReader::fitTogether(const QList<int> &indexes, int *crossing)

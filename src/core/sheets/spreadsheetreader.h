@@ -34,8 +34,17 @@ class SpreadsheetReader
 public:
     enum class Format { None, Xlsx, Xls, Text };
 
-    // Why a file could not be read; errorText() says it in words.
-    enum class Failure { None, Missing, Unreadable, Corrupt, PasswordProtected, TooLarge, TooSpread, NoHelper };
+    // Why a file could not be read; errorText() says it in words. NotANumber:
+    // a number cell holds a NaN or an infinity, a damaged cell; the rows
+    // before its line are handed on, and badNumber() tells where it lies.
+    enum class Failure { None, Missing, Unreadable, Corrupt, PasswordProtected, TooLarge, TooSpread, NoHelper,
+                         NotANumber };
+
+    // A cell's 0-based line and column.
+    struct CellPlace {
+        int line = -1;
+        int column = -1;
+    };
 
     struct Table {
         QStringList header;      // the heading line, padded with nulls to columnCount (empty for a text file)
@@ -141,6 +150,9 @@ public:
     // passes them over, readSheet() leaves them empty. The caller names them.
     const std::vector<int> &undecodedLines() const { return m_undecodedLines; }
 
+    // Where the last read met a number that is none (Failure::NotANumber).
+    CellPlace badNumber() const { return m_badNumber; }
+
     // In how many slices the last .xlsx sheet was read (1: in one piece).
     int lastSliceCount() const { return m_lastSlices; }
 
@@ -149,6 +161,8 @@ public:
 
 private:
     bool fail(Failure failure);
+    // fail() for a failure met reading sheet index, at place for NotANumber.
+    bool failIn(Failure failure, int index, CellPlace place);
     bool checkIndex(int index);
     bool start(const QString &path, const TextOptions &text, QFile &file);
 
@@ -164,6 +178,8 @@ private:
     bool m_textUtf8 = true; // what the survey of a text file found
     bool m_textSurveyed = false;
     std::vector<int> m_undecodedLines;
+    int m_failedSheet = -1;
+    CellPlace m_badNumber;
 };
 
 // Turkish descriptions shared by the reader and its callers.
@@ -176,6 +192,8 @@ QString tooLarge(const QString &path);
 QString tooSpread(const QString &path);
 QString noHelper(const QString &path, const QString &helper);
 QString noSheet(const QString &name);
+// A number cell holding a NaN or an infinity, named by its sheet, row and cell.
+QString notANumber(const QString &path, const QString &sheet, SpreadsheetReader::CellPlace cell);
 // The undecodable lines of a text file (0-based), named by their 1-based
 // numbers; the empty text when there is none.
 QString undecodedLines(const std::vector<int> &lines);

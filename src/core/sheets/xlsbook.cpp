@@ -6,6 +6,9 @@
 
 #include <QHash>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -15,6 +18,18 @@ int indexOf(const QByteArray &field, int limit)
     bool ok = false;
     const int n = field.toInt(&ok);
     return ok && n >= 0 && n < limit ? n : -1;
+}
+
+// A number as the helper writes it: %.17g, or nan, inf, -inf.
+std::optional<double> helperNumber(const QByteArray &field)
+{
+    if (field == "nan")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (field == "inf" || field == "-inf")
+        return field.startsWith('-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double number = field.toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
 }
 
 } // namespace
@@ -48,10 +63,11 @@ XlsBook::Failure XlsBook::readCells(int index,
     // How numbers are shown comes before the cells: the workbook's calendar,
     // its own number formats, every cell style's format.
     bool date1904 = false;
-    QHash<int, bool> definedDates; // format id: whether the workbook's code shows a date
-    std::vector<bool> dateStyles;
+    QHash<int, CellFormat::NumberStyle> defined; // by format id: how the workbook's own code shows a number
+    std::vector<CellFormat::NumberStyle> styles;
     constexpr int maxIds = 65536;
-    return run({QStringLiteral("--sheet"), QString::number(index), m_path}, [&](QByteArrayView line) {
+    m_badNumber = {};
+    const Failure failure = run({QStringLiteral("--sheet"), QString::number(index), m_path}, [&](QByteArrayView line) {
         const QList<QByteArray> f = HelperProcess::fields(line);
         if (f.isEmpty())
             return false;
@@ -64,15 +80,15 @@ XlsBook::Failure XlsBook::readCells(int index,
             const int id = f.size() == 3 ? indexOf(f.at(1), maxIds) : -1;
             if (id < 0)
                 return false;
-            definedDates.insert(id, CellFormat::isDateFormatCode(QString::fromUtf8(f.at(2))));
+            defined.insert(id, CellFormat::formatCodeStyle(QString::fromUtf8(f.at(2))));
             return true;
         }
         if (tag == "x") {
             const int style = f.size() == 3 ? indexOf(f.at(1), maxIds) : -1;
             const int id = f.size() == 3 ? indexOf(f.at(2), maxIds) : -1;
-            if (style < 0 || id < 0 || std::size_t(style) != dateStyles.size())
+            if (style < 0 || id < 0 || std::size_t(style) != styles.size())
                 return false;
-            dateStyles.push_back(definedDates.value(id, CellFormat::isDateFormatId(id)));
+            styles.push_back(defined.value(id, CellFormat::formatIdStyle(id)));
             return true;
         }
         if (tag != "c" || f.size() < 5 || f.at(3).size() != 1)
@@ -84,14 +100,18 @@ XlsBook::Failure XlsBook::readCells(int index,
         QString text;
         switch (f.at(3).at(0)) {
         case 'n': {
-            bool ok = false;
-            const double number = f.at(4).toDouble(&ok);
+            const std::optional<double> number = helperNumber(f.at(4));
             const int style = f.size() == 6 ? indexOf(f.at(5), maxIds) : -1;
-            if (!ok || style < 0)
+            if (!number || style < 0)
                 return false;
-            text = std::size_t(style) < dateStyles.size() && dateStyles[std::size_t(style)]
-                       ? CellFormat::serialDateText(number, date1904)
-                       : CellFormat::numberText(number);
+            std::optional<QString> shown = CellFormat::numberCellText(
+                *number, std::size_t(style) < styles.size() ? styles[std::size_t(style)] : CellFormat::NumberStyle(),
+                date1904);
+            if (!shown) {
+                m_badNumber = {row, column};
+                return false; // the rest of the sheet is not read
+            }
+            text = std::move(*shown);
             break;
         }
         case 't':
@@ -108,6 +128,7 @@ XlsBook::Failure XlsBook::readCells(int index,
         }
         return onCell(row, column, std::move(text));
     });
+    return m_badNumber.line >= 0 ? Failure::NotANumber : failure;
 }
 
 XlsBook::Failure XlsBook::readSheet(int index, SpreadsheetReader::Table *table)
@@ -128,6 +149,8 @@ XlsBook::Failure XlsBook::readRows(int index, const SpreadsheetReader::RowSink &
     const Failure failure = readCells(index, [&rows](int line, int column, QString text) {
         return rows.add(line, column, std::move(text)); // out of order: a garbled answer
     });
+    if (failure == Failure::NotANumber)
+        rows.completeBefore(m_badNumber.line); // the lines before it came whole
     if (rows.stopped())
         return Failure::None; // the sink had enough; the helper was stopped
     if (failure != Failure::None)

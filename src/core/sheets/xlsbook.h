@@ -22,6 +22,9 @@ public:
     // The sheet's lines in order as the helper answers them (it writes cells
     // row by row).
     Failure readRows(int index, const SpreadsheetReader::RowSink &sink);
+    // Where the last read met a number that is none (Failure::NotANumber):
+    // readRows() handed on the lines before it.
+    SpreadsheetReader::CellPlace badNumber() const { return m_badNumber; }
 
 private:
     // Runs the helper for sheet index; every cell of its answer goes to onCell.
@@ -33,4 +36,5 @@ private:
     QString m_path;
     SpreadsheetReader::Options m_options;
     QStringList m_sheetNames;
+    SpreadsheetReader::CellPlace m_badNumber;
 };

@@ -47,10 +47,13 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const XlsxSlice
                                         QByteArray *head)
 {
     *slices = 0;
+    m_badNumber = {};
     if (const Failure failure = loadTables(); failure != Failure::None)
         return failure;
     const XlsxCells::SheetContext ctx{m_tables.sharedStrings, m_tables.styles, m_workbook.date1904};
-    return XlsxSlices::streamSheet(m_zip, m_ticker, m_workbook.sheetParts.at(index), bound, ctx, m_options, target,
+    XlsxSlices::Target noting = target;
+    noting.notANumber = [this](SpreadsheetReader::CellPlace cell) { m_badNumber = cell; };
+    return XlsxSlices::streamSheet(m_zip, m_ticker, m_workbook.sheetParts.at(index), bound, ctx, m_options, noting,
                                    slices, head);
 }
 
@@ -145,12 +148,12 @@ XlsxBook::Failure XlsxBook::surveySheet(int index, SpreadsheetReader::SheetShape
         target.firstLook = false;
         lines = 0;
         columns = 0;
-        if ((failure = streamSheet(index, m_options.maxWorkbookBytes, target, &slices, nullptr)) != Failure::None)
-            return failure;
+        failure = streamSheet(index, m_options.maxWorkbookBytes, target, &slices, nullptr);
     }
+    // What was counted up to a damaged number, for the reader to judge.
     shape->lines = lines;
     shape->columns = columns;
-    return Failure::None;
+    return failure;
 }
 
 qint64 XlsxBook::declaredSize(int index)

@@ -31,6 +31,9 @@ public:
     Failure surveySheet(int index, SpreadsheetReader::SheetShape *shape);
     // What the sheet's part says it inflates to (0 when it cannot be read).
     qint64 declaredSize(int index);
+    // Where the last read met a number that is none (Failure::NotANumber);
+    // a survey that meets one gives the lines and columns counted before it.
+    SpreadsheetReader::CellPlace badNumber() const { return m_badNumber; }
 
 private:
     Failure streamSheet(int index, qint64 bound, const XlsxSlices::Target &target, int *slices, QByteArray *head);
@@ -44,4 +47,5 @@ private:
     XlsxTables m_tables;
     bool m_tablesLoaded = false;
     qint64 m_surveyedBytes = 0;
+    SpreadsheetReader::CellPlace m_badNumber;
 };

@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <cmath>
 
 namespace XlsxCells {
 
@@ -54,6 +53,23 @@ bool elementText(OutsideXml &xml, QString *text, qsizetype maxChars = maxTextCha
             return true;
         }
     }
+}
+
+// How writers spell a number that is none where Qt reads no number: .NET's
+// and Java's "Infinity", newer .NET's "∞", C's "-nan", the older Windows C
+// runtime's "1.#INF", "1.#QNAN", "-1.#IND".
+bool spellsNoNumber(QStringView value)
+{
+    QStringView v = value.trimmed();
+    if (v.startsWith(u'-') || v.startsWith(u'+'))
+        v = v.mid(1);
+    if (v.startsWith(u"1.#"))
+        return true;
+    for (const QStringView spelling : {QStringView(u"nan"), QStringView(u"inf"), QStringView(u"infinity"),
+                                       QStringView(u"\u221E")})
+        if (v.compare(spelling, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -106,24 +122,25 @@ ParseResult cellText(CellKind kind, int style, QString &value, const SheetContex
                                                    ? ctx.styles[std::size_t(style)]
                                                    : CellFormat::NumberStyle();
         // Digits, a point, an exponent and signs make a number; only a letter
-        // of "nan" or "inf" can make it no number at all.
-        const bool odd = value.contains(u'n', Qt::CaseInsensitive) || value.contains(u'i', Qt::CaseInsensitive);
+        // of "nan" or "inf" (or "∞") can make it no number at all.
+        const bool odd = value.contains(u'n', Qt::CaseInsensitive) || value.contains(u'i', Qt::CaseInsensitive)
+                         || value.contains(u'\u221E');
         if (!format.date && !format.zeros && !odd) {
             *text = CellFormat::numberText(value);
             break;
         }
         bool ok = false;
         const double number = value.toDouble(&ok);
-        if (ok && !std::isfinite(number))
-            return ParseResult::Corrupt;
-        if (!ok)
+        if (!ok && spellsNoNumber(value))
+            return ParseResult::NotANumber;
+        if (!ok) {
             *text = value;
-        else if (format.date)
-            *text = CellFormat::serialDateText(number, ctx.date1904);
-        else if (format.zeros)
-            *text = CellFormat::zeroPaddedText(number, format.zeros);
-        else
-            *text = CellFormat::numberText(number);
+            break;
+        }
+        std::optional<QString> shown = CellFormat::numberCellText(number, format, ctx.date1904);
+        if (!shown)
+            return ParseResult::NotANumber;
+        *text = std::move(*shown);
         break;
     }
     case CellKind::Boolean:
@@ -159,7 +176,7 @@ ParseResult rowLine(bool numbered, qint64 number, bool slice, int &line)
 }
 
 ParseResult parseSheetXml(OutsideXml &xml, const SheetContext &ctx, const CellSink &setCell, bool slice,
-                          int *lineState)
+                          int *lineState, int *badColumn)
 {
     QXmlStreamReader &reader = xml.reader();
     CellKind kind = CellKind::Number;
@@ -218,8 +235,11 @@ ParseResult parseSheetXml(OutsideXml &xml, const SheetContext &ctx, const CellSi
                 if (value.isEmpty())
                     continue;
                 QString text;
-                if (cellText(kind, style, value, ctx, &text) != ParseResult::Ok)
-                    return ParseResult::Corrupt;
+                if (const ParseResult result = cellText(kind, style, value, ctx, &text); result != ParseResult::Ok) {
+                    if (badColumn)
+                        *badColumn = col;
+                    return result;
+                }
                 if (!setCell(line, col, std::move(text)))
                     return ParseResult::Stopped;
                 value = QString();

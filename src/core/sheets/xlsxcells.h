@@ -24,7 +24,8 @@ struct SheetContext {
     bool date1904;
 };
 
-enum class ParseResult { Ok, XmlError, Corrupt, NeedsWholeSheet, Stopped };
+// NotANumber: a number cell holds a NaN or an infinity (the cell is damaged).
+enum class ParseResult { Ok, XmlError, Corrupt, NotANumber, NeedsWholeSheet, Stopped };
 
 enum class CellKind { Number, Shared, Inline, Text, Boolean, Error, Date };
 
@@ -47,7 +48,7 @@ CellKind cellKind(View t)
 }
 
 // The text a cell shows, from its kind, style and value (not empty). A
-// number that is none (NaN, an infinity: no workbook holds one) is Corrupt.
+// number that is none (NaN, an infinity: no workbook holds one) is NotANumber.
 ParseResult cellText(CellKind kind, int style, QString &value, const SheetContext &ctx, QString *text);
 
 // A row's r attribute: its line, or Corrupt; empty: the line after the one
@@ -76,8 +77,9 @@ using CellSink = std::function<bool(int line, int column, QString text)>;
 // before it (*line: the line before the first row, and after the call the
 // last row's). In a slice, line numbers can only come from the rows' r
 // attributes. A document the reader refuses (a document type, nesting too
-// deep) is Corrupt.
+// deep) is Corrupt. At a cell that is NotANumber, *lineState is its line and
+// *badColumn its column.
 ParseResult parseSheetXml(OutsideXml &xml, const SheetContext &ctx, const CellSink &setCell, bool slice,
-                          int *lineState);
+                          int *lineState, int *badColumn = nullptr);
 
 } // namespace XlsxCells

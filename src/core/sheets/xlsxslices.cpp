@@ -126,7 +126,8 @@ Failure streamSheet(ZipReader &zip, XlsxTicker &ticker, const QString &partName,
         XlsxPartDevice doc(head + start, part);
         QXmlStreamReader reader(&doc);
         OutsideXml xml(reader);
-        const ParseResult r = parseSheetXml(xml, ctx, target.cell, false, &line);
+        int badColumn = -1;
+        const ParseResult r = parseSheetXml(xml, ctx, target.cell, false, &line, &badColumn);
         *slices += 1;
         if (r == ParseResult::Stopped)
             return Failure::None;
@@ -134,6 +135,11 @@ Failure streamSheet(ZipReader &zip, XlsxTicker &ticker, const QString &partName,
             target.damagedIn(line);
         if (part.failure() != Failure::None)
             return part.failure();
+        if (r == ParseResult::NotANumber) {
+            if (target.notANumber)
+                target.notANumber({line, badColumn});
+            return Failure::NotANumber;
+        }
         if (r != ParseResult::Ok)
             return Failure::Corrupt;
         // Whatever follows the sheet data is not read: the entry ends here.

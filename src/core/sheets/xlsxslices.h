@@ -25,6 +25,8 @@ struct Target {
     bool firstLook = false;
     // The stream met damage in this line (0-based): the lines before it came whole.
     std::function<void(int line)> damagedIn;
+    // The stream met a number that is none (NotANumber) in this cell.
+    std::function<void(SpreadsheetReader::CellPlace cell)> notANumber;
 };
 
 // A part whose body has not begun after inflating to this many times the

@@ -233,11 +233,12 @@ private slots:
     }
 
     // A number cell's text as the workbook shows it, by the byte scanner and by
-    // the XML reader (a prefix sends the sheet to it); "" for a refused sheet.
+    // the XML reader (a prefix sends the sheet to it); "" for a number that is
+    // none, which refuses the sheet naming its cell.
     void xlsxNumbersAsShown_data()
     {
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<int>("style"); // 1: a date, 2: ten zeros, 3: four zeros
+        QTest::addColumn<int>("style"); // 1: a date, 2: ten zeros, 3: four zeros, 4: built-in "0"
         QTest::addColumn<bool>("date1904");
         QTest::addColumn<QString>("shown");
         QTest::newRow("15 digits") << QByteArray("999999999999999") << 0 << false << "999999999999999";
@@ -251,6 +252,8 @@ private slots:
         QTest::newRow("ten zeros, all ten digits") << QByteArray("5321234567") << 2 << false << "5321234567";
         QTest::newRow("four zeros, a fraction rounded") << QByteArray("41.5") << 3 << false << "0042";
         QTest::newRow("four zeros, negative") << QByteArray("-7") << 3 << false << "-0007";
+        QTest::newRow("built-in whole numbers, a fraction rounded") << QByteArray("1234.5678") << 4 << false << "1235";
+        QTest::newRow("built-in whole numbers, a phone number") << QByteArray("5321234567") << 4 << false << "5321234567";
         QTest::newRow("last day of 9999") << QByteArray("2958465") << 1 << false << "31.12.9999";
         QTest::newRow("the day after 9999") << QByteArray("2958466") << 1 << false << "2958466";
         QTest::newRow("last second of 9999 rounded up") << QByteArray("2958465.999999999") << 1 << false
@@ -263,6 +266,10 @@ private slots:
         QTest::newRow("infinity") << QByteArray("INF") << 0 << false << "";
         QTest::newRow("negative infinity, date style") << QByteArray("-inf") << 1 << false << "";
         QTest::newRow("NaN, ten zeros") << QByteArray("nan") << 2 << false << "";
+        QTest::newRow("infinity as .NET and Java spell it") << QByteArray("-Infinity") << 0 << false << "";
+        QTest::newRow("infinity as newer .NET spells it") << QByteArray("\xe2\x88\x9e") << 0 << false << "";
+        QTest::newRow("NaN as the Windows C runtime spells it") << QByteArray("-1.#IND") << 3 << false << "";
+        QTest::newRow("NaN as C spells it with its sign bit") << QByteArray("-nan") << 0 << false << "";
     }
 
     void xlsxNumbersAsShown()
@@ -275,8 +282,8 @@ private slots:
             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
             "<numFmts count=\"2\"><numFmt numFmtId=\"166\" formatCode=\"0000000000\"/>"
             "<numFmt numFmtId=\"167\" formatCode=\"0000;-0000\"/></numFmts>"
-            "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/>"
-            "</cellXfs></styleSheet>";
+            "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/>"
+            "<xf numFmtId=\"1\"/></cellXfs></styleSheet>";
         for (const QByteArray prefix : {QByteArray(), QByteArray("x")}) {
             const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix + ':';
             const QByteArray rows = "<" + p + "row r=\"1\"><" + p + "c r=\"A1\" t=\"inlineStr\"><" + p + "is><" + p
@@ -288,8 +295,8 @@ private slots:
                                              date1904 ? "<workbookPr date1904=\"1\"/>" : QByteArray()));
             QString error;
             const SpreadsheetReader::Table table = readFirst(path, &error);
-            if (shown.isEmpty()) {
-                QCOMPARE(error, SpreadsheetErrors::corrupt(path));
+            if (shown.isEmpty()) { // a damaged cell, named
+                QCOMPARE(error, SpreadsheetErrors::notANumber(path, QStringLiteral("S"), {1, 0}));
             } else {
                 QVERIFY2(error.isEmpty(), qPrintable(error));
                 QCOMPARE(table.rows, (QList<QStringList>{{shown}}));
@@ -372,6 +379,72 @@ private slots:
             if (row.value(0) != QStringLiteral("satır %1 <row r=\"1\">").arg(i + 2) || row.value(1) != QString::number(i + 2))
                 QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i + 2).arg(row.join(u'|'))));
         }
+    }
+
+    // A NaN deep in a sheet read in slices on several threads, or in one
+    // stream: the lines before it are handed on in order, none after, and
+    // the reason names the sheet, the row and the cell; a first look that
+    // must count every row (no dimension) takes the sheet all the same, so
+    // that an import takes the rows above as it does after a dimension.
+    void xlsxNotANumberDeepInSheet_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<bool>("dimension");
+        QTest::newRow("slices on four threads, dimension") << 4 << true;
+        QTest::newRow("slices on four threads, no dimension") << 4 << false;
+        QTest::newRow("one thread, no dimension") << 1 << false;
+    }
+
+    void xlsxNotANumberDeepInSheet()
+    {
+        QFETCH(int, workers);
+        QFETCH(bool, dimension);
+        constexpr int count = 3000;
+        constexpr int badRow = 2500; // 1-based, as the sheet numbers it
+        QByteArray rows;
+        for (int r = 1; r <= count; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
+                    + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + n + "</t></is></c><c r=\"C" + n
+                    + "\"><v>" + (r == badRow ? QByteArray("NaN") : QByteArray::number(r) + ".25") + "</v></c></row>";
+        }
+        QByteArray xml = sheetXml(rows);
+        if (dimension) // else "A1", which the rows belie: they are counted
+            xml.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"A1:C" + QByteArray::number(count) + "\"/>");
+        const QString path = file(QStringLiteral("nan-%1-%2.xlsx").arg(workers).arg(dimension));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Büyük"), xml}}));
+        const QString reason = SpreadsheetErrors::notANumber(path, QStringLiteral("Büyük"), {badRow - 1, 2});
+        QVERIFY2(reason.contains(QStringLiteral("\"Büyük\" sayfasının 2500. satırındaki C2500 hücresinde")),
+                 qPrintable(reason));
+
+        SpreadsheetReader::Options options;
+        options.workers = workers;
+        options.minSliceBytes = 4096;
+        SpreadsheetReader reader(options);
+        QVERIFY(reader.open(path));
+        SpreadsheetReader::SheetShape shape;
+        QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
+        QVERIFY(shape.hasData);
+        QVERIFY(shape.lines >= badRow);
+        QList<int> lines;
+        const bool read = reader.readRows(0, [&](int line, QStringList &row) {
+            if (row.value(2) != QStringLiteral("%1,25").arg(line + 1))
+                return false;
+            lines.append(line);
+            return true;
+        });
+        QVERIFY(!read);
+        QCOMPARE(reader.failure(), SpreadsheetReader::Failure::NotANumber);
+        QCOMPARE(reader.errorText(), reason);
+        QCOMPARE(lines.size(), badRow - 1);
+        QCOMPARE(lines.first(), 0);
+        QCOMPARE(lines.last(), badRow - 2);
+        QVERIFY(std::is_sorted(lines.begin(), lines.end()));
+        if (workers > 1)
+            QVERIFY(reader.lastSliceCount() > 1);
+        SpreadsheetReader::Table table;
+        QVERIFY(!reader.readSheet(0, &table));
+        QCOMPARE(reader.errorText(), reason);
     }
 
     void xlsxRowsAndReferences_data()
