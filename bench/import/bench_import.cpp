@@ -27,7 +27,12 @@
 //                                types, deep nesting, bombs, numbers) and a package of
 //                                1,000,000 zip entries: time, peak memory and the longest
 //                                stretch without a yield to the window
+//   bench_import --turkish-pc    only the text files a Turkish PC writes: 20,000 lines in
+//                                its code page (every line also with a capital and a mark
+//                                that form a UTF-8 pair) through the import and through the
+//                                send-from-file reading, each in a child: rows, time, peak memory
 //   bench_import --import FILE DB GROUP   one import (what each case runs)
+//   bench_import --send-file FILE         one send-from-file reading of a text file
 //   bench_import --import-old FILE DB HELPER   one old-version import through HELPER
 #include "peakmemory.h"
 #include "core/appstate.h"
@@ -35,7 +40,9 @@
 #include "core/db/recordset.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
+#include "core/sheets/sendfile.h"
 #include "core/sheets/spreadsheetexport.h"
+#include "core/text/textcodec.h"
 #include "import/oldversionimport.h"
 #include "import/spreadsheetimport.h"
 #include "../tests/core/sheets/hostilebooks.h"
@@ -246,6 +253,21 @@ int importChild(const QString &file, const QString &db, qint64 group)
     return 0;
 }
 
+// The child's side of a send-from-file reading: the rows read, time and peak memory.
+int sendFileChild(const QString &file)
+{
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    const SendFileTable read = SendFileTable::read(file, false, {QStringLiteral(";"), 2});
+    const double seconds = timer.elapsed() / 1000.0;
+    std::printf("send from a file: %lld rows, %zu left out, %.3f s, peak memory %.1f MiB\n",
+                qint64(read.table.rows.size()), read.undecodedLines.size(), seconds, peakMiB());
+    std::printf("result: %d %lld %.3f %.1f 0\n", read.outcome == SendFileTable::Outcome::Read ? 1 : 0,
+                qint64(read.table.rows.size()), seconds, peakMiB());
+    return 0;
+}
+
 // The child's side of the old-version case: the same result line.
 int importOldChild(const QString &file, const QString &db, const QString &helper)
 {
@@ -445,6 +467,21 @@ bool writeDense(const QString &path)
     return true;
 }
 
+// A text file as a Turkish PC writes it: a heading, then `lines` lines in the
+// Windows code page, each with a capital followed by a mark ("Ş’", "İ…") that
+// happens to be a valid UTF-8 pair.
+bool writeTurkishPc(const QString &path, int lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray out("GsmNo;Ad\r\n");
+    for (int i = 0; i < lines; ++i)
+        out += Windows1254::encode(QStringLiteral("532%1;Sayın Şükrü, BEŞİKTAŞ’TAKİ mağazamızda İ…\r\n")
+                                       .arg(i, 7, 10, QLatin1Char('0')));
+    return f.write(out) == out.size();
+}
+
 // 30 sheets naming one part that inflates to 100 MB.
 bool writeZipBomb(const QString &path)
 {
@@ -489,6 +526,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 5 && args.at(1) == u"--import")
         return importChild(args.at(2), args.at(3), args.at(4).toLongLong());
+    if (args.size() == 3 && args.at(1) == u"--send-file")
+        return sendFileChild(args.at(2));
     if (args.size() == 5 && args.at(1) == u"--import-old")
         return importOldChild(args.at(2), args.at(3), args.at(4));
     if (args.size() == 3 && args.at(1) == u"--write-hostile") {
@@ -507,6 +546,26 @@ int main(int argc, char **argv)
                        && writeMillionEntries(into.filePath(QStringLiteral("milyon-girdi.xlsx")))
                    ? 0
                    : 1;
+    }
+    if (args.contains(QStringLiteral("--turkish-pc"))) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("kisiler-1254.csv"));
+        const QString into = dir.filePath(QStringLiteral("bos.mdb"));
+        qint64 group = 0;
+        if (!writeTurkishPc(file, 20000) || !emptyDatabase(into, &group))
+            return 1;
+        std::printf("case: 20,000 lines in the Turkish code page (%.1f KB) into an empty phone book\n",
+                    QFileInfo(file).size() / 1e3);
+        std::fflush(stdout);
+        const ChildResult r = runChild(file, into, group);
+        std::printf("  goals: every row (%lld of 20,000)%s\n", r.rows, r.rows == 20000 ? "" : " -- ROWS LOST");
+        std::printf("case: the same file through the send-from-file reading\n");
+        std::fflush(stdout);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--send-file"), file});
+        child.waitForFinished(-1);
+        std::printf("  %s", child.readAllStandardOutput().constData());
+        return 0;
     }
     const bool skipLarge = args.contains(QStringLiteral("--skip-large"));
     if (args.contains(QStringLiteral("--hostile"))) {

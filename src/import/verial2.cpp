@@ -7,6 +7,7 @@
 #include "import/importprogress.h"
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
+#include "ui/plaintext.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -84,7 +85,7 @@ bool VeriAl2::load()
     }
     m_captions = *captions;
     for (int k = 0; k < m_captions.size(); ++k)
-        checkOf(12 + k)->setText(m_captions.at(k));
+        checkOf(12 + k)->setText(PlainText::noShortcut(m_captions.at(k)));
 
     const auto connection = OutsideConnection::fromText(strCon, &error);
     if (!connection || !m_source.load(*connection, m_password, strTable, &error)) {

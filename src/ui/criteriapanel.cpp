@@ -4,6 +4,7 @@
 #include "core/db/customfieldstore.h"
 #include "core/platform/prompt.h"
 #include "core/text/provinces.h"
+#include "ui/plaintext.h"
 
 namespace {
 const QString dateMask = QStringLiteral("99.99.9999;_");
@@ -17,6 +18,8 @@ CriteriaPanel::CriteriaPanel(QWidget *parent) : QWidget(parent), m_ui(std::make_
                       m_ui->cfl_06, m_ui->cfl_07, m_ui->cfl_08, m_ui->cfl_09, m_ui->cfl_10};
     m_customBoxes = {m_ui->cf_01, m_ui->cf_02, m_ui->cf_03, m_ui->cf_04, m_ui->cf_05,
                      m_ui->cf_06, m_ui->cf_07, m_ui->cf_08, m_ui->cf_09, m_ui->cf_10};
+    for (int k = 0; k < 10; ++k)
+        m_customCaptions[k] = m_customChecks[k]->text();
 
     const std::pair<QLineEdit *, QCheckBox *> texts[] = {
         {m_ui->Text_1, m_ui->Check_1}, {m_ui->Text_2, m_ui->Check_2}, {m_ui->Text_3, m_ui->Check_3}};
@@ -57,7 +60,8 @@ void CriteriaPanel::CustomFieldName(Prompt &prompt, QSqlDatabase db)
         const CustomField &f = fields->at(k);
         if (f.type.isEmpty() && f.caption.isEmpty())
             continue; // no row for this column: the design caption stays
-        m_customChecks[k]->setText(f.caption);
+        m_customCaptions[k] = f.caption;
+        m_customChecks[k]->setText(PlainText::noShortcut(f.caption));
         if (f.isDate())
             m_customBoxes[k]->setInputMask(dateMask);
         else if (f.type == QLatin1String("Text") || f.type == QStringLiteral("Sayı"))
@@ -81,7 +85,7 @@ ContactCriteria CriteriaPanel::criteria() const
     c.dgun = {m_ui->Check_5->isChecked(), m_ui->DTPicker_3->date(), m_ui->Check_7->checkState() != Qt::Unchecked};
     c.evyil = {m_ui->Check_6->isChecked(), m_ui->DTPicker_4->date(), m_ui->Check_8->checkState() != Qt::Unchecked};
     for (int k = 0; k < 10; ++k)
-        c.custom[k] = {m_customChecks[k]->isChecked(), m_customChecks[k]->text(), customValue(k)};
+        c.custom[k] = {m_customChecks[k]->isChecked(), m_customCaptions[k], customValue(k)};
     c.customDayMonth = m_ui->Check_19->checkState() != Qt::Unchecked;
     return c;
 }

@@ -50,5 +50,6 @@ private:
 
     std::unique_ptr<Ui::CriteriaPanel> m_ui;
     std::array<QCheckBox *, 10> m_customChecks{};
+    std::array<QString, 10> m_customCaptions; // as stored: the boxes show them with "&" doubled
     std::array<QLineEdit *, 10> m_customBoxes{};
 };

@@ -1,5 +1,7 @@
 #include "ui/placeholdermenu.h"
 
+#include "ui/plaintext.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,7 +42,8 @@ void frmPop::setItems(const QStringList &captions)
 {
     m_menu->clear();
     for (const QString &c : captions) {
-        QAction *a = m_menu->addAction(c);
+        QAction *a = m_menu->addAction(PlainText::noShortcut(c));
+        a->setData(c);
         a->setObjectName(QStringLiteral("AltmnuAry"));
         connect(a, &QAction::triggered, this, [this, c] { choose(c); });
     }
@@ -50,7 +53,7 @@ QStringList frmPop::items() const
 {
     QStringList out;
     for (QAction *a : m_menu->actions())
-        out << a->text();
+        out << a->data().toString();
     return out;
 }
 

@@ -71,6 +71,12 @@ void install(QCoreApplication *app)
     installAppFilter<PlainTextFilter>(app);
 }
 
+QString noShortcut(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QString toolTip(const QString &text)
 {
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);

@@ -17,4 +17,9 @@ void install(QCoreApplication *app);
 // markup as rich text, so the text goes escaped inside a paragraph of ours.
 QString toolTip(const QString &text);
 
+// The text for a check box, radio button, push button, menu action or tab:
+// those read "&" as the mark of a keyboard shortcut, so a caption from data
+// ("Ar&Ge Notu", "Kar && Zarar") has each "&" doubled to show as written.
+QString noShortcut(const QString &text);
+
 } // namespace PlainText

@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 QString notAPicture(const QString &path)
@@ -29,7 +31,7 @@ QString tooManyPixels(const QString &path, const QSize &size)
 
 QString tooLargeWhole(const QString &path, const QSize &size)
 {
-    return QStringLiteral("\"%1\" resmi bu biçimde açılamayacak kadar büyük (%2 × %3 piksel). Bu boyda bir "
+    return QStringLiteral("\"%1\" resmi bu biçimde gösterilemeyecek kadar büyük (%2 × %3 piksel). Bu boyda bir "
                           "fotoğraf için JPEG dosyası seçiniz.")
         .arg(path)
         .arg(size.width())
@@ -59,8 +61,15 @@ ShownPicture ShownPicture::read(const QString &path, const QSize &size)
     const bool smaller = !size.isEmpty() && (size.width() < full.width() || size.height() < full.height());
     if (smaller)
         reader.setScaledSize(size);
-    const bool decodedScaled = smaller && reader.supportsOption(QImageIOHandler::ScaledSize);
-    if (!decodedScaled && qint64(full.width()) * full.height() * 4 > qint64(WholeDecodeMiB) << 20) {
+    // Only the JPEG reader decodes straight at the smaller size; others that
+    // claim to (PNG) decode the whole picture first.
+    const bool decodedScaled = smaller && reader.format() == "jpeg";
+    // What a whole decoding takes: four bytes a pixel at the least (what the
+    // readers turn grey and palette pictures into), eight for 16 bits a channel.
+    const qint64 wholeBytes = qint64(full.width()) * full.height()
+                              * std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
+    const qint64 bound = qint64(WholeDecodeMiB) << 20;
+    if (!decodedScaled && wholeBytes > bound) {
         out.error = tooLargeWhole(path, full);
         return out;
     }

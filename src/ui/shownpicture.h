@@ -10,18 +10,20 @@ class QLabel;
 // A picture the user chose (a contact's photo, an MMS picture) read at the size
 // it is shown. A JPEG is decoded straight at that size (the decoder skips the
 // detail it would throw away), so a camera's photo of tens of megapixels costs
-// little more than the label it fills. A format that can only be decoded whole
-// is decoded whole within Qt's bound for one picture (128 MiB of pixels), then
-// scaled. The file is opened through ChosenFile: only a regular file, never
+// little more than the label it fills. Every other format is decoded whole
+// (Qt's PNG reader says it reads scaled, but decodes the whole picture first
+// and scales it after), within a bound of our own, then scaled; a picture
+// past that bound is said to be too large to show. The file is opened through ChosenFile: only a regular file, never
 // waiting on it. What cannot be read is said in the program's words.
 struct ShownPicture
 {
     // Cameras of "100 megapixels" write a little over that; past this a file
     // is refused before it is decoded.
     static constexpr qint64 MaxPixels = 110'000'000;
-    // Qt's own bound for the pixels of one decoded picture, kept for formats
-    // that are decoded whole.
-    static constexpr int WholeDecodeMiB = 128;
+    // The most memory a picture decoded whole may take for a moment: a
+    // camera's 48-megapixel photo saved as PNG (183 MiB) fits, twice Qt's
+    // own bound for one picture.
+    static constexpr int WholeDecodeMiB = 256;
 
     QImage image;  // null when the picture could not be read
     QString error; // then why, naming the file

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -228,7 +229,8 @@ void TestOutsideImport::nextWithoutChoice()
 }
 
 // Twenty equal lists in the source's column order; captions found by the field's
-// name, whatever order the rows are stored in, and a missing row shows its name.
+// name, whatever order the rows are stored in, and a missing row shows its name;
+// an "&" in a caption shows as written, no shortcut.
 void TestOutsideImport::mappingLists()
 {
     QTemporaryDir dir;
@@ -240,7 +242,8 @@ void TestOutsideImport::mappingLists()
     for (int k = 10; k >= 1; --k)
         if (k != 3)
             QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO CustomFields (name, caption, type) VALUES (?, ?, 'Text')"),
-                              {QStringLiteral("cf%1").arg(k, 2, 10, QLatin1Char('0')), QStringLiteral("Alan %1").arg(k)}));
+                              {QStringLiteral("cf%1").arg(k, 2, 10, QLatin1Char('0')),
+                               k == 2 ? QStringLiteral("Ar&Ge Notu") : QStringLiteral("Alan %1").arg(k)}));
     VeriAl2 w(rig.ctx);
     w.strCon = s.connection.toText();
     w.strTable = QStringLiteral("Kisiler");
@@ -251,6 +254,8 @@ void TestOutsideImport::mappingLists()
         QCOMPARE(list(w, n)->currentIndex(), -1);
     }
     QCOMPARE(check(w, 12)->text(), QStringLiteral("Alan 1"));
+    QCOMPARE(check(w, 13)->text(), QStringLiteral("Ar&&Ge Notu"));
+    QVERIFY(QKeySequence::mnemonic(check(w, 13)->text()).isEmpty());
     QCOMPARE(check(w, 14)->text(), QStringLiteral("cf03"));
     QCOMPARE(check(w, 21)->text(), QStringLiteral("Alan 10"));
     QCOMPARE(w.source().rowCount(), OutsideSources::sampleRowCount());

@@ -8,6 +8,7 @@
 #include "core/sheets/spreadsheetreader.h"
 #include "core/text/textcodec.h"
 #include "import/spreadsheetimport.h"
+#include "sms/frmdosyasms.h"
 #include "importfixtures.h"
 #include "support/testdatabase.h"
 
@@ -29,16 +30,65 @@ struct TextLine {
 
 QByteArray encodeLines(const QList<TextLine> &lines, QStringConverter::Encoding encoding, bool mark)
 {
+    // One encoder for the file: it writes the mark before its first text (an
+    // encoder given no text writes none).
+    QStringEncoder encode(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     QByteArray out;
-    if (mark) {
-        QStringEncoder bom(encoding, QStringConverter::Flag::WriteBom);
-        out += QByteArray(bom(QString()));
-    }
-    for (const TextLine &line : lines) {
-        QStringEncoder encode(encoding);
+    for (const TextLine &line : lines)
         out += line.raw.isEmpty() ? QByteArray(encode(line.text + QStringLiteral("\r\n"))) : line.raw;
+    return out;
+}
+
+// A file as a Turkish office writes it: lines of a number and a text, each line
+// in its own encoding (a Turkish PC's code page, or UTF-8 where two files were
+// pasted together), no byte order mark.
+struct PastedLine {
+    QString text;
+    bool utf8 = false;
+};
+using PastedLines = QList<PastedLine>;
+
+QString numberOf(int line)
+{
+    return QStringLiteral("532%1").arg(line, 7, 10, QLatin1Char('0'));
+}
+
+QByteArray pastedBytes(const QByteArray &heading, const PastedLines &lines)
+{
+    QByteArray out = heading;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = numberOf(i) + u';' + lines[i].text + QStringLiteral("\r\n");
+        out += lines[i].utf8 ? line.toUtf8() : Windows1254::encode(line);
     }
     return out;
+}
+
+// What AutoCorrect and a Turkish keyboard put in a line: a capital followed by
+// ’ … “ ” or a no-break space is, byte for byte in the code page, a valid
+// UTF-8 pair; the last two lines are nothing else past ASCII.
+const QStringList codePageTexts{
+    QStringLiteral("Sayın Şükrü, BEŞİKTAŞ’TAKİ mağazamızda"),
+    QStringLiteral("BÜYÜK İNDİRİM GÜNÜ… Çarşı’da"),
+    QStringLiteral("“ÇOK ÖZEL” fırsat: Ğ\u00A0Ü\u00A0İ\u00A0Ş"),
+    QStringLiteral("Değerli müşterimiz Ö’ye “İYİ” haber"),
+    QStringLiteral("SAYIN ALİ…"),
+    QStringLiteral("ALİ’YE KOÇ’TAN Ş\u00A0"),
+};
+const QStringList utf8Texts{
+    QStringLiteral("Şükrü Öztürk"),
+    QStringLiteral("Ayşe Çağrı Işık"),
+    QStringLiteral("İyi bayramlar “kutlu” olsun…"),
+    QStringLiteral("Ünal Ğökçe\u00A0Şen"),
+};
+
+PastedLines pasted(int codePageLines, int utf8Lines)
+{
+    PastedLines lines;
+    for (int i = 0; i < codePageLines; ++i)
+        lines.append({codePageTexts[i % codePageTexts.size()], false});
+    for (int i = 0; i < utf8Lines; ++i)
+        lines.append({utf8Texts[i % utf8Texts.size()], true});
+    return lines;
 }
 
 } // namespace
@@ -48,6 +98,96 @@ class TestTextEncoding : public QObject
     Q_OBJECT
 
 private slots:
+    // The files a Turkish office's PCs write, through the import over a phone
+    // book that holds the last lines' numbers under other names, and through
+    // "Dosyadan SMS": every row, every letter, and nothing said of damage.
+    void turkishPcFiles_data()
+    {
+        QTest::addColumn<PastedLines>("lines");
+        QTest::newRow("code_page_100_lines") << pasted(100, 0);
+        QTest::newRow("code_page_20000_lines") << pasted(20000, 0);
+        QTest::newRow("code_page_200_then_UTF-8_40") << pasted(200, 40);
+        QTest::newRow("code_page_60_then_UTF-8_40") << pasted(60, 40);
+        PastedLines utf8First = pasted(0, 40) + pasted(60, 0);
+        QTest::newRow("UTF-8_40_then_code_page_60") << utf8First;
+        // U+FFFD is a character like any other, in a UTF-8 file and among
+        // code page lines alike.
+        PastedLines replacement = pasted(0, 12);
+        replacement[5].text = QStringLiteral("Ay\uFFFDe Yılmaz");
+        QTest::newRow("UTF-8_with_U+FFFD") << replacement;
+        PastedLines mixedReplacement = pasted(30, 10);
+        mixedReplacement[33].text = QStringLiteral("Gül \uFFFD Şahin");
+        QTest::newRow("pasted_with_U+FFFD") << mixedReplacement;
+    }
+
+    void turkishPcFiles()
+    {
+        QFETCH(PastedLines, lines);
+        QTemporaryDir dir;
+
+        // "Dosyadan SMS": every line a message with its letters.
+        const QString smsPath = dir.filePath(QStringLiteral("mesajlar.txt"));
+        QVERIFY(writeBytes(smsPath, pastedBytes({}, lines)));
+        const frmDosyaSMS::Reading reading = frmDosyaSMS::readFile(smsPath, false, QStringLiteral(";"));
+        QCOMPARE(reading.outcome, frmDosyaSMS::Reading::Outcome::Read);
+        QVERIFY(reading.undecodedLines.empty());
+        QCOMPARE(reading.skipped, 0);
+        QCOMPARE(reading.entries.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(reading.entries[i].text, lines[i].text);
+
+        // The import: the last lines' numbers are in the phone book already,
+        // and take the names the file gives them.
+        TestDatabase tdb;
+        const QSqlDatabase db = tdb.db();
+        const int known = std::min(40, int(lines.size()));
+        for (int i = int(lines.size()) - known; i < lines.size(); ++i)
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad) VALUES (?, ?)"),
+                              {numberOf(i), QStringLiteral("Eski Ad")}));
+        const QString path = dir.filePath(QStringLiteral("kisiler.csv"));
+        QVERIFY(writeBytes(path, pastedBytes("GsmNo;Ad\r\n", lines)));
+        SpreadsheetImport source;
+        QVERIFY2(source.open(path), qPrintable(source.errorText()));
+        QString message;
+        QVERIFY2(source.checkSheets(source.sheetNames(), &message), qPrintable(message));
+        QVERIFY2(source.run(db, 0, nullptr, {}, &message), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("Yükleme Tamamlandı")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("karakter kodlaması")), qPrintable(message));
+        const auto rows = Sql::rows(db, QStringLiteral("SELECT GsmNo, Ad FROM TelDef ORDER BY GsmNo"));
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            QCOMPARE(rows->at(i).value(0).toString(), numberOf(i));
+            QCOMPARE(rows->at(i).value(1).toString(), lines[i].text);
+        }
+    }
+
+    // What one line's bytes say of its encoding.
+    void lineKinds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        const auto cp = [](const char *text) { return Windows1254::encode(QString::fromUtf8(text)); };
+        QTest::newRow("ASCII") << QByteArray("5321234567;Merhaba\r\n") << int(LineBytes::Kind::Ascii);
+        QTest::newRow("Turkish_UTF-8") << QByteArray("Şükrü “Işık”…") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("U+FFFD") << QByteArray("Ay\xEF\xBF\xBD" "e") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("emoji") << QByteArray("Selam \xF0\x9F\x98\x80") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("code_page_I_ellipsis") << cp("SAYIN ALİ…") << int(LineBytes::Kind::LookalikeUtf8);
+        QTest::newRow("code_page_S_nbsp") << cp("Ş\u00A0Ç“") << int(LineBytes::Kind::LookalikeUtf8);
+        QTest::newRow("code_page_letters") << cp("BEŞİKTAŞ’TAKİ") << int(LineBytes::Kind::NotUtf8);
+        QTest::newRow("overlong") << QByteArray("\xC0\xAF") << int(LineBytes::Kind::NotUtf8);
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << int(LineBytes::Kind::NotUtf8);
+        QTest::newRow("past_U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << int(LineBytes::Kind::NotUtf8);
+        QTest::newRow("cut_at_end") << QByteArray("Son\xE2\x82") << int(LineBytes::Kind::NotUtf8);
+    }
+
+    void lineKinds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QCOMPARE(int(LineBytes::of(bytes)), kind);
+    }
+
     // The damaged line between two good ones, over a phone book that holds
     // all three numbers under other names.
     void damagedLineOverPhoneBook_data()
@@ -66,14 +206,20 @@ private slots:
         const TextLine ffFe{{}, QByteArray("5321234568;Ay\xFF\xFE\r\n")};
         QTest::newRow("UTF-8_mark_FF_FE") << encodeLines({heading, first, ffFe, last}, QStringConverter::Utf8, true)
                                           << goodTwo << std::vector<int>{2};
+        // Without a mark the same bytes are a line in the Turkish code page
+        // among UTF-8 lines (two files pasted together): every byte a letter.
         QTest::newRow("UTF-8_no_mark_FF_FE")
-            << encodeLines({heading, first, ffFe, last}, QStringConverter::Utf8, false) << goodTwo << std::vector<int>{2};
+            << encodeLines({heading, first, ffFe, last}, QStringConverter::Utf8, false)
+            << Names{goodTwo[0], {QStringLiteral("5321234568"), QStringLiteral("Ayÿş")}, goodTwo[2]}
+            << std::vector<int>{};
         // A sequence cut short by a plain letter, and one the file's end cuts off.
         QTest::newRow("UTF-8_cut_sequences")
             << encodeLines({heading, first, {{}, QByteArray("5321234568;Ay\xC5" "e\r\n")}, last,
                             {{}, QByteArray("5321234570;Son\xE2\x82")}},
                            QStringConverter::Utf8, false)
-            << goodTwo << std::vector<int>{2, 4};
+            << Names{goodTwo[0], {QStringLiteral("5321234568"), QStringLiteral("AyÅe")}, goodTwo[2],
+                     {QStringLiteral("5321234570"), QStringLiteral("Sonâ‚")}}
+            << std::vector<int>{};
         for (const auto &[tag, encoding, lone] :
              {std::tuple{"UTF-16LE", QStringConverter::Utf16LE, QByteArray("\x00\xD8", 2)},
               std::tuple{"UTF-16BE", QStringConverter::Utf16BE, QByteArray("\xD8\x00", 2)},
@@ -131,7 +277,7 @@ private slots:
         }
         // The good lines were written, each over the name the number had.
         const int written = int(std::count_if(stored.begin(), stored.end(), [](const auto &contact) {
-            return !contact.second.startsWith(QStringLiteral("Eski"));
+            return !contact.second.startsWith(QStringLiteral("Eski")) && contact.first != u"5321234570";
         }));
         QVERIFY2(message.contains(QStringLiteral("\r\n%1").arg(written) + ImportProfile::spreadsheet().duplicateLine),
                  qPrintable(message));
@@ -146,15 +292,26 @@ private slots:
         QTest::addColumn<std::vector<int>>("undecoded");
         QTest::addColumn<bool>("damaged");
 
+        // Without a mark every line is read, each in its own encoding.
         QTest::newRow("mostly_UTF-8") << QByteArray("a;ş\nb;\xFF\nc;ç\n")
-                                      << QList<QStringList>{{"a", "ş"}, {}, {"c", "ç"}} << std::vector<int>{1} << false;
+                                      << QList<QStringList>{{"a", "ş"}, {"b", "ÿ"}, {"c", "ç"}} << std::vector<int>{}
+                                      << false;
         QTest::newRow("mostly_Windows-1254") << QByteArray("a;\xFE\nb;\xF0\nc;\xC5\x9F\n")
-                                             << QList<QStringList>{{"a", "ş"}, {"b", "ğ"}, {"c", "Å\u0178"}}
+                                             << QList<QStringList>{{"a", "ş"}, {"b", "ğ"}, {"c", "ş"}}
                                              << std::vector<int>{} << false;
+        // With the UTF-8 mark a line that is no UTF-8 is damage, named and left out.
+        QTest::newRow("mark_one_damaged_line") << QByteArray("\xEF\xBB\xBF" "a;ş\nb;\xFF\nc;\xEF\xBF\xBD\n")
+                                               << QList<QStringList>{{"a", "ş"}, {}, {"c", "\uFFFD"}}
+                                               << std::vector<int>{1} << false;
         QByteArray many;
-        for (int i = 0; i < 10001; ++i)
+        QList<QStringList> manyRows;
+        for (int i = 0; i < 10001; ++i) {
             many += "\xC5\x9F;\xFF\n";
-        QTest::newRow("too_many_damaged_lines") << many << QList<QStringList>{} << std::vector<int>{} << true;
+            manyRows.append({QStringLiteral("Å\u0178"), QStringLiteral("ÿ")});
+        }
+        QTest::newRow("many_code_page_lines") << many << manyRows << std::vector<int>{} << false;
+        QTest::newRow("too_many_damaged_lines") << QByteArray("\xEF\xBB\xBF") + many << QList<QStringList>{}
+                                                << std::vector<int>{} << true;
     }
 
     void readerNamesLines()

@@ -24,9 +24,10 @@
 namespace {
 
 // A photo-like picture: a few coloured blocks (small as a JPEG, however large).
-bool writePicture(const QString &path, int width, int height, const char *format = "JPG")
+bool writePicture(const QString &path, int width, int height, const char *format = "JPG",
+                  QImage::Format pixels = QImage::Format_RGB888)
 {
-    QImage image(width, height, QImage::Format_RGB888);
+    QImage image(width, height, pixels);
     image.fill(QColor(40, 90, 160));
     QPainter p(&image);
     p.fillRect(QRect(0, 0, width / 2, height / 3), QColor(220, 180, 40));
@@ -45,6 +46,37 @@ QByteArray jpegHeaderOnly(int width, int height)
     b += char(width >> 8);
     b += char(width & 0xFF);
     b += QByteArray::fromHex("01011100FFDA000801010000" "3F00") + QByteArray(64, '\x55') + QByteArray::fromHex("FFD9");
+    return b;
+}
+
+// A PNG whose header claims `width` × `height` (RGB with alpha, `bits` a
+// channel) and holds no picture: its header, then an empty data chunk (where a
+// reader stops looking).
+QByteArray pngHeaderOnly(int width, int height, int bits)
+{
+    const auto be = [](QByteArray &b, quint32 v) {
+        for (int i = 3; i >= 0; --i)
+            b += char((v >> (8 * i)) & 0xFF);
+    };
+    QByteArray b = QByteArray::fromHex("89504E470D0A1A0A");
+    const auto chunk = [&](const QByteArray &typeAndData) {
+        be(b, quint32(typeAndData.size() - 4));
+        b += typeAndData;
+        quint32 crc = 0xFFFFFFFF;
+        for (char c : typeAndData) {
+            crc ^= uchar(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+        be(b, ~crc);
+    };
+    QByteArray header("IHDR");
+    be(header, quint32(width));
+    be(header, quint32(height));
+    header += char(bits);
+    chunk(header + QByteArray::fromHex("06000000"));
+    chunk("IDAT");
+    chunk("IEND");
     return b;
 }
 
@@ -113,15 +145,22 @@ void TestContactPicture::cleanup()
 
 void TestContactPicture::editorChoice_data()
 {
-    QTest::addColumn<QString>("make");  // jpg:WxH, png:WxH, header:WxH, bmp:WxH, text, fifo, folder, missing
+    QTest::addColumn<QString>("make");  // jpg:WxH, png:WxH, header:WxH, bmp:WxH, pngheader8:WxH, pngheader16:WxH, greypng:WxH, text, fifo, folder, missing
     QTest::addColumn<QString>("words"); // in the message; empty: the picture is shown
     QTest::newRow("small-jpeg") << "jpg:300x200" << "";
     // Past Qt's bound for one decoded picture (about 5,800 × 5,800), which
     // refused it before it was read at its shown size.
     QTest::newRow("jpeg-6000x6000") << "jpg:6000x6000" << "";
     QTest::newRow("png") << "png:400x300" << "";
-    // A format decoded whole first, past that bound: refused by its header.
-    QTest::newRow("bmp-too-large-to-decode-whole") << "bmp:6000x6000" << "JPEG dosyası seçiniz";
+    // A camera's photo saved as PNG (under a .jpg name): Qt's PNG reader
+    // decodes it whole before it scales, a grey one past Qt's own bound.
+    QTest::newRow("png-8000x6000") << "png:8000x6000" << "";
+    QTest::newRow("grey-png-8000x6000") << "greypng:8000x6000" << "";
+    QTest::newRow("png-16-bits-8000x6000") << "pngheader16:8000x6000" << "gösterilemeyecek kadar büyük";
+    // Formats decoded whole first, past our bound: refused by their header as
+    // too large to show.
+    QTest::newRow("bmp-too-large-to-decode-whole") << "bmp:9000x8000" << "gösterilemeyecek kadar büyük";
+    QTest::newRow("png-too-large-to-decode-whole") << "pngheader8:9000x8000" << "gösterilemeyecek kadar büyük";
     QTest::newRow("over-110-megapixels") << "header:12000x10000" << "En çok 110 milyon piksellik";
     QTest::newRow("text-named-jpg") << "text" << "bir resim olarak okunamadı";
     // A header that reads, without the tables to decode the picture.
@@ -139,14 +178,16 @@ void TestContactPicture::editorChoice()
     std::unique_ptr<FifoGuard> pipe;
     const QString kind = make.section(u':', 0, 0);
     const QStringList size = make.section(u':', 1).split(u'x');
-    if (kind == u"jpg" || kind == u"png") {
-        QVERIFY(writePicture(path, size.value(0).toInt(), size.value(1).toInt(), kind == u"jpg" ? "JPG" : "PNG"));
-    } else if (kind == u"header" || kind == u"bmp" || kind == u"text") {
+    if (kind == u"jpg" || kind == u"png" || kind == u"greypng") {
+        QVERIFY(writePicture(path, size.value(0).toInt(), size.value(1).toInt(), kind == u"jpg" ? "JPG" : "PNG",
+                             kind == u"greypng" ? QImage::Format_Grayscale8 : QImage::Format_RGB888));
+    } else if (kind == u"header" || kind == u"bmp" || kind.startsWith(u"pngheader") || kind == u"text") {
         const int w = size.value(0).toInt();
         const int h = size.value(1).toInt();
-        QByteArray bytes = kind == u"text" ? QByteArray("bu bir resim değil\n")
-                           : kind == u"bmp" ? bmpHeaderOnly(w, h)
-                                            : jpegHeaderOnly(w, h);
+        QByteArray bytes = kind == u"text"        ? QByteArray("bu bir resim değil\n")
+                           : kind == u"bmp"       ? bmpHeaderOnly(w, h)
+                           : kind.startsWith(u"pngheader") ? pngHeaderOnly(w, h, kind.mid(9).toInt())
+                                                  : jpegHeaderOnly(w, h);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);

@@ -7,12 +7,15 @@
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
 #include "ui/criteriapanel.h"
+#include "ui/placeholdermenu.h"
 #include "ui/searchwindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeySequence>
+#include <QMenu>
 #include <QLineEdit>
 #include <QSqlRecord>
 #include <QTableView>
@@ -67,6 +70,7 @@ private slots:
     void failureShowsItsBox();
     void typingTicks();
     void captionsByColumnName();
+    void ampersandsInCaptionsStayText();
     void dateMaskYieldsStoredForm();
     void layoutsByCaller_data();
     void layoutsByCaller();
@@ -420,3 +424,43 @@ void TestSearchWindow::longListNarrowsWithTheWindowPainting()
 }
 
 #include "tst_searchwindow.moc"
+
+// Custom-field captions with "&" show as written on the check boxes and in
+// the placeholder menu: no letter turns into a keyboard shortcut, and the
+// search still finds the field by its caption.
+void TestSearchWindow::ampersandsInCaptionsStayText()
+{
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Ar&Ge Notu', type='Text' WHERE name='cf03'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Kar && Zarar', type='Text' WHERE name='cf04'")));
+    QVERIFY(ContactSeed::contact(db, {{"GsmNo", "5060000005"}, {"Ad", "Gül"}, {"cf03", "proje"}}) > 0);
+    HostPage page;
+    frmSorgu *w = open(page);
+    for (const auto &[name, caption] : {std::pair{"cfl_03", "Ar&Ge Notu"}, std::pair{"cfl_04", "Kar && Zarar"}}) {
+        auto *box = child<QCheckBox>(w, name);
+        QCOMPARE(box->text(), QString::fromUtf8(caption).replace(u'&', QStringLiteral("&&")));
+        QVERIFY2(QKeySequence::mnemonic(box->text()).isEmpty(), name);
+    }
+    child<QLineEdit>(w, "cf_03")->setText(QStringLiteral("proje"));
+    QVERIFY(child<QCheckBox>(w, "cfl_03")->isChecked());
+    w->Ara();
+    QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.texts().join(u'\n')));
+    QCOMPARE(page.names(), QStringList{"Gül"});
+
+    const QStringList captions{QStringLiteral("Ar&Ge Notu"), QStringLiteral("Kar && Zarar")};
+    frmPop::instance().setItems(captions);
+    QCOMPARE(frmPop::instance().items(), captions);
+    const QList<QAction *> actions = frmPop::instance().menu()->actions();
+    QCOMPARE(actions.size(), 2);
+    QWidget host;
+    auto *text = new QLineEdit(&host);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(actions[i]->text(), QString(captions[i]).replace(u'&', QStringLiteral("&&")));
+        QVERIFY(QKeySequence::mnemonic(actions[i]->text()).isEmpty());
+        text->clear();
+        frmPop::instance().popup(&host, text, QPoint(0, 0));
+        actions[i]->trigger();
+        QCOMPARE(text->text(), QStringLiteral("[##") + captions[i] + QStringLiteral("##]"));
+    }
+    frmPop::closeMenu();
+}

@@ -28,20 +28,31 @@ Kind kindOfMode(mode_t mode)
 
 QString openFailure(const QString &path, int error)
 {
-    if (error == ENOENT || error == ENOTDIR)
-        return refusalFor(Kind::Missing, path);
-    if (error == EACCES || error == EPERM)
-        return QStringLiteral("\"%1\" dosyasını okuma izniniz yok.").arg(path);
+    if (const Kind kind = kindOfError(error); kind != Kind::Other)
+        return refusalFor(kind, path);
     return QStringLiteral("\"%1\" dosyası açılamadı.").arg(path);
 }
 
 } // namespace
 
+Kind kindOfError(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return Kind::NoPermission;
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP)
+        return Kind::Missing;
+    return Kind::Other;
+}
+
 Kind kindOf(const QString &path)
 {
     struct stat info;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (path.isEmpty())
         return Kind::Missing;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const Kind kind = kindOfError(errno);
+        return kind == Kind::NoPermission ? kind : Kind::Missing;
+    }
     return kindOfMode(info.st_mode);
 }
 
@@ -53,6 +64,10 @@ QString refusalFor(Kind kind, const QString &path)
         return {};
     case Kind::Missing:
         return QStringLiteral("\"%1\" dosyası bulunamadı.").arg(path);
+    case Kind::NoPermission:
+        return QStringLiteral("\"%1\" dosyasını okuma izniniz yok. Dosyanın ya da bulunduğu klasörün "
+                              "izinlerini kontrol edip tekrar deneyiniz.")
+            .arg(path);
     case Kind::Folder:
         what = QStringLiteral("bir klasör");
         break;

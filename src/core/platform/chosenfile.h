@@ -14,18 +14,21 @@ class QFile;
 // names.
 namespace ChosenFile {
 
-enum class Kind { Regular, Missing, Folder, Pipe, Device, Socket, Other };
+enum class Kind { Regular, Missing, NoPermission, Folder, Pipe, Device, Socket, Other };
 
 // What `path` names (links followed).
 Kind kindOf(const QString &path);
+// What a failed look-up of a path says, by its errno: a folder on the way that
+// the user may not enter is no missing file.
+Kind kindOfError(int error);
 
 // Why `path` cannot be read as a file, in the program's words and naming the
 // path; the empty text for a regular file.
 QString refusal(const QString &path);
 QString refusalFor(Kind kind, const QString &path);
-// The same for a path that names something other than a regular file; the
-// empty text also for a path that names nothing, where the caller's own words
-// for a missing file stand.
+// The same for a path that names something other than a regular file, or
+// one the user may not reach; the empty text also for a path that names
+// nothing, where the caller's own words for a missing file stand.
 QString refusalOfExisting(const QString &path);
 
 // Opens `path` read-only when it is a regular file, without waiting on it;

@@ -1,5 +1,6 @@
 #include "core/sheets/spreadsheetreader.h"
 
+#include "core/platform/chosenfile.h"
 #include "core/platform/helperprocess.h"
 #include "core/sheets/cellformat.h"
 #include "core/sheets/textsheet.h"
@@ -152,6 +153,9 @@ bool SpreadsheetReader::start(const QString &path, const TextOptions &text, QFil
     m_textSurveyed = false;
     m_undecodedLines.clear();
     const QFileInfo info(path);
+    // A folder on the way the user may not enter hides the file: that is no missing file.
+    if (ChosenFile::kindOf(path) == ChosenFile::Kind::NoPermission)
+        return fail(Failure::Unreadable);
     if (path.isEmpty() || !info.exists())
         return fail(Failure::Missing);
     if (!info.isFile())

@@ -146,7 +146,9 @@ public:
     bool readRows(int index, const RowSink &sink);
 
     // The 0-based lines of the text file last surveyed or read that are no
-    // text in its encoding (a damaged byte in a UTF-8 file): readRows()
+    // text in the encoding its byte order mark gives (a damaged byte; a file
+    // without a mark has none, every byte being a letter in the Turkish code
+    // page): readRows()
     // passes them over, readSheet() leaves them empty. The caller names them.
     const std::vector<int> &undecodedLines() const { return m_undecodedLines; }
 

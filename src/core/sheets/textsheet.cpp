@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <deque>
+#include <optional>
+
 namespace TextSheet {
 
 using Failure = SpreadsheetReader::Failure;
@@ -17,8 +20,8 @@ constexpr qint64 blockBytes = 4 << 20;
 // No line of a real file comes near this; a quote that never closes would
 // otherwise take the rest of the file into one line.
 constexpr qsizetype maxLineChars = 64 << 20;
-// A UTF-8 file with more lines than this that are no UTF-8 is damaged, not
-// a file with a few bad lines to leave out.
+// A file marked as Unicode with more lines than this that are no text in it
+// is damaged, not a file with a few bad lines to leave out.
 constexpr std::size_t maxUndecodedLines = 10000;
 
 // The text of a cell as the line holds it: a cell that begins with a double
@@ -133,21 +136,6 @@ private:
     bool m_quotes;
 };
 
-// Whether UTF-8 bytes end inside a sequence (a decoder keeps such a start
-// waiting for bytes that never come: in a Turkish code page file it is a
-// letter, and the file is no UTF-8).
-bool endsInsideSequence(const QByteArray &tail)
-{
-    for (qsizetype back = 1; back <= tail.size(); ++back) {
-        const uchar c = uchar(tail.at(tail.size() - back));
-        if ((c & 0xC0) == 0x80)
-            continue; // a continuation byte: look further back
-        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return length > back;
-    }
-    return false;
-}
-
 // Takes the NUL characters out of text from `from` on: no cell keeps one.
 void dropNuls(QString &text, qsizetype from)
 {
@@ -161,16 +149,17 @@ void dropNuls(QString &text, qsizetype from)
 
 // What a first pass found of the bytes' encoding.
 struct Encoding {
-    bool marked = false;      // a byte order mark decided it
-    qint64 nonAscii = 0;      // characters past ASCII read right as UTF-8
-    qint64 undecodedLines = 0; // lines holding a sequence that is no UTF-8
+    bool marked = false;     // a byte order mark decided it
+    qint64 notUtf8Lines = 0; // lines of a file without a mark that break UTF-8's rules
 };
 
 // Reads the file block by block, decodes it and hands every line's cell spans
 // to onLine(text, spans, quotes, undecodable); onLine returns false to stop.
-// A byte order mark decides the encoding; without one, utf8 says UTF-8 or
-// the Turkish code page. A line decoded from Unicode that holds a sequence
-// the encoding does not allow (the decoder's U+FFFD) is undecodable.
+// A byte order mark decides the encoding. Without one, utf8 reads every line
+// as UTF-8; otherwise each line is read in the Turkish code page, but for a
+// line that is plainly UTF-8 (two files pasted together). Every byte means a
+// letter in the code page: only a file with a mark can hold a line that is no
+// text in its encoding (a damaged byte), and that line is undecodable.
 template <typename OnLine>
 Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &options,
                  const SpreadsheetReader::Options &limits, bool utf8, Encoding *encoding, OnLine onLine)
@@ -182,10 +171,11 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         return Failure::Unreadable;
     if (file.size() > limits.maxPartBytes)
         return Failure::TooLarge;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    bool unicode = utf8;
-    bool utf8Decoder = true;
-    QByteArray tail; // the file's last bytes, for a sequence cut off at its end
+    // UTF-16 and UTF-32, known only by their mark, are decoded block by block;
+    // UTF-8 and the code page line by line.
+    std::optional<QStringDecoder> wide;
+    QByteArray carry; // the start of a line the next block ends
+    std::deque<qsizetype> damaged; // where in text a line that is no UTF-8 begins (a file with a mark)
     LineCutter cutter(options);
     QString text;
     qsizetype pos = 0;
@@ -195,6 +185,22 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     Encoding found;
     std::vector<std::pair<qsizetype, qsizetype>> cells;
     QByteArray block(blockBytes, Qt::Uninitialized);
+    const auto takeLine = [&](QByteArrayView bytes) {
+        const qsizetype at = text.size();
+        const LineBytes::Kind kind = LineBytes::of(bytes);
+        if (found.marked) {
+            if (kind == LineBytes::Kind::NotUtf8)
+                damaged.push_back(at);
+            text += QString::fromUtf8(bytes);
+        } else {
+            found.notUtf8Lines += kind == LineBytes::Kind::NotUtf8;
+            if (kind == LineBytes::Kind::Utf8 || (utf8 && kind == LineBytes::Kind::LookalikeUtf8))
+                text += QString::fromUtf8(bytes);
+            else
+                Windows1254::append(text, bytes);
+        }
+        dropNuls(text, at);
+    };
     while (!atEnd) {
         const qint64 n = file.read(block.data(), blockBytes);
         if (n < 0 || file.error() != QFileDevice::NoError)
@@ -216,9 +222,9 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
                          {QByteArrayView("\xFE\xFF", 2), QStringDecoder::Utf16BE}};
             for (const auto &m : marks) {
                 if (bytes.startsWith(m.mark)) {
-                    decoder = QStringDecoder(m.encoding);
-                    utf8Decoder = m.encoding == QStringDecoder::Utf8;
-                    unicode = found.marked = true;
+                    if (m.encoding != QStringDecoder::Utf8)
+                        wide.emplace(m.encoding);
+                    found.marked = true;
                     bytes = bytes.sliced(m.mark.size());
                     break;
                 }
@@ -226,21 +232,42 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
         first = false;
         text.remove(0, pos);
+        for (qsizetype &at : damaged)
+            at -= pos;
         pos = 0;
         const qsizetype kept = text.size();
-        if (unicode) {
+        if (wide) {
             // Decoded onto the end of what is left, without a block of its own.
-            text.resize(kept + decoder.requiredSpace(bytes.size()));
-            QChar *end = decoder.appendToBuffer(text.data() + kept, bytes);
+            text.resize(kept + wide->requiredSpace(bytes.size()));
+            QChar *end = wide->appendToBuffer(text.data() + kept, bytes);
             text.truncate(end - text.constData());
-            tail = (tail + bytes.last(std::min<qsizetype>(4, bytes.size())).toByteArray()).right(4);
-            // A sequence the file's end cuts off is a bad one as well.
-            if (atEnd && utf8Decoder && endsInsideSequence(tail))
-                text.append(QChar::ReplacementCharacter);
+            dropNuls(text, kept);
         } else {
-            text += Windows1254::decode(bytes.toByteArray());
+            // Lines break at bytes that are the same in both encodings.
+            while (!bytes.isEmpty()) {
+                qsizetype cut = 0;
+                while (cut < bytes.size() && bytes[cut] != '\n' && bytes[cut] != '\r')
+                    ++cut;
+                if (cut == bytes.size()) {
+                    carry.append(bytes);
+                    break;
+                }
+                if (carry.isEmpty()) {
+                    takeLine(bytes.first(cut + 1));
+                } else {
+                    carry.append(bytes.first(cut + 1));
+                    takeLine(carry);
+                    carry.clear();
+                }
+                bytes = bytes.sliced(cut + 1);
+            }
+            if (carry.size() > maxLineChars)
+                return Failure::TooLarge;
+            if (atEnd && !carry.isEmpty()) {
+                takeLine(carry);
+                carry.clear();
+            }
         }
-        dropNuls(text, kept);
         for (;;) {
             if (pos >= text.size() && (atEnd || text.isEmpty()))
                 break;
@@ -254,23 +281,23 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
                 break;
             }
             bool undecodable = false;
-            if (unicode) {
-                // The decoders put U+FFFD for a bad UTF-8 sequence, but let
-                // half a surrogate pair through (UTF-16, or UTF-32 past U+10FFFF).
+            while (!damaged.empty() && damaged.front() < pos) {
+                undecodable = undecodable || damaged.front() >= lineStart;
+                damaged.pop_front();
+            }
+            if (wide) {
+                // The decoders let half a surrogate pair through (UTF-16, or
+                // UTF-32 past U+10FFFF, which becomes U+FFFD).
                 const QChar *data = text.constData();
-                for (qsizetype i = lineStart; i < pos; ++i) {
+                for (qsizetype i = lineStart; i < pos && !undecodable; ++i) {
                     if (data[i].unicode() < 0x80)
                         continue;
                     if (data[i] == QChar::ReplacementCharacter
                         || (data[i].isSurrogate()
-                            && !(data[i].isHighSurrogate() && i + 1 < pos && data[i + 1].isLowSurrogate()))) {
+                            && !(data[i].isHighSurrogate() && i + 1 < pos && data[i + 1].isLowSurrogate())))
                         undecodable = true;
-                        continue;
-                    }
-                    ++found.nonAscii;
                     i += data[i].isHighSurrogate(); // a pair is one character
                 }
-                found.undecodedLines += undecodable;
             }
             if (!onLine(text, cells, cutter.quotes(), undecodable))
                 return Failure::None;
@@ -291,7 +318,7 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     Encoding encoding;
     // Lines and cells cut the same whatever the encoding: every byte that
     // cuts is ASCII in both.
-    const Failure failure = cutLines(path, text, limits, true, &encoding,
+    const Failure failure = cutLines(path, text, limits, false, &encoding,
                                      [&](const QString &, const std::vector<std::pair<qsizetype, qsizetype>> &cells,
                                          bool, bool undecodable) {
                                          if (undecodable && out->undecodedLines.size() <= maxUndecodedLines)
@@ -306,15 +333,13 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
         return failure;
     if (tooMany)
         return Failure::TooLarge;
-    // Text in the Turkish code page hardly ever forms a UTF-8 sequence: its
-    // letters past ASCII stand alone. A file that holds such sequences at
-    // least as often as lines that break the rules is UTF-8 with some damage
-    // (those lines named and left out), never read whole in another encoding.
-    out->utf8 = encoding.marked || encoding.undecodedLines == 0 || encoding.nonAscii >= encoding.undecodedLines;
-    if (!out->utf8)
-        out->undecodedLines.clear();
-    else if (out->undecodedLines.size() > maxUndecodedLines)
-        return Failure::Corrupt; // not a few damaged lines: a damaged file
+    // Without a mark a file is UTF-8 only when all of it is: a Turkish PC's
+    // file forms a valid UTF-8 pair wherever a capital meets a mark (Ş’),
+    // but hardly ever a whole file of them. With a mark a line that is no
+    // text in it is damage; many such lines make a damaged file.
+    out->utf8 = encoding.marked || encoding.notUtf8Lines == 0;
+    if (out->undecodedLines.size() > maxUndecodedLines)
+        return Failure::Corrupt;
     return Failure::None;
 }
 

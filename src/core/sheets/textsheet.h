@@ -7,12 +7,14 @@
 // A text file (.csv, .txt) as the reader's one sheet: every line a row (LF,
 // CRLF or a lone CR ends a line; a last line may have no break), cut into
 // cells at the separator. A byte order mark decides the encoding (UTF-8,
-// UTF-16 or UTF-32, little or big endian); without one the file is UTF-8
-// when its bytes are, or when they form UTF-8 letters at least as often as
-// they break its rules in a line, else the Turkish Windows code page. A line
-// that is no text in the file's encoding (a damaged byte) is undecodable: the
-// survey names it, and its cells go nowhere. NUL characters are dropped: no
-// cell holds one.
+// UTF-16 or UTF-32, little or big endian). Without one the file is UTF-8 when
+// every line of it is valid UTF-8, else it is the Turkish Windows code page, a
+// Turkish PC's own, line by line: a line there that is valid UTF-8 holding
+// letters a Turkish text has (two files pasted together) is read as UTF-8,
+// every other line in the code page, where every byte is a letter. Only in a
+// file with a mark can a line be no text in the file's encoding (a damaged
+// byte): it is undecodable, the survey names it, and its cells go nowhere.
+// NUL characters are dropped: no cell holds one.
 //
 // The file is read in blocks, never whole: survey() is a first pass that
 // decides the encoding and counts lines and cells (bounded by the options),
@@ -23,8 +25,11 @@ struct Survey {
     qint64 lines = 0;
     qint64 cells = 0; // empty ones counted
     int widest = 0;   // cells of the longest line, empty ones counted
-    bool utf8 = true; // decoded as Unicode, not the Turkish code page
-    // The 0-based lines that are no text in the file's encoding, in order.
+    // Every line read as Unicode; false: a file without a mark that is read
+    // in the Turkish code page but for its lines that are plainly UTF-8.
+    bool utf8 = true;
+    // The 0-based lines that are no text in the encoding the file's mark
+    // gives, in order.
     std::vector<int> undecodedLines;
 };
 

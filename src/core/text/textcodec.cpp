@@ -28,30 +28,104 @@ QChar toUnicode(uchar b)
     }
 }
 
-QString decode(const QByteArray &bytes)
+void append(QString &text, QByteArrayView bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *d = out.data();
+    const qsizetype kept = text.size();
+    text.resize(kept + bytes.size());
+    QChar *d = text.data() + kept;
     for (char c : bytes)
         *d++ = toUnicode(static_cast<uchar>(c));
+}
+
+QString decode(const QByteArray &bytes)
+{
+    QString out;
+    append(out, bytes);
     return out;
 }
 
-QByteArray encode(const QString &text)
+namespace {
+const std::array<uchar, 0x10000> &reverse()
 {
-    static const auto reverse = [] {
+    static const auto map = [] {
         std::array<uchar, 0x10000> map{};
         for (int b = 0; b < 256; ++b)
             map[toUnicode(static_cast<uchar>(b)).unicode()] = static_cast<uchar>(b);
         return map;
     }();
+    return map;
+}
+} // namespace
+
+bool holds(char32_t c)
+{
+    if (c < 0x80)
+        return true;
+    if (c < 0xA0 || c > 0xFFFF)
+        return false;
+    return reverse()[c] != 0;
+}
+
+QByteArray encode(const QString &text)
+{
+    const auto &map = reverse();
     QByteArray out(text.size(), Qt::Uninitialized);
     char *d = out.data();
     for (QChar c : text) {
-        const uchar b = reverse[c.unicode()];
+        const uchar b = map[c.unicode()];
         *d++ = (b == 0 && c.unicode() != 0) ? '?' : static_cast<char>(b);
     }
     return out;
 }
 
 } // namespace Windows1254
+
+namespace LineBytes {
+
+Kind of(QByteArrayView line)
+{
+    const auto *p = reinterpret_cast<const uchar *>(line.data());
+    const auto *end = p + line.size();
+    bool multi = false;
+    bool text = false;
+    const auto continues = [&](int count) {
+        if (end - p <= count)
+            return false;
+        for (int i = 1; i <= count; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        return true;
+    };
+    while (p < end) {
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        multi = true;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (!continues(1))
+                return Kind::NotUtf8;
+            text = text || Windows1254::holds(char32_t((c & 0x1F) << 6 | (p[1] & 0x3F)));
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            // No overlong form, no surrogate.
+            if (!continues(2) || (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))
+                return Kind::NotUtf8;
+            // Three bytes of the code page in this shape (a small letter and
+            // two marks) are no Turkish text: this is UTF-8's own.
+            text = true;
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (!continues(3) || (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
+                return Kind::NotUtf8;
+            text = true;
+            p += 4;
+        } else {
+            return Kind::NotUtf8;
+        }
+    }
+    return !multi ? Kind::Ascii : text ? Kind::Utf8 : Kind::LookalikeUtf8;
+}
+
+} // namespace LineBytes

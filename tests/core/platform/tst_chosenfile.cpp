@@ -3,6 +3,7 @@
 #include "core/platform/chosenfile.h"
 #include "core/platform/atomicfile.h"
 #include "core/platform/filereason.h"
+#include "core/sheets/spreadsheetreader.h"
 
 #include "support/fifoguard.h"
 
@@ -16,6 +17,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -29,6 +31,7 @@ private slots:
     void kinds_data();
     void kinds();
     void copyRefusesWhatItCannotOpen();
+    void noPermissionIsNoMissingFile();
 
 private:
     QTemporaryDir m_dir;
@@ -151,3 +154,42 @@ void TestChosenFile::copyRefusesWhatItCannotOpen()
 
 QTEST_GUILESS_MAIN(TestChosenFile)
 #include "tst_chosenfile.moc"
+
+// A file in a folder the user may not enter is said to be out of reach, not
+// missing. Root passes every permission check: there only the errno's mapping
+// and its words can be looked at.
+void TestChosenFile::noPermissionIsNoMissingFile()
+{
+    for (int error : {EACCES, EPERM})
+        QCOMPARE(ChosenFile::kindOfError(error), Kind::NoPermission);
+    for (int error : {ENOENT, ENOTDIR})
+        QCOMPARE(ChosenFile::kindOfError(error), Kind::Missing);
+    const QString shut = m_dir.filePath(QStringLiteral("kapalı/kisiler.txt"));
+    const QString words = ChosenFile::refusalFor(Kind::NoPermission, shut);
+    QVERIFY2(words.startsWith(QStringLiteral("\"%1\" dosyasını okuma izniniz yok.").arg(shut)), qPrintable(words));
+    QVERIFY(!words.contains(QStringLiteral("bulunamadı")));
+
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("kapalı"))));
+    QFile f(shut);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("5321234567;Merhaba\n");
+    f.close();
+    QFile folder(m_dir.filePath(QStringLiteral("kapalı")));
+    QVERIFY(folder.setPermissions(QFileDevice::Permissions()));
+    const auto reopen = qScopeGuard([&folder] { folder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner); });
+    if (::geteuid() == 0) {
+        QCOMPARE(ChosenFile::kindOf(shut), Kind::Regular); // root enters every folder
+        return;
+    }
+    QCOMPARE(ChosenFile::kindOf(shut), Kind::NoPermission);
+    QCOMPARE(ChosenFile::refusal(shut), words);
+    QCOMPARE(ChosenFile::refusalOfExisting(shut), words);
+    QFile file;
+    QString why;
+    QVERIFY(!ChosenFile::open(file, shut, &why));
+    QCOMPARE(why, words);
+    // The sheet reader behind the import and the send-from-file pages says it too.
+    SpreadsheetReader reader;
+    QVERIFY(!reader.openText(shut, {QStringLiteral(";"), 2}));
+    QCOMPARE(reader.errorText(), SpreadsheetErrors::unreadable(shut));
+}
