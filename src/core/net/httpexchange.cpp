@@ -110,6 +110,8 @@ bool HttpReplyParser::readHead()
             return false;
         }
         m_phase = Phase::Length;
+        // Taken at its word (within the bound): the body is not moved as it grows.
+        m_buffer.reserve(m_contentLength);
     } else {
         m_phase = Phase::ToClose; // no length given: the body runs to the end of the connection
     }
