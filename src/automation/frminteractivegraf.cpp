@@ -9,6 +9,7 @@
 #include "core/sheets/spreadsheetexport.h"
 #include "core/text/sharedprocs.h"
 #include "ui/appcontext.h"
+#include "ui/exportwait.h"
 #include "ui/gridcolumns.h"
 #include "ui/offthread.h"
 #include "ui/plaintext.h"
@@ -304,24 +305,9 @@ void frmInteractiveGraf::onExcel()
     const QString path = GetExcelFileToSave(*m_ctx.prompt);
     if (path.isEmpty())
         return;
-    // The rows the list shows, in list order, msgdate as a date.
-    const QString data = Db::databasePath();
-    const ReceivedMessages::Criteria criteria = m_shown;
-    std::optional<RecordSet> rows;
-    QString why;
-    RunOffThread([&] {
-        const Db::SideConnection side(data, QStringLiteral("query-window"), std::make_shared<Db::SideStop>());
-        if (side.isOpen())
-            rows = ReceivedMessages::exportRows(side.db(), criteria, &why);
-        else
-            why = side.error();
-    });
-    if (!rows) {
-        m_ctx.prompt->message(m_ctx.state->PendingErrorText + QStringLiteral("\r\n") + why, Uyari,
-                              Prompt::Icon::Critical);
-        return;
-    }
-    setEnabled(false);
-    ExportToExcelAndShow(*rows, path, rows->fieldNames(), *m_ctx.prompt, *m_ctx.shell);
-    setEnabled(true);
+    // The rows the list shows, in list order, msgdate as a date, read as they
+    // are written on a thread of their own under the wait box ("Vazgeç" stops it).
+    ExportWait wait(*m_ctx.state, this, true);
+    ExportToExcelAndShow(ReceivedMessages::exportRows(Db::databasePath(), m_shown, wait.sideStop()), path,
+                         ReceivedMessages::exportHeadings(), *m_ctx.prompt, *m_ctx.shell, wait.waitBox());
 }

@@ -69,17 +69,15 @@ namespace {
 const QString countQuery = QStringLiteral("SELECT COUNT(*) FROM int_msgbox");
 }
 
+// The query window's export of every message, under the same headings.
 SpreadsheetExport::OpenRows InboxModel::exportRows(std::shared_ptr<Db::SideStop> stop)
 {
-    return SpreadsheetExport::sideRows(Db::databasePath(), QStringLiteral("inbox-export"), std::move(stop), countQuery,
-                                       ListQuery, {}, [](RecordSet::Row &row) {
-                                           row[MsgDate] = parseDateTimeText(row.at(MsgDate).toString());
-                                       });
+    return ReceivedMessages::exportRows(Db::databasePath(), {}, std::move(stop));
 }
 
 QStringList InboxModel::exportHeadings()
 {
-    return {QStringLiteral("id"), QStringLiteral("msgdate"), QStringLiteral("gsmno"), QStringLiteral("msg")};
+    return ReceivedMessages::exportHeadings();
 }
 
 std::optional<qint64> InboxModel::exportCount(const QSqlDatabase &db, QString *error)

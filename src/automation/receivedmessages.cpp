@@ -110,16 +110,21 @@ std::optional<QHash<qint64, QVariantList>> ReceivedMessages::records(const QSqlD
     return out;
 }
 
-std::optional<RecordSet> ReceivedMessages::exportRows(const QSqlDatabase &db, const Criteria &criteria, QString *error)
+SpreadsheetExport::OpenRows ReceivedMessages::exportRows(const QString &databasePath, const Criteria &criteria,
+                                                       std::shared_ptr<Db::SideStop> stop)
 {
     QVariantList binds;
     const QString where = whereOf(criteria, &binds);
-    auto records = Sql::recordSet(db, Fields + where + Order, binds, error);
-    if (!records)
-        return std::nullopt;
-    for (int r = 0; r < records->totalCount(); ++r)
-        records->setValue(r, MsgDate, parseDateTimeText(records->sourceValue(r, MsgDate).toString()));
-    return records;
+    return SpreadsheetExport::sideRows(databasePath, QStringLiteral("query-window-export"), std::move(stop),
+                                       QStringLiteral("SELECT COUNT(*) FROM int_msgbox") + where, Fields + where + Order,
+                                       binds, [](RecordSet::Row &row) {
+                                           row[MsgDate] = parseDateTimeText(row.at(MsgDate).toString());
+                                       });
+}
+
+QStringList ReceivedMessages::exportHeadings()
+{
+    return {QStringLiteral("id"), QStringLiteral("msgdate"), QStringLiteral("gsmno"), QStringLiteral("msg")};
 }
 
 bool ReceivedMessages::remove(const QList<qint64> &ids, QString *error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/recordset.h"
+#include "core/sheets/spreadsheetexport.h"
 
 #include <QDate>
 #include <QHash>
@@ -9,7 +10,12 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
+
+namespace Db {
+class SideStop;
+}
 
 // The query window's data: which received messages it lists (their ids, newest
 // first) and how many messages there are per text, both counted by the
@@ -50,9 +56,13 @@ public:
     static std::optional<QHash<qint64, QVariantList>> records(const QSqlDatabase &db, const QList<qint64> &ids,
                                                               QString *error = nullptr);
 
-    // The listed rows whole, in list order, msgdate as a date and time: the export.
-    static std::optional<RecordSet> exportRows(const QSqlDatabase &db, const Criteria &criteria,
-                                               QString *error = nullptr);
+    // The export: the listed rows whole, in list order, msgdate as a date and
+    // time, read a row at a time where the export runs, through a read-only
+    // connection of its own to data.mdb at `databasePath`; its headings are the
+    // columns' names.
+    static SpreadsheetExport::OpenRows exportRows(const QString &databasePath, const Criteria &criteria,
+                                                  std::shared_ptr<Db::SideStop> stop);
+    static QStringList exportHeadings();
 
     // Deletes the messages in one transaction: all of them or none.
     static bool remove(const QList<qint64> &ids, QString *error = nullptr);

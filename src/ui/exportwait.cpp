@@ -2,12 +2,9 @@
 
 #include "core/appstate.h"
 #include "core/db/sideconnection.h"
-#include "ui/inputguard.h"
 #include "ui/waitbox.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
 
 ExportWait::ExportWait(AppState &state, QWidget *page, bool withTimer) : m_state(state), m_page(page)
 {
@@ -72,20 +69,12 @@ void ExportWait::copyCounters()
     m_state.ProgressTotal = std::atomic_ref<qint32>(m_total).load(std::memory_order_relaxed);
 }
 
-// Unlike the shared runner's wait this one lets input through, to the wait
-// box only: its "Vazgeç" has to be pressed while the export runs.
+// On the shared runner, letting input through to the wait box only: its
+// "Vazgeç" has to be pressed while the export runs.
 void ExportWait::runOffThread(const std::function<void()> &work)
 {
-    InputGuard guard(m_page);
-    QEventLoop wait;
-    std::unique_ptr<QThread> worker(QThread::create(work));
-    // Queued (the thread ends on its own): the quit reaches the loop even when
-    // the work ends before the loop runs.
-    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit, Qt::QueuedConnection);
     m_copy.start();
-    worker->start();
-    wait.exec();
-    worker->wait();
+    RunOffThreadStoppable(m_page, work);
     m_copy.stop();
     copyCounters();
     // The steps the work posted are shown before the caller goes on.

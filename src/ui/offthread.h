@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // Runs `work` on `runner` (core/platform/offthread.h) and returns when it is
 // done. Meanwhile the GUI thread turns its event loop with input held back: the
 // window repaints and nothing is clicked or typed, and past BusySign::DelayMs
@@ -14,3 +16,7 @@
 void RunOffThread(OffThread::Runner &runner, OffThread::Runner::Work work);
 // The same on a runner of its own, for work that neither reports nor stops.
 void RunOffThread(const std::function<void()> &work);
+// The same for work the user may stop from its wait box ("Vazgeç"): input is
+// held back from `guarded`'s window only (InputGuard), so the box, a window of
+// its own, takes its click; no wait cursor covers the box.
+void RunOffThreadStoppable(QWidget *guarded, const std::function<void()> &work);

@@ -265,16 +265,18 @@ QString postDocument(const QUrl &url, const QString &document, const ProviderSet
 {
     HttpTransport transport(settings);
     transport.setReplyLimits(limits);
+    transport.setRepliesAsText(true);
     const HttpResult r = transport.post(url, document.toUtf8(), QByteArrayLiteral("text/xml; charset=utf-8"));
     if (delivered)
         *delivered = r.delivered;
     if (failure) {
         *failure = r;
         failure->body.clear();
+        failure->text.clear();
     }
     if (!r.delivered)
         return QStringLiteral("-1");
-    return QString::fromUtf8(r.body);
+    return r.text;
 }
 
 bool isHttpRefusal(const SendResult &result)
@@ -294,7 +296,9 @@ SendResult postSendDocument(const QUrl &url, const QByteArray &utf8Document, con
         unbuilt.built = false;
         return unbuilt;
     }
-    const HttpResult r = HttpTransport(settings).post(url, utf8Document, QByteArrayLiteral("text/xml; charset=utf-8"));
+    HttpTransport transport(settings);
+    transport.setRepliesAsText(true);
+    const HttpResult r = transport.post(url, utf8Document, QByteArrayLiteral("text/xml; charset=utf-8"));
     SendResult result;
     result.outcome = SendOutcomes::ofGateway(r);
     result.delivered = r.delivered;
@@ -306,7 +310,7 @@ SendResult postSendDocument(const QUrl &url, const QByteArray &utf8Document, con
     if (r.certificateRejected)
         result.certificateFailure = r.error;
     if (r.delivered)
-        result.reply = QString::fromUtf8(r.body);
+        result.reply = r.text;
     return result;
 }
 

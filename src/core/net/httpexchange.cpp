@@ -25,6 +25,7 @@ HttpReplyParser::State HttpReplyParser::feed(QByteArrayView bytes)
         return m_state;
     m_buffer.append(bytes.data(), bytes.size());
     run();
+    decodeText();
     return m_state;
 }
 
@@ -40,6 +41,7 @@ HttpReplyParser::State HttpReplyParser::close()
     } else {
         fail(IncompleteReply);
     }
+    decodeText();
     return m_state;
 }
 
@@ -108,6 +110,8 @@ bool HttpReplyParser::readHead()
             return false;
         }
         m_phase = Phase::Length;
+        // Taken at its word (within the bound): the body is not moved as it grows.
+        m_buffer.reserve(m_contentLength);
     } else {
         m_phase = Phase::ToClose; // no length given: the body runs to the end of the connection
     }
@@ -213,6 +217,40 @@ void HttpReplyParser::readChunks()
     }
 }
 
+void HttpReplyParser::decodeText()
+{
+    if (!m_decodesText || m_state == State::Failed)
+        return;
+    // The body's bytes so far, from its first: in the buffer while a length or
+    // the connection's end bounds it, decoded chunks otherwise, and the body
+    // itself once done (the same bytes at the same places).
+    QByteArrayView bytes;
+    if (m_state == State::Done)
+        bytes = m_body;
+    else if (m_phase == Phase::Chunked)
+        bytes = m_body;
+    else if (m_phase == Phase::Length)
+        bytes = QByteArrayView(m_buffer).first(std::min<qint64>(m_buffer.size(), m_contentLength));
+    else if (m_phase == Phase::ToClose)
+        bytes = m_buffer;
+    else
+        return;
+    qsizetype end = bytes.size();
+    if (m_state != State::Done) {
+        // Pieces end before an ASCII byte: no sequence, whole or broken, spans
+        // one, so the pieces decode to what the whole body does.
+        end = bytes.size() - 1;
+        while (end > m_textFrom && static_cast<unsigned char>(bytes[end]) >= 0x80)
+            --end;
+    }
+    if (end <= m_textFrom)
+        return;
+    if (m_textFrom == 0 && m_phase == Phase::Length)
+        m_text.reserve(m_contentLength); // never more UTF-16 units than bytes
+    m_text += QString::fromUtf8(bytes.sliced(m_textFrom, end - m_textFrom));
+    m_textFrom = end;
+}
+
 void HttpReplyParser::succeed()
 {
     m_state = State::Done;
@@ -224,6 +262,8 @@ void HttpReplyParser::fail(const QString &why)
     m_error = why;
     m_body.clear();
     m_buffer.clear();
+    m_text.clear();
+    m_textFrom = 0;
 }
 
 HttpExchange::HttpExchange(const QUrl &url, QByteArray head, QByteArray body, const QList<QSslCertificate> &extraCa,
@@ -355,6 +395,7 @@ void HttpExchange::conclude()
         m_result.reason = m_parser.reason();
         m_result.date = m_parser.date();
         m_result.body = m_parser.body();
+        m_result.text = m_parser.text();
         finish();
         return;
     }

@@ -30,6 +30,10 @@ public:
 
     explicit HttpReplyParser(Limits limits = {});
 
+    // Also reads the body as UTF-8 text (text()), a piece at a time as its bytes
+    // arrive, so a reply of tens of megabytes is not decoded in one go at its end.
+    void setDecodesText(bool on) { m_decodesText = on; }
+
     // More bytes of the connection.
     State feed(QByteArrayView bytes);
     // The connection ended: a body that runs to the end is complete now, anything
@@ -43,6 +47,9 @@ public:
     // The server's clock when it answered (its Date header), invalid without one.
     const QDateTime &date() const { return m_date; }
     const QByteArray &body() const { return m_body; }
+    // The body as text when setDecodesText(): what QString::fromUtf8(body()) gives
+    // once the reply is done; before that, the text of the bytes so far.
+    const QString &text() const { return m_text; }
     const QString &error() const { return m_error; }
 
 private:
@@ -52,6 +59,7 @@ private:
     bool readHead();
     bool parseHead(QByteArrayView head);
     void readChunks();
+    void decodeText();
     static QDateTime httpDate(QByteArrayView value);
     void succeed();
     void fail(const QString &why);
@@ -68,6 +76,9 @@ private:
     QDateTime m_date;
     QByteArray m_body;
     QString m_error;
+    bool m_decodesText = false;
+    QString m_text;
+    qsizetype m_textFrom = 0; // body bytes taken into m_text
 };
 
 // One HTTP/1.1 exchange over a socket of its own: the request is written once
@@ -85,6 +96,8 @@ public:
     // buffer, over https as over http.
     HttpExchange(const QUrl &url, QByteArray head, QByteArray body, const QList<QSslCertificate> &extraCa,
                  QDeadlineTimer deadline, HttpReplyParser::Limits limits = {});
+    // The reply's body is also read as UTF-8 text as it arrives (HttpResult::text).
+    void setDecodesText(bool on) { m_parser.setDecodesText(on); }
     ~HttpExchange();
 
     // Runs the exchange in `loop`, which is quit once the outcome is known.

@@ -60,6 +60,7 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
     clock.start();
     QEventLoop loop;
     HttpExchange exchange(url, std::move(request), body, m_extraCa, QDeadlineTimer(m_timeoutMs), m_limits);
+    exchange.setDecodesText(m_asText);
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { exchange.timeOut(); });

@@ -27,6 +27,9 @@ struct HttpResult
     // did not arrive whole), invalid without one.
     QDateTime date;
     QByteArray body;
+    // The body as UTF-8 text, when the transport was asked for it
+    // (setRepliesAsText), read as the bytes came: no decoding in one go at the end.
+    QString text;
     QString error;
     // The server's certificate could not be verified: nothing was sent, and
     // `error` is certificateText() for the host.
@@ -80,6 +83,8 @@ public:
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     void setReplyLimits(const HttpReplyLimits &limits) { m_limits = limits; }
+    // Replies are also given as text (HttpResult::text), decoded while they are read.
+    void setRepliesAsText(bool on) { m_asText = on; }
 
     HttpResult post(const QUrl &url, const QByteArray &body, const QByteArray &contentType,
                     const Headers &headers = {}) const;
@@ -88,4 +93,5 @@ private:
     int m_timeoutMs = 30000;
     QList<QSslCertificate> m_extraCa;
     HttpReplyLimits m_limits;
+    bool m_asText = false;
 };

@@ -34,6 +34,8 @@ private slots:
     void manySmallChunks();
     void serverClock_data();
     void serverClock();
+    void textAsItArrives_data();
+    void textAsItArrives();
 };
 
 void TestHttpExchange::forms_data()
@@ -279,6 +281,65 @@ void TestHttpExchange::serverClock()
     QCOMPARE(p.date(), date);
     if (date.isValid())
         QCOMPARE(p.date().timeSpec(), Qt::UTC);
+}
+
+void TestHttpExchange::textAsItArrives_data()
+{
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("ascii") << QByteArray("1234567-1 905321234560 3\n1234567-2 905321234561 5\n");
+    QTest::newRow("turkish") << QByteArray("Gönderildi İletildi ışık ĞÜŞÖÇ\n");
+    QTest::newRow("bomFirst") << QByteArray("\xEF\xBB\xBF" "01");
+    QTest::newRow("bomInside") << QByteArray("ab\xEF\xBB\xBF" "cd");
+    QTest::newRow("brokenSequences") << QByteArray("a\xC4 b\xE2\x82 c\xFF\xFE d\x80\x80 e");
+    QTest::newRow("cutLastLetter") << QByteArray("sonuç\xC3");
+    QTest::newRow("noAsciiAtAll") << QByteArray("çğıöşü\xC4\xB0\xC4");
+    QTest::newRow("emoji") << QByteArray("x\xF0\x9F\x98\x80y\xF0\x9F");
+}
+
+void TestHttpExchange::textAsItArrives()
+{
+    // The text read piece by piece as the bytes come is what the whole body
+    // decodes to, however the reads fall and whatever the framing; a broken
+    // sequence or a letter cut at the end is read as one decoding of the whole.
+    QFETCH(QByteArray, body);
+    const QString expected = QString::fromUtf8(body);
+    const QByteArray chunk = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+    const struct
+    {
+        QByteArray wire;
+        bool closeAtEnd;
+    } forms[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body + "junk", false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk, false},
+        {"HTTP/1.0 200 OK\r\n\r\n" + body, true},
+    };
+    for (const auto &form : forms) {
+        for (const qsizetype step : {qsizetype(1), qsizetype(2), qsizetype(3), form.wire.size()}) {
+            HttpReplyParser p;
+            p.setDecodesText(true);
+            for (qsizetype i = 0; i < form.wire.size() && p.state() == State::Reading; i += step)
+                p.feed(QByteArrayView(form.wire).sliced(i, std::min(step, form.wire.size() - i)));
+            if (form.closeAtEnd)
+                p.close();
+            QCOMPARE(p.state(), State::Done);
+            QCOMPARE(p.text(), expected);
+        }
+    }
+
+    // Read before the end: most of the text is there while the body still comes.
+    const QByteArray many = body.repeated(2000);
+    HttpReplyParser p;
+    p.setDecodesText(true);
+    p.feed("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(many.size() + 1) + "\r\n\r\n" + many);
+    QCOMPARE(p.state(), State::Reading);
+    const QString whole = QString::fromUtf8(many + "\n");
+    QVERIFY(whole.startsWith(p.text()));
+    if (std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        QVERIFY2(p.text().size() > whole.size() / 2, qPrintable(QString::number(p.text().size())));
+    p.feed("\n");
+    QCOMPARE(p.state(), State::Done);
+    QCOMPARE(p.text(), whole);
 }
 
 QTEST_GUILESS_MAIN(TestHttpExchange)
