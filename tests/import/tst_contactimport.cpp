@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/sheets/cellformat.h"
+#include "core/sheets/sendfile.h"
 #include "import/contactimport.h"
 #include "import/spreadsheetimport.h"
 #include "importfixtures.h"
@@ -114,6 +115,8 @@ private slots:
     void cutSheetSaysWhatWasWritten();
     void notANumberNamesSheetAndRow_data();
     void notANumberNamesSheetAndRow();
+    void sendFileWorkbookPastItsColumns_data();
+    void sendFileWorkbookPastItsColumns();
 };
 
 void TestContactImport::gsmNo_data()
@@ -900,6 +903,50 @@ open(sys.argv[1], 'wb').write(data.replace(struct.pack('<d', marker), struct.pac
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo > ?"),
                        {QString::number(5320000000LL + above)}),
              0);
+}
+
+void TestContactImport::sendFileWorkbookPastItsColumns_data()
+{
+    QTest::addColumn<QString>("column"); // where row 3 holds a NaN
+    QTest::addColumn<bool>("read");      // whether the sheet still comes whole
+    QTest::newRow("a NaN in column D, read by no one") << "D" << true;
+    QTest::newRow("a NaN in the message column") << "B" << false;
+}
+
+// Sending from a workbook reads its first two columns (number, message): a
+// damaged number in a column past them leaves the sheet whole, one in them
+// refuses it as before.
+void TestContactImport::sendFileWorkbookPastItsColumns()
+{
+    QFETCH(QString, column);
+    QFETCH(bool, read);
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 1; r <= 5; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>53200000" + n + "0</v></c>";
+        xml += r == 3 && column == u"B" ? "<c r=\"B3\"><v>NaN</v></c>"
+                                        : "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Mesaj " + n + "</t></is></c>";
+        if (r == 3 && column != u"B")
+            xml += "<c r=\"" + column.toLatin1() + "3\"><v>NaN</v></c>";
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gonder.xlsx"));
+    QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Sayfa1"), xml}}));
+    const SendFileTable file = SendFileTable::read(path, true, {QString(), 2});
+    if (!read) {
+        QCOMPARE(file.outcome, SendFileTable::Outcome::NothingFound);
+        return;
+    }
+    QCOMPARE(file.outcome, SendFileTable::Outcome::Read);
+    // The first line is the sheet's heading; the four below it come whole.
+    QCOMPARE(file.table.rows.size(), 4);
+    for (int r = 0; r < 4; ++r) {
+        QCOMPARE(file.table.rows.at(r).value(0), QString::number(5320000000LL + (r + 2) * 10));
+        QCOMPARE(file.table.rows.at(r).value(1), QStringLiteral("Mesaj %1").arg(r + 2));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestContactImport)
