@@ -447,6 +447,54 @@ private slots:
         QCOMPARE(reader.errorText(), reason);
     }
 
+    // The same damaged number in a column past those the caller reads: the
+    // sheet comes whole, that cell empty, on slices and in one stream alike.
+    void xlsxNotANumberPastUsedColumns_data() { xlsxNotANumberDeepInSheet_data(); }
+
+    void xlsxNotANumberPastUsedColumns()
+    {
+        QFETCH(int, workers);
+        QFETCH(bool, dimension);
+        constexpr int count = 3000;
+        constexpr int badRow = 2500;
+        QByteArray rows;
+        for (int r = 1; r <= count; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
+                    + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + n + "</t></is></c><c r=\"C" + n
+                    + "\"><v>" + (r == badRow ? QByteArray("NaN") : QByteArray::number(r) + ".25") + "</v></c></row>";
+        }
+        QByteArray xml = sheetXml(rows);
+        if (dimension)
+            xml.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"A1:C" + QByteArray::number(count) + "\"/>");
+        const QString path = file(QStringLiteral("nan-unread-%1-%2.xlsx").arg(workers).arg(dimension));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Büyük"), xml}}));
+
+        SpreadsheetReader::Options options;
+        options.workers = workers;
+        options.minSliceBytes = 4096;
+        options.usedColumns = 2;
+        SpreadsheetReader reader(options);
+        QVERIFY(reader.open(path));
+        SpreadsheetReader::SheetShape shape;
+        QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
+        QCOMPARE(shape.lines, count);
+        QList<int> lines;
+        const bool read = reader.readRows(0, [&](int line, QStringList &row) {
+            if (row.value(1) != QStringLiteral("Kişi %1").arg(line + 1))
+                return false;
+            if (row.value(2) != (line + 1 == badRow ? QString() : QStringLiteral("%1,25").arg(line + 1)))
+                return false;
+            lines.append(line);
+            return true;
+        });
+        QVERIFY2(read, qPrintable(reader.errorText()));
+        QCOMPARE(lines.size(), count);
+        QVERIFY(std::is_sorted(lines.begin(), lines.end()));
+        if (workers > 1)
+            QVERIFY(reader.lastSliceCount() > 1);
+    }
+
     void xlsxRowsAndReferences_data()
     {
         QTest::addColumn<QByteArray>("rows");
