@@ -47,6 +47,20 @@ QByteArray sheetXml(const QByteArray &rows, const QByteArray &prefix = {})
            + "sheetData>" + rows + "</" + p + "sheetData><" + p + "pageMargins left=\"0.7\"/></" + p + "worksheet>";
 }
 
+// A sheet of `count` rows (a number, a name, a number with a fraction in
+// column C) whose C cell in row `badRow` (1-based) holds a NaN.
+QByteArray nanSheetXml(int count, int badRow)
+{
+    QByteArray rows;
+    for (int r = 1; r <= count; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
+                + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + n + "</t></is></c><c r=\"C" + n
+                + "\"><v>" + (r == badRow ? QByteArray("NaN") : QByteArray::number(r) + ".25") + "</v></c></row>";
+    }
+    return sheetXml(rows);
+}
+
 const QByteArray stylesXml =
     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
     "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[$-41F]dd\\.mm\\.yyyy\"/>"
@@ -401,14 +415,7 @@ private slots:
         QFETCH(bool, dimension);
         constexpr int count = 3000;
         constexpr int badRow = 2500; // 1-based, as the sheet numbers it
-        QByteArray rows;
-        for (int r = 1; r <= count; ++r) {
-            const QByteArray n = QByteArray::number(r);
-            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
-                    + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + n + "</t></is></c><c r=\"C" + n
-                    + "\"><v>" + (r == badRow ? QByteArray("NaN") : QByteArray::number(r) + ".25") + "</v></c></row>";
-        }
-        QByteArray xml = sheetXml(rows);
+        QByteArray xml = nanSheetXml(count, badRow);
         if (dimension) // else "A1", which the rows belie: they are counted
             xml.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"A1:C" + QByteArray::number(count) + "\"/>");
         const QString path = file(QStringLiteral("nan-%1-%2.xlsx").arg(workers).arg(dimension));
@@ -457,14 +464,7 @@ private slots:
         QFETCH(bool, dimension);
         constexpr int count = 3000;
         constexpr int badRow = 2500;
-        QByteArray rows;
-        for (int r = 1; r <= count; ++r) {
-            const QByteArray n = QByteArray::number(r);
-            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
-                    + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + n + "</t></is></c><c r=\"C" + n
-                    + "\"><v>" + (r == badRow ? QByteArray("NaN") : QByteArray::number(r) + ".25") + "</v></c></row>";
-        }
-        QByteArray xml = sheetXml(rows);
+        QByteArray xml = nanSheetXml(count, badRow);
         if (dimension)
             xml.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"A1:C" + QByteArray::number(count) + "\"/>");
         const QString path = file(QStringLiteral("nan-unread-%1-%2.xlsx").arg(workers).arg(dimension));
