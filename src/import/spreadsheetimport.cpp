@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <limits>
 
+namespace {
+// The columns of a sheet an import writes to a contact; those past them are read by no one.
+constexpr int importedColumns = 20;
+} // namespace
+
 QString SpreadsheetImport::noDataText()
 {
     return QStringLiteral("Excel dosyasında aktarılacak veri bulunamadı");
@@ -38,7 +43,10 @@ bool SpreadsheetImport::open(const QString &path, const SpreadsheetReader::Optio
 {
     m_path = path;
     m_sheets.clear();
-    m_reader = std::make_unique<SpreadsheetReader>(options);
+    SpreadsheetReader::Options reading = options;
+    if (reading.usedColumns <= 0)
+        reading.usedColumns = importedColumns;
+    m_reader = std::make_unique<SpreadsheetReader>(reading);
     // A pipe or a device would hold the reading up until something is written
     // to it: only a regular file is read.
     m_refusal = ChosenFile::refusalOfExisting(path);
@@ -125,7 +133,7 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
             hooks.status(sheet.name + QStringLiteral(" verileri Alınıyor...Lütfen Bekleyiniz."));
         if (hooks.yield)
             hooks.yield();
-        importer.setPresentColumns(std::min(sheet.shape.columns, 20));
+        importer.setPresentColumns(std::min(sheet.shape.columns, importedColumns));
         const int writtenBefore = importer.writtenRows();
         // A workbook leaves out lines without a value: they are rows all the same.
         int next = 1;

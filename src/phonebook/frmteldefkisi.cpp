@@ -12,6 +12,7 @@
 #include "phonebook/frmcustomfieldchange.h"
 #include "ui/appcontext.h"
 #include "ui/dialogkeys.h"
+#include "ui/plaintext.h"
 #include "ui/shownpicture.h"
 
 #include <QDir>
@@ -152,7 +153,8 @@ void frmTelDefKisi::CustomFieldName()
         const CustomField &f = fields->at(k);
         if (f.caption.isEmpty() && f.type.isEmpty())
             continue; // no row for this column
-        labels[k]->setText(f.caption + QStringLiteral(" :"));
+        // The label is its box's buddy: an "&" of the caption would make a shortcut.
+        labels[k]->setText(PlainText::noShortcut(f.caption) + QStringLiteral(" :"));
         if (f.isDate()) {
             const QString typed = m_custom[k]->inputMask().isEmpty() ? m_custom[k]->text() : QString();
             if (m_custom[k]->inputMask() != dateMask) {

@@ -2,6 +2,8 @@
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "core/sheets/cellformat.h"
+#include "core/sheets/sendfile.h"
 #include "import/contactimport.h"
 #include "import/spreadsheetimport.h"
 #include "importfixtures.h"
@@ -113,6 +115,8 @@ private slots:
     void cutSheetSaysWhatWasWritten();
     void notANumberNamesSheetAndRow_data();
     void notANumberNamesSheetAndRow();
+    void sendFileWorkbookPastItsColumns_data();
+    void sendFileWorkbookPastItsColumns();
 };
 
 void TestContactImport::gsmNo_data()
@@ -794,11 +798,17 @@ void TestContactImport::notANumberNamesSheetAndRow_data()
 {
     QTest::addColumn<QString>("format"); // xls, or xlsx with or without its dimension
     QTest::addColumn<int>("badRow");     // 1-based, as the sheet numbers it
-    QTest::newRow("xls, NaN with its sign bit in row 13") << "xls" << 13;
-    QTest::newRow("xlsx, NaN in row 13") << "xlsx" << 13;
-    QTest::newRow("xlsx without dimension, NaN in row 13") << "xlsx-counted" << 13;
-    QTest::newRow("xls, NaN in the first data row") << "xls" << 2;
-    QTest::newRow("xlsx, NaN in the first data row") << "xlsx" << 2;
+    QTest::addColumn<int>("badColumn");  // 0-based; past the twenty imported columns it is read by no one
+    QTest::newRow("xls, NaN with its sign bit in row 13") << "xls" << 13 << 2;
+    QTest::newRow("xlsx, NaN in row 13") << "xlsx" << 13 << 2;
+    QTest::newRow("xlsx without dimension, NaN in row 13") << "xlsx-counted" << 13 << 2;
+    QTest::newRow("xls, NaN in the first data row") << "xls" << 2 << 2;
+    QTest::newRow("xlsx, NaN in the first data row") << "xlsx" << 2 << 2;
+    // An accounting program's sheet: a balance in column Y no import reads.
+    QTest::newRow("xls, NaN in row 13 of an unread column") << "xls" << 13 << 24;
+    QTest::newRow("xlsx, NaN in row 13 of an unread column") << "xlsx" << 13 << 24;
+    QTest::newRow("xlsx without dimension, NaN in the first data row of an unread column")
+        << "xlsx-counted" << 2 << 24;
 }
 
 // A contact list whose Soyad cell in one row holds a NaN: the same in either
@@ -809,6 +819,7 @@ void TestContactImport::notANumberNamesSheetAndRow()
 {
     QFETCH(QString, format);
     QFETCH(int, badRow);
+    QFETCH(int, badColumn);
     constexpr int rows = 30; // data rows, below the heading
     FileImportRig rig;
     QString why;
@@ -821,17 +832,18 @@ ws.write(0, 0, 'GsmNo'); ws.write(0, 1, 'Ad'); ws.write(0, 2, 'Soyad')
 marker = 0.1234567890123
 for r in range(1, %1 + 1):
     ws.write(r, 0, 5320000000 + r); ws.write(r, 1, 'Kişi %d' % r)
-    ws.write(r, 2, marker if r == %2 - 1 else 'Soy')
+    if r != %2 - 1 or %3 != 2: ws.write(r, 2, 'Soy')
+    if r == %2 - 1: ws.write(r, %3, marker)
 wb.save(sys.argv[1])
 data = open(sys.argv[1], 'rb').read()
 assert data.count(struct.pack('<d', marker)) == 1
 open(sys.argv[1], 'wb').write(data.replace(struct.pack('<d', marker), struct.pack('<Q', 0xFFF8000000000000)))
-)").arg(rows).arg(badRow));
+)").arg(rows).arg(badRow).arg(badColumn));
     } else {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet "
                          "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
         if (format == u"xlsx")
-            xml += "<dimension ref=\"A1:C" + QByteArray::number(rows + 1) + "\"/>";
+            xml += "<dimension ref=\"A1:" + CellFormat::cellRef(std::max(2, badColumn), rows).toLatin1() + "\"/>";
         xml += "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>GsmNo</t></is></c><c r=\"B1\" "
                "t=\"inlineStr\"><is><t>Ad</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>Soyad</t></is></c></row>";
         for (int r = 1; r <= rows; ++r) {
@@ -839,8 +851,12 @@ open(sys.argv[1], 'wb').write(data.replace(struct.pack('<d', marker), struct.pac
             xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
                    + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + QByteArray::number(r)
                    + "</t></is></c>"
-                   + (r + 1 == badRow ? "<c r=\"C" + n + "\"><v>NaN</v></c>"
-                                      : "<c r=\"C" + n + "\" t=\"inlineStr\"><is><t>Soy</t></is></c>")
+                   + (r + 1 == badRow && badColumn == 2
+                          ? "<c r=\"C" + n + "\"><v>NaN</v></c>"
+                          : "<c r=\"C" + n + "\" t=\"inlineStr\"><is><t>Soy</t></is></c>")
+                   + (r + 1 == badRow && badColumn != 2
+                          ? "<c r=\"" + CellFormat::cellRef(badColumn, r).toLatin1() + "\"><v>NaN</v></c>"
+                          : QByteArray())
                    + "</row>";
         }
         xml += "</sheetData></worksheet>";
@@ -850,9 +866,22 @@ open(sys.argv[1], 'wb').write(data.replace(struct.pack('<d', marker), struct.pac
                   : QStringLiteral("not written or opened: ") + rig.source.errorText();
     }
     QVERIFY2(why.isEmpty(), qPrintable(why));
+    const QString sheet = QStringLiteral("Kişiler");
+    if (badColumn >= 20) {
+        // Nothing there matters: every row is written, whole.
+        QVERIFY2(rig.source.checkSheets({sheet}, &rig.message), qPrintable(rig.message));
+        QVERIFY2(rig.source.run(rig.db, 0, nullptr, {}, &rig.message), qPrintable(rig.message));
+        QVERIFY2(rig.message.startsWith(QStringLiteral("Yükleme Tamamlandı")), qPrintable(rig.message));
+        QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef")), rows);
+        for (const int r : {badRow - 2, badRow - 1, rows})
+            if (r > 0) {
+                QCOMPARE(storedContact(rig.db, QString::number(5320000000LL + r)).value(1), QStringLiteral("Kişi %1").arg(r));
+                QCOMPARE(storedContact(rig.db, QString::number(5320000000LL + r)).value(2), QStringLiteral("Soy"));
+            }
+        return;
+    }
     const QString reason =
         SpreadsheetErrors::notANumber(rig.path, QStringLiteral("Kişiler"), {badRow - 1, 2});
-    const QString sheet = QStringLiteral("Kişiler");
     const int above = badRow - 2; // data rows above the damaged one
     if (above == 0) {
         QVERIFY(!rig.source.checkSheets({sheet}, &rig.message)
@@ -874,6 +903,50 @@ open(sys.argv[1], 'wb').write(data.replace(struct.pack('<d', marker), struct.pac
     QCOMPARE(countRows(rig.db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo > ?"),
                        {QString::number(5320000000LL + above)}),
              0);
+}
+
+void TestContactImport::sendFileWorkbookPastItsColumns_data()
+{
+    QTest::addColumn<QString>("column"); // where row 3 holds a NaN
+    QTest::addColumn<bool>("read");      // whether the sheet still comes whole
+    QTest::newRow("a NaN in column D, read by no one") << "D" << true;
+    QTest::newRow("a NaN in the message column") << "B" << false;
+}
+
+// Sending from a workbook reads its first two columns (number, message): a
+// damaged number in a column past them leaves the sheet whole, one in them
+// refuses it as before.
+void TestContactImport::sendFileWorkbookPastItsColumns()
+{
+    QFETCH(QString, column);
+    QFETCH(bool, read);
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet "
+                     "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 1; r <= 5; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>53200000" + n + "0</v></c>";
+        xml += r == 3 && column == u"B" ? "<c r=\"B3\"><v>NaN</v></c>"
+                                        : "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Mesaj " + n + "</t></is></c>";
+        if (r == 3 && column != u"B")
+            xml += "<c r=\"" + column.toLatin1() + "3\"><v>NaN</v></c>";
+        xml += "</row>";
+    }
+    xml += "</sheetData></worksheet>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gonder.xlsx"));
+    QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Sayfa1"), xml}}));
+    const SendFileTable file = SendFileTable::read(path, true, {QString(), 2});
+    if (!read) {
+        QCOMPARE(file.outcome, SendFileTable::Outcome::NothingFound);
+        return;
+    }
+    QCOMPARE(file.outcome, SendFileTable::Outcome::Read);
+    // The first line is the sheet's heading; the four below it come whole.
+    QCOMPARE(file.table.rows.size(), 4);
+    for (int r = 0; r < 4; ++r) {
+        QCOMPARE(file.table.rows.at(r).value(0), QString::number(5320000000LL + (r + 2) * 10));
+        QCOMPARE(file.table.rows.at(r).value(1), QStringLiteral("Mesaj %1").arg(r + 2));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestContactImport)

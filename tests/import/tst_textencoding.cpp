@@ -81,6 +81,31 @@ const QStringList utf8Texts{
     QStringLiteral("Ünal Ğökçe\u00A0Şen"),
 };
 
+// Lines of the given texts, taken in turn, all in one encoding.
+PastedLines cycled(const QStringList &texts, int count, bool utf8)
+{
+    PastedLines lines;
+    for (int i = 0; i < count; ++i)
+        lines.append({texts[i % texts.size()], utf8});
+    return lines;
+}
+
+// Lines whose only letters past ASCII are capitals followed by marks: in the
+// code page every such line is valid UTF-8 from end to end.
+const QStringList capitalsAndMarks{
+    QStringLiteral("SAYIN ALİ…"),
+    QStringLiteral("ALİ’YE KOÇ’TAN Ş\u00A0"),
+    QStringLiteral("Ö’DEMELER İ… Ş»"),
+    QStringLiteral("BAY Ç\u00A0Ü’ye Ğ—"),
+};
+// Another script's UTF-8: its letters fall outside the code page, but its
+// vowels' second bytes are no marks there.
+const QStringList otherScripts{
+    QStringLiteral("Иван Петров"),
+    QStringLiteral("Γιώργος Παπαδόπουλος"),
+    QStringLiteral("Ольга и Мария"),
+};
+
 PastedLines pasted(int codePageLines, int utf8Lines)
 {
     PastedLines lines;
@@ -118,6 +143,19 @@ private slots:
         PastedLines mixedReplacement = pasted(30, 10);
         mixedReplacement[33].text = QStringLiteral("Gül \uFFFD Şahin");
         QTest::newRow("pasted_with_U+FFFD") << mixedReplacement;
+        // A file of capitals and marks alone is valid UTF-8 end to end, yet
+        // the code page's; pasted to UTF-8 lines, each keeps its own.
+        QTest::newRow("code_page_capitals_and_marks_only") << cycled(capitalsAndMarks, 60, false);
+        QTest::newRow("UTF-8_40_then_capitals_and_marks_60")
+            << pasted(0, 40) + cycled(capitalsAndMarks, 60, false);
+        QTest::newRow("capitals_and_marks_60_then_UTF-8_40")
+            << cycled(capitalsAndMarks, 60, false) + pasted(0, 40);
+        // Russian and Greek UTF-8 stay UTF-8, alone and pasted to the code page.
+        QTest::newRow("UTF-8_other_scripts") << cycled(otherScripts, 30, true);
+        QTest::newRow("code_page_60_then_UTF-8_other_scripts_30")
+            << pasted(60, 0) + cycled(otherScripts, 30, true);
+        QTest::newRow("capitals_and_marks_30_then_UTF-8_other_scripts_30")
+            << cycled(capitalsAndMarks, 30, false) + cycled(otherScripts, 30, true);
     }
 
     void turkishPcFiles()
@@ -175,6 +213,12 @@ private slots:
         QTest::newRow("code_page_I_ellipsis") << cp("SAYIN ALİ…") << int(LineBytes::Kind::LookalikeUtf8);
         QTest::newRow("code_page_S_nbsp") << cp("Ş\u00A0Ç“") << int(LineBytes::Kind::LookalikeUtf8);
         QTest::newRow("code_page_letters") << cp("BEŞİKTAŞ’TAKİ") << int(LineBytes::Kind::NotUtf8);
+        QTest::newRow("code_page_capitals_and_marks") << cp("ALİ’YE KOÇ’TAN Ü…") << int(LineBytes::Kind::LookalikeUtf8);
+        QTest::newRow("Cyrillic") << QByteArray("Иван Петров") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Greek") << QByteArray("Γιώργος") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Cyrillic_one_letter_words") << QByteArray("и в с к у я о а") << int(LineBytes::Kind::Utf8);
+        // ā: a letter past the code page, but the code page's byte after Ä is unassigned.
+        QTest::newRow("Latin_extended") << QByteArray("Ir\xC4\x81n") << int(LineBytes::Kind::Utf8);
         QTest::newRow("overlong") << QByteArray("\xC0\xAF") << int(LineBytes::Kind::NotUtf8);
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << int(LineBytes::Kind::NotUtf8);
         QTest::newRow("past_U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << int(LineBytes::Kind::NotUtf8);

@@ -16,12 +16,14 @@
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -60,6 +62,7 @@ private slots:
     void editReturnsToContact();
     void importOpensWizardSeam();
     void editorLoadsAndSaves();
+    void editorCaptionsKeepAmpersands();
     void editorRefusals();
     void editorDigitsOnly();
     void editorByKeys();
@@ -524,6 +527,25 @@ void TestPhonebookPage::editorLoadsAndSaves()
     QVERIFY(add.save());
     const auto added = Sql::rows(db, QStringLiteral("SELECT Sehir, RejectedNumber, resim FROM TelDef WHERE GsmNo='5559998877'"));
     QCOMPARE(added->first(), (Sql::Row{"İstanbul", "0", ""}));
+}
+
+// A custom field's caption with "&" labels its box as written: the label is
+// the box's buddy, yet no letter of the caption becomes a shortcut.
+void TestPhonebookPage::editorCaptionsKeepAmpersands()
+{
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Ar&Ge Notu', type='Text' WHERE name='cf03'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Kar && Zarar', type='Text' WHERE name='cf04'")));
+    frmTelDefKisi editor(m_app.ctx, m_ali);
+    for (const auto &[name, box, caption] : {std::tuple{"Label17", "cf03", "Ar&Ge Notu :"},
+                                             std::tuple{"Label18", "cf04", "Kar && Zarar :"}}) {
+        auto *label = child<QLabel>(&editor, name);
+        QCOMPARE(label->buddy(), child<QLineEdit>(&editor, box));
+        QVERIFY2(QKeySequence::mnemonic(label->text()).isEmpty(), name);
+        QAccessibleInterface *said = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(said);
+        QCOMPARE(said->text(QAccessible::Name), QString::fromUtf8(caption));
+    }
 }
 
 void TestPhonebookPage::editorRefusals()

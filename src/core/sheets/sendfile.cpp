@@ -5,10 +5,16 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 SendFileTable SendFileTable::read(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text)
 {
     SendFileTable r;
-    SpreadsheetReader reader;
+    // A workbook's columns past those the page reads may hold anything, a
+    // damaged number as well: only the read ones can refuse the file.
+    SpreadsheetReader::Options options;
+    options.usedColumns = std::max(0, text.maxColumns);
+    SpreadsheetReader reader(options);
     if (workbook) {
         if (!reader.open(path) || reader.format() == SpreadsheetReader::Format::Text || reader.sheetNames().isEmpty()
             || !reader.readSheet(0, &r.table) || r.table.rows.isEmpty())

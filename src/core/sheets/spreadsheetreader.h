@@ -103,6 +103,9 @@ public:
         // stopped, and the file counted as damaged, after xlsTimeoutMs.
         QString xlsHelper;
         int xlsTimeoutMs = 120'000;
+        // The columns the caller uses (0: all). A NaN or an infinity in a
+        // number cell past them is no reason to stop: that cell is left empty.
+        int usedColumns = 0;
         // Called every few tens of milliseconds while the .xls helper reads or
         // a .xlsx part inflates, so that a window stays drawn; empty: the
         // caller waits without a break.

@@ -151,6 +151,7 @@ void dropNuls(QString &text, qsizetype from)
 struct Encoding {
     bool marked = false;     // a byte order mark decided it
     qint64 notUtf8Lines = 0; // lines of a file without a mark that break UTF-8's rules
+    qint64 lookalikeLines = 0; // lines of a file without a mark that are the code page's capitals and marks
 };
 
 // Reads the file block by block, decodes it and hands every line's cell spans
@@ -194,6 +195,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             text += QString::fromUtf8(bytes);
         } else {
             found.notUtf8Lines += kind == LineBytes::Kind::NotUtf8;
+            found.lookalikeLines += kind == LineBytes::Kind::LookalikeUtf8;
             if (kind == LineBytes::Kind::Utf8 || (utf8 && kind == LineBytes::Kind::LookalikeUtf8))
                 text += QString::fromUtf8(bytes);
             else
@@ -334,10 +336,12 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     if (tooMany)
         return Failure::TooLarge;
     // Without a mark a file is UTF-8 only when all of it is: a Turkish PC's
-    // file forms a valid UTF-8 pair wherever a capital meets a mark (Ş’),
-    // but hardly ever a whole file of them. With a mark a line that is no
-    // text in it is damage; many such lines make a damaged file.
-    out->utf8 = encoding.marked || encoding.notUtf8Lines == 0;
+    // file forms a valid UTF-8 pair wherever a capital meets a mark (Ş’).
+    // A file whose lines are all valid UTF-8 is still the code page's where
+    // some line is nothing but such pairs (a file of capitals, or pasted to
+    // one in UTF-8): read line by line. With a mark a line that is no text in
+    // it is damage; many such lines make a damaged file.
+    out->utf8 = encoding.marked || (encoding.notUtf8Lines == 0 && encoding.lookalikeLines == 0);
     if (out->undecodedLines.size() > maxUndecodedLines)
         return Failure::Corrupt;
     return Failure::None;

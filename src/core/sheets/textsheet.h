@@ -8,9 +8,11 @@
 // CRLF or a lone CR ends a line; a last line may have no break), cut into
 // cells at the separator. A byte order mark decides the encoding (UTF-8,
 // UTF-16 or UTF-32, little or big endian). Without one the file is UTF-8 when
-// every line of it is valid UTF-8, else it is the Turkish Windows code page, a
+// every line of it is valid UTF-8 and none is only the code page's capitals
+// followed by marks (ALİ’YE, KOÇ…), else it is the Turkish Windows code page, a
 // Turkish PC's own, line by line: a line there that is valid UTF-8 holding
-// letters a Turkish text has (two files pasted together) is read as UTF-8,
+// letters a Turkish text has or words of another script (two files pasted
+// together) is read as UTF-8,
 // every other line in the code page, where every byte is a letter. Only in a
 // file with a mark can a line be no text in the file's encoding (a damaged
 // byte): it is undecodable, the survey names it, and its cells go nowhere.

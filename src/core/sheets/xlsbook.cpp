@@ -107,6 +107,8 @@ XlsBook::Failure XlsBook::readCells(int index,
             std::optional<QString> shown = CellFormat::numberCellText(
                 *number, std::size_t(style) < styles.size() ? styles[std::size_t(style)] : CellFormat::NumberStyle(),
                 date1904);
+            if (!shown && m_options.usedColumns > 0 && column >= m_options.usedColumns)
+                return true; // a column no one reads: its cell stays empty
             if (!shown) {
                 m_badNumber = {row, column};
                 return false; // the rest of the sheet is not read

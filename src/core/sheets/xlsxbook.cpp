@@ -50,7 +50,8 @@ XlsxBook::Failure XlsxBook::streamSheet(int index, qint64 bound, const XlsxSlice
     m_badNumber = {};
     if (const Failure failure = loadTables(); failure != Failure::None)
         return failure;
-    const XlsxCells::SheetContext ctx{m_tables.sharedStrings, m_tables.styles, m_workbook.date1904};
+    const XlsxCells::SheetContext ctx{m_tables.sharedStrings, m_tables.styles, m_workbook.date1904,
+                                      m_options.usedColumns};
     XlsxSlices::Target noting = target;
     noting.notANumber = [this](SpreadsheetReader::CellPlace cell) { m_badNumber = cell; };
     return XlsxSlices::streamSheet(m_zip, m_ticker, m_workbook.sheetParts.at(index), bound, ctx, m_options, noting,

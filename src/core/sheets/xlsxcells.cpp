@@ -236,6 +236,10 @@ ParseResult parseSheetXml(OutsideXml &xml, const SheetContext &ctx, const CellSi
                     continue;
                 QString text;
                 if (const ParseResult result = cellText(kind, style, value, ctx, &text); result != ParseResult::Ok) {
+                    if (result == ParseResult::NotANumber && ctx.usedColumns > 0 && col >= ctx.usedColumns) {
+                        value = QString();
+                        continue;
+                    }
                     if (badColumn)
                         *badColumn = col;
                     return result;

@@ -22,6 +22,9 @@ struct SheetContext {
     const QStringList &sharedStrings;
     const std::vector<CellFormat::NumberStyle> &styles; // by cell format
     bool date1904;
+    // Columns past this many (0: none) are read by no one: a damaged number
+    // there leaves its cell empty instead of ending the sheet.
+    int usedColumns = 0;
 };
 
 // NotANumber: a number cell holds a NaN or an infinity (the cell is damaged).

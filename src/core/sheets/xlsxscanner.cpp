@@ -89,8 +89,12 @@ public:
             if (value.isEmpty())
                 continue;
             QString text;
-            if (cellText(kind, int(std::min<qint64>(style, INT_MAX)), value, ctx, &text) != ParseResult::Ok)
+            if (const ParseResult r = cellText(kind, int(std::min<qint64>(style, INT_MAX)), value, ctx, &text);
+                r != ParseResult::Ok) {
+                if (r == ParseResult::NotANumber && ctx.usedColumns > 0 && col >= ctx.usedColumns)
+                    continue; // a column no one reads, as the XML reader leaves it
                 return ParseResult::Corrupt;
+            }
             if (!setCell(line, col, std::move(text)))
                 return ParseResult::Stopped;
         }

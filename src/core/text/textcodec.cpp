@@ -82,6 +82,26 @@ QByteArray encode(const QString &text)
 
 namespace LineBytes {
 
+namespace {
+// A two-byte UTF-8 sequence that is, in the code page, a capital followed by
+// a mark AutoCorrect or a Turkish keyboard writes after a word (Ş’, İ…, Ç“,
+// Ü and a no-break space). Another script's words are never made of these
+// alone: Cyrillic and Greek vowels (а о е и, α ε ο ι) have other second bytes.
+bool capitalAndMark(uchar lead, uchar next)
+{
+    if (lead < 0xC0 || lead > 0xDE || lead == 0xD7) // × is no capital
+        return false;
+    switch (next) {
+    case 0x82: case 0x84: case 0x85:                       // ‚ „ …
+    case 0x91: case 0x92: case 0x93: case 0x94:            // ‘ ’ “ ”
+    case 0x96: case 0x97: case 0xA0: case 0xAB: case 0xBB: // – — no-break space « »
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 Kind of(QByteArrayView line)
 {
     const auto *p = reinterpret_cast<const uchar *>(line.data());
@@ -106,7 +126,8 @@ Kind of(QByteArrayView line)
         if (c >= 0xC2 && c <= 0xDF) {
             if (!continues(1))
                 return Kind::NotUtf8;
-            text = text || Windows1254::holds(char32_t((c & 0x1F) << 6 | (p[1] & 0x3F)));
+            text = text || Windows1254::holds(char32_t((c & 0x1F) << 6 | (p[1] & 0x3F)))
+                || !capitalAndMark(c, p[1]);
             p += 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
             // No overlong form, no surrogate.

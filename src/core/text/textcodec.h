@@ -24,10 +24,10 @@ void append(QString &text, QByteArrayView bytes);
 namespace LineBytes {
 enum class Kind {
     Ascii,      // the same text in either encoding
-    Utf8,       // valid UTF-8 whose letters are text a Turkish file holds
+    Utf8,       // valid UTF-8 whose letters are text a Turkish file holds, or words of another script
     // Valid UTF-8, but each of its sequences is two bytes that read as one
-    // letter outside the code page (U+0745 from "İ…"): in the code page the
-    // same bytes are a capital and a mark, what AutoCorrect writes.
+    // letter outside the code page (U+0745 from "İ…") and are in the code page
+    // a capital and a mark, what AutoCorrect writes (’ … “ ” a no-break space).
     LookalikeUtf8,
     NotUtf8,    // breaks UTF-8's rules somewhere
 };

@@ -47,6 +47,20 @@ QByteArray sheetXml(const QByteArray &rows, const QByteArray &prefix = {})
            + "sheetData>" + rows + "</" + p + "sheetData><" + p + "pageMargins left=\"0.7\"/></" + p + "worksheet>";
 }
 
+// A sheet of `count` rows (a number, a name, a number with a fraction in
+// column C) whose C cell in row `badRow` (1-based) holds a NaN.
+QByteArray nanSheetXml(int count, int badRow)
+{
+    QByteArray rows;
+    for (int r = 1; r <= count; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
+                + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + n + "</t></is></c><c r=\"C" + n
+                + "\"><v>" + (r == badRow ? QByteArray("NaN") : QByteArray::number(r) + ".25") + "</v></c></row>";
+    }
+    return sheetXml(rows);
+}
+
 const QByteArray stylesXml =
     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
     "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"[$-41F]dd\\.mm\\.yyyy\"/>"
@@ -401,14 +415,7 @@ private slots:
         QFETCH(bool, dimension);
         constexpr int count = 3000;
         constexpr int badRow = 2500; // 1-based, as the sheet numbers it
-        QByteArray rows;
-        for (int r = 1; r <= count; ++r) {
-            const QByteArray n = QByteArray::number(r);
-            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + QByteArray::number(5320000000LL + r)
-                    + "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>Ki\xc5\x9fi " + n + "</t></is></c><c r=\"C" + n
-                    + "\"><v>" + (r == badRow ? QByteArray("NaN") : QByteArray::number(r) + ".25") + "</v></c></row>";
-        }
-        QByteArray xml = sheetXml(rows);
+        QByteArray xml = nanSheetXml(count, badRow);
         if (dimension) // else "A1", which the rows belie: they are counted
             xml.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"A1:C" + QByteArray::number(count) + "\"/>");
         const QString path = file(QStringLiteral("nan-%1-%2.xlsx").arg(workers).arg(dimension));
@@ -445,6 +452,47 @@ private slots:
         SpreadsheetReader::Table table;
         QVERIFY(!reader.readSheet(0, &table));
         QCOMPARE(reader.errorText(), reason);
+    }
+
+    // The same damaged number in a column past those the caller reads: the
+    // sheet comes whole, that cell empty, on slices and in one stream alike.
+    void xlsxNotANumberPastUsedColumns_data() { xlsxNotANumberDeepInSheet_data(); }
+
+    void xlsxNotANumberPastUsedColumns()
+    {
+        QFETCH(int, workers);
+        QFETCH(bool, dimension);
+        constexpr int count = 3000;
+        constexpr int badRow = 2500;
+        QByteArray xml = nanSheetXml(count, badRow);
+        if (dimension)
+            xml.replace("<dimension ref=\"A1\"/>", "<dimension ref=\"A1:C" + QByteArray::number(count) + "\"/>");
+        const QString path = file(QStringLiteral("nan-unread-%1-%2.xlsx").arg(workers).arg(dimension));
+        QVERIFY(XlsxParts::writeWorkbook(path, {{QStringLiteral("Büyük"), xml}}));
+
+        SpreadsheetReader::Options options;
+        options.workers = workers;
+        options.minSliceBytes = 4096;
+        options.usedColumns = 2;
+        SpreadsheetReader reader(options);
+        QVERIFY(reader.open(path));
+        SpreadsheetReader::SheetShape shape;
+        QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
+        QCOMPARE(shape.lines, count);
+        QList<int> lines;
+        const bool read = reader.readRows(0, [&](int line, QStringList &row) {
+            if (row.value(1) != QStringLiteral("Kişi %1").arg(line + 1))
+                return false;
+            if (row.value(2) != (line + 1 == badRow ? QString() : QStringLiteral("%1,25").arg(line + 1)))
+                return false;
+            lines.append(line);
+            return true;
+        });
+        QVERIFY2(read, qPrintable(reader.errorText()));
+        QCOMPARE(lines.size(), count);
+        QVERIFY(std::is_sorted(lines.begin(), lines.end()));
+        if (workers > 1)
+            QVERIFY(reader.lastSliceCount() > 1);
     }
 
     void xlsxRowsAndReferences_data()
