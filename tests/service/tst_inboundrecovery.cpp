@@ -98,6 +98,7 @@ private slots:
     void unreadableReadListEndsAfterAFewTries();
     void unreadableSpoolIsMovedAside_data();
     void unreadableSpoolIsMovedAside();
+    void stateKeptWhenItsNextWriteFails();
     void spoolThatIsNoFileIsMovedAside_data();
     void spoolThatIsNoFileIsMovedAside();
     void fullDiskDuringAPollLosesNothing();
@@ -323,6 +324,28 @@ void TestInboundRecovery::unreadableSpoolIsMovedAside()
     QCOMPARE(kept.readAll(), content);
     QCOMPARE(m_rig->prompt.shown.size(), 1);
     QVERIFY2(m_rig->prompt.shown.first().text.contains(aside.first()), qPrintable(m_rig->prompt.shown.first().text));
+}
+
+// A poll lost with two messages; then every write of the poll record fails (a
+// full disk; a kill between its statements does the same) while the service is
+// still gone. The record of the lost poll stays, so the next run reads them back.
+void TestInboundRecovery::stateKeptWhenItsNextWriteFails()
+{
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    poll();
+    QCOMPARE(inbox(), QStringList{"905321111111|bir"});
+    inbound(QStringLiteral("drop"), {}, 200, 0);
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("iki"));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905323333333"), QStringLiteral("üç"));
+    poll();
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE INSERT ON PelloraJournal "
+                                         "WHEN NEW.kind = 'inbound-state' BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    poll();
+    QVERIFY(Sql::exec(db, QStringLiteral("DROP TRIGGER full_disk")));
+    m_rig->sim.clearSwitches();
+    poll();
+    QCOMPARE(inbox(), QStringList({"905321111111|bir", "905322222222|iki", "905323333333|üç"}));
 }
 
 void TestInboundRecovery::spoolThatIsNoFileIsMovedAside_data()
