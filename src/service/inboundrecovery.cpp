@@ -51,12 +51,17 @@ std::optional<InboundRecovery> InboundRecovery::load(const QSqlDatabase &db, con
 
 bool InboundRecovery::save(QString *error) const
 {
+    // The new row first, then the older ones go: a kill or a failed write between
+    // the two (outside a caller's transaction each is on its own) leaves the newest
+    // state readable, never none, which would read as settled and lose a lost poll.
     const QDateTime now = QDateTime::currentDateTime();
-    return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind IN (?, ?, ?, ?) AND ref = ?"),
+    if (!ServiceJournal(m_db).add(ServiceJournal::InboundRecovery, m_account, now.date(), encode(), now, error))
+        return false;
+    return Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind IN (?, ?, ?, ?) AND ref = ? AND id < ?"),
                      {ServiceJournal::InboundRecovery, ServiceJournal::InboundPollBefore,
-                      ServiceJournal::InboundNewestBefore, ServiceJournal::InboundRecoveryTryBefore, m_account},
-                     error)
-           && ServiceJournal(m_db).add(ServiceJournal::InboundRecovery, m_account, now.date(), encode(), now, error);
+                      ServiceJournal::InboundNewestBefore, ServiceJournal::InboundRecoveryTryBefore, m_account,
+                      Sql::lastInsertId(m_db)},
+                     error);
 }
 
 QString InboundRecovery::encode() const

@@ -1,6 +1,7 @@
 #include "service/inboundspool.h"
 
 #include "core/platform/atomicfile.h"
+#include "core/platform/chosenfile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,12 +18,15 @@ bool InboundSpool::exists() const
 bool InboundSpool::read(QList<Entry> *entries, QString *error) const
 {
     entries->clear();
-    QFile file(m_path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is opened: a pipe put in its place would hold the tick
+    // (and the program's stop) until a writer came; what is no file is moved aside.
+    QFile file;
+    QString why;
+    if (!ChosenFile::open(file, m_path, &why)) {
+        if (ChosenFile::kindOf(m_path) == ChosenFile::Kind::Missing)
+            return true;
         if (error)
-            *error = file.errorString();
+            *error = why;
         return false;
     }
     QJsonParseError parseError;
@@ -62,13 +66,5 @@ bool InboundSpool::write(const QList<Entry> &entries, QString *error) const
 
 QString InboundSpool::moveAside(const QDateTime &now, QString *error) const
 {
-    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = m_path + QStringLiteral(".okunamayan-") + stamp;
-    for (int n = 2; QFile::exists(target); ++n)
-        target = m_path + QStringLiteral(".okunamayan-%1-%2").arg(stamp).arg(n);
-    if (QFile::rename(m_path, target))
-        return target;
-    if (error)
-        *error = QStringLiteral("%1 taşınamadı").arg(m_path);
-    return {};
+    return AtomicFile::moveAside(m_path, now.toString(QStringLiteral("yyyyMMdd-HHmmss")), error);
 }

@@ -143,6 +143,14 @@ void PelloraProcessFixture::prepareDueWork(const QStringList &kinds, int agendaE
     }
 }
 
+bool PelloraProcessFixture::killAndSettle(QProcess &service, ProviderSimulator &sim)
+{
+    service.kill();
+    if (!service.waitForFinished(10000))
+        return false;
+    return QTest::qWaitFor([&] { return !sim.busy(); }, 10000);
+}
+
 bool PelloraProcessFixture::waitForPolls(const ProviderSimulator &sim, int polls)
 {
     for (int i = 0; i < polls; ++i) {

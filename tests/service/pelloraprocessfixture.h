@@ -40,6 +40,11 @@ protected:
     void prepareDueWork(const QStringList &kinds, int agendaEntries = 1);
     // Until the running service has begun `polls` more polls.
     static bool waitForPolls(const ProviderSimulator &sim, int polls);
+    // The PC switched off: the service killed, and what it had sent before it died
+    // taken in and answered by the simulator as it stands (the simulator reads on
+    // this thread, so a request written while the test was busy would otherwise be
+    // answered by whatever the test sets up next).
+    static bool killAndSettle(QProcess &service, ProviderSimulator &sim);
     // The service on the simulator, its working timers a hundred times faster.
     // `requestTimeoutMs` > 0 shortens its request time-out.
     bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0);

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -118,12 +119,15 @@ void TestInboundLosses::lostPollThenAGap_data()
 {
     QTest::addColumn<int>("gapHours");
     QTest::addColumn<bool>("readListDown"); // "REC READ" fails while "REC UNREAD" works, before the gap
-    QTest::addRow("1h") << 1 << false;
-    QTest::addRow("23h") << 23 << false;
-    QTest::addRow("25h") << 25 << false;
-    QTest::addRow("weekend64h") << 64 << false;
-    QTest::addRow("readListDownThenADay") << 24 << true;
-    QTest::addRow("readListDownThenWeekend") << 64 << true;
+    QTest::addColumn<bool>("killedMidPoll"); // switched off with a poll written, not yet read by the service
+    QTest::addRow("1h") << 1 << false << false;
+    QTest::addRow("23h") << 23 << false << false;
+    QTest::addRow("25h") << 25 << false << false;
+    QTest::addRow("weekend64h") << 64 << false << false;
+    QTest::addRow("readListDownThenADay") << 24 << true << false;
+    QTest::addRow("readListDownThenWeekend") << 64 << true << false;
+    QTest::addRow("25hKilledMidPoll") << 25 << false << true;
+    QTest::addRow("weekend64hKilledMidPoll") << 64 << false << true;
 }
 
 // Friday 16:50 a arrives and is stored; at 16:59 b and c arrive and the reply of
@@ -133,6 +137,7 @@ void TestInboundLosses::lostPollThenAGap()
 {
     QFETCH(int, gapHours);
     QFETCH(bool, readListDown);
+    QFETCH(bool, killedMidPoll);
     ProviderSimulator sim;
     prepareAccount(sim);
     const QDateTime friday(QDate(2026, 3, 6), QTime(16, 50));
@@ -161,8 +166,12 @@ void TestInboundLosses::lostPollThenAGap()
         expected = 5;
     }
     QCOMPARE(count(QStringLiteral("int_msgbox")), readListDown ? 2 : 1);
-    first.kill(); // the PC is switched off
-    QVERIFY(first.waitForFinished(10000));
+    if (killedMidPoll) {
+        // The test thread, where the simulator reads, busy while the next poll leaves:
+        // the program dies with that poll written and not yet read.
+        QThread::msleep(1500);
+    }
+    QVERIFY(killAndSettle(first, sim)); // the PC is switched off
 
     sim.clearSwitches();
     const QDateTime monday = friday.addSecs(9 * 60 + qint64(gapHours) * 3600);

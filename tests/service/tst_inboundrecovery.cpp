@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamWriter>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 const QString InboundUser = ServiceJobRig::InboundUser;
@@ -96,6 +98,9 @@ private slots:
     void unreadableReadListEndsAfterAFewTries();
     void unreadableSpoolIsMovedAside_data();
     void unreadableSpoolIsMovedAside();
+    void stateKeptWhenItsNextWriteFails();
+    void spoolThatIsNoFileIsMovedAside_data();
+    void spoolThatIsNoFileIsMovedAside();
     void fullDiskDuringAPollLosesNothing();
 
 private:
@@ -317,6 +322,61 @@ void TestInboundRecovery::unreadableSpoolIsMovedAside()
     QFile kept(QDir(m_rig->db.folder()).filePath(aside.first()));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), content);
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(aside.first()), qPrintable(m_rig->prompt.shown.first().text));
+}
+
+// A poll lost with two messages; then every write of the poll record fails (a
+// full disk; a kill between its statements does the same) while the service is
+// still gone. The record of the lost poll stays, so the next run reads them back.
+void TestInboundRecovery::stateKeptWhenItsNextWriteFails()
+{
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    poll();
+    QCOMPARE(inbox(), QStringList{"905321111111|bir"});
+    inbound(QStringLiteral("drop"), {}, 200, 0);
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("iki"));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905323333333"), QStringLiteral("üç"));
+    poll();
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE INSERT ON PelloraJournal "
+                                         "WHEN NEW.kind = 'inbound-state' BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    poll();
+    QVERIFY(Sql::exec(db, QStringLiteral("DROP TRIGGER full_disk")));
+    m_rig->sim.clearSwitches();
+    poll();
+    QCOMPARE(inbox(), QStringList({"905321111111|bir", "905322222222|iki", "905323333333|üç"}));
+}
+
+void TestInboundRecovery::spoolThatIsNoFileIsMovedAside_data()
+{
+    QTest::addColumn<bool>("pipe"); // else a folder
+    QTest::newRow("pipe") << true;
+    QTest::newRow("folder") << false;
+}
+
+// A named pipe (or a folder) where the spool belongs: never opened, so the tick
+// does not wait for a writer that never comes; moved aside, and polling goes on.
+void TestInboundRecovery::spoolThatIsNoFileIsMovedAside()
+{
+    QFETCH(bool, pipe);
+    const QString spool = m_rig->files.inboundSpool();
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(spool).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(spool));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    poll();
+    poll();
+    QCOMPARE(inbox(), QStringList{"905321111111|bir"});
+    QVERIFY(!QFileInfo::exists(spool));
+    const QStringList aside = QDir(m_rig->db.folder())
+                                  .entryList({QStringLiteral("pellora-inbound.spool.okunamayan-*")},
+                                             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QCOMPARE(aside.size(), 1);
+    const QFileInfo kept(QDir(m_rig->db.folder()).filePath(aside.first()));
+    QCOMPARE(kept.isDir(), !pipe);
+    QCOMPARE(kept.isFile(), false);
     QCOMPARE(m_rig->prompt.shown.size(), 1);
     QVERIFY2(m_rig->prompt.shown.first().text.contains(aside.first()), qPrintable(m_rig->prompt.shown.first().text));
 }

@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
+#include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
 #include "support/testdatabase.h"
 
@@ -176,6 +177,8 @@ void TestDatabaseBackup::restore_data()
 
     const QString notOurs = QStringLiteral("Seçilen dosya bir Textoria veri dosyası değil: ");
     QTest::newRow("good-backup") << "good" << false << QString();
+    // Made by the version before: no send tokens yet.
+    QTest::newRow("backup-of-the-version-before") << "noSendToken" << false << QString();
     QTest::newRow("text-file") << "text" << false << notOurs + QStringLiteral("dosya bir veri tabanı değil.");
     QTest::newRow("no-TelDef") << "noTelDef" << false << notOurs + QStringLiteral("\"TelDef\" tablosu yok.");
     QTest::newRow("no-cf05") << "noCf05" << false << notOurs + QStringLiteral("\"TelDef\" tablosunda \"cf05\" alanı yok.");
@@ -224,12 +227,13 @@ void TestDatabaseBackup::restore()
         QFile f(source);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("5321234567\n5551112233\n");
-    } else if (kind == u"noTelDef" || kind == u"noCf05") {
+    } else if (kind == u"noTelDef" || kind == u"noCf05" || kind == u"noSendToken") {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
         db.setDatabaseName(source);
         QVERIFY(db.open());
-        QVERIFY(Sql::exec(db, kind == u"noTelDef" ? QStringLiteral("DROP TABLE TelDef")
-                                                    : QStringLiteral("ALTER TABLE TelDef DROP COLUMN cf05")));
+        QVERIFY(Sql::exec(db, kind == u"noTelDef"      ? QStringLiteral("DROP TABLE TelDef")
+                              : kind == u"noSendToken" ? QStringLiteral("DROP TABLE SendToken")
+                                                       : QStringLiteral("ALTER TABLE TelDef DROP COLUMN cf05")));
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("edit"));
@@ -322,6 +326,16 @@ void TestDatabaseBackup::restore()
         QVERIFY(Db::OpenDatabase()); // the program's connection works on the new file
         QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT Grup FROM Grup"))->toString(),
                  QStringLiteral("yedek"));
+        // A file of the version before comes with every table of this one.
+        QCOMPARE(scalarIn(live, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'SendToken'")),
+                 QStringLiteral("1"));
+        // A send recorded on the restored file carries its token.
+        const auto send = SendTrace(Db::DbConnection(), SendTrace::TextoriaTable)
+                              .begin(QStringLiteral("SMS"), QStringLiteral("deneme"), 1, QDateTime::currentDateTime(), true);
+        QVERIFY(send);
+        QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT token FROM SendToken WHERE trace = ?"), {send->id})
+                     ->toString(),
+                 send->token);
         return;
     }
     QCOMPARE(marker(live), QStringLiteral("canlı"));

@@ -19,6 +19,7 @@
 #include <QUrlQuery>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -151,6 +152,18 @@ void ProviderSimulator::stopListening()
 bool ProviderSimulator::resumeListening()
 {
     return m_listener && (m_listener->isListening() || m_listener->listen(QHostAddress::LocalHost, m_port));
+}
+
+bool ProviderSimulator::busy()
+{
+    if (!m_listener)
+        return false;
+    // Takes in (and hands to the server) a connection the kernel holds for it.
+    if (m_listener->isListening() && m_listener->waitForNewConnection(0))
+        return true;
+    const auto open = m_listener->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(open.cbegin(), open.cend(),
+                       [](const QTcpSocket *s) { return s->state() != QAbstractSocket::UnconnectedState; });
 }
 
 QUrl ProviderSimulator::refusedUrl()

@@ -150,6 +150,12 @@ public:
     bool resumeListening();
     // An address on loopback where nothing listens.
     static QUrl refusedUrl();
+    // Whether a connection waits to be taken in or one taken in is still open.
+    // The simulator answers on its owner's thread, so what a client wrote while
+    // that thread was busy is read only when its events turn again: a test that
+    // ends a client waits until this is false before it moves the simulated world
+    // on, so that what the client sent is answered by the world it was sent to.
+    bool busy();
 
     // Keeps what the clients change (packages and their reports, credit, inbound
     // and MMS messages) in the file at `path`, so that a restarted simulator

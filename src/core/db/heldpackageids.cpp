@@ -8,7 +8,6 @@
 #include "core/text/sharedprocs.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +15,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -152,13 +150,9 @@ void HeldPackageIds::readFile()
         why = QStringLiteral("içeriği okunamadı");
 
     // Moved aside, never overwritten: what could not be read stays for a person to look at.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = m_path + QStringLiteral(".okunamayan-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = m_path + QStringLiteral(".okunamayan-%1-%2").arg(stamp).arg(n);
-    // rename(2) itself: it moves a pipe or a folder too, and never opens what it moves.
-    const bool moved = std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) == 0
-                       && AtomicFile::syncFolder(QFileInfo(m_path).absolutePath());
+    const QString aside =
+        AtomicFile::moveAside(m_path, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const bool moved = !aside.isEmpty();
     m_damage = QStringLiteral("Bekletilen paket numaralarının dosyası (%1) okunamadı (%2). ").arg(m_path, why)
                + (moved ? QStringLiteral("Dosya %1 adıyla kenara alındı; ").arg(aside)
                         : QStringLiteral("Dosya kenara alınamadı; "))

@@ -125,6 +125,14 @@ bool remove(const QString &path, QString *error)
     return syncFolder(folderOf(path), error);
 }
 
+QString moveAside(const QString &path, const QString &stamp, QString *error)
+{
+    QString aside = path + QStringLiteral(".okunamayan-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = path + QStringLiteral(".okunamayan-%1-%2").arg(stamp).arg(n);
+    return rename(path, aside, error) ? aside : QString();
+}
+
 bool syncFolder(const QString &folder, QString *error)
 {
     return sync(folder, O_RDONLY | O_DIRECTORY, error);

@@ -27,6 +27,12 @@ bool replace(const QString &from, const QString &to, QString *error = nullptr);
 // Removes `path` (none: nothing to do) and syncs its folder.
 bool remove(const QString &path, QString *error = nullptr);
 
+// Moves what `path` names (a file, or a pipe or folder put in its place; never
+// opened) aside to `path` + ".okunamayan-" + `stamp` (with "-2", "-3"... when
+// taken) and syncs the folder: kept for a person to look at, never overwritten.
+// The new path, or "" with the reason in *error.
+QString moveAside(const QString &path, const QString &stamp, QString *error = nullptr);
+
 // Syncs the folder `folder` (its entries: names made, renamed or removed).
 bool syncFolder(const QString &folder, QString *error = nullptr);
 
