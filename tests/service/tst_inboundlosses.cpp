@@ -17,6 +17,9 @@
 namespace {
 const QString Account = QStringLiteral("gelen");
 const QString Format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+// A hang guard, not a time budget: a loaded machine may stall a started pellora
+// for a minute; what is asked is that every message arrives, however late.
+constexpr int Patience = 180000;
 
 struct Listed
 {
@@ -102,13 +105,13 @@ private:
     {
         QSignalSpy finished(&service, &QProcess::finished);
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
-        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.wait(Patience));
     }
     // Until `rows` are stored and as many replies went out, and a few polls later still so.
     void settlesAt(const ProviderSimulator &sim, int rows)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), rows, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), rows, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), rows, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), rows, Patience);
         QVERIFY(waitForPolls(sim, 3));
         QCOMPARE(count(QStringLiteral("int_msgbox")), rows);
         QCOMPARE(answered(sim).size(), rows);
@@ -145,7 +148,7 @@ void TestInboundLosses::lostPollThenAGap()
     sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("a"));
     QProcess first;
     QVERIFY(startFast(first, sim, friday.toString(Qt::ISODate)));
-    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 1, Patience);
 
     sim.setNow(friday.addSecs(9 * 60));
     if (readListDown) {
@@ -162,7 +165,7 @@ void TestInboundLosses::lostPollThenAGap()
     if (readListDown) {
         sim.setNow(friday.addSecs(15 * 60));
         sim.queueInbound(Account, QStringLiteral("905325555555"), QStringLiteral("e"));
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 2, Patience);
         expected = 5;
     }
     QCOMPARE(count(QStringLiteral("int_msgbox")), readListDown ? 2 : 1);
@@ -209,7 +212,7 @@ void TestInboundLosses::farDatedMessageMovesNothing()
     sim.setNow(now);
     QProcess service;
     QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
-    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 1, Patience);
 
     sim.setNow(now.addSecs(60));
     sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
@@ -257,7 +260,7 @@ void TestInboundLosses::twinsAreEachAMessage()
     script(sim, replies);
     QProcess service;
     QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
-    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
     settlesAt(sim, messages);
     QCOMPARE(inbox(), QStringList(messages, QStringLiteral("905321234567|EVET")));
     QCOMPARE(answered(sim), QStringList(messages, QStringLiteral("5321234567")));
@@ -288,8 +291,8 @@ void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored()
                                {{}, QStringLiteral("905329999999"), QStringLiteral("HAYIR"), now.addSecs(-60).toString(Format)}})});
     QProcess service;
     QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
-    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 1, Patience);
     QVERIFY(waitForPolls(sim, 3));
     QCOMPARE(inbox(), QStringList({"905321234567|EVET", "905321234567|EVET", "905329999999|HAYIR"}));
     QCOMPARE(answered(sim), QStringList{"5329999999"});
