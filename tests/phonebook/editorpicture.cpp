@@ -7,6 +7,7 @@
 #include "phonebook/frmteldefkisi.h"
 #include "standins/scratchdatabase.h"
 #include "standins/standincontext.h"
+#include "support/procstatus.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,20 +16,6 @@
 #include <QRegularExpression>
 
 #include <cstdio>
-
-namespace {
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const auto m = QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s*(\\d+)"))
-                       .match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -43,14 +30,14 @@ int main(int argc, char **argv)
     frmTelDefKisi editor(stand.ctx, 0);
     editor.show();
     QCoreApplication::processEvents();
-    const qint64 before = statusKiB("VmRSS");
+    const qint64 before = ProcStatusKiB("VmRSS");
     stand.prompt.queuePath(QString::fromLocal8Bit(argv[1]));
     QElapsedTimer clock;
     clock.start();
     emit editor.findChild<TavXpButton *>(QStringLiteral("TavXpButton3"))->Click();
     QCoreApplication::processEvents();
     const qint64 ms = clock.elapsed();
-    const qint64 rise = statusKiB("VmHWM") - before;
+    const qint64 rise = ProcStatusKiB("VmHWM") - before;
     QString outcome;
     for (const ScriptedPrompt::Shown &box : std::as_const(stand.prompt.shown)) {
         if (box.kind == u"message")

@@ -7,6 +7,7 @@
 #include "phonebook/frmteldef.h"
 #include "standins/scratchdatabase.h"
 #include "standins/standincontext.h"
+#include "support/procstatus.h"
 #include "ui/contactlistmodel.h"
 #include "ui/searchwindow.h"
 
@@ -15,20 +16,6 @@
 #include <QRegularExpression>
 
 #include <cstdio>
-
-namespace {
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const auto m = QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s*(\\d+)"))
-                       .match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -63,12 +50,12 @@ int main(int argc, char **argv)
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return 67;
     clear.close();
-    const qint64 before = statusKiB("VmRSS");
+    const qint64 before = ProcStatusKiB("VmRSS");
     stand.prompt.queueAnswer(Prompt::Answer::Yes);
     stand.prompt.queuePath(QString::fromLocal8Bit(argv[2]));
     stand.prompt.queueAnswer(Prompt::Answer::Yes);
     page.exportContacts();
-    const qint64 rise = statusKiB("VmHWM") - before;
+    const qint64 rise = ProcStatusKiB("VmHWM") - before;
     const QString last = stand.prompt.last() ? stand.prompt.last()->text : QString();
     std::printf("%s\t%lld\n", qPrintable(last), rise);
     return 0;
