@@ -4,14 +4,13 @@
 #include "provider-sim/simgateway.h"
 #include "provider-sim/siminbound.h"
 #include "provider-sim/simservice.h"
+#include "provider-sim/simstatefile.h"
 #include "provider-sim/simxml.h"
 
-#include <QFile>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -181,59 +180,115 @@ QUrl ProviderSimulator::refusedUrl()
 
 bool ProviderSimulator::setStateFile(const QString &path, QString *error)
 {
-    m_stateFile.clear();
-    m_savedState.clear();
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("cannot read the state file %1: %2").arg(path, file.errorString());
-            return false;
-        }
-        const QByteArray saved = file.readAll();
-        QJsonParseError parse;
-        const QJsonDocument doc = QJsonDocument::fromJson(saved, &parse);
-        const QJsonObject all = doc.object();
-        if (parse.error != QJsonParseError::NoError || !doc.isObject()
-            || all.value(QStringLiteral("format")).toInt() != StateFormat) {
-            if (error)
-                *error = QStringLiteral("the state file %1 is not one this simulator wrote (%2); move it away "
-                                        "to start afresh")
-                             .arg(path, parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                                                : QStringLiteral("unknown format"));
-            return false;
-        }
+    m_state.reset();
+    m_writtenParts.clear();
+    m_writtenRecords.clear();
+    m_pendingRecords.clear();
+    auto file = std::make_unique<SimStateFile>();
+    QJsonObject all;
+    bool found = false;
+    if (!file->read(path, &all, &found, error))
+        return false;
+    if (found) {
         for (const auto &s : m_services)
             s->restoreState(all.value(s->name()).toObject());
-        m_savedState = saved;
     }
-    m_stateFile = path;
-    saveState();
+    m_state = std::move(file);
+    // Everything held now in one snapshot, the journal empty: from here on a
+    // request writes only what it changed.
+    if (!writeWholeState(error)) {
+        m_state.reset();
+        return false;
+    }
     return true;
 }
 
-void ProviderSimulator::saveState()
+bool ProviderSimulator::writeWholeState(QString *error)
 {
-    if (m_stateFile.isEmpty())
-        return;
-    QJsonObject all{{QStringLiteral("format"), StateFormat}};
+    QJsonObject whole;
     for (const auto &s : m_services) {
-        const QJsonObject state = s->savedState();
-        if (!state.isEmpty())
-            all.insert(s->name(), state);
+        bool all = false;
+        s->takeChangedRecords(&all); // all of them are written now
+        QJsonObject parts = s->savedState();
+        m_writtenParts.insert(s->name(), parts);
+        QSet<QString> &written = m_writtenRecords[s->name()];
+        written.clear();
+        for (const QString &key : s->recordKeys()) {
+            parts.insert(key, s->savedRecord(key));
+            written.insert(key);
+        }
+        if (!parts.isEmpty())
+            whole.insert(s->name(), parts);
     }
-    const QByteArray bytes = QJsonDocument(all).toJson(QJsonDocument::Indented);
-    if (bytes == m_savedState)
-        return;
-    QSaveFile file(m_stateFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
-        // Said on every failed write: the simulator goes on answering from memory.
-        QTextStream(stderr) << "provider-sim: cannot write the state file " << m_stateFile << ": "
-                            << file.errorString() << Qt::endl;
-        return;
+    m_pendingRecords.clear();
+    return m_state->writeWhole(whole, error);
+}
+
+bool ProviderSimulator::saveState()
+{
+    if (!m_state)
+        return true;
+    QJsonObject changes;
+    QHash<QString, QJsonObject> parts;
+    for (const auto &s : m_services) {
+        const QString name = s->name();
+        bool all = false;
+        QSet<QString> &pending = m_pendingRecords[name];
+        pending.unite(s->takeChangedRecords(&all));
+        if (all) {
+            // Those written and those held now: the ones gone are written as gone.
+            pending.unite(m_writtenRecords.value(name));
+            const QStringList held = s->recordKeys();
+            pending.unite(QSet<QString>(held.cbegin(), held.cend()));
+        }
+        QJsonObject changed;
+        const QJsonObject now = s->savedState();
+        const QJsonObject written = m_writtenParts.value(name);
+        for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+            if (written.value(it.key()) != it.value())
+                changed.insert(it.key(), it.value());
+        }
+        for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
+            if (!now.contains(it.key()))
+                changed.insert(it.key(), QJsonValue(QJsonValue::Null));
+        }
+        for (const QString &key : std::as_const(pending))
+            changed.insert(key, s->savedRecord(key)); // null: gone
+        if (!changed.isEmpty())
+            changes.insert(name, changed);
+        parts.insert(name, now);
     }
-    m_savedState = bytes;
+    if (changes.isEmpty())
+        return true;
+    QString why;
+    if (!m_state->append(changes, &why)) {
+        // Said on every refused request; what changed stays waiting for the next
+        // write, and no answer that needs it goes out before it is on the disk.
+        QTextStream(stderr) << "provider-sim: " << why << "; the request is answered 503 and nothing it "
+                            << "changed is told until the state can be written" << Qt::endl;
+        m_stateFailing = true;
+        return false;
+    }
+    for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        m_writtenParts.insert(it.key(), parts.value(it.key()));
+        QSet<QString> &written = m_writtenRecords[it.key()];
+        for (const QString &key : std::as_const(m_pendingRecords[it.key()])) {
+            if (it.value().toObject().value(key).isNull())
+                written.remove(key);
+            else
+                written.insert(key);
+        }
+        m_pendingRecords[it.key()].clear();
+    }
+    if (m_stateFailing) {
+        QTextStream(stderr) << "provider-sim: the state file " << m_state->path() << " is written again" << Qt::endl;
+        m_stateFailing = false;
+    }
+    // Kept in the journal already: a fold that fails loses nothing and is tried again later.
+    if (m_state->foldDue() && !writeWholeState(&why))
+        QTextStream(stderr) << "provider-sim: " << why << "; the journal " << m_state->journalPath()
+                            << " keeps every change meanwhile" << Qt::endl;
+    return true;
 }
 
 void ProviderSimulator::clearState()
@@ -431,8 +486,9 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
     const QUrl url = request.url();
     const QString path = url.path();
     if (path.startsWith(QLatin1String("/_sim/"))) {
-        const Reply reply = handleAdmin(request);
-        saveState();
+        Reply reply = handleAdmin(request);
+        if (!saveState())
+            reply = controlError(QStringLiteral("the state file cannot be written"), 503);
         send(socket, reply);
         return true;
     }
@@ -499,10 +555,18 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
             service->applySwitch(*s, reply);
         break;
     }
+    // Before the reply: a client that has its answer finds it kept. A package
+    // number that could not be kept is never told, so never handed out twice.
+    if (!saveState()) {
+        entry.switchApplied.clear();
+        reply = {503, "text/html; charset=utf-8",
+                 htmlPage(QStringLiteral("503 Service Unavailable"), QStringLiteral("the state cannot be written"))};
+        drop = cut = false;
+        delayMs = 0;
+    }
     entry.replyStatus = drop ? 0 : reply.status;
     entry.replyBody = QString::fromUtf8(reply.body.left(LogReplyLimit));
     appendLog(entry);
-    saveState(); // before the reply: a client that has its answer finds it kept
 
     if (drop) {
         socket->abort();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStringList>
@@ -23,6 +24,7 @@ class SimService;
 class SimGateway;
 class SimConfig;
 class SimInbound;
+class SimStateFile;
 
 // A stand-in for the messaging provider on 127.0.0.1: one object per service
 // (the SMS gateway, the configuration service, the inbound-message service, the MMS web service, the
@@ -129,7 +131,6 @@ public:
     static constexpr int DefaultLogLimit = 500;                       // entries kept (the latest)
     static constexpr int LogReplyLimit = 2000;                        // bytes of a reply kept in the log
     static constexpr int MaxRefusedMs = 60000;                        // longest pause of the "refused" switch
-    static constexpr int StateFormat = 1;                             // of the state file
 
     static inline const QByteArray Html500Page =
         "<HTML><HEAD><TITLE>500 Internal Server Error</TITLE></HEAD><BODY><H1>Internal Server Error</H1>"
@@ -159,11 +160,15 @@ public:
 
     // Keeps what the clients change (packages and their reports, credit, inbound
     // and MMS messages) in the file at `path`, so that a restarted simulator
-    // answers as the one before: read now when it exists, then written anew (a
-    // temporary file renamed over it, owner-only) after every request that changed
-    // something. Accounts and passwords are not written; the file's data goes to
-    // the accounts held now. false, with the reason, when an existing file cannot
-    // be read: nothing is taken from it and it is never written over.
+    // answers as the one before: read now when it exists (with its journal, see
+    // SimStateFile), written anew whole, and then after every request that changed
+    // something only what it changed, on the disk before the request is answered.
+    // A request whose changes cannot be written (a full disk) is answered 503 and
+    // said on stderr, so no package number is told that a restart could give
+    // again. Accounts and passwords are not written; the file's data goes to the
+    // accounts held now. false, with the reason, when an existing file cannot be
+    // read (or is no regular file) or the state cannot be written: nothing is
+    // taken from it and it is never written over.
     // Without a state file everything stays in memory.
     bool setStateFile(const QString &path, QString *error = nullptr);
 
@@ -240,8 +245,10 @@ private:
     std::optional<Switch> takeSwitch(const QString &service, int action, int *from);
     void send(QTcpSocket *socket, const Reply &reply, bool cut = false);
     void appendLog(const LogEntry &entry);
-    // Writes the state file when the state differs from what it holds.
-    void saveState();
+    // Writes to the state file what changed since it was last written; false
+    // (said on stderr) when it could not be written: what changed waits.
+    bool saveState();
+    bool writeWholeState(QString *error);
     SimService *serviceFor(const QString &path) const;
     SimGateway &gateway() const;
     SimConfig &config() const;
@@ -259,6 +266,9 @@ private:
     int m_logLimit = DefaultLogLimit;
     QDateTime m_now; // null: real time
     std::function<QDateTime()> m_follow;
-    QString m_stateFile;
-    QByteArray m_savedState; // what the state file holds
+    std::unique_ptr<SimStateFile> m_state;
+    QHash<QString, QJsonObject> m_writtenParts;       // by service: its small parts as the file holds them
+    QHash<QString, QSet<QString>> m_writtenRecords;   // by service: the records the file holds
+    QHash<QString, QSet<QString>> m_pendingRecords;   // by service: changed, not yet written
+    bool m_stateFailing = false;
 };

@@ -45,6 +45,7 @@ void SimGateway::clearState()
     m_packages.clear();
     m_otherCredit = {};
     m_nextPackage = 100101;
+    allRecordsChanged();
 }
 
 void SimGateway::loadFixtures()
@@ -73,29 +74,52 @@ void SimGateway::loadFixtures()
     p2.messages << SentMessage{QStringLiteral("5321234560"), QStringLiteral("Merhaba Ali")}
                 << SentMessage{QStringLiteral("5551112233"), QStringLiteral("Sayın Ayşe Hanım, randevunuz yarın.")};
     m_packages.insert(p2.id, p2);
-
+    allRecordsChanged();
 }
+
+namespace {
+
+const QString PackageRecord = QStringLiteral("package:");
+const QString StatusRecord = QStringLiteral("status:");
+
+} // namespace
 
 QJsonObject SimGateway::savedState() const
 {
     QJsonObject credit = m_otherCredit;
     for (const GatewayAccount &a : m_accounts)
         credit.insert(a.userName, a.credit);
-    QJsonArray packages;
+    return {{QStringLiteral("nextPackage"), m_nextPackage}, {QStringLiteral("credit"), credit}};
+}
+
+QStringList SimGateway::recordKeys() const
+{
+    // A package's numbers are written once; the statuses set by hand beside them.
+    QStringList keys;
     for (const Package &p : m_packages) {
-        QJsonArray messages;
-        for (const SentMessage &m : p.messages)
-            messages.append(QJsonArray{m.number, m.text});
-        packages.append(QJsonObject{{QStringLiteral("id"), p.id},
-                                    {QStringLiteral("userName"), p.userName},
-                                    {QStringLiteral("sent"), stateTime(p.sent)},
-                                    {QStringLiteral("action"), p.action},
-                                    {QStringLiteral("messages"), messages},
-                                    {QStringLiteral("statusOverride"), stateMap(p.statusOverride)}});
+        keys << PackageRecord + p.id;
+        if (!p.statusOverride.isEmpty())
+            keys << StatusRecord + p.id;
     }
-    return {{QStringLiteral("nextPackage"), m_nextPackage},
-            {QStringLiteral("credit"), credit},
-            {QStringLiteral("packages"), packages}};
+    return keys;
+}
+
+QJsonValue SimGateway::savedRecord(const QString &key) const
+{
+    if (key.startsWith(StatusRecord)) {
+        const Package *p = package(key.mid(StatusRecord.size()));
+        return p && !p->statusOverride.isEmpty() ? QJsonValue(stateMap(p->statusOverride)) : QJsonValue();
+    }
+    const Package *p = key.startsWith(PackageRecord) ? package(key.mid(PackageRecord.size())) : nullptr;
+    if (!p)
+        return {};
+    QJsonArray messages;
+    for (const SentMessage &m : p->messages)
+        messages.append(QJsonArray{m.number, m.text});
+    return QJsonObject{{QStringLiteral("userName"), p->userName},
+                       {QStringLiteral("sent"), stateTime(p->sent)},
+                       {QStringLiteral("action"), p->action},
+                       {QStringLiteral("messages"), messages}};
 }
 
 void SimGateway::restoreState(const QJsonObject &state)
@@ -108,13 +132,9 @@ void SimGateway::restoreState(const QJsonObject &state)
         else
             m_otherCredit.insert(it.key(), it.value());
     }
-    if (!state.contains(QStringLiteral("packages")))
-        return;
-    m_packages.clear();
-    for (const QJsonValue &v : state.value(QStringLiteral("packages")).toArray()) {
-        const QJsonObject o = v.toObject();
+    const auto restored = [this](const QString &id, const QJsonObject &o) {
         Package p;
-        p.id = o.value(QStringLiteral("id")).toString();
+        p.id = id;
         p.userName = o.value(QStringLiteral("userName")).toString();
         p.sent = stateTime(o.value(QStringLiteral("sent")));
         p.action = o.value(QStringLiteral("action")).toInt(1);
@@ -123,6 +143,28 @@ void SimGateway::restoreState(const QJsonObject &state)
         p.statusOverride = stateMap<QHash<QString, int>>(o.value(QStringLiteral("statusOverride")));
         if (!p.id.isEmpty() && p.sent.isValid())
             m_packages.insert(p.id, p);
+    };
+    if (state.contains(QStringLiteral("packages"))) {
+        // The whole list in one part, as the first state files kept it.
+        m_packages.clear();
+        for (const QJsonValue &v : state.value(QStringLiteral("packages")).toArray())
+            restored(v.toObject().value(QStringLiteral("id")).toString(), v.toObject());
+        return;
+    }
+    // A file written by a run (its counter is always there) holds every package
+    // there is, each in a record of its own; the fixtures' are among them.
+    if (!state.contains(QStringLiteral("nextPackage")))
+        return;
+    m_packages.clear();
+    for (auto it = state.constBegin(); it != state.constEnd(); ++it) {
+        if (it.key().startsWith(PackageRecord))
+            restored(it.key().mid(PackageRecord.size()), it.value().toObject());
+    }
+    for (auto it = state.constBegin(); it != state.constEnd(); ++it) {
+        if (!it.key().startsWith(StatusRecord))
+            continue;
+        if (const auto p = m_packages.find(it.key().mid(StatusRecord.size())); p != m_packages.end())
+            p->statusOverride = stateMap<QHash<QString, int>>(it.value());
     }
 }
 
@@ -138,6 +180,7 @@ bool SimGateway::setStatus(const QString &packageId, const QString &number, int 
     if (it == m_packages.end())
         return false;
     it->statusOverride.insert(number, status);
+    recordChanged(StatusRecord + packageId);
     return true;
 }
 
@@ -310,6 +353,7 @@ SimService::Reply SimGateway::handle(const SimRequest &request, LogEntry &entry)
         if (!p.sent.isValid())
             p.sent = sim().now();
         m_packages.insert(p.id, p);
+        recordChanged(PackageRecord + p.id);
         if (auto *inbound = sim().service<SimInbound>()) {
             for (const SentMessage &m : std::as_const(p.messages))
                 inbound->gatewayTook(m.number, m.text);
@@ -388,6 +432,7 @@ QString SimGateway::generatePackage(const QString &userName, const QDateTime &se
     for (int i = 0; i < count; ++i)
         p.messages << SentMessage{QString::number(first + i), text};
     m_packages.insert(p.id, p);
+    recordChanged(PackageRecord + p.id);
     return p.id;
 }
 

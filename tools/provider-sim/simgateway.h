@@ -23,6 +23,8 @@ public:
     void clearState() override;
     void loadFixtures() override;
     QJsonObject savedState() const override;
+    QStringList recordKeys() const override;
+    QJsonValue savedRecord(const QString &key) const override;
     void restoreState(const QJsonObject &state) override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 

@@ -6,12 +6,15 @@
 #include <QDateTime>
 #include <QHttpServerRequest>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // One service of the simulated provider (gateway, configuration, inbound, ...).
 //
@@ -64,14 +67,35 @@ public:
     // No state at all; then the fixtures (reset) or nothing (the program without --demo).
     virtual void clearState() {}
     virtual void loadFixtures() {}
-    // What the clients changed (packages and their reports, credit, messages) for
-    // the simulator's state file; empty when the service keeps nothing of the kind.
-    // Passwords stay out of it: the accounts themselves are the fixtures'.
+    // What the clients changed (credit, counters, messages) for the simulator's
+    // state file, as small parts by name; empty when the service keeps nothing of
+    // the kind. Passwords stay out of it: the accounts themselves are the fixtures'.
+    // Asked after every request and compared with what the file holds, so a part
+    // here must stay small: what grows with the clients' data (a package of a
+    // million numbers) is a record instead.
     virtual QJsonObject savedState() const { return {}; }
-    // Takes back what savedState gave, over the accounts already held: an account
-    // the simulator does not hold gets nothing (it would have no password), and
-    // what the file keeps for it is written back unchanged.
+    // Records: parts of the state too big to look at after every request, each
+    // written when the service says it changed (recordChanged). Every record held
+    // now, and one by its key (null: there is none).
+    virtual QStringList recordKeys() const { return {}; }
+    virtual QJsonValue savedRecord(const QString &key) const
+    {
+        Q_UNUSED(key)
+        return {};
+    }
+    // Takes back what savedState and the records gave (each under its own key in
+    // `state`), over the accounts already held: an account the simulator does not
+    // hold gets nothing (it would have no password), and what the file keeps for
+    // it is written back unchanged.
     virtual void restoreState(const QJsonObject &state) { Q_UNUSED(state) }
+    // The records changed since the last call; *all set when every record may have
+    // changed (cleared, fixtures loaded), the keys then being of no account.
+    QSet<QString> takeChangedRecords(bool *all)
+    {
+        *all = m_allRecordsChanged;
+        m_allRecordsChanged = false;
+        return std::exchange(m_changedRecords, {});
+    }
     // A control request under /_sim/ that belongs to this service, or nothing.
     virtual std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in)
     {
@@ -83,6 +107,10 @@ public:
 
 protected:
     ProviderSimulator &sim() const { return m_sim; }
+
+    // A record was made, changed or removed; every record may have.
+    void recordChanged(const QString &key) { m_changedRecords.insert(key); }
+    void allRecordsChanged() { m_allRecordsChanged = true; }
 
     // A moment in the state file, to the millisecond and in local time as the clock gives it.
     static QString stateTime(const QDateTime &t) { return t.toString(Qt::ISODateWithMs); }
@@ -136,6 +164,8 @@ protected:
 
 private:
     ProviderSimulator &m_sim;
+    QSet<QString> m_changedRecords;
+    bool m_allRecordsChanged = false;
 };
 
 using SimServiceFactory = std::unique_ptr<SimService> (*)(ProviderSimulator &);

@@ -1,18 +1,31 @@
 // The simulated provider's state file: the demo program, killed and started again
 // on the same file, answers a report, a credit, an MMS report and the inbound
-// lists as before and goes on numbering its packages; a file it cannot read
-// stops it with the reason and is left as it was.
+// lists as before and goes on numbering its packages; a file it cannot read, or
+// a pipe or folder in its place, stops it with the reason and is left as it was;
+// a full disk answers 503 rather than a package number it could not keep; killed
+// at any moment, it never gives a number twice.
 #include "core/net/httptransport.h"
 #include "core/net/inboundservice.h"
 #include "core/net/providersettings.h"
 #include "mms/mmsclient.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,13 +57,18 @@ void kill(QProcess &sim)
     sim.waitForFinished();
 }
 
-QString gateway(const QUrl &base, const QByteArray &body)
+HttpResult gatewayResult(const QUrl &base, const QByteArray &body)
 {
     QUrl u = base;
     u.setPath(QStringLiteral("/sms/com.vantrel"));
     HttpTransport t;
-    t.setTimeoutMs(10000);
-    return QString::fromUtf8(t.post(u, body, "text/xml; charset=utf-8").body);
+    t.setTimeoutMs(60000);
+    return t.post(u, body, "text/xml; charset=utf-8");
+}
+
+QString gateway(const QUrl &base, const QByteArray &body)
+{
+    return QString::fromUtf8(gatewayResult(base, body).body);
 }
 
 const QByteArray Login = "<UserName>demo-DEMO01</UserName><PassWord>demo123</PassWord>";
@@ -78,15 +96,60 @@ QString report(const QUrl &base, const QString &id)
                              + "</MsgID></MainReportRoot>");
 }
 
+const QByteArray SendTwo = "<MainmsgBody>" + Login
+                           + "<Action>1</Action><Messages>"
+                             "<Message><Mesgbody>Yarın açığız</Mesgbody><Number>5321234563</Number></Message>"
+                             "<Message><Mesgbody>Yarın açığız</Mesgbody><Number>5321234568</Number></Message>"
+                             "</Messages><Originator>DEMO</Originator><SDate></SDate></MainmsgBody>";
+
 // A package of two texts; its id, or the gateway's answer when it took none.
 QString send(const QUrl &base)
 {
-    const QString reply = gateway(base, "<MainmsgBody>" + Login
-                                            + "<Action>1</Action><Messages>"
-                                              "<Message><Mesgbody>Yarın açığız</Mesgbody><Number>5321234563</Number></Message>"
-                                              "<Message><Mesgbody>Yarın açığız</Mesgbody><Number>5321234568</Number></Message>"
-                                              "</Messages><Originator>DEMO</Originator><SDate></SDate></MainmsgBody>");
+    const QString reply = gateway(base, SendTwo);
     return reply.startsWith(QLatin1String("ID ")) ? reply.mid(3).trimmed() : reply;
+}
+
+// The simulator's stderr so far, kept whole in `said`.
+QString stderrOf(QProcess &sim, QString &said)
+{
+    said += QString::fromUtf8(sim.readAllStandardError());
+    return said;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// The size a file of the running simulator may grow to (its "disk" fills there).
+bool limitFiles(const QProcess &sim, rlim_t bytes)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    limit.rlim_cur = std::min(bytes, limit.rlim_max);
+    return ::prlimit(pid_t(sim.processId()), RLIMIT_FSIZE, &limit, nullptr) == 0;
+}
+
+// A write past the limit fails as on a full disk, instead of the signal ending it.
+void ignoreFileSizeSignal(QProcess &sim)
+{
+    sim.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_IGN); });
+}
+
+// A package made by the operator's control request; its id, or empty.
+QString generatePackage(const QUrl &base, int count)
+{
+    QUrl u = base;
+    u.setPath(QStringLiteral("/_sim/package"));
+    HttpTransport t;
+    t.setTimeoutMs(60000);
+    const QByteArray body = "{\"account\":\"demo-DEMO01\",\"sent\":\"2026-03-02T10:00:00\",\"count\":"
+                            + QByteArray::number(count) + ",\"firstNumber\":\"5320000000\",\"text\":\"Toplu\"}";
+    const HttpResult r = t.post(u, body, "application/json");
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"id\":\"(\\d+)\"")).match(QString::fromUtf8(r.body));
+    return r.status == 200 && m.hasMatch() ? m.captured(1) : QString();
 }
 
 QString inbound(const QUrl &base, const QString &list)
@@ -119,6 +182,10 @@ private slots:
     void restartAnswersAsBefore();
     void unreadableStateStopsTheStart_data();
     void unreadableStateStopsTheStart();
+    void notAFileStopsTheStart_data();
+    void notAFileStopsTheStart();
+    void fullDiskAnswersNoNumberItCannotKeep();
+    void killLoopGivesNoNumberTwice();
 };
 
 void TestSimState::restartAnswersAsBefore()
@@ -227,6 +294,155 @@ void TestSimState::unreadableStateStopsTheStart()
     QVERIFY2(said.contains(stateFile) && said.contains(QLatin1String("move it away")), qPrintable(said));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), content);
+}
+
+void TestSimState::notAFileStopsTheStart_data()
+{
+    QTest::addColumn<QString>("name"); // what is made in the file's place
+    QTest::addColumn<bool>("pipe");
+    QTest::newRow("pipe as the state file") << QStringLiteral("provider-sim-state.json") << true;
+    QTest::newRow("folder as the state file") << QStringLiteral("provider-sim-state.json") << false;
+    QTest::newRow("pipe as its journal") << QStringLiteral("provider-sim-state.json.journal") << true;
+    QTest::newRow("folder as its journal") << QStringLiteral("provider-sim-state.json.journal") << false;
+}
+
+// Said and refused at once: a pipe is never opened to wait for a writer.
+void TestSimState::notAFileStopsTheStart()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stateFile = dir.filePath(QStringLiteral("provider-sim-state.json"));
+    const QString made = dir.filePath(name);
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(made).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(made));
+
+    QProcess sim;
+    QVERIFY(!startDemo(sim, stateFile).isValid());
+    QVERIFY(sim.state() == QProcess::NotRunning || sim.waitForFinished(60000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 1);
+    const QString said = QString::fromUtf8(sim.readAllStandardError());
+    QVERIFY2(said.contains(made) && said.contains(pipe ? QStringLiteral("FIFO") : QStringLiteral("klasör")),
+             qPrintable(said));
+    const QFileInfo after(made);
+    QVERIFY(pipe ? !after.isFile() && !after.isDir() && after.exists() : after.isDir());
+}
+
+// The disk fills while the demo runs: every request that changed something is
+// answered 503 and said, the files stay as they were, and once there is room the
+// next send takes a number no one was told before, kept across a kill.
+void TestSimState::fullDiskAnswersNoNumberItCannotKeep()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stateFile = dir.filePath(QStringLiteral("provider-sim-state.json"));
+    const QString journal = stateFile + QStringLiteral(".journal");
+    QSet<QString> answered;
+
+    QProcess sim;
+    ignoreFileSizeSignal(sim);
+    QUrl base = startDemo(sim, stateFile);
+    QVERIFY(base.isValid());
+    const QString first = send(base);
+    QCOMPARE(first, QStringLiteral("100101"));
+    answered << first;
+    const QByteArray stateBefore = contentOf(stateFile);
+    const QByteArray journalBefore = contentOf(journal);
+
+    QVERIFY(limitFiles(sim, 0));
+    QString said;
+    for (int i = 0; i < 3; ++i) {
+        const HttpResult r = gatewayResult(base, SendTwo);
+        QCOMPARE(r.status, 503);
+        QVERIFY2(!r.body.contains("ID "), r.body.constData());
+    }
+    // Nor is a question answered while what the refused sends changed waits.
+    QCOMPARE(gatewayResult(base, "<MainReportRoot>" + Login + "<Action>4</Action></MainReportRoot>").status, 503);
+    QTRY_VERIFY_WITH_TIMEOUT(stderrOf(sim, said).count(QStringLiteral("cannot write the state journal")) >= 4, 60000);
+    QVERIFY2(said.contains(journal) && said.contains(QLatin1String("503")), qPrintable(said));
+    QCOMPARE(contentOf(stateFile), stateBefore);
+    QCOMPARE(contentOf(journal), journalBefore);
+
+    // Room again: the sends refused meanwhile took numbers never told; the next is new.
+    QVERIFY(limitFiles(sim, RLIM_INFINITY));
+    const QString after = send(base);
+    QVERIFY2(after.toInt() > first.toInt(), qPrintable(after));
+    QVERIFY(!answered.contains(after));
+    answered << after;
+    QTRY_VERIFY_WITH_TIMEOUT(stderrOf(sim, said).contains(QLatin1String("is written again")), 60000);
+    kill(sim);
+
+    QProcess second;
+    base = startDemo(second, stateFile);
+    QVERIFY(base.isValid());
+    for (const QString &id : std::as_const(answered))
+        QVERIFY2(report(base, id).startsWith(id + QStringLiteral("-1 ")), qPrintable(id));
+    const QString next = send(base);
+    QVERIFY2(next.toInt() > after.toInt(), qPrintable(next));
+    kill(second);
+}
+
+// Killed at any moment (starting, answering, folding its journal), the demo gives
+// no package number twice, and every number it gave is kept.
+void TestSimState::killLoopGivesNoNumberTwice()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stateFile = dir.filePath(QStringLiteral("provider-sim-state.json"));
+    QStringList answered;
+    for (int round = 0; round < 60; ++round) {
+        QProcess sim;
+        sim.start(Program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"), stateFile,
+                            QStringLiteral("--demo")});
+        QVERIFY(sim.waitForStarted(60000));
+        // Every other round killed as it starts, the others as they answer.
+        const pid_t pid = pid_t(sim.processId());
+        const int afterMs = int(QRandomGenerator::global()->bounded(60));
+        std::thread killer;
+        const auto arm = [&killer, pid, afterMs] {
+            killer = std::thread([pid, afterMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+                ::kill(pid, SIGKILL);
+            });
+        };
+        if (round % 2 == 0)
+            arm();
+        QElapsedTimer wait;
+        wait.start();
+        while (!sim.canReadLine() && sim.state() == QProcess::Running && wait.elapsed() < 60000)
+            sim.waitForReadyRead(100);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("listening on (\\S+)")).match(QString::fromUtf8(sim.readLine()));
+        if (round % 2 == 1)
+            arm();
+        // Answered until the kill: sends, and now and then a package big enough to fold the journal.
+        for (int i = 0; m.hasMatch(); ++i) {
+            const QString id = i % 4 == 3 ? generatePackage(QUrl(m.captured(1)), 20000) : send(QUrl(m.captured(1)));
+            if (id.isEmpty() || !id.front().isDigit())
+                break;
+            answered << id;
+        }
+        killer.join();
+        QVERIFY(sim.waitForFinished(60000));
+        // Ended by the kill alone, never by a file it could not read.
+        QVERIFY2(sim.exitStatus() == QProcess::CrashExit, sim.readAllStandardError().constData());
+    }
+    qInfo("%lld numbers answered across 60 kills", qlonglong(answered.size()));
+    QVERIFY(!answered.isEmpty());
+    QCOMPARE(QSet<QString>(answered.cbegin(), answered.cend()).size(), answered.size());
+
+    QProcess last;
+    const QUrl base = startDemo(last, stateFile);
+    QVERIFY(base.isValid());
+    for (const QString &id : std::as_const(answered))
+        QVERIFY2(report(base, id).startsWith(id + QStringLiteral("-1 ")), qPrintable(id));
+    const QString next = send(base);
+    QVERIFY2(!answered.contains(next) && next.toInt() > 100100, qPrintable(next));
+    kill(last);
 }
 
 QTEST_GUILESS_MAIN(TestSimState)
