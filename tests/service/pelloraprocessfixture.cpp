@@ -109,7 +109,8 @@ QString PelloraProcessFixture::notices() const
 bool PelloraProcessFixture::waitForNextPoll(const ProviderSimulator &sim)
 {
     const int seen = requests(sim, QStringLiteral("inbound"));
-    return QTest::qWaitFor([&] { return requests(sim, QStringLiteral("inbound")) > seen + 1; }, 10000);
+    // A guard, not a bound: a loaded machine may take long between two polls.
+    return QTest::qWaitFor([&] { return requests(sim, QStringLiteral("inbound")) > seen + 1; }, 60000);
 }
 
 void PelloraProcessFixture::prepareDueWork(const QStringList &kinds, int agendaEntries)

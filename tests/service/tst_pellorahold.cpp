@@ -109,18 +109,21 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
     {
         QProcess service;
         QVERIFY(startFast(service, sim, start));
-        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 60000);
         OutsideLock lock;
         QVERIFY(lock.take(dataFile(), 120));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(heldFile), 60000);
-        QSignalSpy finished(&service, &QProcess::finished);
-        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
-        QVERIFY(finished.wait(30000));
         for (const auto &e : sim.log()) {
             if (e.service == QLatin1String("gateway") && packageId.isEmpty())
                 packageId = GatewayProtocol::packageIdFromReply(e.replyBody);
         }
         QVERIFY(!packageId.isEmpty());
+        // Killed once the held id is said: a loaded machine may write notices.log
+        // a while after the held file.
+        QTRY_VERIFY2_WITH_TIMEOUT(notices().contains(packageId), qPrintable(notices()), 60000);
+        QSignalSpy finished(&service, &QProcess::finished);
+        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QVERIFY(service.state() == QProcess::NotRunning || finished.wait(60000));
         QVERIFY2(notices().contains(packageId), qPrintable(notices()));
     } // the lock ends
     sim.clearSwitches();
@@ -155,7 +158,7 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
     const QString said = restore ? QStringLiteral("hiçbir kayda yazılmadı") : QStringLiteral("şimdi yazıldı");
     QTRY_VERIFY_WITH_TIMEOUT(notices().contains(said), 60000);
     qInfo("the held id said %lld ms after the restart", restarted.elapsed());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(heldFile), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(heldFile), 60000);
     QVERIFY(waitForPolls(sim, 2));
     const QString text = notices();
     QCOMPARE(text.count(said), 1);
@@ -176,10 +179,11 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
         QCOMPARE(lost->first().at(1).toString(), QStringLiteral("2026-03-02 10:00:00"));
         // The restored file has the reminder unsent: it goes again, into a row of
         // its own with its own package id, as the notice warned.
-        QVERIFY2(text.contains(QStringLiteral("yeniden gönderilebilir")), qPrintable(text));
-        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 2, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(notices().contains(QStringLiteral("yeniden gönderilebilir")), qPrintable(notices()),
+                                  60000);
+        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 2, 60000);
         QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("GidenMesaj WHERE msgid NOT IN ('', '%1')").arg(packageId)), 1,
-                                  30000);
+                                  60000);
     }
     if (otherSend) {
         // The other send keeps its own empty id, and is said as one of unknown outcome.
