@@ -54,6 +54,7 @@ frmMMSPrv::frmMMSPrv(const QString &dataFolder, QWidget *parent)
 
     m_browser = new QWebEngineView(this);
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
+    m_browser->setAccessibleName(windowTitle()); // its only Tab stop, named as the window
     m_browser->setPage(new QWebEnginePage(m_profile, m_browser));
     m_browser->setGeometry(ScreenArea);
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);

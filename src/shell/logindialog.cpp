@@ -73,12 +73,18 @@ frmFirstSettings::frmFirstSettings(AppContext &ctx, QWidget *parent)
     m_cancel->setCaption(QStringLiteral("Vazgeç"));
     m_cancel->setFixedSize(80, 24);
 
+    // Each box named by its label, as a screen reader reads it.
+    const auto labelFor = [this](const QString &text, QLineEdit *box) {
+        auto *label = new QLabel(text, this);
+        label->setBuddy(box);
+        return label;
+    };
     auto *form = new QGridLayout;
-    form->addWidget(new QLabel(QStringLiteral("Kullanıcı Adı :"), this), 0, 0);
+    form->addWidget(labelFor(QStringLiteral("Kullanıcı Adı :"), m_user), 0, 0);
     form->addWidget(m_user, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("Parola :"), this), 1, 0);
+    form->addWidget(labelFor(QStringLiteral("Parola :"), m_password), 1, 0);
     form->addWidget(m_password, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("Client Kodu :"), this), 2, 0);
+    form->addWidget(labelFor(QStringLiteral("Client Kodu :"), m_company), 2, 0);
     form->addWidget(m_company, 2, 1);
     form->addWidget(m_remember, 3, 1);
     auto *buttons = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "core/net/providersettings.h"
 #include "provider-sim/providersimulator.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -81,6 +82,10 @@ void TestBrowserPage::loadsTheWebClientAndShowsIt()
     QVERIFY(loaded.first().first().toBool());
     QTRY_VERIFY(page.browser()->isVisible());
     QVERIFY(page.browser()->url().toString().contains(QStringLiteral("/webtextoria/")));
+    // A Tab stop of the start page: a screen reader names it.
+    QAccessibleInterface *view = QAccessible::queryAccessibleInterface(page.browser());
+    QVERIFY(view);
+    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Online Servisler"));
     page.unload();
     QCOMPARE(m_pages.frmBrowser.StrUrl, QString());
 }

@@ -1,10 +1,24 @@
 #include "automation/frmajandagir.h"
+#include "automation/frmgsmekle.h"
+#include "automation/frminteractivegraf.h"
+#include "automation/frminteractivesmsprm.h"
+#include "automation/frmotomsgcustf.h"
 #include "controls/accessiblebutton.h"
 #include "controls/tavxpbutton.h"
 #include "controls/zib_link_button.h"
 #include "core/appstate.h"
+#include "core/db/database.h"
 #include "core/platform/clock.h"
+#include "import/frmverial.h"
+#include "import/verial2.h"
 #include "mms/mmslinks.h"
+#include "phonebook/frmcustomfieldchange.h"
+#include "phonebook/frmgrupkisiekle.h"
+#include "phonebook/frmteldefkisi.h"
+#include "phonebook/frmyenigrup.h"
+#include "reports/frmgrafik.h"
+#include "shell/aboutbox.h"
+#include "shell/logindialog.h"
 #include "shell/mainwindow.h"
 #include "shell/navigationbar.h"
 #include "shell/textoriaapp.h"
@@ -12,9 +26,12 @@
 #include "shellfixture.h"
 #include "shownmain.h"
 #include "sms/smslinkbar.h"
+#include "support/contactseed.h"
 #include "support/keyboard.h"
+#include "ui/outsideconnectiondialog.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
+#include "ui/pagestates.h"
 #include "ui/searchwindow.h"
 #include "ui/windowprocs.h"
 
@@ -25,6 +42,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QSet>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -35,8 +53,8 @@
 // painted button reads out its caption as a button; Shift+F10 opens a context
 // menu; the advanced search closes on Escape and stays on the screen; a click
 // into the hour of a time field lets digits change the hour. On every page and
-// every tab of it, each Tab stop is a control the user sees and a screen reader
-// names.
+// every dialog (the login window too), on every tab of it, each Tab stop is a
+// control the user sees and a screen reader names.
 class TestKeyboardReach : public QObject
 {
     Q_OBJECT
@@ -51,6 +69,8 @@ private slots:
     void everyButtonNamed();
     void everyTabStopNamed_data();
     void everyTabStopNamed();
+    void everyDialogTabStopNamed_data();
+    void everyDialogTabStopNamed();
     void shiftF10OpensTheContextMenu();
     void searchWindowClosesOnEscapeAndStaysOnScreen();
     void windowPastTheEdgeIsPulledBack_data();
@@ -97,6 +117,64 @@ void collect(QAccessibleInterface *iface, QList<QAccessibleInterface *> &out, in
     out.append(iface);
     for (int i = 0; i < iface->childCount(); ++i)
         collect(iface->child(i), out, depth + 1);
+}
+
+// The first control of `window` a Tab reaches now.
+QWidget *firstStop(QWidget *window)
+{
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && window->isAncestorOf(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// Every Tab stop of `content` (a page in its window, or a dialog) that a user
+// cannot see or a screen reader cannot name, each tab of a tab widget and each
+// page of a stacked widget shown in turn and walked once round the window from
+// `start` (or from the window's first stop); and every focusable control the
+// accessibility tree offers on what is shown last. *stops: how many were met.
+QStringList unnamedStopsIn(QWidget *content, const std::function<QWidget *()> &start, int *stops)
+{
+    QList<std::function<void()>> views{[] {}};
+    for (QTabWidget *tabs : content->findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->isTabEnabled(i) && tabs->isVisibleTo(content))
+                views.append([tabs, i] { tabs->setCurrentIndex(i); });
+        }
+    }
+    for (QStackedWidget *stack : content->findChildren<QStackedWidget *>()) {
+        if (qobject_cast<QTabWidget *>(stack->parentWidget()) || !stack->isVisibleTo(content))
+            continue;
+        for (int i = 0; i < stack->count(); ++i)
+            views.append([stack, i] { stack->setCurrentIndex(i); });
+    }
+    QStringList unnamed;
+    *stops = 0;
+    for (const auto &show : views) {
+        show();
+        QApplication::processEvents();
+        QWidget *from = start ? start() : firstStop(content->window());
+        if (!from)
+            continue;
+        from->setFocus(Qt::TabFocusReason);
+        if (!QTest::qWaitFor([from] { return focused() == from; }, 60000))
+            return {QStringLiteral("the focus never came to ") + Keyboard::describe(from)};
+        for (QWidget *w : Keyboard::tabRound()) {
+            ++*stops;
+            if (!w->isVisible() || Keyboard::readerName(w).isEmpty())
+                unnamed << Keyboard::describe(w);
+        }
+    }
+    QList<QAccessibleInterface *> all;
+    collect(accessible(content), all);
+    for (QAccessibleInterface *iface : all) {
+        auto *w = qobject_cast<QWidget *>(iface->object());
+        if (w && iface->state().focusable && !iface->state().invisible && Keyboard::readerName(w).isEmpty())
+            unnamed << QStringLiteral("focusable: ") + Keyboard::describe(w);
+    }
+    unnamed.removeDuplicates();
+    return unnamed;
 }
 } // namespace
 
@@ -288,39 +366,78 @@ void TestKeyboardReach::everyTabStopNamed()
     QCOMPARE(p->pageName(), page);
 
     // Each tab of each tab widget in turn, walked once round the window.
-    QList<std::pair<QTabWidget *, int>> views{{nullptr, -1}};
-    for (QTabWidget *tabs : p->findChildren<QTabWidget *>()) {
-        for (int i = 0; i < tabs->count(); ++i)
-            views.append({tabs, i});
-    }
-    QStringList unnamed;
     int stops = 0;
-    for (const auto &[tabs, index] : views) {
-        if (tabs) {
-            if (!tabs->isTabEnabled(index) || !tabs->isVisibleTo(p))
-                continue;
-            tabs->setCurrentIndex(index);
-        }
-        main->navigationBar()->button(0)->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(focused(), main->navigationBar()->button(0));
-        for (QWidget *w : Keyboard::tabRound()) {
-            ++stops;
-            const QString where = tabs ? tabs->tabText(index) + QStringLiteral(": ") : QString();
-            if (!w->isVisible() || Keyboard::readerName(w).isEmpty())
-                unnamed << where + Keyboard::describe(w);
-        }
-    }
+    const QStringList unnamed =
+        unnamedStopsIn(p, [main] { return static_cast<QWidget *>(main->navigationBar()->button(0)); }, &stops);
     QVERIFY(stops > 1);
-    // What a screen reader's tree offers as focusable on the page shown last: each named.
-    QList<QAccessibleInterface *> all;
-    collect(accessible(p), all);
-    for (QAccessibleInterface *iface : all) {
-        auto *w = qobject_cast<QWidget *>(iface->object());
-        if (w && iface->state().focusable && !iface->state().invisible && Keyboard::readerName(w).isEmpty())
-            unnamed << QStringLiteral("focusable: ") + Keyboard::describe(w);
-    }
-    unnamed.removeDuplicates();
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+}
+
+void TestKeyboardReach::everyDialogTabStopNamed_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *dialog : {"frmFirstSettings", "frmAbout", "frmAjandaGir", "frmGsmEkle", "frmInteractiveGraf",
+                               "frmInteractiveSMSprm", "frmOtoMsgCustF", "frmVeriAl", "VeriAl2", "OutsideConnectionDialog",
+                               "frmCustomFieldChange", "frmTelDefKisi", "frmGrupKisiEkle", "frmYeniGrup", "frmGrafik",
+                               "frmSorgu"})
+        QTest::newRow(dialog) << QString::fromLatin1(dialog);
+}
+
+// Each dialog and window of its own as the program opens it (the login window
+// first of all); the MMS preview, a web view named as its window, is the web
+// engine's and is named in its own test.
+void TestKeyboardReach::everyDialogTabStopNamed()
+{
+    QFETCH(QString, dialog);
+    TextoriaApp app(f.ctx); // what the program sets up for every control
+    AppContext &ctx = app.context();
+    QVERIFY(Db::OpenDatabase());
+    QString text; // what a parameter dialog edits
+    QLineEdit numbers;
+    const ChartPageState counts{5, 1, 2, 3};
+    std::unique_ptr<QWidget> window;
+    if (dialog == u"frmFirstSettings")
+        window = std::make_unique<frmFirstSettings>(ctx);
+    else if (dialog == u"frmAbout")
+        window = std::make_unique<frmAbout>(ctx);
+    else if (dialog == u"frmAjandaGir")
+        window = std::make_unique<frmAjandaGir>(ctx, ModalRunner{});
+    else if (dialog == u"frmGsmEkle")
+        window = std::make_unique<frmGsmEkle>(*ctx.prompt, &numbers);
+    else if (dialog == u"frmInteractiveGraf")
+        window = std::make_unique<frmInteractiveGraf>(ctx);
+    else if (dialog == u"frmInteractiveSMSprm")
+        window = std::make_unique<frmInteractiveSMSprm>(*ctx.prompt, text);
+    else if (dialog == u"frmOtoMsgCustF")
+        window = std::make_unique<frmOtoMsgCustF>(*ctx.prompt, text);
+    else if (dialog == u"frmVeriAl")
+        window = std::make_unique<frmVeriAl>(ctx);
+    else if (dialog == u"VeriAl2")
+        window = std::make_unique<VeriAl2>(ctx);
+    else if (dialog == u"OutsideConnectionDialog")
+        window = std::make_unique<OutsideConnectionDialog>(*ctx.prompt);
+    else if (dialog == u"frmCustomFieldChange")
+        window = std::make_unique<frmCustomFieldChange>(ctx);
+    else if (dialog == u"frmTelDefKisi")
+        window = std::make_unique<frmTelDefKisi>(ctx, 0);
+    else if (dialog == u"frmGrupKisiEkle")
+        window = std::make_unique<frmGrupKisiEkle>(ctx, ContactSeed::group(Db::DbConnection(), QStringLiteral("Bayiler")));
+    else if (dialog == u"frmYeniGrup")
+        window = std::make_unique<frmYeniGrup>(ctx);
+    else if (dialog == u"frmGrafik")
+        window = std::make_unique<frmGrafik>(counts);
+    else if (dialog == u"frmSorgu")
+        window = std::make_unique<frmSorgu>(ctx);
+    QVERIFY2(window, qPrintable(dialog));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    int stops = 0;
+    const QStringList unnamed = unnamedStopsIn(window.get(), {}, &stops);
+    QVERIFY(stops > 1);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+    window->hide();
 }
 
 void TestKeyboardReach::shiftF10OpensTheContextMenu()
