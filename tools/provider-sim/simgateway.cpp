@@ -113,13 +113,29 @@ QJsonValue SimGateway::savedRecord(const QString &key) const
     const Package *p = key.startsWith(PackageRecord) ? package(key.mid(PackageRecord.size())) : nullptr;
     if (!p)
         return {};
-    QJsonArray messages;
-    for (const SentMessage &m : p->messages)
-        messages.append(QJsonArray{m.number, m.text});
-    return QJsonObject{{QStringLiteral("userName"), p->userName},
-                       {QStringLiteral("sent"), stateTime(p->sent)},
-                       {QStringLiteral("action"), p->action},
-                       {QStringLiteral("messages"), messages}};
+    // Flat lists, the text once when every message has the same: a generated
+    // package of a million numbers is written and read in seconds.
+    QStringList numbers;
+    QStringList texts;
+    numbers.reserve(p->messages.size());
+    bool oneText = true;
+    for (const SentMessage &m : p->messages) {
+        numbers << m.number;
+        oneText = oneText && m.text == p->messages.first().text;
+    }
+    QJsonObject o{{QStringLiteral("userName"), p->userName},
+                  {QStringLiteral("sent"), stateTime(p->sent)},
+                  {QStringLiteral("action"), p->action},
+                  {QStringLiteral("numbers"), QJsonArray::fromStringList(numbers)}};
+    if (oneText) {
+        o.insert(QStringLiteral("text"), p->messages.isEmpty() ? QString() : p->messages.first().text);
+    } else {
+        texts.reserve(p->messages.size());
+        for (const SentMessage &m : p->messages)
+            texts << m.text;
+        o.insert(QStringLiteral("texts"), QJsonArray::fromStringList(texts));
+    }
+    return o;
 }
 
 void SimGateway::restoreState(const QJsonObject &state)
@@ -138,8 +154,14 @@ void SimGateway::restoreState(const QJsonObject &state)
         p.userName = o.value(QStringLiteral("userName")).toString();
         p.sent = stateTime(o.value(QStringLiteral("sent")));
         p.action = o.value(QStringLiteral("action")).toInt(1);
-        for (const QJsonValue &m : o.value(QStringLiteral("messages")).toArray())
+        for (const QJsonValue &m : o.value(QStringLiteral("messages")).toArray()) // the first form
             p.messages << SentMessage{m.toArray().at(0).toString(), m.toArray().at(1).toString()};
+        const QJsonArray numbers = o.value(QStringLiteral("numbers")).toArray();
+        const QJsonArray texts = o.value(QStringLiteral("texts")).toArray();
+        const QString text = o.value(QStringLiteral("text")).toString();
+        p.messages.reserve(p.messages.size() + numbers.size());
+        for (qsizetype i = 0; i < numbers.size(); ++i)
+            p.messages << SentMessage{numbers.at(i).toString(), texts.isEmpty() ? text : texts.at(i).toString()};
         p.statusOverride = stateMap<QHash<QString, int>>(o.value(QStringLiteral("statusOverride")));
         if (!p.id.isEmpty() && p.sent.isValid())
             m_packages.insert(p.id, p);

@@ -182,6 +182,7 @@ private slots:
     void restartAnswersAsBefore();
     void unreadableStateStopsTheStart_data();
     void unreadableStateStopsTheStart();
+    void fileOfTheFirstFormatIsRead();
     void notAFileStopsTheStart_data();
     void notAFileStopsTheStart();
     void fullDiskAnswersNoNumberItCannotKeep();
@@ -294,6 +295,33 @@ void TestSimState::unreadableStateStopsTheStart()
     QVERIFY2(said.contains(stateFile) && said.contains(QLatin1String("move it away")), qPrintable(said));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), content);
+}
+
+// A state file as the simulator wrote it before its journal (the whole state in
+// one file, the packages in one list) is read, and kept on in the new form.
+void TestSimState::fileOfTheFirstFormatIsRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stateFile = dir.filePath(QStringLiteral("provider-sim-state.json"));
+    QFile file(stateFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"format": 1, "gateway": {"nextPackage": 100102, "credit": {"demo-DEMO01": 1498},
+        "packages": [{"id": "100101", "userName": "demo-DEMO01", "sent": "2026-03-02T10:00:00.000", "action": 1,
+                      "messages": [["5321234563", "Yarın"], ["5321234567", "Yarın"]],
+                      "statusOverride": {"5321234563": 4}}]}})");
+    file.close();
+
+    for (int start = 0; start < 2; ++start) {
+        QProcess sim;
+        const QUrl base = startDemo(sim, stateFile);
+        QVERIFY(base.isValid());
+        QCOMPARE(report(base, QStringLiteral("100101")), QStringLiteral("100101-1 905321234563 4\n100101-2 905321234567 2\n"));
+        QVERIFY(credit(base).startsWith(QString::number(1498 - 2 * start) + QLatin1Char('\n')));
+        if (start == 0)
+            QCOMPARE(send(base), QStringLiteral("100102"));
+        kill(sim);
+    }
 }
 
 void TestSimState::notAFileStopsTheStart_data()
@@ -427,7 +455,7 @@ void TestSimState::killLoopGivesNoNumberTwice()
             answered << id;
         }
         killer.join();
-        QVERIFY(sim.waitForFinished(60000));
+        QVERIFY(sim.state() == QProcess::NotRunning || sim.waitForFinished(60000));
         // Ended by the kill alone, never by a file it could not read.
         QVERIFY2(sim.exitStatus() == QProcess::CrashExit, sim.readAllStandardError().constData());
     }
