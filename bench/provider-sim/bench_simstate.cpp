@@ -52,9 +52,8 @@ bool control(const QUrl &base, const QString &path, const QByteArray &json)
 Running *simulator(int numbers, bool stateFile)
 {
     static std::map<std::pair<int, bool>, std::unique_ptr<Running>> running;
-    auto &slot = running[{numbers, stateFile}];
-    if (slot)
-        return slot.get();
+    if (const auto found = running.find({numbers, stateFile}); found != running.end())
+        return found->second.get();
     // One at a time: the one measured before is ended, so it takes no memory or CPU meanwhile.
     running.clear();
     auto r = std::make_unique<Running>();
@@ -82,8 +81,7 @@ Running *simulator(int numbers, bool stateFile)
                         + R"(,"firstNumber":"5320000000","text":"Toplu"})"))
         return nullptr;
     r->setupSeconds = setup.elapsed() / 1000.0;
-    slot = std::move(r);
-    return slot.get();
+    return (running[{numbers, stateFile}] = std::move(r)).get();
 }
 
 void BM_ReadListPoll(benchmark::State &state)

@@ -3,6 +3,7 @@
 #include "ui/appfilter.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QTabBar>
@@ -36,6 +37,17 @@ protected:
                 view->setAccessibleName(calendar && !calendar->accessibleName().isEmpty() ? calendar->accessibleName()
                                                                                         : QStringLiteral("Takvim"));
             }
+            return false;
+        }
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(watched)) {
+            // A view put by code into a form's named placeholder (a chart) is
+            // named as the placeholder, and so is its viewport.
+            QWidget *host = area->parentWidget();
+            if (area->accessibleName().isEmpty() && host && host->metaObject() == &QWidget::staticMetaObject
+                && !host->accessibleName().isEmpty())
+                area->setAccessibleName(host->accessibleName());
+            if (area->viewport() && area->viewport()->accessibleName().isEmpty())
+                area->viewport()->setAccessibleName(area->accessibleName());
             return false;
         }
         auto *button = qobject_cast<QAbstractButton *>(watched);

@@ -72,15 +72,19 @@ inline bool tabTo(QWidget *target, int presses = 120)
     return focused() == target;
 }
 
-// Tab once round the window from the control focused now: every stop met.
+// Tab once round the window from the control focused now: every stop met. A
+// date field keeps the focus for a Tab or two (its day, month and year), so the
+// round ends when the focus comes back to where it began after it has left.
 inline QList<QWidget *> tabRound(int presses = 200)
 {
     QList<QWidget *> stops;
     QWidget *start = focused();
+    bool left = false;
     for (int i = 0; i < presses && focused(); ++i) {
         stops << focused();
         QTest::keyClick(focused(), Qt::Key_Tab);
-        if (focused() == start)
+        left = left || focused() != start;
+        if (left && focused() == start)
             break;
     }
     return stops;
