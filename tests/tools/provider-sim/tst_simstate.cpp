@@ -447,9 +447,11 @@ void TestSimState::killLoopGivesNoNumberTwice()
             QRegularExpression(QStringLiteral("listening on (\\S+)")).match(QString::fromUtf8(sim.readLine()));
         if (round % 2 == 1)
             arm();
-        // Answered until the kill: sends, and now and then a package big enough to fold the journal.
+        // Answered until the kill: sends, and every third request a package big
+        // enough that two fold the journal into the state file.
         for (int i = 0; m.hasMatch(); ++i) {
-            const QString id = i % 4 == 3 ? generatePackage(QUrl(m.captured(1)), 20000) : send(QUrl(m.captured(1)));
+            const QString id =
+                (i + round) % 3 == 0 ? generatePackage(QUrl(m.captured(1)), 20000) : send(QUrl(m.captured(1)));
             if (id.isEmpty() || !id.front().isDigit())
                 break;
             answered << id;
