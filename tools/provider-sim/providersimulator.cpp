@@ -262,11 +262,26 @@ bool ProviderSimulator::saveState()
         return true;
     QString why;
     if (!m_state->append(changes, &why)) {
-        // Said on every refused request; what changed stays waiting for the next
-        // write, and no answer that needs it goes out before it is on the disk.
-        QTextStream(stderr) << "provider-sim: " << why << "; the request is answered 503 and nothing it "
-                            << "changed is told until the state can be written" << Qt::endl;
+        // Said on every refused request. A 503 tells the client nothing was taken,
+        // so what the request changed is undone: the messages a poll would have
+        // handed stay unread, a send takes no credit and leaves no package.
         m_stateFailing = true;
+        QJsonObject written;
+        QString readWhy;
+        if (m_state->readBack(&written, &readWhy)) {
+            for (const auto &s : m_services) {
+                bool all = false;
+                s->restoreState(written.value(s->name()).toObject());
+                s->takeChangedRecords(&all);
+            }
+            m_pendingRecords.clear();
+            QTextStream(stderr) << "provider-sim: " << why << "; the request is answered 503 and what it changed "
+                                << "is undone" << Qt::endl;
+        } else {
+            // What changed then waits for the next write, and no answer that needs it goes out before it is on the disk.
+            QTextStream(stderr) << "provider-sim: " << why << "; the request is answered 503, and as " << readWhy
+                                << ", nothing it changed is told until the state can be written" << Qt::endl;
+        }
         return false;
     }
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {

@@ -163,9 +163,10 @@ public:
     // answers as the one before: read now when it exists (with its journal, see
     // SimStateFile), written anew whole, and then after every request that changed
     // something only what it changed, on the disk before the request is answered.
-    // A request whose changes cannot be written (a full disk) is answered 503 and
-    // said on stderr, so no package number is told that a restart could give
-    // again. Accounts and passwords are not written; the file's data goes to the
+    // A request whose changes cannot be written (a full disk) is answered 503,
+    // said on stderr and undone (the state goes back to what the files hold), so
+    // no package number is told that a restart could give again, and a client
+    // told 503 finds nothing of its request taken. Accounts and passwords are not written; the file's data goes to the
     // accounts held now. false, with the reason, when an existing file cannot be
     // read (or is no regular file) or the state cannot be written: nothing is
     // taken from it and it is never written over.

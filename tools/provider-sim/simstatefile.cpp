@@ -57,7 +57,28 @@ SimStateFile::~SimStateFile()
 bool SimStateFile::read(const QString &path, QJsonObject *state, bool *found, QString *error)
 {
     m_path = path;
+    qint64 whole = 0;
+    if (!load(state, found, &whole, error))
+        return false;
+    m_snapshotSize = *found ? QFileInfo(path).size() : 0;
+    // What follows the last whole line was cut short by a kill: never answered, dropped.
+    return openJournal(whole, error);
+}
+
+bool SimStateFile::readBack(QJsonObject *state, QString *error) const
+{
+    bool found = false;
+    qint64 whole = 0;
+    if (!load(state, &found, &whole, error))
+        return false;
+    return found || fail(error, QStringLiteral("the state file %1 is gone").arg(m_path));
+}
+
+bool SimStateFile::load(QJsonObject *state, bool *found, qint64 *whole, QString *error) const
+{
     *state = {};
+    *whole = 0;
+    const QString path = m_path;
     const QString journal = journalPath();
     QByteArray snapshot;
     if (!readRegular(path, &snapshot, found, error))
@@ -72,7 +93,7 @@ bool SimStateFile::read(const QString &path, QJsonObject *state, bool *found, QS
             return fail(error, QStringLiteral("the state journal %1 is there without the state file %2; move it "
                                               "away too to start afresh")
                                    .arg(journal, path));
-        return openJournal(0, error);
+        return true;
     }
 
     QJsonParseError parse;
@@ -109,9 +130,8 @@ bool SimStateFile::read(const QString &path, QJsonObject *state, bool *found, QS
         }
     }
     *state = all;
-    m_snapshotSize = snapshot.size();
-    // What follows the last whole line was cut short by a kill: never answered, dropped.
-    return openJournal(at, error);
+    *whole = at;
+    return true;
 }
 
 bool SimStateFile::openJournal(qint64 keep, QString *error)

@@ -29,6 +29,9 @@ public:
     // reason when it cannot be read: nothing is taken from it and it is never
     // written over.
     bool read(const QString &path, QJsonObject *state, bool *found, QString *error);
+    // What read would give now (the snapshot with every line synced to the
+    // journal since), the files left as they are: the state a client was last told.
+    bool readBack(QJsonObject *state, QString *error) const;
     // Puts `whole` ({service: {part: value}}) in place as the snapshot and empties the journal.
     bool writeWhole(const QJsonObject &whole, QString *error);
     // Appends `changes` ({service: {part: value, or null when gone}}) to the
@@ -41,6 +44,7 @@ public:
     QString journalPath() const { return m_path + QStringLiteral(".journal"); }
 
 private:
+    bool load(QJsonObject *state, bool *found, qint64 *whole, QString *error) const;
     bool openJournal(qint64 keep, QString *error);
 
     QString m_path;

@@ -186,6 +186,7 @@ private slots:
     void notAFileStopsTheStart_data();
     void notAFileStopsTheStart();
     void fullDiskAnswersNoNumberItCannotKeep();
+    void requestRefusedOnAFullDiskChangesNothing();
     void killLoopGivesNoNumberTwice();
 };
 
@@ -388,14 +389,14 @@ void TestSimState::fullDiskAnswersNoNumberItCannotKeep()
         QCOMPARE(r.status, 503);
         QVERIFY2(!r.body.contains("ID "), r.body.constData());
     }
-    // Nor is a question answered while what the refused sends changed waits.
-    QCOMPARE(gatewayResult(base, "<MainReportRoot>" + Login + "<Action>4</Action></MainReportRoot>").status, 503);
-    QTRY_VERIFY_WITH_TIMEOUT(stderrOf(sim, said).count(QStringLiteral("cannot write the state journal")) >= 4, 60000);
+    // A question meanwhile is answered, with nothing of the refused sends in it.
+    QVERIFY2(credit(base).startsWith(QLatin1String("1498\n")), qPrintable(credit(base)));
+    QTRY_VERIFY_WITH_TIMEOUT(stderrOf(sim, said).count(QStringLiteral("cannot write the state journal")) >= 3, 60000);
     QVERIFY2(said.contains(journal) && said.contains(QLatin1String("503")), qPrintable(said));
     QCOMPARE(contentOf(stateFile), stateBefore);
     QCOMPARE(contentOf(journal), journalBefore);
 
-    // Room again: the sends refused meanwhile took numbers never told; the next is new.
+    // Room again: the next send takes a number no one was told.
     QVERIFY(limitFiles(sim, RLIM_INFINITY));
     const QString after = send(base);
     QVERIFY2(after.toInt() > first.toInt(), qPrintable(after));
@@ -411,6 +412,50 @@ void TestSimState::fullDiskAnswersNoNumberItCannotKeep()
         QVERIFY2(report(base, id).startsWith(id + QStringLiteral("-1 ")), qPrintable(id));
     const QString next = send(base);
     QVERIFY2(next.toInt() > after.toInt(), qPrintable(next));
+    kill(second);
+}
+
+// A request answered 503 is one the provider did not take: the inbound messages a
+// refused poll would have handed stay unread for the next poll, a refused send
+// takes no credit and leaves no package, and questions meanwhile are answered.
+void TestSimState::requestRefusedOnAFullDiskChangesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stateFile = dir.filePath(QStringLiteral("provider-sim-state.json"));
+
+    QProcess sim;
+    ignoreFileSizeSignal(sim);
+    QUrl base = startDemo(sim, stateFile);
+    QVERIFY(base.isValid());
+    const QString creditBefore = credit(base);
+    QVERIFY2(creditBefore.startsWith(QLatin1String("1500\n")), qPrintable(creditBefore));
+
+    QVERIFY(limitFiles(sim, 0));
+    QCOMPARE(gatewayResult(base, SendTwo).status, 503);
+    const InboundService service(ProviderSettings::forBaseUrl(base));
+    const InboundService::Reply refused =
+        service.requestList(QStringLiteral("demo"), QStringLiteral("demo123"), InboundService::UnreadList);
+    QVERIFY2(!refused.text.contains(QLatin1String("BILGI kampanya")), qPrintable(refused.text));
+    // What the refused requests would have changed is not there to be told.
+    QCOMPARE(credit(base), creditBefore);
+    QVERIFY2(!report(base, QStringLiteral("100101")).startsWith(QLatin1String("100101-1 ")),
+             qPrintable(report(base, QStringLiteral("100101"))));
+
+    QVERIFY(limitFiles(sim, RLIM_INFINITY));
+    const QString unread = inbound(base, InboundService::UnreadList);
+    QVERIFY2(unread.contains(QLatin1String("BILGI kampanya")) && unread.contains(QStringLiteral("teşekkürler")),
+             qPrintable(unread));
+    QCOMPARE(send(base), QStringLiteral("100101"));
+    QVERIFY(credit(base).startsWith(QLatin1String("1498\n")));
+    kill(sim);
+
+    QProcess second;
+    base = startDemo(second, stateFile);
+    QVERIFY(base.isValid());
+    QVERIFY(credit(base).startsWith(QLatin1String("1498\n")));
+    QCOMPARE(inbound(base, InboundService::UnreadList), QStringLiteral("ok 08"));
+    QVERIFY(report(base, QStringLiteral("100101")).startsWith(QLatin1String("100101-1 ")));
     kill(second);
 }
 
