@@ -1,6 +1,7 @@
 // The simulated provider as a program: for the demo (scripts/run) and for tests
 // that run the clients as separate processes. Controlled through /_sim/.
 #include "provider-sim/providersimulator.h"
+#include "service/terminationwatch.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,6 +51,15 @@ int main(int argc, char **argv)
         err << "provider-sim: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
+    // Ended by the demo's script, Ctrl+C or a log-out: the state file is left
+    // whole, so deleting it alone starts afresh and a copy of it holds everything.
+    TerminationWatch ending;
+    QObject::connect(&ending, &TerminationWatch::requested, &app, [&sim, &app] {
+        QString why;
+        if (!sim.writeWholeStateFile(&why))
+            QTextStream(stderr) << "provider-sim: " << why << "; the journal keeps every change" << Qt::endl;
+        app.quit();
+    });
     QTextStream(stdout) << "provider-sim listening on " << sim.baseUrl().toString() << Qt::endl;
     return app.exec();
 }

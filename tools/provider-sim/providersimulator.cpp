@@ -203,6 +203,11 @@ bool ProviderSimulator::setStateFile(const QString &path, QString *error)
     return true;
 }
 
+bool ProviderSimulator::writeWholeStateFile(QString *error)
+{
+    return !m_state || writeWholeState(error);
+}
+
 bool ProviderSimulator::writeWholeState(QString *error)
 {
     QJsonObject whole;

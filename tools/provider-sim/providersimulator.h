@@ -172,6 +172,11 @@ public:
     // taken from it and it is never written over.
     // Without a state file everything stays in memory.
     bool setStateFile(const QString &path, QString *error = nullptr);
+    // Puts the whole state in the state file and empties its journal, as the
+    // program does when it is told to end: the file alone then holds everything,
+    // to be copied, or deleted to start afresh. false, with the reason, when it
+    // cannot be written; the journal then keeps every change as before.
+    bool writeWholeStateFile(QString *error);
 
     // Fixtures back, log and switches cleared, clock real again.
     void reset();

@@ -187,6 +187,8 @@ private slots:
     void notAFileStopsTheStart();
     void fullDiskAnswersNoNumberItCannotKeep();
     void requestRefusedOnAFullDiskChangesNothing();
+    void endedBySignalLeavesTheStateFileWhole_data();
+    void endedBySignalLeavesTheStateFileWhole();
     void killLoopGivesNoNumberTwice();
 };
 
@@ -457,6 +459,60 @@ void TestSimState::requestRefusedOnAFullDiskChangesNothing()
     QCOMPARE(inbound(base, InboundService::UnreadList), QStringLiteral("ok 08"));
     QVERIFY(report(base, QStringLiteral("100101")).startsWith(QLatin1String("100101-1 ")));
     kill(second);
+}
+
+void TestSimState::endedBySignalLeavesTheStateFileWhole_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM: the demo script's end, a log-out") << int(SIGTERM);
+    QTest::newRow("SIGINT: Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGHUP: the terminal closed") << int(SIGHUP);
+}
+
+// Ended the ordinary way, the demo leaves everything in the state file itself: a
+// copy of that file alone answers as the demo did, and deleting it alone (with
+// data.mdb, as the demo's users always have) starts afresh.
+void TestSimState::endedBySignalLeavesTheStateFileWhole()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stateFile = dir.filePath(QStringLiteral("provider-sim-state.json"));
+    const QString journal = stateFile + QStringLiteral(".journal");
+
+    QProcess sim;
+    QUrl base = startDemo(sim, stateFile);
+    QVERIFY(base.isValid());
+    const QString id = send(base);
+    QCOMPARE(id, QStringLiteral("100101"));
+    QVERIFY(inbound(base, InboundService::UnreadList).contains(QLatin1String("BILGI kampanya")));
+    QVERIFY(QFileInfo(journal).size() > 0);
+    QCOMPARE(::kill(pid_t(sim.processId()), signalNumber), 0);
+    QVERIFY(sim.waitForFinished(60000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 0);
+    QCOMPARE(QFileInfo(journal).size(), 0);
+
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString copy = other.filePath(QStringLiteral("provider-sim-state.json"));
+    QVERIFY(QFile::copy(stateFile, copy));
+    QProcess copied;
+    base = startDemo(copied, copy);
+    QVERIFY(base.isValid());
+    QVERIFY2(report(base, id).startsWith(id + QStringLiteral("-1 ")), qPrintable(report(base, id)));
+    QVERIFY(credit(base).startsWith(QLatin1String("1498\n")));
+    QCOMPARE(inbound(base, InboundService::UnreadList), QStringLiteral("ok 08"));
+    QCOMPARE(send(base), QStringLiteral("100102"));
+    kill(copied);
+
+    QVERIFY(QFile::remove(stateFile));
+    QProcess fresh;
+    base = startDemo(fresh, stateFile);
+    QVERIFY2(base.isValid(), fresh.readAllStandardError().constData());
+    QVERIFY(credit(base).startsWith(QLatin1String("1500\n")));
+    QCOMPARE(send(base), QStringLiteral("100101"));
+    kill(fresh);
 }
 
 // Killed at any moment (starting, answering, folding its journal), the demo gives
