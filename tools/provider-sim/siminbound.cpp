@@ -18,6 +18,7 @@ void SimInbound::clearState()
     m_otherAccounts = {};
     m_keepUnread = false;
     m_nextId = 7001;
+    allRecordsChanged();
 }
 
 void SimInbound::loadFixtures()
@@ -38,6 +39,7 @@ void SimInbound::loadFixtures()
         << InboundMessage{m_nextId++, QStringLiteral("905321234560"), QStringLiteral("BILGI kampanya"), t2}
         << InboundMessage{m_nextId++, QStringLiteral("905551112233"), QStringLiteral("Randevum için teşekkürler."),
                           t2.addSecs(3 * 60 + 12)};
+    allRecordsChanged();
 }
 
 namespace {
@@ -66,21 +68,51 @@ QList<ProviderSimulator::InboundMessage> restoredMessages(const QJsonValue &save
     return out;
 }
 
+const QString AccountRecord = QStringLiteral("account:");
+
 } // namespace
 
 QJsonObject SimInbound::savedState() const
 {
-    QJsonObject accounts = m_otherAccounts;
+    return {{QStringLiteral("nextId"), m_nextId}};
+}
+
+QStringList SimInbound::recordKeys() const
+{
+    // An account's messages in a record of their own, looked at only when they change.
+    QStringList keys;
     for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
-        accounts.insert(it.key(), QJsonObject{{QStringLiteral("unread"), savedMessages(it->unread)},
-                                              {QStringLiteral("read"), savedMessages(it->read)}});
-    return {{QStringLiteral("nextId"), m_nextId}, {QStringLiteral("accounts"), accounts}};
+        keys << AccountRecord + it.key();
+    for (auto it = m_otherAccounts.constBegin(); it != m_otherAccounts.constEnd(); ++it) {
+        if (!m_accounts.contains(it.key()))
+            keys << AccountRecord + it.key();
+    }
+    return keys;
+}
+
+QJsonValue SimInbound::savedRecord(const QString &key) const
+{
+    if (!key.startsWith(AccountRecord))
+        return {};
+    const QString user = key.mid(AccountRecord.size());
+    const auto it = m_accounts.constFind(user);
+    if (it == m_accounts.cend()) {
+        const QJsonValue other = m_otherAccounts.value(user);
+        return other.isUndefined() ? QJsonValue() : other; // null: there is none
+    }
+    return QJsonObject{{QStringLiteral("unread"), savedMessages(it->unread)},
+                       {QStringLiteral("read"), savedMessages(it->read)}};
 }
 
 void SimInbound::restoreState(const QJsonObject &state)
 {
     m_nextId = state.value(QStringLiteral("nextId")).toInt(m_nextId);
-    const QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
+    // The accounts in one part, as the first state files kept them, or each in its record.
+    QJsonObject accounts = state.value(QStringLiteral("accounts")).toObject();
+    for (auto it = state.constBegin(); it != state.constEnd(); ++it) {
+        if (it.key().startsWith(AccountRecord))
+            accounts.insert(it.key().mid(AccountRecord.size()), it.value());
+    }
     for (auto it = accounts.constBegin(); it != accounts.constEnd(); ++it) {
         const auto account = m_accounts.find(it.key());
         if (account == m_accounts.end()) {
@@ -93,9 +125,16 @@ void SimInbound::restoreState(const QJsonObject &state)
     }
 }
 
+void SimInbound::setAccount(const QString &user, const QString &password)
+{
+    m_accounts[user].password = password;
+    recordChanged(AccountRecord + user);
+}
+
 void SimInbound::queue(const QString &user, const QString &gsmno, const QString &msgbody)
 {
     m_accounts[user].unread << InboundMessage{m_nextId++, gsmno, msgbody, sim().now()};
+    recordChanged(AccountRecord + user);
 }
 
 void SimInbound::gatewayTook(const QString &number, const QString &text)
@@ -141,9 +180,10 @@ SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
     QList<InboundMessage> messages;
     if (list == u"REC UNREAD") {
         messages = it->unread;
-        if (!m_keepUnread) {
+        if (!m_keepUnread && !it->unread.isEmpty()) {
             it->read += it->unread;
             it->unread.clear();
+            recordChanged(AccountRecord + user);
         }
     } else {
         messages = it->read;

@@ -23,10 +23,12 @@ public:
     void clearState() override;
     void loadFixtures() override;
     QJsonObject savedState() const override;
+    QStringList recordKeys() const override;
+    QJsonValue savedRecord(const QString &key) const override;
     void restoreState(const QJsonObject &state) override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
-    void setAccount(const QString &user, const QString &password) { m_accounts[user].password = password; }
+    void setAccount(const QString &user, const QString &password);
     void queue(const QString &user, const QString &gsmno, const QString &msgbody);
     // Listed messages stay unread, so every poll lists them again.
     void setKeepUnread(bool on) { m_keepUnread = on; }

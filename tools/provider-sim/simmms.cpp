@@ -135,6 +135,12 @@ QString nestedEntities(const QString &root)
 const QString EntityMark = QStringLiteral("ENTITY-REFERENCE");
 } // namespace
 
+namespace {
+
+const QString PacketRecord = QStringLiteral("packet:");
+
+} // namespace
+
 static const SimServiceRegistration registration("mms", [](ProviderSimulator &sim) -> std::unique_ptr<SimService> {
     return std::make_unique<SimMms>(sim);
 });
@@ -146,6 +152,7 @@ void SimMms::clearState()
     m_otherCredit = {};
     m_nextPacket = 5101;
     m_lastOp = -1;
+    allRecordsChanged();
 }
 
 void SimMms::loadFixtures()
@@ -174,6 +181,13 @@ void SimMms::loadFixtures()
     p2.subject = QStringLiteral("Gelecek");
     p2.numbers = {QStringLiteral("5321234560")};
     m_packets.insert(p2.id, p2);
+    allRecordsChanged();
+}
+
+void SimMms::addPacket(const Packet &packet)
+{
+    m_packets.insert(packet.id, packet);
+    recordChanged(PacketRecord + packet.id);
 }
 
 QJsonObject SimMms::savedState() const
@@ -181,20 +195,30 @@ QJsonObject SimMms::savedState() const
     QJsonObject credit = m_otherCredit;
     for (const Account &a : m_accounts)
         credit.insert(a.userName, a.credit);
-    QJsonArray packets;
-    for (const Packet &p : m_packets) {
-        packets.append(QJsonObject{{QStringLiteral("id"), p.id},
-                                   {QStringLiteral("userName"), p.userName},
-                                   {QStringLiteral("date"), stateTime(p.date)},
-                                   {QStringLiteral("subject"), p.subject},
-                                   {QStringLiteral("numbers"), QJsonArray::fromStringList(p.numbers)},
-                                   {QStringLiteral("statusOverride"), stateMap(p.statusOverride)},
-                                   {QStringLiteral("fileName"), p.fileName},
-                                   {QStringLiteral("fileBytes"), qint64(p.fileBytes)}});
-    }
-    return {{QStringLiteral("nextPacket"), m_nextPacket},
-            {QStringLiteral("credit"), credit},
-            {QStringLiteral("packets"), packets}};
+    return {{QStringLiteral("nextPacket"), m_nextPacket}, {QStringLiteral("credit"), credit}};
+}
+
+QStringList SimMms::recordKeys() const
+{
+    // A packet in a record of its own: its numbers are looked at only when it changes.
+    QStringList keys;
+    for (const Packet &p : m_packets)
+        keys << PacketRecord + p.id;
+    return keys;
+}
+
+QJsonValue SimMms::savedRecord(const QString &key) const
+{
+    const Packet *p = key.startsWith(PacketRecord) ? packet(key.mid(PacketRecord.size())) : nullptr;
+    if (!p)
+        return {};
+    return QJsonObject{{QStringLiteral("userName"), p->userName},
+                       {QStringLiteral("date"), stateTime(p->date)},
+                       {QStringLiteral("subject"), p->subject},
+                       {QStringLiteral("numbers"), QJsonArray::fromStringList(p->numbers)},
+                       {QStringLiteral("statusOverride"), stateMap(p->statusOverride)},
+                       {QStringLiteral("fileName"), p->fileName},
+                       {QStringLiteral("fileBytes"), qint64(p->fileBytes)}};
 }
 
 void SimMms::restoreState(const QJsonObject &state)
@@ -207,13 +231,9 @@ void SimMms::restoreState(const QJsonObject &state)
         else
             m_otherCredit.insert(it.key(), it.value());
     }
-    if (!state.contains(QStringLiteral("packets")))
-        return;
-    m_packets.clear();
-    for (const QJsonValue &v : state.value(QStringLiteral("packets")).toArray()) {
-        const QJsonObject o = v.toObject();
+    const auto restored = [this](const QString &id, const QJsonObject &o) {
         Packet p;
-        p.id = o.value(QStringLiteral("id")).toString();
+        p.id = id;
         p.userName = o.value(QStringLiteral("userName")).toString();
         p.date = stateTime(o.value(QStringLiteral("date")));
         p.subject = o.value(QStringLiteral("subject")).toString();
@@ -223,6 +243,21 @@ void SimMms::restoreState(const QJsonObject &state)
         p.fileBytes = o.value(QStringLiteral("fileBytes")).toInteger();
         if (!p.id.isEmpty() && p.date.isValid())
             m_packets.insert(p.id, p);
+    };
+    if (state.contains(QStringLiteral("packets"))) {
+        // The whole list in one part, as the first state files kept it.
+        m_packets.clear();
+        for (const QJsonValue &v : state.value(QStringLiteral("packets")).toArray())
+            restored(v.toObject().value(QStringLiteral("id")).toString(), v.toObject());
+        return;
+    }
+    // A file written by a run (its counter is always there) holds every packet there is.
+    if (!state.contains(QStringLiteral("nextPacket")))
+        return;
+    m_packets.clear();
+    for (auto it = state.constBegin(); it != state.constEnd(); ++it) {
+        if (it.key().startsWith(PacketRecord))
+            restored(it.key().mid(PacketRecord.size()), it.value().toObject());
     }
 }
 
@@ -244,6 +279,7 @@ bool SimMms::setStatus(const QString &packetId, const QString &number, const QSt
     if (it == m_packets.end())
         return false;
     it->statusOverride.insert(number, status);
+    recordChanged(PacketRecord + packetId);
     return true;
 }
 
@@ -380,7 +416,7 @@ SimMms::Inner SimMms::answer(int op, const QStringList &values, LogEntry &entry)
         p.numbers = valid;
         p.fileName = values.at(6);
         p.fileBytes = decoded->size();
-        m_packets.insert(p.id, p);
+        addPacket(p);
         Inner ok;
         ok.root = QStringLiteral("SendResult");
         ok.status = QStringLiteral("00");

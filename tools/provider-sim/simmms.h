@@ -57,11 +57,13 @@ public:
     void clearState() override;
     void loadFixtures() override;
     QJsonObject savedState() const override;
+    QStringList recordKeys() const override;
+    QJsonValue savedRecord(const QString &key) const override;
     void restoreState(const QJsonObject &state) override;
     std::optional<Reply> control(const QString &path, QHttpServerRequest::Method method, const QJsonObject &in) override;
 
     void setAccount(const Account &account) { m_accounts.insert(account.userName, account); }
-    void addPacket(const Packet &packet) { m_packets.insert(packet.id, packet); }
+    void addPacket(const Packet &packet);
     const Account *account(const QString &userName) const;
     const Packet *packet(const QString &id) const;
     // The per-number code of a packet's number ("1" not sent, "0" sent); false for an unknown packet.

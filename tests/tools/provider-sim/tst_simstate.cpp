@@ -301,7 +301,8 @@ void TestSimState::unreadableStateStopsTheStart()
 }
 
 // A state file as the simulator wrote it before its journal (the whole state in
-// one file, the packages in one list) is read, and kept on in the new form.
+// one file, the packages, MMS packets and inbound accounts each in one part) is
+// read, and kept on in the new form.
 void TestSimState::fileOfTheFirstFormatIsRead()
 {
     QTemporaryDir dir;
@@ -312,7 +313,12 @@ void TestSimState::fileOfTheFirstFormatIsRead()
     file.write(R"({"format": 1, "gateway": {"nextPackage": 100102, "credit": {"demo-DEMO01": 1498},
         "packages": [{"id": "100101", "userName": "demo-DEMO01", "sent": "2026-03-02T10:00:00.000", "action": 1,
                       "messages": [["5321234563", "Yarın"], ["5321234567", "Yarın"]],
-                      "statusOverride": {"5321234563": 4}}]}})");
+                      "statusOverride": {"5321234563": 4}}]},
+        "inbound": {"nextId": 7010, "accounts": {"demo": {"unread": [], "read": [{"id": 7003,
+                    "gsmno": "905321234560", "msgbody": "Eski mesaj", "date": "2026-03-01T09:00:00.000"}]}}},
+        "mms": {"nextPacket": 5102, "credit": {"demo": "146"}, "packets": [{"id": "M5101", "userName": "demo",
+                "date": "2026-03-01T11:00:00.000", "subject": "Açılış", "numbers": ["5321234560"],
+                "statusOverride": {}, "fileName": "kart.jpg", "fileBytes": 2048}]}})");
     file.close();
 
     for (int start = 0; start < 2; ++start) {
@@ -321,6 +327,13 @@ void TestSimState::fileOfTheFirstFormatIsRead()
         QVERIFY(base.isValid());
         QCOMPARE(report(base, QStringLiteral("100101")), QStringLiteral("100101-1 905321234563 4\n100101-2 905321234567 2\n"));
         QVERIFY(credit(base).startsWith(QString::number(1498 - 2 * start) + QLatin1Char('\n')));
+        QCOMPARE(inbound(base, InboundService::UnreadList), QStringLiteral("ok 08"));
+        QVERIFY2(inbound(base, InboundService::ReadList).contains(QLatin1String("Eski mesaj")),
+                 qPrintable(inbound(base, InboundService::ReadList)));
+        const QStringList mmsNumbers = mmsReport(base, QStringLiteral("M5101"));
+        QVERIFY2(mmsNumbers.size() == 1 && mmsNumbers.first().startsWith(QLatin1String("5321234560=")),
+                 qPrintable(mmsNumbers.join(u' ')));
+        QCOMPARE(mms(base).getUserInfo().credit, QStringLiteral("146"));
         if (start == 0)
             QCOMPARE(send(base), QStringLiteral("100102"));
         kill(sim);
