@@ -84,8 +84,12 @@ bool VeriAl2::load()
         return false;
     }
     m_captions = *captions;
-    for (int k = 0; k < m_captions.size(); ++k)
+    for (int k = 0; k < m_captions.size(); ++k) {
         checkOf(12 + k)->setText(PlainText::noShortcut(m_captions.at(k)));
+        // Its list named by the field's caption too, as a screen reader reads it beside the box.
+        if (QComboBox *list = listOf(12 + k))
+            list->setAccessibleName(m_captions.at(k) + QStringLiteral(" Kaynağı"));
+    }
 
     const auto connection = OutsideConnection::fromText(strCon, &error);
     if (!connection || !m_source.load(*connection, m_password, strTable, &error)) {

@@ -230,7 +230,7 @@ void TestOutsideImport::nextWithoutChoice()
 
 // Twenty equal lists in the source's column order; captions found by the field's
 // name, whatever order the rows are stored in, and a missing row shows its name;
-// an "&" in a caption shows as written, no shortcut.
+// an "&" in a caption shows as written, no shortcut; each list is named by its field.
 void TestOutsideImport::mappingLists()
 {
     QTemporaryDir dir;
@@ -258,6 +258,12 @@ void TestOutsideImport::mappingLists()
     QVERIFY(QKeySequence::mnemonic(check(w, 13)->text()).isEmpty());
     QCOMPARE(check(w, 14)->text(), QStringLiteral("cf03"));
     QCOMPARE(check(w, 21)->text(), QStringLiteral("Alan 10"));
+    // A screen reader names each list by the field it fills, as its box shows it.
+    QCOMPARE(list(w, 11)->accessibleName(), QStringLiteral("Alan 1 Kaynağı"));
+    QCOMPARE(list(w, 12)->accessibleName(), QStringLiteral("Ar&Ge Notu Kaynağı"));
+    QCOMPARE(list(w, 13)->accessibleName(), QStringLiteral("cf03 Kaynağı"));
+    QCOMPARE(list(w, 20)->accessibleName(), QStringLiteral("Alan 10 Kaynağı"));
+    QCOMPARE(list(w, 1)->accessibleName(), QStringLiteral("GSM No Kaynağı"));
     QCOMPARE(w.source().rowCount(), OutsideSources::sampleRowCount());
     QVERIFY(rig.prompt.texts().isEmpty());
 }
