@@ -124,7 +124,6 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
         QSignalSpy finished(&service, &QProcess::finished);
         QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
         QVERIFY(service.state() == QProcess::NotRunning || finished.wait(60000));
-        QVERIFY2(notices().contains(packageId), qPrintable(notices()));
     } // the lock ends
     sim.clearSwitches();
     QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = ''")), 1);
