@@ -18,8 +18,11 @@ CriteriaPanel::CriteriaPanel(QWidget *parent) : QWidget(parent), m_ui(std::make_
                       m_ui->cfl_06, m_ui->cfl_07, m_ui->cfl_08, m_ui->cfl_09, m_ui->cfl_10};
     m_customBoxes = {m_ui->cf_01, m_ui->cf_02, m_ui->cf_03, m_ui->cf_04, m_ui->cf_05,
                      m_ui->cf_06, m_ui->cf_07, m_ui->cf_08, m_ui->cf_09, m_ui->cf_10};
-    for (int k = 0; k < 10; ++k)
+    for (int k = 0; k < 10; ++k) {
         m_customCaptions[k] = m_customChecks[k]->text();
+        // Each box named apart, by its field; the caption, once read, names it instead.
+        m_customBoxes[k]->setAccessibleName(QStringLiteral("Özel Tanım %1").arg(k + 1));
+    }
 
     const std::pair<QLineEdit *, QCheckBox *> texts[] = {
         {m_ui->Text_1, m_ui->Check_1}, {m_ui->Text_2, m_ui->Check_2}, {m_ui->Text_3, m_ui->Check_3}};
@@ -62,6 +65,8 @@ void CriteriaPanel::CustomFieldName(Prompt &prompt, QSqlDatabase db)
             continue; // no row for this column: the design caption stays
         m_customCaptions[k] = f.caption;
         m_customChecks[k]->setText(PlainText::noShortcut(f.caption));
+        if (!f.caption.isEmpty())
+            m_customBoxes[k]->setAccessibleName(f.caption);
         if (f.isDate())
             m_customBoxes[k]->setInputMask(dateMask);
         else if (f.type == QLatin1String("Text") || f.type == QStringLiteral("Sayı"))

@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QHash>
 #include <QScreen>
 #include <QTabWidget>
 #include <QSet>
@@ -130,7 +131,7 @@ QWidget *firstStop(QWidget *window)
 }
 
 // Every Tab stop of `content` (a page in its window, or a dialog) that a user
-// cannot see or a screen reader cannot name, each tab of a tab widget and each
+// cannot see or a screen reader cannot name or tell from a field of its kind, each tab of a tab widget and each
 // page of a stacked widget shown in turn and walked once round the window from
 // `start` (or from the window's first stop); and every focusable control the
 // accessibility tree offers on what is shown last. *stops: how many were met.
@@ -160,10 +161,21 @@ QStringList unnamedStopsIn(QWidget *content, const std::function<QWidget *()> &s
         from->setFocus(Qt::TabFocusReason);
         if (!QTest::qWaitFor([from] { return focused() == from; }, 60000))
             return {QStringLiteral("the focus never came to ") + Keyboard::describe(from)};
+        // A field (not a button: a page's "SMS Gönder" may stand beside the bar's)
+        // named as another of its kind in the same view is told apart by no one.
+        QHash<std::pair<QString, int>, QWidget *> fields;
         for (QWidget *w : Keyboard::tabRound()) {
             ++*stops;
-            if (!w->isVisible() || Keyboard::readerName(w).isEmpty())
+            const QString name = Keyboard::readerName(w);
+            if (!w->isVisible() || name.isEmpty())
                 unnamed << Keyboard::describe(w);
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+            if (name.isEmpty() || !iface || iface->role() == QAccessible::Button)
+                continue;
+            const std::pair<QString, int> key{name, int(iface->role())};
+            if (QWidget *other = fields.value(key); other && other != w)
+                unnamed << QStringLiteral("\"%1\" twice: %2 and %3").arg(name, Keyboard::describe(other), Keyboard::describe(w));
+            fields.insert(key, w);
         }
     }
     QList<QAccessibleInterface *> all;
