@@ -252,7 +252,8 @@ private:
     void send(QTcpSocket *socket, const Reply &reply, bool cut = false);
     void appendLog(const LogEntry &entry);
     // Writes to the state file what changed since it was last written; false
-    // (said on stderr) when it could not be written: what changed waits.
+    // (said on stderr) when it could not be written: what changed is undone, the
+    // state read back from the files (or, when they cannot be read, it waits).
     bool saveState();
     bool writeWholeState(QString *error);
     SimService *serviceFor(const QString &path) const;
