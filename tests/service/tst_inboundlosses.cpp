@@ -6,7 +6,11 @@
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/siminbound.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
@@ -52,6 +56,8 @@ QString listOf(const QList<Listed> &messages)
 // A reply the simulator gives the next inbound request: "DROP" withholds it.
 using Script = QStringList;
 const QString Drop = QStringLiteral("DROP");
+// What a new account's first request, its read list, gets when it has read nothing.
+const QString NothingRead = QStringLiteral("ok 08");
 } // namespace
 
 // The real program against the simulated service, its clock set by
@@ -71,6 +77,13 @@ private slots:
     void twinsAreEachAMessage_data();
     void twinsAreEachAMessage();
     void rowsOfTheVersionBeforeCountAsStored();
+    void lostPollWhateverTheDates_data();
+    void lostPollWhateverTheDates();
+    void firstPollLostOverWhatWasReadBefore();
+    void idsUsedAgainAreNewMessages_data();
+    void idsUsedAgainAreNewMessages();
+    void deletedInboxRowNeverComesBack();
+    void bigPollKilledBetweenBatches();
 
 private:
     QStringList inbox()
@@ -99,6 +112,21 @@ private:
         for (const QString &r : replies)
             sim.addSwitch({QStringLiteral("inbound"), -1, r == Drop ? QStringLiteral("drop") : QStringLiteral("reply"),
                            r == Drop ? QString() : r, 200, 1});
+    }
+    // Someone else reads the account's unread messages out (a month ago, another PC).
+    static bool readOut(const ProviderSimulator &sim)
+    {
+        QNetworkAccessManager net;
+        QNetworkRequest request(sim.baseUrl().resolved(QUrl(QStringLiteral("/xmlapi.aspx"))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
+        QNetworkReply *reply = net.post(request, QByteArrayLiteral("<GathrixMain><UserName>gelen</UserName><PassWord>"
+                                                                   "gelen123</PassWord><Action>0</Action><List>REC "
+                                                                   "UNREAD</List></GathrixMain>"));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+        return reply->error() == QNetworkReply::NoError;
     }
     static int switchesLeft(const ProviderSimulator &sim) { return int(sim.switchesLeft()); }
     void stop(QProcess &service)
@@ -257,7 +285,7 @@ void TestInboundLosses::twinsAreEachAMessage()
     prepareAccount(sim);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0, 5));
     sim.setNow(now);
-    script(sim, replies);
+    script(sim, Script{NothingRead} + replies);
     QProcess service;
     QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
     QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
@@ -300,6 +328,196 @@ void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored()
                              .arg(count(QStringLiteral("int_msgbox")))
                              .arg(answered(sim).size());
     stop(service);
+}
+
+void TestInboundLosses::lostPollWhateverTheDates_data()
+{
+    QTest::addColumn<QStringList>("dates"); // of the messages the lost poll read, as the service wrote them
+    QTest::addColumn<int>("pcAheadHours");  // the PC's clock less the service's
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    const QString threeDaysBack = now.addDays(-3).toString(Format); // an SMS delivered late keeps its sender's time
+    QTest::addRow("dated2099") << QStringList{QStringLiteral("01.01.2099 00:00:00"), threeDaysBack, now.toString(Format)} << 0;
+    QTest::addRow("dated1990") << QStringList{QStringLiteral("01.01.1990 00:00:00"), threeDaysBack, now.toString(Format)} << 0;
+    QTest::addRow("undatedClock25hAhead") << QStringList{QString(), QString(), QString(), QString()} << 25;
+    QTest::addRow("mixedClock25hBehind") << QStringList{QString(), threeDaysBack, QStringLiteral("01.01.2099 00:00:00")} << -25;
+}
+
+// A poll whose reply is lost read messages the service dated anywhere at all (or not
+// at all), with the PC's clock a day off: the read list's messages this PC does not
+// know are stored, each once, and answered.
+void TestInboundLosses::lostPollWhateverTheDates()
+{
+    QFETCH(QStringList, dates);
+    QFETCH(int, pcAheadHours);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    const Listed first{{}, QStringLiteral("905320000000"), QStringLiteral("ilk"), now.addSecs(-60).toString(Format)};
+    QList<Listed> lost;
+    QStringList want{"905320000000|ilk"}, numbers{"5320000000"};
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        const QString number = QStringLiteral("90532111111%1").arg(i);
+        lost << Listed{{}, number, QStringLiteral("mesaj %1").arg(i), dates.at(i)};
+        want << number + QStringLiteral("|mesaj %1").arg(i);
+        numbers << number.right(10);
+    }
+    // Its first poll whole, the next one lost; the read list then holds them all.
+    script(sim, {NothingRead, listOf({first}), Drop, listOf(QList<Listed>{first} + lost)});
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.addSecs(pcAheadHours * 3600).toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    settlesAt(sim, int(want.size()));
+    want.sort();
+    numbers.sort();
+    QCOMPARE(inbox(), want);
+    QCOMPARE(answered(sim), numbers);
+    qInfo().noquote() << QStringLiteral("%1: %2 stored, %3 answered of %4")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size())
+                             .arg(want.size());
+    stop(service);
+}
+
+// A new data folder on an account that read 20 messages a month ago; its first poll
+// reads one new message and its reply is lost: the old ones are history, never
+// stored or answered; the new one is.
+void TestInboundLosses::firstPollLostOverWhatWasReadBefore()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now.addMonths(-1));
+    for (int i = 0; i < 20; ++i)
+        sim.queueInbound(Account, QStringLiteral("9053220000%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("geçen ay %1").arg(i));
+    // A twin among them: the same words from the same number, read then too.
+    sim.queueInbound(Account, QStringLiteral("905322000000"), QStringLiteral("geçen ay 0"));
+    QVERIFY(readOut(sim));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("yeni"));
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    settlesAt(sim, 1);
+    QCOMPARE(inbox(), QStringList{"905323333333|yeni"});
+    QCOMPARE(answered(sim), QStringList{"5323333333"});
+    qInfo().noquote() << QStringLiteral("first poll lost over 21 old read messages and 1 new: %1 stored, %2 answered")
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size());
+    stop(service);
+}
+
+void TestInboundLosses::idsUsedAgainAreNewMessages_data()
+{
+    QTest::addColumn<bool>("lost"); // the poll that reads the new ones loses its reply
+    QTest::addRow("listed") << false;
+    QTest::addRow("lostPoll") << true;
+}
+
+// A service that numbers its messages from the start again (the simulator started
+// afresh): the same ids on other senders' messages are new messages.
+void TestInboundLosses::idsUsedAgainAreNewMessages()
+{
+    QFETCH(bool, lost);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    {
+        ProviderSimulator sim;
+        prepareAccount(sim);
+        sim.setNow(now);
+        for (int i = 0; i < 3; ++i)
+            sim.queueInbound(Account, QStringLiteral("90532444444%1").arg(i), QStringLiteral("önce %1").arg(i));
+        QProcess service;
+        QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+        settlesAt(sim, 3);
+        stop(service);
+    }
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    sim.setNow(now.addSecs(600));
+    for (int i = 0; i < 3; ++i)
+        sim.queueInbound(Account, QStringLiteral("90532555555%1").arg(i), QStringLiteral("sonra %1").arg(i));
+    if (lost)
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.addSecs(600).toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 6, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 3, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(count(QStringLiteral("int_msgbox")), 6);
+    QCOMPARE(answered(sim), QStringList({"5325555550", "5325555551", "5325555552"}));
+    qInfo().noquote() << QStringLiteral("ids used again%1: %2 of 6 stored")
+                             .arg(lost ? QStringLiteral(" (lost poll)") : QString())
+                             .arg(count(QStringLiteral("int_msgbox")));
+    stop(service);
+}
+
+// The user deletes a stored message from the inbox; a lost poll later, the read
+// list still holds it: it does not come back, and what the lost poll read does.
+void TestInboundLosses::deletedInboxRowNeverComesBack()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("silinecek"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("kalacak"));
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    settlesAt(sim, 2);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_msgbox WHERE msg = 'silinecek'")));
+
+    sim.setNow(now.addSecs(60));
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("yeni"));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 3, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), QStringList({"905322222222|kalacak", "905323333333|yeni"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333"}));
+    stop(service);
+}
+
+// A poll of many messages is stored in several transactions; the PC is switched off
+// between two of them. At the next start the rest is read back: every message once.
+void TestInboundLosses::bigPollKilledBetweenBatches()
+{
+    constexpr int Messages = 60000;
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    // No replies: the test is the storing.
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE int_Settings SET dgType = '0'")));
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    for (int i = 0; i < Messages; ++i)
+        sim.queueInbound(Account, QStringLiteral("90532%1").arg(i % 1000, 7, 10, QLatin1Char('0')),
+                         QStringLiteral("mesaj %1").arg(i));
+    QProcess first;
+    QVERIFY(startFast(first, sim, now.toString(Qt::ISODate)));
+    // Switched off once some batches are in and others not.
+    int stored = 0;
+    QVERIFY(QTest::qWaitFor([&] {
+        stored = count(QStringLiteral("int_msgbox"));
+        return stored > 0;
+    }, Patience));
+    QVERIFY(killAndSettle(first, sim));
+    const int atKill = count(QStringLiteral("int_msgbox"));
+    QVERIFY2(atKill < Messages, qPrintable(QStringLiteral("all %1 stored before the kill").arg(atKill)));
+
+    QProcess second;
+    QVERIFY(startFast(second, sim, now.addSecs(60).toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), Messages, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(count(QStringLiteral("int_msgbox")), Messages);
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(DISTINCT msg) FROM int_msgbox"))->toInt(),
+             Messages);
+    qInfo().noquote() << QStringLiteral("killed with %1 of %2 stored; after the restart %3 rows, each once")
+                             .arg(atKill)
+                             .arg(Messages)
+                             .arg(count(QStringLiteral("int_msgbox")));
+    stop(second);
 }
 
 QTEST_GUILESS_MAIN(TestInboundLosses)

@@ -136,6 +136,11 @@ void TestInboundRecovery::init()
     QVERIFY(m_rig->ok);
     QVERIFY(m_rig->useInboundAccount());
     ServiceJobRig::setInboundSettings(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Teşekkürler"));
+    // An account this PC has polled before (what it had read before is known: nothing
+    // here), so each test's requests start with its own polls.
+    poll();
+    QCOMPARE(lists(), QStringList({"REC READ", "REC UNREAD"}));
+    m_rig->sim.clearLog();
 }
 
 void TestInboundRecovery::cleanup()

@@ -1,0 +1,160 @@
+#include "service/inboundknown.h"
+
+#include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
+#include "service/servicehelpers.h"
+#include "service/servicejournal.h"
+
+#include <QCryptographicHash>
+#include <QSqlError>
+
+namespace {
+QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &c)
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(QByteArrayView(&kind, 1));
+    for (const QString *part : {&a, &b, &c}) {
+        const QByteArray bytes = part->toUtf8();
+        // Each part with its length before it, so no two triples read alike.
+        const quint32 size = quint32(bytes.size());
+        h.addData(QByteArrayView(reinterpret_cast<const char *>(&size), sizeof size));
+        h.addData(bytes);
+    }
+    return h.result();
+}
+
+bool fail(const QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+} // namespace
+
+InboundKnown::InboundKnown(QSqlDatabase db, QString account)
+    : m_db(std::move(db)), m_account(std::move(account)), m_count(m_db), m_addOne(m_db), m_atLeast(m_db)
+{
+}
+
+QByteArray InboundKnown::identity(const QString &id, const QString &gsmno, const QString &msgbody)
+{
+    // As the inbox row holds them: a line break is a blank there.
+    return hashOf('m', id, LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
+}
+
+QByteArray InboundKnown::earlierKey(const QString &gsmno, const QString &msgbody)
+{
+    return hashOf('e', QString(), LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
+}
+
+bool InboundKnown::prepare(QSqlQuery &q, const QString &sql, QString *error)
+{
+    if (q.lastQuery() == sql)
+        return true;
+    q.setForwardOnly(true);
+    return q.prepare(sql) || fail(q, error);
+}
+
+std::optional<qint64> InboundKnown::count(const QByteArray &identity, QString *error)
+{
+    if (!prepare(m_count, QStringLiteral("SELECT n FROM InboundKnown WHERE account = ? AND ident = ?"), error))
+        return std::nullopt;
+    m_count.bindValue(0, m_account);
+    m_count.bindValue(1, identity);
+    if (!m_count.exec()) {
+        fail(m_count, error);
+        return std::nullopt;
+    }
+    const qint64 n = m_count.next() ? m_count.value(0).toLongLong() : 0;
+    m_count.finish();
+    return n;
+}
+
+bool InboundKnown::addOne(const QByteArray &identity, QString *error)
+{
+    if (!prepare(m_addOne,
+                 QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1) "
+                                "ON CONFLICT (account, ident) DO UPDATE SET n = n + 1"),
+                 error))
+        return false;
+    m_addOne.bindValue(0, m_account);
+    m_addOne.bindValue(1, identity);
+    return m_addOne.exec() || fail(m_addOne, error);
+}
+
+bool InboundKnown::atLeast(const QByteArray &identity, qint64 n, QString *error)
+{
+    if (!prepare(m_atLeast,
+                 QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, ?) "
+                                "ON CONFLICT (account, ident) DO UPDATE SET n = max(n, excluded.n)"),
+                 error))
+        return false;
+    m_atLeast.bindValue(0, m_account);
+    m_atLeast.bindValue(1, identity);
+    m_atLeast.bindValue(2, n);
+    return m_atLeast.exec() || fail(m_atLeast, error);
+}
+
+std::optional<qint64> InboundKnown::earlier(const QString &gsmno, const QString &msgbody, QString *error)
+{
+    return count(earlierKey(gsmno, msgbody), error);
+}
+
+bool InboundKnown::takeEarlier(const QString &gsmno, const QString &msgbody, qint64 n, QString *error)
+{
+    return Sql::exec(m_db, QStringLiteral("UPDATE InboundKnown SET n = n - ? WHERE account = ? AND ident = ?"),
+                     {n, m_account, earlierKey(gsmno, msgbody)}, error);
+}
+
+std::optional<bool> InboundKnown::noRecords(const QSqlDatabase &db, QString *error)
+{
+    const auto any = Sql::scalar(db,
+                                 QStringLiteral("SELECT EXISTS (SELECT 1 FROM InboundKnown) OR EXISTS (SELECT 1 FROM "
+                                                "PelloraJournal WHERE kind IN (?, ?, ?, ?))"),
+                                 {ServiceJournal::InboundRecovery, ServiceJournal::InboundMessage,
+                                  ServiceJournal::InboundPollBefore, ServiceJournal::InboundNewestBefore},
+                                 error);
+    if (!any)
+        return std::nullopt;
+    return any->toInt() == 0;
+}
+
+bool InboundKnown::takeOverEarlier(QString *error)
+{
+    // A journal row names its message by the account and the service's id, or for
+    // one without an id by its date, sender and a hash of its text; its state is the
+    // inbox row it was stored in (none in the version just before that).
+    auto journaled = Sql::select(m_db,
+                                       QStringLiteral("SELECT j.ref, m.gsmno, m.msg FROM PelloraJournal j JOIN "
+                                                      "int_msgbox m ON m.id = CAST(j.state AS INTEGER) WHERE j.kind = ?"),
+                                       {ServiceJournal::InboundMessage}, error);
+    if (!journaled)
+        return false;
+    QHash<QByteArray, qint64> known;
+    const QString prefix = m_account + QLatin1Char('\n');
+    while (journaled->next()) {
+        if (!journaled->value(0).toString().startsWith(prefix))
+            continue; // another account's
+        const QString rest = journaled->value(0).toString().mid(m_account.size() + 1);
+        const QString id = rest.startsWith(QLatin1Char('@')) ? QString() : rest;
+        ++known[identity(id, journaled->value(1).toString(), journaled->value(2).toString())];
+    }
+    // Inbox rows no journal row names: stored by the version that kept none.
+    auto unnamed = Sql::select(m_db,
+                                     QStringLiteral("SELECT gsmno, msg FROM int_msgbox WHERE id NOT IN (SELECT "
+                                                    "CAST(state AS INTEGER) FROM PelloraJournal WHERE kind = ? AND "
+                                                    "state <> '')"),
+                                     {ServiceJournal::InboundMessage}, error);
+    if (!unnamed)
+        return false;
+    while (unnamed->next())
+        ++known[earlierKey(unnamed->value(0).toString(), unnamed->value(1).toString())];
+    for (auto it = known.cbegin(); it != known.cend(); ++it) {
+        if (!Sql::exec(m_db,
+                       QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, ?) "
+                                      "ON CONFLICT (account, ident) DO UPDATE SET n = n + excluded.n"),
+                       {m_account, it.key(), it.value()}, error))
+            return false;
+    }
+    return true;
+}
