@@ -111,14 +111,13 @@ void recoverAt(int n, QTextStream &out)
     for (int i = 0; i < 10; ++i)
         f.rig->sim.queueInbound(ServiceJobRig::InboundUser, numberOf(n + i), QStringLiteral("yeni %1").arg(i));
     f.rig->sim.addSwitch({QStringLiteral("inbound"), 0, QStringLiteral("drop"), {}, 200, 1});
-    InboundPoll lost(*f.rig->context, Db::DbConnection(), 0);
-    lost.run();
     const qint64 storedBefore = count(QStringLiteral("int_msgbox"));
-    // The recovery: "REC READ" with n + 10 messages, the difference, the 10 stored.
-    InboundPoll recovering(*f.rig->context, Db::DbConnection(), 0);
+    // The tick: its "REC UNREAD" lost, then "REC READ" with n + 10 messages, the
+    // difference, the 10 stored.
+    InboundPoll lost(*f.rig->context, Db::DbConnection(), 0);
     QElapsedTimer t;
     t.start();
-    recovering.run();
+    lost.run();
     const double ms = t.nsecsElapsed() / 1e6;
     // The peer: reading the same list alone.
     QString list;

@@ -6,7 +6,6 @@
 #include "service/servicejournal.h"
 
 #include <QCryptographicHash>
-#include <QSqlError>
 
 namespace {
 QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &c)
@@ -23,12 +22,6 @@ QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &
     return h.result();
 }
 
-bool fail(const QSqlQuery &q, QString *error)
-{
-    if (error)
-        *error = q.lastError().text();
-    return false;
-}
 } // namespace
 
 InboundKnown::InboundKnown(QSqlDatabase db, QString account)
@@ -47,24 +40,11 @@ QByteArray InboundKnown::earlierKey(const QString &gsmno, const QString &msgbody
     return hashOf('e', QString(), LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
 }
 
-bool InboundKnown::prepare(QSqlQuery &q, const QString &sql, QString *error)
-{
-    if (q.lastQuery() == sql)
-        return true;
-    q.setForwardOnly(true);
-    return q.prepare(sql) || fail(q, error);
-}
-
 std::optional<qint64> InboundKnown::count(const QByteArray &identity, QString *error)
 {
-    if (!prepare(m_count, QStringLiteral("SELECT n FROM InboundKnown WHERE account = ? AND ident = ?"), error))
+    if (!Sql::execPrepared(m_count, QStringLiteral("SELECT n FROM InboundKnown WHERE account = ? AND ident = ?"),
+                           {m_account, identity}, error))
         return std::nullopt;
-    m_count.bindValue(0, m_account);
-    m_count.bindValue(1, identity);
-    if (!m_count.exec()) {
-        fail(m_count, error);
-        return std::nullopt;
-    }
     const qint64 n = m_count.next() ? m_count.value(0).toLongLong() : 0;
     m_count.finish();
     return n;
@@ -72,27 +52,18 @@ std::optional<qint64> InboundKnown::count(const QByteArray &identity, QString *e
 
 bool InboundKnown::addOne(const QByteArray &identity, QString *error)
 {
-    if (!prepare(m_addOne,
-                 QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1) "
-                                "ON CONFLICT (account, ident) DO UPDATE SET n = n + 1"),
-                 error))
-        return false;
-    m_addOne.bindValue(0, m_account);
-    m_addOne.bindValue(1, identity);
-    return m_addOne.exec() || fail(m_addOne, error);
+    return Sql::execPrepared(m_addOne,
+                             QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1) "
+                                            "ON CONFLICT (account, ident) DO UPDATE SET n = n + 1"),
+                             {m_account, identity}, error);
 }
 
 bool InboundKnown::atLeast(const QByteArray &identity, qint64 n, QString *error)
 {
-    if (!prepare(m_atLeast,
-                 QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, ?) "
-                                "ON CONFLICT (account, ident) DO UPDATE SET n = max(n, excluded.n)"),
-                 error))
-        return false;
-    m_atLeast.bindValue(0, m_account);
-    m_atLeast.bindValue(1, identity);
-    m_atLeast.bindValue(2, n);
-    return m_atLeast.exec() || fail(m_atLeast, error);
+    return Sql::execPrepared(m_atLeast,
+                             QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, ?) "
+                                            "ON CONFLICT (account, ident) DO UPDATE SET n = max(n, excluded.n)"),
+                             {m_account, identity, n}, error);
 }
 
 std::optional<qint64> InboundKnown::earlier(const QString &gsmno, const QString &msgbody, QString *error)

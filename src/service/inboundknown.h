@@ -48,7 +48,6 @@ public:
 
 private:
     static QByteArray earlierKey(const QString &gsmno, const QString &msgbody);
-    bool prepare(QSqlQuery &q, const QString &sql, QString *error);
 
     QSqlDatabase m_db;
     QString m_account;

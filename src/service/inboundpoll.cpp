@@ -39,7 +39,8 @@ QString spoolName(const InboundSpool::Entry &e)
 } // namespace
 
 InboundPoll::InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound)
-    : m_context(context), m_db(std::move(db)), m_spool(context.files.inboundSpool()), m_answersLeft(answersPerRound)
+    : m_context(context), m_db(std::move(db)), m_spool(context.files.inboundSpool()), m_answersLeft(answersPerRound),
+      m_insertRow(m_db), m_insertMark(m_db)
 {
 }
 
@@ -65,17 +66,22 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known
     }
     // Without an id every entry is a message of its own: the same words from the
     // same number in the same second are two answers to a keyword, not one.
-    if (!Sql::exec(m_db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
-                   {DateTimeText(entry.received), LineBreaksToBlanks(entry.gsmno), LineBreaksToBlanks(entry.msgbody)},
-                   error))
+    if (!Sql::execPrepared(m_insertRow, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
+                           {DateTimeText(entry.received), LineBreaksToBlanks(entry.gsmno),
+                            LineBreaksToBlanks(entry.msgbody)},
+                           error))
         return false;
-    const QString rowId = QString::number(Sql::lastInsertId(m_db));
+    const QString rowId = m_insertRow.lastInsertId().toString();
     if (!known.addOne(identity, error))
         return false;
     // The reply decided when it came: no mark, no answer ever.
     return !entry.replyDue
-           || ServiceJournal(m_db).add(ServiceJournal::ReplyDue, rowId, entry.received.date(),
-                                       ServiceJournal::ReplyWaiting, entry.received, error);
+           || Sql::execPrepared(
+               m_insertMark,
+               QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)"),
+               {ServiceJournal::ReplyDue, rowId, entry.received.date().toString(Qt::ISODate),
+                ServiceJournal::ReplyWaiting, DateTimeText(entry.received)},
+               error);
 }
 
 bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QString *)> &one,

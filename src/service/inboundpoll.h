@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <functional>
 #include <optional>
@@ -141,5 +142,7 @@ private:
     bool m_roundOver = false;   // a reply's fate is unknown: the round ends
     QSet<QString> m_tried; // marks this round has seen: one try per round
     qint64 m_longestWriteMs = 0;
+    // Prepared once a tick: a long list runs them for every message.
+    QSqlQuery m_insertRow, m_insertMark;
 
 };
