@@ -90,6 +90,10 @@ bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QSt
     qsizetype i = 0;
     if (done)
         *done = 0;
+    // A long list touches the known set's index all over (a hash orders it): held in
+    // memory while it is written, each batch costs about the same however many came before.
+    if (n > BatchMessages && !m_bigCache)
+        m_bigCache = Sql::exec(m_db, QStringLiteral("PRAGMA cache_size = -65536"));
     do {
         QElapsedTimer held;
         Sql::Transaction tx(m_db);

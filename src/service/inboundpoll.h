@@ -142,6 +142,7 @@ private:
     bool m_roundOver = false;   // a reply's fate is unknown: the round ends
     QSet<QString> m_tried; // marks this round has seen: one try per round
     qint64 m_longestWriteMs = 0;
+    bool m_bigCache = false; // the connection's page cache made large for a long list
     // Prepared once a tick: a long list runs them for every message.
     QSqlQuery m_insertRow, m_insertMark;
 
