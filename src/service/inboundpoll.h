@@ -82,8 +82,8 @@ class InboundPoll
 public:
     static constexpr int AnswersPerRound = 50;
     // The bounds of one write transaction of a long list.
-    static constexpr int BatchMessages = 2000;
-    static constexpr int BatchMillis = 250;
+    static constexpr int BatchMessages = 1000;
+    static constexpr int BatchMillis = 100;
 
     InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound = AnswersPerRound);
 
