@@ -7,6 +7,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace {
 QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &c)
 {
@@ -31,8 +33,25 @@ InboundKnown::InboundKnown(QSqlDatabase db, QString account)
 
 QByteArray InboundKnown::identity(const QString &id, const QString &gsmno, const QString &msgbody)
 {
-    // As the inbox row holds them: a line break is a blank there.
-    return hashOf('m', id, LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
+    // The service's id leads, as a number where it is one: a service numbers its
+    // messages upwards, so a long list adds to the end of the index instead of all
+    // over it (a hash alone scatters every batch over the whole index, and each
+    // commit then rewrites most of its pages). The hash after it is what tells two
+    // messages apart; the line breaks count as the inbox row holds them, as blanks.
+    QByteArray key;
+    const bool numeric = !id.isEmpty() && id.size() <= 18
+                   && std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (id.isEmpty()) {
+        key.append('\0');
+    } else if (numeric) {
+        key.append('\1');
+        const quint64 n = id.toULongLong();
+        for (int shift = 56; shift >= 0; shift -= 8)
+            key.append(char((n >> shift) & 0xff));
+    } else {
+        key.append('\2');
+    }
+    return key + hashOf('m', id, LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
 }
 
 QByteArray InboundKnown::earlierKey(const QString &gsmno, const QString &msgbody)
@@ -71,6 +90,33 @@ std::optional<qint64> InboundKnown::earlier(const QString &gsmno, const QString 
     return count(earlierKey(gsmno, msgbody), error);
 }
 
+QString InboundKnown::earlierName(const QString &account, const QString &id, const QString &date,
+                                  const QString &gsmno, const QString &msgbody)
+{
+    // By the service's id; without one by the date as the service wrote it, the
+    // sender and a hash of the text.
+    if (!id.isEmpty())
+        return account + QLatin1Char('\n') + id;
+    return account + QStringLiteral("\n@") + date + QLatin1Char('\n') + gsmno + QLatin1Char('\n')
+           + QString::fromLatin1(QCryptographicHash::hash(msgbody.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QByteArray InboundKnown::nameKey(const QString &name)
+{
+    return hashOf('j', name, QString(), QString());
+}
+
+std::optional<qint64> InboundKnown::named(const QString &name, QString *error)
+{
+    return count(nameKey(name), error);
+}
+
+bool InboundKnown::takeNamed(const QString &name, QString *error)
+{
+    return Sql::exec(m_db, QStringLiteral("UPDATE InboundKnown SET n = n - 1 WHERE account = ? AND ident = ? AND n > 0"),
+                     {m_account, nameKey(name)}, error);
+}
+
 bool InboundKnown::takeEarlier(const QString &gsmno, const QString &msgbody, qint64 n, QString *error)
 {
     return Sql::exec(m_db, QStringLiteral("UPDATE InboundKnown SET n = n - ? WHERE account = ? AND ident = ?"),
@@ -96,8 +142,9 @@ bool InboundKnown::takeOverEarlier(QString *error)
     // one without an id by its date, sender and a hash of its text; its state is the
     // inbox row it was stored in (none in the version just before that).
     auto journaled = Sql::select(m_db,
-                                       QStringLiteral("SELECT j.ref, m.gsmno, m.msg FROM PelloraJournal j JOIN "
-                                                      "int_msgbox m ON m.id = CAST(j.state AS INTEGER) WHERE j.kind = ?"),
+                                       QStringLiteral("SELECT j.ref, m.gsmno, m.msg, m.id IS NULL AND j.state <> '' "
+                                                      "FROM PelloraJournal j LEFT JOIN int_msgbox m ON m.id = "
+                                                      "CAST(j.state AS INTEGER) WHERE j.kind = ?"),
                                        {ServiceJournal::InboundMessage}, error);
     if (!journaled)
         return false;
@@ -106,6 +153,13 @@ bool InboundKnown::takeOverEarlier(QString *error)
     while (journaled->next()) {
         if (!journaled->value(0).toString().startsWith(prefix))
             continue; // another account's
+        if (journaled->value(3).toBool()) {
+            // Its inbox row deleted since: known by its name alone.
+            ++known[nameKey(journaled->value(0).toString())];
+            continue;
+        }
+        if (journaled->value(1).isNull())
+            continue; // no row named (the version before that): its row is in the pool below
         const QString rest = journaled->value(0).toString().mid(m_account.size() + 1);
         const QString id = rest.startsWith(QLatin1Char('@')) ? QString() : rest;
         ++known[identity(id, journaled->value(1).toString(), journaled->value(2).toString())];

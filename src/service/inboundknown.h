@@ -10,7 +10,7 @@
 
 // The messages an inbound account has that this PC knows (table InboundKnown): a
 // message is its service id together with its sender and text, kept as a hash of
-// the three with how many of it (twins) are known. A message is known once it is
+// the three (led by the id, for order) with how many of it (twins) are known. A message is known once it is
 // stored (however the user deletes inbox rows later), or when the account had
 // already read it before this PC first polled it. What a lost poll read is then
 // a set difference: what "REC READ" lists beyond what is known.
@@ -24,7 +24,8 @@ class InboundKnown
 public:
     InboundKnown(QSqlDatabase db, QString account);
 
-    // A message's identity; `id` empty when the service gave none.
+    // A message's identity; `id` empty when the service gave none. Ordered by the
+    // service's id where it is a number, so ids given upwards are kept in order.
     static QByteArray identity(const QString &id, const QString &gsmno, const QString &msgbody);
 
     // How many of `identity` are known; nullopt when it cannot be read.
@@ -37,6 +38,12 @@ public:
     // count for no message yet; takeEarlier() counts `n` of them for one.
     std::optional<qint64> earlier(const QString &gsmno, const QString &msgbody, QString *error);
     bool takeEarlier(const QString &gsmno, const QString &msgbody, qint64 n, QString *error);
+    // Messages the version before stored whose inbox row the user has deleted since:
+    // known by the name its journal gave them (`earlierName`), one each.
+    static QString earlierName(const QString &account, const QString &id, const QString &date, const QString &gsmno,
+                               const QString &msgbody);
+    std::optional<qint64> named(const QString &name, QString *error);
+    bool takeNamed(const QString &name, QString *error);
 
     // Whether this data file holds no record of any account's messages yet, and no
     // state of a poll: a file of the version before without records, or a new one.
@@ -48,6 +55,7 @@ public:
 
 private:
     static QByteArray earlierKey(const QString &gsmno, const QString &msgbody);
+    static QByteArray nameKey(const QString &name);
 
     QSqlDatabase m_db;
     QString m_account;

@@ -3,6 +3,7 @@
 #include "core/db/heldpackageids.h"
 #include "core/db/sqlutil.h"
 #include "core/net/inboundservice.h"
+#include "core/platform/atomicfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
@@ -14,6 +15,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -361,11 +364,13 @@ void InboundPoll::run()
     // stored, left it lost.
     if (recovery->state() == InboundRecovery::State::Asking)
         recovery->on(InboundRecovery::Event::PollLost);
+    checkRestored(*recovery, account);
     if (!recovery->known() && !setUpKnown(*recovery, account, settings->password))
         return;
     // What a lost poll read is made good before this tick's list is stored: the
     // service's read list then holds nothing of this tick, however long since.
-    if (recovery->state() == InboundRecovery::State::Lost)
+    // While the account's history is not known yet, that read list is its history.
+    if (recovery->state() == InboundRecovery::State::Lost && recovery->known())
         recover(*recovery, account, settings->password, replyDue);
     if (m_context.stopping())
         return;
@@ -388,9 +393,39 @@ void InboundPoll::run()
     if (!storeList(reply, *recovery, account, replyDue))
         return;
     // This tick's list was lost: nothing of it is stored, so it is read back now.
-    if (recovery->state() == InboundRecovery::State::Lost)
+    if (recovery->state() == InboundRecovery::State::Lost && recovery->known())
         recover(*recovery, account, settings->password, replyDue);
     answerWaiting(settings);
+}
+
+void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &account)
+{
+    // The marks file holds, per account, how far the record had come at a tick's
+    // start (a value data.mdb held then, so never ahead of it but by a restore).
+    const QString path = m_context.files.inboundPollMarks();
+    QJsonObject marks;
+    QFile file(path);
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly))
+            marks = QJsonDocument::fromJson(file.readAll()).object();
+        else
+            qCWarning(lcPoll) << "poll marks cannot be read:" << file.errorString();
+    }
+    const qint64 marked = marks.value(account).toInteger();
+    if (recovery.generation() < marked && recovery.known()) {
+        recovery.restored();
+        notice(QStringLiteral("Veri dosyası daha eski bir kopyadan geri yüklenmiş: \"%1\" hesabına o kopyadan sonra "
+                              "gelip cevaplanan mesajlar yeniden kaydedilmeyecek ve cevaplanmayacak; yeni gelenler "
+                              "alınmaya devam ediyor.")
+                   .arg(account));
+    }
+    if (recovery.generation() > marked) {
+        marks.insert(account, recovery.generation());
+        QString error;
+        if (!AtomicFile::write(path, QJsonDocument(marks).toJson(QJsonDocument::Compact), &error))
+            qCWarning(lcPoll) << "poll marks cannot be written:" << error;
+    }
+    recovery.advance(marked);
 }
 
 void InboundPoll::refused(const QString &account, const QString &replyText)
@@ -423,7 +458,8 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
     // What the account has read already is history when nothing of it can be lost:
     // a poll the version before lost is read back by the recovery instead, and the
     // version without records may have lost one without knowing.
-    const bool history = recovery.state() == InboundRecovery::State::Settled && !withoutRecords;
+    const bool history =
+        recovery.wasRestored() || (recovery.state() == InboundRecovery::State::Settled && !withoutRecords);
     if (takeOver) {
         Sql::Transaction tx(m_db);
         const bool taken = tx.begin(&error) && InboundKnown(m_db, account).takeOverEarlier(&error);
@@ -440,8 +476,23 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
         return false;
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
-    if (!reply.succeeded())
-        return false; // asked again at the next tick; nothing is polled before
+    if (!reply.succeeded()) {
+        // Asked again before every poll. A service whose read list stays out of reach
+        // (an error page, a time-out: its history too long to list in time) still has
+        // its unread messages fetched after a few tries, said once: they are never
+        // held back for the history. A poll lost meanwhile is made good by the
+        // history when it comes, as the first poll's would be.
+        recovery.historyUnreadable();
+        if (!recovery.save(&error))
+            trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
+        if (recovery.historyTries() == InboundRecovery::RecoveryTries)
+            notice(QStringLiteral("\"%1\" hesabının daha önce okunmuş mesajlarının listesi %2 denemede alınamadı; "
+                                  "yeni gelen mesajlar yine de alınıp kaydediliyor. Liste her sorgudan önce yeniden "
+                                  "isteniyor.")
+                       .arg(account)
+                       .arg(InboundRecovery::RecoveryTries));
+        return recovery.historyTries() >= InboundRecovery::RecoveryTries;
+    }
     const InboundMessageList list = InboundMessageList::parse(reply.text);
     if (list.kind == InboundMessageList::Kind::Refused) {
         refused(account, reply.text);
@@ -628,7 +679,7 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     InboundKnown known(m_db, account);
     // Rows the version without records stored count for messages of their sender and
     // text: taken from its pool (and known from then on) before any is stored.
-    struct Taken { QByteArray identity; qint64 known; qint64 taken; const InboundMessageList::Message *m; };
+    struct Taken { QByteArray identity; qint64 known; qint64 taken; const InboundMessageList::Message *m; bool named; };
     QList<Taken> takes;
     QList<qsizetype> lackingAt;
     for (const QByteArray &identity : std::as_const(order)) {
@@ -643,9 +694,17 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         const auto pooled = known.earlier(m.gsmno, m.msgbody, error);
         if (!pooled)
             return false;
-        const qint64 taken = std::min(*pooled, lacking);
+        qint64 taken = std::min(*pooled, lacking);
+        // One the version before stored whose inbox row was deleted since.
+        const QString name = InboundKnown::earlierName(account, m.id, m.date, m.gsmno, m.msgbody);
+        const auto named = taken < lacking ? known.named(name, error) : std::optional<qint64>(0);
+        if (!named)
+            return false;
+        const bool byName = *named > 0;
+        if (byName)
+            ++taken;
         if (taken > 0)
-            takes.append({identity, *n, taken, &m});
+            takes.append({identity, *n, taken, &m, byName});
         for (qsizetype k = at.size() - (lacking - taken); k < at.size(); ++k)
             lackingAt << at.at(k);
     }
@@ -659,7 +718,9 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         return true;
     const auto take = [&](qsizetype i, QString *e) {
         const Taken &t = takes.at(i);
-        return known.takeEarlier(t.m->gsmno, t.m->msgbody, t.taken, e) && known.atLeast(t.identity, t.known + t.taken, e);
+        const QString name = InboundKnown::earlierName(account, t.m->id, t.m->date, t.m->gsmno, t.m->msgbody);
+        return known.takeEarlier(t.m->gsmno, t.m->msgbody, t.taken - (t.named ? 1 : 0), e)
+               && (!t.named || known.takeNamed(name, e)) && known.atLeast(t.identity, t.known + t.taken, e);
     };
     return inBatches(takes.size(), take, {}, error);
 }

@@ -66,6 +66,12 @@ struct InboundMessageList;
 // told; until a poll comes whole no "REC READ" is asked again, and a list that
 // cannot be read is kept as it came (said once) rather than fetched again.
 //
+// A data.mdb restored from an older copy forgets what was stored after the copy,
+// though those messages were read and answered then: each account's record is
+// marked outside data.mdb too (ServiceFiles::inboundPollMarks), and a record behind
+// its mark takes what the account has read as history again (said once), so a
+// later lost poll never stores and answers them a second time.
+//
 // One bad message is one bad message: a list is read with the characters XML
 // cannot carry replaced, else one message at a time; a message that still
 // cannot be read is kept as it came in a file of the data folder and said once.
@@ -111,9 +117,13 @@ private:
     // false when the messages were not stored.
     bool storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle);
     // Before the account's first poll: what it has read already is known (history,
-    // never new), or what the version before stored is taken over. false while not
-    // set up (no unread list is asked then).
+    // never new), or what the version before stored is taken over. false when no
+    // unread list is to be asked now: not set up yet, unless the read list has failed
+    // to come `RecoveryTries` times (then polling goes on, the history asked each tick).
     bool setUpKnown(InboundRecovery &recovery, const QString &account, const QString &password);
+    // Whether data.mdb was restored from an older copy since the account's record
+    // was last written (then its history is taken again); raises the record's mark.
+    void checkRestored(InboundRecovery &recovery, const QString &account);
     // The service refused the account: switched off and said.
     void refused(const QString &account, const QString &replyText);
     // After a poll whose reply did not arrive whole: "REC READ", and every message

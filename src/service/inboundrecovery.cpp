@@ -11,6 +11,7 @@ const QStringList StateNames{QStringLiteral("settled"), QStringLiteral("asking")
                              QStringLiteral("ended")};
 const QString KnownWord = QStringLiteral("known");
 const QString NotKnownWord = QStringLiteral("unknown");
+const QString RestoredWord = QStringLiteral("restored");
 } // namespace
 
 std::optional<InboundRecovery> InboundRecovery::load(const QSqlDatabase &db, const QString &account, QString *error)
@@ -56,8 +57,9 @@ bool InboundRecovery::save(QString *error) const
 
 QString InboundRecovery::encode() const
 {
-    return QStringList{StateNames.at(int(m_state)), QString::number(m_tries), m_known ? KnownWord : NotKnownWord,
-                       QString::number(m_historyTries)}
+    return QStringList{StateNames.at(int(m_state)), QString::number(m_tries),
+                       m_known ? KnownWord : (m_restored ? RestoredWord : NotKnownWord),
+                       QString::number(m_historyTries), QString::number(m_generation)}
         .join(QLatin1Char(' '));
 }
 
@@ -80,12 +82,16 @@ bool InboundRecovery::decode(const QString &text)
         return true;
     }
     bool historyOk = false;
-    if (f.size() != 4 || (f.at(2) != KnownWord && f.at(2) != NotKnownWord))
+    bool generationOk = true;
+    if ((f.size() != 4 && f.size() != 5) || (f.at(2) != KnownWord && f.at(2) != NotKnownWord && f.at(2) != RestoredWord))
         return false;
     const int tries = f.at(1).toInt(&triesOk);
     const int historyTries = f.at(3).toInt(&historyOk);
-    if (!triesOk || !historyOk)
+    const qint64 generation = f.size() == 5 ? f.at(4).toLongLong(&generationOk) : 0;
+    if (!triesOk || !historyOk || !generationOk)
         return false;
+    m_generation = generation;
+    m_restored = f.at(2) == RestoredWord;
     m_origin = Origin::Current;
     m_state = State(StateNames.indexOf(f.at(0)));
     m_tries = tries;

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 // Where an account's polls stand with the inbound service, which marks what it
@@ -57,8 +58,18 @@ public:
     Origin origin() const { return m_origin; }
     int tries() const { return m_tries; }
     bool known() const { return m_known; }
-    // The known set is set up; `historyTries`: unreadable read lists met while setting it up.
-    void setKnown() { m_known = true; m_historyTries = 0; }
+    // The known set is set up; `historyTries`: read lists that did not come, or came
+    // unreadable, while setting it up.
+    void setKnown() { m_known = true; m_restored = false; m_historyTries = 0; }
+    // How far the record has come: raised once a tick, and kept outside data.mdb
+    // too, so a record behind it was restored from an older copy.
+    qint64 generation() const { return m_generation; }
+    void advance(qint64 past) { m_generation = std::max(m_generation, past) + 1; }
+    // data.mdb was restored from a copy older than what this PC had stored: the
+    // known set lacks what came after the copy, which was stored and answered then.
+    // What the account has read is taken as history again, whatever the state.
+    void restored() { m_known = false; m_restored = true; m_historyTries = 0; }
+    bool wasRestored() const { return m_restored; }
     int historyTries() const { return m_historyTries; }
     void historyUnreadable() { ++m_historyTries; }
 
@@ -76,5 +87,7 @@ private:
     State m_state = State::Settled;
     int m_tries = 0;        // Lost: read lists that came unreadable
     bool m_known = false;
-    int m_historyTries = 0; // read lists that came unreadable while setting up the known set
+    int m_historyTries = 0; // read lists that failed while setting up the known set
+    bool m_restored = false;
+    qint64 m_generation = 0;
 };

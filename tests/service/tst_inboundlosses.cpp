@@ -84,6 +84,10 @@ private slots:
     void idsUsedAgainAreNewMessages();
     void deletedInboxRowNeverComesBack();
     void bigPollKilledBetweenBatches();
+    void readListNeverComes_data();
+    void readListNeverComes();
+    void restoreThenALostPoll();
+    void upgradeOverALostPollKeepsDeletedRowsGone();
 
 private:
     QStringList inbox()
@@ -518,6 +522,138 @@ void TestInboundLosses::bigPollKilledBetweenBatches()
                              .arg(Messages)
                              .arg(count(QStringLiteral("int_msgbox")));
     stop(second);
+}
+
+void TestInboundLosses::readListNeverComes_data()
+{
+    QTest::addColumn<QString>("failure"); // what every "REC READ" gets
+    QTest::addRow("errorPage") << QStringLiteral("html500");
+    QTest::addRow("noReply") << QStringLiteral("drop");
+}
+
+// A new account whose read list never comes (an error page, or no reply at all:
+// a history too long to list in time): its unread messages are still fetched,
+// stored and answered, and the user is told once; the history is asked before
+// every poll, and when it comes at last it is history, never new.
+void TestInboundLosses::readListNeverComes()
+{
+    QFETCH(QString, failure);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now.addMonths(-1));
+    sim.queueInbound(Account, QStringLiteral("905322000000"), QStringLiteral("geçen ay"));
+    QVERIFY(readOut(sim));
+    sim.setNow(now);
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, failure, {}, 200, 0});
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("iki"));
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    settlesAt(sim, 2);
+    QCOMPARE(inbox(), QStringList({"905321111111|bir", "905322222222|iki"}));
+    QTRY_VERIFY_WITH_TIMEOUT(notices().contains(QStringLiteral("daha önce okunmuş mesajlarının listesi")), Patience);
+    QCOMPARE(notices().count(QStringLiteral("daha önce okunmuş mesajlarının listesi")), 1);
+
+    // The read list comes again; a poll is lost: the old message stays history.
+    sim.clearSwitches();
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("üç"));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    settlesAt(sim, 3);
+    QCOMPARE(inbox(), QStringList({"905321111111|bir", "905322222222|iki", "905323333333|üç"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333"}));
+    qInfo().noquote() << QStringLiteral("read list failing (%1): %2 new stored, %3 answered; the message read before "
+                                        "never stored")
+                             .arg(failure)
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size());
+    stop(service);
+}
+
+// A backup of data.mdb taken after a was stored; b and c come and are answered; the
+// backup is restored (its record of what was stored ends at a); the next poll is
+// lost over d. b and c were answered before the restore and are never answered
+// again; d is stored and answered once; the user is told of the restore.
+void TestInboundLosses::restoreThenALostPoll()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("a"));
+    QProcess first;
+    QVERIFY(startFast(first, sim, now.toString(Qt::ISODate)));
+    settlesAt(sim, 1);
+    const QString backup = homePath() + QStringLiteral("/yedek.mdb");
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO '%1'").arg(backup)));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("b"));
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("c"));
+    settlesAt(sim, 3);
+    stop(first);
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("ATTACH DATABASE '%1' AS yedek").arg(backup)));
+    for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown"}) {
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table))));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM yedek.%1").arg(QLatin1String(table))));
+    }
+    QVERIFY(Sql::exec(db, QStringLiteral("DETACH DATABASE yedek")));
+    QCOMPARE(inbox(), QStringList{"905321111111|a"});
+
+    sim.setNow(now.addSecs(3600));
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905324444444"), QStringLiteral("d"));
+    QProcess second;
+    QVERIFY(startFast(second, sim, now.addSecs(3600).toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(sim).contains(QStringLiteral("5324444444")), Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), QStringList({"905321111111|a", "905324444444|d"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333", "5324444444"}));
+    QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
+    qInfo().noquote() << QStringLiteral("restore, then a lost poll: %1 answers for 4 messages (each once)")
+                             .arg(answered(sim).size());
+    stop(second);
+}
+
+// A data folder of the version that named each stored message in its journal (by the
+// service's id) and left its last poll lost; the user had deleted one stored message
+// from the inbox. The read list holds both stored messages and the one the lost poll
+// read: only that one is stored and answered; the deleted one does not come back.
+void TestInboundLosses::upgradeOverALostPollKeepsDeletedRowsGone()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now.addSecs(-3600));
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("kalan")); // id 7001
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("silinen")); // id 7002
+    QVERIFY(readOut(sim));
+    sim.setNow(now.addSecs(-60));
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("kaybolan")); // read by the lost poll
+    QVERIFY(readOut(sim));
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, '905321111111', 'kalan')"),
+                      {DateTimeText(now.addSecs(-3600))}));
+    const QString kept = Sql::scalar(db, QStringLiteral("SELECT max(id) FROM int_msgbox"))->toString();
+    const QString day = now.date().toString(Qt::ISODate);
+    const QString journal = QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)");
+    QVERIFY(Sql::exec(db, journal, {QStringLiteral("inbound"), QStringLiteral("gelen\n7001"), day, kept, DateTimeText(now)}));
+    QVERIFY(Sql::exec(db, journal, {QStringLiteral("inbound"), QStringLiteral("gelen\n7002"), day, QString::number(kept.toInt() + 1),
+                                    DateTimeText(now)}));
+    QVERIFY(Sql::exec(db, journal, {QStringLiteral("inbound-state"), Account, day,
+                                    QStringLiteral("lost 2026-03-06T09:00:00 2026-03-06T09:00:00 2026-03-06T09:59:00 0 0"),
+                                    DateTimeText(now)}));
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 1, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), QStringList({"905321111111|kalan", "905323333333|kaybolan"}));
+    QCOMPARE(answered(sim), QStringList{"5323333333"});
+    qInfo().noquote() << QStringLiteral("upgrade over a lost poll: %1 rows (the deleted one stays gone), %2 answered")
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size());
+    stop(service);
 }
 
 QTEST_GUILESS_MAIN(TestInboundLosses)
