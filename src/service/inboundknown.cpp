@@ -27,7 +27,7 @@ QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &
 } // namespace
 
 InboundKnown::InboundKnown(QSqlDatabase db, QString account)
-    : m_db(std::move(db)), m_account(std::move(account)), m_count(m_db), m_addOne(m_db), m_atLeast(m_db)
+    : m_db(std::move(db)), m_account(std::move(account)), m_count(m_db), m_addOne(m_db), m_addNew(m_db), m_atLeast(m_db)
 {
 }
 
@@ -75,6 +75,16 @@ bool InboundKnown::addOne(const QByteArray &identity, QString *error)
                              QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1) "
                                             "ON CONFLICT (account, ident) DO UPDATE SET n = n + 1"),
                              {m_account, identity}, error);
+}
+
+std::optional<bool> InboundKnown::addNew(const QByteArray &identity, QString *error)
+{
+    if (!Sql::execPrepared(m_addNew,
+                           QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1) "
+                                          "ON CONFLICT (account, ident) DO NOTHING"),
+                           {m_account, identity}, error))
+        return std::nullopt;
+    return m_addNew.numRowsAffected() == 1;
 }
 
 bool InboundKnown::atLeast(const QByteArray &identity, qint64 n, QString *error)

@@ -32,6 +32,8 @@ public:
     std::optional<qint64> count(const QByteArray &identity, QString *error);
     // One more of it is known (it was just stored).
     bool addOne(const QByteArray &identity, QString *error);
+    // It is known once, unless it was known before: whether it was not (nullopt on failure).
+    std::optional<bool> addNew(const QByteArray &identity, QString *error);
     // At least `n` of it are known (seen read).
     bool atLeast(const QByteArray &identity, qint64 n, QString *error);
     // How many rows of the version without records hold this sender and text and
@@ -59,5 +61,5 @@ private:
 
     QSqlDatabase m_db;
     QString m_account;
-    QSqlQuery m_count, m_addOne, m_atLeast;
+    QSqlQuery m_count, m_addOne, m_addNew, m_atLeast;
 };

@@ -61,10 +61,11 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known
 {
     const QByteArray identity = InboundKnown::identity(entry.id, entry.gsmno, entry.msgbody);
     if (!entry.id.isEmpty()) {
-        const auto n = known.count(identity, error);
-        if (!n)
+        // Known from now on, in the statement that tells whether it was known before.
+        const auto added = known.addNew(identity, error);
+        if (!added)
             return false;
-        if (*n > 0)
+        if (!*added)
             return true; // listed again: stored and answered before
     }
     // Without an id every entry is a message of its own: the same words from the
@@ -75,7 +76,7 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known
                            error))
         return false;
     const QString rowId = m_insertRow.lastInsertId().toString();
-    if (!known.addOne(identity, error))
+    if (entry.id.isEmpty() && !known.addOne(identity, error))
         return false;
     // The reply decided when it came: no mark, no answer ever.
     return !entry.replyDue
