@@ -481,8 +481,9 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
         // Asked again before every poll. A service whose read list stays out of reach
         // (an error page, a time-out: its history too long to list in time) still has
         // its unread messages fetched after a few tries, said once: they are never
-        // held back for the history. A poll lost meanwhile is made good by the
-        // history when it comes, as the first poll's would be.
+        // held back for the history. What a poll lost meanwhile read cannot be told
+        // from the history: it is taken with the history when the list comes (never
+        // answered out of time, but not stored either).
         recovery.historyUnreadable();
         if (!recovery.save(&error))
             trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
