@@ -86,6 +86,7 @@ private slots:
     void bigPollKilledBetweenBatches();
     void readListNeverComes_data();
     void readListNeverComes();
+    void restoreThenALostPoll_data();
     void restoreThenALostPoll();
     void upgradeOverALostPollKeepsDeletedRowsGone();
 
@@ -571,12 +572,20 @@ void TestInboundLosses::readListNeverComes()
     stop(service);
 }
 
+void TestInboundLosses::restoreThenALostPoll_data()
+{
+    QTest::addColumn<bool>("backupMidPoll"); // the copy was taken while a poll was on its way
+    QTest::addRow("backupBetweenPolls") << false;
+    QTest::addRow("backupMidPoll") << true;
+}
+
 // A backup of data.mdb taken after a was stored; b and c come and are answered; the
 // backup is restored (its record of what was stored ends at a); the next poll is
 // lost over d. b and c were answered before the restore and are never answered
 // again; d is stored and answered once; the user is told of the restore.
 void TestInboundLosses::restoreThenALostPoll()
 {
+    QFETCH(bool, backupMidPoll);
     ProviderSimulator sim;
     prepareAccount(sim);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
@@ -593,6 +602,16 @@ void TestInboundLosses::restoreThenALostPoll()
     stop(first);
     const QSqlDatabase db = Db::DbConnection();
     QVERIFY(Sql::exec(db, QStringLiteral("ATTACH DATABASE '%1' AS yedek").arg(backup)));
+    // The copy as it was between two polls, or with one on its way (its reply not yet stored).
+    const QString word = backupMidPoll ? QStringLiteral("asking") : QStringLiteral("settled");
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE yedek.PelloraJournal SET state = ? || substr(state, instr(state, ' ')) "
+                                         "WHERE kind = 'inbound-state'"),
+                      {word}));
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM yedek.PelloraJournal WHERE kind = 'inbound-state' "
+                                            "AND state LIKE ?"),
+                         {word + QStringLiteral(" %")})
+                 ->toInt(),
+             1);
     for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown"}) {
         QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table))));
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM yedek.%1").arg(QLatin1String(table))));
@@ -611,7 +630,8 @@ void TestInboundLosses::restoreThenALostPoll()
     QCOMPARE(inbox(), QStringList({"905321111111|a", "905324444444|d"}));
     QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333", "5324444444"}));
     QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
-    qInfo().noquote() << QStringLiteral("restore, then a lost poll: %1 answers for 4 messages (each once)")
+    qInfo().noquote() << QStringLiteral("%1: %2 answers for 4 messages (each once)")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(answered(sim).size());
     stop(second);
 }
