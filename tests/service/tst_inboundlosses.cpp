@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "core/platform/secretstore.h"
 #include "core/text/sharedprocs.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/siminbound.h"
@@ -89,6 +90,7 @@ private slots:
     void restoreThenALostPoll_data();
     void restoreThenALostPoll();
     void upgradeOverALostPollKeepsDeletedRowsGone();
+    void freshDemoShowsItsTwoMessages();
 
 private:
     QStringList inbox()
@@ -673,6 +675,26 @@ void TestInboundLosses::upgradeOverALostPollKeepsDeletedRowsGone()
     qInfo().noquote() << QStringLiteral("upgrade over a lost poll: %1 rows (the deleted one stays gone), %2 answered")
                              .arg(count(QStringLiteral("int_msgbox")))
                              .arg(answered(sim).size());
+    stop(service);
+}
+
+// The demo: a fresh data folder on the simulator's demo account, whose two messages
+// wait unread: its read list is empty history, and both messages reach the inbox.
+void TestInboundLosses::freshDemoShowsItsTwoMessages()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    sim.reset(); // the demo's accounts and messages
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE int_Settings SET UserName = 'demo'")));
+    QVERIFY(SecretStore(homePath(), SecretStore::Backend::File).write(SecretStore::inboundKey(), QStringLiteral("demo123")));
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    const QStringList demo{"905321234560|BILGI kampanya", "905551112233|Randevum için teşekkürler."};
+    QTRY_COMPARE_WITH_TIMEOUT(inbox(), demo, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), demo);
     stop(service);
 }
 
