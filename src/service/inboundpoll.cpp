@@ -3,6 +3,7 @@
 #include "core/db/heldpackageids.h"
 #include "core/db/sqlutil.h"
 #include "core/net/inboundservice.h"
+#include "core/platform/atomicfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
@@ -12,7 +13,10 @@
 #include "service/servicejournal.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QScopeGuard>
@@ -28,25 +32,18 @@ QString textHash(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
-// The journal's name for a message: by the service's id (ids are the account's);
-// without one, by the service's date (when it wrote one), the sender and the text.
-QString journalRef(const InboundSpool::Entry &e)
+// The name of a spooled message in its mark: what it is, and when it came.
+QString spoolName(const InboundSpool::Entry &e)
 {
-    if (!e.id.isEmpty())
-        return e.account + QLatin1Char('\n') + e.id;
-    return e.account + QStringLiteral("\n@") + e.date + QLatin1Char('\n') + e.gsmno + QLatin1Char('\n')
-           + textHash(e.msgbody);
-}
-
-// A date as the service writes it, by the service's clock.
-QDateTime providerDate(const QString &text)
-{
-    return QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return e.account + QLatin1Char('\n')
+           + QString::fromLatin1(InboundKnown::identity(e.id, e.gsmno, e.msgbody).toHex()) + QLatin1Char('\n')
+           + DateTimeText(e.received);
 }
 } // namespace
 
 InboundPoll::InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound)
-    : m_context(context), m_db(std::move(db)), m_spool(context.files.inboundSpool()), m_answersLeft(answersPerRound)
+    : m_context(context), m_db(std::move(db)), m_spool(context.files.inboundSpool()), m_answersLeft(answersPerRound),
+      m_insertRow(m_db), m_insertMark(m_db)
 {
 }
 
@@ -60,45 +57,87 @@ void InboundPoll::trouble(const QString &what, const QString &error)
     m_context.trouble(what, error);
 }
 
-bool InboundPoll::storeOne(const InboundSpool::Entry &entry, QString *error)
+bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known, QString *error)
 {
-    ServiceJournal journal(m_db);
-    const QString ref = journalRef(entry);
+    const QByteArray identity = InboundKnown::identity(entry.id, entry.gsmno, entry.msgbody);
     if (!entry.id.isEmpty()) {
-        const auto known = journal.has(ServiceJournal::InboundMessage, ref, error);
-        if (!known)
+        // Known from now on, in the statement that tells whether it was known before.
+        const auto added = known.addNew(identity, error);
+        if (!added)
             return false;
-        if (*known)
+        if (!*added)
             return true; // listed again: stored and answered before
     }
     // Without an id every entry is a message of its own: the same words from the
     // same number in the same second are two answers to a keyword, not one.
-    if (!Sql::exec(m_db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
-                   {DateTimeText(entry.received), LineBreaksToBlanks(entry.gsmno), LineBreaksToBlanks(entry.msgbody)},
-                   error))
+    if (!Sql::execPrepared(m_insertRow, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
+                           {DateTimeText(entry.received), LineBreaksToBlanks(entry.gsmno),
+                            LineBreaksToBlanks(entry.msgbody)},
+                           error))
         return false;
-    const QString rowId = QString::number(Sql::lastInsertId(m_db));
-    return journal.add(ServiceJournal::InboundMessage, ref, entry.received.date(), rowId, entry.received, error)
-           && journal.add(ServiceJournal::ReplyDue, rowId, entry.received.date(), QStringLiteral("waiting"),
-                          entry.received, error);
+    const QString rowId = m_insertRow.lastInsertId().toString();
+    if (entry.id.isEmpty() && !known.addOne(identity, error))
+        return false;
+    // The reply decided when it came: no mark, no answer ever.
+    return !entry.replyDue
+           || Sql::execPrepared(
+               m_insertMark,
+               QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)"),
+               {ServiceJournal::ReplyDue, rowId, entry.received.date().toString(Qt::ISODate),
+                ServiceJournal::ReplyWaiting, DateTimeText(entry.received)},
+               error);
 }
 
-bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *error, const std::function<bool(QString *)> &alsoWrite)
+bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QString *)> &one,
+                            const std::function<bool(QString *)> &last, QString *error, qsizetype *done)
 {
-    QSet<QString> seen; // one id listed twice in one reply is one message
-    Sql::Transaction tx(m_db);
-    if (!tx.begin(error))
-        return false;
-    for (const InboundSpool::Entry &e : entries) {
-        if (!e.id.isEmpty()) {
-            if (seen.contains(e.id))
-                continue;
-            seen.insert(e.id);
-        }
-        if (!storeOne(e, error))
+    qsizetype i = 0;
+    if (done)
+        *done = 0;
+    // A long list touches the known set's index all over (a hash orders it): held in
+    // memory while it is written, each batch costs about the same however many came before.
+    if (n > BatchMessages && !m_bigCache)
+        m_bigCache = Sql::exec(m_db, QStringLiteral("PRAGMA cache_size = -65536"));
+    do {
+        QElapsedTimer held;
+        Sql::Transaction tx(m_db);
+        if (!tx.begin(error))
             return false;
-    }
-    return (!alsoWrite || alsoWrite(error)) && tx.commit(error);
+        held.start();
+        const qsizetype from = i;
+        // Bounded by count and by time: a slow disk or a busy machine makes smaller batches.
+        while (i < n && i - from < BatchMessages && (i == from || held.elapsed() < BatchMillis)) {
+            if (!one(i, error))
+                return false;
+            ++i;
+        }
+        if (i == n && last && !last(error))
+            return false;
+        if (!tx.commit(error))
+            return false;
+        m_longestWriteMs = std::max(m_longestWriteMs, held.elapsed());
+        if (done)
+            *done = i;
+    } while (i < n);
+    return true;
+}
+
+bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *error,
+                           const std::function<bool(QString *)> &alsoWrite, qsizetype *done)
+{
+    QSet<QByteArray> seen; // one id listed twice in one reply is one message
+    InboundKnown known(m_db, entries.isEmpty() ? QString() : entries.first().account);
+    const auto one = [&](qsizetype i, QString *e) {
+        const InboundSpool::Entry &entry = entries.at(i);
+        if (!entry.id.isEmpty()) {
+            const QByteArray identity = InboundKnown::identity(entry.id, entry.gsmno, entry.msgbody);
+            if (seen.contains(identity))
+                return true;
+            seen.insert(identity);
+        }
+        return storeOne(entry, known, e);
+    };
+    return inBatches(entries.size(), one, alsoWrite, error, done);
 }
 
 bool InboundPoll::keepUnreadable(const QString &account, const QStringList &raw, bool say, QString *keptIn)
@@ -178,8 +217,7 @@ bool InboundPoll::flushSpool()
     // some of it was stored stores those once, and twins in it still twice.
     while (!waiting.isEmpty()) {
         const InboundSpool::Entry &next = waiting.first();
-        const QString mark = journalRef(next) + QLatin1Char('\n') + DateTimeText(next.received) + QLatin1Char('\n')
-                             + QString::number(waiting.size());
+        const QString mark = spoolName(next) + QLatin1Char('\n') + QString::number(waiting.size());
         const auto stored = ServiceJournal(m_db).has(ServiceJournal::InboundSpooled, mark, &error);
         if (stored && *stored) {
             waiting.removeFirst();
@@ -316,51 +354,204 @@ void InboundPoll::run()
     if (m_context.stopping())
         return;
     const QString account = settings->userName;
+    // Whether what comes now is to be answered: decided as it comes, by the mode now.
+    const bool replyDue = settings->dgType == QLatin1String("1") || settings->dgType == QLatin1String("2");
     auto recovery = InboundRecovery::load(m_db, account, &error);
     if (!recovery) {
         trouble(QStringLiteral("Gelen mesajlar sorgulanmadı: sorgu kaydı okunamadı"), error);
         return;
     }
-    // A run that ended while its poll was on the way left it lost.
+    // A run that ended while its poll was on the way, or while its list was being
+    // stored, left it lost.
     if (recovery->state() == InboundRecovery::State::Asking)
-        recovery->on(InboundRecovery::Event::PollLost, {});
+        recovery->on(InboundRecovery::Event::PollLost);
+    checkRestored(*recovery, account);
+    if (!recovery->known() && !setUpKnown(*recovery, account, settings->password))
+        return;
     // What a lost poll read is made good before this tick's list is stored: the
     // service's read list then holds nothing of this tick, however long since.
-    if (recovery->state() == InboundRecovery::State::Lost)
-        recover(*recovery, account, settings->password);
+    // While the account's history is not known yet, that read list is its history.
+    if (recovery->state() == InboundRecovery::State::Lost && recovery->known())
+        recover(*recovery, account, settings->password, replyDue);
     if (m_context.stopping())
         return;
 
     // The service marks what it lists as read: the poll is on record before it
     // leaves, so that a reply that never arrives whole is made good by a later poll.
-    recovery->on(InboundRecovery::Event::PollLeaves, recovery->serviceTime(m_context.clock.now()));
+    recovery->on(InboundRecovery::Event::PollLeaves);
     if (!recovery->save(&error)) {
         trouble(QStringLiteral("Gelen mesajlar sorgulanmadı: sorgu kaydedilemedi"), error);
         return;
     }
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, settings->password, InboundService::UnreadList);
-    const QDateTime answered = recovery->replyTime(m_context.clock.now(), reply.date);
     if (!reply.delivered && !reply.requestSent) {
-        recovery->on(InboundRecovery::Event::PollNeverLeft, answered); // the service read nothing out
+        recovery->on(InboundRecovery::Event::PollNeverLeft); // the service read nothing out
         if (!recovery->save(&error))
             qCWarning(lcPoll) << "poll record cannot be settled:" << error;
         return;
     }
-    if (!storeList(reply, *recovery, account, answered))
+    if (!storeList(reply, *recovery, account, replyDue))
         return;
     // This tick's list was lost: nothing of it is stored, so it is read back now.
-    if (recovery->state() == InboundRecovery::State::Lost)
-        recover(*recovery, account, settings->password);
+    if (recovery->state() == InboundRecovery::State::Lost && recovery->known())
+        recover(*recovery, account, settings->password, replyDue);
     answerWaiting(settings);
 }
 
+void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &account)
+{
+    // The marks file holds, per account, how far the record had come at a tick's
+    // start (a value data.mdb held then, so never ahead of it but by a restore).
+    const QString path = m_context.files.inboundPollMarks();
+    QJsonObject marks;
+    QFile file(path);
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly))
+            marks = QJsonDocument::fromJson(file.readAll()).object();
+        else
+            qCWarning(lcPoll) << "poll marks cannot be read:" << file.errorString();
+    }
+    const qint64 marked = marks.value(account).toInteger();
+    if (recovery.generation() < marked && recovery.known()) {
+        recovery.restored();
+        notice(QStringLiteral("Veri dosyası daha eski bir kopyadan geri yüklenmiş: \"%1\" hesabına o kopyadan sonra "
+                              "gelip cevaplanan mesajlar yeniden kaydedilmeyecek ve cevaplanmayacak; yeni gelenler "
+                              "alınmaya devam ediyor.")
+                   .arg(account));
+    }
+    if (recovery.generation() > marked) {
+        marks.insert(account, recovery.generation());
+        QString error;
+        if (!AtomicFile::write(path, QJsonDocument(marks).toJson(QJsonDocument::Compact), &error))
+            qCWarning(lcPoll) << "poll marks cannot be written:" << error;
+    }
+    recovery.advance(marked);
+}
+
+void InboundPoll::refused(const QString &account, const QString &replyText)
+{
+    QString error;
+    if (!Sql::exec(m_db, QStringLiteral("UPDATE int_Settings SET ServiceStatus = '0'"), {}, &error))
+        qCWarning(lcPoll) << "inbound service cannot be switched off:" << error;
+    notice(QStringLiteral("Gelen mesaj servisi \"%1\" hesabını reddetti (\"%2\"); servis kapatıldı. Textoria'da "
+                          "Program Ayarları, İnteraktif Ayarları'ndan yeniden açabilirsiniz.")
+               .arg(account, replyText.left(100)));
+}
+
+bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, const QString &password)
+{
+    QString error;
+    bool takeOver = recovery.origin() == InboundRecovery::Origin::Earlier;
+    // A data file of the version that kept no records: its inbox rows are what it stored.
+    bool withoutRecords = false;
+    if (recovery.origin() == InboundRecovery::Origin::None) {
+        const auto none = InboundKnown::noRecords(m_db, &error);
+        const auto rows = none && *none ? Sql::scalar(m_db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM int_msgbox)"),
+                                                      {}, &error)
+                                        : std::optional<QVariant>(QVariant(0));
+        if (!none || !rows) {
+            trouble(QStringLiteral("Gelen mesajlar sorgulanmadı: sorgu kaydı okunamadı"), error);
+            return false;
+        }
+        takeOver = withoutRecords = rows->toInt() == 1;
+    }
+    // What the account has read already is history when nothing of it can be lost:
+    // a poll the version before lost is read back by the recovery instead, and the
+    // version without records may have lost one without knowing.
+    const bool history =
+        recovery.wasRestored() || (recovery.state() == InboundRecovery::State::Settled && !withoutRecords);
+    if (takeOver) {
+        Sql::Transaction tx(m_db);
+        const bool taken = tx.begin(&error) && InboundKnown(m_db, account).takeOverEarlier(&error);
+        if (!history)
+            recovery.setKnown();
+        if (!taken || !recovery.save(&error) || !tx.commit(&error)) {
+            trouble(QStringLiteral("Gelen mesajlar sorgulanmadı: önceki sürümün kayıtları aktarılamadı"), error);
+            return false;
+        }
+        if (!history)
+            return true;
+    }
+    if (m_context.stopping())
+        return false;
+    const InboundService::Reply reply =
+        InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
+    if (!reply.succeeded()) {
+        // Asked again before every poll. A service whose read list stays out of reach
+        // (an error page, a time-out: its history too long to list in time) still has
+        // its unread messages fetched after a few tries, said once: they are never
+        // held back for the history. What a poll lost meanwhile read cannot be told
+        // from the history: it is taken with the history when the list comes (never
+        // answered out of time, but not stored either).
+        recovery.historyUnreadable();
+        if (!recovery.save(&error))
+            trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
+        if (recovery.historyTries() == InboundRecovery::RecoveryTries)
+            notice(QStringLiteral("\"%1\" hesabının daha önce okunmuş mesajlarının listesi %2 denemede alınamadı; "
+                                  "yeni gelen mesajlar yine de alınıp kaydediliyor. Liste her sorgudan önce yeniden "
+                                  "isteniyor.")
+                       .arg(account)
+                       .arg(InboundRecovery::RecoveryTries));
+        return recovery.historyTries() >= InboundRecovery::RecoveryTries;
+    }
+    const InboundMessageList list = InboundMessageList::parse(reply.text);
+    if (list.kind == InboundMessageList::Kind::Refused) {
+        refused(account, reply.text);
+        return false;
+    }
+    if (list.kind == InboundMessageList::Kind::Messages && !list.wellFormed) {
+        // Asked again a few times; then what could be read of it is the history, and
+        // the rest is kept as it came, said once.
+        recovery.historyUnreadable();
+        if (recovery.historyTries() < InboundRecovery::RecoveryTries) {
+            if (!recovery.save(&error))
+                trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
+            return false;
+        }
+        if (!keepUnreadable(account, {reply.text}))
+            return false;
+    }
+    // Of each message as many as the list holds (one id listed twice is one).
+    QHash<QByteArray, qint64> counts;
+    QList<QByteArray> order;
+    for (const InboundMessageList::Message &m : list.messages) {
+        const QByteArray identity = InboundKnown::identity(m.id, m.gsmno, m.msgbody);
+        qint64 &n = counts[identity];
+        if (n == 0)
+            order << identity;
+        if (n == 0 || m.id.isEmpty())
+            ++n;
+    }
+    // Its pieces that cannot be read are history too: never kept or said later.
+    ServiceJournal journal(m_db);
+    InboundKnown known(m_db, account);
+    const QDateTime now = m_context.clock.now();
+    const auto one = [&](qsizetype i, QString *e) {
+        if (i < order.size())
+            return known.atLeast(order.at(i), counts.value(order.at(i)), e);
+        const QString ref = account + QLatin1Char('\n') + textHash(list.unreadable.at(i - order.size()));
+        return journal.add(ServiceJournal::InboundUnreadable, ref, now.date(), QString(), now, e);
+    };
+    const auto settle = [&](QString *e) {
+        recovery.setKnown();
+        return recovery.save(e);
+    };
+    if (!inBatches(order.size() + list.unreadable.size(), one, settle, &error)) {
+        trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
+        return false;
+    }
+    qCInfo(lcPoll) << "account" << account << "had read" << list.messages.size()
+                   << "messages before its first poll: kept as history";
+    return true;
+}
+
 bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery &recovery, const QString &account,
-                            const QDateTime &answered)
+                            bool replyDue)
 {
     QString error;
     const auto settle = [&](InboundRecovery::Event event) {
-        recovery.on(event, answered);
+        recovery.on(event);
         if (!recovery.save(&error))
             trouble(QStringLiteral("Gelen mesaj sorgusu kapatılamadı"), error);
     };
@@ -373,11 +564,7 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
     switch (list.kind) {
     case InboundMessageList::Kind::Refused:
         settle(InboundRecovery::Event::PollWhole);
-        if (!Sql::exec(m_db, QStringLiteral("UPDATE int_Settings SET ServiceStatus = '0'"), {}, &error))
-            qCWarning(lcPoll) << "inbound service cannot be switched off:" << error;
-        notice(QStringLiteral("Gelen mesaj servisi \"%1\" hesabını reddetti (\"%2\"); servis kapatıldı. Textoria'da "
-                              "Program Ayarları, İnteraktif Ayarları'ndan yeniden açabilirsiniz.")
-                   .arg(account, reply.text.left(100)));
+        refused(account, reply.text);
         return false;
     case InboundMessageList::Kind::NothingToFetch:
         settle(InboundRecovery::Event::PollWhole);
@@ -397,25 +584,31 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
 
     const QDateTime now = m_context.clock.now();
     QList<InboundSpool::Entry> entries;
+    entries.reserve(list.messages.size());
     for (const InboundMessageList::Message &m : list.messages)
-        entries.append({account, m.id, m.gsmno, m.msgbody, now, m.date});
+        entries.append({account, m.id, m.gsmno, m.msgbody, now, m.date, replyDue});
     // What could not be read is kept before the poll is settled; when it cannot be,
     // the poll counts as lost and a recovery finds it again.
     const bool kept = keepUnreadable(account, list.unreadable);
-    recovery.on(kept ? InboundRecovery::Event::PollWhole : InboundRecovery::Event::PollLost, answered);
-    return storeOrSpool(entries, [&](QString *e) { return recovery.save(e); });
+    return storeOrSpool(entries, [&](QString *e) {
+        recovery.on(kept ? InboundRecovery::Event::PollWhole : InboundRecovery::Event::PollLost);
+        return recovery.save(e);
+    });
 }
 
 bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle)
 {
     QString error;
-    if (storeAll(entries, &error, settle))
+    qsizetype done = 0;
+    if (storeAll(entries, &error, settle, &done))
         return true;
+    // What the batches before stored stays stored; the rest waits.
+    const QList<InboundSpool::Entry> rest = entries.mid(done);
     QString spoolError;
-    if (m_spool.write(entries, &spoolError)) {
+    if (m_spool.write(rest, &spoolError)) {
         notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2); bekletiliyor, sonra kaydedilip "
                               "cevaplanacak.")
-                   .arg(entries.size())
+                   .arg(rest.size())
                    .arg(error));
         // What the reply listed waits in the spool: the poll has its messages.
         if (!settle(&error))
@@ -424,24 +617,22 @@ bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const 
         // Neither: the poll stays unsettled, so a recovery lists them again.
         trouble(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı ve bekletilemedi (%2); servis sonra tekrar "
                                "sorgulanacak")
-                    .arg(entries.size())
+                    .arg(rest.size())
                     .arg(spoolError),
                 error);
     }
     return false;
 }
 
-void InboundPoll::recover(InboundRecovery &recovery, const QString &account, const QString &password)
+void InboundPoll::recover(InboundRecovery &recovery, const QString &account, const QString &password, bool replyDue)
 {
     QString error;
     if (m_context.stopping())
         return;
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
-    const QDateTime answered = recovery.replyTime(m_context.clock.now(), reply.date);
     if (!reply.succeeded()) {
-        // No answer or an error page: asked again at the next poll, however long the
-        // outage; the clocks' difference it measured is kept.
+        // No answer or an error page: asked again at the next poll, however long the outage.
         if (!recovery.save(&error))
             qCWarning(lcPoll) << "recovery cannot be recorded:" << error;
         return;
@@ -449,116 +640,99 @@ void InboundPoll::recover(InboundRecovery &recovery, const QString &account, con
     const InboundMessageList list = InboundMessageList::parse(reply.text);
     if (list.kind == InboundMessageList::Kind::Refused
         || (list.kind == InboundMessageList::Kind::Messages && !list.wellFormed)) {
-        recoveryFailed(recovery, account, reply.text, answered);
+        recoveryFailed(recovery, account, reply.text);
         return;
     }
     QList<InboundSpool::Entry> entries;
-    if (!missingFromReadList(recovery, account, list, &entries, &error)) {
+    if (!missingFromReadList(account, list, replyDue, &entries, &error)) {
         trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
         return;
     }
     const bool kept = keepUnreadable(account, list.unreadable);
-    // Stored and the recovery settled in the same transaction: everything the lost
-    // polls read is stored.
+    // The recovery settled with the last of them: everything the lost polls read is stored.
     const auto settle = [&](QString *e) {
         if (!kept)
             return true;
-        recovery.on(InboundRecovery::Event::ReadListStored, answered);
+        recovery.on(InboundRecovery::Event::ReadListStored);
         return recovery.save(e);
     };
     if (storeOrSpool(entries, settle) && !entries.isEmpty())
         qCInfo(lcPoll) << entries.size() << "messages of a lost poll stored from the read list";
 }
 
-bool InboundPoll::missingFromReadList(const InboundRecovery &recovery, const QString &account,
-                                      const InboundMessageList &list, QList<InboundSpool::Entry> *missing,
-                                      QString *error)
+bool InboundPoll::missingFromReadList(const QString &account, const InboundMessageList &list, bool replyDue,
+                                      QList<InboundSpool::Entry> *missing, QString *error)
 {
-    // The read list's messages of the span, by name: its id when the journal knows
-    // it, else sender, text and the service's date. Of each name as many are stored
-    // as the list holds beyond what is stored already.
-    const InboundRecovery::Window window = recovery.window();
+    // The read list less what is known, message by message: of each as many as the
+    // list holds beyond what this PC stored or had seen read. No date counts.
     const QDateTime now = m_context.clock.now();
-    ServiceJournal journal(m_db);
-    QHash<QString, QList<InboundSpool::Entry>> byName;
-    QStringList names; // in list order
-    for (const InboundMessageList::Message &m : list.messages) {
-        const QDateTime dated = providerDate(m.date);
-        if (dated.isValid() && ((window.from.isValid() && dated < window.from) || (window.to.isValid() && dated > window.to)))
-            continue; // no lost poll could have read it
-        const InboundSpool::Entry entry{account, m.id, m.gsmno, m.msgbody, now, m.date};
-        if (!m.id.isEmpty()) {
-            const auto known = journal.has(ServiceJournal::InboundMessage, journalRef(entry), error);
-            if (!known)
-                return false;
-            if (*known)
-                continue;
-        }
-        InboundSpool::Entry unnamed = entry;
-        unnamed.id.clear();
-        const QString name = journalRef(unnamed);
-        if (!byName.contains(name))
-            names << name;
-        byName[name] << entry;
+    QHash<QByteArray, QList<qsizetype>> places; // each message's places in the list
+    QList<QByteArray> order;
+    for (qsizetype i = 0; i < list.messages.size(); ++i) {
+        const InboundMessageList::Message &m = list.messages.at(i);
+        const QByteArray identity = InboundKnown::identity(m.id, m.gsmno, m.msgbody);
+        QList<qsizetype> &at = places[identity];
+        if (at.isEmpty())
+            order << identity;
+        else if (!m.id.isEmpty())
+            continue; // one id listed twice is one message
+        at << i;
     }
-    // Rows without a journal row (stored by the version before, which kept no
-    // journal) are shared out by sender and text: each counts for one message the
-    // service dated before the row was stored.
-    QHash<QString, QList<QDateTime>> unjournaled;
-    for (const QString &name : std::as_const(names)) {
-        const QList<InboundSpool::Entry> &listed = byName.value(name);
-        const InboundSpool::Entry &e = listed.first();
-        const auto journaled = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = ? AND ref = ?"),
-                                           {ServiceJournal::InboundMessage, name}, error);
-        if (!journaled)
+    InboundKnown known(m_db, account);
+    // Rows the version without records stored count for messages of their sender and
+    // text: taken from its pool (and known from then on) before any is stored.
+    struct Taken { QByteArray identity; qint64 known; qint64 taken; const InboundMessageList::Message *m; bool named; };
+    QList<Taken> takes;
+    QList<qsizetype> lackingAt;
+    for (const QByteArray &identity : std::as_const(order)) {
+        const QList<qsizetype> &at = places.value(identity);
+        const auto n = known.count(identity, error);
+        if (!n)
             return false;
-        const QString textKey = e.gsmno + QLatin1Char('\n') + e.msgbody;
-        if (!unjournaled.contains(textKey)) {
-            const auto rows = Sql::rows(m_db,
-                                        QStringLiteral("SELECT msgdate FROM int_msgbox WHERE gsmno = ? AND msg = ? AND "
-                                                       "CAST(id AS TEXT) NOT IN (SELECT state FROM PelloraJournal WHERE "
-                                                       "kind = ? AND state IS NOT NULL) ORDER BY msgdate"),
-                                        {LineBreaksToBlanks(e.gsmno), LineBreaksToBlanks(e.msgbody),
-                                         ServiceJournal::InboundMessage},
-                                        error);
-            if (!rows)
-                return false;
-            QList<QDateTime> stored;
-            for (const Sql::Row &r : *rows)
-                stored << parseDateTimeText(r.value(0).toString());
-            unjournaled.insert(textKey, stored);
-        }
-        // The service's date by the PC's clock, less what the clocks may have been
-        // apart when the version before stored it.
-        const QDateTime dated = providerDate(e.date);
-        const QDateTime earliest =
-            dated.isValid() ? dated.addSecs(-recovery.offsetSecs() - LegacyClockSlackSecs) : QDateTime();
-        QList<QDateTime> &pool = unjournaled[textKey];
-        int legacy = 0;
-        for (auto it = pool.begin(); it != pool.end() && legacy < listed.size();) {
-            if (!earliest.isValid() || !it->isValid() || *it >= earliest) {
-                it = pool.erase(it);
-                ++legacy;
-            } else {
-                ++it;
-            }
-        }
-        // Rows of the version just before kept a journal row but no row id: the larger
-        // count stands, so such a row is never counted twice.
-        const qsizetype stored = std::max<qsizetype>(journaled->toInt(), legacy);
-        for (qsizetype i = stored; i < listed.size(); ++i)
-            missing->append(listed.at(i));
+        qint64 lacking = at.size() - *n;
+        if (lacking <= 0)
+            continue;
+        const InboundMessageList::Message &m = list.messages.at(at.first());
+        const auto pooled = known.earlier(m.gsmno, m.msgbody, error);
+        if (!pooled)
+            return false;
+        qint64 taken = std::min(*pooled, lacking);
+        // One the version before stored whose inbox row was deleted since.
+        const QString name = InboundKnown::earlierName(account, m.id, m.date, m.gsmno, m.msgbody);
+        const auto named = taken < lacking ? known.named(name, error) : std::optional<qint64>(0);
+        if (!named)
+            return false;
+        const bool byName = *named > 0;
+        if (byName)
+            ++taken;
+        if (taken > 0)
+            takes.append({identity, *n, taken, &m, byName});
+        for (qsizetype k = at.size() - (lacking - taken); k < at.size(); ++k)
+            lackingAt << at.at(k);
     }
-    return true;
+    // Stored in the list's order, so they are answered in it.
+    std::sort(lackingAt.begin(), lackingAt.end());
+    for (const qsizetype i : std::as_const(lackingAt)) {
+        const InboundMessageList::Message &listed = list.messages.at(i);
+        missing->append({account, listed.id, listed.gsmno, listed.msgbody, now, listed.date, replyDue});
+    }
+    if (takes.isEmpty())
+        return true;
+    const auto take = [&](qsizetype i, QString *e) {
+        const Taken &t = takes.at(i);
+        const QString name = InboundKnown::earlierName(account, t.m->id, t.m->date, t.m->gsmno, t.m->msgbody);
+        return known.takeEarlier(t.m->gsmno, t.m->msgbody, t.taken - (t.named ? 1 : 0), e)
+               && (!t.named || known.takeNamed(name, e)) && known.atLeast(t.identity, t.known + t.taken, e);
+    };
+    return inBatches(takes.size(), take, {}, error);
 }
 
-void InboundPoll::recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText,
-                                 const QDateTime &answered)
+void InboundPoll::recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText)
 {
     // A reply that came but cannot be read is the same at every try: after a few
     // the recovery ends, the reply is kept as it came and the user is told.
     QString error;
-    recovery.on(InboundRecovery::Event::ReadListUnreadable, answered);
+    recovery.on(InboundRecovery::Event::ReadListUnreadable);
     if (recovery.state() != InboundRecovery::State::Ended) {
         if (!recovery.save(&error))
             trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu kaydedilemedi"), error);

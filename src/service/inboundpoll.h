@@ -2,6 +2,7 @@
 
 #include "core/db/inboundsettings.h"
 #include "core/net/inboundservice.h"
+#include "service/inboundknown.h"
 #include "service/inboundrecovery.h"
 #include "service/inboundspool.h"
 #include "service/interactivereplies.h"
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <functional>
 #include <optional>
@@ -20,39 +22,55 @@ struct InboundMessageList;
 // for the account's unread messages, stores each of them once in int_msgbox and
 // answers them by the reply mode of int_Settings.
 //
-// Nothing received is lost: a reply's messages are stored in one transaction
-// before any is answered; a message that carries the service's id is stored and
-// answered only the first time it is listed; what cannot be stored waits in the
-// spool, which a later tick stores before it asks the service again.
+// Nothing received is lost: a reply's messages are stored before any is
+// answered; a message that carries the service's id is stored and answered only
+// the first time it is listed; what cannot be stored waits in the spool, which a
+// later tick stores before it asks the service again.
 //
-// Nothing stored goes unanswered: the transaction that stores a message also
-// marks it as awaiting its answer (ServiceJournal::ReplyDue), and the mark goes
-// when its answer is decided. Each tick answers the marked messages, oldest
-// first and at most `answersPerRound` of them, before it asks the service, and
-// then the ones it has just stored; so a message stored by a run that ended
-// before answering, or whose reply could not reach the gateway, is answered by
-// a later tick or run. A reply whose outcome is unknown is never posted again
-// and ends the round (the rest wait for the next one), so a stop or a restore
-// waits one request time-out at most.
+// A long list is stored in batches, each its own transaction of at most
+// `BatchMessages` messages and about `BatchMillis` ms, so the other program never
+// waits long for data.mdb; the poll is settled with the last batch. A run that ends
+// between batches left the poll unsettled: it is lost, and the recovery stores
+// the rest by the set difference below, each message once.
+//
+// Nothing stored goes unanswered that was due: whether a message is to be answered
+// is decided when it comes, by the service and its reply mode then ("Cevap
+// Gönderme" or the service off: never, whatever the mode is later), and the
+// transaction that stores it marks it as awaiting its answer
+// (ServiceJournal::ReplyDue); the mark goes when its answer is decided. Each tick
+// answers the marked messages, oldest first and at most `answersPerRound` of them,
+// before it asks the service, and then the ones it has just stored; so a message
+// stored by a run that ended before answering, or whose reply could not reach the
+// gateway, is answered by a later tick or run. A reply whose outcome is unknown is
+// never posted again and ends the round (the rest wait for the next one), so a stop
+// or a restore waits one request time-out at most.
 //
 // Every entry of a list is one message: the same words from the same number in
 // the same second are stored as often as they come; only a message with the
-// service's id is known again by it.
+// service's id is known again by it (together with its sender and text, so an id
+// the service gives again to another message is a new message).
 //
-// Nothing the service marked as read is lost: each "REC UNREAD" is on record
-// (InboundRecovery) before it leaves, and settled in the transaction that stores
-// what it listed. One whose list did not arrive whole (a time-out after the
-// request left, a cut or ill-formed reply, an error page, a kill while it was on
-// its way) leaves the account lost: before the next list is stored, "REC READ" is
-// asked, and of what it lists in the span that poll could have read (by the
-// service's own time at that poll, never by a date on a message) what is not
-// stored yet is stored, counted by sender, text and the service's date, so a
-// repeat beyond what is stored is a new message. A "REC READ" that fails is asked
-// again at each poll, the span reaching each poll since. One that comes but
-// cannot be read ends the recovery after InboundRecovery::RecoveryTries tries: the
-// reply is kept in a file and the user told; until a poll comes whole no
-// "REC READ" is asked again, and a list that cannot be read is kept as it came
-// (said once) rather than fetched again.
+// Nothing the service marked as read is lost, and nothing it had read before is
+// taken as new: each account's messages are known by what they are (InboundKnown:
+// every message stored, and what the account had already read when this PC first
+// polled it, asked with "REC READ" before that first poll). Each "REC UNREAD" is on
+// record (InboundRecovery) before it leaves, and settled in the transaction that
+// stores the last of what it listed. One whose list did not arrive whole (a
+// time-out after the request left, a cut or ill-formed reply, an error page, a
+// kill while it was on its way or being stored) leaves the account lost: before
+// the next list is stored, "REC READ" is asked, and what it lists beyond what is
+// known is stored (counted by multiplicity, twins included) - a set difference,
+// with no date and no clock in it. A "REC READ" that fails is asked again at each
+// poll. One that comes but cannot be read ends the recovery after
+// InboundRecovery::RecoveryTries tries: the reply is kept in a file and the user
+// told; until a poll comes whole no "REC READ" is asked again, and a list that
+// cannot be read is kept as it came (said once) rather than fetched again.
+//
+// A data.mdb restored from an older copy forgets what was stored after the copy,
+// though those messages were read and answered then: each account's record is
+// marked outside data.mdb too (ServiceFiles::inboundPollMarks), and a record behind
+// its mark takes what the account has read as history again (said once), so a
+// later lost poll never stores and answers them a second time.
 //
 // One bad message is one bad message: a list is read with the characters XML
 // cannot carry replaced, else one message at a time; a message that still
@@ -69,41 +87,59 @@ class InboundPoll
 {
 public:
     static constexpr int AnswersPerRound = 50;
-    // How far apart the clocks may have been when the version before, which kept no
-    // journal, stored a message a recovery lists again.
-    static constexpr qint64 LegacyClockSlackSecs = 2 * 3600;
+    // The bounds of one write transaction of a long list.
+    static constexpr int BatchMessages = 1000;
+    static constexpr int BatchMillis = 100;
 
     InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound = AnswersPerRound);
 
     void run();
 
+    // The longest write transaction of this tick's lists, in ms (for the benchmark).
+    qint64 longestWriteMs() const { return m_longestWriteMs; }
+
 private:
     // Stores what the spool holds; false when some of it still waits.
     bool flushSpool();
-    // Stores the listed messages in one transaction, with `alsoWrite`.
+    // Stores the listed messages in bounded transactions, `alsoWrite` in the last
+    // one; `done`: how many of them are stored (all, or those before the batch that failed).
     bool storeAll(const QList<InboundSpool::Entry> &entries, QString *error,
-                  const std::function<bool(QString *)> &alsoWrite = {});
+                  const std::function<bool(QString *)> &alsoWrite = {}, qsizetype *done = nullptr);
+    // Runs `one` for 0..n-1 in bounded transactions, `last` in the last one (also
+    // when n is 0); `done`: how many are written.
+    bool inBatches(qsizetype n, const std::function<bool(qsizetype, QString *)> &one,
+                   const std::function<bool(QString *)> &last, QString *error, qsizetype *done = nullptr);
     // Stores what a "REC UNREAD" reply lists, and moves `recovery` by it; false when
     // the round should end there (the account was refused, or nothing could be stored).
     bool storeList(const InboundService::Reply &reply, InboundRecovery &recovery, const QString &account,
-                   const QDateTime &answered);
-    // Stores them, else spools them; `settle` goes with either. false when the
-    // messages were not stored.
+                   bool replyDue);
+    // Stores them, else spools what is not stored yet; `settle` goes with either.
+    // false when the messages were not stored.
     bool storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle);
+    // Before the account's first poll: what it has read already is known (history,
+    // never new), or what the version before stored is taken over. false when no
+    // unread list is to be asked now: not set up yet, unless the read list has failed
+    // to come `RecoveryTries` times (then polling goes on, the history asked each tick).
+    bool setUpKnown(InboundRecovery &recovery, const QString &account, const QString &password);
+    // Whether data.mdb was restored from an older copy since the account's record
+    // was last written (then its history is taken again); raises the record's mark.
+    void checkRestored(InboundRecovery &recovery, const QString &account);
+    // The service refused the account: switched off and said.
+    void refused(const QString &account, const QString &replyText);
     // After a poll whose reply did not arrive whole: "REC READ", and every message
-    // in it that the lost polls may have read and is not stored yet.
-    void recover(InboundRecovery &recovery, const QString &account, const QString &password);
-    bool missingFromReadList(const InboundRecovery &recovery, const QString &account, const InboundMessageList &list,
+    // in it beyond what is known.
+    void recover(InboundRecovery &recovery, const QString &account, const QString &password, bool replyDue);
+    bool missingFromReadList(const QString &account, const InboundMessageList &list, bool replyDue,
                              QList<InboundSpool::Entry> *missing, QString *error);
-    void recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText,
-                        const QDateTime &answered);
+    void recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText);
     // Keeps listed messages that could not be read in a file, and says them, once
     // each; false when they could not be kept.
     // `say`: with its notice; `keptIn`: the file it went to (untouched when kept before).
     bool keepUnreadable(const QString &account, const QStringList &raw, bool say = true, QString *keptIn = nullptr);
     void trouble(const QString &what, const QString &error);
-    // Stores one message and marks it for its answer, unless its id is known.
-    bool storeOne(const InboundSpool::Entry &entry, QString *error);
+    // Stores one message and marks it for its answer when one is due, unless it has
+    // an id and is known.
+    bool storeOne(const InboundSpool::Entry &entry, InboundKnown &known, QString *error);
     // Answers the marked messages, oldest first, within what is left of this round.
     void answerWaiting(const std::optional<InboundAccount> &settings);
     void notice(const QString &text);
@@ -115,5 +151,9 @@ private:
     bool m_gatewayDown = false; // a reply could not reach the gateway: no more replies this round
     bool m_roundOver = false;   // a reply's fate is unknown: the round ends
     QSet<QString> m_tried; // marks this round has seen: one try per round
+    qint64 m_longestWriteMs = 0;
+    bool m_bigCache = false; // the connection's page cache made large for a long list
+    // Prepared once a tick: a long list runs them for every message.
+    QSqlQuery m_insertRow, m_insertMark;
 
 };

@@ -3,28 +3,15 @@
 #include "core/db/sqlutil.h"
 #include "service/servicejournal.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 namespace {
 const QStringList StateNames{QStringLiteral("settled"), QStringLiteral("asking"), QStringLiteral("lost"),
                              QStringLiteral("ended")};
-
-QString timeText(const QDateTime &t)
-{
-    return t.isValid() ? t.toString(Qt::ISODate) : QStringLiteral("-");
-}
-
-QDateTime timeOf(const QString &text)
-{
-    return QDateTime::fromString(text, Qt::ISODate);
-}
-
-QDateTime later(const QDateTime &a, const QDateTime &b)
-{
-    if (!a.isValid())
-        return b;
-    return b.isValid() && b > a ? b : a;
-}
+const QString KnownWord = QStringLiteral("known");
+const QString NotKnownWord = QStringLiteral("unknown");
+const QString RestoredWord = QStringLiteral("restored");
 } // namespace
 
 std::optional<InboundRecovery> InboundRecovery::load(const QSqlDatabase &db, const QString &account, QString *error)
@@ -37,15 +24,19 @@ std::optional<InboundRecovery> InboundRecovery::load(const QSqlDatabase &db, con
         return std::nullopt;
     if (row->isValid() && r.decode(row->toString()))
         return r;
-    // None yet: a poll the version before left unsettled was lost, from a time it
-    // did not keep by the service's clock.
-    const auto asking = Sql::scalar(db, QStringLiteral("SELECT 1 FROM PelloraJournal WHERE kind = ? AND ref = ? AND "
-                                                       "state = 'asking' LIMIT 1"),
-                                    {ServiceJournal::InboundPollBefore, account}, error);
-    if (!asking)
+    // None of this version: a poll the version before left unsettled was lost; its
+    // stored messages are known by its journal rows.
+    const auto before = Sql::scalar(db, QStringLiteral("SELECT max(state = 'asking') FROM PelloraJournal "
+                                                       "WHERE kind IN (?, ?) AND ref = ?"),
+                                    {ServiceJournal::InboundPollBefore, ServiceJournal::InboundNewestBefore, account},
+                                    error);
+    if (!before)
         return std::nullopt;
-    if (asking->isValid())
-        r.m_state = State::Lost;
+    if (!before->isNull()) {
+        r.m_origin = Origin::Earlier;
+        if (before->toInt() == 1)
+            r.m_state = State::Lost;
+    }
     return r;
 }
 
@@ -66,72 +57,69 @@ bool InboundRecovery::save(QString *error) const
 
 QString InboundRecovery::encode() const
 {
-    return QStringList{StateNames.at(int(m_state)), timeText(m_wholeAt), timeText(m_from), timeText(m_to),
-                       QString::number(m_tries), QString::number(m_offsetSecs)}
+    return QStringList{StateNames.at(int(m_state)), QString::number(m_tries),
+                       m_known ? KnownWord : (m_restored ? RestoredWord : NotKnownWord),
+                       QString::number(m_historyTries), QString::number(m_generation)}
         .join(QLatin1Char(' '));
 }
 
 bool InboundRecovery::decode(const QString &text)
 {
     const QStringList f = text.split(QLatin1Char(' '));
-    bool triesOk = false, offsetOk = false;
-    if (f.size() != 6 || !StateNames.contains(f.at(0)))
+    if (f.isEmpty() || !StateNames.contains(f.at(0)))
         return false;
-    const int tries = f.at(4).toInt(&triesOk);
-    const qint64 offset = f.at(5).toLongLong(&offsetOk);
-    if (!triesOk || !offsetOk)
+    bool triesOk = false;
+    if (f.size() == 6) {
+        // The version before: state, times of its date window, tries, the clocks'
+        // difference. Its stored messages are known by its journal rows.
+        const int tries = f.at(4).toInt(&triesOk);
+        if (!triesOk)
+            return false;
+        m_origin = Origin::Earlier;
+        m_state = State(StateNames.indexOf(f.at(0)));
+        m_tries = tries;
+        m_known = false;
+        return true;
+    }
+    bool historyOk = false;
+    bool generationOk = true;
+    if ((f.size() != 4 && f.size() != 5) || (f.at(2) != KnownWord && f.at(2) != NotKnownWord && f.at(2) != RestoredWord))
         return false;
+    const int tries = f.at(1).toInt(&triesOk);
+    const int historyTries = f.at(3).toInt(&historyOk);
+    const qint64 generation = f.size() == 5 ? f.at(4).toLongLong(&generationOk) : 0;
+    if (!triesOk || !historyOk || !generationOk)
+        return false;
+    m_generation = generation;
+    m_restored = f.at(2) == RestoredWord;
+    m_origin = Origin::Current;
     m_state = State(StateNames.indexOf(f.at(0)));
-    m_wholeAt = timeOf(f.at(1));
-    m_from = timeOf(f.at(2));
-    m_to = timeOf(f.at(3));
     m_tries = tries;
-    m_offsetSecs = offset;
+    m_known = f.at(2) == KnownWord;
+    m_historyTries = historyTries;
     return true;
 }
 
-InboundRecovery::Window InboundRecovery::window() const
-{
-    return {m_from.isValid() ? m_from.addSecs(-MarginSecs) : QDateTime(),
-            m_to.isValid() ? m_to.addSecs(MarginSecs) : QDateTime()};
-}
-
-void InboundRecovery::measure(const QDateTime &pcNow, const QDateTime &serviceNow)
-{
-    m_offsetSecs = pcNow.secsTo(serviceNow.toLocalTime());
-}
-
-void InboundRecovery::on(Event event, const QDateTime &at)
+void InboundRecovery::on(Event event)
 {
     switch (m_state) {
     case State::Settled:
-        if (event == Event::PollLeaves) {
+        if (event == Event::PollLeaves)
             m_state = State::Asking;
-            m_to = at;
-        }
         return;
     case State::Asking:
         switch (event) {
         case Event::PollLeaves:
-            m_to = at;
+        case Event::ReadListStored:
+        case Event::ReadListUnreadable:
             return;
         case Event::PollNeverLeft:
-            m_state = State::Settled;
-            m_to = {};
-            return;
         case Event::PollWhole:
             m_state = State::Settled;
-            m_wholeAt = later(m_wholeAt, at);
-            m_to = {};
             return;
         case Event::PollLost:
             m_state = State::Lost;
-            m_from = m_wholeAt;
-            m_to = later(m_to, at);
             m_tries = 0;
-            return;
-        case Event::ReadListStored:
-        case Event::ReadListUnreadable:
             return;
         }
         return;
@@ -140,17 +128,11 @@ void InboundRecovery::on(Event event, const QDateTime &at)
         case Event::PollLeaves:
         case Event::PollWhole:
         case Event::PollLost:
-            // Any poll since may have read more: the span reaches it (a whole one only
-            // widens it, and what is stored is never stored again).
-            m_to = later(m_to, at);
-            return;
         case Event::PollNeverLeft:
+            // Any poll since may have read more: the next read list holds it too.
             return;
         case Event::ReadListStored:
-            // Everything the service dated up to the last poll is stored.
             m_state = State::Settled;
-            m_wholeAt = later(m_wholeAt, m_to.isValid() ? m_to : at);
-            m_from = m_to = {};
             m_tries = 0;
             return;
         case Event::ReadListUnreadable:
@@ -162,8 +144,6 @@ void InboundRecovery::on(Event event, const QDateTime &at)
     case State::Ended:
         if (event == Event::PollWhole) {
             m_state = State::Settled;
-            m_wholeAt = later(m_wholeAt, at);
-            m_from = m_to = {};
             m_tries = 0;
         }
         return;

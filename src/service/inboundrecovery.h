@@ -1,28 +1,30 @@
 #pragma once
 
-#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 // Where an account's polls stand with the inbound service, which marks what it
 // lists as read: whether a poll may have read messages whose list never arrived
-// whole, and which span of the service's time a "REC READ" has to make good.
+// whole.
 //
-//   Settled - every poll came whole, up to `wholeAt`.
+//   Settled - every poll came whole.
 //   Asking  - a poll is on its way (on record before it leaves; a run that ends
-//             here left it lost).
-//   Lost    - a poll did not come whole: the messages the service dated between
-//             the last whole poll and the last poll since (`window()`, with a margin
-//             either side) are read back before the next unread list is stored.
+//             here, or between the batches that store its list, left it lost).
+//   Lost    - a poll did not come whole: what it read is found by sets before the
+//             next unread list is stored (InboundKnown: "REC READ" less what this
+//             PC stored or had seen read).
 //   Ended   - the read list came but could not be read, `RecoveryTries` times:
 //             not asked again until a poll comes whole.
 //
-// Every time here is the service's own: a reply's Date when it came with one, else
-// the PC clock plus the difference measured at the last dated reply. So a PC clock
-// that is off or put right, a weekend between polls, or a message dated years
-// ahead never moves the span.
+// No date and no clock moves it: a message is known by what it is, never by when
+// the service or the PC says it came.
+//
+// `known()`: the account's set of known messages is set up (what it had read
+// before this PC first polled it taken as seen, or an earlier version's records
+// taken over). Until it is, no unread list is asked.
 //
 // on() is the only place the state moves; save() writes it in one journal row of
 // the account (in the caller's transaction, with what it stored).
@@ -38,41 +40,41 @@ public:
         ReadListStored,    // "REC READ" came and what the lost polls read is stored
         ReadListUnreadable // "REC READ" came but cannot be read
     };
-    struct Window
-    {
-        QDateTime from, to; // by the service's clock; invalid: unbounded on that side
+    // Where the account's record comes from.
+    enum class Origin {
+        None,    // no record: a new data folder or a newly entered account
+        Earlier, // a record of the version before (its messages known by its journal rows)
+        Current
     };
 
-    // How far either side of the span a message still counts: the service need not
-    // date in order, and may write its dates in another time zone than the PC's.
-    static constexpr qint64 MarginSecs = 24 * 3600;
     static constexpr int RecoveryTries = 5;
 
     // The account's state as the journal holds it (also from the rows of the
-    // version before: a poll left unsettled there is a loss with no lower bound).
+    // versions before: a poll left unsettled there is a loss).
     static std::optional<InboundRecovery> load(const QSqlDatabase &db, const QString &account, QString *error);
     bool save(QString *error) const;
 
     State state() const { return m_state; }
-    // For Lost: the span of service time to read back, margins included.
-    Window window() const;
+    Origin origin() const { return m_origin; }
     int tries() const { return m_tries; }
+    bool known() const { return m_known; }
+    // The known set is set up; `historyTries`: read lists that did not come, or came
+    // unreadable, while setting it up.
+    void setKnown() { m_known = true; m_restored = false; m_historyTries = 0; }
+    // How far the record has come: raised once a tick, and kept outside data.mdb
+    // too, so a record behind it was restored from an older copy.
+    qint64 generation() const { return m_generation; }
+    void advance(qint64 past) { m_generation = std::max(m_generation, past) + 1; }
+    // data.mdb was restored from a copy older than what this PC had stored: the
+    // known set lacks what came after the copy, which was stored and answered then.
+    // What the account has read is taken as history again, whatever the state.
+    void restored() { m_known = false; m_restored = true; m_historyTries = 0; }
+    bool wasRestored() const { return m_restored; }
+    int historyTries() const { return m_historyTries; }
+    void historyUnreadable() { ++m_historyTries; }
 
-    // The service's time when the PC's clock reads `pcNow`.
-    QDateTime serviceTime(const QDateTime &pcNow) const { return pcNow.addSecs(m_offsetSecs); }
-    // The difference between the clocks, measured from a reply's Date (`serviceNow`).
-    void measure(const QDateTime &pcNow, const QDateTime &serviceNow);
-    // The service's time of a reply: its own Date when it has one.
-    QDateTime replyTime(const QDateTime &pcNow, const QDateTime &replyDate)
-    {
-        if (replyDate.isValid())
-            measure(pcNow, replyDate);
-        return serviceTime(pcNow);
-    }
-    qint64 offsetSecs() const { return m_offsetSecs; }
-
-    // The one transition: `at` is the service's time of the event.
-    void on(Event event, const QDateTime &at);
+    // The one transition.
+    void on(Event event);
 
 private:
     InboundRecovery(QSqlDatabase db, QString account) : m_db(std::move(db)), m_account(std::move(account)) {}
@@ -81,10 +83,11 @@ private:
 
     QSqlDatabase m_db;
     QString m_account;
+    Origin m_origin = Origin::None;
     State m_state = State::Settled;
-    QDateTime m_wholeAt; // the service's time of the last poll that came whole
-    QDateTime m_from;    // Lost: the last whole poll before the loss (invalid: none known)
-    QDateTime m_to;      // Asking, Lost: the service's time of the latest poll since
-    int m_tries = 0;     // Lost: read lists that came unreadable
-    qint64 m_offsetSecs = 0; // the service's clock less the PC's
+    int m_tries = 0;        // Lost: read lists that came unreadable
+    bool m_known = false;
+    int m_historyTries = 0; // read lists that failed while setting up the known set
+    bool m_restored = false;
+    qint64 m_generation = 0;
 };

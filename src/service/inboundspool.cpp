@@ -42,7 +42,9 @@ bool InboundSpool::read(QList<Entry> *entries, QString *error) const
         entries->append({o.value(QLatin1String("account")).toString(), o.value(QLatin1String("id")).toString(),
                          o.value(QLatin1String("gsmno")).toString(), o.value(QLatin1String("msgbody")).toString(),
                          QDateTime::fromString(o.value(QLatin1String("received")).toString(), Qt::ISODate),
-                         o.value(QLatin1String("date")).toString()});
+                         o.value(QLatin1String("date")).toString(),
+                         // A spool of the version before holds no decision: it answered them all.
+                         o.value(QLatin1String("reply")).toBool(true)});
     }
     return true;
 }
@@ -58,7 +60,8 @@ bool InboundSpool::write(const QList<Entry> &entries, QString *error) const
                                  {QStringLiteral("gsmno"), e.gsmno},
                                  {QStringLiteral("msgbody"), e.msgbody},
                                  {QStringLiteral("received"), e.received.toString(Qt::ISODate)},
-                                 {QStringLiteral("date"), e.date}});
+                                 {QStringLiteral("date"), e.date},
+                                 {QStringLiteral("reply"), e.replyDue}});
     }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
     return AtomicFile::write(m_path, bytes, error);

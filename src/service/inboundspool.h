@@ -23,6 +23,9 @@ public:
         QString msgbody;
         QDateTime received;
         QString date;      // when it arrived, as the service wrote it; may be empty
+        // Whether it is to be answered, decided when it came: received while the reply
+        // mode was "Cevap Gönderme" it never is, whatever the mode is later.
+        bool replyDue = true;
     };
 
     explicit InboundSpool(QString path);

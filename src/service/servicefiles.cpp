@@ -21,6 +21,11 @@ QString ServiceFiles::inboundSpool() const
     return QDir(dataFolder).filePath(QStringLiteral("pellora-inbound.spool"));
 }
 
+QString ServiceFiles::inboundPollMarks() const
+{
+    return QDir(dataFolder).filePath(QStringLiteral("pellora-inbound.marks"));
+}
+
 QString ServiceFiles::unreadableInbound(const QDateTime &moment) const
 {
     return QDir(dataFolder).filePath(QStringLiteral("pellora-okunamayan-%1.xml").arg(moment.toString(QStringLiteral("yyyyMMdd-HHmmss"))));

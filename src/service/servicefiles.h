@@ -12,6 +12,9 @@ struct ServiceFiles {
     QString database() const;     // data.mdb
     QString noticesLog() const;   // the service's message boxes, one a line
     QString inboundSpool() const; // received messages that wait to be stored
+    // How far each inbound account's poll record had come (InboundRecovery): a
+    // data.mdb behind it was restored from an older copy.
+    QString inboundPollMarks() const;
     // Where listed messages that could not be read are kept as they came, by the moment they came.
     QString unreadableInbound(const QDateTime &moment) const;
     QString heldPackageIds() const; // package ids of sends not yet written (HeldPackageIds)

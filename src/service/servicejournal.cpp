@@ -18,15 +18,20 @@ bool ServiceJournal::ensure(QString *error)
 {
     const auto present = Sql::scalar(m_db,
                                      QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
-                                                    "('PelloraJournal', 'PelloraJournal_ref')"),
+                                                    "('PelloraJournal', 'PelloraJournal_ref', 'InboundKnown', "
+                                                    "'InboundKnown_ident')"),
                                      {}, error);
     if (!present)
         return false;
-    if (present->toInt() == 2)
+    if (present->toInt() == 4)
         return true;
     return Schema::createMissingTables(m_db, error)
            && Sql::exec(m_db,
                         QStringLiteral("CREATE INDEX IF NOT EXISTS PelloraJournal_ref ON PelloraJournal (kind, ref, day)"),
+                        {}, error)
+           && Sql::exec(m_db,
+                        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS InboundKnown_ident ON InboundKnown (account, "
+                                       "ident)"),
                         {}, error);
 }
 

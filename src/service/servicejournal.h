@@ -20,11 +20,10 @@ class ServiceJournal
 {
 public:
     // Kinds of rows.
-    // A stored message, ref: the account and the service's id; for one without an
-    // id: the account, the service's date (may be empty), the sender and a hash of
-    // the text. One row per message stored (twins have a row each), its state the
-    // int_msgbox row id. A message with an id listed again is never stored twice;
-    // a recovery counts the rows of a name against the messages the service lists.
+    // A message stored by the version before (ref: the account and the service's id;
+    // for one without an id: the account, the service's date, the sender and a hash
+    // of the text; state: its int_msgbox row id). No longer written: taken over once
+    // into InboundKnown, which knows what is stored now.
     static inline const QString InboundMessage = QStringLiteral("inbound");
     // Where the account's polls stand (InboundRecovery; ref: the account).
     static inline const QString InboundRecovery = QStringLiteral("inbound-state");
@@ -63,7 +62,7 @@ public:
 
     explicit ServiceJournal(QSqlDatabase db) : m_db(std::move(db)) {}
 
-    // Makes the table (and its index) when the file lacks it, as a file restored
+    // Makes the table (and its index), and InboundKnown, when the file lacks them, as a file restored
     // from an older backup does.
     bool ensure(QString *error = nullptr);
 

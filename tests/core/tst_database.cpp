@@ -100,6 +100,7 @@ void TestDataFile::columnsInOrder_data()
     QTest::newRow("PelloraSend") << "PelloraSend" << QStringList{"id", "logid", "msgtype", "msgbody", "count", "moment"};
     QTest::newRow("SendToken") << "SendToken" << QStringList{"id", "tbl", "trace", "token"};
     QTest::newRow("ImportRun") << "ImportRun" << QStringList{"id", "source", "rows"};
+    QTest::newRow("InboundKnown") << "InboundKnown" << QStringList{"account", "ident", "n"};
 }
 
 void TestDataFile::columnsInOrder()
@@ -115,8 +116,9 @@ void TestDataFile::columnsInOrder()
     auto count = Sql::scalar(m_db->db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
                                                         "AND name NOT LIKE 'sqlite_%'"));
     // The sixteen tables every data file has, Pellora's own records, the send traces
-    // of both programs with their tokens and the imports under way.
-    QCOMPARE(count->toInt(), 21);
+    // of both programs with their tokens, the imports under way and the inbound
+    // messages Pellora knows.
+    QCOMPARE(count->toInt(), 22);
 }
 
 void TestDataFile::prefilledRows()

@@ -2,11 +2,16 @@
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "core/platform/secretstore.h"
 #include "core/text/sharedprocs.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/siminbound.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
@@ -52,6 +57,8 @@ QString listOf(const QList<Listed> &messages)
 // A reply the simulator gives the next inbound request: "DROP" withholds it.
 using Script = QStringList;
 const QString Drop = QStringLiteral("DROP");
+// What a new account's first request, its read list, gets when it has read nothing.
+const QString NothingRead = QStringLiteral("ok 08");
 } // namespace
 
 // The real program against the simulated service, its clock set by
@@ -71,6 +78,19 @@ private slots:
     void twinsAreEachAMessage_data();
     void twinsAreEachAMessage();
     void rowsOfTheVersionBeforeCountAsStored();
+    void lostPollWhateverTheDates_data();
+    void lostPollWhateverTheDates();
+    void firstPollLostOverWhatWasReadBefore();
+    void idsUsedAgainAreNewMessages_data();
+    void idsUsedAgainAreNewMessages();
+    void deletedInboxRowNeverComesBack();
+    void bigPollKilledBetweenBatches();
+    void readListNeverComes_data();
+    void readListNeverComes();
+    void restoreThenALostPoll_data();
+    void restoreThenALostPoll();
+    void upgradeOverALostPollKeepsDeletedRowsGone();
+    void freshDemoShowsItsTwoMessages();
 
 private:
     QStringList inbox()
@@ -99,6 +119,21 @@ private:
         for (const QString &r : replies)
             sim.addSwitch({QStringLiteral("inbound"), -1, r == Drop ? QStringLiteral("drop") : QStringLiteral("reply"),
                            r == Drop ? QString() : r, 200, 1});
+    }
+    // Someone else reads the account's unread messages out (a month ago, another PC).
+    static bool readOut(const ProviderSimulator &sim)
+    {
+        QNetworkAccessManager net;
+        QNetworkRequest request(sim.baseUrl().resolved(QUrl(QStringLiteral("/xmlapi.aspx"))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
+        QNetworkReply *reply = net.post(request, QByteArrayLiteral("<GathrixMain><UserName>gelen</UserName><PassWord>"
+                                                                   "gelen123</PassWord><Action>0</Action><List>REC "
+                                                                   "UNREAD</List></GathrixMain>"));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+        return reply->error() == QNetworkReply::NoError;
     }
     static int switchesLeft(const ProviderSimulator &sim) { return int(sim.switchesLeft()); }
     void stop(QProcess &service)
@@ -257,7 +292,7 @@ void TestInboundLosses::twinsAreEachAMessage()
     prepareAccount(sim);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0, 5));
     sim.setNow(now);
-    script(sim, replies);
+    script(sim, Script{NothingRead} + replies);
     QProcess service;
     QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
     QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
@@ -299,6 +334,367 @@ void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored()
     qInfo().noquote() << QStringLiteral("rows of the version before: %1 rows, %2 answered (2 old, 1 new)")
                              .arg(count(QStringLiteral("int_msgbox")))
                              .arg(answered(sim).size());
+    stop(service);
+}
+
+void TestInboundLosses::lostPollWhateverTheDates_data()
+{
+    QTest::addColumn<QStringList>("dates"); // of the messages the lost poll read, as the service wrote them
+    QTest::addColumn<int>("pcAheadHours");  // the PC's clock less the service's
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    const QString threeDaysBack = now.addDays(-3).toString(Format); // an SMS delivered late keeps its sender's time
+    QTest::addRow("dated2099") << QStringList{QStringLiteral("01.01.2099 00:00:00"), threeDaysBack, now.toString(Format)} << 0;
+    QTest::addRow("dated1990") << QStringList{QStringLiteral("01.01.1990 00:00:00"), threeDaysBack, now.toString(Format)} << 0;
+    QTest::addRow("undatedClock25hAhead") << QStringList{QString(), QString(), QString(), QString()} << 25;
+    QTest::addRow("mixedClock25hBehind") << QStringList{QString(), threeDaysBack, QStringLiteral("01.01.2099 00:00:00")} << -25;
+}
+
+// A poll whose reply is lost read messages the service dated anywhere at all (or not
+// at all), with the PC's clock a day off: the read list's messages this PC does not
+// know are stored, each once, and answered.
+void TestInboundLosses::lostPollWhateverTheDates()
+{
+    QFETCH(QStringList, dates);
+    QFETCH(int, pcAheadHours);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    const Listed first{{}, QStringLiteral("905320000000"), QStringLiteral("ilk"), now.addSecs(-60).toString(Format)};
+    QList<Listed> lost;
+    QStringList want{"905320000000|ilk"}, numbers{"5320000000"};
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        const QString number = QStringLiteral("90532111111%1").arg(i);
+        lost << Listed{{}, number, QStringLiteral("mesaj %1").arg(i), dates.at(i)};
+        want << number + QStringLiteral("|mesaj %1").arg(i);
+        numbers << number.right(10);
+    }
+    // Its first poll whole, the next one lost; the read list then holds them all.
+    script(sim, {NothingRead, listOf({first}), Drop, listOf(QList<Listed>{first} + lost)});
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.addSecs(pcAheadHours * 3600).toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    settlesAt(sim, int(want.size()));
+    want.sort();
+    numbers.sort();
+    QCOMPARE(inbox(), want);
+    QCOMPARE(answered(sim), numbers);
+    qInfo().noquote() << QStringLiteral("%1: %2 stored, %3 answered of %4")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size())
+                             .arg(want.size());
+    stop(service);
+}
+
+// A new data folder on an account that read 20 messages a month ago; its first poll
+// reads one new message and its reply is lost: the old ones are history, never
+// stored or answered; the new one is.
+void TestInboundLosses::firstPollLostOverWhatWasReadBefore()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now.addMonths(-1));
+    for (int i = 0; i < 20; ++i)
+        sim.queueInbound(Account, QStringLiteral("9053220000%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("geçen ay %1").arg(i));
+    // A twin among them: the same words from the same number, read then too.
+    sim.queueInbound(Account, QStringLiteral("905322000000"), QStringLiteral("geçen ay 0"));
+    QVERIFY(readOut(sim));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("yeni"));
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    settlesAt(sim, 1);
+    QCOMPARE(inbox(), QStringList{"905323333333|yeni"});
+    QCOMPARE(answered(sim), QStringList{"5323333333"});
+    qInfo().noquote() << QStringLiteral("first poll lost over 21 old read messages and 1 new: %1 stored, %2 answered")
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size());
+    stop(service);
+}
+
+void TestInboundLosses::idsUsedAgainAreNewMessages_data()
+{
+    QTest::addColumn<bool>("lost"); // the poll that reads the new ones loses its reply
+    QTest::addRow("listed") << false;
+    QTest::addRow("lostPoll") << true;
+}
+
+// A service that numbers its messages from the start again (the simulator started
+// afresh): the same ids on other senders' messages are new messages.
+void TestInboundLosses::idsUsedAgainAreNewMessages()
+{
+    QFETCH(bool, lost);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    {
+        ProviderSimulator sim;
+        prepareAccount(sim);
+        sim.setNow(now);
+        for (int i = 0; i < 3; ++i)
+            sim.queueInbound(Account, QStringLiteral("90532444444%1").arg(i), QStringLiteral("önce %1").arg(i));
+        QProcess service;
+        QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+        settlesAt(sim, 3);
+        stop(service);
+    }
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    sim.setNow(now.addSecs(600));
+    for (int i = 0; i < 3; ++i)
+        sim.queueInbound(Account, QStringLiteral("90532555555%1").arg(i), QStringLiteral("sonra %1").arg(i));
+    if (lost)
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.addSecs(600).toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 6, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 3, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(count(QStringLiteral("int_msgbox")), 6);
+    QCOMPARE(answered(sim), QStringList({"5325555550", "5325555551", "5325555552"}));
+    qInfo().noquote() << QStringLiteral("ids used again%1: %2 of 6 stored")
+                             .arg(lost ? QStringLiteral(" (lost poll)") : QString())
+                             .arg(count(QStringLiteral("int_msgbox")));
+    stop(service);
+}
+
+// The user deletes a stored message from the inbox; a lost poll later, the read
+// list still holds it: it does not come back, and what the lost poll read does.
+void TestInboundLosses::deletedInboxRowNeverComesBack()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("silinecek"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("kalacak"));
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    settlesAt(sim, 2);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_msgbox WHERE msg = 'silinecek'")));
+
+    sim.setNow(now.addSecs(60));
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("yeni"));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 3, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), QStringList({"905322222222|kalacak", "905323333333|yeni"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333"}));
+    stop(service);
+}
+
+// A poll of many messages is stored in several transactions; the PC is switched off
+// between two of them. At the next start the rest is read back: every message once.
+void TestInboundLosses::bigPollKilledBetweenBatches()
+{
+    constexpr int Messages = 60000;
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    // No replies: the test is the storing.
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE int_Settings SET dgType = '0'")));
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    for (int i = 0; i < Messages; ++i)
+        sim.queueInbound(Account, QStringLiteral("90532%1").arg(i % 1000, 7, 10, QLatin1Char('0')),
+                         QStringLiteral("mesaj %1").arg(i));
+    QProcess first;
+    QVERIFY(startFast(first, sim, now.toString(Qt::ISODate)));
+    // Switched off once some batches are in and others not.
+    int stored = 0;
+    QVERIFY(QTest::qWaitFor([&] {
+        stored = count(QStringLiteral("int_msgbox"));
+        return stored > 0;
+    }, Patience));
+    QVERIFY(killAndSettle(first, sim));
+    const int atKill = count(QStringLiteral("int_msgbox"));
+    QVERIFY2(atKill < Messages, qPrintable(QStringLiteral("all %1 stored before the kill").arg(atKill)));
+
+    QProcess second;
+    QVERIFY(startFast(second, sim, now.addSecs(60).toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), Messages, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(count(QStringLiteral("int_msgbox")), Messages);
+    QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(DISTINCT msg) FROM int_msgbox"))->toInt(),
+             Messages);
+    qInfo().noquote() << QStringLiteral("killed with %1 of %2 stored; after the restart %3 rows, each once")
+                             .arg(atKill)
+                             .arg(Messages)
+                             .arg(count(QStringLiteral("int_msgbox")));
+    stop(second);
+}
+
+void TestInboundLosses::readListNeverComes_data()
+{
+    QTest::addColumn<QString>("failure"); // what every "REC READ" gets
+    QTest::addRow("errorPage") << QStringLiteral("html500");
+    QTest::addRow("noReply") << QStringLiteral("drop");
+}
+
+// A new account whose read list never comes (an error page, or no reply at all:
+// a history too long to list in time): its unread messages are still fetched,
+// stored and answered, and the user is told once; the history is asked before
+// every poll, and when it comes at last it is history, never new.
+void TestInboundLosses::readListNeverComes()
+{
+    QFETCH(QString, failure);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now.addMonths(-1));
+    sim.queueInbound(Account, QStringLiteral("905322000000"), QStringLiteral("geçen ay"));
+    QVERIFY(readOut(sim));
+    sim.setNow(now);
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, failure, {}, 200, 0});
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("iki"));
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    settlesAt(sim, 2);
+    QCOMPARE(inbox(), QStringList({"905321111111|bir", "905322222222|iki"}));
+    QTRY_VERIFY_WITH_TIMEOUT(notices().contains(QStringLiteral("daha önce okunmuş mesajlarının listesi")), Patience);
+    QCOMPARE(notices().count(QStringLiteral("daha önce okunmuş mesajlarının listesi")), 1);
+
+    // The read list comes again; a poll is lost: the old message stays history.
+    sim.clearSwitches();
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("üç"));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    settlesAt(sim, 3);
+    QCOMPARE(inbox(), QStringList({"905321111111|bir", "905322222222|iki", "905323333333|üç"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333"}));
+    qInfo().noquote() << QStringLiteral("read list failing (%1): %2 new stored, %3 answered; the message read before "
+                                        "never stored")
+                             .arg(failure)
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size());
+    stop(service);
+}
+
+void TestInboundLosses::restoreThenALostPoll_data()
+{
+    QTest::addColumn<bool>("backupMidPoll"); // the copy was taken while a poll was on its way
+    QTest::addRow("backupBetweenPolls") << false;
+    QTest::addRow("backupMidPoll") << true;
+}
+
+// A backup of data.mdb taken after a was stored; b and c come and are answered; the
+// backup is restored (its record of what was stored ends at a); the next poll is
+// lost over d. b and c were answered before the restore and are never answered
+// again; d is stored and answered once; the user is told of the restore.
+void TestInboundLosses::restoreThenALostPoll()
+{
+    QFETCH(bool, backupMidPoll);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("a"));
+    QProcess first;
+    QVERIFY(startFast(first, sim, now.toString(Qt::ISODate)));
+    settlesAt(sim, 1);
+    const QString backup = homePath() + QStringLiteral("/yedek.mdb");
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO '%1'").arg(backup)));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("b"));
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("c"));
+    settlesAt(sim, 3);
+    stop(first);
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("ATTACH DATABASE '%1' AS yedek").arg(backup)));
+    // The copy as it was between two polls, or with one on its way (its reply not yet stored).
+    const QString word = backupMidPoll ? QStringLiteral("asking") : QStringLiteral("settled");
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE yedek.PelloraJournal SET state = ? || substr(state, instr(state, ' ')) "
+                                         "WHERE kind = 'inbound-state'"),
+                      {word}));
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM yedek.PelloraJournal WHERE kind = 'inbound-state' "
+                                            "AND state LIKE ?"),
+                         {word + QStringLiteral(" %")})
+                 ->toInt(),
+             1);
+    for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown"}) {
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table))));
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM yedek.%1").arg(QLatin1String(table))));
+    }
+    QVERIFY(Sql::exec(db, QStringLiteral("DETACH DATABASE yedek")));
+    QCOMPARE(inbox(), QStringList{"905321111111|a"});
+
+    sim.setNow(now.addSecs(3600));
+    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905324444444"), QStringLiteral("d"));
+    QProcess second;
+    QVERIFY(startFast(second, sim, now.addSecs(3600).toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(sim).contains(QStringLiteral("5324444444")), Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), QStringList({"905321111111|a", "905324444444|d"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333", "5324444444"}));
+    QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
+    qInfo().noquote() << QStringLiteral("%1: %2 answers for 4 messages (each once)")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .arg(answered(sim).size());
+    stop(second);
+}
+
+// A data folder of the version that named each stored message in its journal (by the
+// service's id) and left its last poll lost; the user had deleted one stored message
+// from the inbox. The read list holds both stored messages and the one the lost poll
+// read: only that one is stored and answered; the deleted one does not come back.
+void TestInboundLosses::upgradeOverALostPollKeepsDeletedRowsGone()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now.addSecs(-3600));
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("kalan")); // id 7001
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("silinen")); // id 7002
+    QVERIFY(readOut(sim));
+    sim.setNow(now.addSecs(-60));
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("kaybolan")); // read by the lost poll
+    QVERIFY(readOut(sim));
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, '905321111111', 'kalan')"),
+                      {DateTimeText(now.addSecs(-3600))}));
+    const QString kept = Sql::scalar(db, QStringLiteral("SELECT max(id) FROM int_msgbox"))->toString();
+    const QString day = now.date().toString(Qt::ISODate);
+    const QString journal = QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)");
+    QVERIFY(Sql::exec(db, journal, {QStringLiteral("inbound"), QStringLiteral("gelen\n7001"), day, kept, DateTimeText(now)}));
+    QVERIFY(Sql::exec(db, journal, {QStringLiteral("inbound"), QStringLiteral("gelen\n7002"), day, QString::number(kept.toInt() + 1),
+                                    DateTimeText(now)}));
+    QVERIFY(Sql::exec(db, journal, {QStringLiteral("inbound-state"), Account, day,
+                                    QStringLiteral("lost 2026-03-06T09:00:00 2026-03-06T09:00:00 2026-03-06T09:59:00 0 0"),
+                                    DateTimeText(now)}));
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 1, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), QStringList({"905321111111|kalan", "905323333333|kaybolan"}));
+    QCOMPARE(answered(sim), QStringList{"5323333333"});
+    qInfo().noquote() << QStringLiteral("upgrade over a lost poll: %1 rows (the deleted one stays gone), %2 answered")
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size());
+    stop(service);
+}
+
+// The demo: a fresh data folder on the simulator's demo account, whose two messages
+// wait unread: its read list is empty history, and both messages reach the inbox.
+void TestInboundLosses::freshDemoShowsItsTwoMessages()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    sim.reset(); // the demo's accounts and messages
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE int_Settings SET UserName = 'demo'")));
+    QVERIFY(SecretStore(homePath(), SecretStore::Backend::File).write(SecretStore::inboundKey(), QStringLiteral("demo123")));
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    const QStringList demo{"905321234560|BILGI kampanya", "905551112233|Randevum için teşekkürler."};
+    QTRY_COMPARE_WITH_TIMEOUT(inbox(), demo, Patience);
+    QVERIFY(waitForPolls(sim, 3));
+    QCOMPARE(inbox(), demo);
     stop(service);
 }
 

@@ -45,6 +45,8 @@ private slots:
     void roundEndsAtTheFirstUnknownOutcome();
     void waitingForTheGatewayIsAnsweredOnALaterDay();
     void readListMakesGoodWhatALostReplyListed();
+    void replyDecidedWhenStored_data();
+    void replyDecidedWhenStored();
 
 private:
     void setSettings(const QString &status, const QString &dgType, const QString &fixed = QStringLiteral("Teşekkürler"));
@@ -70,6 +72,11 @@ void TestInboundPoll::init()
     QVERIFY(m_rig->ok);
     QVERIFY(m_rig->useInboundAccount());
     setSettings(QStringLiteral("1"), QStringLiteral("1"));
+    // An account this PC has polled before: what it had read before the first poll
+    // is known (its read list, empty here), so each test's requests start with its polls.
+    poll();
+    QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 2);
+    m_rig->sim.clearLog();
 }
 
 void TestInboundPoll::cleanup()
@@ -549,8 +556,9 @@ void TestInboundPoll::waitingForTheGatewayIsAnsweredOnALaterDay()
 
 QTEST_GUILESS_MAIN(TestInboundPoll)
 // A reply that did not arrive whole: the next "REC READ" stores what it had
-// listed, once. Without ids a message counts as stored when its date, sender and
-// text were; one dated well before the last whole poll is left alone.
+// listed, once. Without ids a message counts as stored when its sender and text
+// were, as often as they were; the service's dates count for nothing, so one dated
+// years back that this PC never stored is stored.
 void TestInboundPoll::readListMakesGoodWhatALostReplyListed()
 {
     const auto listed = [](const QString &gsmno, const QString &text, const QString &date) {
@@ -573,8 +581,11 @@ void TestInboundPoll::readListMakesGoodWhatALostReplyListed()
     m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("reply"), read, 200, 1});
     poll();
     QCOMPARE(inbox(), QList<Sql::Row>({{QStringLiteral("905321111111"), QStringLiteral("bir")},
-                                       {QStringLiteral("905322222222"), QStringLiteral("iki")}}));
-    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321111111", "Teşekkürler"}, {"5322222222", "Teşekkürler"}}));
+                                       {QStringLiteral("905322222222"), QStringLiteral("iki")},
+                                       {QStringLiteral("905323333333"), QStringLiteral("eski")}}));
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321111111", "Teşekkürler"},
+                                               {"5322222222", "Teşekkürler"},
+                                               {"5323333333", "Teşekkürler"}}));
     QStringList lists;
     for (const auto &e : m_rig->sim.log()) {
         if (e.service == QLatin1String("inbound"))
@@ -584,12 +595,68 @@ void TestInboundPoll::readListMakesGoodWhatALostReplyListed()
     // Settled: the next poll asks for the unread ones only.
     poll();
     QCOMPARE(m_rig->requests(QStringLiteral("inbound")), 4);
-    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(inbox().size(), 3);
     const auto state = m_rig->rows(QStringLiteral("SELECT state FROM PelloraJournal WHERE kind = ?"),
                                    {ServiceJournal::InboundRecovery});
     QCOMPARE(state.size(), 1);
     QVERIFY2(state.first().first().toString().startsWith(QLatin1String("settled ")),
              qPrintable(state.first().first().toString()));
+}
+
+void TestInboundPoll::replyDecidedWhenStored_data()
+{
+    QTest::addColumn<QString>("modeAtStoring"); // dgType when the message comes
+    QTest::addColumn<bool>("gatewayDown");      // the gateway cannot be reached then
+    QTest::addColumn<QString>("modeLater");     // chosen and saved later that day
+    QTest::addColumn<int>("replies");
+    // Someone who wrote while replies were off never gets a late answer.
+    QTest::newRow("noReplyThenFixed") << "0" << false << "1" << 0;
+    QTest::newRow("noReplyThenKeywords") << "0" << false << "2" << 0;
+    QTest::newRow("noReplyGatewayDownThenFixed") << "0" << true << "1" << 0;
+    // A reply that was due and could not go still goes that day.
+    QTest::newRow("fixedGatewayDown") << "1" << true << "1" << 1;
+    QTest::newRow("fixedGatewayDownThenKeywords") << "1" << true << "2" << 1;
+}
+
+// "Merhaba" arrives; later the same day the user changes the reply mode.
+void TestInboundPoll::replyDecidedWhenStored()
+{
+    QFETCH(QString, modeAtStoring);
+    QFETCH(bool, gatewayDown);
+    QFETCH(QString, modeLater);
+    QFETCH(int, replies);
+    // The keyword mode answers a number it does not know.
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE int_parametre SET kb = '1', kb_returnmsg = "
+                                                         "'Merhaba size de' WHERE Parametre = 'noprm'")));
+    setSettings(QStringLiteral("1"), modeAtStoring);
+    QTcpServer closed;
+    if (gatewayDown) {
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        ProviderSettings unreachable = m_rig->provider;
+        unreachable.plainGatewayUrl.setPort(closed.serverPort());
+        closed.close();
+        m_rig->gateway = std::make_unique<Pellora::Gateway>(unreachable, m_rig->buffers);
+    }
+    m_rig->clock.set(QDateTime(QDate(2026, 3, 6), QTime(9, 0)));
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("Merhaba"));
+    poll();
+    poll();
+    QCOMPARE(inbox(), QList<Sql::Row>({{Sender, QStringLiteral("Merhaba")}}));
+    QCOMPARE(m_rig->requests(QStringLiteral("gateway")), 0);
+
+    m_rig->clock.advanceSecs(3 * 3600);
+    m_rig->gateway = std::make_unique<Pellora::Gateway>(m_rig->provider, m_rig->buffers);
+    setSettings(QStringLiteral("1"), modeLater);
+    restart();
+    poll();
+    poll();
+    QCOMPARE(m_rig->sentSms().size(), replies);
+    QCOMPARE(m_rig->rows(QStringLiteral("SELECT count(*) FROM int_return")).first().first().toInt(), replies);
+    QVERIFY(waiting().isEmpty());
+    // And nothing later either.
+    m_rig->clock.advanceSecs(3600);
+    poll();
+    QCOMPARE(m_rig->sentSms().size(), replies);
 }
 
 #include "tst_inboundpoll.moc"

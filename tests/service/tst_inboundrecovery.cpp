@@ -102,6 +102,8 @@ private slots:
     void spoolThatIsNoFileIsMovedAside_data();
     void spoolThatIsNoFileIsMovedAside();
     void fullDiskDuringAPollLosesNothing();
+    void newAccountsReadListIsHistory_data();
+    void newAccountsReadListIsHistory();
 
 private:
     void poll() { InboundPoll(*m_rig->context, Db::DbConnection()).run(); }
@@ -136,6 +138,11 @@ void TestInboundRecovery::init()
     QVERIFY(m_rig->ok);
     QVERIFY(m_rig->useInboundAccount());
     ServiceJobRig::setInboundSettings(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("Teşekkürler"));
+    // An account this PC has polled before (what it had read before is known: nothing
+    // here), so each test's requests start with its own polls.
+    poll();
+    QCOMPARE(lists(), QStringList({"REC READ", "REC UNREAD"}));
+    m_rig->sim.clearLog();
 }
 
 void TestInboundRecovery::cleanup()
@@ -418,6 +425,46 @@ void TestInboundRecovery::fullDiskDuringAPollLosesNothing()
     QCOMPARE(storedWhileFull, 0);
     QVERIFY2(saidWhileFull >= 1, "the full disk was not said");
     QCOMPARE(m_rig->prompt.shown.size(), saidWhileFull);
+}
+
+void TestInboundRecovery::newAccountsReadListIsHistory_data()
+{
+    QTest::addColumn<bool>("historyFailsFirst"); // the first "REC READ" of the new account answers 503
+    QTest::newRow("readListAnswers") << false;
+    QTest::newRow("readListFailsFirst") << true;
+}
+
+// The user enters another inbound account, one that read three messages before;
+// the first poll of it loses its reply: what it had read is history, never stored
+// or answered; what the lost poll read is. No unread list is asked before the
+// account's read list has been.
+void TestInboundRecovery::newAccountsReadListIsHistory()
+{
+    QFETCH(bool, historyFailsFirst);
+    const QString other = QStringLiteral("ikinci");
+    m_rig->sim.setInboundAccount(other, ServiceJobRig::InboundPassword);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE int_Settings SET UserName = ?"), {other}));
+    const QDateTime at = m_rig->clock.now();
+    const QList<Listed> history{{QStringLiteral("1"), QStringLiteral("905321111111"), QStringLiteral("eski"), at.addMonths(-1)},
+                                {QStringLiteral("2"), QStringLiteral("905322222222"), QStringLiteral("eski"), at.addMonths(-1)},
+                                {QStringLiteral("3"), QStringLiteral("905321111111"), QStringLiteral("eski"), at.addMonths(-1)}};
+    const Listed fresh{QStringLiteral("4"), QStringLiteral("905323333333"), QStringLiteral("yeni"), at};
+    if (historyFailsFirst) {
+        inbound(QStringLiteral("reply"), QStringLiteral("Service Unavailable"), 503);
+        poll();
+        QCOMPARE(lists(), QStringList{"REC READ"});
+    }
+    inbound(QStringLiteral("reply"), listOf(history, true));
+    inbound(QStringLiteral("drop"), QString());
+    inbound(QStringLiteral("reply"), listOf(history + QList<Listed>{fresh}, true));
+    poll();
+    poll();
+    QCOMPARE(inbox(), QStringList{"905323333333|yeni"});
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5323333333", "Teşekkürler"}}));
+    QStringList expected{"REC READ", "REC UNREAD", "REC READ", "REC UNREAD"};
+    if (historyFailsFirst)
+        expected.prepend(QStringLiteral("REC READ"));
+    QCOMPARE(lists(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestInboundRecovery)

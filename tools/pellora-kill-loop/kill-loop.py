@@ -158,8 +158,9 @@ def main():
         invented = logged_ids - taken_ids
         integrity = db.execute("PRAGMA integrity_check").fetchone()[0]
         unsettled = db.execute("SELECT count(*) FROM PelloraSend").fetchone()[0]
-        asking = db.execute("SELECT count(*) FROM PelloraJournal WHERE kind = 'inbound-poll' AND state = 'asking'"
-                            ).fetchone()[0]
+        # A poll left on its way by the last, clean, stop.
+        asking = db.execute("SELECT count(*) FROM PelloraJournal WHERE kind = 'inbound-state' AND "
+                            "state LIKE 'asking %'").fetchone()[0]
         notices = open(os.path.join(home, "notices.log"), encoding="utf-8").read() if os.path.exists(
             os.path.join(home, "notices.log")) else ""
 

@@ -13,6 +13,7 @@ const QString text = QStringLiteral("TEXT NOT NULL DEFAULT ''");
 const QString number = QStringLiteral("INTEGER NOT NULL DEFAULT 0");
 // Date-and-time columns hold ISO text "yyyy-MM-dd HH:mm:ss", which sorts and compares right.
 const QString moment = QStringLiteral("TEXT");
+const QString bytes = QStringLiteral("BLOB NOT NULL DEFAULT x''");
 
 QList<Column> cols(std::initializer_list<std::pair<const char *, const QString *>> list)
 {
@@ -68,6 +69,9 @@ const QList<Table> &tables()
             {QStringLiteral("PelloraJournal"),
              cols({{"id", &idCol}, {"kind", &text}, {"ref", &text}, {"day", &text}, {"state", &text},
                    {"moment", &moment}})},
+            // The inbound messages Pellora knows of each account (stored, or read before
+            // it first polled the account): a hash of the message and how many of it.
+            {QStringLiteral("InboundKnown"), cols({{"account", &text}, {"ident", &bytes}, {"n", &number}})},
             // Textoria's sends, written before the request leaves and settled on its
             // reply: a row still here at the next start is a send of unknown outcome.
             {QStringLiteral("SendTrace"),
@@ -178,6 +182,7 @@ const QStringList firstIndexes = {
     QStringLiteral("CREATE INDEX GidenMesaj_msgdate ON GidenMesaj (msgdate)"),
     QStringLiteral("CREATE INDEX int_msgbox_msgdate ON int_msgbox (msgdate)"),
     QStringLiteral("CREATE INDEX PelloraJournal_ref ON PelloraJournal (kind, ref, day)"),
+    QStringLiteral("CREATE UNIQUE INDEX InboundKnown_ident ON InboundKnown (account, ident)"),
 };
 } // namespace
 

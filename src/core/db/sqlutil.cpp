@@ -9,14 +9,17 @@
 namespace Sql {
 
 namespace {
-bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
+bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error, bool reuse = false)
 {
-    q.setForwardOnly(true);
     bool ok = true;
     if (binds.isEmpty()) {
+        q.setForwardOnly(true);
         ok = q.exec(sql);
     } else {
-        ok = q.prepare(sql);
+        if (!reuse || q.lastQuery() != sql) {
+            q.setForwardOnly(true);
+            ok = q.prepare(sql);
+        }
         if (ok) {
             for (const QVariant &v : binds) {
                 // A null QString is still text: store it as the empty text, as
@@ -34,6 +37,11 @@ bool prepareAndRun(QSqlQuery &q, const QString &sql, const QVariantList &binds, 
     return ok;
 }
 } // namespace
+
+bool execPrepared(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
+{
+    return prepareAndRun(q, sql, binds, error, true);
+}
 
 bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
 {

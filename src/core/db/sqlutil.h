@@ -20,6 +20,9 @@ using Row = QVariantList;
 // Executes one statement; false with the reason in *error on failure (DbError's
 // words for SQLite, the driver's text for another database).
 bool exec(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
+// The same on `q`, prepared only when `q` last ran another statement: a statement
+// run for many rows is prepared once. Its result stays readable on `q`.
+bool execPrepared(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error = nullptr);
 // Runs a query and leaves it positioned before the first row (forward only).
 std::optional<QSqlQuery> select(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
                                 QString *error = nullptr);

@@ -33,7 +33,7 @@ InboundService::Reply InboundService::requestList(const QString &userName, const
         return {};
     const HttpResult r = HttpTransport(m_settings).post(m_settings.inboundServiceUrl, document.toUtf8(),
                                                         QByteArrayLiteral("text/xml; charset=utf-8"));
-    return {r.delivered, r.status, r.delivered ? QString::fromUtf8(r.body) : QString(), r.requestSent, r.date};
+    return {r.delivered, r.status, r.delivered ? QString::fromUtf8(r.body) : QString(), r.requestSent};
 }
 
 namespace {

@@ -22,8 +22,6 @@ public:
         QString text;
         // Without a reply: whether the request left (the service may have acted on it).
         bool requestSent = false;
-        // The service's clock when it answered (its reply's Date), invalid without one.
-        QDateTime date;
 
         bool succeeded() const { return delivered && status >= 200 && status < 300; }
     };

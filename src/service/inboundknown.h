@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <optional>
+
+// The messages an inbound account has that this PC knows (table InboundKnown): a
+// message is its service id together with its sender and text, kept as a hash of
+// the three (led by the id, for order) with how many of it (twins) are known. A message is known once it is
+// stored (however the user deletes inbox rows later), or when the account had
+// already read it before this PC first polled it. What a lost poll read is then
+// a set difference: what "REC READ" lists beyond what is known.
+//
+// Rows the version before stored, which it kept no record of, form a pool of
+// their own by sender and text: each counts for one message listed with them.
+//
+// One object reuses its prepared statements: it is made for one tick.
+class InboundKnown
+{
+public:
+    InboundKnown(QSqlDatabase db, QString account);
+
+    // A message's identity; `id` empty when the service gave none. Ordered by the
+    // service's id where it is a number, so ids given upwards are kept in order.
+    static QByteArray identity(const QString &id, const QString &gsmno, const QString &msgbody);
+
+    // How many of `identity` are known; nullopt when it cannot be read.
+    std::optional<qint64> count(const QByteArray &identity, QString *error);
+    // One more of it is known (it was just stored).
+    bool addOne(const QByteArray &identity, QString *error);
+    // It is known once, unless it was known before: whether it was not (nullopt on failure).
+    std::optional<bool> addNew(const QByteArray &identity, QString *error);
+    // At least `n` of it are known (seen read).
+    bool atLeast(const QByteArray &identity, qint64 n, QString *error);
+    // How many rows of the version without records hold this sender and text and
+    // count for no message yet; takeEarlier() counts `n` of them for one.
+    std::optional<qint64> earlier(const QString &gsmno, const QString &msgbody, QString *error);
+    bool takeEarlier(const QString &gsmno, const QString &msgbody, qint64 n, QString *error);
+    // Messages the version before stored whose inbox row the user has deleted since:
+    // known by the name its journal gave them (`earlierName`), one each.
+    static QString earlierName(const QString &account, const QString &id, const QString &date, const QString &gsmno,
+                               const QString &msgbody);
+    std::optional<qint64> named(const QString &name, QString *error);
+    bool takeNamed(const QString &name, QString *error);
+
+    // Whether this data file holds no record of any account's messages yet, and no
+    // state of a poll: a file of the version before without records, or a new one.
+    static std::optional<bool> noRecords(const QSqlDatabase &db, QString *error);
+    // Takes over what the versions before knew: the journal rows of the messages they
+    // stored for this account, and the inbox rows no journal row names (in the pool).
+    // Run in the caller's transaction.
+    bool takeOverEarlier(QString *error);
+
+private:
+    static QByteArray earlierKey(const QString &gsmno, const QString &msgbody);
+    static QByteArray nameKey(const QString &name);
+
+    QSqlDatabase m_db;
+    QString m_account;
+    QSqlQuery m_count, m_addOne, m_addNew, m_atLeast;
+};
