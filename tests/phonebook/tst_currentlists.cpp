@@ -138,6 +138,7 @@ private slots:
     void unreadableCustomFields();
     void longListFirstRowsFirst();
     void slowReadShowsWaitSign();
+    void keystrokeWhileReading();
     void scrolledListDropsDeletedRows();
 
 private:
@@ -579,6 +580,61 @@ void TestCurrentLists::slowReadShowsWaitSign()
     QCOMPARE(list->rowsRead(), n);
     QCOMPARE(list->value(n - 1, QStringLiteral("Soyad")).toString(),
              freshValue(QStringLiteral("SELECT Soyad FROM TelDef ORDER BY Ad COLLATE TR DESC, id DESC LIMIT 1")));
+}
+
+// A letter typed while the rest of a long list is still read is answered at
+// once from the rows read so far (no read of the whole list held the input),
+// and by the whole list once the rest is in.
+void TestCurrentLists::keystrokeWhileReading()
+{
+    const int n = 200000;
+    QVERIFY(seedLong(m_rig->db.db(), n, false));
+    frmTelDef *page = openPhonebook();
+    QVERIFY(page);
+    ContactListModel *list = page->contacts();
+    QVERIFY(list->reading());
+    auto *box = child<QLineEdit>("Text1");
+    const auto shownNames = [list] {
+        QStringList out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out << list->value(r, QStringLiteral("Ad")).toString();
+        return out;
+    };
+    // Letters compared after Turkish case folding, as the filter compares them.
+    const auto idsInSql = [](const QString &folded) {
+        return firstColumn(fresh(QStringLiteral("SELECT id FROM TelDef WHERE substr(tr_fold(Ad), 1, length(?)) = ? "
+                                                "ORDER BY Ad COLLATE TR, id"),
+                                 {folded, folded}));
+    };
+    const auto shownIds = [list] {
+        QStringList out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out << QString::number(list->idAt(r));
+        return out;
+    };
+
+    box->setText(QStringLiteral("A"));
+    // Still reading: the rows that pass among the first ones, in their order.
+    QVERIFY(list->reading());
+    QVERIFY(list->rowCount() > 0);
+    QVERIFY(list->rowCount() <= ContactListModel::FirstRows);
+    QCOMPARE(shownIds(), idsInSql(QStringLiteral("a")).mid(0, list->rowCount()));
+    box->setText(QStringLiteral("Al"));
+    QVERIFY(list->reading());
+    for (const QString &name : shownNames())
+        QVERIFY2(name.toLower().startsWith(QStringLiteral("al")), qPrintable(name));
+    // A letter none of the first rows begins with shows none of them yet.
+    box->setText(QStringLiteral("Z"));
+    QVERIFY(list->reading());
+    QCOMPARE(list->rowCount(), 0);
+
+    // The whole list, narrowed by what the box holds when the rest is in.
+    QTRY_VERIFY_WITH_TIMEOUT(!list->reading(), 60000);
+    const QStringList zs = idsInSql(QStringLiteral("z"));
+    QVERIFY(zs.size() > ContactListModel::FirstRows);
+    QCOMPARE(shownIds(), zs);
+    box->clear();
+    QCOMPARE(list->rowCount(), n);
 }
 
 void TestCurrentLists::scrolledListDropsDeletedRows()
