@@ -587,8 +587,14 @@ void TestCurrentLists::slowReadShowsWaitSign()
 // and by the whole list once the rest is in.
 void TestCurrentLists::keystrokeWhileReading()
 {
+    // Names of every letter, those in "A" and "a" first in the list's order.
     const int n = 200000;
-    QVERIFY(seedLong(m_rig->db.db(), n, false));
+    QVERIFY(Sql::exec(m_rig->db.db(),
+                      QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < ?) "
+                                     "INSERT INTO TelDef (GsmNo, Ad, Soyad) SELECT 5300000000 + i, "
+                                     "substr('ŞuleAliÇağrıİsmailIşılZeynepÖmerÜmit', 1 + (i * 7) % 30, 4) "
+                                     "|| ((i * 7919) % 100003), 'Soyad' || i FROM k"),
+                      {n}));
     frmTelDef *page = openPhonebook();
     QVERIFY(page);
     ContactListModel *list = page->contacts();

@@ -482,7 +482,7 @@ void TestGroups::removeEveryMarkedMember()
     QSqlDatabase db = m_db->db();
     const qint64 g = ContactSeed::group(db, "Ankara");
     const qint64 other = ContactSeed::group(db, "Bursa");
-    const QStringList names{"Ali", "Alp", "Bora", "Can", "Veli"};
+    const QStringList names{"Ali", "Alp", "Alev", "Bora", "Can", "Veli"};
     for (int i = 0; i < names.size(); ++i) {
         const qint64 id = ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}, {"Ad", names.at(i)}});
         ContactSeed::member(db, id, g);
@@ -510,8 +510,8 @@ void TestGroups::removeEveryMarkedMember()
     QCOMPARE(m_app.prompt.texts(),
              QStringList{"Telefon Defteri Kayıtlarını Gruptan Çıkartmak İstediğinizden Eminmisiniz?"});
     QCOMPARE(memberNames(page), left);
-    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {other})->toInt(), 6);
-    QCOMPARE(ContactSeed::count(db, "TelDef"), 6);
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {other})->toInt(), 7);
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 7);
 }
 
 // "Seçtiklerimi aktar" with every row of a filtered list marked adds the
