@@ -99,10 +99,13 @@ int main(int argc, char **argv)
         const bool reading = page->contacts()->reading();
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         box->setText(QStringLiteral("A"));
         grid->viewport()->grab();
-        std::printf("first letter typed as the page shows (list %s): %.1f ms, %d rows on show\n",
-                    reading ? "still reading" : "read whole", t.nsecsElapsed() / 1e6, page->contacts()->rowCount());
+        std::printf("first letter typed as the page shows (list %s): %.1f ms (GUI thread CPU %.1f ms), %d rows on "
+                    "show\n",
+                    reading ? "still reading" : "read whole", t.nsecsElapsed() / 1e6, threadCpuMs() - cpu,
+                    page->contacts()->rowCount());
         waitForLists(page);
         std::printf("  once the rest is in: %d rows\n", page->contacts()->rowCount());
         box->clear();
