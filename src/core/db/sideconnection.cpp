@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/db/nativestatement.h"
+#include "core/db/sqlutil.h"
 
 #include <QSqlError>
 #include <QThread>
@@ -34,6 +35,10 @@ SideConnection::SideConnection(const QString &path, const QString &purpose, std:
         m_error = m_db.lastError().text();
         return;
     }
+    // A writer syncs as the program's other connections do (WAL: a commit
+    // stays whole; the last ones may go with a power cut, never the file).
+    if (access == Access::Write && !Sql::exec(m_db, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &m_error))
+        return;
     sqlite3 *handle = Sql::nativeHandle(m_db);
     Sql::waitForLocksUnlessInterrupted(handle, &m_lockWait);
     Sql::stopWhenSet(handle, &m_stop->m_stopped);
