@@ -258,30 +258,58 @@ void ContactListModel::takeRest(bool ok, Keys keys, const QString &order, const 
     // A name filter typed meanwhile showed some of the first rows: the whole
     // list is narrowed by it anew.
     const bool narrowed = narrowedWhileReading();
+    // The first rows read still lead the list (nothing changed in between).
+    bool firstSame = true;
+    for (qsizetype r = 0; firstSame && r < std::min<qsizetype>(count, names ? m_names.size() : m_ids.size()); ++r)
+        firstSame = (names ? keys.names.at(r).id : keys.ids.at(r)) == (names ? m_names.at(r).id : m_ids.at(r));
     // The same first rows and count: the rows on show stay, the rest fill in.
-    bool same = count == m_partialTotal && !narrowed;
-    for (qsizetype r = 0; same && r < std::min<qsizetype>(count, names ? m_names.size() : m_ids.size()); ++r)
-        same = (names ? keys.names.at(r).id : keys.ids.at(r)) == (names ? m_names.at(r).id : m_ids.at(r));
-    if (!same)
-        beginResetModel();
-    m_ids = std::move(keys.ids);
-    m_names = std::move(keys.names);
-    m_namesOrder = names ? order : QString();
-    m_shown.clear();
-    m_shownBy.clear();
-    m_restOrder.clear();
+    const bool same = firstSame && count == m_partialTotal && !narrowed;
+    // The list as it is once the rest is in, made beside the rows on show.
+    QList<qint64> ids = std::move(keys.ids);
+    QList<NameRow> rows = std::move(keys.names);
+    QList<int> shown;
+    QList<NamePrefix> shownBy;
     if (narrowed) {
-        narrowNames();
+        std::swap(rows, m_names);
+        std::swap(shown, m_shown);
+        std::swap(shownBy, m_shownBy);
+        narrowNames(); // the whole list: nothing on show to narrow from
+        std::swap(rows, m_names);
+        std::swap(shown, m_shown);
+        std::swap(shownBy, m_shownBy);
     } else if (names) {
-        m_shown.reserve(m_names.size());
-        for (int at = 0; at < m_names.size(); ++at)
-            m_shown.append(at);
+        shown.reserve(rows.size());
+        for (int at = 0; at < rows.size(); ++at)
+            shown.append(at);
     }
-    m_partialTotal = -1;
+    // Narrowed while reading: the rows on show lead the whole narrowed list in
+    // the same order, so those of the rest come in after them and the row the
+    // user is on (and those marked) stay where they are.
+    const bool appended = narrowed && firstSame && !m_shown.isEmpty() && shown.size() >= m_shown.size()
+                          && std::equal(m_shown.cbegin(), m_shown.cend(), shown.cbegin());
+    const auto take = [&] {
+        m_ids = std::move(ids);
+        m_names = std::move(rows);
+        m_namesOrder = names ? order : QString();
+        m_shown = std::move(shown);
+        m_shownBy = std::move(shownBy);
+        m_restOrder.clear();
+        m_partialTotal = -1;
+    };
     if (same) {
+        take();
         if (count > 0)
             emit dataChanged(index(0, 0), index(int(count) - 1, std::max(0, columnCount() - 1)));
+    } else if (appended) {
+        const int before = int(m_shown.size()), after = int(shown.size());
+        if (after > before)
+            beginInsertRows({}, before, after - 1);
+        take();
+        if (after > before)
+            endInsertRows();
     } else {
+        beginResetModel();
+        take();
         m_rowCache.clear();
         endResetModel();
     }

@@ -139,6 +139,7 @@ private slots:
     void longListFirstRowsFirst();
     void slowReadShowsWaitSign();
     void keystrokeWhileReading();
+    void restKeepsRowUnderLetter();
     void scrolledListDropsDeletedRows();
 
 private:
@@ -641,6 +642,55 @@ void TestCurrentLists::keystrokeWhileReading()
     QCOMPARE(shownIds(), zs);
     box->clear();
     QCOMPARE(list->rowCount(), n);
+}
+
+// The row the user moved to and the rows marked in a list narrowed by a letter
+// typed while the rest was read stay as they were when the rest comes in: its
+// rows come in after them, nothing jumps back to the first row.
+void TestCurrentLists::restKeepsRowUnderLetter()
+{
+    const int n = ContactListModel::ReadWholeUpTo + 10000;
+    QVERIFY(Sql::exec(m_rig->db.db(),
+                      QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < ?) "
+                                     "INSERT INTO TelDef (GsmNo, Ad, Soyad) SELECT 5300000000 + i, "
+                                     "CASE i % 2 WHEN 0 THEN 'Işıl' ELSE 'İsmail' END || i, "
+                                     "'Soyad' || i FROM k"),
+                      {n}));
+    frmTelDef *page = openPhonebook();
+    QVERIFY(page);
+    ContactListModel *list = page->contacts();
+    QVERIFY(list->reading());
+    auto *grid = child<QTableView>("DataGrid1");
+    // Typed in capitals on a Turkish keyboard: the names of "Işıl1…", not those
+    // of "İsmail1…"; some of the first rows pass, some do not.
+    child<QLineEdit>("Text1")->setText(QStringLiteral("IŞIL1"));
+    QVERIFY(list->reading());
+    const int before = list->rowCount();
+    QVERIFY(before > 3);
+    grid->setCurrentIndex(list->index(2, 1));
+    grid->selectionModel()->select(QItemSelection(list->index(1, 0), list->index(2, list->columnCount() - 1)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const qint64 current = list->idAt(2);
+    const QList<qint64> marked{list->idAt(1), list->idAt(2)};
+
+    QTRY_VERIFY_WITH_TIMEOUT(!list->reading(), 60000);
+    int passing = 0;
+    for (int i = 0; i < n; i += 2)
+        passing += QString::number(i).startsWith(QLatin1Char('1')) ? 1 : 0;
+    QVERIFY(passing > before);
+    QCOMPARE(list->rowCount(), passing);
+    for (int r = 0; r < list->rowCount(); r += 97)
+        QVERIFY2(list->value(r, QStringLiteral("Ad")).toString().startsWith(QStringLiteral("Işıl1")),
+                 qPrintable(list->value(r, QStringLiteral("Ad")).toString()));
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(page->currentContactId(), current);
+    QList<qint64> nowMarked;
+    for (const QModelIndex &i : grid->selectionModel()->selectedRows())
+        nowMarked << list->idAt(i.row());
+    std::sort(nowMarked.begin(), nowMarked.end());
+    QList<qint64> wanted = marked;
+    std::sort(wanted.begin(), wanted.end());
+    QCOMPARE(nowMarked, wanted);
 }
 
 void TestCurrentLists::scrolledListDropsDeletedRows()
