@@ -76,6 +76,6 @@ bool frmCustomFieldChange::save()
         *m_ctx.prompt,
         [&fields](const QSqlDatabase &db, QString *error) { return CustomFieldStore(db).save(fields, error); });
     if (written.outcome == PageWrite::Outcome::Failed)
-        m_ctx.prompt->message(failureText, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        m_ctx.prompt->message(written.failureText(failureText), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
     return written.written();
 }

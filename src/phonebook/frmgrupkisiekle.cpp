@@ -139,7 +139,7 @@ void frmGrupKisiEkle::sectiklerimiAktar()
         warn);
     setRunning(false);
     if (result.outcome == PageWrite::Outcome::Failed)
-        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+        m_ctx.prompt->message(result.failureText(failureText), warn, Prompt::Icon::Critical);
     if (!result.written())
         return;
     accept();

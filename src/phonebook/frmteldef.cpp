@@ -398,7 +398,7 @@ bool frmTelDef::write(const PageWrite::Write &change, const QString &failure)
 {
     const PageWrite::Result result = PageWrite::run(*m_ctx.prompt, change, warn);
     if (result.outcome == PageWrite::Outcome::Failed)
-        m_ctx.prompt->message(failure, warn, Prompt::Icon::Critical);
+        m_ctx.prompt->message(result.failureText(failure), warn, Prompt::Icon::Critical);
     return result.written();
 }
 

@@ -75,7 +75,8 @@ bool frmYeniGrup::save()
         return false;
     }
     if (!result.written()) {
-        m_ctx.prompt->message(QStringLiteral("Dosyaya yazma hatası"), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+        m_ctx.prompt->message(result.failureText(QStringLiteral("Dosyaya yazma hatası")), QStringLiteral("Uyarı"),
+                              Prompt::Icon::Critical);
         return false;
     }
     Db::CloseDatabase();

@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/platform/prompt.h"
 #include "ui/offthread.h"
+#include "ui/readfailure.h"
 
 #include <memory>
 
@@ -11,6 +12,11 @@ namespace PageWrite {
 namespace {
 int g_patienceMs = DefaultPatienceMs;
 } // namespace
+
+QString Result::failureText(const QString &message) const
+{
+    return error.isEmpty() ? message : withDatabaseText(message, error);
+}
 
 void setPatienceMs(int ms)
 {

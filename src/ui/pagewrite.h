@@ -27,6 +27,8 @@ struct Result {
     Outcome outcome = Outcome::Failed;
     QString error; // the database's text of a failure
     bool written() const { return outcome == Outcome::Written; }
+    // A failure's box text: `message`, then the database's reason when there is one.
+    QString failureText(const QString &message) const;
 };
 
 // Makes the change on `db` (which it must not keep); false with the reason in

@@ -5,6 +5,7 @@
 #include "core/platform/prompt.h"
 #include "phonebook/frmgrupkisiekle.h"
 #include "phonebook/frmteldef.h"
+#include "phonebook/frmteldeftexts.h"
 #include "phonebook/frmyenigrup.h"
 #include "phonebook/groupstore.h"
 #include "support/contactseed.h"
@@ -58,6 +59,9 @@ private slots:
     void saveBesideHeldLock();
     void commandsBesideHeldLock_data();
     void commandsBesideHeldLock();
+    void commandFailsWithItsReason_data();
+    void commandFailsWithItsReason();
+    void newGroupFailsWithItsReason();
 
 private:
     QStringList memberNames(frmTelDef *page);
@@ -109,6 +113,14 @@ private:
     const QString name = QStringLiteral("lock-holder");
     bool m_holding = false;
 };
+
+// The page's commands that change data.mdb, by name.
+QHash<QString, void (frmTelDef::*)()> pageCommands()
+{
+    return {{"removeMembers", &frmTelDef::removeMembers},     {"removeAllMembers", &frmTelDef::removeAllMembers},
+            {"deleteGroup", &frmTelDef::deleteGroup},         {"deleteAllGroups", &frmTelDef::deleteAllGroups},
+            {"deleteContact", &frmTelDef::deleteContact},     {"deleteAllContacts", &frmTelDef::deleteAllContacts}};
+}
 } // namespace
 
 
@@ -622,10 +634,7 @@ void TestGroups::commandsBesideHeldLock()
     frmTelDef *page = showGroupsTab(makePage());
     page->findChild<QTableView *>("DataGrid3")->selectAll();
     PageWrite::setPatienceMs(300);
-    const QHash<QString, void (frmTelDef::*)()> commands{
-        {"removeMembers", &frmTelDef::removeMembers},     {"removeAllMembers", &frmTelDef::removeAllMembers},
-        {"deleteGroup", &frmTelDef::deleteGroup},         {"deleteAllGroups", &frmTelDef::deleteAllGroups},
-        {"deleteContact", &frmTelDef::deleteContact},     {"deleteAllContacts", &frmTelDef::deleteAllContacts}};
+    const auto commands = pageCommands();
     QVERIFY(commands.contains(command));
     {
         LockHolder other;
@@ -637,6 +646,67 @@ void TestGroups::commandsBesideHeldLock()
     QCOMPARE(ContactSeed::count(db, "TelDef"), 3);
     QCOMPARE(ContactSeed::count(db, "KisiGrup"), 3);
     QCOMPARE(ContactSeed::count(db, "Grup"), 1);
+}
+
+void TestGroups::commandFailsWithItsReason_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("failure");
+    const QString failure = TelDefText::failureText;
+    QTest::newRow("remove-marked") << "removeMembers" << failure;
+    QTest::newRow("remove-all-members") << "removeAllMembers" << failure;
+    QTest::newRow("delete-group") << "deleteGroup" << "Bir hata oluştu lütfen tekrar deneyiniz";
+    QTest::newRow("delete-all-groups") << "deleteAllGroups" << failure;
+    QTest::newRow("delete-contact") << "deleteContact" << failure;
+    QTest::newRow("delete-all-contacts") << "deleteAllContacts" << failure;
+}
+
+// A command the file refuses for a reason other than a lock (here a trigger
+// standing for a full disk): the command's failure box says the database's
+// reason, never the busy box, and nothing changed.
+void TestGroups::commandFailsWithItsReason()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, failure);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    for (int i = 0; i < 3; ++i)
+        ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}, {"Ad", "K"}}), g);
+    for (const char *table : {"TelDef", "KisiGrup", "Grup"})
+        QVERIFY(Sql::exec(db, QStringLiteral("CREATE TRIGGER full_%1 BEFORE DELETE ON %1 "
+                                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                                  .arg(QLatin1String(table))));
+    frmTelDef *page = showGroupsTab(makePage());
+    page->findChild<QTableView *>("DataGrid3")->selectAll();
+    const auto commands = pageCommands();
+    QVERIFY(commands.contains(command));
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
+    (page->*commands.value(command))();
+    const QStringList texts = m_app.prompt.texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.last().startsWith(failure + QLatin1Char('\n')), qPrintable(texts.last()));
+    QVERIFY2(texts.last().contains(QLatin1String("database or disk is full")), qPrintable(texts.last()));
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 3);
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 3);
+    QCOMPARE(ContactSeed::count(db, "Grup"), 1);
+}
+
+// A new group the file refuses for a reason other than a lock: the box says
+// the reason after the write failure, the dialog keeps the name, no group made.
+void TestGroups::newGroupFailsWithItsReason()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("CREATE TRIGGER full_grup BEFORE INSERT ON Grup "
+                                                 "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    frmYeniGrup dialog(m_app.ctx);
+    dialog.SetGrupUpdInsState("ins", QString(), -1);
+    dialog.findChild<QLineEdit *>("Text1")->setText(QStringLiteral("Müşteriler"));
+    QVERIFY(!dialog.save());
+    QCOMPARE(m_app.prompt.shown.size(), 1);
+    const QString text = m_app.prompt.texts().constFirst();
+    QVERIFY2(text.startsWith(QStringLiteral("Dosyaya yazma hatası\n")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("database or disk is full")), qPrintable(text));
+    QCOMPARE(dialog.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("Müşteriler"));
+    QCOMPARE(ContactSeed::count(m_db->db(), "Grup"), 0);
 }
 
 QTEST_MAIN(TestGroups)
