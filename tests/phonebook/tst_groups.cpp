@@ -55,6 +55,8 @@ private slots:
     void removeEveryMarkedMember_data();
     void removeEveryMarkedMember();
     void addEveryMarkedUnderFilter();
+    void addEveryMarkedUnderTurkishCase_data();
+    void addEveryMarkedUnderTurkishCase();
     void saveBesideHeldLock_data();
     void saveBesideHeldLock();
     void commandsBesideHeldLock_data();
@@ -552,6 +554,54 @@ void TestGroups::addEveryMarkedUnderFilter()
     QList<qint64> want{ids.value("Ali"), ids.value("Ayşe"), ids.value("Ahmet")};
     std::sort(want.begin(), want.end());
     QCOMPARE(got, want);
+}
+
+void TestGroups::addEveryMarkedUnderTurkishCase_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("added");
+    // I, ı, İ and i count as one letter, as everywhere a name is looked for.
+    const QStringList iFamily{"iclal", "Işık", "İsmail", "ılgaz"};
+    QTest::newRow("dotless-capital") << "I" << iFamily;
+    QTest::newRow("dotted-small") << "i" << iFamily;
+    QTest::newRow("two-letters") << "IŞ" << QStringList{"Işık"};
+    QTest::newRow("dotted-capital-word") << "İSMA" << QStringList{"İsmail"};
+    QTest::newRow("dotless-small-word") << "ıcl" << QStringList{"iclal"};
+    QTest::newRow("cedilla") << "ÇA" << QStringList{"Çağla"};
+}
+
+// "Seçtiklerimi aktar" with every row of a list filtered by a name in Turkish
+// letters marked: the statement takes the rows the list showed, by the same
+// Turkish case rules, no other.
+void TestGroups::addEveryMarkedUnderTurkishCase()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, added);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    int n = 0;
+    for (const char *name : {"Işık", "ılgaz", "İsmail", "iclal", "Ahmet", "Çağla", "Cahit"})
+        ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + n++)}, {"Ad", QString::fromUtf8(name)}});
+    frmGrupKisiEkle dialog(m_app.ctx, g);
+    dialog.findChild<QLineEdit *>("Text_2")->setText(typed);
+    dialog.filtrele();
+    QStringList shown;
+    for (int r = 0; r < dialog.list()->rowCount(); ++r)
+        shown << dialog.list()->value(r, QStringLiteral("Ad")).toString();
+    shown.sort();
+    added.sort();
+    QCOMPARE(shown, added);
+    dialog.findChild<QTableView *>("DataGrid1")->selectAll();
+    dialog.sectiklerimiAktar();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const auto members = Sql::rows(
+        db, QStringLiteral("SELECT TelDef.Ad FROM KisiGrup JOIN TelDef ON TelDef.id = KisiGrup.kisiid WHERE grupid=?"), {g});
+    QVERIFY(members);
+    QStringList got;
+    for (const Sql::Row &r : *members)
+        got << r.value(0).toString();
+    got.sort();
+    QCOMPARE(got, added);
 }
 
 void TestGroups::saveBesideHeldLock_data()
