@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <ctime>
 #include <functional>
 
 // What a step costs the user: its seconds, the peak memory while it ran, and the
@@ -34,4 +35,13 @@ inline LoopFigures measureLoop(const std::function<void()> &work)
     work();
     longest = qMax(longest, since.nsecsElapsed() / 1e6);
     return {t.nsecsElapsed() / 1e9, PeakMemory::peakMiB(), longest};
+}
+
+// The calling thread's own CPU time in ms: on a busy machine the wall time also
+// counts the waits for a core.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }

@@ -18,6 +18,7 @@
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "loopstretch.h"
 #include "phonebook/frmteldef.h"
 #include "phonebook/frmteldefkisi.h"
 #include "phonebook/groupstore.h"
@@ -37,7 +38,6 @@
 #include <QTableView>
 
 #include <cstdio>
-#include <ctime>
 #include <optional>
 
 namespace {
@@ -77,14 +77,6 @@ double ms(const QElapsedTimer &t)
     return t.nsecsElapsed() / 1e6;
 }
 
-// The GUI thread's own CPU time in ms: on a busy machine the wall time also
-// counts the waits for a core.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 } // namespace
 
 int main(int argc, char **argv)

@@ -6,6 +6,7 @@
 #include "core/platform/prompt.h"
 #include "ui/appcontext.h"
 #include "ui/dialogkeys.h"
+#include "ui/pagewrite.h"
 
 namespace {
 const QString failureText = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
@@ -71,10 +72,10 @@ bool frmCustomFieldChange::save()
         }
         fields.append({CustomFieldStore::columnName(k + 1), m_captions[k]->text(), m_types[k]->currentText()});
     }
-    QString error;
-    if (!Db::OpenDatabase(&error) || !CustomFieldStore(Db::DbConnection()).save(fields, &error)) {
-        m_ctx.prompt->message(failureText, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
-        return false;
-    }
-    return true;
+    const PageWrite::Result written = PageWrite::run(
+        *m_ctx.prompt,
+        [&fields](const QSqlDatabase &db, QString *error) { return CustomFieldStore(db).save(fields, error); });
+    if (written.outcome == PageWrite::Outcome::Failed)
+        m_ctx.prompt->message(written.failureText(failureText), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+    return written.written();
 }

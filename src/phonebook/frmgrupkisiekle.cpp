@@ -9,6 +9,7 @@
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
 #include "ui/gridcolumns.h"
+#include "ui/pagewrite.h"
 #include "ui/readfailure.h"
 
 #include <QCoreApplication>
@@ -122,18 +123,25 @@ void frmGrupKisiEkle::sectiklerimiAktar()
 {
     if (m_list->rowCount() == 0)
         return;
-    const QModelIndexList rows = m_ui->DataGrid1->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
+    // Every row marked is the list's own statement (the non-members under the
+    // filter in force); some rows are their ids. A contact that became a
+    // member meanwhile gets no second membership.
+    const ContactSet chosen = m_list->chosenRows(m_ui->DataGrid1->selectionModel()->selection());
+    if (chosen.isEmpty()) {
         m_ctx.prompt->message(QStringLiteral("Kayıt seçmediniz!"), warn, Prompt::Icon::Information);
         return;
     }
-    QList<qint64> ids;
-    for (const QModelIndex &i : rows)
-        ids << m_list->idAt(i.row());
-    if (!Db::OpenDatabase() || !GroupStore(Db::DbConnection()).addMembers(m_group, ids, nullptr, {})) {
-        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    const qint64 group = m_group;
+    setRunning(true);
+    const PageWrite::Result result = PageWrite::run(
+        *m_ctx.prompt,
+        [group, &chosen](const QSqlDatabase &db, QString *error) { return GroupStore(db).addMembers(group, chosen, error); },
+        warn);
+    setRunning(false);
+    if (result.outcome == PageWrite::Outcome::Failed)
+        m_ctx.prompt->message(result.failureText(failureText), warn, Prompt::Icon::Critical);
+    if (!result.written())
         return;
-    }
     accept();
 }
 

@@ -394,6 +394,14 @@ bool frmTelDef::Grid2Ayar(QString *error)
     return read && count >= 0;
 }
 
+bool frmTelDef::write(const PageWrite::Write &change, const QString &failure)
+{
+    const PageWrite::Result result = PageWrite::run(*m_ctx.prompt, change, warn);
+    if (result.outcome == PageWrite::Outcome::Failed)
+        m_ctx.prompt->message(result.failureText(failure), warn, Prompt::Icon::Critical);
+    return result.written();
+}
+
 void frmTelDef::reloadAfterChange(qint64 currentId)
 {
     ReadingLists reading(*this);

@@ -2,6 +2,7 @@
 
 #include "core/db/recordset.h"
 #include "ui/page.h"
+#include "ui/pagewrite.h"
 
 #include <functional>
 #include <optional>
@@ -94,6 +95,9 @@ protected:
 
 private:
     void closeSearch();
+    // A change of a command, made off the GUI thread (PageWrite): true when
+    // written; a busy file has been said, any other failure is said by `failure`.
+    bool write(const PageWrite::Write &change, const QString &failure);
     // After a change: the lists read again and laid out (the Part's page reload).
     // `currentId` becomes the current contact when the list still holds it.
     void reloadAfterChange(qint64 currentId = -1);

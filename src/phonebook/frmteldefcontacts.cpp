@@ -90,9 +90,7 @@ void frmTelDef::deleteContact()
                               Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
         return;
-    Db::OpenDatabase();
-    if (!ContactStore(Db::DbConnection()).remove(id))
-        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    write([id](const QSqlDatabase &db, QString *error) { return ContactStore(db).remove(id, error); }, failureText);
     reloadAfterChange();
 }
 
@@ -104,9 +102,7 @@ void frmTelDef::deleteAllContacts()
                               Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
         return;
-    Db::OpenDatabase();
-    if (!ContactStore(Db::DbConnection()).removeAll())
-        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    write([](const QSqlDatabase &db, QString *error) { return ContactStore(db).removeAll(error); }, failureText);
     reloadAfterChange();
 }
 

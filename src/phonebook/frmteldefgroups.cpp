@@ -68,11 +68,9 @@ void frmTelDef::deleteGroup()
                               Prompt::Icon::Question, Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
         return;
-    Db::OpenDatabase();
-    if (!GroupStore(Db::DbConnection()).remove(id)) {
-        m_ctx.prompt->message(QStringLiteral("Bir hata oluştu lütfen tekrar deneyiniz"), warn, Prompt::Icon::Critical);
+    if (!write([id](const QSqlDatabase &db, QString *error) { return GroupStore(db).remove(id, error); },
+               QStringLiteral("Bir hata oluştu lütfen tekrar deneyiniz")))
         return;
-    }
     reloadGroups();
 }
 
@@ -86,9 +84,7 @@ void frmTelDef::deleteAllGroups()
         m_ctx.prompt->message(QStringLiteral("Tanımlı grup bulunamadı."), warn, Prompt::Icon::Information);
         return;
     }
-    Db::OpenDatabase();
-    if (!GroupStore(Db::DbConnection()).removeAll())
-        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    write([](const QSqlDatabase &db, QString *error) { return GroupStore(db).removeAll(error); }, failureText);
     reloadGroups();
 }
 
@@ -117,25 +113,24 @@ void frmTelDef::removeMembers()
 {
     if (m_members->rowCount() == 0)
         return;
-    const QModelIndexList rows = m_ui->DataGrid3->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
+    // The marked rows by their contacts' ids, taken before anything changes (a
+    // number two contacts share cannot take the other one out of the group);
+    // every row marked is the list's own statement, nothing read row by row.
+    const ContactSet chosen = m_members->chosenRows(m_ui->DataGrid3->selectionModel()->selection());
+    if (chosen.isEmpty()) {
         m_ctx.prompt->message(QStringLiteral("Gruptan çıkartmak istediğiniz kayıt ya da kayıtları seçiniz"), warn,
                               Prompt::Icon::Information);
         return;
     }
-    const QString question = rows.size() == 1
+    const QString question = chosen.count == 1
                                  ? QStringLiteral("Telefon Defteri Kaydını Gruptan Çıkartmak İstediğinizden Eminmisiniz?")
                                  : QStringLiteral("Telefon Defteri Kayıtlarını Gruptan Çıkartmak İstediğinizden Eminmisiniz?");
     if (m_ctx.prompt->message(question, warn, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
         return;
-    // By the contacts' ids, read before anything changes: a number two
-    // contacts share cannot take the other one out of the group.
-    QList<qint64> ids;
-    for (const QModelIndex &i : rows)
-        ids << m_members->idAt(i.row());
-    Db::OpenDatabase();
-    if (!GroupStore(Db::DbConnection()).removeMembers(currentGroupId(), ids))
-        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    const qint64 group = currentGroupId();
+    write([group, &chosen](const QSqlDatabase &db,
+                           QString *error) { return GroupStore(db).removeMembers(group, chosen, error); },
+          failureText);
     reopenAndReloadMembers();
 }
 
@@ -147,9 +142,9 @@ void frmTelDef::removeAllMembers()
                               Prompt::Icon::Question, Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
         return;
-    Db::OpenDatabase();
-    if (!GroupStore(Db::DbConnection()).removeAllMembers(currentGroupId()))
-        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
+    const qint64 group = currentGroupId();
+    write([group](const QSqlDatabase &db, QString *error) { return GroupStore(db).removeAllMembers(group, error); },
+          failureText);
     reopenAndReloadMembers();
 }
 

@@ -12,6 +12,7 @@
 #include "phonebook/frmcustomfieldchange.h"
 #include "ui/appcontext.h"
 #include "ui/dialogkeys.h"
+#include "ui/pagewrite.h"
 #include "ui/plaintext.h"
 #include "ui/shownpicture.h"
 
@@ -235,8 +236,17 @@ bool frmTelDefKisi::save()
         if (item->checkState(0) == Qt::Checked)
             groups << item->data(0, Qt::UserRole).toLongLong();
     }
+    // Written off the GUI thread: while another program holds data.mdb the
+    // window keeps painting, and when it holds it too long the editor stays
+    // open with everything typed.
     bool gone = false;
-    if (!store.save(c, groups, &error, &gone)) {
+    const PageWrite::Result written = PageWrite::run(
+        *m_ctx.prompt, [&](const QSqlDatabase &on, QString *why) { return ContactStore(on).save(c, groups, why, &gone); },
+        warn);
+    if (written.outcome == PageWrite::Outcome::Busy)
+        return false;
+    error = written.error;
+    if (!written.written()) {
         if (!gone) {
             m_ctx.prompt->message(failure + QStringLiteral("\nSistem Mesajı : ") + error, warn, Prompt::Icon::Critical);
             return false;

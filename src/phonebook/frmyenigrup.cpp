@@ -2,10 +2,12 @@
 #include "ui_frmyenigrup.h"
 
 #include "core/db/database.h"
+#include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
 #include "phonebook/groupstore.h"
 #include "ui/appcontext.h"
 #include "ui/dialogkeys.h"
+#include "ui/pagewrite.h"
 
 frmYeniGrup::frmYeniGrup(AppContext &ctx, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_ctx(ctx),
@@ -41,24 +43,40 @@ bool frmYeniGrup::save()
     }
     const bool insert = m_durum == QLatin1String("ins");
     const bool update = m_durum == QLatin1String("upd");
-    QString error;
-    Db::OpenDatabase(&error);
-    GroupStore store(Db::DbConnection());
-    // A rename may keep the group's own name (in any letter case).
-    const auto taken = store.nameTaken(name, update ? m_id : -1, &error);
-    if (!taken) {
+    // The name's check and the write in one transaction, off the GUI thread:
+    // while another program holds data.mdb the window keeps painting, and when
+    // it holds it too long the dialog stays open with the name typed.
+    enum class Stop { None, Unreadable, Taken };
+    Stop stop = Stop::None;
+    const PageWrite::Result result = PageWrite::run(*m_ctx.prompt, [&](const QSqlDatabase &db, QString *error) {
+        const GroupStore store(db);
+        Sql::Transaction tx(db);
+        if (!tx.begin(error))
+            return false;
+        // A rename may keep the group's own name (in any letter case).
+        const auto taken = store.nameTaken(name, update ? m_id : -1, error);
+        if (!taken || *taken) {
+            stop = taken ? Stop::Taken : Stop::Unreadable;
+            return false;
+        }
+        const bool written = insert ? store.create(name, error).has_value()
+                                    : (update ? store.rename(m_id, name, error) : true);
+        return written && tx.commit(error);
+    });
+    if (result.outcome == PageWrite::Outcome::Busy)
+        return false;
+    if (stop == Stop::Unreadable) {
         m_ctx.prompt->message(QStringLiteral("Dosyadan okuma hatası"), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
         return false;
     }
-    if (*taken) {
+    if (stop == Stop::Taken) {
         m_ctx.prompt->message(name + QStringLiteral(" İsminde Bir Grup Zaten Mevcut"), QStringLiteral("Uyarı"),
                               Prompt::Icon::Information);
         return false;
     }
-    const bool written = insert ? store.create(name, &error).has_value()
-                                : (update ? store.rename(m_id, name, &error) : true);
-    if (!written) {
-        m_ctx.prompt->message(QStringLiteral("Dosyaya yazma hatası"), QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+    if (!result.written()) {
+        m_ctx.prompt->message(result.failureText(QStringLiteral("Dosyaya yazma hatası")), QStringLiteral("Uyarı"),
+                              Prompt::Icon::Critical);
         return false;
     }
     Db::CloseDatabase();

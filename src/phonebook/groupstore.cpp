@@ -10,6 +10,19 @@
 
 namespace {
 constexpr int batchRows = 1000;
+
+// `statement` over the set's contact ids (its %1, the group its first value),
+// in one transaction.
+bool overSet(const QSqlDatabase &db, qint64 group, const ContactSet &contacts, const QString &statement,
+             QString *error)
+{
+    Sql::Transaction tx(db);
+    QString ids;
+    QVariantList idBinds;
+    if (!tx.begin(error) || !contacts.stage(db, &ids, &idBinds, error))
+        return false;
+    return Sql::exec(db, statement.arg(ids), QVariantList{group} + idBinds, error) && tx.commit(error);
+}
 } // namespace
 
 std::optional<qint64> GroupStore::create(const QString &name, QString *error) const
@@ -91,16 +104,18 @@ std::optional<int> GroupStore::addMembers(qint64 group, const QList<qint64> &con
     return done;
 }
 
-bool GroupStore::removeMembers(qint64 group, const QList<qint64> &contactIds, QString *error) const
+bool GroupStore::addMembers(qint64 group, const ContactSet &contacts, QString *error) const
 {
-    Sql::Transaction tx(m_db);
-    if (!tx.begin(error))
-        return false;
-    for (qint64 id : contactIds) {
-        if (!Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup WHERE kisiid = ? AND grupid = ?"), {id, group}, error))
-            return false;
-    }
-    return tx.commit(error);
+    return overSet(m_db, group, contacts,
+                   QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) SELECT chosen.contact_id, ? FROM (%1) "
+                                  "AS chosen"),
+                   error);
+}
+
+bool GroupStore::removeMembers(qint64 group, const ContactSet &contacts, QString *error) const
+{
+    return overSet(m_db, group, contacts, QStringLiteral("DELETE FROM KisiGrup WHERE grupid = ? AND kisiid IN (%1)"),
+                   error);
 }
 
 bool GroupStore::removeAllMembers(qint64 group, QString *error) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/contactset.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -34,8 +36,12 @@ public:
     std::optional<int> addMembers(qint64 group, const QList<qint64> &contactIds, const bool *cancel,
                                   const std::function<void()> &yield, QString *error = nullptr,
                                   qint64 yieldEveryMs = 15) const;
-    // Ends the memberships of these contacts (by id) in the group.
-    bool removeMembers(qint64 group, const QList<qint64> &contactIds, QString *error = nullptr) const;
+    // Adds the contacts of the set that are not members yet, in one statement
+    // and one transaction: all of them or, on a failure, none.
+    bool addMembers(qint64 group, const ContactSet &contacts, QString *error = nullptr) const;
+    // Ends the memberships of the set's contacts (by id) in the group, in one
+    // statement and one transaction.
+    bool removeMembers(qint64 group, const ContactSet &contacts, QString *error = nullptr) const;
     bool removeAllMembers(qint64 group, QString *error = nullptr) const;
     int memberCount(qint64 group) const;
 

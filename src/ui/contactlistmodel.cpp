@@ -206,6 +206,7 @@ bool ContactListModel::run(QString *error)
     m_shownBy.clear();
     m_showingNames = names;
     m_partialTotal = total;
+    m_restOrder = names && total >= 0 ? order : QString();
     if (names && total < 0) {
         narrowNames();
     } else if (names) { // the first rows of the whole list, no filter
@@ -254,26 +255,61 @@ void ContactListModel::takeRest(bool ok, Keys keys, const QString &order, const 
     }
     const bool names = m_showingNames;
     const qsizetype count = names ? keys.names.size() : keys.ids.size();
+    // A name filter typed meanwhile showed some of the first rows: the whole
+    // list is narrowed by it anew.
+    const bool narrowed = narrowedWhileReading();
+    // The first rows read still lead the list (nothing changed in between).
+    bool firstSame = true;
+    for (qsizetype r = 0; firstSame && r < std::min<qsizetype>(count, names ? m_names.size() : m_ids.size()); ++r)
+        firstSame = (names ? keys.names.at(r).id : keys.ids.at(r)) == (names ? m_names.at(r).id : m_ids.at(r));
     // The same first rows and count: the rows on show stay, the rest fill in.
-    bool same = count == m_partialTotal;
-    for (qsizetype r = 0; same && r < std::min<qsizetype>(count, names ? m_names.size() : m_ids.size()); ++r)
-        same = (names ? keys.names.at(r).id : keys.ids.at(r)) == (names ? m_names.at(r).id : m_ids.at(r));
-    if (!same)
-        beginResetModel();
-    m_ids = std::move(keys.ids);
-    m_names = std::move(keys.names);
-    m_namesOrder = names ? order : QString();
-    m_shown.clear();
-    if (names) {
-        m_shown.reserve(m_names.size());
-        for (int at = 0; at < m_names.size(); ++at)
-            m_shown.append(at);
+    const bool same = firstSame && count == m_partialTotal && !narrowed;
+    // The list as it is once the rest is in, made beside the rows on show.
+    QList<qint64> ids = std::move(keys.ids);
+    QList<NameRow> rows = std::move(keys.names);
+    QList<int> shown;
+    QList<NamePrefix> shownBy;
+    if (narrowed) {
+        std::swap(rows, m_names);
+        std::swap(shown, m_shown);
+        std::swap(shownBy, m_shownBy);
+        narrowNames(); // the whole list: nothing on show to narrow from
+        std::swap(rows, m_names);
+        std::swap(shown, m_shown);
+        std::swap(shownBy, m_shownBy);
+    } else if (names) {
+        shown.reserve(rows.size());
+        for (int at = 0; at < rows.size(); ++at)
+            shown.append(at);
     }
-    m_partialTotal = -1;
+    // Narrowed while reading: the rows on show lead the whole narrowed list in
+    // the same order, so those of the rest come in after them and the row the
+    // user is on (and those marked) stay where they are.
+    const bool appended = narrowed && firstSame && !m_shown.isEmpty() && shown.size() >= m_shown.size()
+                          && std::equal(m_shown.cbegin(), m_shown.cend(), shown.cbegin());
+    const auto take = [&] {
+        m_ids = std::move(ids);
+        m_names = std::move(rows);
+        m_namesOrder = names ? order : QString();
+        m_shown = std::move(shown);
+        m_shownBy = std::move(shownBy);
+        m_restOrder.clear();
+        m_partialTotal = -1;
+    };
     if (same) {
+        take();
         if (count > 0)
             emit dataChanged(index(0, 0), index(int(count) - 1, std::max(0, columnCount() - 1)));
+    } else if (appended) {
+        const int before = int(m_shown.size()), after = int(shown.size());
+        if (after > before)
+            beginInsertRows({}, before, after - 1);
+        take();
+        if (after > before)
+            endInsertRows();
     } else {
+        beginResetModel();
+        take();
         m_rowCache.clear();
         endResetModel();
     }
@@ -285,8 +321,14 @@ void ContactListModel::stopRest(bool tell)
     const bool wasReading = m_partialTotal >= 0;
     m_restReader.stop();
     m_partialTotal = -1;
+    m_restOrder.clear();
     if (wasReading && tell)
         emit readingChanged(false);
+}
+
+bool ContactListModel::narrowedWhileReading() const
+{
+    return m_partialTotal >= 0 && m_showingNames && !m_shownBy.isEmpty();
 }
 
 int ContactListModel::rowsRead() const
@@ -452,6 +494,52 @@ std::optional<QList<qint64>> ContactListModel::allIds(QString *error) const
     return ids;
 }
 
+ContactSet ContactListModel::chosenRows(const QItemSelection &selection) const
+{
+    ContactSet set;
+    const int rows = rowCount();
+    const int lastColumn = columnCount() - 1;
+    QList<std::pair<int, int>> spans; // first and last row of each range of whole rows
+    for (const QItemSelectionRange &range : selection) {
+        if (range.parent().isValid() || range.left() > 0 || range.right() < lastColumn)
+            continue;
+        const int top = std::max(range.top(), 0), bottom = std::min(range.bottom(), rows - 1);
+        if (top <= bottom)
+            spans.append({top, bottom});
+    }
+    std::sort(spans.begin(), spans.end());
+    QList<std::pair<int, int>> merged;
+    for (const auto &span : std::as_const(spans)) {
+        if (!merged.isEmpty() && span.first <= merged.last().second + 1)
+            merged.last().second = std::max(merged.last().second, span.second);
+        else
+            merged.append(span);
+    }
+    for (const auto &span : std::as_const(merged))
+        set.count += span.second - span.first + 1;
+    // A name filter answered from the first rows while the rest is read shows
+    // some rows of its conditions only: those go by their ids.
+    const bool partlyNarrowed = reading() && m_showingNames && !m_conditions.isEmpty();
+    if (rows > 0 && merged.size() == 1 && merged.first() == std::pair{0, rows - 1} && !partlyNarrowed) {
+        QVariantList binds;
+        const auto where = whereClause(&binds, m_conditions);
+        const auto select = selectOf(qualified(m_idColumn) + QStringLiteral(" AS contact_id"));
+        if (where && select) {
+            set.idSql = *select + *where;
+            set.binds = binds;
+            return set;
+        }
+    }
+    for (const auto &span : std::as_const(merged)) {
+        for (int row = span.first; row <= span.second; ++row) {
+            const qint64 id = idAt(row);
+            if (id >= 0)
+                set.ids.append(id);
+        }
+    }
+    return set;
+}
+
 std::optional<QVariantList> ContactListModel::allValues(const QString &column, QString *error) const
 {
     QVariantList binds;
@@ -501,7 +589,11 @@ bool ContactListModel::reload(QString *error)
 bool ContactListModel::setConditions(const QList<ContactCondition> &conditions, QString *error)
 {
     m_conditions = conditions;
-    if (m_namesInMemory && namesHandle(conditions) && namesCurrent()) {
+    // While the rest of the unfiltered names is read, a keystroke is answered
+    // at once from the rows read so far; the rest, once in, is narrowed by the
+    // filter then in force (takeRest).
+    const bool restOfNames = reading() && m_showingNames && m_restOrder == orderClause();
+    if (m_namesInMemory && namesHandle(conditions) && (namesCurrent() || restOfNames)) {
         beginResetModel();
         narrowNames();
         endResetModel();
@@ -560,7 +652,7 @@ int ContactListModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_partialTotal >= 0 ? m_partialTotal : rowsRead();
+    return m_partialTotal >= 0 && !narrowedWhileReading() ? m_partialTotal : rowsRead();
 }
 
 int ContactListModel::columnCount(const QModelIndex &parent) const

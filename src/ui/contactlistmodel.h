@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/db/contactset.h"
 #include "core/platform/offthread.h"
 #include "ui/searchwindow.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QItemSelection>
 #include <QSqlRecord>
 #include <QVariantList>
 
@@ -45,7 +47,9 @@ class QSqlQuery;
 // A list that keeps its names in memory (keepNamesInMemory) reads with the ids
 // the folded first names and surnames of the unfiltered list; a filter of
 // prefixes on Ad and Soyad then narrows that order without SQL. Any other
-// filter goes to SQL.
+// filter goes to SQL. A name filter typed while the rest of a long list is read
+// narrows the rows read so far at once (the list then holds those that pass,
+// reading() still true) and the whole list once the rest is in.
 //
 // A read that fails leaves the list empty: it never keeps rows of an earlier read.
 class ContactListModel : public QAbstractTableModel, public SearchableList
@@ -104,6 +108,12 @@ public:
     int rowOfId(qint64 id) const;
     // The ids of every row the list holds now, in its order, read in one query.
     std::optional<QList<qint64>> allIds(QString *error = nullptr) const;
+    // The rows a view marked whole in `selection` (as QItemSelectionModel::selectedRows
+    // counts them, found from its ranges, not row by row) as a set one
+    // statement takes: every row of the list is the list's own statement (its
+    // conditions, whether or not its read is over), nothing read into memory;
+    // some rows are their ids (rows not read yet have none and are left out).
+    ContactSet chosenRows(const QItemSelection &selection) const;
     // A column of every row the list holds now, in its order, read in one query
     // (whether or not the list's own read is over).
     std::optional<QVariantList> allValues(const QString &column, QString *error = nullptr) const;
@@ -160,6 +170,8 @@ private:
     void narrowNames();
     bool namesHandle(const QList<ContactCondition> &conditions) const;
     bool namesCurrent() const;
+    // A name filter narrowed the first rows while the rest is still read.
+    bool narrowedWhileReading() const;
     const QVariantList *rowValues(int row) const;
     QString qualified(const QString &column) const;
     // The select with its column list replaced; nothing when it has no FROM.
@@ -182,6 +194,7 @@ private:
     QList<qint64> m_ids;             // the rows, by id, when read through SQL
     QList<NameRow> m_names;          // the unfiltered list, in its order
     QString m_namesOrder;            // the ORDER BY m_names was read in; empty before a read
+    QString m_restOrder;             // the ORDER BY of the unfiltered names being read on; empty otherwise
     QList<int> m_shown;              // positions in m_names on show
     QList<NamePrefix> m_shownBy;     // the prefixes m_shown was narrowed by
     mutable QHash<qint64, QVariantList> m_rowCache; // row values by id

@@ -138,6 +138,8 @@ private slots:
     void unreadableCustomFields();
     void longListFirstRowsFirst();
     void slowReadShowsWaitSign();
+    void keystrokeWhileReading();
+    void restKeepsRowUnderLetter();
     void scrolledListDropsDeletedRows();
 
 private:
@@ -579,6 +581,116 @@ void TestCurrentLists::slowReadShowsWaitSign()
     QCOMPARE(list->rowsRead(), n);
     QCOMPARE(list->value(n - 1, QStringLiteral("Soyad")).toString(),
              freshValue(QStringLiteral("SELECT Soyad FROM TelDef ORDER BY Ad COLLATE TR DESC, id DESC LIMIT 1")));
+}
+
+// A letter typed while the rest of a long list is still read is answered at
+// once from the rows read so far (no read of the whole list held the input),
+// and by the whole list once the rest is in.
+void TestCurrentLists::keystrokeWhileReading()
+{
+    // Names of every letter, those in "A" and "a" first in the list's order.
+    const int n = 200000;
+    QVERIFY(Sql::exec(m_rig->db.db(),
+                      QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < ?) "
+                                     "INSERT INTO TelDef (GsmNo, Ad, Soyad) SELECT 5300000000 + i, "
+                                     "substr('ŞuleAliÇağrıİsmailIşılZeynepÖmerÜmit', 1 + (i * 7) % 30, 4) "
+                                     "|| ((i * 7919) % 100003), 'Soyad' || i FROM k"),
+                      {n}));
+    frmTelDef *page = openPhonebook();
+    QVERIFY(page);
+    ContactListModel *list = page->contacts();
+    QVERIFY(list->reading());
+    auto *box = child<QLineEdit>("Text1");
+    const auto shownNames = [list] {
+        QStringList out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out << list->value(r, QStringLiteral("Ad")).toString();
+        return out;
+    };
+    // Letters compared after Turkish case folding, as the filter compares them.
+    const auto idsInSql = [](const QString &folded) {
+        return firstColumn(fresh(QStringLiteral("SELECT id FROM TelDef WHERE substr(tr_fold(Ad), 1, length(?)) = ? "
+                                                "ORDER BY Ad COLLATE TR, id"),
+                                 {folded, folded}));
+    };
+    const auto shownIds = [list] {
+        QStringList out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out << QString::number(list->idAt(r));
+        return out;
+    };
+
+    box->setText(QStringLiteral("A"));
+    // Still reading: the rows that pass among the first ones, in their order.
+    QVERIFY(list->reading());
+    QVERIFY(list->rowCount() > 0);
+    QVERIFY(list->rowCount() <= ContactListModel::FirstRows);
+    QCOMPARE(shownIds(), idsInSql(QStringLiteral("a")).mid(0, list->rowCount()));
+    box->setText(QStringLiteral("Al"));
+    QVERIFY(list->reading());
+    for (const QString &name : shownNames())
+        QVERIFY2(name.toLower().startsWith(QStringLiteral("al")), qPrintable(name));
+    // A letter none of the first rows begins with shows none of them yet.
+    box->setText(QStringLiteral("Z"));
+    QVERIFY(list->reading());
+    QCOMPARE(list->rowCount(), 0);
+
+    // The whole list, narrowed by what the box holds when the rest is in.
+    QTRY_VERIFY_WITH_TIMEOUT(!list->reading(), 60000);
+    const QStringList zs = idsInSql(QStringLiteral("z"));
+    QVERIFY(zs.size() > ContactListModel::FirstRows);
+    QCOMPARE(shownIds(), zs);
+    box->clear();
+    QCOMPARE(list->rowCount(), n);
+}
+
+// The row the user moved to and the rows marked in a list narrowed by a letter
+// typed while the rest was read stay as they were when the rest comes in: its
+// rows come in after them, nothing jumps back to the first row.
+void TestCurrentLists::restKeepsRowUnderLetter()
+{
+    const int n = ContactListModel::ReadWholeUpTo + 10000;
+    QVERIFY(Sql::exec(m_rig->db.db(),
+                      QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < ?) "
+                                     "INSERT INTO TelDef (GsmNo, Ad, Soyad) SELECT 5300000000 + i, "
+                                     "CASE i % 2 WHEN 0 THEN 'Işıl' ELSE 'İsmail' END || i, "
+                                     "'Soyad' || i FROM k"),
+                      {n}));
+    frmTelDef *page = openPhonebook();
+    QVERIFY(page);
+    ContactListModel *list = page->contacts();
+    QVERIFY(list->reading());
+    auto *grid = child<QTableView>("DataGrid1");
+    // Typed in capitals on a Turkish keyboard: the names of "Işıl1…", not those
+    // of "İsmail1…"; some of the first rows pass, some do not.
+    child<QLineEdit>("Text1")->setText(QStringLiteral("IŞIL1"));
+    QVERIFY(list->reading());
+    const int before = list->rowCount();
+    QVERIFY(before > 3);
+    grid->setCurrentIndex(list->index(2, 1));
+    grid->selectionModel()->select(QItemSelection(list->index(1, 0), list->index(2, list->columnCount() - 1)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const qint64 current = list->idAt(2);
+    const QList<qint64> marked{list->idAt(1), list->idAt(2)};
+
+    QTRY_VERIFY_WITH_TIMEOUT(!list->reading(), 60000);
+    int passing = 0;
+    for (int i = 0; i < n; i += 2)
+        passing += QString::number(i).startsWith(QLatin1Char('1')) ? 1 : 0;
+    QVERIFY(passing > before);
+    QCOMPARE(list->rowCount(), passing);
+    for (int r = 0; r < list->rowCount(); r += 97)
+        QVERIFY2(list->value(r, QStringLiteral("Ad")).toString().startsWith(QStringLiteral("Işıl1")),
+                 qPrintable(list->value(r, QStringLiteral("Ad")).toString()));
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QCOMPARE(page->currentContactId(), current);
+    QList<qint64> nowMarked;
+    for (const QModelIndex &i : grid->selectionModel()->selectedRows())
+        nowMarked << list->idAt(i.row());
+    std::sort(nowMarked.begin(), nowMarked.end());
+    QList<qint64> wanted = marked;
+    std::sort(wanted.begin(), wanted.end());
+    QCOMPARE(nowMarked, wanted);
 }
 
 void TestCurrentLists::scrolledListDropsDeletedRows()

@@ -5,6 +5,7 @@
 #include "core/platform/prompt.h"
 #include "phonebook/frmgrupkisiekle.h"
 #include "phonebook/frmteldef.h"
+#include "phonebook/frmteldeftexts.h"
 #include "phonebook/frmyenigrup.h"
 #include "phonebook/groupstore.h"
 #include "support/contactseed.h"
@@ -14,6 +15,7 @@
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
 #include "ui/pagestates.h"
+#include "ui/pagewrite.h"
 #include "ui/searchwindow.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <QHash>
 #include <QTest>
+#include <QTimer>
 
 #include "controls/tavxpbutton.h"
 
@@ -49,6 +52,18 @@ private slots:
     void addDialogNumberColumn_data();
     void addDialogNumberColumn();
     void deleteGroupSelectsFirst();
+    void removeEveryMarkedMember_data();
+    void removeEveryMarkedMember();
+    void addEveryMarkedUnderFilter();
+    void addEveryMarkedUnderTurkishCase_data();
+    void addEveryMarkedUnderTurkishCase();
+    void saveBesideHeldLock_data();
+    void saveBesideHeldLock();
+    void commandsBesideHeldLock_data();
+    void commandsBesideHeldLock();
+    void commandFailsWithItsReason_data();
+    void commandFailsWithItsReason();
+    void newGroupFailsWithItsReason();
 
 private:
     QStringList memberNames(frmTelDef *page);
@@ -64,8 +79,51 @@ void TestGroups::init()
 
 void TestGroups::cleanup()
 {
+    PageWrite::setPatienceMs(-1);
     tearDownContext();
 }
+
+namespace {
+// Another program writing data.mdb: a connection of its own that holds the
+// write lock (one row written, not committed) until it is let go.
+class LockHolder
+{
+public:
+    LockHolder()
+    {
+        if (!Db::openConnection(name, Db::databasePath()))
+            return;
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        m_holding = Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"))
+                    && Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Başka program')"));
+    }
+    ~LockHolder()
+    {
+        release(false);
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    bool holding() const { return m_holding; }
+    void release(bool commit)
+    {
+        if (m_holding)
+            Sql::exec(QSqlDatabase::database(name, false), commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        m_holding = false;
+    }
+
+private:
+    const QString name = QStringLiteral("lock-holder");
+    bool m_holding = false;
+};
+
+// The page's commands that change data.mdb, by name.
+QHash<QString, void (frmTelDef::*)()> pageCommands()
+{
+    return {{"removeMembers", &frmTelDef::removeMembers},     {"removeAllMembers", &frmTelDef::removeAllMembers},
+            {"deleteGroup", &frmTelDef::deleteGroup},         {"deleteAllGroups", &frmTelDef::deleteAllGroups},
+            {"deleteContact", &frmTelDef::deleteContact},     {"deleteAllContacts", &frmTelDef::deleteAllContacts}};
+}
+} // namespace
 
 
 QStringList TestGroups::memberNames(frmTelDef *page)
@@ -415,6 +473,290 @@ void TestGroups::deleteGroupSelectsFirst()
     QCOMPARE(page->currentGroupId(), b);
     QCOMPARE(memberNames(page), QStringList{"Y"});
     QCOMPARE(ContactSeed::count(db, "KisiGrup"), 1);
+}
+
+void TestGroups::removeEveryMarkedMember_data()
+{
+    QTest::addColumn<QString>("search"); // the search inside the group first
+    QTest::addColumn<QString>("unmarked"); // a member left unmarked
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("every-member") << "" << "" << QStringList{};
+    QTest::newRow("all-but-one") << "" << "Bora" << QStringList{"Bora"};
+    QTest::newRow("every-found-member") << "Al" << "" << QStringList{"Bora", "Can", "Veli"};
+    QTest::newRow("all-found-but-one") << "Al" << "Alp" << QStringList{"Alp", "Bora", "Can", "Veli"};
+}
+
+// Every row marked is taken out as one statement on the list's own conditions,
+// some rows by their ids: the members marked go, no other membership.
+void TestGroups::removeEveryMarkedMember()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, unmarked);
+    QFETCH(QStringList, left);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    const qint64 other = ContactSeed::group(db, "Bursa");
+    const QStringList names{"Ali", "Alp", "Alev", "Bora", "Can", "Veli"};
+    for (int i = 0; i < names.size(); ++i) {
+        const qint64 id = ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}, {"Ad", names.at(i)}});
+        ContactSeed::member(db, id, g);
+        ContactSeed::member(db, id, other);
+    }
+    ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5329999999"}, {"Ad", "Alper"}}), other);
+    frmTelDef *page = showGroupsTab(makePage());
+    selectGroup(page, "Ankara");
+    if (!search.isEmpty()) {
+        page->searchInGroup();
+        frmSorgu *window = m_search->window();
+        QVERIFY(window);
+        window->findChild<QLineEdit *>("Text_2")->setText(search);
+        window->Ara();
+    }
+    auto *grid = page->findChild<QTableView *>("DataGrid3");
+    grid->selectAll();
+    for (int r = 0; r < page->members()->rowCount(); ++r) {
+        if (page->members()->value(r, QStringLiteral("Ad")).toString() == unmarked)
+            grid->selectionModel()->select(page->members()->index(r, 0),
+                                           QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
+    page->removeMembers();
+    QCOMPARE(m_app.prompt.texts(),
+             QStringList{"Telefon Defteri Kayıtlarını Gruptan Çıkartmak İstediğinizden Eminmisiniz?"});
+    QCOMPARE(memberNames(page), left);
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid=?"), {other})->toInt(), 7);
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 7);
+}
+
+// "Seçtiklerimi aktar" with every row of a filtered list marked adds the
+// contacts the filter lets through, no other.
+void TestGroups::addEveryMarkedUnderFilter()
+{
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    QHash<QString, qint64> ids;
+    for (const char *n : {"Ali", "Ayşe", "Veli", "Ahmet"})
+        ids.insert(QString::fromUtf8(n), ContactSeed::contact(db, {{"GsmNo", "5320000001"}, {"Ad", QString::fromUtf8(n)}}));
+    ContactSeed::member(db, ids.value("Ahmet"), g);
+    frmGrupKisiEkle dialog(m_app.ctx, g);
+    dialog.findChild<QLineEdit *>("Text_2")->setText("a");
+    dialog.filtrele();
+    QCOMPARE(dialog.list()->rowCount(), 2);
+    dialog.findChild<QTableView *>("DataGrid1")->selectAll();
+    dialog.sectiklerimiAktar();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(m_app.prompt.shown.isEmpty());
+    const auto members = Sql::rows(db, QStringLiteral("SELECT kisiid FROM KisiGrup WHERE grupid=? ORDER BY kisiid"), {g});
+    QVERIFY(members);
+    QList<qint64> got;
+    for (const Sql::Row &r : *members)
+        got << r.value(0).toLongLong();
+    QList<qint64> want{ids.value("Ali"), ids.value("Ayşe"), ids.value("Ahmet")};
+    std::sort(want.begin(), want.end());
+    QCOMPARE(got, want);
+}
+
+void TestGroups::addEveryMarkedUnderTurkishCase_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("added");
+    // I, ı, İ and i count as one letter, as everywhere a name is looked for.
+    const QStringList iFamily{"iclal", "Işık", "İsmail", "ılgaz"};
+    QTest::newRow("dotless-capital") << "I" << iFamily;
+    QTest::newRow("dotted-small") << "i" << iFamily;
+    QTest::newRow("two-letters") << "IŞ" << QStringList{"Işık"};
+    QTest::newRow("dotted-capital-word") << "İSMA" << QStringList{"İsmail"};
+    QTest::newRow("dotless-small-word") << "ıcl" << QStringList{"iclal"};
+    QTest::newRow("cedilla") << "ÇA" << QStringList{"Çağla"};
+}
+
+// "Seçtiklerimi aktar" with every row of a list filtered by a name in Turkish
+// letters marked: the statement takes the rows the list showed, by the same
+// Turkish case rules, no other.
+void TestGroups::addEveryMarkedUnderTurkishCase()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, added);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    int n = 0;
+    for (const char *name : {"Işık", "ılgaz", "İsmail", "iclal", "Ahmet", "Çağla", "Cahit"})
+        ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + n++)}, {"Ad", QString::fromUtf8(name)}});
+    frmGrupKisiEkle dialog(m_app.ctx, g);
+    dialog.findChild<QLineEdit *>("Text_2")->setText(typed);
+    dialog.filtrele();
+    QStringList shown;
+    for (int r = 0; r < dialog.list()->rowCount(); ++r)
+        shown << dialog.list()->value(r, QStringLiteral("Ad")).toString();
+    shown.sort();
+    added.sort();
+    QCOMPARE(shown, added);
+    dialog.findChild<QTableView *>("DataGrid1")->selectAll();
+    dialog.sectiklerimiAktar();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const auto members = Sql::rows(
+        db, QStringLiteral("SELECT TelDef.Ad FROM KisiGrup JOIN TelDef ON TelDef.id = KisiGrup.kisiid WHERE grupid=?"), {g});
+    QVERIFY(members);
+    QStringList got;
+    for (const Sql::Row &r : *members)
+        got << r.value(0).toString();
+    got.sort();
+    QCOMPARE(got, added);
+}
+
+void TestGroups::saveBesideHeldLock_data()
+{
+    QTest::addColumn<bool>("letGo"); // the other program lets go while the save waits
+    QTest::newRow("let-go-meanwhile") << true;
+    QTest::newRow("held-past-the-wait") << false;
+}
+
+// A group saved while another program holds data.mdb: the window's event loop
+// turns while the save waits; once the lock is let go the group is made; held
+// past the wait, the busy box, and the dialog keeps the name typed.
+void TestGroups::saveBesideHeldLock()
+{
+    QFETCH(bool, letGo);
+    if (!letGo)
+        PageWrite::setPatienceMs(400);
+    const QString name = QStringLiteral("Müşteriler");
+    frmYeniGrup dialog(m_app.ctx);
+    dialog.SetGrupUpdInsState("ins", QString(), -1);
+    dialog.findChild<QLineEdit *>("Text1")->setText(name);
+    bool saved = false;
+    int turns = 0;
+    {
+        LockHolder other;
+        QVERIFY(other.holding());
+        // The holder lets go only from the event loop: a save that froze it
+        // would wait out its whole patience and fail.
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, [&] {
+            if (++turns == 10 && letGo)
+                other.release(true);
+        });
+        tick.start();
+        saved = dialog.save();
+    }
+    QCOMPARE(saved, letGo);
+    // The event loop turned while the save waited (past ten turns it let the lock go).
+    QVERIFY2(turns >= (letGo ? 10 : 1), qPrintable(QString::number(turns)));
+    QVERIFY(Db::OpenDatabase());
+    QCOMPARE(Sql::scalar(Db::listConnection(), QStringLiteral("SELECT count(*) FROM Grup WHERE Grup=?"), {name})->toInt(),
+             letGo ? 1 : 0);
+    if (letGo) {
+        QVERIFY(m_app.prompt.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(m_app.prompt.texts(), QStringList{PageWrite::busyText});
+    QCOMPARE(m_app.prompt.last()->title, QStringLiteral("Uyarı"));
+    QCOMPARE(dialog.findChild<QLineEdit *>("Text1")->text(), name);
+    // Tried again once the other program is done: made.
+    QVERIFY(dialog.save());
+    QCOMPARE(Sql::scalar(Db::listConnection(), QStringLiteral("SELECT count(*) FROM Grup WHERE Grup=?"), {name})->toInt(), 1);
+}
+
+void TestGroups::commandsBesideHeldLock_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("remove-marked") << "removeMembers"
+                                   << "Telefon Defteri Kayıtlarını Gruptan Çıkartmak İstediğinizden Eminmisiniz?";
+    QTest::newRow("remove-all-members") << "removeAllMembers"
+                                        << "Gruba Dahil Olan Kayıtların Tümünü Silmek İstediğinizden Eminmisiniz";
+    QTest::newRow("delete-group") << "deleteGroup" << "Seçili grubu silmek istediğinizden emin misiniz";
+    QTest::newRow("delete-all-groups") << "deleteAllGroups" << "Grupların tümünü silmek istiyor musunuz?";
+    QTest::newRow("delete-contact") << "deleteContact" << "Silmek İstediğinizden Eminmisiniz";
+    QTest::newRow("delete-all-contacts") << "deleteAllContacts" << "Tümünü Silmek istediğinizden Eminmisiniz";
+}
+
+// The page's commands while another program holds data.mdb past the wait: the
+// busy box after the question, nothing changed.
+void TestGroups::commandsBesideHeldLock()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, question);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    for (int i = 0; i < 3; ++i)
+        ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}, {"Ad", "K"}}), g);
+    frmTelDef *page = showGroupsTab(makePage());
+    page->findChild<QTableView *>("DataGrid3")->selectAll();
+    PageWrite::setPatienceMs(300);
+    const auto commands = pageCommands();
+    QVERIFY(commands.contains(command));
+    {
+        LockHolder other;
+        QVERIFY(other.holding());
+        m_app.prompt.queueAnswer(Prompt::Answer::Yes);
+        (page->*commands.value(command))();
+    }
+    QCOMPARE(m_app.prompt.texts(), (QStringList{question, PageWrite::busyText}));
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 3);
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 3);
+    QCOMPARE(ContactSeed::count(db, "Grup"), 1);
+}
+
+void TestGroups::commandFailsWithItsReason_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("failure");
+    const QString failure = TelDefText::failureText;
+    QTest::newRow("remove-marked") << "removeMembers" << failure;
+    QTest::newRow("remove-all-members") << "removeAllMembers" << failure;
+    QTest::newRow("delete-group") << "deleteGroup" << "Bir hata oluştu lütfen tekrar deneyiniz";
+    QTest::newRow("delete-all-groups") << "deleteAllGroups" << failure;
+    QTest::newRow("delete-contact") << "deleteContact" << failure;
+    QTest::newRow("delete-all-contacts") << "deleteAllContacts" << failure;
+}
+
+// A command the file refuses for a reason other than a lock (here a trigger
+// standing for a full disk): the command's failure box says the database's
+// reason, never the busy box, and nothing changed.
+void TestGroups::commandFailsWithItsReason()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, failure);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    for (int i = 0; i < 3; ++i)
+        ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}, {"Ad", "K"}}), g);
+    for (const char *table : {"TelDef", "KisiGrup", "Grup"})
+        QVERIFY(Sql::exec(db, QStringLiteral("CREATE TRIGGER full_%1 BEFORE DELETE ON %1 "
+                                             "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                                  .arg(QLatin1String(table))));
+    frmTelDef *page = showGroupsTab(makePage());
+    page->findChild<QTableView *>("DataGrid3")->selectAll();
+    const auto commands = pageCommands();
+    QVERIFY(commands.contains(command));
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
+    (page->*commands.value(command))();
+    const QStringList texts = m_app.prompt.texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.last().startsWith(failure + QLatin1Char('\n')), qPrintable(texts.last()));
+    QVERIFY2(texts.last().contains(QLatin1String("database or disk is full")), qPrintable(texts.last()));
+    QCOMPARE(ContactSeed::count(db, "TelDef"), 3);
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 3);
+    QCOMPARE(ContactSeed::count(db, "Grup"), 1);
+}
+
+// A new group the file refuses for a reason other than a lock: the box says
+// the reason after the write failure, the dialog keeps the name, no group made.
+void TestGroups::newGroupFailsWithItsReason()
+{
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("CREATE TRIGGER full_grup BEFORE INSERT ON Grup "
+                                                 "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    frmYeniGrup dialog(m_app.ctx);
+    dialog.SetGrupUpdInsState("ins", QString(), -1);
+    dialog.findChild<QLineEdit *>("Text1")->setText(QStringLiteral("Müşteriler"));
+    QVERIFY(!dialog.save());
+    QCOMPARE(m_app.prompt.shown.size(), 1);
+    const QString text = m_app.prompt.texts().constFirst();
+    QVERIFY2(text.startsWith(QStringLiteral("Dosyaya yazma hatası\n")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("database or disk is full")), qPrintable(text));
+    QCOMPARE(dialog.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("Müşteriler"));
+    QCOMPARE(ContactSeed::count(m_db->db(), "Grup"), 0);
 }
 
 QTEST_MAIN(TestGroups)

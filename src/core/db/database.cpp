@@ -133,18 +133,17 @@ bool stillOurs(QString *error)
     return false;
 }
 
-// The name SQLite is given for an existing file it must not create anew.
-QString noCreateName(const QString &path)
+bool isOpenOn(const QSqlDatabase &db, const QString &path)
+{
+    return db.isOpen() && (db.databaseName() == path || db.databaseName() == existingFileUri(path));
+}
+} // namespace
+
+QString existingFileUri(const QString &path)
 {
     return QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
            + QStringLiteral("?mode=rw");
 }
-
-bool isOpenOn(const QSqlDatabase &db, const QString &path)
-{
-    return db.isOpen() && (db.databaseName() == path || db.databaseName() == noCreateName(path));
-}
-} // namespace
 
 QString databasePath()
 {
@@ -211,7 +210,7 @@ bool openConnection(const QString &name, const QString &path, QString *error)
         db.close();
     // SQLite would make a file that went missing meanwhile; an existing one it
     // is told to open as it is.
-    db.setDatabaseName(dataFile ? noCreateName(path) : path);
+    db.setDatabaseName(dataFile ? existingFileUri(path) : path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
     if (!db.open()) {
         if (error)

@@ -55,6 +55,10 @@ QSqlDatabase listConnection(QString *error = nullptr);
 // go on reading the file it opened); the next list read opens it again.
 void closeListConnection();
 
+// The name under which SQLite opens the existing file at `path` as it is,
+// never making one that is missing (with the QSQLITE_OPEN_URI option).
+QString existingFileUri(const QString &path);
+
 // Opens (or reopens) a named connection to `path` with the same set-up.
 bool openConnection(const QString &name, const QString &path, QString *error = nullptr);
 // Registers the TR collation and tr_fold() on an open SQLite connection.

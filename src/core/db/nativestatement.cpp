@@ -39,6 +39,27 @@ int busyUnlessInterrupted(void *timeoutMs, int tries)
 }
 } // namespace
 
+namespace {
+int busyTold(void *context, int tries)
+{
+    auto *wait = static_cast<LockWait *>(context);
+    if (QThread::currentThread()->isInterruptionRequested())
+        return 0;
+    if (qint64(tries) * busyPauseMs >= wait->timeoutMs) {
+        wait->ranOut = true;
+        return 0;
+    }
+    QThread::msleep(busyPauseMs);
+    return 1;
+}
+} // namespace
+
+void waitForLocksUnlessInterrupted(sqlite3 *handle, LockWait *wait)
+{
+    if (handle)
+        sqlite3_busy_handler(handle, busyTold, wait);
+}
+
 void waitForLocksUnlessInterrupted(sqlite3 *handle, int timeoutMs)
 {
     if (handle)

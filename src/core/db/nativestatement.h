@@ -67,6 +67,15 @@ void interrupt(sqlite3 *handle);
 // at once when the thread running it is asked to end (QThread::requestInterruption):
 // interrupt() does not reach a statement that waits for a lock.
 void waitForLocksUnlessInterrupted(sqlite3 *handle, int timeoutMs);
+// The same, telling whether a wait ran out: `wait` (its time-out set) outlives
+// the connection's use, and its `ranOut` turns true when a statement gave up
+// waiting for a lock another connection held past the time-out (not when the
+// thread was asked to end).
+struct LockWait {
+    int timeoutMs = 0;
+    bool ranOut = false;
+};
+void waitForLocksUnlessInterrupted(sqlite3 *handle, LockWait *wait);
 // Ends every statement on `handle` with an "interrupted" failure within its
 // first few hundred steps once `*stopped` is true, however long before the
 // statement began it turned true: interrupt() reaches only a statement already

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/nativestatement.h"
+
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
@@ -30,21 +32,23 @@ private:
     sqlite3 *m_handle = nullptr;
 };
 
-// A connection of its own to data.mdb at `path`, for reading on a thread off
-// the GUI thread: read-only (nothing through it can make or change the file),
-// with the Turkish collation and functions, waiting for a lock another
-// connection holds (ten seconds unless told otherwise). Made and used on one
-// thread; removed when it goes.
+// A connection of its own to data.mdb at `path`, for work on a thread off the
+// GUI thread: with the Turkish collation and functions, waiting for a lock
+// another connection holds (ten seconds unless told otherwise). Read-only
+// unless made for writing (nothing through a reading one can make or change
+// the file; a writing one never makes a file that is missing). Made and used
+// on one thread; removed when it goes.
 class SideConnection
 {
 public:
     static constexpr int DefaultLockWaitMs = 10000;
+    enum class Access { Read, Write };
 
     // `purpose` names the connection ("list-rest", "member-counts");
     // `lockWaitMs` is how long a statement waits for a lock another connection
     // holds (a stop ends the wait sooner).
     SideConnection(const QString &path, const QString &purpose, std::shared_ptr<SideStop> stop,
-                   int lockWaitMs = DefaultLockWaitMs);
+                   int lockWaitMs = DefaultLockWaitMs, Access access = Access::Read);
     ~SideConnection();
     SideConnection(const SideConnection &) = delete;
     SideConnection &operator=(const SideConnection &) = delete;
@@ -53,6 +57,10 @@ public:
     bool isOpen() const { return m_open; }
     QString error() const { return m_error; }
     QSqlDatabase db() const { return m_db; }
+    // The last statement failed because another connection held the file
+    // locked (past the wait, or in a way no wait helps), not for a fault of
+    // the file or the statement.
+    bool lockedOut() const;
 
 private:
     QString m_name;
@@ -60,6 +68,7 @@ private:
     std::shared_ptr<SideStop> m_stop;
     bool m_open = false;
     QString m_error;
+    Sql::LockWait m_lockWait;
 };
 
 } // namespace Db

@@ -1,0 +1,183 @@
+// Whole-group commands of the phone book as the user waits for them, on N
+// contacts (ContactSeed's, every column filled) and the group "Herkes" of them all:
+//   remove   "Gruptan Çıkar" with every member marked, to the member list read again
+//   add      "Gruba Kişi Ekle" opened on the emptied group, every row marked,
+//            "Seçtiklerimi aktar"
+//   clear    "Üyelerinin Tümünü Gruptan Çıkar", and the group's "Sil"
+//   delete   "Tümünü Sil" of every contact, to the lists read again
+//   letter   the first letter typed in the name filter as the page shows
+// Each with its time, the peak memory while it ran and the longest the GUI
+// thread's event loop went without a turn, beside a peer: the bare SQL
+// statement doing the same on the same file (run in a transaction rolled back,
+// so the data stays for the step measured).
+//
+//   QT_QPA_PLATFORM=offscreen bench_groupwide [--rows N]
+
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/prompt.h"
+#include "loopstretch.h"
+#include "phonebook/frmgrupkisiekle.h"
+#include "phonebook/frmteldef.h"
+#include "standins/scratchdatabase.h"
+#include "standins/standincontext.h"
+#include "support/contactseed.h"
+#include "ui/contactlistmodel.h"
+#include "ui/searchwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <cstdio>
+
+namespace {
+// The bare statements' time, in a transaction rolled back after.
+double peerSeconds(const QSqlDatabase &db, const QStringList &statements, const QVariantList &binds = {})
+{
+    Sql::Transaction tx(db);
+    tx.begin();
+    QElapsedTimer t;
+    t.start();
+    for (const QString &sql : statements)
+        Sql::exec(db, sql, sql.contains(QLatin1Char('?')) ? binds : QVariantList{});
+    const double s = t.nsecsElapsed() / 1e9;
+    tx.rollback();
+    return s;
+}
+
+void waitForLists(frmTelDef *page)
+{
+    while (page->contacts()->reading() || page->members()->reading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void print(const char *step, const LoopFigures &f, double peer, const char *peerName)
+{
+    std::printf("%-34s %8.2f s  peak %7.1f MiB  longest stretch %7.1f ms | peer (%s) %6.2f s\n", step, f.seconds,
+                f.peakMiB, f.stretchMs, peerName, peer);
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int rows = 100000;
+    const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
+        rows = args.at(i + 1).toInt();
+
+    ScratchDatabase scratch;
+    if (!scratch.isValid())
+        return 1;
+    QSqlDatabase db = scratch.db();
+    QElapsedTimer seeding;
+    seeding.start();
+    ContactSeed::many(db, rows);
+    const qint64 group = ContactSeed::group(db, QStringLiteral("Herkes"));
+    const QString addAll = QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, ? FROM TelDef");
+    Sql::exec(db, addAll, {group});
+    std::printf("contacts: %d, members of Herkes: %d (seeded in %.1f s)\n", ContactSeed::count(db, "TelDef"),
+                ContactSeed::count(db, "KisiGrup"), seeding.nsecsElapsed() / 1e9);
+
+    StandInContext standIn;
+    AppContext &ctx = standIn.ctx;
+    ScriptedPrompt &prompt = standIn.prompt;
+    SearchWindowHost search(ctx);
+    ctx.search = &search;
+    auto *page = new frmTelDef(ctx);
+    page->load();
+    page->show();
+    {
+        // The first letter typed right after the page shows, while the rest of
+        // the list is still read: to the grid painted with the letter's rows.
+        auto *box = page->findChild<QLineEdit *>(QStringLiteral("Text1"));
+        auto *grid = page->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+        const bool reading = page->contacts()->reading();
+        QElapsedTimer t;
+        t.start();
+        const double cpu = threadCpuMs();
+        box->setText(QStringLiteral("A"));
+        grid->viewport()->grab();
+        std::printf("first letter typed as the page shows (list %s): %.1f ms (GUI thread CPU %.1f ms), %d rows on "
+                    "show\n",
+                    reading ? "still reading" : "read whole", t.nsecsElapsed() / 1e6, threadCpuMs() - cpu,
+                    page->contacts()->rowCount());
+        waitForLists(page);
+        std::printf("  once the rest is in: %d rows\n", page->contacts()->rowCount());
+        box->clear();
+    }
+    auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>(QStringLiteral("tabGruplar")));
+    waitForLists(page);
+    auto *memberGrid = page->findChild<QTableView *>(QStringLiteral("DataGrid3"));
+
+    const QString removeAll = QStringLiteral("DELETE FROM KisiGrup WHERE grupid = ?");
+    {
+        const double peer = peerSeconds(Db::DbConnection(), {removeAll}, {group});
+        memberGrid->selectAll();
+        prompt.queueAnswer(Prompt::Answer::Yes);
+        const LoopFigures f = measureLoop([&] {
+            page->removeMembers();
+            waitForLists(page);
+        });
+        print("remove every marked member", f, peer, "DELETE of the group");
+        std::printf("  members left: %d\n", ContactSeed::count(Db::DbConnection(), "KisiGrup"));
+    }
+    {
+        const double peer = peerSeconds(Db::DbConnection(), {addAll}, {group});
+        std::unique_ptr<frmGrupKisiEkle> dialog;
+        const LoopFigures open = measureLoop([&] { dialog = std::make_unique<frmGrupKisiEkle>(ctx, group, page); });
+        print("open Gruba Kişi Ekle", open, 0, "none");
+        dialog->findChild<QTableView *>(QStringLiteral("DataGrid1"))->selectAll();
+        const LoopFigures f = measureLoop([&] { dialog->sectiklerimiAktar(); });
+        print("add every marked contact", f, peer, "INSERT ... SELECT");
+        std::printf("  members now: %d\n", ContactSeed::count(Db::DbConnection(), "KisiGrup"));
+        dialog.reset();
+        page->load(); // the lists read again, as after the dialog
+        waitForLists(page);
+    }
+    {
+        const double peer = peerSeconds(Db::DbConnection(), {removeAll}, {group});
+        prompt.queueAnswer(Prompt::Answer::Yes);
+        const LoopFigures f = measureLoop([&] {
+            page->removeAllMembers();
+            waitForLists(page);
+        });
+        print("Üyelerinin Tümünü Gruptan Çıkar", f, peer, "DELETE of the group");
+        Sql::exec(Db::DbConnection(), addAll, {group});
+        page->load();
+        waitForLists(page);
+    }
+    {
+        const double peer = peerSeconds(Db::DbConnection(),
+                                        {removeAll, QStringLiteral("DELETE FROM Grup WHERE id = ?")}, {group});
+        prompt.queueAnswer(Prompt::Answer::Yes);
+        const LoopFigures f = measureLoop([&] {
+            page->deleteGroup();
+            waitForLists(page);
+        });
+        print("group Sil", f, peer, "two DELETEs");
+        Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO Grup (id, Grup) VALUES (?, 'Herkes')"), {group});
+        Sql::exec(Db::DbConnection(), addAll, {group});
+    }
+    {
+        tabs->setCurrentIndex(0);
+        page->load();
+        waitForLists(page);
+        const double peer = peerSeconds(Db::DbConnection(),
+                                        {QStringLiteral("DELETE FROM TelDef"), QStringLiteral("DELETE FROM KisiGrup")});
+        prompt.queueAnswer(Prompt::Answer::Yes);
+        const LoopFigures f = measureLoop([&] {
+            page->deleteAllContacts();
+            waitForLists(page);
+        });
+        print("Tümünü Sil (every contact)", f, peer, "two DELETEs");
+        std::printf("  contacts left: %d\n", ContactSeed::count(Db::DbConnection(), "TelDef"));
+    }
+    delete page;
+    return 0;
+}
