@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "core/platform/atomicfile.h"
+
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
 #include "core/db/heldpackageids.h"
@@ -56,7 +58,8 @@ void Startup::ensurePicturesFolder(const QString &dataFolder)
     if (!FileExists(source))
         source = QStringLiteral(":/shell/nopicture.jpg");
     const QString target = QDir(pictures).filePath(QStringLiteral("nopicture.jpg"));
-    if (QFile::copy(source, target))
+    QFile placeholder(source);
+    if (placeholder.open(QIODevice::ReadOnly) && AtomicFile::write(target, placeholder.readAll()))
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                           | QFileDevice::ReadOther);
 }
@@ -124,8 +127,7 @@ void Startup::tellUnsettledImports()
 
 Startup::Outcome Startup::run()
 {
-    m_instanceLock = std::make_unique<QLockFile>(QDir(m_deps.dataFolder).filePath(QStringLiteral("textoria.lock")));
-    m_instanceLock->setStaleLockTime(0);
+    m_instanceLock = std::make_unique<ProcessLock>(QDir(m_deps.dataFolder).filePath(QStringLiteral("textoria.lock")));
     QString lockError;
     switch (InstanceLock::take(*m_instanceLock, &lockError)) {
     case InstanceLock::Attempt::HeldElsewhere:
@@ -138,6 +140,12 @@ Startup::Outcome Startup::run()
         m_deps.prompt->message(lockError, QStringLiteral("Textoria"), Prompt::Icon::Critical);
         return Outcome::LockFailed;
     case InstanceLock::Attempt::Taken:
+        // A copy that ended without letting it go: said once, on the error output
+        // for a launcher's log and in a box for the user.
+        if (const QString takenOver = m_instanceLock->takenOver(); !takenOver.isEmpty()) {
+            QTextStream(stderr) << takenOver << Qt::endl;
+            m_deps.prompt->message(takenOver, QStringLiteral("Uyarı"), Prompt::Icon::Information);
+        }
         break;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLockFile>
+#include "core/platform/instancelock.h"
 #include <QString>
 
 #include <functional>
@@ -63,5 +63,5 @@ private:
     void tellUnsettledImports();
 
     Deps m_deps;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<ProcessLock> m_instanceLock;
 };
