@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QTextStream>
 
 #include <cstring>
@@ -20,6 +21,7 @@ void SignalClose::close(int signalNumber)
                         << Qt::endl;
     // First what would be lost with the process.
     m_app.writeHeld();
+    QCoreApplication::instance()->installEventFilter(this);
     // The windows close as the user closes them, a box's loop ends with its box,
     // and then every event loop; nothing waits for an answer.
     QMetaObject::invokeMethod(
@@ -35,4 +37,13 @@ void SignalClose::close(int signalNumber)
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+bool SignalClose::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -9,7 +9,8 @@ class TextoriaApp;
 // not take them are written, the main window is closed the way the user closes
 // it, and the event loops end, so the program leaves by its normal road (its lock
 // released, the rest of what is held in its file). Nothing waits for a user: the
-// quit is posted before the window is closed, so a box the close shows ends too.
+// quit is posted before the window is closed, so a box the close shows ends too,
+// and a box that opens later (the start was still under way) is closed as it shows.
 class SignalClose : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,11 @@ public:
     int signalNumber() const { return m_signal; }
 
     void close(int signalNumber);
+
+protected:
+    // Once closing, a box that opens (a step of the start that was under way) is
+    // closed as it shows.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TextoriaApp &m_app;

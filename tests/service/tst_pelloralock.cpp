@@ -4,11 +4,13 @@
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include <csignal>
@@ -49,7 +51,10 @@ bool TestPelloraLock::startRunning(QProcess &service)
 {
     if (!Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = 'x'")) || !startService(service))
         return false;
-    QTRY_VERIFY_WITH_TIMEOUT(status() == QStringLiteral("1") || service.state() == QProcess::NotRunning, 60000);
+    // A guard, not a bound: a loaded machine may take long to start it.
+    const QDeadlineTimer guard(60000);
+    while (status() != QStringLiteral("1") && service.state() == QProcess::Running && !guard.hasExpired())
+        QTest::qWait(20);
     return status() == QStringLiteral("1") && service.state() == QProcess::Running;
 }
 
@@ -87,7 +92,7 @@ void TestPelloraLock::leftLockIsTakenOverAndSaidOnce()
 
     QProcess service;
     QVERIFY2(startRunning(service), qPrintable(notices()));
-    QCOMPARE(countSaid(), before + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(countSaid(), before + 1, 60000);
     const QString log = notices();
     QVERIFY2(log.contains(said), qPrintable(log));
     QVERIFY2(log.contains(lockPath()), qPrintable(log));
@@ -110,22 +115,35 @@ void TestPelloraLock::leftLockIsTakenOverAndSaidOnce()
     QCOMPARE(countSaid(), before + 1);
 }
 
-// Killed 0–40 ms after its start, over and over, as a crash, a power cut or a
-// log-out may end it while it makes its lock: each next start takes the data
+// Killed 0–40 ms after its start, or after its lock file appears (a start is
+// longer than 40 ms on a busy machine), over and over, as a crash, a power cut or
+// a log-out may end it while it makes its lock: each next start takes the data
 // folder, and at the end a start runs and stops as always.
 void TestPelloraLock::killedAtStartAlwaysStartsAgain()
 {
     constexpr int Kills = 250;
     QRandomGenerator random(7);
+    int afterItsLock = 0; // kills that came once the killed run held the lock
     int leftEmpty = 0;
-    int leftWhole = 0;
     int endedByItself = 0;
     QProcessEnvironment env = environment();
     for (int i = 0; i < Kills; ++i) {
+        if (i % 4 == 0)
+            QFile::remove(lockPath()); // now and then a folder as a clean end leaves it
         QProcess service;
         service.setProcessEnvironment(env);
         service.start(QStringLiteral(PELLORA_PROGRAM), {});
         QVERIFY(service.waitForStarted(60000));
+        const QByteArray mine = QByteArray::number(service.processId()) + '\n';
+        const auto holdsIt = [&] {
+            QFile lock(lockPath());
+            return lock.open(QIODevice::ReadOnly) && lock.read(mine.size()) == mine;
+        };
+        if (i % 2) {
+            const QDeadlineTimer guard(60000);
+            while (!holdsIt() && service.state() == QProcess::Running && !guard.hasExpired())
+                QThread::usleep(100);
+        }
         QTest::qSleep(int(random.bounded(41)));
         if (service.state() == QProcess::Running)
             ::kill(pid_t(service.processId()), SIGKILL);
@@ -136,16 +154,13 @@ void TestPelloraLock::killedAtStartAlwaysStartsAgain()
             QVERIFY2(!QString::fromUtf8(service.readAllStandardError()).contains(QStringLiteral("Kilit dosyası")),
                      qPrintable(notices()));
         }
-        QFile lock(lockPath());
-        if (lock.open(QIODevice::ReadOnly)) {
-            if (lock.size() == 0)
-                ++leftEmpty;
-            else
-                ++leftWhole;
-        }
+        if (holdsIt())
+            ++afterItsLock;
+        if (QFile lock(lockPath()); lock.open(QIODevice::ReadOnly) && lock.size() == 0)
+            ++leftEmpty;
     }
-    qInfo("%d kills: lock left empty %d, left naming the killed run %d, ended by itself %d", Kills, leftEmpty,
-          leftWhole, endedByItself);
+    qInfo("%d kills: %d after the killed run held its lock, lock left empty %d, ended by itself %d", Kills,
+          afterItsLock, leftEmpty, endedByItself);
     QVERIFY(!notices().contains(QStringLiteral("Kilit dosyası oluşturulamıyor")));
 
     QProcess service;
