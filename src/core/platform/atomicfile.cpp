@@ -50,27 +50,10 @@ bool rename(const QString &from, const QString &to, QString *error)
     return syncFolder(folderOf(to), error);
 }
 
-// What this process gives a new file: 0666 less its umask (read where it is kept,
-// as setting it to read it would change it under the other threads).
-mode_t newFileMode()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return 0666 & ~mode_t(mask);
-            }
-        }
-    }
-    return 0600;
-}
-
 // Gives `fd`, the file that is to become `target`, the permissions (and, where
-// this process may, the owner) the file at `target` has; those of a new file
-// when there is none. 0 or the system's error number.
+// this process may, the owner) the file at `target` has; a new file is its
+// owner's only, as everything these programs make (OwnerFiles), whatever the
+// umask it was started with. 0 or the system's error number.
 int takeOver(int fd, const QByteArray &target, Access access)
 {
     struct stat old;
@@ -79,7 +62,7 @@ int takeOver(int fd, const QByteArray &target, Access access)
         // Only root may give a file away; anyone else makes it their own.
         [[maybe_unused]] const int given = ::fchown(fd, old.st_uid, old.st_gid);
     }
-    mode_t mode = replacing ? old.st_mode & 07777 : newFileMode();
+    mode_t mode = replacing ? old.st_mode & 07777 : 0600;
     if (access == Access::OwnerOnly)
         mode &= 0700;
     return ::fchmod(fd, mode) == 0 ? 0 : errno;

@@ -8,8 +8,8 @@
 // restores, contact pictures, exports) is put in place through here, whole or not
 // at all: the new content goes into a temporary file of the target's own folder
 // (owner-only while it is written), every write is checked, the file is synced to
-// the disk, given the permissions the file it replaces had (a new file those this
-// program gives new files), renamed over the target, and the folder itself is
+// the disk, given the permissions the file it replaces had (a new file is its
+// owner's only, as everything these programs make), renamed over the target, and the folder itself is
 // synced so the rename survives a power cut. A write that fails at any step (a
 // full disk among them) leaves the old target byte for byte as it was and no
 // temporary file behind, and says why in our words (FileReason).
@@ -17,7 +17,7 @@ namespace AtomicFile {
 
 // Who may read the finished file.
 enum class Access {
-    Kept,      // as the file it replaces (0644 stays 0644); a new one as this program's new files
+    Kept,      // as the file it replaces (0644 stays 0644); a new one owner-only
     OwnerOnly, // its owner's only, whatever the old one was (secrets)
 };
 
@@ -30,7 +30,7 @@ bool copy(const QString &from, const QString &to, QString *error = nullptr);
 
 // Puts the finished file `from` (in the folder of `to`, written by someone else,
 // e.g. an export's writer) in place of `to`: given the permissions `to` had (a new
-// file this program's), synced, renamed, the folder synced. On failure `from` is
+// file owner-only), synced, renamed, the folder synced. On failure `from` is
 // left for its maker to remove and `to` is as it was.
 bool replace(const QString &from, const QString &to, QString *error = nullptr);
 

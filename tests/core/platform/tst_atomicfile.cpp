@@ -164,8 +164,8 @@ void TestAtomicFile::replacesWhole()
     QCOMPARE(error, FileReason::of(ENOENT));
 }
 
-// A replaced file keeps who may read it; a new one gets what the program gives
-// new files (its umask); a secret is its owner's only, whatever it was.
+// A replaced file keeps who may read it; a new one is its owner's only, whatever
+// the umask; a secret is its owner's only, whatever it was.
 void TestAtomicFile::permissionsKept_data()
 {
     QTest::addColumn<QString>("way");
@@ -178,7 +178,7 @@ void TestAtomicFile::permissionsKept_data()
         QTest::addRow("%s: 0640 stays 0640", way) << w << 0640 << 022 << 0640;
         QTest::addRow("%s: 0600 stays 0600", way) << w << 0600 << 022 << 0600;
         QTest::addRow("%s: new under umask 077", way) << w << -1 << 077 << 0600;
-        QTest::addRow("%s: new under umask 022", way) << w << -1 << 022 << 0644;
+        QTest::addRow("%s: new under umask 022", way) << w << -1 << 022 << 0600;
     }
     QTest::newRow("owner-only: 0644 becomes 0600") << QStringLiteral("owner-only") << 0644 << 022 << 0600;
     QTest::newRow("owner-only: new under umask 022") << QStringLiteral("owner-only") << -1 << 022 << 0600;
