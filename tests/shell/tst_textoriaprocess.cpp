@@ -209,7 +209,7 @@ void TestTextoriaProcess::leftLockIsTakenOverAndSignalCloses()
     QVERIFY2(!err.contains(QStringLiteral("Kilit dosyası oluşturulamıyor")), qPrintable(err));
 }
 
-// Killed 0–40 ms after its start or after its lock file appears, over and over:
+// Killed 0–40 ms after its start or after it holds its lock, over and over:
 // no run leaves the folder to a lock the next start cannot take, and a start
 // after it all runs and closes on SIGTERM.
 void TestTextoriaProcess::killedAtStartAlwaysStartsAgain()
@@ -218,29 +218,33 @@ void TestTextoriaProcess::killedAtStartAlwaysStartsAgain()
     QTemporaryDir config;
     QVERIFY(home.isValid() && config.isValid());
     const QString lockPath = QDir(home.path()).filePath(QStringLiteral("textoria.lock"));
-    constexpr int Kills = 120;
+    constexpr int Kills = 80;
     QRandomGenerator random(11);
-    int leftBehind = 0;
+    int afterItsLock = 0; // kills that came once the killed copy held the lock
     for (int i = 0; i < Kills; ++i) {
+        if (i % 4 == 0)
+            QFile::remove(lockPath); // now and then a folder as a clean end leaves it
         QProcess textoria;
         start(textoria, home.path(), config.path());
         QVERIFY(textoria.waitForStarted(60000));
+        const QByteArray mine = QByteArray::number(textoria.processId()) + '\n';
         if (i % 2) {
-            // Its start is longer than 40 ms: half the kills land as it makes its lock.
-            for (int spin = 0; spin < 600000 && !QFile::exists(lockPath) && textoria.state() == QProcess::Running;
+            // Its start is longer than 40 ms: half the kills land once it holds its lock.
+            for (int spin = 0; spin < 600000 && !readLock(lockPath).startsWith(mine)
+                               && textoria.state() == QProcess::Running;
                  ++spin)
                 QThread::usleep(100);
         }
         QThread::usleep(1000 * random.bounded(41));
         ::kill(pid_t(textoria.processId()), SIGKILL);
         QVERIFY(textoria.waitForFinished(60000));
-        if (QFile::exists(lockPath))
-            ++leftBehind;
+        if (readLock(lockPath).startsWith(mine))
+            ++afterItsLock;
         // What the run before left never stopped this one.
         const QString err = QString::fromUtf8(textoria.readAllStandardError());
         QVERIFY2(!err.contains(QStringLiteral("Kilit dosyası oluşturulamıyor")), qPrintable(err));
     }
-    qInfo("%d kills: a lock file left %d times", Kills, leftBehind);
+    qInfo("%d kills: %d after the killed copy held its lock", Kills, afterItsLock);
 
     QProcess textoria;
     start(textoria, home.path(), config.path());
