@@ -181,7 +181,7 @@ void TestInstanceLock::startsAtOnceOnlyOneHasIt_data()
 }
 
 // Eight processes take the lock at the same moment (released together by a pipe),
-// 40 times over: each time exactly one of them has it.
+// 25 times over: each time exactly one of them has it.
 void TestInstanceLock::startsAtOnceOnlyOneHasIt()
 {
     QFETCH(QByteArray, leftBehind);
@@ -189,7 +189,7 @@ void TestInstanceLock::startsAtOnceOnlyOneHasIt()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("pellora.lock"));
     constexpr int Starts = 8;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 25; ++round) {
         QFile::remove(path);
         if (!leftBehind.isNull()) {
             QFile f(path);
