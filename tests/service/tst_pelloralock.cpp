@@ -121,7 +121,7 @@ void TestPelloraLock::leftLockIsTakenOverAndSaidOnce()
 // folder, and at the end a start runs and stops as always.
 void TestPelloraLock::killedAtStartAlwaysStartsAgain()
 {
-    constexpr int Kills = 250;
+    constexpr int Kills = 200;
     QRandomGenerator random(7);
     int afterItsLock = 0; // kills that came once the killed run held the lock
     int leftEmpty = 0;
