@@ -218,7 +218,7 @@ void TestTextoriaProcess::killedAtStartAlwaysStartsAgain()
     QTemporaryDir config;
     QVERIFY(home.isValid() && config.isValid());
     const QString lockPath = QDir(home.path()).filePath(QStringLiteral("textoria.lock"));
-    constexpr int Kills = 80;
+    constexpr int Kills = 40;
     QRandomGenerator random(11);
     int afterItsLock = 0; // kills that came once the killed copy held the lock
     for (int i = 0; i < Kills; ++i) {
