@@ -68,11 +68,24 @@ int takeOver(int fd, const QByteArray &target, Access access)
     return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-// A temporary file beside `path`, filled by `fill` (which returns 0 or the
-// system's error number, -1 when it set *error itself), then put in its place.
-bool writeThrough(const QString &path, const std::function<int(int fd, QString *error)> &fill, QString *error,
+// The file a write to `path` puts in place: a symbolic link (an autostart entry
+// kept among a user's dotfiles, a data folder's file linked elsewhere) stays a
+// link and its target gets the content, as a save through it always did.
+QString finalName(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? path : file.absoluteFilePath();
+}
+
+// A temporary file beside `path` (beside the file a link names), filled by `fill`
+// (which returns 0 or the system's error number, -1 when it set *error itself),
+// then put in its place.
+bool writeThrough(const QString &given, const std::function<int(int fd, QString *error)> &fill, QString *error,
                   Access access = Access::Kept)
 {
+    const QString path = finalName(given);
     const QFileInfo target(path);
     const QByteArray targetName = QFile::encodeName(path);
     QByteArray name = QFile::encodeName(

@@ -27,6 +27,8 @@ private slots:
     void replacesWhole();
     void permissionsKept_data();
     void permissionsKept();
+    void writesThroughLink_data();
+    void writesThroughLink();
     void replaceAndRemove();
 
 private:
@@ -216,6 +218,50 @@ void TestAtomicFile::permissionsKept()
     struct stat info;
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
     QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(mode, 8));
+}
+
+// A file kept as a link to one elsewhere (an autostart entry among a user's
+// dotfiles): the link stays, the file it names gets the content and keeps who
+// may read it, and nothing is left in either folder.
+void TestAtomicFile::writesThroughLink_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("relative");
+    for (const char *way : {"write", "copy"}) {
+        QTest::addRow("%s, link to a path of its own folder", way) << QString::fromLatin1(way) << true;
+        QTest::addRow("%s, link to a full path", way) << QString::fromLatin1(way) << false;
+    }
+}
+
+void TestAtomicFile::writesThroughLink()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, relative);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dotfiles")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("autostart")));
+    const QString real = dir.filePath(QStringLiteral("dotfiles/pellora.desktop"));
+    const QString link = dir.filePath(QStringLiteral("autostart/pellora.desktop"));
+    const QString source = dir.filePath(QStringLiteral("kaynak"));
+    writePlain(real, "eski");
+    writePlain(source, "yeni");
+    QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0644), 0);
+    const QByteArray to = relative ? QByteArray("../dotfiles/pellora.desktop") : QFile::encodeName(real);
+    QCOMPARE(::symlink(to.constData(), QFile::encodeName(link).constData()), 0);
+
+    QString error;
+    const bool done = way == u"write" ? AtomicFile::write(link, "yeni", &error) : AtomicFile::copy(source, link, &error);
+    QVERIFY2(done, qPrintable(error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(read(real), QByteArray("yeni"));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QStringLiteral("644"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("autostart"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("pellora.desktop")});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("dotfiles"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("pellora.desktop")});
 }
 
 void TestAtomicFile::replaceAndRemove()
