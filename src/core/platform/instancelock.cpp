@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,6 +62,41 @@ QString leftBehind(const QByteArray &old)
     return QStringLiteral("dosyadaki %1 numaralı süreç artık kilidi tutmuyor").arg(pid);
 }
 
+// Whether some process holds a lock (flock or fcntl, of any user) on the file
+// with inode `inode`, as the system lists them; nullopt when the list cannot be
+// read. Matched by inode alone: a file of another filesystem with the same number
+// only makes the answer "held", never lets a held lock be taken.
+std::optional<bool> lockedByAnyone(ino_t inode)
+{
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray suffix = ':' + QByteArray::number(quint64(inode));
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:567 0 EOF"
+        for (const QByteArray &field : line.simplified().split(' ')) {
+            if (field.count(':') == 2 && field.endsWith(suffix))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether the process a lock file names (pid, program, host as contents()
+// writes them) may still run: on another machine it cannot be told, so yes.
+bool holderMayLive(const QByteArray &old)
+{
+    const QList<QByteArray> lines = old.split('\n');
+    bool isNumber = false;
+    const qint64 pid = lines.first().trimmed().toLongLong(&isNumber);
+    if (!isNumber || pid <= 0 || lines.size() < 3)
+        return false;
+    const QByteArray host = lines.at(2).trimmed();
+    if (!host.isEmpty() && host != QSysInfo::machineHostName().toUtf8())
+        return true;
+    return pid != ::getpid() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 } // namespace
 
 ProcessLock::ProcessLock(QString path) : m_path(std::move(path)) {}
@@ -84,6 +120,8 @@ InstanceLock::Attempt ProcessLock::take(QString *error)
         return Attempt::Failed;
     };
     bool unreadable = false;
+    std::optional<QByteArray> leftOver; // what a file that was its own lock said, removed
+    std::optional<uid_t> foreignOwner; // the owner of a file no process held, removed
     // A holder that lets the lock go removes the file first: one opened before
     // that is no lock any more, and the open is made again.
     for (int round = 0; round < 100; ++round) {
@@ -103,6 +141,18 @@ InstanceLock::Attempt ProcessLock::take(QString *error)
                     && ::chmod(name.constData(), 0600) == 0) {
                     unreadable = true;
                     fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+                } else if (S_ISREG(info.st_mode) && info.st_uid != ::geteuid()) {
+                    // Another user's (a run as root): its lock cannot be tried
+                    // through the file, but the system says whether one is held.
+                    const std::optional<bool> held = lockedByAnyone(info.st_ino);
+                    if (held && *held)
+                        return Attempt::HeldElsewhere;
+                    if (held && ::unlink(name.constData()) == 0) {
+                        foreignOwner = info.st_uid;
+                        continue;
+                    }
+                    return failed(QStringLiteral("Kilit dosyası başka bir kullanıcıya ait ve açılamıyor; o "
+                                                 "kullanıcının programı çalışmıyorsa dosyayı silin."));
                 } else {
                     errno = EACCES;
                 }
@@ -123,10 +173,32 @@ InstanceLock::Attempt ProcessLock::take(QString *error)
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int failure = errno;
-            ::close(fd);
-            if (failure == EWOULDBLOCK || failure == EINTR)
+            if (failure == EWOULDBLOCK || failure == EINTR) {
+                ::close(fd);
                 return Attempt::HeldElsewhere;
-            return failed(FileReason::of(failure));
+            }
+            // A folder where the system keeps no locks (a network share without
+            // its lock service): the file itself is the lock, as it always was.
+            // One this start made is its own; one found names its holder, and a
+            // holder that may still run keeps it.
+            if (!made) {
+                QByteArray found;
+                for (int look = 0; look < 5; ++look) {
+                    found.resize(4096);
+                    const ssize_t n = ::pread(fd, found.data(), size_t(found.size()), 0);
+                    found.resize(n > 0 ? n : 0);
+                    if (!found.isEmpty())
+                        break;
+                    QThread::msleep(40); // a copy that has just made it writes it now
+                }
+                ::close(fd);
+                if (holderMayLive(found))
+                    return Attempt::HeldElsewhere;
+                if (::unlink(name.constData()) != 0 && errno != ENOENT)
+                    return failed(systemReason(errno));
+                leftOver = found;
+                continue;
+            }
         }
         struct stat named;
         if (::stat(name.constData(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev) {
@@ -151,11 +223,18 @@ InstanceLock::Attempt ProcessLock::take(QString *error)
             return failed(systemReason(failure));
         }
         m_fd = fd;
-        if (!made) {
+        if (!made || leftOver || foreignOwner) {
+            QString why;
+            if (foreignOwner)
+                why = QStringLiteral("dosya %1 numaralı kullanıcıya aitti ve hiçbir süreç onu tutmuyordu")
+                          .arg(*foreignOwner);
+            else if (unreadable)
+                why = QStringLiteral("dosya okunamıyordu");
+            else
+                why = leftBehind(leftOver ? *leftOver : old);
             m_takenOver = QStringLiteral("Önceki bir çalışmadan kalan kilit dosyası (%1) çalışan bir programa ait "
                                          "değildi (%2); program düzgün kapanmamış olabilir. Kilit devralındı.")
-                              .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()),
-                                   unreadable ? QStringLiteral("dosya okunamıyordu") : leftBehind(old));
+                              .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), why);
         }
         return Attempt::Taken;
     }

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,7 +32,28 @@ private slots:
     void startsAtOnceOnlyOneHasIt_data();
     void startsAtOnceOnlyOneHasIt();
     void notAFileInItsPlace();
+    void withoutLocksTheFileIsTheLock_data();
+    void withoutLocksTheFileIsTheLock();
+    void anotherUsersFile_data();
+    void anotherUsersFile();
 };
+
+namespace {
+// While set, flock(2) answers as on a folder whose system keeps no locks (a
+// network share without its lock service).
+bool g_noLocks = false;
+} // namespace
+
+extern "C" int flock(int fd, int operation)
+{
+    if (g_noLocks) {
+        errno = ENOLCK;
+        return -1;
+    }
+    using Real = int (*)(int, int);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "flock"));
+    return real(fd, operation);
+}
 
 namespace {
 QByteArray read(const QString &path)
@@ -247,6 +271,146 @@ void TestInstanceLock::notAFileInItsPlace()
     QString error;
     QCOMPARE(lock.take(&error), InstanceLock::Attempt::Failed); // said, never waited on
     QVERIFY2(error.contains(QStringLiteral("bir boru ya da aygıt")), qPrintable(error));
+}
+
+// A data folder where the system keeps no locks: the file is the lock, as with
+// QLockFile: made by this start, it is its own; found, it is kept while the
+// process it names may live (or lives on another machine), taken over (and said)
+// once that process is gone or the file names none.
+void TestInstanceLock::withoutLocksTheFileIsTheLock_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<QString>("said");
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const auto taken = int(InstanceLock::Attempt::Taken);
+    const auto held = int(InstanceLock::Attempt::HeldElsewhere);
+    QTest::newRow("none") << false << QByteArray() << taken << QString();
+    QTest::newRow("a living process of this machine")
+        << true << QByteArray::number(qint64(::getppid())) + "\ntextoria\n" + host + "\n" << held << QString();
+    QTest::newRow("a process of another machine sharing the folder")
+        << true << QByteArray::number(deadPid()) + "\ntextoria\nbaska-makine\n" << held << QString();
+    QTest::newRow("a dead process") << true << QByteArray::number(deadPid()) + "\ntextoria\n" + host + "\n" << taken
+                                    << "artık kilidi tutmuyor";
+    QTest::newRow("empty") << true << QByteArray() << taken << "dosya boştu";
+    QTest::newRow("garbage") << true << QByteArray("\x01\xff kilit değil\n") << taken << "okunamıyordu";
+}
+
+void TestInstanceLock::withoutLocksTheFileIsTheLock()
+{
+    QFETCH(bool, present);
+    QFETCH(QByteArray, content);
+    QFETCH(int, attempt);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("textoria.lock"));
+    if (present) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+    }
+    g_noLocks = true;
+    const auto locksBack = qScopeGuard([] { g_noLocks = false; });
+    ProcessLock lock(path);
+    QString error;
+    QCOMPARE(int(lock.take(&error)), attempt);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    if (attempt == int(InstanceLock::Attempt::HeldElsewhere)) {
+        QCOMPARE(read(path), content); // nothing of it changed
+        return;
+    }
+    QVERIFY2(said.isEmpty() ? lock.takenOver().isEmpty() : lock.takenOver().contains(said),
+             qPrintable(lock.takenOver()));
+    QVERIFY(read(path).startsWith(QByteArray::number(qint64(::getpid())) + '\n'));
+    // A second start of another process finds it held.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ProcessLock other(path);
+        ::_exit(other.take() == InstanceLock::Attempt::HeldElsewhere ? 0 : 1);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    lock.unlock();
+    QVERIFY(!QFile::exists(path));
+}
+
+// A lock file of another user (a run as root left it, owner-only): held by a
+// living process, it is held; held by none, it is taken over and said, not
+// refused as if the folder could not be written.
+void TestInstanceLock::anotherUsersFile_data()
+{
+    QTest::addColumn<bool>("holderLives");
+    QTest::newRow("its holder lives") << true;
+    QTest::newRow("left by a run that ended") << false;
+}
+
+void TestInstanceLock::anotherUsersFile()
+{
+    QFETCH(bool, holderLives);
+    if (::geteuid() != 0)
+        QSKIP("only the superuser can make a file of another user");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr uid_t Other = 65534; // the start runs as this user; the file is root's
+    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), Other, Other), 0);
+    const QString path = dir.filePath(QStringLiteral("pellora.lock"));
+    ProcessLock rootsRun(path);
+    QVERIFY(rootsRun.tryLock(0));
+    const QByteArray content = read(path);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+
+    int pipeFds[2];
+    QCOMPARE(::pipe(pipeFds), 0);
+    const auto ask = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            char answer = 'X';
+            if (::setgid(Other) == 0 && ::setuid(Other) == 0) {
+                ProcessLock lock(path);
+                QString error;
+                switch (lock.take(&error)) {
+                case InstanceLock::Attempt::Taken: {
+                    // The file names this start now, and is its own.
+                    struct stat info;
+                    const bool own = ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == Other;
+                    answer = own && lock.takenOver().contains(QStringLiteral("kullanıcıya aitti")) ? 'T' : 't';
+                    break;
+                }
+                case InstanceLock::Attempt::HeldElsewhere:
+                    answer = 'H';
+                    break;
+                case InstanceLock::Attempt::Failed:
+                    answer = 'F';
+                    break;
+                }
+            }
+            [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &answer, 1);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        char answer = '?';
+        return ::read(pipeFds[0], &answer, 1) == 1 ? answer : '?';
+    };
+    if (holderLives) {
+        QCOMPARE(ask(), 'H');
+        QCOMPARE(read(path), content); // still root's, untouched
+        return;
+    }
+    // The run ends without letting go: its file stays behind, root's and closed.
+    {
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray kept = name + ".kept";
+        QCOMPARE(::link(name.constData(), kept.constData()), 0);
+        rootsRun.unlock(); // removes the name; the link keeps the file
+        QCOMPARE(::rename(kept.constData(), name.constData()), 0);
+    }
+    QCOMPARE(ask(), 'T'); // and let go again when that start ended
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceLock)
