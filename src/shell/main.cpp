@@ -73,6 +73,7 @@ int main(int argc, char **argv)
     deps.pelloraProgram = ctx.pelloraProgram;
     deps.dataFolder = dataFolder;
     deps.held = textoria.context().heldIds;
+    deps.closing = [&signalClose] { return signalClose.requested(); };
 
     Startup startup(deps);
     const Startup::Outcome started = startup.run();

@@ -207,6 +207,11 @@ void TestTextoriaProcess::leftLockIsTakenOverAndSignalCloses()
     QCOMPARE(err.count(QStringLiteral("Kilit devralındı")), 1);
     QVERIFY2(err.contains(said) && err.contains(lockPath), qPrintable(err));
     QVERIFY2(!err.contains(QStringLiteral("Kilit dosyası oluşturulamıyor")), qPrintable(err));
+    // The close came while the start waited on its box: the start went no
+    // further (no data file made, no gateway asked, no sends of unknown outcome
+    // taken to be said to nobody, no Pellora started).
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("data.mdb"))));
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("pictures"))));
 }
 
 // Killed 0–40 ms after its start or after it holds its lock, over and over:
