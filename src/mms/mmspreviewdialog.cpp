@@ -3,11 +3,11 @@
 #include "ui/windowprocs.h"
 
 #include "mms/mmspreviewpage.h"
+#include "core/platform/atomicfile.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -96,8 +96,7 @@ void frmMMSPrv::loadPreview()
 {
     const QByteArray page = MmsPreviewPage::bytes(pSubject, pFileName);
     // Written whole or not at all: a shorter page leaves nothing of the one before.
-    QSaveFile file(previewFilePath());
-    m_fromFile = file.open(QIODevice::WriteOnly) && file.write(page) == page.size() && file.commit();
+    m_fromFile = AtomicFile::write(previewFilePath(), page);
     if (m_fromFile) {
         m_browser->load(QUrl::fromLocalFile(previewFilePath()));
         return;

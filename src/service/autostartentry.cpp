@@ -1,8 +1,9 @@
 #include "service/autostartentry.h"
 
+#include "core/platform/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 // The escapes of a desktop entry's string values (\s \n \t \r \\).
@@ -135,13 +136,7 @@ bool AutostartEntry::write(const QString &name, const QString &program, const QS
     const QString old = readContent();
     if (!QDir().mkpath(m_folder)) {
         if (error)
-            *error = QStringLiteral("cannot create %1").arg(m_folder);
-        return false;
-    }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+            *error = QStringLiteral("Klasör oluşturulamadı: %1").arg(QDir::toNativeSeparators(m_folder));
         return false;
     }
     QString exec;
@@ -160,13 +155,7 @@ bool AutostartEntry::write(const QString &name, const QString &program, const QS
         if (!value.isNull())
             content += key + QLatin1Char('=') + escapeValue(value) + QLatin1Char('\n');
     }
-    file.write(content.toUtf8());
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(filePath(), content.toUtf8(), error);
 }
 
 QString AutostartEntry::quoteExecArgument(const QString &argument)

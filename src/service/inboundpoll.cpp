@@ -1,5 +1,7 @@
 #include "service/inboundpoll.h"
 
+#include "core/platform/atomicfile.h"
+
 #include "core/db/heldpackageids.h"
 #include "core/db/sqlutil.h"
 #include "core/net/inboundservice.h"
@@ -163,13 +165,17 @@ bool InboundPoll::keepUnreadable(const QString &account, const QStringList &raw,
         return true; // kept and said before
     const QDateTime now = m_context.clock.now();
     const QString path = m_context.files.unreadableInbound(now);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(fresh.join(QLatin1Char('\n')).toUtf8() + '\n') < 0 || !file.flush()) {
-        trouble(QStringLiteral("Okunamayan gelen mesaj saklanamadı (%1)").arg(path), file.errorString());
+    // Added to what a tick of the same second kept, whole or not at all.
+    QByteArray kept;
+    QString why;
+    if (QFile earlier(path); earlier.exists() && !earlier.open(QIODevice::ReadOnly))
+        why = earlier.errorString();
+    else if (earlier.isOpen())
+        kept = earlier.readAll();
+    if (!why.isEmpty() || !AtomicFile::write(path, kept + fresh.join(QLatin1Char('\n')).toUtf8() + '\n', &why)) {
+        trouble(QStringLiteral("Okunamayan gelen mesaj saklanamadı (%1)").arg(path), why);
         return false;
     }
-    file.close();
     Sql::Transaction tx(m_db);
     bool written = tx.begin(&error);
     for (qsizetype i = 0; written && i < refs.size(); ++i)
@@ -344,6 +350,9 @@ void InboundPoll::run()
     if (!ServiceJournal(m_db).ensure(&error))
         trouble(QStringLiteral("Pellora kayıt tablosu oluşturulamadı"), error);
     const auto settings = InboundSettings::read(m_db, m_context.secrets, &error);
+    if (settings && !settings->passwordNotStored.isEmpty())
+        trouble(QStringLiteral("Gelen mesaj şifresi saklanamadı; tablodaki şifre kullanılıyor"),
+                settings->passwordNotStored);
 
     // What an earlier tick could not store goes in first; until it has, the
     // service is not asked again. Then what is stored and still awaits its answer.

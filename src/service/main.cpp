@@ -9,7 +9,7 @@
 #include "service/pelloraservice.h"
 #include "service/servicefiles.h"
 #include "service/servicejobs.h"
-#include "service/terminationwatch.h"
+#include "core/platform/terminationwatch.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -64,8 +64,9 @@ int main(int argc, char **argv)
     Notices notices(*clock, files.noticesLog());
     const auto lock = PelloraLock::make(files.dataFolder);
     QString error;
+    QString warning;
     const auto outcome = PelloraStartup::run(app.arguments().mid(1), *lock,
-                                             QCoreApplication::applicationFilePath(), files.dataFolder, &error);
+                                             QCoreApplication::applicationFilePath(), files.dataFolder, &error, &warning);
     switch (outcome) {
     case PelloraStartup::Outcome::StopRequested:
     case PelloraStartup::Outcome::AlreadyRunning:
@@ -89,6 +90,11 @@ int main(int argc, char **argv)
     case PelloraStartup::Outcome::Running:
         break;
     }
+    // A run that ended without letting the lock go (a kill, a crash): said once.
+    if (const QString takenOver = lock->takenOver(); !takenOver.isEmpty())
+        notices.message(takenOver, QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    if (!warning.isEmpty())
+        notices.message(warning, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
 
     int exitCode = 0;
     {

@@ -52,16 +52,20 @@ bool samePath(const QString &a, const QString &b)
 }
 } // namespace
 
-void RegisterAtLogon(const QString &programPath, const QString &dataFolder)
+QString RegisterAtLogon(const QString &programPath, const QString &dataFolder)
 {
     const AutostartEntry entry(QStringLiteral("pellora.desktop"));
     // An entry left by a moved or removed installation, or one that would start
     // another program or this one on another data.mdb, starts this one instead.
     if (samePath(entry.program(), programPath) && entry.dataFolder() == dataFolder)
-        return;
+        return {};
     QString error;
-    if (!entry.write(ModReg::PelloraValueName, programPath, dataFolder, &error))
-        qCWarning(lcModReg) << "log-on entry not written:" << error;
+    if (entry.write(ModReg::PelloraValueName, programPath, dataFolder, &error))
+        return {};
+    qCWarning(lcModReg) << "log-on entry not written:" << error;
+    return QStringLiteral("Oturum açılışında Pellora'yı başlatan kayıt (%1) yazılamadı: %2 Önceki kayıt olduğu gibi "
+                          "duruyor; Pellora bir sonraki oturum açılışında bu konumdan başlamayabilir.")
+        .arg(QDir::toNativeSeparators(entry.filePath()), error);
 }
 
 QString LogonDataFolder(const QString &programPath, const QString &dataFolder)

@@ -31,8 +31,10 @@ void RegWriteString(RootKey root, const QString &keyPath, const QString &valueNa
 // on this data folder. An entry that already does is left alone; one that is
 // missing, unreadable, names a program that is gone or another program, or
 // another data folder, is written anew (a user's switch-off of it stays).
-// `dataFolder` is "" when the program works on its own folder.
-void RegisterAtLogon(const QString &programPath, const QString &dataFolder = {});
+// `dataFolder` is "" when the program works on its own folder. An entry that
+// cannot be written (a full disk) keeps the old one byte for byte; the reason,
+// in the program's words, is returned ("" when in place).
+QString RegisterAtLogon(const QString &programPath, const QString &dataFolder = {});
 
 // The data folder the log-on entry must carry: "" when `dataFolder` is the
 // program's own folder (where the program looks by default), else its full path.

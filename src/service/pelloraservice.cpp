@@ -122,7 +122,11 @@ bool PelloraService::runJob(TimerSlot slot)
     if (!settleStart())
         return true; // tried again at the next tick
     writeHeld();
-    readsettings(m_config, m_secrets);
+    QString notStored;
+    readsettings(m_config, m_secrets, &notStored);
+    if (!notStored.isEmpty())
+        m_throttle.trouble(m_prompt, m_clock, QStringLiteral("Gateway şifresi saklanamadı; tablodaki şifre kullanılıyor"),
+                           notStored);
     // Without a user name the greetings and reminders stay off until the next start.
     if ((slot == Timer2 || slot == Timer4) && m_config.VantrelUserName.isEmpty())
         return false;

@@ -4,7 +4,7 @@
 #include "service/noticethrottle.h"
 #include "core/db/pellorastatus.h"
 
-#include <QLockFile>
+#include "core/platform/instancelock.h"
 
 namespace PelloraStartup {
 
@@ -13,8 +13,8 @@ bool isUninstall(const QStringList &arguments)
     return arguments.join(QLatin1Char(' ')).contains(QLatin1String("/Uninstall"), Qt::CaseSensitive);
 }
 
-Outcome run(const QStringList &arguments, QLockFile &lock, const QString &programPath, const QString &dataFolder,
-            QString *error)
+Outcome run(const QStringList &arguments, ProcessLock &lock, const QString &programPath, const QString &dataFolder,
+            QString *error, QString *warning)
 {
     // A stop request needs no lock: the running copy holds it and sees the row.
     if (isUninstall(arguments))
@@ -40,7 +40,9 @@ Outcome run(const QStringList &arguments, QLockFile &lock, const QString &progra
         lock.unlock();
         return Outcome::Failed;
     }
-    RegisterAtLogon(programPath, LogonDataFolder(programPath, dataFolder));
+    const QString notRegistered = RegisterAtLogon(programPath, LogonDataFolder(programPath, dataFolder));
+    if (warning)
+        *warning = notRegistered;
     if (locked && error)
         *error = why;
     return locked ? Outcome::Waiting : Outcome::Running;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class QLockFile;
+class ProcessLock;
 
 // The start-up steps of the service, up to where its timers take over.
 namespace PelloraStartup {
@@ -24,8 +24,9 @@ bool isUninstall(const QStringList &arguments);
 // `arguments` without the program's own name; `lock` is the single-instance lock,
 // held on return when the outcome is Running; `programPath` and `dataFolder` (the
 // folder the program resolved at start) go into the log-on entry.
-// On Failed and LockFailed, `error` says what went wrong.
-Outcome run(const QStringList &arguments, QLockFile &lock, const QString &programPath, const QString &dataFolder,
-            QString *error = nullptr);
+// On Failed and LockFailed, `error` says what went wrong. `warning` gets what the
+// start could not do but runs without (the log-on entry not written, and why).
+Outcome run(const QStringList &arguments, ProcessLock &lock, const QString &programPath, const QString &dataFolder,
+            QString *error = nullptr, QString *warning = nullptr);
 
 } // namespace PelloraStartup

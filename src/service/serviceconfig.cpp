@@ -10,7 +10,7 @@
 
 Q_LOGGING_CATEGORY(lcServiceConfig, "pellora.config")
 
-void readsettings(ServiceConfig &config, SecretStore &secrets)
+void readsettings(ServiceConfig &config, SecretStore &secrets, QString *notStored)
 {
     QString error;
     if (!Db::OpenDatabase(&error)) {
@@ -39,7 +39,7 @@ void readsettings(ServiceConfig &config, SecretStore &secrets)
     if (const auto v = at(2))
         config.VantrelUserName = *v;
     if (const auto v = at(3))
-        config.VantrelPassword = ClientConfig::passwordFor(db, secrets, *v);
+        config.VantrelPassword = ClientConfig::passwordFor(db, secrets, *v, notStored);
     if (const auto v = at(4))
         config.VantrelCompany = *v;
 }

@@ -18,4 +18,6 @@ struct ServiceConfig {
 // Refreshes `config` from the configuration record on the process connection,
 // through the same reader as Textoria's (which inserts the row of empty texts
 // when the table has none). Never fails: what it cannot read keeps its old value.
-void readsettings(ServiceConfig &config, SecretStore &secrets);
+// A password the secret store could not take is used from the column, with why
+// in `notStored`.
+void readsettings(ServiceConfig &config, SecretStore &secrets, QString *notStored = nullptr);

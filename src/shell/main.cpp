@@ -8,7 +8,9 @@
 #include "core/net/providersettings.h"
 #include "ui/qtprompt.h"
 #include "core/platform/secretstore.h"
+#include "shell/signalclose.h"
 #include "shell/startup.h"
+#include "core/platform/terminationwatch.h"
 #include "shell/textoriaapp.h"
 #include "core/platform/clock.h"
 
@@ -31,6 +33,9 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Q_INIT_RESOURCE(shell);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/textoria.png")));
+    // Log-out, shutdown and kill close the program as its window does; watched
+    // from here on, so a signal during the start is heard once it can be.
+    TerminationWatch termination;
 
     QtPrompt prompt;
     DesktopShell shell;
@@ -50,6 +55,8 @@ int main(int argc, char **argv)
     ctx.clock = &clock;
     ctx.pelloraProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pellora"));
     TextoriaApp textoria(ctx);
+    SignalClose signalClose(textoria);
+    QObject::connect(&termination, &TerminationWatch::requested, &signalClose, &SignalClose::close);
 
     Startup::Deps deps;
     deps.state = textoria.context().state;
@@ -66,9 +73,13 @@ int main(int argc, char **argv)
     deps.pelloraProgram = ctx.pelloraProgram;
     deps.dataFolder = dataFolder;
     deps.held = textoria.context().heldIds;
+    deps.closing = [&signalClose] { return signalClose.requested(); };
 
     Startup startup(deps);
-    switch (startup.run()) {
+    const Startup::Outcome started = startup.run();
+    if (signalClose.requested())
+        return 0;
+    switch (started) {
     case Startup::Outcome::ShowMainWindow:
         break;
     case Startup::Outcome::LockFailed:
@@ -78,7 +89,7 @@ int main(int argc, char **argv)
         return 0;
     }
     QObject::connect(&textoria, &TextoriaApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (!textoria.showMainWindow())
+    if (!textoria.showMainWindow() || signalClose.requested())
         return 0;
     return app.exec();
 }

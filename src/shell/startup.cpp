@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "core/platform/atomicfile.h"
+
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
 #include "core/db/heldpackageids.h"
@@ -56,7 +58,8 @@ void Startup::ensurePicturesFolder(const QString &dataFolder)
     if (!FileExists(source))
         source = QStringLiteral(":/shell/nopicture.jpg");
     const QString target = QDir(pictures).filePath(QStringLiteral("nopicture.jpg"));
-    if (QFile::copy(source, target))
+    QFile placeholder(source);
+    if (placeholder.open(QIODevice::ReadOnly) && AtomicFile::write(target, placeholder.readAll()))
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                           | QFileDevice::ReadOther);
 }
@@ -74,13 +77,15 @@ void Startup::tellUnsettledSends()
     if (const QString damage = held->takeDamage(); !damage.isEmpty())
         m_deps.prompt->message(damage, QStringLiteral("Uyarı"), Prompt::Icon::Warning);
     QString error;
-    if (!Db::OpenDatabase(&error))
+    if (closing() || !Db::OpenDatabase(&error))
         return;
     const HeldPackageIds::Outcome outcome = held->writeHeld(Db::DbConnection(), &error);
     for (const HeldPackageIds::Held &h : outcome.written)
         m_deps.prompt->message(HeldPackageIds::writtenText(h), QStringLiteral("Uyarı"), Prompt::Icon::Information);
     for (const HeldPackageIds::Held &h : outcome.lost)
         m_deps.prompt->message(HeldPackageIds::lostText(h), QStringLiteral("Uyarı"), Prompt::Icon::Warning);
+    if (closing())
+        return; // taken, they would be said to nobody
     const auto sends = SendTrace(Db::DbConnection()).takeUnsettled(held->tokens(), &error);
     if (!sends) {
         qWarning("unsettled sends cannot be read: %s", qPrintable(error));
@@ -116,7 +121,7 @@ std::optional<QString> Startup::readOnlyWarning(const QString &dataFolder)
 
 void Startup::tellUnsettledImports()
 {
-    if (!Db::OpenDatabase())
+    if (closing() || !Db::OpenDatabase())
         return;
     for (const QString &text : ImportRuns::takeUnsettled(Db::DbConnection()))
         m_deps.prompt->message(text, QStringLiteral("Uyarı"), Prompt::Icon::Warning);
@@ -124,8 +129,7 @@ void Startup::tellUnsettledImports()
 
 Startup::Outcome Startup::run()
 {
-    m_instanceLock = std::make_unique<QLockFile>(QDir(m_deps.dataFolder).filePath(QStringLiteral("textoria.lock")));
-    m_instanceLock->setStaleLockTime(0);
+    m_instanceLock = std::make_unique<ProcessLock>(QDir(m_deps.dataFolder).filePath(QStringLiteral("textoria.lock")));
     QString lockError;
     switch (InstanceLock::take(*m_instanceLock, &lockError)) {
     case InstanceLock::Attempt::HeldElsewhere:
@@ -138,8 +142,16 @@ Startup::Outcome Startup::run()
         m_deps.prompt->message(lockError, QStringLiteral("Textoria"), Prompt::Icon::Critical);
         return Outcome::LockFailed;
     case InstanceLock::Attempt::Taken:
+        // A copy that ended without letting it go: said once, on the error output
+        // for a launcher's log and in a box for the user.
+        if (const QString takenOver = m_instanceLock->takenOver(); !takenOver.isEmpty()) {
+            QTextStream(stderr) << takenOver << Qt::endl;
+            m_deps.prompt->message(takenOver, QStringLiteral("Uyarı"), Prompt::Icon::Information);
+        }
         break;
     }
+    if (closing())
+        return Outcome::Cancelled;
 
     // What a kill left behind is put right before anything else reads the file.
     DatabaseBackup::recoverInterruptedRestore();
@@ -149,16 +161,22 @@ Startup::Outcome Startup::run()
         m_deps.prompt->message(*warning, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
     AppState &state = *m_deps.state;
     state.RestartPending = false;
+    if (closing())
+        return Outcome::Cancelled;
     ReloadClientConfig(state, *m_deps.prompt, *m_deps.secrets);
+    if (closing())
+        return Outcome::Cancelled;
 
     const QString reply = m_deps.accountInfo(state.gatewayUserName(), state.VantrelPassword);
     if (needsLoginDialog(reply, state.VantrelSaveSet)) {
-        if (!m_deps.loginDialog())
+        if (!m_deps.loginDialog() || closing())
             return Outcome::Cancelled;
     }
 
     tellUnsettledSends();
     tellUnsettledImports();
+    if (closing())
+        return Outcome::Cancelled;
 
     // Pellora refuses a second instance by itself; its start is not reported.
     m_deps.shell->startProgram(m_deps.pelloraProgram, {});

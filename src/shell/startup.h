@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLockFile>
+#include "core/platform/instancelock.h"
 #include <QString>
 
 #include <functional>
@@ -35,6 +35,10 @@ public:
         QString dataFolder;
         // The program's held package ids; none: the start reads the file itself.
         HeldPackageIds *held = nullptr;
+        // Whether the program is asked to close (a signal at log-out or shutdown):
+        // the start goes no further, and what it would take and say (sends of
+        // unknown outcome) is left for the next start. None: never.
+        std::function<bool()> closing;
     };
 
     enum class Outcome {
@@ -61,7 +65,8 @@ private:
     void tellUnsettledSends();
     // Imports a kill cut short: each said once (ImportRuns).
     void tellUnsettledImports();
+    bool closing() const { return m_deps.closing && m_deps.closing(); }
 
     Deps m_deps;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<ProcessLock> m_instanceLock;
 };

@@ -42,6 +42,9 @@ public:
     void restart();
 
     frmMain *mainWindow() const { return m_main; }
+    // Writes the package ids held since a send's record failed, where the data
+    // file takes them now (a retry every RetrySecs does it while the program runs).
+    void writeHeld();
     AppContext &context() { return m_ctx; }
     PageRegistry &registry() { return m_registry; }
 
@@ -61,7 +64,6 @@ private:
     // takes them (a retry every RetrySecs while any is held), and at the end.
     std::unique_ptr<HeldPackageIds> m_held;
     QTimer *m_heldRetry = nullptr;
-    void writeHeld();
 };
 
 // "Tekrar Başlat": shown by the settings page after a change of client code; when

@@ -1,4 +1,5 @@
 #include "core/db/clientconfig.h"
+#include "core/db/inboundsettings.h"
 #include "core/db/database.h"
 #include "core/appstate.h"
 #include "core/platform/prompt.h"
@@ -24,6 +25,8 @@ private slots:
     void rememberedLoginKeepsPasswordOutOfTheFile();
     void unrememberedPasswordLivesForThisRunOnly();
     void clearTextPasswordIsMovedOut();
+    void passwordTheStoreRefusesStaysAndIsUsed_data();
+    void passwordTheStoreRefusesStaysAndIsUsed();
     void branding_data();
     void branding();
     void failuresReturnTheTextOfTheirStep_data();
@@ -127,6 +130,51 @@ void TestClientConfig::clearTextPasswordIsMovedOut()
     QCOMPARE(v.password, QStringLiteral("acik"));
     QCOMPARE(Sql::scalar(m_db->db(), QStringLiteral("SELECT password FROM clientconfig"))->toString(), QString());
     QCOMPARE(SecretStore(m_db->folder()).read(SecretStore::gatewayKey()), QStringLiteral("acik"));
+}
+
+// A password found in a column while the secrets file cannot take it (here a
+// file whose content cannot be told, as a cut-short write leaves it): the
+// password stays in its column and is the one used, why is given to be said,
+// and the file with every other secret stays as it was.
+void TestClientConfig::passwordTheStoreRefusesStaysAndIsUsed_data()
+{
+    QTest::addColumn<bool>("inbound");
+    QTest::newRow("gateway") << false;
+    QTest::newRow("inbound") << true;
+}
+
+void TestClientConfig::passwordTheStoreRefusesStaysAndIsUsed()
+{
+    QFETCH(bool, inbound);
+    const QString file = QDir(m_db->folder()).filePath(QStringLiteral("secrets.json"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"gateway\": \"es");
+    }
+    SecretStore secrets(m_db->folder(), SecretStore::Backend::File);
+    QString password;
+    QString notStored;
+    QString column;
+    if (inbound) {
+        QVERIFY(Sql::exec(m_db->db(), QStringLiteral("DELETE FROM int_Settings")));
+        QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO int_Settings VALUES ('1','gelen','yeni-gelen','1','')")));
+        const auto account = InboundSettings::read(m_db->db(), secrets);
+        QVERIFY(account);
+        password = account->password;
+        notStored = account->passwordNotStored;
+        column = Sql::scalar(m_db->db(), QStringLiteral("SELECT Password FROM int_Settings"))->toString();
+    } else {
+        QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO clientconfig VALUES ('','','ali','yeni-gecit','X1','1','','','')")));
+        password = ClientConfig::passwordFor(m_db->db(), secrets, QStringLiteral("yeni-gecit"), &notStored);
+        column = Sql::scalar(m_db->db(), QStringLiteral("SELECT password FROM clientconfig"))->toString();
+    }
+    QCOMPARE(password, inbound ? QStringLiteral("yeni-gelen") : QStringLiteral("yeni-gecit"));
+    QCOMPARE(column, password);
+    QVERIFY2(notStored.contains(QStringLiteral("Şifre dosyası okunamıyor")), qPrintable(notStored));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("{\"gateway\": \"es"));
 }
 
 void TestClientConfig::branding_data()

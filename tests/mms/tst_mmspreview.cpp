@@ -4,6 +4,7 @@
 #include "core/text/textcodec.h"
 #include "mms/mmspreviewdialog.h"
 #include "mms/mmspreviewpage.h"
+#include "support/fulldisk.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -48,6 +49,7 @@ private slots:
     void pathEscaped();
     void secondPreviewReplacesFirst();
     void unwritableFolderShownFromMemory();
+    void fullDiskKeepsTheOldPage();
     void loadsWithoutScriptOrNetwork();
     void centredOnItsWindowAndEscapeCloses();
 
@@ -182,6 +184,41 @@ void TestMmsPreview::unwritableFolderShownFromMemory()
     QString shown;
     dialog.browser()->page()->toHtml([&shown](const QString &h) { shown = h; });
     QTRY_VERIFY(shown.contains(QLatin1String("Bellekten")));
+}
+
+// A full disk: the page the user asked for is shown from memory, the page file
+// of the preview before stays byte for byte, no part of the new one is left.
+void TestMmsPreview::fullDiskKeepsTheOldPage()
+{
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString page = disk.filePath(QStringLiteral("mmsprv.htm"));
+    const QString picture = disk.filePath(QStringLiteral("kart.gif"));
+    {
+        frmMMSPrv first(disk.path());
+        first.pSubject = QStringLiteral("Önceki");
+        first.pFileName = picture;
+        QVERIFY(waitLoaded(first));
+        QVERIFY(first.shownFromFile());
+    }
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    QVERIFY(disk.fill());
+
+    frmMMSPrv dialog(disk.path());
+    dialog.pSubject = QString(2000, u'ş'); // longer than the old page: it needs space of its own
+    dialog.pFileName = picture;
+    QVERIFY(waitLoaded(dialog));
+    QVERIFY(!dialog.shownFromFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral(".filler"), QStringLiteral("mmsprv.htm")}));
+    QString shown;
+    dialog.browser()->page()->toHtml([&shown](const QString &h) { shown = h; });
+    QTRY_VERIFY(shown.contains(QString(20, u'ş')));
 }
 
 void TestMmsPreview::loadsWithoutScriptOrNetwork()

@@ -7,11 +7,11 @@
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "support/fulldisk.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +39,7 @@ private slots:
     void logonEntryKeptOrRewritten();
     void logonEntryOverwrittenWhenUnreadable_data();
     void logonEntryOverwrittenWhenUnreadable();
+    void logonEntryOnAFullDiskIsKeptAndSaid();
     void logonDataFolder();
     void otherRegistryValuesHaveNoPlace();
     void execArgumentRoundTrip_data();
@@ -189,7 +190,6 @@ void TestServiceStartup::lockThatCannotBeMade_data()
     QTest::newRow("folderInItsPlace") << "pellora.lock" << "Bu adda bir klasör var.";
     QTest::newRow("missingFolder") << "gone/pellora.lock" << "Veri klasörü bulunamadı.";
     QTest::newRow("fileAsFolder") << "afile/pellora.lock" << "Veri klasörü bulunamadı.";
-    QTest::newRow("unreadableLock") << "garbage.lock" << "Dosya bir kilit olarak okunamıyor";
 }
 
 void TestServiceStartup::lockThatCannotBeMade()
@@ -201,14 +201,10 @@ void TestServiceStartup::lockThatCannotBeMade()
     {
         QFile f(folder.filePath(QStringLiteral("afile")));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QFile g(folder.filePath(QStringLiteral("garbage.lock")));
-        QVERIFY(g.open(QIODevice::WriteOnly));
-        g.write("not a lock");
     }
     setStatus(QStringLiteral("x"));
 
-    QLockFile lock(folder.filePath(lockPath));
-    lock.setStaleLockTime(0);
+    ProcessLock lock(folder.filePath(lockPath));
     QString error;
     QCOMPARE(PelloraStartup::run({}, lock, QStringLiteral("/opt/textoria/pellora"), m_db->folder(), &error),
              Outcome::LockFailed);
@@ -307,6 +303,48 @@ void TestServiceStartup::logonEntryOverwrittenWhenUnreadable()
     const QString running = program(QStringLiteral("new/pellora"));
     RegisterAtLogon(running);
     QCOMPARE(AutostartEntry(QStringLiteral("pellora.desktop")).program(), running);
+}
+
+// The entry is to point at a moved program while the disk is full: the old entry
+// stays byte for byte, the start runs on and says why in its words.
+void TestServiceStartup::logonEntryOnAFullDiskIsKeptAndSaid()
+{
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    qputenv("XDG_CONFIG_HOME", disk.path().toLocal8Bit());
+    const QString entry = disk.filePath(QStringLiteral("autostart/pellora.desktop"));
+    const QString before = program(QStringLiteral("eski/pellora"));
+    QCOMPARE(RegisterAtLogon(before), QString());
+    QFile f(entry);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray old = f.readAll();
+    f.close();
+    QVERIFY(old.contains(before.toUtf8()));
+    QVERIFY(disk.fill());
+
+    setStatus(QStringLiteral("x"));
+    const auto lock = PelloraLock::make(m_db->folder());
+    QString error;
+    QString warning;
+    QCOMPARE(PelloraStartup::run({}, *lock, program(QStringLiteral("yeni/pellora")), m_db->folder(), &error, &warning),
+             Outcome::Running);
+    QVERIFY2(warning.contains(QStringLiteral("yazılamadı")) && warning.contains(QStringLiteral("Diskte yer kalmadı"))
+                 && warning.contains(entry),
+             qPrintable(warning));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    f.close();
+    QCOMPARE(QDir(QFileInfo(entry).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("pellora.desktop")});
+
+    // Space back: the next start writes it.
+    disk.free();
+    lock->unlock();
+    QCOMPARE(PelloraStartup::run({}, *lock, program(QStringLiteral("yeni/pellora")), m_db->folder(), &error, &warning),
+             Outcome::Running);
+    QCOMPARE(warning, QString());
+    QCOMPARE(AutostartEntry(QStringLiteral("pellora.desktop"), QFileInfo(entry).path()).program(),
+             program(QStringLiteral("yeni/pellora")));
 }
 
 void TestServiceStartup::logonDataFolder()

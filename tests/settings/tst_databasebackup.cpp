@@ -4,6 +4,7 @@
 #include "core/db/pellorastatus.h"
 #include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
+#include "support/fulldisk.h"
 #include "support/testdatabase.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ private slots:
 
     void backupWhilePelloraAndAWriterWork();
     void backupReplacesTheOneInTheFolder();
+    void backupOntoAFullDiskKeepsTheOldOne();
     void backupIntoTheDataFolderIsRefused();
     void backupIntoAMissingFolderFails();
     void restore_data();
@@ -151,6 +153,40 @@ void TestDatabaseBackup::backupReplacesTheOneInTheFolder()
     QString error;
     QVERIFY2(DatabaseBackup::backupTo(folder, &error), qPrintable(error));
     QCOMPARE(marker(old), QStringLiteral("canlı"));
+}
+
+// A backup onto a full disk: refused with the disk's reason, the backup before
+// byte for byte as it was, no part of the new one left; with space back it is made.
+void TestDatabaseBackup::backupOntoAFullDiskKeepsTheOldOne()
+{
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString target = disk.filePath(QStringLiteral("data.mdb"));
+    QString error;
+    QVERIFY2(DatabaseBackup::backupTo(disk.path(), &error), qPrintable(error));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    // The next backup holds more than the space left.
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE Grup SET Grup = 'sonraki'")));
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES (?)"), {QString(400, u'x') + QString::number(i)}));
+    QVERIFY(disk.fill());
+
+    error.clear();
+    QVERIFY(!DatabaseBackup::backupTo(disk.path(), &error));
+    QVERIFY2(error.contains(QStringLiteral("disk"), Qt::CaseInsensitive) || error.contains(QStringLiteral("Disk")),
+             qPrintable(error));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    file.close();
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({QStringLiteral(".filler"), QStringLiteral("data.mdb")}));
+
+    disk.free();
+    QVERIFY2(DatabaseBackup::backupTo(disk.path(), &error), qPrintable(error));
+    QCOMPARE(marker(target), QStringLiteral("sonraki"));
 }
 
 void TestDatabaseBackup::backupIntoTheDataFolderIsRefused()
@@ -289,7 +325,7 @@ void TestDatabaseBackup::restore()
     }
 
     QVERIFY(PelloraStatus::write(PelloraStatus::Running));
-    std::unique_ptr<QLockFile> held;
+    std::unique_ptr<ProcessLock> held;
     if (pelloraHolds) {
         held = PelloraLock::make(m_db->folder());
         QVERIFY(held->tryLock(0));

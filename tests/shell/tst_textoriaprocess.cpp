@@ -1,4 +1,11 @@
+#include "core/platform/instancelock.h"
+
 #include <QDir>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <csignal>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -16,6 +23,9 @@ private slots:
     void lockThatCannotBeHad_data();
     void lockThatCannotBeHad();
     void folderFilesOpenToOthersAreClosedAtStart();
+    void leftLockIsTakenOverAndSignalCloses_data();
+    void leftLockIsTakenOverAndSignalCloses();
+    void killedAtStartAlwaysStartsAgain();
 };
 
 namespace {
@@ -32,6 +42,11 @@ QString windowTitled(const QString &title)
         return {};
     }
     return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first().trimmed();
+}
+QByteArray readLock(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 // Starts the real program on the data folder `home`, its settings in `config`.
 void start(QProcess &textoria, const QString &home, const QString &config)
@@ -144,6 +159,111 @@ void TestTextoriaProcess::folderFilesOpenToOthersAreClosedAtStart()
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}), 0);
     QVERIFY(textoria.waitForFinished(20000));
     QCOMPARE(textoria.exitCode(), 0);
+}
+
+// What a killed copy left (an empty or garbage file, or one naming a process
+// that is gone) is taken over and said once, on the error output and in a box;
+// a signal then closes the program as its window does: the lock let go.
+void TestTextoriaProcess::leftLockIsTakenOverAndSignalCloses_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("empty, SIGTERM") << QByteArray() << "dosya boştu" << int(SIGTERM);
+    QTest::newRow("garbage, SIGHUP") << QByteArray("\x01\x02 çöp") << "okunamıyordu" << int(SIGHUP);
+    QTest::newRow("a gone process, SIGINT") << QByteArray("2147483000\ntextoria\nhost\n") << "kilidi tutmuyor"
+                                            << int(SIGINT);
+}
+
+void TestTextoriaProcess::leftLockIsTakenOverAndSignalCloses()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, said);
+    QFETCH(int, signalNumber);
+    QTemporaryDir home;
+    QTemporaryDir config;
+    QVERIFY(home.isValid() && config.isValid());
+    const QString lockPath = QDir(home.path()).filePath(QStringLiteral("textoria.lock"));
+    {
+        QFile f(lockPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), qint64(content.size()));
+    }
+    QProcess textoria;
+    start(textoria, home.path(), config.path());
+    QVERIFY(textoria.waitForStarted());
+    // The box that says it waits for the user; the lock is this copy's meanwhile.
+    QVERIFY(!windowTitled(QStringLiteral("Uyarı")).isEmpty());
+    QCOMPARE(textoria.state(), QProcess::Running);
+    QVERIFY(!ProcessLock(lockPath).tryLock(0));
+
+    QSignalSpy finished(&textoria, &QProcess::finished);
+    QCOMPARE(::kill(pid_t(textoria.processId()), signalNumber), 0);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(textoria.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(textoria.exitCode(), 0);
+    QVERIFY(!QFile::exists(lockPath));
+    const QString err = QString::fromUtf8(textoria.readAllStandardError());
+    QCOMPARE(err.count(QStringLiteral("Kilit devralındı")), 1);
+    QVERIFY2(err.contains(said) && err.contains(lockPath), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("Kilit dosyası oluşturulamıyor")), qPrintable(err));
+    // The close came while the start waited on its box: the start went no
+    // further (no data file made, no gateway asked, no sends of unknown outcome
+    // taken to be said to nobody, no Pellora started).
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("data.mdb"))));
+    QVERIFY(!QFile::exists(QDir(home.path()).filePath(QStringLiteral("pictures"))));
+}
+
+// Killed 0–40 ms after its start or after it holds its lock, over and over:
+// no run leaves the folder to a lock the next start cannot take, and a start
+// after it all runs and closes on SIGTERM.
+void TestTextoriaProcess::killedAtStartAlwaysStartsAgain()
+{
+    QTemporaryDir home;
+    QTemporaryDir config;
+    QVERIFY(home.isValid() && config.isValid());
+    const QString lockPath = QDir(home.path()).filePath(QStringLiteral("textoria.lock"));
+    constexpr int Kills = 40;
+    QRandomGenerator random(11);
+    int afterItsLock = 0; // kills that came once the killed copy held the lock
+    for (int i = 0; i < Kills; ++i) {
+        if (i % 4 == 0)
+            QFile::remove(lockPath); // now and then a folder as a clean end leaves it
+        QProcess textoria;
+        start(textoria, home.path(), config.path());
+        QVERIFY(textoria.waitForStarted(60000));
+        const QByteArray mine = QByteArray::number(textoria.processId()) + '\n';
+        if (i % 2) {
+            // Its start is longer than 40 ms: half the kills land once it holds its lock.
+            for (int spin = 0; spin < 600000 && !readLock(lockPath).startsWith(mine)
+                               && textoria.state() == QProcess::Running;
+                 ++spin)
+                QThread::usleep(100);
+        }
+        QThread::usleep(1000 * random.bounded(41));
+        ::kill(pid_t(textoria.processId()), SIGKILL);
+        QVERIFY(textoria.waitForFinished(60000));
+        if (readLock(lockPath).startsWith(mine))
+            ++afterItsLock;
+        // What the run before left never stopped this one.
+        const QString err = QString::fromUtf8(textoria.readAllStandardError());
+        QVERIFY2(!err.contains(QStringLiteral("Kilit dosyası oluşturulamıyor")), qPrintable(err));
+    }
+    qInfo("%d kills: %d after the killed copy held its lock", Kills, afterItsLock);
+
+    QProcess textoria;
+    start(textoria, home.path(), config.path());
+    QVERIFY(textoria.waitForStarted());
+    // Past its lock: the file names it.
+    const QByteArray mine = QByteArray::number(textoria.processId()) + '\n';
+    QTRY_VERIFY_WITH_TIMEOUT(readLock(lockPath).startsWith(mine), 60000);
+    QSignalSpy finished(&textoria, &QProcess::finished);
+    QCOMPARE(::kill(pid_t(textoria.processId()), SIGTERM), 0);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(textoria.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromUtf8(textoria.readAllStandardError());
+    QVERIFY2(!err.contains(QStringLiteral("Kilit dosyası oluşturulamıyor")), qPrintable(err));
+    QVERIFY(!QFile::exists(lockPath));
 }
 
 QTEST_GUILESS_MAIN(TestTextoriaProcess)

@@ -23,12 +23,17 @@ bool ensureRow(const QSqlDatabase &db, QString *error)
     return Sql::exec(db, QStringLiteral("INSERT INTO clientconfig VALUES ('','','','','','','','','')"), {}, error);
 }
 
-QString passwordFor(const QSqlDatabase &db, SecretStore &secrets, const QString &columnPassword)
+QString passwordFor(const QSqlDatabase &db, SecretStore &secrets, const QString &columnPassword, QString *notStored)
 {
     if (!columnPassword.isEmpty()) {
         // A file from elsewhere may still hold the password in clear text: move it.
-        if (secrets.write(SecretStore::gatewayKey(), columnPassword))
-            Sql::exec(db, QStringLiteral("UPDATE clientconfig SET password = ''"));
+        // Where it cannot be stored it stays in the column and is the one used.
+        if (!secrets.write(SecretStore::gatewayKey(), columnPassword)) {
+            if (notStored)
+                *notStored = secrets.lastError();
+            return columnPassword;
+        }
+        Sql::exec(db, QStringLiteral("UPDATE clientconfig SET password = ''"));
     }
     return secrets.read(SecretStore::gatewayKey());
 }

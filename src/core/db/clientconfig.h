@@ -33,8 +33,10 @@ bool read(const QSqlDatabase &db, SecretStore &secrets, ClientConfigValues *out,
 int fillFromRow(const QSqlDatabase &db, SecretStore &secrets, const QVariantList &row,
                 const std::array<QString *, 9> &targets);
 // The gateway password for the password column's value: the SecretStore's, after
-// moving a clear-text one found in the column there.
-QString passwordFor(const QSqlDatabase &db, SecretStore &secrets, const QString &columnPassword);
+// moving a clear-text one found in the column there. One the store cannot take
+// stays in the column and is returned as it is, with why in `notStored`.
+QString passwordFor(const QSqlDatabase &db, SecretStore &secrets, const QString &columnPassword,
+                    QString *notStored = nullptr);
 // Inserts the default row when the table is empty.
 bool ensureRow(const QSqlDatabase &db, QString *error = nullptr);
 // Stores the login. A remembered login ("1") keeps the password for later runs;

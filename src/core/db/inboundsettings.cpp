@@ -33,9 +33,16 @@ std::optional<InboundAccount> read(const QSqlDatabase &db, SecretStore &secrets,
     account.dgType = row.at(3).toString();
     account.type1Msg = row.at(4).toString();
     const QString columnPassword = row.at(2).toString();
-    if (!columnPassword.isEmpty() && secrets.write(SecretStore::inboundKey(), columnPassword))
+    if (columnPassword.isEmpty()) {
+        account.password = secrets.read(SecretStore::inboundKey());
+    } else if (secrets.write(SecretStore::inboundKey(), columnPassword)) {
         Sql::exec(db, QStringLiteral("UPDATE int_Settings SET Password = ''"));
-    account.password = secrets.read(SecretStore::inboundKey());
+        account.password = columnPassword;
+    } else {
+        // Not stored: it stays in the column and is the one used.
+        account.password = columnPassword;
+        account.passwordNotStored = secrets.lastError();
+    }
     return account;
 }
 

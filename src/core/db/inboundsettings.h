@@ -19,6 +19,9 @@ struct InboundAccount {
     QString serviceStatus;
     QString dgType;
     QString type1Msg;
+    // Why a password found in the column could not be moved into the store (it
+    // stays in the column and is the one used); empty when it was or there was none.
+    QString passwordNotStored;
 };
 
 namespace InboundSettings {
@@ -27,7 +30,8 @@ namespace InboundSettings {
 // it inserted one.
 std::optional<bool> ensureRow(const QSqlDatabase &db, QString *error = nullptr);
 // Reads the row without inserting (Pellora's way). A clear-text password left
-// in the column by an older file is moved into the store first. nullopt when the
+// in the column (by an older file, or by another program) is moved into the store
+// first; where the store cannot take it, it stays and is used. nullopt when the
 // table cannot be read or has no row.
 std::optional<InboundAccount> read(const QSqlDatabase &db, SecretStore &secrets, QString *error = nullptr);
 // Stores the switch and the account; dgType and Type1Msg stay as they are. The

@@ -47,11 +47,9 @@ QString path(const QString &dataFolder)
     return QDir(dataFolder).filePath(QStringLiteral("pellora.lock"));
 }
 
-std::unique_ptr<QLockFile> make(const QString &dataFolder)
+std::unique_ptr<ProcessLock> make(const QString &dataFolder)
 {
-    auto lock = std::make_unique<QLockFile>(path(dataFolder));
-    lock->setStaleLockTime(0);
-    return lock;
+    return std::make_unique<ProcessLock>(path(dataFolder));
 }
 
 } // namespace PelloraLock

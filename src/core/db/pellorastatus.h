@@ -2,7 +2,6 @@
 
 #include "core/platform/instancelock.h"
 
-#include <QLockFile>
 #include <QString>
 #include <QVariant>
 
@@ -32,9 +31,8 @@ namespace PelloraLock {
 
 // The lock file in `dataFolder`.
 QString path(const QString &dataFolder);
-// A lock on path() that is never taken for stale while its holder lives: Qt's default
-// would call a lock older than 30 s stale and let a second copy break it.
-std::unique_ptr<QLockFile> make(const QString &dataFolder);
+// A lock on path(): held while its holder lives, taken over once it is gone.
+std::unique_ptr<ProcessLock> make(const QString &dataFolder);
 
 // Tries the lock once (the same rules as Textoria's own lock).
 using InstanceLock::Attempt;

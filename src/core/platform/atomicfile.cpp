@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace AtomicFile {
@@ -49,11 +50,44 @@ bool rename(const QString &from, const QString &to, QString *error)
     return syncFolder(folderOf(to), error);
 }
 
-// A temporary file beside `path`, filled by `fill` (which returns 0 or the
-// system's error number, -1 when it set *error itself), then put in its place.
-bool writeThrough(const QString &path, const std::function<int(int fd, QString *error)> &fill, QString *error)
+// Gives `fd`, the file that is to become `target`, the permissions (and, where
+// this process may, the owner) the file at `target` has; a new file is its
+// owner's only, as everything these programs make (OwnerFiles), whatever the
+// umask it was started with. 0 or the system's error number.
+int takeOver(int fd, const QByteArray &target, Access access)
 {
+    struct stat old;
+    const bool replacing = ::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        // Only root may give a file away; anyone else makes it their own.
+        [[maybe_unused]] const int given = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    mode_t mode = replacing ? old.st_mode & 07777 : 0600;
+    if (access == Access::OwnerOnly)
+        mode &= 0700;
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+// The file a write to `path` puts in place: a symbolic link (an autostart entry
+// kept among a user's dotfiles, a data folder's file linked elsewhere) stays a
+// link and its target gets the content, as a save through it always did.
+QString finalName(const QString &path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? path : file.absoluteFilePath();
+}
+
+// A temporary file beside `path` (beside the file a link names), filled by `fill`
+// (which returns 0 or the system's error number, -1 when it set *error itself),
+// then put in its place.
+bool writeThrough(const QString &given, const std::function<int(int fd, QString *error)> &fill, QString *error,
+                  Access access = Access::Kept)
+{
+    const QString path = finalName(given);
     const QFileInfo target(path);
+    const QByteArray targetName = QFile::encodeName(path);
     QByteArray name = QFile::encodeName(
         QDir(target.absolutePath()).filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
     // mkostemp makes it 0600: nobody else ever reads a part of it.
@@ -64,9 +98,11 @@ bool writeThrough(const QString &path, const std::function<int(int fd, QString *
     // A full disk may show itself only when the data goes to it.
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
+    if (failure == 0)
+        failure = takeOver(fd, targetName, access);
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
-    if (failure == 0 && std::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
+    if (failure == 0 && std::rename(name.constData(), targetName.constData()) != 0)
         failure = errno;
     if (failure != 0) {
         ::unlink(name.constData());
@@ -79,10 +115,11 @@ bool writeThrough(const QString &path, const std::function<int(int fd, QString *
 
 } // namespace
 
-bool write(const QString &path, const QByteArray &bytes, QString *error)
+bool write(const QString &path, const QByteArray &bytes, QString *error, Access access)
 {
     return writeThrough(
-        path, [&](int fd, QString *) { return FileReason::writeAll(fd, bytes.constData(), bytes.size()) ? 0 : errno; }, error);
+        path, [&](int fd, QString *) { return FileReason::writeAll(fd, bytes.constData(), bytes.size()) ? 0 : errno; },
+        error, access);
 }
 
 bool copy(const QString &from, const QString &to, QString *error)
@@ -112,7 +149,16 @@ bool copy(const QString &from, const QString &to, QString *error)
 
 bool replace(const QString &from, const QString &to, QString *error)
 {
-    return sync(from, O_RDONLY | O_NONBLOCK, error) && rename(from, to, error);
+    const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, FileReason::of(errno));
+    int failure = ::fsync(fd) == 0 ? 0 : errno;
+    if (failure == 0)
+        failure = takeOver(fd, QFile::encodeName(to), Access::Kept);
+    ::close(fd);
+    if (failure != 0)
+        return fail(error, FileReason::of(failure));
+    return rename(from, to, error);
 }
 
 bool remove(const QString &path, QString *error)

@@ -3,25 +3,35 @@
 #include <QByteArray>
 #include <QString>
 
-// Every file this system keeps for itself (held package ids, the inbound spool,
-// notes beside data.mdb) and every copy it makes (backups, restores, contact
-// pictures) is put in place through here, whole or not at all: the new content
-// goes into a temporary file of the target's own folder (owner-only), is written
-// to its last byte, flushed and synced to the disk, then renamed over the target,
-// and the folder itself is synced so the rename survives a power cut. A write
-// that fails at any step leaves the old target as it was and no temporary file
-// behind; the reason is in our words (FileReason).
+// Every file this system writes (secrets, the autostart entry, the MMS preview
+// page, held package ids, the inbound spool, notes beside data.mdb, backups,
+// restores, contact pictures, exports) is put in place through here, whole or not
+// at all: the new content goes into a temporary file of the target's own folder
+// (owner-only while it is written), every write is checked, the file is synced to
+// the disk, given the permissions the file it replaces had (a new file is its
+// owner's only, as everything these programs make), renamed over the target, and the folder itself is
+// synced so the rename survives a power cut. A write that fails at any step (a
+// full disk among them) leaves the old target byte for byte as it was and no
+// temporary file behind, and says why in our words (FileReason).
 namespace AtomicFile {
 
+// Who may read the finished file.
+enum class Access {
+    Kept,      // as the file it replaces (0644 stays 0644); a new one owner-only
+    OwnerOnly, // its owner's only, whatever the old one was (secrets)
+};
+
 // `bytes` as the whole content of `path`.
-bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr, Access access = Access::Kept);
 
 // A copy of `from` (a regular file, opened through ChosenFile without waiting)
 // as the whole content of `to`.
 bool copy(const QString &from, const QString &to, QString *error = nullptr);
 
-// Puts the finished file `from` (in the folder of `to`) in place of `to`: synced,
-// renamed, the folder synced.
+// Puts the finished file `from` (in the folder of `to`, written by someone else,
+// e.g. an export's writer) in place of `to`: given the permissions `to` had (a new
+// file owner-only), synced, renamed, the folder synced. On failure `from` is
+// left for its maker to remove and `to` is as it was.
 bool replace(const QString &from, const QString &to, QString *error = nullptr);
 
 // Removes `path` (none: nothing to do) and syncs its folder.

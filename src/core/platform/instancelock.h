@@ -1,9 +1,17 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
-// The lock file by which each program keeps to one running copy per data folder.
+// The lock by which each program keeps to one running copy per data folder.
+//
+// A lock is a process, not a file: it is an flock(2) on the lock file, taken
+// before anything is written into it and held by the running copy for its whole
+// run. The system lets it go when the process ends, however it ends (a kill at
+// any moment of its start, a crash, a power cut), so a file that no living
+// process holds, whatever it says (nothing, garbage, a pid long gone), is taken
+// over by the next start, and two starts at once never both have it: only one
+// of them gets the flock. The file names its holder as QLockFile writes it
+// (pid, program, host), for a person and for QLockFile readers.
 namespace InstanceLock {
 
 enum class Attempt {
@@ -12,8 +20,41 @@ enum class Attempt {
     Failed,        // the lock could not be made at all (folder missing, read-only or full,
                    // no permission, a folder in its place)
 };
-// Tries the lock once. On Failed, `error` says in the program's words what went wrong
-// and why, as the system gave it.
-Attempt take(QLockFile &lock, QString *error = nullptr);
 
+} // namespace InstanceLock
+
+class ProcessLock
+{
+public:
+    explicit ProcessLock(QString path);
+    ~ProcessLock();
+    ProcessLock(const ProcessLock &) = delete;
+    ProcessLock &operator=(const ProcessLock &) = delete;
+
+    // Tries the lock once. On Failed, `error` says in the program's words what went
+    // wrong and why, as the system gave it.
+    InstanceLock::Attempt take(QString *error = nullptr);
+    // Tries for up to `waitMs` milliseconds (0: once); true when this process holds it.
+    bool tryLock(int waitMs = 0);
+    // Removes the file and lets the lock go.
+    void unlock();
+
+    bool isLocked() const { return m_fd >= 0; }
+    QString fileName() const { return m_path; }
+    // After a take: what was found in the place of the lock when no living
+    // process held it (a copy that ended without letting it go), in the
+    // program's words, to be said once; empty when there was nothing to take over.
+    QString takenOver() const { return m_takenOver; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    QString m_takenOver;
+};
+
+namespace InstanceLock {
+inline Attempt take(ProcessLock &lock, QString *error = nullptr)
+{
+    return lock.take(error);
+}
 } // namespace InstanceLock

@@ -1,5 +1,7 @@
 #include "core/platform/secretstore.h"
 
+#include "core/platform/atomicfile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
@@ -120,13 +121,29 @@ bool SecretStore::keyringRemove(const QString &key)
     return runJob(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
 }
 
-QHash<QString, QString> SecretStore::readFile() const
+std::optional<QHash<QString, QString>> SecretStore::readFile()
 {
     QHash<QString, QString> out;
     QFile f(filePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return out;
-    const QJsonObject obj = QJsonDocument::fromJson(f.readAll()).object();
+    QJsonParseError parsed{};
+    QJsonDocument document;
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    // An empty file (as a full disk left it in older versions) holds nothing to keep.
+    if (f.isOpen() && bytes.trimmed().isEmpty())
+        return out;
+    document = QJsonDocument::fromJson(bytes, &parsed);
+    if (!f.isOpen() || parsed.error != QJsonParseError::NoError || !document.isObject()) {
+        // What it holds cannot be told: a write would lose every other secret in it.
+        m_error = QStringLiteral("Şifre dosyası okunamıyor (%1); içindeki şifreleri kaybetmemek için dosyaya "
+                                 "yazılmadı. Dosyayı düzeltin ya da silip şifreleri yeniden girin.")
+                      .arg(QDir::toNativeSeparators(filePath()));
+        return std::nullopt;
+    }
+    const QJsonObject obj = document.object();
     for (auto it = obj.begin(); it != obj.end(); ++it)
         out.insert(it.key(), it.value().toString());
     return out;
@@ -134,25 +151,21 @@ QHash<QString, QString> SecretStore::readFile() const
 
 bool SecretStore::writeFile(const QHash<QString, QString> &entries)
 {
+    QString why;
+    bool written = false;
     if (entries.isEmpty()) {
-        QFile::remove(filePath());
-        return true;
+        written = AtomicFile::remove(filePath(), &why);
+    } else {
+        QJsonObject obj;
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            obj.insert(it.key(), it.value());
+        written = AtomicFile::write(filePath(), QJsonDocument(obj).toJson(QJsonDocument::Compact), &why,
+                                    AtomicFile::Access::OwnerOnly);
     }
-    QJsonObject obj;
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-        obj.insert(it.key(), it.value());
-    QSaveFile f(filePath());
-    if (!f.open(QIODevice::WriteOnly)) {
-        m_error = f.errorString();
-        return false;
-    }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
-    if (!f.commit()) {
-        m_error = f.errorString();
-        return false;
-    }
-    return true;
+    if (!written)
+        m_error = QStringLiteral("Şifre dosyası (%1) yazılamadı: %2 Kayıtlı şifreler değişmedi.")
+                      .arg(QDir::toNativeSeparators(filePath()), why);
+    return written;
 }
 
 QString SecretStore::read(const QString &key)
@@ -164,7 +177,7 @@ QString SecretStore::read(const QString &key)
         if (auto v = keyringRead(key))
             return *v;
     }
-    return readFile().value(key);
+    return readFile().value_or(QHash<QString, QString>()).value(key);
 }
 
 bool SecretStore::write(const QString &key, const QString &secret)
@@ -173,14 +186,16 @@ bool SecretStore::write(const QString &key, const QString &secret)
     if (secret.isEmpty())
         return remove(key);
     if (keyringUsable() && keyringWrite(key, secret)) {
-        QHash<QString, QString> entries = readFile();
-        if (entries.remove(key))
-            writeFile(entries);
+        // An older copy in the file goes; one that cannot go is no harm to the new one.
+        if (auto entries = readFile(); entries && entries->remove(key))
+            writeFile(*entries);
         return true;
     }
-    QHash<QString, QString> entries = readFile();
-    entries.insert(key, secret);
-    return writeFile(entries);
+    auto entries = readFile();
+    if (!entries)
+        return false;
+    entries->insert(key, secret);
+    return writeFile(*entries);
 }
 
 bool SecretStore::remove(const QString &key)
@@ -189,9 +204,11 @@ bool SecretStore::remove(const QString &key)
     bool ok = true;
     if (keyringUsable())
         ok = keyringRemove(key);
-    QHash<QString, QString> entries = readFile();
-    if (entries.remove(key))
-        ok = writeFile(entries) && ok;
+    auto entries = readFile();
+    if (!entries)
+        return false;
+    if (entries->remove(key))
+        ok = writeFile(*entries) && ok;
     return ok;
 }
 

@@ -30,6 +30,8 @@ public:
     // For this run only; nothing is written (and any stored copy is removed by the caller).
     void keepForSession(const QString &key, const QString &secret);
 
+    // Why the last write or remove failed, in the program's words. A failed write
+    // leaves every stored secret as it was.
     QString lastError() const { return m_error; }
 
     // TEXTORIA_SECRET_BACKEND=file|keyring picks one; anything else tries the keyring first.
@@ -41,7 +43,9 @@ private:
     std::optional<QString> keyringRead(const QString &key);
     bool keyringRemove(const QString &key);
     QString filePath() const;
-    QHash<QString, QString> readFile() const;
+    // The file's secrets (none when there is no file); nullopt, with the reason in
+    // m_error, when it is there but cannot be read whole.
+    std::optional<QHash<QString, QString>> readFile();
     bool writeFile(const QHash<QString, QString> &entries);
     QString service() const;
 

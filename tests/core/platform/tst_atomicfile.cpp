@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include "support/filelimit.h"
+#include "support/fulldisk.h"
+
+#include <sys/stat.h>
 
 // The one writer of whole files: what it puts in place is complete, and a write
 // or copy that fails on the way (here a process file-size limit, which fails a
@@ -19,7 +22,13 @@ class TestAtomicFile : public QObject
 private slots:
     void failingStepKeepsOldFile_data();
     void failingStepKeepsOldFile();
-    void replacesWholeAndOwnerOnly();
+    void fullDiskKeepsOldFile_data();
+    void fullDiskKeepsOldFile();
+    void replacesWhole();
+    void permissionsKept_data();
+    void permissionsKept();
+    void writesThroughLink_data();
+    void writesThroughLink();
     void replaceAndRemove();
 
 private:
@@ -85,18 +94,69 @@ void TestAtomicFile::failingStepKeepsOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-void TestAtomicFile::replacesWholeAndOwnerOnly()
+// A real full disk (ENOSPC, as a full data disk refuses), for each way in: the old
+// file stays byte for byte, the reason is the disk's, no part of the new one stays.
+void TestAtomicFile::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("bytes written") << "write";
+    QTest::newRow("bytes written owner-only") << "owner-only";
+    QTest::newRow("file copied") << "copy";
+    QTest::newRow("finished file put in place") << "replace";
+}
+
+void TestAtomicFile::fullDiskKeepsOldFile()
+{
+    QFETCH(QString, way);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString target = disk.filePath(QStringLiteral("secrets.json"));
+    const QByteArray old = pattern(700, 3);
+    writePlain(target, old);
+    QTemporaryDir elsewhere;
+    const QString source = elsewhere.filePath(QStringLiteral("kaynak"));
+    const QByteArray fresh = pattern(20000, 4);
+    writePlain(source, fresh);
+    const QString staged = disk.filePath(QStringLiteral(".secrets.json.part"));
+    if (way == u"replace")
+        writePlain(staged, fresh);
+    QVERIFY(disk.fill());
+
+    QString error;
+    bool done = true;
+    if (way == u"write")
+        done = AtomicFile::write(target, fresh, &error);
+    else if (way == u"owner-only")
+        done = AtomicFile::write(target, fresh, &error, AtomicFile::Access::OwnerOnly);
+    else if (way == u"copy")
+        done = AtomicFile::copy(source, target, &error);
+    if (way == u"replace") {
+        // A finished file needs no more space: it goes in place, whole.
+        QVERIFY2(AtomicFile::replace(staged, target, &error), qPrintable(error));
+        QCOMPARE(read(target), fresh);
+        return;
+    }
+    QVERIFY(!done);
+    QCOMPARE(error, FileReason::of(ENOSPC));
+    QCOMPARE(read(target), old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral(".filler"), QStringLiteral("secrets.json")}));
+
+    disk.free();
+    QVERIFY2(way == u"copy" ? AtomicFile::copy(source, target, &error) : AtomicFile::write(target, fresh, &error),
+             qPrintable(error));
+    QCOMPARE(read(target), fresh);
+}
+
+void TestAtomicFile::replacesWhole()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("pellora-inbound.spool"));
     writePlain(target, "eski");
-    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     QString error;
     QVERIFY2(AtomicFile::write(target, "yeni içerik", &error), qPrintable(error));
     QCOMPARE(read(target), QByteArray("yeni içerik"));
-    QCOMPARE(QFile(target).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-             QFile::Permissions());
     // An empty content is a whole file too.
     QVERIFY2(AtomicFile::write(target, QByteArray(), &error), qPrintable(error));
     QVERIFY(QFileInfo::exists(target));
@@ -104,6 +164,104 @@ void TestAtomicFile::replacesWholeAndOwnerOnly()
     // A folder that is not there: refused with the reason, nothing made.
     QVERIFY(!AtomicFile::write(dir.filePath(QStringLiteral("yok/dosya")), "x", &error));
     QCOMPARE(error, FileReason::of(ENOENT));
+}
+
+// A replaced file keeps who may read it; a new one is its owner's only, whatever
+// the umask; a secret is its owner's only, whatever it was.
+void TestAtomicFile::permissionsKept_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("oldMode"); // -1: no file before
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    for (const char *way : {"write", "copy", "replace"}) {
+        const QString w = QString::fromLatin1(way);
+        QTest::addRow("%s: 0644 stays 0644", way) << w << 0644 << 077 << 0644;
+        QTest::addRow("%s: 0640 stays 0640", way) << w << 0640 << 022 << 0640;
+        QTest::addRow("%s: 0600 stays 0600", way) << w << 0600 << 022 << 0600;
+        QTest::addRow("%s: new under umask 077", way) << w << -1 << 077 << 0600;
+        QTest::addRow("%s: new under umask 022", way) << w << -1 << 022 << 0600;
+    }
+    QTest::newRow("owner-only: 0644 becomes 0600") << QStringLiteral("owner-only") << 0644 << 022 << 0600;
+    QTest::newRow("owner-only: new under umask 022") << QStringLiteral("owner-only") << -1 << 022 << 0600;
+}
+
+void TestAtomicFile::permissionsKept()
+{
+    QFETCH(QString, way);
+    QFETCH(int, oldMode);
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("rapor.xlsx"));
+    const QString source = dir.filePath(QStringLiteral(".rapor.xlsx.part"));
+    writePlain(source, "yeni");
+    if (oldMode >= 0) {
+        writePlain(target, "eski");
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(oldMode)), 0);
+    }
+    const mode_t before = ::umask(mode_t(umask));
+    QString error;
+    bool done = false;
+    if (way == u"write")
+        done = AtomicFile::write(target, "yeni", &error);
+    else if (way == u"owner-only")
+        done = AtomicFile::write(target, "yeni", &error, AtomicFile::Access::OwnerOnly);
+    else if (way == u"copy")
+        done = AtomicFile::copy(source, target, &error);
+    else
+        done = AtomicFile::replace(source, target, &error);
+    ::umask(before);
+    QVERIFY2(done, qPrintable(error));
+    QCOMPARE(read(target), QByteArray("yeni"));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QString::number(mode, 8));
+}
+
+// A file kept as a link to one elsewhere (an autostart entry among a user's
+// dotfiles): the link stays, the file it names gets the content and keeps who
+// may read it, and nothing is left in either folder.
+void TestAtomicFile::writesThroughLink_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("relative");
+    for (const char *way : {"write", "copy"}) {
+        QTest::addRow("%s, link to a path of its own folder", way) << QString::fromLatin1(way) << true;
+        QTest::addRow("%s, link to a full path", way) << QString::fromLatin1(way) << false;
+    }
+}
+
+void TestAtomicFile::writesThroughLink()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, relative);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dotfiles")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("autostart")));
+    const QString real = dir.filePath(QStringLiteral("dotfiles/pellora.desktop"));
+    const QString link = dir.filePath(QStringLiteral("autostart/pellora.desktop"));
+    const QString source = dir.filePath(QStringLiteral("kaynak"));
+    writePlain(real, "eski");
+    writePlain(source, "yeni");
+    QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0644), 0);
+    const QByteArray to = relative ? QByteArray("../dotfiles/pellora.desktop") : QFile::encodeName(real);
+    QCOMPARE(::symlink(to.constData(), QFile::encodeName(link).constData()), 0);
+
+    QString error;
+    const bool done = way == u"write" ? AtomicFile::write(link, "yeni", &error) : AtomicFile::copy(source, link, &error);
+    QVERIFY2(done, qPrintable(error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(read(real), QByteArray("yeni"));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QStringLiteral("644"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("autostart"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("pellora.desktop")});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("dotfiles"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("pellora.desktop")});
 }
 
 void TestAtomicFile::replaceAndRemove()

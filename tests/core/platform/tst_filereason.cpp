@@ -36,7 +36,7 @@ void TestFileReason::lockTellsWhy()
     // The lock file can be made but not written: the reason, not "Dosya oluşturulamadı.".
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QLockFile lock(dir.filePath(QStringLiteral("pellora.lock")));
+    ProcessLock lock(dir.filePath(QStringLiteral("pellora.lock")));
     QString error;
     InstanceLock::Attempt attempt = InstanceLock::Attempt::Taken;
     withFileLimit(0, [&] { attempt = InstanceLock::take(lock, &error); });

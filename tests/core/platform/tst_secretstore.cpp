@@ -2,6 +2,7 @@
 // Service (read back by another client of it, secret-tool), the file back end
 // keeps an owner-only file, and neither leaves the password in the other.
 #include "core/platform/secretstore.h"
+#include "support/fulldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,8 @@ private slots:
     void keyringRoundTrip();
     void keyringRemove();
     void fileBackend();
+    void fileThatCannotBeWrittenKeepsEverySecret_data();
+    void fileThatCannotBeWrittenKeepsEverySecret();
 };
 
 void TestSecretStore::secretServiceIsThere()
@@ -106,6 +109,63 @@ void TestSecretStore::fileBackend()
     QCOMPARE(keyringEntries(QStringLiteral("file-only")), QStringList()); // never in the keyring
     QVERIFY(store.remove(QStringLiteral("file-only")));
     QVERIFY(!QFile::exists(file)); // the last secret gone, the file goes
+}
+
+// A full disk, or a file whose content cannot be told, while a changed password
+// is stored: refused, said in words (the disk's reason, or the file's state), and
+// the file byte for byte as it was, every other secret in it kept and readable.
+void TestSecretStore::fileThatCannotBeWrittenKeepsEverySecret_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("full disk") << "full" << "Diskte yer kalmadı";
+    QTest::newRow("garbled file") << "garbled" << "Şifre dosyası okunamıyor";
+}
+
+void TestSecretStore::fileThatCannotBeWrittenKeepsEverySecret()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, said);
+    FullDisk disk;
+    QVERIFY(disk.isValid());
+    const QString file = disk.filePath(QStringLiteral("secrets.json"));
+    SecretStore store(disk.path(), SecretStore::Backend::File);
+    QVERIFY(store.write(SecretStore::gatewayKey(), QStringLiteral("ağ-geçidi")));
+    QVERIFY(store.write(SecretStore::inboundKey(), QStringLiteral("gelen123")));
+    if (trouble == u"garbled") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{\"gateway\": \"ağ-ge"); // cut short
+    }
+    QFile before(file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    if (trouble == u"full")
+        QVERIFY(disk.fill());
+
+    QVERIFY(!store.write(SecretStore::inboundKey(), QStringLiteral("yeni-şifre")));
+    QVERIFY2(store.lastError().contains(said), qPrintable(store.lastError()));
+    QVERIFY(!store.remove(SecretStore::gatewayKey()));
+    QFile after(file);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), old);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("secrets")),
+             QStringList{QStringLiteral("secrets.json")});
+    if (trouble != u"full")
+        return;
+    // Nothing blanked: what was stored is still read, by this run and the next.
+    QCOMPARE(SecretStore(disk.path(), SecretStore::Backend::File).read(SecretStore::gatewayKey()),
+             QStringLiteral("ağ-geçidi"));
+    QCOMPARE(SecretStore(disk.path(), SecretStore::Backend::File).read(SecretStore::inboundKey()),
+             QStringLiteral("gelen123"));
+    // Space back: the change is stored, the other secret with it.
+    disk.free();
+    QVERIFY2(store.write(SecretStore::inboundKey(), QStringLiteral("yeni-şifre")), qPrintable(store.lastError()));
+    QCOMPARE(SecretStore(disk.path(), SecretStore::Backend::File).read(SecretStore::inboundKey()),
+             QStringLiteral("yeni-şifre"));
+    QCOMPARE(SecretStore(disk.path(), SecretStore::Backend::File).read(SecretStore::gatewayKey()),
+             QStringLiteral("ağ-geçidi"));
 }
 
 QTEST_GUILESS_MAIN(TestSecretStore)

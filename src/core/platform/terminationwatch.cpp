@@ -1,4 +1,4 @@
-#include "service/terminationwatch.h"
+#include "core/platform/terminationwatch.h"
 
 #include <QSocketNotifier>
 

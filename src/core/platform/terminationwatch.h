@@ -5,9 +5,11 @@
 class QSocketNotifier;
 
 // Turns the signals by which a desktop session or a user ends a program
-// (SIGTERM at log-out, SIGHUP, SIGINT) into a Qt signal delivered by the event
-// loop, so the program can end the normal way: timers off, database closed,
-// lock released. One watch per process.
+// (SIGTERM at log-out or shutdown, SIGHUP, SIGINT) into a Qt signal delivered by
+// the event loop (a modal box's too), so the program can end the normal way: what
+// it holds written, timers off, database closed, lock released. Both programs
+// watch through it; one watch per process, made before anything that a signal
+// must not cut short.
 class TerminationWatch : public QObject
 {
     Q_OBJECT
