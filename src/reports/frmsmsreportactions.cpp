@@ -220,11 +220,11 @@ void frmSMSReport::ExceleGonder(Tab tab)
         });
         const ReportTab exported = reportTab(tab);
         const QString data = Db::databasePath();
-        const auto rows = [this, exported, data, stop = box.sideStop()](QString *error)
+        const auto rows = [this, exported, data](OffThread::Job &job, QString *error)
             -> std::unique_ptr<SpreadsheetExport::RowSource> {
             if (exported == ReportTab::Number)
                 return ReportOutputs::exportRows(m_list, exported, {});
-            auto side = std::make_shared<Db::SideConnection>(data, QStringLiteral("report-names"), stop);
+            auto side = std::make_shared<Db::SideConnection>(data, QStringLiteral("report-names"), job.sideStop());
             if (!side->isOpen()) {
                 *error = side->error();
                 return nullptr;
