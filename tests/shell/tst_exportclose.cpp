@@ -141,7 +141,7 @@ void TestExportClose::closedAtEveryStep()
     // Ends by itself; the guard is for a machine under load.
     QVERIFY2(textoria.waitForFinished(120000), "the program went on after its main window was closed");
     const QString said = QString::fromUtf8(textoria.readAllStandardOutput());
-    qInfo("%s", qPrintable(said.trimmed().replace(u'\n', u"; ")));
+    qInfo("%s", qPrintable(said.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
     QCOMPARE(textoria.exitStatus(), QProcess::NormalExit);
     QVERIFY2(textoria.exitCode() == 0, qPrintable(QString::fromUtf8(textoria.readAllStandardError())));
     QVERIFY2(said.contains(u"fired 1\n"), qPrintable(said));
