@@ -16,6 +16,8 @@
 
 #include <xlsxwriter.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,12 +250,18 @@ private:
 // assembled, which the library does in one call that takes seconds at a
 // million rows and looks at nothing meanwhile. A stop during that call empties
 // those files through descriptors of our own (the library's handles stay as
-// they are): the library then finds nothing more to copy and zip, and the call
-// ends at once. What it made is removed after it.
+// they are): the library then finds nothing more to copy. The sheet it is
+// zipping at that moment (seconds for 65,535 long rows) it reads from a file of
+// its own, which we cannot reach; so the stop also turns the library's handle
+// on the workbook into one whose every write fails (/dev/full): its next write
+// fails, the call ends at once with an error, and what it made is removed
+// after it. The workbook is a temporary beside the user's file, so nothing of
+// the user's is touched.
 class AssemblyStop
 {
 public:
-    AssemblyStop(lxw_workbook *workbook, OffThread::Job &job) : m_job(job)
+    AssemblyStop(lxw_workbook *workbook, const QString &path, OffThread::Job &job)
+        : m_job(job), m_workbook(QFile::encodeName(QFileInfo(path).canonicalFilePath()))
     {
         lxw_worksheet *sheet = nullptr;
         LXW_FOREACH_WORKSHEET(sheet, workbook)
@@ -271,6 +279,7 @@ public:
         m_job.setStopAction([this] {
             for (int file : m_files)
                 (void)::ftruncate(file, 0);
+            failWrites();
         });
     }
     ~AssemblyStop()
@@ -283,8 +292,39 @@ public:
     AssemblyStop &operator=(const AssemblyStop &) = delete;
 
 private:
+    // Every descriptor of the process open for writing on the workbook (the
+    // library's, once it has opened it) made to write to /dev/full.
+    void failWrites() const
+    {
+        if (m_workbook.isEmpty())
+            return;
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full < 0)
+            return;
+        if (DIR *open = ::opendir("/proc/self/fd")) {
+            const int listing = ::dirfd(open);
+            while (const dirent *entry = ::readdir(open)) {
+                bool number = false;
+                const int fd = QByteArray(entry->d_name).toInt(&number);
+                if (!number || fd == listing || fd == full)
+                    continue;
+                char target[4096];
+                const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+                const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+                if (length <= 0 || QByteArray(target, length) != m_workbook)
+                    continue;
+                const int flags = ::fcntl(fd, F_GETFL);
+                if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY)
+                    ::dup3(full, fd, O_CLOEXEC);
+            }
+            ::closedir(open);
+        }
+        ::close(full);
+    }
+
     OffThread::Job &m_job;
     std::vector<int> m_files;
+    QByteArray m_workbook; // its canonical path
 };
 
 } // namespace
@@ -469,7 +509,7 @@ bool writeWorkbook(RowSource &rows, const QString &path, const QStringList &head
     reachStep(Step::Assembly);
     lxw_error saved = LXW_NO_ERROR;
     {
-        const AssemblyStop hearStop(workbook.get(), job);
+        const AssemblyStop hearStop(workbook.get(), path, job);
         saved = workbook_close(workbook.release());
     }
     if (stopped() || saved != LXW_NO_ERROR) {
