@@ -6,12 +6,17 @@
 //   bench_spreadsheet                 write to a temporary file, read it back
 //   bench_spreadsheet --write FILE    only write FILE (kept)
 //   bench_spreadsheet --read FILE     only read FILE (every sheet)
+//   bench_spreadsheet --stop          how soon a stop ends an export over an
+//                                     existing file, at each long step (rows,
+//                                     the workbook's assembly, the check),
+//                                     set against the step's own length
 //   --rows N                          rows to write (default 100000)
 
 #include "peakmemory.h"
 #include "core/platform/prompt.h"
 #include "core/db/recordset.h"
 #include "core/sheets/spreadsheetexport.h"
+#include "core/platform/offthread.h"
 #include "core/sheets/spreadsheetreader.h"
 
 #include <QCoreApplication>
@@ -19,9 +24,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 using PeakMemory::peakMiB;
@@ -190,6 +198,98 @@ bool readFile(const QString &path)
     return true;
 }
 
+// One export over an existing file on a runner, as the program's wait box runs
+// it, `measured` timed from its beginning to the next step's. With `stopAfterMs`
+// >= 0 the runner is told to stop that long into the step, and what is timed is
+// how soon the call came back once told. Whether the old file was kept (stopped)
+// or replaced (not stopped) as it should be.
+bool exportOnce(const RecordSet &source, const QStringList &headings, const QString &path,
+                SpreadsheetExport::Step measured, int stopAfterMs, double *ms)
+{
+    using Step = SpreadsheetExport::Step;
+    RecordSet records = source;
+    {
+        QFile old(path);
+        if (!old.open(QIODevice::WriteOnly) || old.write("eski") != 4)
+            return false;
+    }
+    const Step next = measured == Step::SheetRows ? Step::SheetSaved
+                      : measured == Step::Assembly ? Step::Check
+                                                   : Step::Replace;
+    OffThread::Runner runner;
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> began = -1;
+    std::atomic<qint64> ended = -1;
+    qint64 told = -1;
+    SpreadsheetExport::watchSteps([&](Step s) {
+        if (s == measured && began < 0) {
+            began = clock.nsecsElapsed();
+            if (stopAfterMs >= 0)
+                QMetaObject::invokeMethod(&runner, [&] {
+                    QTimer::singleShot(stopAfterMs, &runner, [&] {
+                        told = clock.nsecsElapsed();
+                        runner.requestStop();
+                    });
+                });
+        }
+        if (s == next && ended < 0)
+            ended = clock.nsecsElapsed();
+    });
+    SpreadsheetExport::WaitBox wait;
+    wait.run = [&runner](const OffThread::Runner::Work &work) {
+        runner.start(work);
+        runner.wait();
+    };
+    wait.stopped = [&runner] { return runner.stopRequested(); };
+    ScriptedPrompt prompt;
+    const bool written = ExportToExcel(records, path, headings, prompt, wait);
+    const qint64 back = clock.nsecsElapsed();
+    SpreadsheetExport::watchSteps({});
+    QFile kept(path);
+    const bool oldKept = kept.open(QIODevice::ReadOnly) && kept.readAll() == "eski";
+    if (stopAfterMs < 0) {
+        *ms = (ended - began) / 1e6;
+        return written && !oldKept;
+    }
+    *ms = told < 0 ? -1.0 : (back - told) / 1e6;
+    return !written && oldKept && told >= 0;
+}
+
+bool stopTimings(int rows)
+{
+    using Step = SpreadsheetExport::Step;
+    RecordSet records = makeRows(rows);
+    QStringList headings;
+    for (int c = 0; c < columns; ++c)
+        headings << records.field(c).name;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.xlsx"));
+    bool ok = true;
+    const struct {
+        Step step;
+        const char *name;
+    } steps[] = {{Step::SheetRows, "the first sheet's rows"},
+                 {Step::Assembly, "the workbook's assembly (\"Sayfa adları oluşturuluyor...\")"},
+                 {Step::Check, "the check of the written zip"}};
+    std::printf("a stop during an export of %d rows x %d columns over an existing file:\n", rows, columns);
+    for (const auto &s : steps) {
+        double stepMs = 0;
+        double backMs = 0;
+        if (!exportOnce(records, headings, path, s.step, -1, &stepMs)) {
+            std::fprintf(stderr, "the unstopped export failed\n");
+            return false;
+        }
+        const int after = std::max(1, int(stepMs / 3));
+        const bool kept = exportOnce(records, headings, path, s.step, after, &backMs);
+        std::printf("  %s: %.0f ms unstopped; stopped %d ms into it, the call back %.1f ms after the stop, "
+                    "old file %s\n",
+                    s.name, stepMs, after, backMs, kept ? "kept" : "LOST");
+        ok = ok && kept;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,6 +303,8 @@ int main(int argc, char **argv)
         return writeFile(args.at(i + 1), rows) ? 0 : 1;
     if (const qsizetype i = args.indexOf(QStringLiteral("--read")); i > 0 && i + 1 < args.size())
         return readFile(args.at(i + 1)) ? 0 : 1;
+    if (args.contains(QStringLiteral("--stop")))
+        return stopTimings(rows) ? 0 : 1;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.xlsx"));
     return writeFile(path, rows) && readFile(path) ? 0 : 1;

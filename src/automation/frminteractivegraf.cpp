@@ -308,6 +308,6 @@ void frmInteractiveGraf::onExcel()
     // The rows the list shows, in list order, msgdate as a date, read as they
     // are written on a thread of their own under the wait box ("Vazgeç" stops it).
     ExportWait wait(*m_ctx.state, this, true);
-    ExportToExcelAndShow(ReceivedMessages::exportRows(Db::databasePath(), m_shown, wait.sideStop()), path,
+    ExportToExcelAndShow(ReceivedMessages::exportRows(Db::databasePath(), m_shown), path,
                          ReceivedMessages::exportHeadings(), *m_ctx.prompt, *m_ctx.shell, wait.waitBox());
 }

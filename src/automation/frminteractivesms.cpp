@@ -175,7 +175,7 @@ void frmInteractiveSMS::onExcel()
         return;
     }
     ExportWait wait(*m_ctx.state, this, true);
-    ExportToExcelAndShow(InboxModel::exportRows(wait.sideStop()), path, InboxModel::exportHeadings(), *m_ctx.prompt,
+    ExportToExcelAndShow(InboxModel::exportRows(), path, InboxModel::exportHeadings(), *m_ctx.prompt,
                          *m_ctx.shell, wait.waitBox());
 }
 

@@ -70,9 +70,9 @@ const QString countQuery = QStringLiteral("SELECT COUNT(*) FROM int_msgbox");
 }
 
 // The query window's export of every message, under the same headings.
-SpreadsheetExport::OpenRows InboxModel::exportRows(std::shared_ptr<Db::SideStop> stop)
+SpreadsheetExport::OpenRows InboxModel::exportRows()
 {
-    return ReceivedMessages::exportRows(Db::databasePath(), {}, std::move(stop));
+    return ReceivedMessages::exportRows(Db::databasePath(), {});
 }
 
 QStringList InboxModel::exportHeadings()

@@ -10,10 +10,6 @@
 #include <memory>
 #include <optional>
 
-namespace Db {
-class SideStop;
-}
-
 // The inbound-message box, newest first (msgdate desc, id desc: stable within a
 // second), read through the lists' own connection a block of rows at a time.
 //
@@ -40,7 +36,7 @@ public:
     // The export: every row in list order, msgdate as a date-and-time value,
     // read where the export runs through a read-only connection of its own;
     // its headings are the columns' names.
-    static SpreadsheetExport::OpenRows exportRows(std::shared_ptr<Db::SideStop> stop);
+    static SpreadsheetExport::OpenRows exportRows();
     static QStringList exportHeadings();
     // How many rows that is.
     static std::optional<qint64> exportCount(const QSqlDatabase &db, QString *error = nullptr);

@@ -110,12 +110,11 @@ std::optional<QHash<qint64, QVariantList>> ReceivedMessages::records(const QSqlD
     return out;
 }
 
-SpreadsheetExport::OpenRows ReceivedMessages::exportRows(const QString &databasePath, const Criteria &criteria,
-                                                       std::shared_ptr<Db::SideStop> stop)
+SpreadsheetExport::OpenRows ReceivedMessages::exportRows(const QString &databasePath, const Criteria &criteria)
 {
     QVariantList binds;
     const QString where = whereOf(criteria, &binds);
-    return SpreadsheetExport::sideRows(databasePath, QStringLiteral("query-window-export"), std::move(stop),
+    return SpreadsheetExport::sideRows(databasePath, QStringLiteral("query-window-export"),
                                        QStringLiteral("SELECT COUNT(*) FROM int_msgbox") + where, Fields + where + Order,
                                        binds, [](RecordSet::Row &row) {
                                            row[MsgDate] = parseDateTimeText(row.at(MsgDate).toString());

@@ -13,10 +13,6 @@
 #include <memory>
 #include <optional>
 
-namespace Db {
-class SideStop;
-}
-
 // The query window's data: which received messages it lists (their ids, newest
 // first) and how many messages there are per text, both counted by the
 // database in one read so list, counts and chart always agree. What is read
@@ -60,8 +56,7 @@ public:
     // time, read a row at a time where the export runs, through a read-only
     // connection of its own to data.mdb at `databasePath`; its headings are the
     // columns' names.
-    static SpreadsheetExport::OpenRows exportRows(const QString &databasePath, const Criteria &criteria,
-                                                  std::shared_ptr<Db::SideStop> stop);
+    static SpreadsheetExport::OpenRows exportRows(const QString &databasePath, const Criteria &criteria);
     static QStringList exportHeadings();
 
     // Deletes the messages in one transaction: all of them or none.

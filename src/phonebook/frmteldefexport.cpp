@@ -54,7 +54,7 @@ void frmTelDef::exportList(const QString &question, std::optional<qint64> group,
     // The rows go from the query to the file on a thread of their own, a row
     // at a time: the window paints and the wait box's "Vazgeç" stops it.
     ExportWait wait(*m_ctx.state, this, true);
-    ExportToExcelAndShow(PhonebookExport::rows(Db::databasePath(), group, wait.sideStop()), path, *heads,
+    ExportToExcelAndShow(PhonebookExport::rows(Db::databasePath(), group), path, *heads,
                          *m_ctx.prompt, *m_ctx.shell, wait.waitBox());
 }
 
@@ -124,7 +124,7 @@ void frmTelDef::GruplariExcelAktar(const QString &folder)
                 box->setWindowTitle(g.value(1).toString() + QStringLiteral(".xls dosyası oluşturuluyor..."));
             const QString path = PhonebookExport::groupFilePath(folder, g.value(1).toString(), &used);
             if (path.isEmpty()
-                || !ExportToExcel(PhonebookExport::rows(Db::databasePath(), g.value(0).toLongLong(), wait.sideStop()),
+                || !ExportToExcel(PhonebookExport::rows(Db::databasePath(), g.value(0).toLongLong()),
                                   path, *heads, *m_ctx.prompt, wait.waitBox()))
                 failed += wait.stopped() ? 0 : 1;
         }

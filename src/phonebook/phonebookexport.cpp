@@ -35,15 +35,14 @@ const QString membersFrom = QStringLiteral(" FROM TelDef JOIN KisiGrup ON TelDef
                                            "WHERE KisiGrup.grupid = ?");
 } // namespace
 
-SpreadsheetExport::OpenRows rows(const QString &databasePath, std::optional<qint64> group,
-                                 std::shared_ptr<Db::SideStop> stop)
+SpreadsheetExport::OpenRows rows(const QString &databasePath, std::optional<qint64> group)
 {
     if (!group)
-        return SpreadsheetExport::sideRows(databasePath, QStringLiteral("contacts-export"), std::move(stop),
+        return SpreadsheetExport::sideRows(databasePath, QStringLiteral("contacts-export"),
                                            QStringLiteral("SELECT COUNT(*)") + contactsFrom,
                                            QStringLiteral("SELECT ") + columns + contactsFrom
                                                + QStringLiteral(" ORDER BY TelDef.id"));
-    return SpreadsheetExport::sideRows(databasePath, QStringLiteral("members-export"), std::move(stop),
+    return SpreadsheetExport::sideRows(databasePath, QStringLiteral("members-export"),
                                        QStringLiteral("SELECT COUNT(*)") + membersFrom,
                                        QStringLiteral("SELECT ") + columns + membersFrom
                                            + QStringLiteral(" ORDER BY TelDef.Ad COLLATE TR, TelDef.id"),

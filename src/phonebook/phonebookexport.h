@@ -10,10 +10,6 @@
 #include <memory>
 #include <optional>
 
-namespace Db {
-class SideStop;
-}
-
 // What the phone book's three spreadsheet exports write: the same 20 columns
 // (GsmNo ... EvYil, cf01 ... cf10) under a heading line of the ten column names
 // and the ten custom captions.
@@ -23,9 +19,9 @@ namespace PhonebookExport {
 std::optional<QStringList> headings(const QSqlDatabase &db, QString *error = nullptr);
 // The rows of an export: every contact, whatever a list shows (no `group`), or
 // the members of one group by first name. Read where the export runs, through
-// a read-only connection of their own to data.mdb at `databasePath`.
-SpreadsheetExport::OpenRows rows(const QString &databasePath, std::optional<qint64> group,
-                                 std::shared_ptr<Db::SideStop> stop);
+// a read-only connection of their own to data.mdb at `databasePath` (the
+// export's stop ends its statement).
+SpreadsheetExport::OpenRows rows(const QString &databasePath, std::optional<qint64> group);
 // How many rows that export writes.
 std::optional<qint64> rowCount(const QSqlDatabase &db, std::optional<qint64> group, QString *error = nullptr);
 // Every group (id, name, members) in the order of their ids.

@@ -220,16 +220,19 @@ void frmSMSReport::ExceleGonder(Tab tab)
         });
         const ReportTab exported = reportTab(tab);
         const QString data = Db::databasePath();
-        const auto rows = [this, exported, data, stop = box.sideStop()](QString *error)
+        // The rows are read from a list of the export's own (a shared copy,
+        // nothing copied): closing the main window takes this page away while
+        // the export may still write a few rows before it hears the stop.
+        const auto rows = [list = m_list, exported, data](OffThread::Job &job, QString *error)
             -> std::unique_ptr<SpreadsheetExport::RowSource> {
             if (exported == ReportTab::Number)
-                return ReportOutputs::exportRows(m_list, exported, {});
-            auto side = std::make_shared<Db::SideConnection>(data, QStringLiteral("report-names"), stop);
+                return ReportOutputs::exportRows(list, exported, {});
+            auto side = std::make_shared<Db::SideConnection>(data, QStringLiteral("report-names"), job.sideStop());
             if (!side->isOpen()) {
                 *error = side->error();
                 return nullptr;
             }
-            return ReportOutputs::exportRows(m_list, exported, [side](const QStringList &numbers, QString *why) {
+            return ReportOutputs::exportRows(list, exported, [side](const QStringList &numbers, QString *why) {
                 return ContactNames::lookup(side->db(), numbers, why);
             });
         };

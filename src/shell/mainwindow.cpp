@@ -2,6 +2,7 @@
 
 #include "shell/aboutbox.h"
 #include "core/db/database.h"
+#include "core/platform/offthread.h"
 #include "shell/navigationbar.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
@@ -146,10 +147,16 @@ void frmMain::mousePressEvent(QMouseEvent *event)
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    const bool programEnds = !m_ownCtx.state->RestartPending;
+    // The program ends at once: a job under way (an export's rows, its
+    // workbook's assembly, its check) is told to stop before anything else, so
+    // it ends within moments and keeps the file it was to replace.
+    if (programEnds)
+        OffThread::endEveryJob();
     m_host->DetachForm();
     event->accept();
-    if (!m_ownCtx.state->RestartPending) {
-        emit programEnds();
+    if (programEnds) {
+        emit this->programEnds();
         return;
     }
     Db::CloseDatabase();

@@ -11,6 +11,7 @@
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
 #include "core/db/sendtrace.h"
+#include "core/platform/offthread.h"
 #include "core/platform/prompt.h"
 #include "ui/configreload.h"
 #include "ui/contextmenukey.h"
@@ -54,6 +55,7 @@ TextoriaApp::TextoriaApp(AppContext ctx, QObject *parent) : QObject(parent), m_c
     }
     m_ctx.restart = [this] { beginRestart(); };
     m_ctx.endProgram = [this] {
+        OffThread::endEveryJob();
         if (m_main)
             m_main->hide();
         emit finished();

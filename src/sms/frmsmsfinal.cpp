@@ -360,7 +360,9 @@ void frmSMSfinal::sendList()
     QByteArray body;
     const auto package = buildOffThread(request, &body);
     if (!package) {
-        if (state.CancelRequested) { // stopped: nothing partial goes out
+        // Stopped ("Vazgeç", or the program's end stopped the build with every
+        // other job): nothing partial goes out, and nothing failed.
+        if (state.CancelRequested || OffThread::ending()) {
             bindGrid(true);
             grid1ayar();
             m_ui.Frame1->hide();

@@ -1,7 +1,6 @@
 #include "ui/exportwait.h"
 
 #include "core/appstate.h"
-#include "core/db/sideconnection.h"
 #include "ui/waitbox.h"
 
 #include <QCoreApplication>
@@ -35,7 +34,7 @@ SpreadsheetExport::WaitBox ExportWait::waitBox()
     wait.close = [] { frmBekle::closeShared(); };
     wait.progressDone = &m_done;
     wait.progressTotal = &m_total;
-    wait.run = [this](const std::function<void()> &work) { runOffThread(work); };
+    wait.run = [this](const OffThread::Runner::Work &work) { runOffThread(work); };
     wait.stopped = [this] { return stopped(); };
     return wait;
 }
@@ -45,22 +44,9 @@ std::function<void()> ExportWait::onGuiThread(std::function<void()> f)
     return [this, f = std::move(f)] { QMetaObject::invokeMethod(this, f, Qt::QueuedConnection); };
 }
 
-std::shared_ptr<Db::SideStop> ExportWait::sideStop()
-{
-    auto stop = std::make_shared<Db::SideStop>();
-    QMutexLocker hold(&m_lock);
-    if (m_stopped)
-        stop->stop();
-    m_sideStops.push_back(stop);
-    return stop;
-}
-
 void ExportWait::stop()
 {
-    QMutexLocker hold(&m_lock);
-    m_stopped = true;
-    for (const auto &s : m_sideStops)
-        s->stop();
+    m_runner.requestStop();
 }
 
 void ExportWait::copyCounters()
@@ -71,10 +57,10 @@ void ExportWait::copyCounters()
 
 // On the shared runner, letting input through to the wait box only: its
 // "Vazgeç" has to be pressed while the export runs.
-void ExportWait::runOffThread(const std::function<void()> &work)
+void ExportWait::runOffThread(const OffThread::Runner::Work &work)
 {
     m_copy.start();
-    RunOffThreadStoppable(m_page, work);
+    RunOffThreadStoppable(m_runner, m_page, work);
     m_copy.stop();
     copyCounters();
     // The steps the work posted are shown before the caller goes on.

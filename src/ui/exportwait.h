@@ -5,15 +5,11 @@
 #include "core/sheets/spreadsheetexport.h"
 #include "ui/offthread.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <vector>
 
 struct AppState;
 class QWidget;
@@ -25,9 +21,9 @@ template<typename Read>
 auto ReadForExport(Read read, QString *why) -> decltype(read(QSqlDatabase(), why))
 {
     decltype(read(QSqlDatabase(), why)) result;
-    RunOffThread([&] {
-        const Db::SideConnection side(Db::databasePath(), QStringLiteral("export-count"),
-                                      std::make_shared<Db::SideStop>());
+    OffThread::Runner runner;
+    RunOffThread(runner, [&](OffThread::Job &job) {
+        const Db::SideConnection side(Db::databasePath(), QStringLiteral("export-count"), job.sideStop());
         if (side.isOpen())
             result = read(side.db(), why);
         else
@@ -37,11 +33,13 @@ auto ReadForExport(Read read, QString *why) -> decltype(read(QSqlDatabase(), why
 }
 
 // The wait box of a spreadsheet export that reads and writes on a thread of
-// its own. The GUI thread turns its event loop meanwhile: the window paints,
-// the page's window takes no input (InputGuard) and the box's "Vazgeç" stops
-// the export (its file is removed). The box shows the steps and, a few times
-// a second, the rows written. Lives on the GUI thread for one export (or one
-// run of several); closes the box when it goes.
+// its own, its runner's. The GUI thread turns its event loop meanwhile: the
+// window paints, the page's window takes no input (InputGuard) and the box's
+// "Vazgeç" stops the runner's job, as closing the main window and the
+// program's end do (OffThread::endEveryJob): the export's file is removed and
+// the old one kept. The box shows the steps and, a few times a second, the
+// rows written. Lives on the GUI thread for one export (or one run of
+// several, one after another on the same runner); closes the box when it goes.
 class ExportWait : public QObject
 {
     Q_OBJECT
@@ -54,24 +52,21 @@ public:
     SpreadsheetExport::WaitBox waitBox();
     // `f` as a call from any thread that runs on the GUI thread (queued).
     std::function<void()> onGuiThread(std::function<void()> f);
-    // A stop for a connection the export reads through: "Vazgeç" also ends its
-    // statement (a sort before the first row). Any thread may ask for one.
-    std::shared_ptr<Db::SideStop> sideStop();
 
-    // What "Vazgeç" does.
+    // What "Vazgeç" does: the runner's job is told to stop.
     void stop();
-    bool stopped() const { return m_stopped.load(); }
+    // Whether the last export run was told to stop (by "Vazgeç", the window's
+    // close or the program's end).
+    bool stopped() const { return m_runner.stopRequested(); }
 
 private:
-    void runOffThread(const std::function<void()> &work);
+    void runOffThread(const OffThread::Runner::Work &work);
     void copyCounters();
 
     AppState &m_state;
     QPointer<QWidget> m_page;
-    std::atomic_bool m_stopped = false;
+    OffThread::Runner m_runner;
     qint32 m_done = 0;
     qint32 m_total = 0;
     QTimer m_copy;
-    QMutex m_lock;
-    std::vector<std::shared_ptr<Db::SideStop>> m_sideStops;
 };

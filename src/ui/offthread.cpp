@@ -17,10 +17,9 @@ void RunOffThread(const std::function<void()> &work)
     RunOffThread(runner, [&work](OffThread::Job &) { work(); });
 }
 
-void RunOffThreadStoppable(QWidget *guarded, const std::function<void()> &work)
+void RunOffThreadStoppable(OffThread::Runner &runner, QWidget *guarded, OffThread::Runner::Work work)
 {
     InputGuard guard(guarded);
-    OffThread::Runner runner;
-    runner.start([&work](OffThread::Job &) { work(); });
+    runner.start(std::move(work));
     runner.wait(QEventLoop::AllEvents);
 }

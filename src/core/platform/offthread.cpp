@@ -2,12 +2,57 @@
 
 #include "core/db/sideconnection.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
+#include <vector>
+
 namespace OffThread {
 
+namespace {
+// Every runner of the process, for endEveryJob(); made and ended on one thread.
+QMutex everyRunnerLock;
+std::vector<Runner *> everyRunner;
+std::atomic_bool programEnding = false;
+} // namespace
+
+void endEveryJob()
+{
+    programEnding = true;
+    std::vector<Runner *> runners;
+    {
+        QMutexLocker hold(&everyRunnerLock);
+        runners = everyRunner;
+    }
+    for (Runner *runner : runners)
+        runner->requestStop();
+}
+
+bool ending()
+{
+    return programEnding;
+}
+
 Job::Job() : m_sideStop(std::make_shared<Db::SideStop>()) {}
+
+void Job::setStopAction(std::function<void()> action)
+{
+    QMutexLocker hold(&m_actionLock);
+    m_stopAction = std::move(action);
+    if (m_stopAction && stopped())
+        m_stopAction();
+}
+
+void Job::stop()
+{
+    m_stopped = true;
+    m_sideStop->stop();
+    QMutexLocker hold(&m_actionLock);
+    if (m_stopAction)
+        m_stopAction();
+}
 
 void Job::post(std::function<void()> result)
 {
@@ -20,10 +65,22 @@ void Job::post(std::function<void()> result)
         Qt::QueuedConnection);
 }
 
-Runner::Runner(QObject *parent) : QObject(parent) {}
+Runner::Runner(QObject *parent) : QObject(parent)
+{
+    {
+        QMutexLocker hold(&everyRunnerLock);
+        everyRunner.push_back(this);
+    }
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &endEveryJob);
+}
 
 Runner::~Runner()
 {
+    {
+        QMutexLocker hold(&everyRunnerLock);
+        everyRunner.erase(std::remove(everyRunner.begin(), everyRunner.end(), this), everyRunner.end());
+    }
     stop();
 }
 
@@ -40,6 +97,8 @@ void Runner::start(Work work)
         // Queued after every result the work posted, so it comes last.
         QMetaObject::invokeMethod(this, [this, generation] { ended(generation); }, Qt::QueuedConnection);
     }));
+    if (programEnding)
+        job->stop();
     m_thread->start();
 }
 
@@ -47,9 +106,14 @@ void Runner::requestStop()
 {
     if (!m_job)
         return;
-    m_job->m_stopped = true;
-    m_thread->requestInterruption(); // ends a side connection's wait for a lock
-    m_job->m_sideStop->stop();
+    if (m_thread)
+        m_thread->requestInterruption(); // ends a side connection's wait for a lock
+    m_job->stop();
+}
+
+bool Runner::stopRequested() const
+{
+    return m_job && m_job->stopped();
 }
 
 void Runner::stop()
@@ -60,7 +124,7 @@ void Runner::stop()
         m_thread->wait();
         m_thread.reset();
     }
-    m_job.reset();
+    // The job stays readable (stopRequested(), progress()) until the next start.
     if (m_waiting)
         m_waiting->quit();
 }
@@ -97,6 +161,9 @@ void Runner::wait(QEventLoop::ProcessEventsFlags flags)
     m_waiting = &loop;
     loop.exec(flags);
     m_waiting = nullptr;
+    // The loop was ended from outside: the program is ending.
+    if (running())
+        stop();
 }
 
 } // namespace OffThread

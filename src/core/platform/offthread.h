@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QMutex>
 #include <QObject>
 
 #include <atomic>
@@ -20,8 +21,18 @@ namespace OffThread {
 class Job
 {
 public:
+    // A job of no runner, for work run where it is called: nothing stops it,
+    // and it has nowhere to post() to.
+    Job();
+
     // The runner asked the work to end; the work returns soon when it is.
     bool stopped() const { return m_stopped.load(std::memory_order_relaxed); }
+    // For a step that cannot look at stopped() while it runs (a library call
+    // that takes seconds): `action` runs on the thread that stops the work
+    // when the runner stops it, at once here when it already has, and is meant
+    // to make that step end soon. An empty action clears it; clearing waits
+    // for an action under way, so what it touches may go after that.
+    void setStopAction(std::function<void()> action);
     // How far the work is (rows written, groups counted...), read by the
     // starting thread through Runner::progress() at any time.
     void setProgress(qsizetype done) { m_progress.store(done, std::memory_order_relaxed); }
@@ -36,8 +47,10 @@ public:
 
 private:
     friend class Runner;
-    Job();
+    void stop();
     std::atomic_bool m_stopped = false;
+    QMutex m_actionLock;
+    std::function<void()> m_stopAction;
     std::atomic<qsizetype> m_progress = 0;
     std::shared_ptr<Db::SideStop> m_sideStop;
     class Runner *m_runner = nullptr;
@@ -49,8 +62,12 @@ private:
 // package of a million rows) that must not hold up the thread it came from (the
 // GUI thread, whose window keeps painting). A newer start(), stop() and the end
 // of the runner end the work at once (its side statement interrupted) and drop
-// every result it posted that has not been delivered. Made, started and stopped
-// on one thread, which turns an event loop to receive the results.
+// every result it posted that has not been delivered. So does the program's
+// end (endEveryJob() below, which the application's aboutToQuit calls too): a
+// job that runs when the program is told to end is stopped, and one that ended
+// reads as stopped, so what would have followed it (replacing a user's file)
+// does not happen. Made, started and stopped on one thread, which turns an
+// event loop to receive the results.
 class Runner : public QObject
 {
     Q_OBJECT
@@ -62,16 +79,22 @@ public:
 
     // Stops any earlier work, then starts `work` on a thread of its own.
     void start(Work work);
-    // Asks the work to end and returns at once; finished() still comes when it does.
+    // Asks the work to end and returns at once; finished() still comes when it
+    // does. Asked after the work ended, its job reads as stopped all the same.
     void requestStop();
     // Ends the work at once and waits for its thread; nothing more comes from it
     // (no finished()).
     void stop();
     bool running() const { return m_thread != nullptr; }
+    // Whether the last work started was told to stop (by requestStop(), stop()
+    // or the program's end), running or not: read until the next start().
+    bool stopRequested() const;
     // The work's progress as it last set it.
     qsizetype progress() const;
     // Turns this thread's event loop (with `flags`) until the work ends, its
-    // results delivered; at once when none runs.
+    // results delivered; at once when none runs. When the loop is ended from
+    // outside first (the program's end quits every loop), the work is stopped
+    // and waited for: the caller never goes on while it runs.
     void wait(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 signals:
@@ -89,5 +112,13 @@ private:
     std::shared_ptr<Job> m_job;
     QEventLoop *m_waiting = nullptr;
 };
+
+// The program is ending (its main window closed, a signal to end, the
+// application's quit): every runner's work is told to stop as requestStop()
+// tells it, and work started from now on is stopped as it starts. Called on
+// the thread the runners were made on.
+void endEveryJob();
+// Whether endEveryJob() was called.
+bool ending();
 
 } // namespace OffThread

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -23,6 +24,9 @@ private slots:
     void stopDropsTheRestAndEndsTheStatement();
     void newerStartReplacesTheOlder();
     void requestedStopEndsWithFinished();
+    void stopActionHearsTheStop();
+    // Last: the program's end leaves every later job stopped.
+    void programEndStopsEveryJob();
 
 private:
     QTemporaryDir m_dir;
@@ -162,6 +166,68 @@ void TestOffThread::requestedStopEndsWithFinished()
     QCOMPARE(finished.size(), 1);
     QVERIFY(stoppedEarly);
     QVERIFY(runner.progress() > 0);
+}
+
+void TestOffThread::stopActionHearsTheStop()
+{
+    // A step that cannot look at the stop (a library call) is ended by its
+    // action, run by the thread that stops; one set after the stop runs at once.
+    OffThread::Runner runner;
+    std::atomic_bool release = false;
+    std::atomic_bool actionSet = false;
+    std::atomic_bool lateRan = false;
+    runner.start([&](OffThread::Job &job) {
+        job.setStopAction([&release] { release = true; });
+        actionSet = true;
+        while (!release) // stands for the call that sees nothing
+            QThread::yieldCurrentThread();
+        job.setStopAction({});
+        job.setStopAction([&lateRan] { lateRan = true; });
+        job.setStopAction({});
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(actionSet.load(), 60000);
+    runner.requestStop();
+    runner.wait();
+    QVERIFY(release.load());
+    QVERIFY(lateRan.load());
+    QVERIFY(runner.stopRequested());
+}
+
+void TestOffThread::programEndStopsEveryJob()
+{
+    // A job waited for when the program is told to end (every event loop
+    // quits): the wait does not return while it runs, and it is stopped.
+    OffThread::Runner waited;
+    std::atomic_bool sawStop = false;
+    std::atomic_bool running = false;
+    waited.start([&](OffThread::Job &job) {
+        running = true;
+        while (!job.stopped())
+            QThread::yieldCurrentThread();
+        sawStop = true;
+    });
+    // A job that ended before the end: it reads as stopped after it, so
+    // what was to follow it does not happen.
+    OffThread::Runner ended;
+    ended.start([](OffThread::Job &) {});
+    ended.wait();
+    QVERIFY(!ended.stopRequested());
+    QTimer::singleShot(0, [&running] {
+        while (!running)
+            QThread::yieldCurrentThread();
+        OffThread::endEveryJob();
+    });
+    waited.wait();
+    QVERIFY(!waited.running());
+    QVERIFY(sawStop.load());
+    QVERIFY(waited.stopRequested());
+    QVERIFY(ended.stopRequested());
+    QVERIFY(OffThread::ending());
+    // Work started once the program ends is stopped as it starts.
+    std::atomic_bool stoppedAtOnce = false;
+    ended.start([&stoppedAtOnce](OffThread::Job &job) { stoppedAtOnce = job.stopped(); });
+    ended.wait();
+    QVERIFY(stoppedAtOnce.load());
 }
 
 QTEST_GUILESS_MAIN(TestOffThread)

@@ -3,6 +3,7 @@
 #include "core/platform/shell.h"
 #include "core/sheets/spreadsheetexport.h"
 #include "core/sheets/spreadsheetreader.h"
+#include "support/exportsteps.h"
 #include "xlsxparts.h"
 
 #include <QDate>
@@ -130,6 +131,18 @@ class TestSpreadsheetExport : public QObject
         SpreadsheetExport::WaitBox wait;
         wait.progressDone = &m_done;
         wait.progressTotal = &m_total;
+        return wait;
+    }
+    // The same, the write run on `runner` as the program's wait box runs it:
+    // the runner's stop is the export's.
+    SpreadsheetExport::WaitBox onRunner(OffThread::Runner &runner)
+    {
+        SpreadsheetExport::WaitBox wait = counters();
+        wait.run = [&runner](const OffThread::Runner::Work &work) {
+            runner.start(work);
+            runner.wait();
+        };
+        wait.stopped = [&runner] { return runner.stopRequested(); };
         return wait;
     }
 
@@ -805,7 +818,7 @@ private slots:
         QTest::newRow("second sheet, replacing") << 70000 << true;
     }
 
-    // The wait box's stop, asked for while the rows are written: no box, no
+    // The runner's stop, asked for while the rows are written: no box, no
     // file, no temporary file, no temporary file held open; an older file of
     // that name stays as it was.
     void stoppedWriteLeavesNothing()
@@ -821,16 +834,39 @@ private slots:
         RecordSet records = numberedRows(100000, 2);
         ScriptedPrompt prompt;
         RecordingShell shell;
-        SpreadsheetExport::WaitBox wait = counters();
-        int asked = 0;
-        wait.stopped = [&] {
-            ++asked;
-            return m_done >= stopAfter;
+        OffThread::Runner runner;
+        SpreadsheetExport::WaitBox wait = onRunner(runner);
+        // The stop comes from the GUI thread, as "Vazgeç" does, once the
+        // row `stopAfter` has been handed to the writer.
+        class StopAt final : public SpreadsheetExport::RowSource
+        {
+        public:
+            StopAt(RecordSet &records, OffThread::Runner &runner, int at) : m_rows(records), m_runner(runner), m_at(at) {}
+            int fieldCount() const override { return m_rows.fieldCount(); }
+            qint64 rowCount() const override { return m_rows.rowCount(); }
+            bool next(RecordSet::Row &row) override
+            {
+                if (++m_given == m_at)
+                    QMetaObject::invokeMethod(&m_runner, [this] { m_runner.requestStop(); },
+                                              Qt::BlockingQueuedConnection);
+                return m_rows.next(row);
+            }
+
+        private:
+            SpreadsheetExport::RecordSetRows m_rows;
+            OffThread::Runner &m_runner;
+            int m_at;
+            int m_given = 0;
+        };
+        const SpreadsheetExport::OpenRows rows = [&](OffThread::Job &, QString *) {
+            return std::make_unique<StopAt>(records, runner, stopAfter);
         };
         const QStringList openBefore = openButRemoved();
-        QVERIFY(!ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell, wait));
-        QVERIFY(asked > 0);
-        QVERIFY2(m_done < stopAfter + 1000, qPrintable(QString::number(m_done)));
+        bool written = true;
+        QVERIFY(!ExportToExcelAndShow(rows, path, {QStringLiteral("A")}, prompt, shell, wait, &written));
+        QVERIFY(!written);
+        QVERIFY(runner.stopRequested());
+        QVERIFY2(m_done >= stopAfter - 1 && m_done < stopAfter + 1000, qPrintable(QString::number(m_done)));
         QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(u'|')));
         QVERIFY(shell.calls.isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -841,6 +877,65 @@ private slots:
             QCOMPARE(old.readAll(), QByteArray("eski"));
         }
         QCOMPARE(openButRemoved(), openBefore);
+    }
+
+    void stopAtEveryStep_data()
+    {
+        addEveryStepRows();
+    }
+
+    // "Vazgeç" (the runner's stop, from the GUI thread) at every step up to
+    // the last one that changes the user's file: the old file byte-identical,
+    // the call says not written, no box, nothing opened, nothing of the new
+    // file left on the disk or held open. Unstopped, the same export writes.
+    void stopAtEveryStep()
+    {
+        QFETCH(SpreadsheetExport::Step, step);
+        QFETCH(int, occurrence);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+        const QByteArray old("eski dosya \x00\xff", 14);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        RecordSet records = numberedRows(SpreadsheetExport::RowsPerSheet + 5000, 2);
+        ScriptedPrompt prompt;
+        RecordingShell shell;
+        OffThread::Runner runner;
+        const StepTrigger trigger(step, occurrence, [&runner] { runner.requestStop(); });
+        const QStringList openBefore = openButRemoved();
+        bool written = true;
+        QVERIFY(!ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell, onRunner(runner), &written));
+        QVERIFY(trigger.fired());
+        QVERIFY(!written);
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join(u'|')));
+        QVERIFY(shell.calls.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("liste.xlsx")});
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), old);
+        QCOMPARE(openButRemoved(), openBefore);
+        // No later step was begun once the stop was heard.
+        QCOMPARE(trigger.steps().last(), step);
+    }
+
+    // The steps an export goes through, in order, when nothing stops it.
+    void everyStepReached()
+    {
+        using Step = SpreadsheetExport::Step;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
+        RecordSet records = numberedRows(SpreadsheetExport::RowsPerSheet + 5000, 2);
+        ScriptedPrompt prompt;
+        RecordingShell shell;
+        OffThread::Runner runner;
+        const StepTrigger trigger(Step::Replace, 2, [] {});
+        QVERIFY(ExportToExcelAndShow(records, path, {QStringLiteral("A")}, prompt, shell, onRunner(runner)));
+        QCOMPARE(trigger.steps(), (QList<Step>{Step::OpenRows, Step::SheetRows, Step::SheetSaved, Step::SheetRows,
+                                               Step::SheetSaved, Step::SheetNames, Step::SheetHeadings,
+                                               Step::Assembly, Step::Check, Step::Replace}));
+        QCOMPARE(shell.calls.size(), 1);
     }
 
     // Rows that fail to read part-way: the failure named, no file left.
@@ -869,7 +964,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("liste.xlsx"));
         ScriptedPrompt prompt;
-        QVERIFY(!ExportToExcel([](QString *) { return std::make_unique<Failing>(); }, path, {QStringLiteral("A")},
+        QVERIFY(!ExportToExcel([](OffThread::Job &, QString *) { return std::make_unique<Failing>(); }, path, {QStringLiteral("A")},
                                prompt));
         QCOMPARE(prompt.shown.size(), 1);
         QVERIFY2(prompt.shown.at(0).text.contains(QStringLiteral("Veritabanı dosyası bozuk.")),
