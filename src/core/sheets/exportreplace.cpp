@@ -1,5 +1,6 @@
 #include "core/sheets/exportreplace.h"
 
+#include "core/platform/atomicfile.h"
 #include "core/platform/offthread.h"
 #include "core/text/sharedprocs.h"
 
@@ -123,12 +124,14 @@ Replacement writeReplacing(const OpenRows &open, const QString &asked, const QSt
         }
         return result;
     }
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(path).toStdString(),
-                            error); // replaces the old file at once
-    if (error) {
+    // Synced, given the old file's permissions, renamed over it, the folder synced.
+    QString why;
+    if (!AtomicFile::replace(part, path, &why)) {
         QFile::remove(part);
-        return cannotReplace(path);
+        Replacement failed = cannotReplace(path);
+        if (!why.isEmpty())
+            failed.description += QLatin1Char(' ') + why;
+        return failed;
     }
     result.outcome = Replacement::Outcome::Written;
     return result;
