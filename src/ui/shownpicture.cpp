@@ -59,13 +59,15 @@ ShownPicture ShownPicture::read(const QString &path, const QSize &size)
         return out;
     }
     const bool smaller = !size.isEmpty() && (size.width() < full.width() || size.height() < full.height());
-    if (smaller)
-        reader.setScaledSize(size);
-    // Only the JPEG reader decodes straight at the smaller size; others that
-    // claim to (PNG) decode the whole picture first.
+    // Only the JPEG reader decodes straight at the smaller size; the others
+    // that claim to (PNG) decode the whole picture first and scale it in its
+    // own pixel format, which turns a palette picture's colours (a 1-bit
+    // picture of one colour) black and white.
     const bool decodedScaled = smaller && reader.format() == "jpeg";
-    // What a whole decoding takes: four bytes a pixel at the least (what the
-    // readers turn grey and palette pictures into), eight for 16 bits a channel.
+    if (decodedScaled)
+        reader.setScaledSize(size);
+    // What a whole decoding takes: four bytes a pixel at the least (what a
+    // grey or palette picture becomes to be scaled), eight for 16 bits a channel.
     const qint64 wholeBytes = qint64(full.width()) * full.height()
                               * std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
     const qint64 bound = qint64(WholeDecodeMiB) << 20;
@@ -73,9 +75,29 @@ ShownPicture ShownPicture::read(const QString &path, const QSize &size)
         out.error = tooLargeWhole(path, full);
         return out;
     }
-    out.image = reader.read();
-    if (out.image.isNull())
+    QImage image = reader.read();
+    if (image.isNull()) {
         out.error = damaged(path);
+        return out;
+    }
+    if (smaller && !decodedScaled) {
+        // Scaled in true colour: a palette, one-bit or grey picture keeps its
+        // own colours, each pixel looked up before it is blended.
+        switch (image.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+        case QImage::Format_Indexed8:
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Grayscale16:
+        case QImage::Format_Alpha8:
+            image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+            break;
+        default:
+            break;
+        }
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    out.image = std::move(image);
     return out;
 }
 

@@ -63,6 +63,9 @@ public:
         // A cell that begins with a double quote runs to its closing quote, as
         // CSV writes it: separators and line breaks inside are text, "" is one ".
         bool csvQuotes = false;
+        // A line ends only at CR LF; a lone LF or CR is text of its line
+        // (a line break a spreadsheet program writes inside a cell).
+        bool crLfOnly = false;
     };
 
     // One line of a sheet as it is read: its 0-based line number (a
@@ -180,7 +183,9 @@ private:
     TextOptions m_text;
     std::unique_ptr<XlsxBook> m_xlsx;
     int m_lastSlices = 0;
-    bool m_textUtf8 = true; // what the survey of a text file found
+    // What the survey of a text file found (TextSheet::Decoding).
+    bool m_textWholeUtf8 = true;
+    bool m_textStartsUtf8 = true;
     bool m_textSurveyed = false;
     std::vector<int> m_undecodedLines;
     int m_failedSheet = -1;
