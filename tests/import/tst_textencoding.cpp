@@ -151,7 +151,7 @@ QList<WrittenPerson> writtenPeople(const WrittenCase &c, int part, qint64 firstN
             continue;
         for (const QString &text : hardCases(language)) {
             Person p;
-            p.number = QStringLiteral("5%1").arg(next++, 9, 10, QLatin1Char('0'));
+            p.number = QStringLiteral("53%1").arg(next++, 8, 10, QLatin1Char('0'));
             p.name = p.surname = p.city = p.message = p.cellMessage = text;
             out.append({p, writer});
         }
@@ -196,8 +196,11 @@ QByteArray writtenFile(const WrittenCase &c, const QList<WrittenPerson> &first, 
         return out;
     };
     QByteArray bytes = write(Writer(c.writer), rows(first));
-    if (c.appended >= 0)
+    if (c.appended >= 0) {
+        if (!bytes.endsWith('\n')) // the user pressed Enter after the last line
+            bytes += "\r\n";
         bytes += write(Writer(c.appended), rows(second));
+    }
     return bytes;
 }
 } // namespace
@@ -313,9 +316,9 @@ private slots:
             << WrittenCase{{int(Language::Turkish), int(Language::Polish), int(Language::TurkishTyped)}, 100, true,
                            int(Writer::NotepadUtf8Bom), int(Writer::NotepadAnsi)};
         // A file without a mark, in UTF-8, with a code page one appended.
-        QTest::newRow("LibreOffice-Windows+Excel-CSV")
+        QTest::newRow("Notepad-UTF-8+Excel-CSV")
             << WrittenCase{{int(Language::Greek), int(Language::Russian), int(Language::TurkishTyped)}, 100, true,
-                           int(Writer::LibreOffice), int(Writer::ExcelCsv)};
+                           int(Writer::NotepadUtf8), int(Writer::ExcelCsv)};
         // Thousands of rows of each kind: every language in one file.
         QList<int> all;
         for (Language language : AllLanguages)
@@ -328,9 +331,9 @@ private slots:
     {
         using namespace WrittenFiles;
         QFETCH(WrittenCase, written);
-        const QList<WrittenPerson> first = writtenPeople(written, 0, 100000000);
+        const QList<WrittenPerson> first = writtenPeople(written, 0, 10000000);
         const QList<WrittenPerson> second =
-            written.appended >= 0 ? writtenPeople(written, 1, 300000000) : QList<WrittenPerson>{};
+            written.appended >= 0 ? writtenPeople(written, 1, 30000000) : QList<WrittenPerson>{};
         const QList<WrittenPerson> everyone = first + second;
         QTemporaryDir dir;
 
@@ -343,15 +346,10 @@ private slots:
         QVERIFY(reading.undecodedLines.empty());
         QCOMPARE(reading.skipped, 0);
         QCOMPARE(reading.entries.size(), everyone.size());
-        int wrongLetters = 0;
         for (int i = 0; i < everyone.size(); ++i) {
             const WrittenPerson &w = everyone[i];
             QCOMPARE(reading.entries[i].number, w.person.number);
-            const QString want = asWritten(Writer(w.writer), smsCells(w).at(1));
-            if (reading.entries[i].text != want) {
-                ++wrongLetters;
-                QCOMPARE(reading.entries[i].text, want);
-            }
+            QCOMPARE(reading.entries[i].text, asWritten(Writer(w.writer), smsCells(w).at(1)));
         }
 
         // The import over a fresh phone book.
@@ -376,9 +374,9 @@ private slots:
                 QCOMPARE(rows->at(i).value(c).toString(), asWritten(Writer(everyone[i].writer), want[c]));
         }
         if (everyone.size() >= 1000)
-            qInfo("%s: %lld rows written, %lld messages and %lld contacts read, %d wrong",
+            qInfo("%s: %lld rows written, %lld messages and %lld contacts read, every letter right",
                   QTest::currentDataTag(), qlonglong(everyone.size()), qlonglong(reading.entries.size()),
-                  qlonglong(rows->size()), wrongLetters);
+                  qlonglong(rows->size()));
     }
 
     // What one line's bytes say of its encoding.
@@ -401,7 +399,7 @@ private slots:
         QTest::newRow("code_page_ALI_acute") << cp("ALİ´YE") << int(LineBytes::Kind::CodePage);
         QTest::newRow("code_page_ETI_registered") << cp("ETİ®") << int(LineBytes::Kind::CodePage);
         QTest::newRow("code_page_BAS_bullet") << cp("BAŞ•LIYOR") << int(LineBytes::Kind::CodePage);
-        QTest::newRow("code_page_degree_trademark") << cp("ÖZTÜRK™ YILMAZ°") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("code_page_trademark_degree") << cp("Ş™ Ü°") << int(LineBytes::Kind::CodePage);
         QTest::newRow("code_page_lone_I_ellipsis") << cp("İ…") << int(LineBytes::Kind::CodePage);
         QTest::newRow("code_page_U_ellipsis_alone") << cp("Ü…") << int(LineBytes::Kind::CodePage);
         QTest::newRow("code_page_A_right_quote") << cp("KÂ’") << int(LineBytes::Kind::CodePage);

@@ -86,16 +86,24 @@ Names namesOf(Language language)
     return {};
 }
 
+// Texts with {ad}, {soyad} and {sehir} where the person's values go.
 QStringList messagesOf(Language language)
 {
     if (language == Language::TurkishTyped)
-        return {"SAYIN %1 %2: “ETİ®” ürünleri %3 ŞUBEMİZDE… %20 İNDİRİM – SON GÜN",
-                "%1 %2 • ‘YENİ’ KAMPANYA ™ BAŞ•LIYOR — 25°C’DE «SERİN» KÂ\u00A0FIRSATI",
-                "KOÇ´UN %1, %2 ALİ´YE %3 TESLİM EDİLDİ…"};
-    return {"Sayın %1 %2, %3 şubemizdeki randevunuz 14:30’dadır.",
-            "Değerli %1, siparişiniz %3 adresine yola çıktı – teşekkür ederiz…",
-            "Merhaba %1! “Bahar İndirimi” %3 mağazamızda başladı; %20 indirim.",
-            "%1 %2: fatura tutarınız 1.250,00 TL, son ödeme 15.03.2026."};
+        return {"SAYIN {ad} {soyad}: “ETİ®” ürünleri {sehir} ŞUBEMİZDE… %20 İNDİRİM – SON GÜN",
+                "{ad} {soyad} • ‘YENİ’ KAMPANYA ™ BAŞ•LIYOR — 25°C’DE «SERİN» KÂ\u00A0FIRSATI",
+                "KOÇ´UN {ad}, {soyad} ALİ´YE {sehir} TESLİM EDİLDİ…"};
+    return {"Sayın {ad} {soyad}, {sehir} şubemizdeki randevunuz 14:30’dadır.",
+            "Değerli {ad}, siparişiniz {sehir} adresine yola çıktı – teşekkür ederiz…",
+            "Merhaba {ad}! “Bahar İndirimi” {sehir} mağazamızda başladı; %20 indirim.",
+            "{ad} {soyad}: fatura tutarınız 1.250,00 TL, son ödeme 15.03.2026."};
+}
+
+QString filled(QString text, const Person &p)
+{
+    return text.replace(QStringLiteral("{ad}"), p.name)
+        .replace(QStringLiteral("{soyad}"), p.surname)
+        .replace(QStringLiteral("{sehir}"), p.city);
 }
 
 } // namespace
@@ -117,13 +125,13 @@ QList<Person> people(Language language, int count, quint32 seed, qint64 firstNum
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
         Person p;
-        p.number = QStringLiteral("5%1").arg(firstNumber + i, 9, 10, QLatin1Char('0'));
+        p.number = QStringLiteral("53%1").arg(firstNumber + i, 8, 10, QLatin1Char('0'));
         p.name = pick(names.given);
         if (random.bounded(5) == 0) // a second given name
             p.name += u' ' + pick(names.given);
         p.surname = pick(names.surnames);
         p.city = pick(names.cities);
-        p.message = pick(messages).arg(p.name, p.surname, p.city);
+        p.message = filled(pick(messages), p);
         p.cellMessage = p.message;
         switch (i % 6) {
         case 1: // Alt+Enter in the cell

@@ -30,7 +30,8 @@ struct Person {
     QString cellMessage;
 };
 
-// `count` people of one language, the same for the same seed; numbers from `firstNumber` on.
+// `count` people of one language, the same for the same seed; their numbers
+// "53" and eight digits counting up from `firstNumber`.
 QList<Person> people(Language language, int count, quint32 seed, qint64 firstNumber);
 // The cases the encoding guess must get right, each alone on its line, in
 // their language: Paweł, Gdańsk, Erdős, Jēkabs, Mađar, DuszyŃski, Jagiełło,
