@@ -566,6 +566,19 @@ private slots:
             << QByteArray("\xFF\xFE") + QByteArray(utf16(QStringLiteral("a;ş\n"))) + damagedLine
                    + QByteArray(utf16(QStringLiteral("c;ç\n")))
             << QList<QStringList>{{"a", "ş"}, {}, {"c", "ç"}} << std::vector<int>{1} << false;
+        // A line text either way (Â and a no-break space or a degree sign)
+        // takes the encoding of the line before it that decided, the first
+        // such line's above them; in a file UTF-8 from end to end, UTF-8.
+        QTest::newRow("either_lines_in_code_page_file")
+            << QByteArray("a;K\xC2\xA0\nb;\xFE\nc;25\xC2\xB0" "C\n")
+            << QList<QStringList>{{"a", "KÂ\u00A0"}, {"b", "ş"}, {"c", "25Â°C"}} << std::vector<int>{} << false;
+        QTest::newRow("either_lines_in_UTF-8_file")
+            << QByteArray("a;K\xC2\xA0\nb;\xC5\x9F\nc;25\xC2\xB0" "C\n")
+            << QList<QStringList>{{"a", "K\u00A0"}, {"b", "ş"}, {"c", "25°C"}} << std::vector<int>{} << false;
+        QTest::newRow("either_lines_in_pasted_file")
+            << QByteArray("a;25\xC2\xB0" "C\nb;\xC5\x9F\nc;K\xC2\xA0\nd;\xFE\ne;K\xC2\xA0\n")
+            << QList<QStringList>{{"a", "25°C"}, {"b", "ş"}, {"c", "K\u00A0"}, {"d", "ş"}, {"e", "KÂ\u00A0"}}
+            << std::vector<int>{} << false;
         QByteArray many;
         QList<QStringList> manyRows;
         for (int i = 0; i < 10001; ++i) {
