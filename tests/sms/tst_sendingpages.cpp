@@ -627,6 +627,23 @@ void TestSendingPages::textFile_data()
         << ";" << QStringList{"5545973761|Sayın FERİHA BİLGİN\nİyi günler dileriz.", "5321234567|Merhaba"};
     QTest::newRow("crlf-lone-cr") << QByteArray("5321234567;a\rb\r\n5321234568;c\r\n") << ";"
                                   << QStringList{"5321234567|a\rb", "5321234568|c"};
+    // A lone LF outside a quoted cell still ends a line: LF lines pasted
+    // after CR LF ones, a last line ended by LF alone, an Alt+Enter cell
+    // among them.
+    QTest::newRow("crlf-then-lf-pasted")
+        << QByteArray("5321234567;a\r\n5321234568;b\r\n5321234569;c\n5321234570;d\n5321234571;e") << ";"
+        << QStringList{"5321234567|a", "5321234568|b", "5321234569|c", "5321234570|d", "5321234571|e"};
+    QTest::newRow("crlf-last-line-lf") << QByteArray("5321234567;a\r\n5321234568;b\n") << ";"
+                                       << QStringList{"5321234567|a", "5321234568|b"};
+    QTest::newRow("lf-pasted-with-alt-enter")
+        << QByteArray("5321234567;\"a\nb\"\r\n5321234568;\"c\nd\"\n5321234569;\"Kampanya\" bitti\n5321234570;e\r\n") << ";"
+        << QStringList{"5321234567|a\nb", "5321234568|c\nd", "5321234569|\"Kampanya\" bitti", "5321234570|e"};
+    // A quote never closed ends at CR LF.
+    QTest::newRow("crlf-unclosed-quote") << QByteArray("5321234567;\"a\nb\r\n5321234568;c\r\n") << ";"
+                                         << QStringList{"5321234567|\"a\nb", "5321234568|c"};
+    // CR CR LF (a CR LF file written again in a program's text mode) is one break.
+    QTest::newRow("cr-cr-lf") << QByteArray("5321234567;\"a;\"\"b\"\"\"\r\r\n5321234568;c\r\r\n") << ";"
+                              << QStringList{"5321234567|a;\"b\"", "5321234568|c"};
     QTest::newRow("cr-only") << QByteArray("5321234567;Merhaba\r5551112233;Selam\r") << ";"
                              << QStringList{"5321234567|Merhaba", "5551112233|Selam"};
     // The exact quoted form of a spreadsheet's CSV is its quoting, taken off.

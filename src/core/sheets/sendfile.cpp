@@ -22,9 +22,10 @@ SendFileTable SendFileTable::read(const QString &path, bool workbook, const Spre
             r.outcome = Outcome::NothingFound;
         return r;
     }
-    // A file of CR LF lines (Windows) ends a line only there: a lone LF is
-    // a line break inside a cell (Excel's Alt+Enter). A file of LF or CR
-    // lines is read line by line.
+    // A file of CR LF lines (Windows) keeps a lone LF inside a quoted cell
+    // (Excel's Alt+Enter) as text; elsewhere a lone LF still ends a line (LF
+    // lines pasted after CR LF ones). A file of LF or CR lines is read line
+    // by line.
     SpreadsheetReader::TextOptions lines = text;
     lines.crLfOnly = TextSheet::holdsCrLf(path);
     const bool read = reader.openText(path, lines) && reader.readSheet(0, &r.table);

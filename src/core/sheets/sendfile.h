@@ -5,8 +5,8 @@
 #include <QString>
 
 // The table of a file that a send-from-file page reads: the first sheet of a
-// workbook (its heading line never data) or every line of a text file (a
-// file with CR LF breaks ends its lines only there).
+// workbook (its heading line never data) or every line of a text file (in a
+// file with CR LF breaks a lone LF inside a quoted cell is text of the cell).
 //
 // A workbook is read only as a workbook: a file of another kind, one that
 // cannot be read, or a first sheet without data rows is NothingFound. A text

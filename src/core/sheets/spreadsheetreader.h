@@ -63,8 +63,12 @@ public:
         // A cell that begins with a double quote runs to its closing quote, as
         // CSV writes it: separators and line breaks inside are text, "" is one ".
         bool csvQuotes = false;
-        // A line ends only at CR LF; a lone LF or CR is text of its line
-        // (a line break a spreadsheet program writes inside a cell).
+        // For a file of CR LF lines: a line ends at CR LF (and at CRs
+        // before it: CR CR LF), and at a lone LF but inside a cell in CSV's
+        // quoted form not yet closed, where a lone LF is a line break a
+        // spreadsheet program writes in a cell (Excel's Alt+Enter); a lone CR
+        // is text of its line. A line of LF lines pasted after CR LF ones
+        // stays a line of its own.
         bool crLfOnly = false;
     };
 

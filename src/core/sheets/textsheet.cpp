@@ -71,13 +71,20 @@ public:
         qsizetype p = pos;
         for (;;) {
             const qsizetype start = p;
-            if (m_quotes && p < size && text.at(p) == u'"') {
+            if ((m_quotes || m_crLfOnly) && p < size && text.at(p) == u'"') {
                 ++p;
                 for (;;) {
                     if (p >= size) {
                         if (!atEnd)
                             return Step::NeedMore;
                         break;
+                    }
+                    if (m_crLfOnly && text.at(p) == u'\r') {
+                        // CR LF ends the line even in a quote never closed.
+                        if (p + 1 >= size && !atEnd)
+                            return Step::NeedMore;
+                        if (p + 1 < size && text.at(p + 1) == u'\n')
+                            break;
                     }
                     if (text.at(p) == u'"') {
                         if (p + 1 >= size && !atEnd)
@@ -104,13 +111,18 @@ public:
                            && !(mayCut && QStringView(text).mid(p).startsWith(m_sep)))
                         ++p;
                 }
-                if (!m_crLfOnly || p >= size || (data[p] != u'\n' && data[p] != u'\r'))
+                if (!m_crLfOnly || p >= size || data[p] != u'\r')
                     break;
-                if (data[p] == u'\r' && p + 1 >= size && !atEnd)
+                qsizetype q = p;
+                while (q < size && data[q] == u'\r')
+                    ++q;
+                if (q >= size && !atEnd)
                     return Step::NeedMore; // CR LF may be cut between blocks
-                if (data[p] == u'\r' && p + 1 < size && data[p + 1] == u'\n')
+                // CR LF ends the line, and so do CRs before it (CR CR LF: a
+                // CR LF written again by a program's text mode).
+                if (q < size && data[q] == u'\n')
                     break;
-                ++p; // a lone break: text of the cell
+                p = q; // a lone CR: text of the cell
             }
             if (p >= size && !atEnd)
                 return Step::NeedMore;
@@ -128,6 +140,8 @@ public:
                 if (p + 1 >= size && !atEnd)
                     return Step::NeedMore; // CR LF may be cut between blocks
                 ++p;
+                while (m_crLfOnly && p < size && text.at(p) == u'\r')
+                    ++p; // CR CR LF, seen whole above
             }
             if (p < size && text.at(p) == u'\n')
                 ++p;
