@@ -402,6 +402,10 @@ private slots:
         QTest::newRow("code_page_trademark_degree") << cp("Ş™ Ü°") << int(LineBytes::Kind::CodePage);
         QTest::newRow("code_page_lone_I_ellipsis") << cp("İ…") << int(LineBytes::Kind::CodePage);
         QTest::newRow("code_page_U_ellipsis_alone") << cp("Ü…") << int(LineBytes::Kind::CodePage);
+        // Low quotes after a capital, as the earlier rule read them; UTF-8's
+        // own € ™ ₺ № ‰ „ stay UTF-8.
+        QTest::newRow("code_page_I_low_quote") << cp("ALİ„YE BAŞ‚") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("UTF-8_euro_trademark_lira") << QByteArray("5€ ABC™ 5₺ № 5‰ „a“") << int(LineBytes::Kind::Utf8);
         QTest::newRow("code_page_A_right_quote") << cp("KÂ’") << int(LineBytes::Kind::CodePage);
         // Â and a no-break space, a no-break space in UTF-8: text either way.
         QTest::newRow("code_page_A_nbsp") << cp("KÂ\u00A0") << int(LineBytes::Kind::Either);

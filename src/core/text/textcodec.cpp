@@ -86,13 +86,15 @@ namespace LineBytes {
 namespace {
 // What a Turkish text holds past ASCII in the code page: its letters and the
 // marks its writers type (AutoCorrect's quotes, dashes and ellipsis, a
-// keyboard's ´ ® ™ ° •, a no-break space).
+// keyboard's ´ ® ™ ° •, a no-break space). € stays out: it is the middle
+// byte of UTF-8's own quotes, dashes and ellipsis (’ is E2 80 99, "â€™").
 bool turkishByte(uchar b)
 {
     switch (Windows1254::toUnicode(b).unicode()) {
     case u'ç': case u'ğ': case u'ı': case u'ö': case u'ş': case u'ü': case u'â': case u'î': case u'û':
     case u'Ç': case u'Ğ': case u'İ': case u'Ö': case u'Ş': case u'Ü': case u'Â': case u'Î': case u'Û':
-    case u'’': case u'‘': case u'“': case u'”': case u'…': case u'–': case u'—': case u'«': case u'»':
+    case u'’': case u'‘': case u'‚': case u'“': case u'”': case u'„': case u'…': case u'–': case u'—':
+    case u'«': case u'»':
     case u'´': case u'®': case u'™': case u'°': case u'•': case 0x00A0:
         return true;
     default:
