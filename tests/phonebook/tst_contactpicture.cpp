@@ -112,6 +112,7 @@ private slots:
     void cleanup();
     void editorChoice_data();
     void editorChoice();
+    void cameraPhotoInEditor_data();
     void cameraPhotoInEditor();
     void palettePictureKeepsColours_data();
     void palettePictureKeepsColours();
@@ -223,11 +224,22 @@ void TestContactPicture::editorChoice()
 
 // A camera's 48-megapixel photo (8000 × 6000) in the contact editor, in a process
 // of its own so its memory is its own: shown, at the box's size, for far less
-// memory than the decoded photo (183 MB) would take.
+// memory than the decoded photo (183 MB) would take; a true-colour PNG of the
+// same size as well.
+void TestContactPicture::cameraPhotoInEditor_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("jpeg") << "kamera.jpg" << QByteArray("JPG");
+    QTest::newRow("true-colour-png") << "ekran.png" << QByteArray("PNG");
+}
+
 void TestContactPicture::cameraPhotoInEditor()
 {
-    const QString photo = m_files.filePath(QStringLiteral("kamera.jpg"));
-    QVERIFY(writePicture(photo, 8000, 6000));
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    const QString photo = m_files.filePath(name);
+    QVERIFY(writePicture(photo, 8000, 6000, format.constData()));
     QProcess child;
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/editorpicture"), {photo});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
