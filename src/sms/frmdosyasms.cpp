@@ -45,8 +45,10 @@ frmDosyaSMS::Reading frmDosyaSMS::readFile(const QString &path, bool workbook, c
     const SpreadsheetReader::Table &table = file.table;
     for (const QStringList &row : std::as_const(table.rows)) {
         // A line without the separator is one cell: no text, skipped.
-        const QString number = NormalizeGsmNo(row.value(0));
-        const QString text = row.value(1);
+        // A text file's cells as the spreadsheet program that wrote it meant
+        // them: a message holding a separator or a line break is quoted there.
+        const QString number = NormalizeGsmNo(workbook ? row.value(0) : SendFileTable::unquoted(row.value(0)));
+        const QString text = workbook ? row.value(1) : SendFileTable::unquoted(row.value(1));
         if (number.isEmpty() || text.isEmpty()) {
             ++r.skipped;
             continue;

@@ -38,6 +38,23 @@ QString tooLargeWhole(const QString &path, const QSize &size)
         .arg(size.height());
 }
 
+// A picture whose pixels are palette entries or grey levels: scaled in its own
+// format it loses its colours.
+bool paletteOrGrey(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Alpha8:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ShownPicture ShownPicture::read(const QString &path, const QSize &size)
@@ -59,23 +76,37 @@ ShownPicture ShownPicture::read(const QString &path, const QSize &size)
         return out;
     }
     const bool smaller = !size.isEmpty() && (size.width() < full.width() || size.height() < full.height());
-    if (smaller)
+    // The JPEG reader decodes straight at the smaller size, and the PNG one
+    // scales a true-colour picture row by row as it decodes (a 48-megapixel
+    // PNG for a few MB); a palette or grey picture it scales in its own pixel
+    // format, which turns a palette's colours (a 1-bit picture of one colour)
+    // black and white: that one is decoded whole and scaled in true colour.
+    const bool jpeg = reader.format() == "jpeg";
+    const bool decodedScaled = smaller && (jpeg || (reader.format() == "png" && !paletteOrGrey(reader.imageFormat())));
+    if (decodedScaled)
         reader.setScaledSize(size);
-    // Only the JPEG reader decodes straight at the smaller size; others that
-    // claim to (PNG) decode the whole picture first.
-    const bool decodedScaled = smaller && reader.format() == "jpeg";
-    // What a whole decoding takes: four bytes a pixel at the least (what the
-    // readers turn grey and palette pictures into), eight for 16 bits a channel.
+    // What a whole decoding takes: four bytes a pixel at the least (what a
+    // grey or palette picture becomes to be scaled), eight for 16 bits a channel.
     const qint64 wholeBytes = qint64(full.width()) * full.height()
                               * std::max(4, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel() / 8);
     const qint64 bound = qint64(WholeDecodeMiB) << 20;
-    if (!decodedScaled && wholeBytes > bound) {
+    if (!jpeg && wholeBytes > bound) { // an interlaced PNG is decoded whole first
         out.error = tooLargeWhole(path, full);
         return out;
     }
-    out.image = reader.read();
-    if (out.image.isNull())
+    QImage image = reader.read();
+    if (image.isNull()) {
         out.error = damaged(path);
+        return out;
+    }
+    if (smaller && !decodedScaled) {
+        // Scaled in true colour: a palette, one-bit or grey picture keeps its
+        // own colours, each pixel looked up before it is blended.
+        if (paletteOrGrey(image.format()))
+            image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    out.image = std::move(image);
     return out;
 }
 

@@ -1,7 +1,10 @@
-// A text file's own encoding: a byte order mark decides it; a UTF-8 file with
-// a few damaged lines stays UTF-8, and those lines are named and never
-// written over a contact. Through the spreadsheet import against a fresh
-// data.mdb, and the reader the send-from-file pages use.
+// A text file's own encoding: a UTF-16 or UTF-32 mark decides it, and a line
+// that is no text in it is named and never written over a contact; a file
+// without a mark or with the UTF-8 one is read line by line where it is not
+// UTF-8 from end to end, each line in the encoding whose reading is its text.
+// Through the spreadsheet import against a fresh data.mdb, and the reader the
+// send-from-file pages use, with files as Notepad, Excel and LibreOffice write
+// them.
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/sendfile.h"
@@ -11,6 +14,7 @@
 #include "sms/frmdosyasms.h"
 #include "importfixtures.h"
 #include "support/testdatabase.h"
+#include "support/writtenfiles.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -116,7 +120,92 @@ PastedLines pasted(int codePageLines, int utf8Lines)
     return lines;
 }
 
+
+// A file of people as a program writes it, what the import and "Dosyadan SMS"
+// must read of it, and the file a Windows-1254 one appended to it makes.
+struct WrittenCase {
+    QList<int> languages;  // WrittenFiles::Language
+    int perLanguage = 0;   // generated people of each
+    bool hard = false;     // and the hard cases of each, each on its own line
+    int writer = 0;        // WrittenFiles::Writer
+    int appended = -1;     // a second file appended (copy /b), its writer
+};
+
+struct WrittenPerson {
+    WrittenFiles::Person person;
+    int writer = 0;
+};
+
+QList<WrittenPerson> writtenPeople(const WrittenCase &c, int part, qint64 firstNumber)
+{
+    using namespace WrittenFiles;
+    QList<WrittenPerson> out;
+    const int writer = part == 0 ? c.writer : c.appended;
+    qint64 next = firstNumber;
+    for (int l : c.languages) {
+        const auto language = Language(l);
+        for (const Person &p : people(language, c.perLanguage, quint32(l * 7919 + writer * 31 + part), next))
+            out.append({p, writer});
+        next += c.perLanguage;
+        if (!c.hard)
+            continue;
+        for (const QString &text : hardCases(language)) {
+            Person p;
+            p.number = QStringLiteral("53%1").arg(next++, 8, 10, QLatin1Char('0'));
+            p.name = p.surname = p.city = p.message = p.cellMessage = text;
+            out.append({p, writer});
+        }
+    }
+    return out;
+}
+
+// The contact's values as a file holds them, for the import (heading GsmNo, Ad, Soyad, Adres, Sehir).
+QStringList importCells(const WrittenPerson &w)
+{
+    using namespace WrittenFiles;
+    const auto writer = Writer(w.writer);
+    // A user typing a line in Notepad types no separator inside a value.
+    const QString address = spreadsheet(writer) ? w.person.cellMessage
+                                                : QString(w.person.message).replace(separator(writer), u' ');
+    return {w.person.number, w.person.name, w.person.surname, address, w.person.city};
+}
+
+// A message line: the number and the text.
+QStringList smsCells(const WrittenPerson &w)
+{
+    using namespace WrittenFiles;
+    const auto writer = Writer(w.writer);
+    if (!spreadsheet(writer))
+        return {w.person.number, w.person.message};
+    // A file of LF lines breaks at every LF: no cell of it spans lines.
+    return {w.person.number, keepsCellBreaks(writer) ? w.person.cellMessage
+                                                     : QString(w.person.cellMessage).replace(u'\n', u' ')};
+}
+
+QByteArray writtenFile(const WrittenCase &c, const QList<WrittenPerson> &first, const QList<WrittenPerson> &second,
+                       bool import)
+{
+    using namespace WrittenFiles;
+    const auto rows = [import](const QList<WrittenPerson> &people) {
+        QList<QStringList> out;
+        if (import)
+            out.append({QStringLiteral("GsmNo"), QStringLiteral("Ad"), QStringLiteral("Soyad"), QStringLiteral("Adres"),
+                        QStringLiteral("Sehir")});
+        for (const WrittenPerson &w : people)
+            out.append(import ? importCells(w) : smsCells(w));
+        return out;
+    };
+    QByteArray bytes = write(Writer(c.writer), rows(first));
+    if (c.appended >= 0) {
+        if (!bytes.endsWith('\n')) // the user pressed Enter after the last line
+            bytes += "\r\n";
+        bytes += write(Writer(c.appended), rows(second));
+    }
+    return bytes;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(WrittenCase)
 
 class TestTextEncoding : public QObject
 {
@@ -200,6 +289,96 @@ private slots:
         }
     }
 
+
+    // Files as Notepad, Excel and LibreOffice write them, of people from all
+    // over Europe and Turkey, through the import and "Dosyadan SMS": every
+    // row, every letter (the code page's files with "?" where Excel and
+    // Notepad write it for a letter the code page lacks).
+    void writtenByPrograms_data()
+    {
+        using namespace WrittenFiles;
+        QTest::addColumn<WrittenCase>("written");
+        for (Writer writer : AllWriters) {
+            for (Language language : AllLanguages)
+                QTest::addRow("%s/%s", qPrintable(languageName(language)), qPrintable(writerName(writer)))
+                    << WrittenCase{{int(language)}, 40, true, int(writer), -1};
+            // The guest list: Polish, German, Russian and Turkish, 800 rows.
+            QTest::addRow("guest-list-800/%s", qPrintable(writerName(writer)))
+                << WrittenCase{{int(Language::Polish), int(Language::German), int(Language::Russian),
+                                int(Language::Turkish)},
+                               200, false, int(writer), -1};
+        }
+        // A file with the UTF-8 mark and a code page file appended to it (copy /b).
+        QTest::newRow("Excel-CSV-UTF-8+Excel-CSV")
+            << WrittenCase{{int(Language::Turkish), int(Language::German), int(Language::TurkishTyped)}, 200, true,
+                           int(Writer::ExcelCsvUtf8), int(Writer::ExcelCsv)};
+        QTest::newRow("Notepad-UTF-8-BOM+Notepad-ANSI")
+            << WrittenCase{{int(Language::Turkish), int(Language::Polish), int(Language::TurkishTyped)}, 100, true,
+                           int(Writer::NotepadUtf8Bom), int(Writer::NotepadAnsi)};
+        // A file without a mark, in UTF-8, with a code page one appended.
+        QTest::newRow("Notepad-UTF-8+Excel-CSV")
+            << WrittenCase{{int(Language::Greek), int(Language::Russian), int(Language::TurkishTyped)}, 100, true,
+                           int(Writer::NotepadUtf8), int(Writer::ExcelCsv)};
+        // Thousands of rows of each kind: every language in one file.
+        QList<int> all;
+        for (Language language : AllLanguages)
+            all.append(int(language));
+        for (Writer writer : AllWriters)
+            QTest::addRow("3000-rows/%s", qPrintable(writerName(writer))) << WrittenCase{all, 300, false, int(writer), -1};
+    }
+
+    void writtenByPrograms()
+    {
+        using namespace WrittenFiles;
+        QFETCH(WrittenCase, written);
+        const QList<WrittenPerson> first = writtenPeople(written, 0, 10000000);
+        const QList<WrittenPerson> second =
+            written.appended >= 0 ? writtenPeople(written, 1, 30000000) : QList<WrittenPerson>{};
+        const QList<WrittenPerson> everyone = first + second;
+        QTemporaryDir dir;
+
+        // "Dosyadan SMS" with the separator the file has.
+        const QString smsPath = dir.filePath(QStringLiteral("mesajlar.csv"));
+        QVERIFY(writeBytes(smsPath, writtenFile(written, first, second, false)));
+        const frmDosyaSMS::Reading reading =
+            frmDosyaSMS::readFile(smsPath, false, QString(separator(Writer(written.writer))));
+        QCOMPARE(reading.outcome, frmDosyaSMS::Reading::Outcome::Read);
+        QVERIFY(reading.undecodedLines.empty());
+        QCOMPARE(reading.skipped, 0);
+        QCOMPARE(reading.entries.size(), everyone.size());
+        for (int i = 0; i < everyone.size(); ++i) {
+            const WrittenPerson &w = everyone[i];
+            QCOMPARE(reading.entries[i].number, w.person.number);
+            QCOMPARE(reading.entries[i].text, asWritten(Writer(w.writer), smsCells(w).at(1)));
+        }
+
+        // The import over a fresh phone book.
+        TestDatabase tdb;
+        const QSqlDatabase db = tdb.db();
+        const QString path = dir.filePath(QStringLiteral("kisiler.csv"));
+        QVERIFY(writeBytes(path, writtenFile(written, first, second, true)));
+        SpreadsheetImport source;
+        QVERIFY2(source.open(path), qPrintable(source.errorText()));
+        QString message;
+        QVERIFY2(source.checkSheets(source.sheetNames(), &message), qPrintable(message));
+        QVERIFY2(source.run(db, 0, nullptr, {}, &message), qPrintable(message));
+        QVERIFY2(message.startsWith(QStringLiteral("Yükleme Tamamlandı")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("karakter kodlaması")), qPrintable(message));
+        const auto rows =
+            Sql::rows(db, QStringLiteral("SELECT GsmNo, Ad, Soyad, Adres, Sehir FROM TelDef ORDER BY GsmNo"));
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), everyone.size());
+        for (int i = 0; i < everyone.size(); ++i) {
+            const QStringList want = importCells(everyone[i]);
+            for (int c = 0; c < want.size(); ++c)
+                QCOMPARE(rows->at(i).value(c).toString(), asWritten(Writer(everyone[i].writer), want[c]));
+        }
+        if (everyone.size() >= 1000)
+            qInfo("%s: %lld rows written, %lld messages and %lld contacts read, every letter right",
+                  QTest::currentDataTag(), qlonglong(everyone.size()), qlonglong(reading.entries.size()),
+                  qlonglong(rows->size()));
+    }
+
     // What one line's bytes say of its encoding.
     void lineKinds_data()
     {
@@ -210,10 +389,43 @@ private slots:
         QTest::newRow("Turkish_UTF-8") << QByteArray("Şükrü “Işık”…") << int(LineBytes::Kind::Utf8);
         QTest::newRow("U+FFFD") << QByteArray("Ay\xEF\xBF\xBD" "e") << int(LineBytes::Kind::Utf8);
         QTest::newRow("emoji") << QByteArray("Selam \xF0\x9F\x98\x80") << int(LineBytes::Kind::Utf8);
-        QTest::newRow("code_page_I_ellipsis") << cp("SAYIN ALİ…") << int(LineBytes::Kind::LookalikeUtf8);
-        QTest::newRow("code_page_S_nbsp") << cp("Ş\u00A0Ç“") << int(LineBytes::Kind::LookalikeUtf8);
+        QTest::newRow("code_page_I_ellipsis") << cp("SAYIN ALİ…") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("code_page_S_nbsp") << cp("Ş\u00A0Ç“") << int(LineBytes::Kind::CodePage);
         QTest::newRow("code_page_letters") << cp("BEŞİKTAŞ’TAKİ") << int(LineBytes::Kind::NotUtf8);
-        QTest::newRow("code_page_capitals_and_marks") << cp("ALİ’YE KOÇ’TAN Ü…") << int(LineBytes::Kind::LookalikeUtf8);
+        QTest::newRow("code_page_capitals_and_marks") << cp("ALİ’YE KOÇ’TAN Ü…") << int(LineBytes::Kind::CodePage);
+        // A capital and a typed mark, which UTF-8 reads as a letter the code
+        // page lacks: a Latin one past it, or another script's inside a Latin word.
+        QTest::newRow("code_page_KOC_acute") << cp("KOÇ´UN") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("code_page_ALI_acute") << cp("ALİ´YE") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("code_page_ETI_registered") << cp("ETİ®") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("code_page_BAS_bullet") << cp("BAŞ•LIYOR") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("code_page_trademark_degree") << cp("Ş™ Ü°") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("code_page_lone_I_ellipsis") << cp("İ…") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("code_page_U_ellipsis_alone") << cp("Ü…") << int(LineBytes::Kind::CodePage);
+        // Low quotes after a capital, as the earlier rule read them; UTF-8's
+        // own € ™ ₺ № ‰ „ stay UTF-8.
+        QTest::newRow("code_page_I_low_quote") << cp("ALİ„YE BAŞ‚") << int(LineBytes::Kind::CodePage);
+        QTest::newRow("UTF-8_euro_trademark_lira") << QByteArray("5€ ABC™ 5₺ № 5‰ „a“") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("code_page_A_right_quote") << cp("KÂ’") << int(LineBytes::Kind::CodePage);
+        // Â and a no-break space, a no-break space in UTF-8: text either way.
+        QTest::newRow("code_page_A_nbsp") << cp("KÂ\u00A0") << int(LineBytes::Kind::Either);
+        QTest::newRow("UTF-8_nbsp") << QByteArray("Ali\xC2\xA0Veli") << int(LineBytes::Kind::Either);
+        QTest::newRow("UTF-8_degree") << QByteArray("25\xC2\xB0" "C") << int(LineBytes::Kind::Either);
+        // Letters past the code page whose first byte there is no Turkish letter.
+        QTest::newRow("Polish") << QByteArray("Paweł Jagiełło, Gdańsk, Białobrzegi") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Polish_capital_N_acute") << QByteArray("DuszyŃski") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Hungarian") << QByteArray("Erdős") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Latvian") << QByteArray("Jēkabs") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Croatian") << QByteArray("Mađar") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Czech") << QByteArray("Dvořák") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("German") << QByteArray("Größer") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("decomposed_Hala") << QByteArray("Ha\xCC\x82la\xCC\x82") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Turkish_in_UTF-8_with_marks") << QByteArray("KOÇ´UN ALİ’YE ETİ®") << int(LineBytes::Kind::Utf8);
+        // Words of another script whose every letter reads in the code page as
+        // a capital and a mark: whole words of their script, UTF-8.
+        QTest::newRow("Greek_capitals_marks_only") << QByteArray("ΔΕΗ") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("Cyrillic_marks_only") << QByteArray("Ба ВДВ") << int(LineBytes::Kind::Utf8);
+        QTest::newRow("enclosed_number") << QByteArray("\xE2\x91\xA0") << int(LineBytes::Kind::Utf8);
         QTest::newRow("Cyrillic") << QByteArray("Иван Петров") << int(LineBytes::Kind::Utf8);
         QTest::newRow("Greek") << QByteArray("Γιώργος") << int(LineBytes::Kind::Utf8);
         QTest::newRow("Cyrillic_one_letter_words") << QByteArray("и в с к у я о а") << int(LineBytes::Kind::Utf8);
@@ -246,12 +458,14 @@ private slots:
         const TextLine heading{QStringLiteral("GsmNo;Ad"), {}};
         const TextLine first{QStringLiteral("5321234567;Şükrü"), {}};
         const TextLine last{QStringLiteral("5321234569;Çağrı"), {}};
-        // The file the damage was seen in: UTF-8 with its mark, one line holding FF FE.
+        // UTF-8 with its mark, one line holding FF FE: with or without the
+        // mark a line in the Turkish code page among UTF-8 lines (two files
+        // pasted together), every byte a letter; nothing is left out.
         const TextLine ffFe{{}, QByteArray("5321234568;Ay\xFF\xFE\r\n")};
         QTest::newRow("UTF-8_mark_FF_FE") << encodeLines({heading, first, ffFe, last}, QStringConverter::Utf8, true)
-                                          << goodTwo << std::vector<int>{2};
-        // Without a mark the same bytes are a line in the Turkish code page
-        // among UTF-8 lines (two files pasted together): every byte a letter.
+                                          << Names{goodTwo[0], {QStringLiteral("5321234568"), QStringLiteral("Ayÿş")},
+                                                   goodTwo[2]}
+                                          << std::vector<int>{};
         QTest::newRow("UTF-8_no_mark_FF_FE")
             << encodeLines({heading, first, ffFe, last}, QStringConverter::Utf8, false)
             << Names{goodTwo[0], {QStringLiteral("5321234568"), QStringLiteral("Ayÿş")}, goodTwo[2]}
@@ -343,10 +557,32 @@ private slots:
         QTest::newRow("mostly_Windows-1254") << QByteArray("a;\xFE\nb;\xF0\nc;\xC5\x9F\n")
                                              << QList<QStringList>{{"a", "ş"}, {"b", "ğ"}, {"c", "ş"}}
                                              << std::vector<int>{} << false;
-        // With the UTF-8 mark a line that is no UTF-8 is damage, named and left out.
-        QTest::newRow("mark_one_damaged_line") << QByteArray("\xEF\xBB\xBF" "a;ş\nb;\xFF\nc;\xEF\xBF\xBD\n")
-                                               << QList<QStringList>{{"a", "ş"}, {}, {"c", "\uFFFD"}}
-                                               << std::vector<int>{1} << false;
+        // With the UTF-8 mark a line that is no UTF-8 is the code page's
+        // (a file appended to it), read like the lines of a file without one.
+        QTest::newRow("mark_code_page_line") << QByteArray("\xEF\xBB\xBF" "a;ş\nb;\xFF\nc;\xEF\xBF\xBD\n")
+                                             << QList<QStringList>{{"a", "ş"}, {"b", "ÿ"}, {"c", "\uFFFD"}}
+                                             << std::vector<int>{} << false;
+        // In UTF-16 half a surrogate pair is damage, named and left out.
+        QStringEncoder utf16(QStringConverter::Utf16LE);
+        const QByteArray lone("\x00\xD8", 2);
+        const QByteArray damagedLine = QByteArray(utf16(QStringLiteral("b;"))) + lone + QByteArray(utf16(QStringLiteral("\n")));
+        QTest::newRow("UTF-16_one_damaged_line")
+            << QByteArray("\xFF\xFE") + QByteArray(utf16(QStringLiteral("a;ş\n"))) + damagedLine
+                   + QByteArray(utf16(QStringLiteral("c;ç\n")))
+            << QList<QStringList>{{"a", "ş"}, {}, {"c", "ç"}} << std::vector<int>{1} << false;
+        // A line text either way (Â and a no-break space or a degree sign)
+        // takes the encoding of the line before it that decided, the first
+        // such line's above them; in a file UTF-8 from end to end, UTF-8.
+        QTest::newRow("either_lines_in_code_page_file")
+            << QByteArray("a;K\xC2\xA0\nb;\xFE\nc;25\xC2\xB0" "C\n")
+            << QList<QStringList>{{"a", "KÂ\u00A0"}, {"b", "ş"}, {"c", "25Â°C"}} << std::vector<int>{} << false;
+        QTest::newRow("either_lines_in_UTF-8_file")
+            << QByteArray("a;K\xC2\xA0\nb;\xC5\x9F\nc;25\xC2\xB0" "C\n")
+            << QList<QStringList>{{"a", "K\u00A0"}, {"b", "ş"}, {"c", "25°C"}} << std::vector<int>{} << false;
+        QTest::newRow("either_lines_in_pasted_file")
+            << QByteArray("a;25\xC2\xB0" "C\nb;\xC5\x9F\nc;K\xC2\xA0\nd;\xFE\ne;K\xC2\xA0\n")
+            << QList<QStringList>{{"a", "25°C"}, {"b", "ş"}, {"c", "K\u00A0"}, {"d", "ş"}, {"e", "KÂ\u00A0"}}
+            << std::vector<int>{} << false;
         QByteArray many;
         QList<QStringList> manyRows;
         for (int i = 0; i < 10001; ++i) {
@@ -354,8 +590,11 @@ private slots:
             manyRows.append({QStringLiteral("Å\u0178"), QStringLiteral("ÿ")});
         }
         QTest::newRow("many_code_page_lines") << many << manyRows << std::vector<int>{} << false;
-        QTest::newRow("too_many_damaged_lines") << QByteArray("\xEF\xBB\xBF") + many << QList<QStringList>{}
-                                                << std::vector<int>{} << true;
+        // The same lines after the UTF-8 mark: read, none left out.
+        QTest::newRow("mark_many_code_page_lines") << QByteArray("\xEF\xBB\xBF") + many << manyRows
+                                                   << std::vector<int>{} << false;
+        QTest::newRow("too_many_damaged_lines") << QByteArray("\xFF\xFE") + damagedLine.repeated(10001)
+                                                << QList<QStringList>{} << std::vector<int>{} << true;
     }
 
     void readerNamesLines()
@@ -379,13 +618,17 @@ private slots:
         QCOMPARE(reader.undecodedLines(), undecoded);
     }
 
-    // Send from a file: the damaged line sends nothing, and the user is told which it was.
+    // Send from a file: the damaged line of a UTF-16 file sends nothing, and
+    // the user is told which it was; a UTF-8 file with a code page line sends
+    // every line and says nothing.
     void sendFileNamesLines()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("gonder.txt"));
-        QVERIFY(writeBytes(path, QByteArray("\xEF\xBB\xBF" "5321234567;Günaydın\r\n5321234568;Ay\xFF\xFE\r\n"
-                                            "5321234569;İyi akşamlar\r\n")));
+        QStringEncoder utf16(QStringConverter::Utf16LE);
+        QVERIFY(writeBytes(path, QByteArray("\xFF\xFE") + QByteArray(utf16(QStringLiteral("5321234567;Günaydın\r\n5321234568;Ay")))
+                                     + QByteArray("\x00\xD8", 2)
+                                     + QByteArray(utf16(QStringLiteral("\r\n5321234569;İyi akşamlar\r\n")))));
         const SendFileTable file = SendFileTable::read(path, false, {QStringLiteral(";"), 2});
         QCOMPARE(file.outcome, SendFileTable::Outcome::Read);
         QCOMPARE(file.table.rows, (QList<QStringList>{{QStringLiteral("5321234567"), QStringLiteral("Günaydın")},
@@ -396,10 +639,15 @@ private slots:
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.shown.at(0).text, SpreadsheetErrors::undecodedLines({1}));
         QVERIFY(prompt.shown.at(0).text.contains(QStringLiteral("satır: 2)")));
-        // A clean file says nothing more.
+        // The UTF-8 mark and a line in the code page: every line, nothing said.
         prompt.clear();
-        QVERIFY(writeBytes(path, QByteArray("5321234567;Günaydın\r\n")));
-        reportUndecodedLines(prompt, SendFileTable::read(path, false, {QStringLiteral(";"), 2}).undecodedLines);
+        QVERIFY(writeBytes(path, QByteArray("\xEF\xBB\xBF" "5321234567;Günaydın\r\n5321234568;Ay\xFE" "e\r\n"
+                                            "5321234569;İyi akşamlar\r\n")));
+        const SendFileTable mixed = SendFileTable::read(path, false, {QStringLiteral(";"), 2});
+        QCOMPARE(mixed.table.rows, (QList<QStringList>{{QStringLiteral("5321234567"), QStringLiteral("Günaydın")},
+                                                       {QStringLiteral("5321234568"), QStringLiteral("Ayşe")},
+                                                       {QStringLiteral("5321234569"), QStringLiteral("İyi akşamlar")}}));
+        reportUndecodedLines(prompt, mixed.undecodedLines);
         QVERIFY(prompt.shown.isEmpty());
     }
 };

@@ -112,6 +112,9 @@ void TestMmsFilePage::textFile_data()
     QTest::newRow("crlf") << QByteArray("5321234567\r\n5051234567\r\n") << QStringList{"5321234567", "5051234567"} << 0;
     QTest::newRow("no-last-break") << QByteArray("5321234567\r\n5331234567") << QStringList{"5321234567", "5331234567"} << 0;
     QTest::newRow("lf-only") << QByteArray("5321234567\n5331234567\n") << QStringList{"5321234567", "5331234567"} << 0;
+    // LF lines pasted after CR LF ones: every number its own.
+    QTest::newRow("crlf-then-lf") << QByteArray("5321234567\r\n5331234567\n5341234567\n5351234567")
+                                  << QStringList{"5321234567", "5331234567", "5341234567", "5351234567"} << 0;
     QTest::newRow("forms") << QByteArray("+90 (532) 123-45-67\r\n0532.123.45.67\r\n905121234567\r\n532123456\r\n\r\n5441234567\r\n")
                            << QStringList{"5321234567", "5321234567", "5441234567"} << 2;
     QTest::newRow("repeats") << QByteArray("5331234567\r\n5331234567\r\n") << QStringList{"5331234567", "5331234567"} << 0;

@@ -112,7 +112,10 @@ private slots:
     void cleanup();
     void editorChoice_data();
     void editorChoice();
+    void cameraPhotoInEditor_data();
     void cameraPhotoInEditor();
+    void palettePictureKeepsColours_data();
+    void palettePictureKeepsColours();
     void panelReadsOncePerFile();
 
 private:
@@ -221,11 +224,22 @@ void TestContactPicture::editorChoice()
 
 // A camera's 48-megapixel photo (8000 × 6000) in the contact editor, in a process
 // of its own so its memory is its own: shown, at the box's size, for far less
-// memory than the decoded photo (183 MB) would take.
+// memory than the decoded photo (183 MB) would take; a true-colour PNG of the
+// same size as well.
+void TestContactPicture::cameraPhotoInEditor_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("jpeg") << "kamera.jpg" << QByteArray("JPG");
+    QTest::newRow("true-colour-png") << "ekran.png" << QByteArray("PNG");
+}
+
 void TestContactPicture::cameraPhotoInEditor()
 {
-    const QString photo = m_files.filePath(QStringLiteral("kamera.jpg"));
-    QVERIFY(writePicture(photo, 8000, 6000));
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    const QString photo = m_files.filePath(name);
+    QVERIFY(writePicture(photo, 8000, 6000, format.constData()));
     QProcess child;
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/editorpicture"), {photo});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
@@ -237,6 +251,63 @@ void TestContactPicture::cameraPhotoInEditor()
     QCOMPARE(line.at(0), QStringLiteral("shown 160x150")); // the editor's picture box
     const qint64 riseKiB = line.at(1).toLongLong();
     QVERIFY2(riseKiB < 100 * 1024, qPrintable(line.join(u' ')));
+}
+
+// A one-bit palette PNG (what ImageMagick writes for a picture of one or two
+// colours) read at the editor box's size shows its own colours, never black
+// and white; a large one (8000 × 6000) as well.
+void TestContactPicture::palettePictureKeepsColours_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRgb>("left");  // the colour of the picture's left half
+    QTest::addColumn<QRgb>("right"); // of its right half
+    const QRgb green = qRgb(0, 128, 0);
+    QTest::newRow("green-1000x1000") << QSize(1000, 1000) << green << green;
+    QTest::newRow("green-8000x6000") << QSize(8000, 6000) << green << green;
+    QTest::newRow("green-and-orange-1000x1000") << QSize(1000, 1000) << green << qRgb(250, 140, 20);
+}
+
+void TestContactPicture::palettePictureKeepsColours()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRgb, left);
+    QFETCH(QRgb, right);
+    QImage mono(size, QImage::Format_Mono);
+    mono.setColorTable({left, right});
+    mono.fill(0);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = size.width() / 2; x < size.width(); ++x)
+            mono.setPixel(x, y, 1);
+    const QString path = m_files.filePath(QStringLiteral("palet.png"));
+    QVERIFY(mono.save(path, "PNG"));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray header = written.read(26);
+    QCOMPARE(int(header.at(24)), 1); // one bit a pixel
+    QCOMPARE(int(header.at(25)), 3); // a palette
+
+    frmTelDefKisi editor(m_app.ctx, m_ali);
+    QLabel *box = label(&editor, "Image2");
+    m_app.prompt.queuePath(path);
+    emit editor.findChild<TavXpButton *>(QStringLiteral("TavXpButton3"))->Click();
+    QVERIFY2(messages().isEmpty(), qPrintable(messages().join(u'\n')));
+    const QImage shown = box->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), box->size() * box->devicePixelRatioF());
+    // Every pixel its half's colour, but for the column or two where the
+    // halves meet and are blended.
+    const int middle = shown.width() / 2;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (left != right && std::abs(x - middle) <= 2)
+                continue;
+            const QRgb want = x < middle ? left : right;
+            const QRgb got = shown.pixel(x, y);
+            if (std::abs(qRed(got) - qRed(want)) > 2 || std::abs(qGreen(got) - qGreen(want)) > 2
+                || std::abs(qBlue(got) - qBlue(want)) > 2)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, not %4")
+                                     .arg(x).arg(y).arg(QColor(got).name(), QColor(want).name())));
+        }
+    }
 }
 
 // The panel beside the list: a stored picture path that names a pipe shows the

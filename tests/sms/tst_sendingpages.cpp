@@ -5,6 +5,8 @@
 #include "core/db/sqlutil.h"
 #include "core/net/httptransport.h"
 #include "core/net/sendoutcome.h"
+#include "core/text/cleantext.h"
+#include "core/text/textcodec.h"
 #include "sms/frmdosyasms.h"
 #include "sms/frmsmsfinal.h"
 #include "core/db/database.h"
@@ -102,6 +104,8 @@ private slots:
     void workbook();
     void textFile_data();
     void textFile();
+    void spreadsheetCsvSentWhole_data();
+    void spreadsheetCsvSentWhole();
     void textFileFailures_data();
     void textFileFailures();
     void fileChecks();
@@ -612,6 +616,53 @@ void TestSendingPages::textFile_data()
                             << QStringList{"5321234567|Kiş şartları"};
     QTest::newRow("two-separators") << QByteArray("5321234567;a;b\r\n") << ";" << QStringList{"5321234567|a;b"};
     QTest::newRow("double-bar") << QByteArray("5321234567||a|b\r\n") << "||" << QStringList{"5321234567|a|b"};
+    // A file of CR LF lines breaks only there: a lone LF is a line break in
+    // a cell (Excel's Alt+Enter), a lone CR text of the line.
+    QTest::newRow("crlf-alt-enter")
+        << QByteArray("5545973761;\"Sayın FERİHA BİLGİN\nİyi günler dileriz.\"\r\n5321234567;Merhaba\r\n") << ";"
+        << QStringList{"5545973761|Sayın FERİHA BİLGİN\nİyi günler dileriz.", "5321234567|Merhaba"};
+    QTest::newRow("crlf-alt-enter-code-page")
+        << (Windows1254::encode(QStringLiteral("5545973761;\"Sayın FERİHA BİLGİN\nİyi günler dileriz.\"\r\n"))
+            + "5321234567;Merhaba\r\n")
+        << ";" << QStringList{"5545973761|Sayın FERİHA BİLGİN\nİyi günler dileriz.", "5321234567|Merhaba"};
+    QTest::newRow("crlf-lone-cr") << QByteArray("5321234567;a\rb\r\n5321234568;c\r\n") << ";"
+                                  << QStringList{"5321234567|a\rb", "5321234568|c"};
+    // A lone LF outside a quoted cell still ends a line: LF lines pasted
+    // after CR LF ones, a last line ended by LF alone, an Alt+Enter cell
+    // among them.
+    QTest::newRow("crlf-then-lf-pasted")
+        << QByteArray("5321234567;a\r\n5321234568;b\r\n5321234569;c\n5321234570;d\n5321234571;e") << ";"
+        << QStringList{"5321234567|a", "5321234568|b", "5321234569|c", "5321234570|d", "5321234571|e"};
+    QTest::newRow("crlf-last-line-lf") << QByteArray("5321234567;a\r\n5321234568;b\n") << ";"
+                                       << QStringList{"5321234567|a", "5321234568|b"};
+    QTest::newRow("lf-pasted-with-alt-enter")
+        << QByteArray("5321234567;\"a\nb\"\r\n5321234568;\"c\nd\"\n5321234569;\"Kampanya\" bitti\n5321234570;e\r\n") << ";"
+        << QStringList{"5321234567|a\nb", "5321234568|c\nd", "5321234569|\"Kampanya\" bitti", "5321234570|e"};
+    // A quote never closed ends at CR LF.
+    QTest::newRow("crlf-unclosed-quote") << QByteArray("5321234567;\"a\nb\r\n5321234568;c\r\n") << ";"
+                                         << QStringList{"5321234567|\"a\nb", "5321234568|c"};
+    // CR CR LF (a CR LF file written again in a program's text mode) is one break.
+    QTest::newRow("cr-cr-lf") << QByteArray("5321234567;\"a;\"\"b\"\"\"\r\r\n5321234568;c\r\r\n") << ";"
+                              << QStringList{"5321234567|a;\"b\"", "5321234568|c"};
+    QTest::newRow("cr-only") << QByteArray("5321234567;Merhaba\r5551112233;Selam\r") << ";"
+                             << QStringList{"5321234567|Merhaba", "5551112233|Selam"};
+    // The exact quoted form of a spreadsheet's CSV is its quoting, taken off.
+    QTest::newRow("doubled-quotes") << QByteArray("5321234567;\"Sayın \"\"Işık\"\" Randevunuz yarın\"\r\n") << ";"
+                                    << QStringList{"5321234567|Sayın \"Işık\" Randevunuz yarın"};
+    QTest::newRow("quoted-separator") << QByteArray("5321234567,\"Sayın Ali, randevunuz yarın\"\r\n") << ","
+                                      << QStringList{"5321234567|Sayın Ali, randevunuz yarın"};
+    QTest::newRow("quoted-quote-at-ends") << QByteArray("5321234567;\"\"\"Kampanya\"\" başladı\"\"\"\r\n") << ";"
+                                          << QStringList{"5321234567|\"Kampanya\" başladı\""};
+    QTest::newRow("quoted-number") << QByteArray("\"5321234567\";\"Merhaba\"\r\n") << ";"
+                                   << QStringList{"5321234567|Merhaba"};
+    // Any other text stays as the user wrote it.
+    QTest::newRow("user-quotes") << QByteArray("5321234567;\"Merhaba\" dedi\r\n5321234568;\"a\"b\"\r\n"
+                                               "5321234569;\"tek\r\n5321234570;\"\r\n")
+                                 << ";"
+                                 << QStringList{"5321234567|\"Merhaba\" dedi", "5321234568|\"a\"b\"",
+                                                "5321234569|\"tek", "5321234570|\""};
+    QTest::newRow("quoted-empty") << QByteArray("5321234567;\"\"\r\n5321234568;a\r\n") << ";"
+                                  << QStringList{"5321234568|a"};
 }
 
 void TestSendingPages::textFile()
@@ -628,6 +679,81 @@ void TestSendingPages::textFile()
     for (const auto &e : r.entries)
         got << e.number + QLatin1Char('|') + e.text;
     QCOMPARE(got, expected);
+}
+
+// An Excel CSV (CR LF rows, the code page or "CSV UTF-8") whose message
+// cells hold Alt+Enter line breaks and quotes, through the page, the result
+// screen and the send: every message whole and unquoted in the list and in
+// the package, the rows without a number counted as left out.
+void TestSendingPages::spreadsheetCsvSentWhole_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("Excel-CSV") << false;
+    QTest::newRow("Excel-CSV-UTF-8") << true;
+}
+
+void TestSendingPages::spreadsheetCsvSentWhole()
+{
+    QFETCH(bool, utf8);
+    QStringList numbers;
+    QStringList texts;
+    QString file;
+    int leftOut = 0;
+    for (int i = 0; i < 100; ++i) {
+        QString text;
+        switch (i % 4) {
+        case 0: text = QStringLiteral("Sayın MÜŞTERİ %1\nİyi günler dileriz.").arg(i); break;
+        case 1: text = QStringLiteral("Sayın \"Işık\" Randevunuz %1; yarın 14:30").arg(i); break;
+        case 2: text = QStringLiteral("\"Kampanya\" %1\nson gün\n\"bugün\"").arg(i); break;
+        default: text = QStringLiteral("Merhaba %1").arg(i); break;
+        }
+        // Every tenth row has no usable number: left out, and counted.
+        const QString number = i % 10 == 9 ? QStringLiteral("51%1").arg(i, 8, 10, QLatin1Char('0'))
+                                           : QStringLiteral("532%1").arg(i, 7, 10, QLatin1Char('0'));
+        const bool quoted = text.contains(u';') || text.contains(u'"') || text.contains(u'\n');
+        file += number + u';'
+                + (quoted ? u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"' : text)
+                + QStringLiteral("\r\n");
+        if (i % 10 == 9) {
+            ++leftOut;
+            continue;
+        }
+        numbers << number;
+        texts << text;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mesajlar.csv"));
+    QVERIFY(writeFile(path, utf8 ? QByteArray("\xEF\xBB\xBF") + file.toUtf8() : Windows1254::encode(file)));
+
+    SmsRig rig;
+    rig.nav.AttachForm(QStringLiteral("frmDosyaSMS"));
+    auto *page = rig.page<frmDosyaSMS>();
+    page->form().Text1->setText(path);
+    page->form().Option2->setChecked(true);
+    page->form().Combo3->setCurrentIndex(0); // ";"
+    click(page->form().TavXpButton3);
+    auto *screen = rig.page<frmSMSfinal>();
+    QVERIFY(screen);
+    const MessageList &list = screen->messageList();
+    QCOMPARE(list.size(), numbers.size());
+    for (int i = 0; i < list.size(); ++i) {
+        QCOMPARE(list.at(i).GsmNo, numbers.at(i));
+        QCOMPARE(list.at(i).Mesaj, texts.at(i));
+    }
+    QCOMPARE(screen->form().Text2->text(), QString::number(numbers.size()));
+    QVERIFY2(screen->form().lblAtlanan->text().contains(QStringLiteral(": %1 ").arg(leftOut)),
+             qPrintable(screen->form().lblAtlanan->text()));
+
+    emit screen->findChild<TavXpButton *>(QStringLiteral("TavXpButton2"))->Click();
+    QVERIFY2(rig.prompt.last()->text.startsWith(QStringLiteral("Mesaj Başarı İle Gönderildi.")),
+             qPrintable(rig.prompt.last()->text));
+    const QJsonArray sent = rig.sim.log().constLast().parsed.value(QStringLiteral("messages")).toArray();
+    QCOMPARE(sent.size(), numbers.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        const QString text = sent.at(i).toObject().value(QStringLiteral("text")).toString();
+        QCOMPARE(text, CleanMessageText(texts.at(i)));
+        QVERIFY2(!text.startsWith(u'"') || texts.at(i).startsWith(u'"'), qPrintable(text));
+    }
 }
 
 void TestSendingPages::textFileFailures_data()

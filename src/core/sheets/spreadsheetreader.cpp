@@ -296,7 +296,8 @@ bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
     case Format::Text: {
         TextSheet::Survey survey;
         failure = TextSheet::survey(m_path, m_text, m_options, &survey);
-        m_textUtf8 = survey.utf8;
+        m_textWholeUtf8 = survey.decoding.wholeUtf8;
+        m_textStartsUtf8 = survey.decoding.startsUtf8;
         m_undecodedLines = std::move(survey.undecodedLines);
         m_textSurveyed = failure == Failure::None;
         shape->lines = survey.lines;
@@ -343,7 +344,7 @@ bool SpreadsheetReader::readRows(int index, const RowSink &sink)
             if (!surveySheet(index, &shape))
                 return false;
         }
-        failure = TextSheet::scan(m_path, m_text, m_options, m_textUtf8, sink);
+        failure = TextSheet::scan(m_path, m_text, m_options, {m_textWholeUtf8, m_textStartsUtf8}, sink);
         break;
     case Format::None: break;
     }

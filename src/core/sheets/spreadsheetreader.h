@@ -63,6 +63,13 @@ public:
         // A cell that begins with a double quote runs to its closing quote, as
         // CSV writes it: separators and line breaks inside are text, "" is one ".
         bool csvQuotes = false;
+        // For a file of CR LF lines: a line ends at CR LF (and at CRs
+        // before it: CR CR LF), and at a lone LF but inside a cell in CSV's
+        // quoted form not yet closed, where a lone LF is a line break a
+        // spreadsheet program writes in a cell (Excel's Alt+Enter); a lone CR
+        // is text of its line. A line of LF lines pasted after CR LF ones
+        // stays a line of its own.
+        bool crLfOnly = false;
     };
 
     // One line of a sheet as it is read: its 0-based line number (a
@@ -180,7 +187,9 @@ private:
     TextOptions m_text;
     std::unique_ptr<XlsxBook> m_xlsx;
     int m_lastSlices = 0;
-    bool m_textUtf8 = true; // what the survey of a text file found
+    // What the survey of a text file found (TextSheet::Decoding).
+    bool m_textWholeUtf8 = true;
+    bool m_textStartsUtf8 = true;
     bool m_textSurveyed = false;
     std::vector<int> m_undecodedLines;
     int m_failedSheet = -1;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <deque>
 #include <optional>
 
 namespace TextSheet {
@@ -59,7 +58,7 @@ public:
 
     LineCutter(const SpreadsheetReader::TextOptions &options)
         : m_sep(options.separator), m_maxColumns(options.maxColumns),
-          m_quotes(options.csvQuotes && !options.separator.isEmpty())
+          m_quotes(options.csvQuotes && !options.separator.isEmpty()), m_crLfOnly(options.crLfOnly)
     {
     }
 
@@ -72,13 +71,20 @@ public:
         qsizetype p = pos;
         for (;;) {
             const qsizetype start = p;
-            if (m_quotes && p < size && text.at(p) == u'"') {
+            if ((m_quotes || m_crLfOnly) && p < size && text.at(p) == u'"') {
                 ++p;
                 for (;;) {
                     if (p >= size) {
                         if (!atEnd)
                             return Step::NeedMore;
                         break;
+                    }
+                    if (m_crLfOnly && text.at(p) == u'\r') {
+                        // CR LF ends the line even in a quote never closed.
+                        if (p + 1 >= size && !atEnd)
+                            return Step::NeedMore;
+                        if (p + 1 < size && text.at(p + 1) == u'\n')
+                            break;
                     }
                     if (text.at(p) == u'"') {
                         if (p + 1 >= size && !atEnd)
@@ -95,14 +101,28 @@ public:
             }
             const bool mayCut = !m_sep.isEmpty() && (m_maxColumns <= 0 || int(cells.size()) + 1 < m_maxColumns);
             const QChar *data = text.constData();
-            if (mayCut && m_sep.size() == 1) {
-                const QChar sep = m_sep.front();
-                while (p < size && data[p] != sep && data[p] != u'\n' && data[p] != u'\r')
-                    ++p;
-            } else {
-                while (p < size && data[p] != u'\n' && data[p] != u'\r'
-                       && !(mayCut && QStringView(text).mid(p).startsWith(m_sep)))
-                    ++p;
+            for (;;) {
+                if (mayCut && m_sep.size() == 1) {
+                    const QChar sep = m_sep.front();
+                    while (p < size && data[p] != sep && data[p] != u'\n' && data[p] != u'\r')
+                        ++p;
+                } else {
+                    while (p < size && data[p] != u'\n' && data[p] != u'\r'
+                           && !(mayCut && QStringView(text).mid(p).startsWith(m_sep)))
+                        ++p;
+                }
+                if (!m_crLfOnly || p >= size || data[p] != u'\r')
+                    break;
+                qsizetype q = p;
+                while (q < size && data[q] == u'\r')
+                    ++q;
+                if (q >= size && !atEnd)
+                    return Step::NeedMore; // CR LF may be cut between blocks
+                // CR LF ends the line, and so do CRs before it (CR CR LF: a
+                // CR LF written again by a program's text mode).
+                if (q < size && data[q] == u'\n')
+                    break;
+                p = q; // a lone CR: text of the cell
             }
             if (p >= size && !atEnd)
                 return Step::NeedMore;
@@ -120,6 +140,8 @@ public:
                 if (p + 1 >= size && !atEnd)
                     return Step::NeedMore; // CR LF may be cut between blocks
                 ++p;
+                while (m_crLfOnly && p < size && text.at(p) == u'\r')
+                    ++p; // CR CR LF, seen whole above
             }
             if (p < size && text.at(p) == u'\n')
                 ++p;
@@ -134,6 +156,7 @@ private:
     QString m_sep;
     int m_maxColumns;
     bool m_quotes;
+    bool m_crLfOnly;
 };
 
 // Takes the NUL characters out of text from `from` on: no cell keeps one.
@@ -149,21 +172,23 @@ void dropNuls(QString &text, qsizetype from)
 
 // What a first pass found of the bytes' encoding.
 struct Encoding {
-    bool marked = false;     // a byte order mark decided it
-    qint64 notUtf8Lines = 0; // lines of a file without a mark that break UTF-8's rules
-    qint64 lookalikeLines = 0; // lines of a file without a mark that are the code page's capitals and marks
+    bool marked = false;       // a byte order mark decided it
+    bool utf8Mark = false;     // ... and it is UTF-8's
+    qint64 notUtf8Lines = 0;   // lines that break UTF-8's rules
+    qint64 codePageLines = 0;  // valid UTF-8 lines whose code page reading is the text
+    std::optional<bool> firstDecided; // whether the first line that decided is UTF-8
 };
 
 // Reads the file block by block, decodes it and hands every line's cell spans
 // to onLine(text, spans, quotes, undecodable); onLine returns false to stop.
-// A byte order mark decides the encoding. Without one, utf8 reads every line
-// as UTF-8; otherwise each line is read in the Turkish code page, but for a
-// line that is plainly UTF-8 (two files pasted together). Every byte means a
-// letter in the code page: only a file with a mark can hold a line that is no
-// text in its encoding (a damaged byte), and that line is undecodable.
+// A UTF-16 or UTF-32 mark decides the encoding; a UTF-8 one or none leaves it
+// to decoding: every line in UTF-8, or each in its own (TextSheet's header).
+// Every byte means a letter in the code page: only a UTF-16 or UTF-32 file can
+// hold a line that is no text in its encoding, and that line is undecodable.
 template <typename OnLine>
 Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &options,
-                 const SpreadsheetReader::Options &limits, bool utf8, Encoding *encoding, OnLine onLine)
+                 const SpreadsheetReader::Options &limits, const Decoding &decoding, Encoding *encoding,
+                 OnLine onLine)
 {
     QFile file(path);
     if (!file.exists())
@@ -176,7 +201,6 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     // UTF-8 and the code page line by line.
     std::optional<QStringDecoder> wide;
     QByteArray carry; // the start of a line the next block ends
-    std::deque<qsizetype> damaged; // where in text a line that is no UTF-8 begins (a file with a mark)
     LineCutter cutter(options);
     QString text;
     qsizetype pos = 0;
@@ -184,23 +208,37 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     bool first = true;
     bool atEnd = false;
     Encoding found;
+    bool lastUtf8 = decoding.startsUtf8; // the encoding of the last line that decided
     std::vector<std::pair<qsizetype, qsizetype>> cells;
     QByteArray block(blockBytes, Qt::Uninitialized);
     const auto takeLine = [&](QByteArrayView bytes) {
         const qsizetype at = text.size();
-        const LineBytes::Kind kind = LineBytes::of(bytes);
-        if (found.marked) {
-            if (kind == LineBytes::Kind::NotUtf8)
-                damaged.push_back(at);
-            text += QString::fromUtf8(bytes);
-        } else {
-            found.notUtf8Lines += kind == LineBytes::Kind::NotUtf8;
-            found.lookalikeLines += kind == LineBytes::Kind::LookalikeUtf8;
-            if (kind == LineBytes::Kind::Utf8 || (utf8 && kind == LineBytes::Kind::LookalikeUtf8))
-                text += QString::fromUtf8(bytes);
-            else
-                Windows1254::append(text, bytes);
+        bool utf8 = true;
+        switch (LineBytes::of(bytes)) {
+        case LineBytes::Kind::Ascii:
+            break;
+        case LineBytes::Kind::Utf8:
+            lastUtf8 = true;
+            found.firstDecided = found.firstDecided.value_or(true);
+            break;
+        case LineBytes::Kind::Either:
+            utf8 = lastUtf8;
+            break;
+        case LineBytes::Kind::NotUtf8:
+            ++found.notUtf8Lines;
+            utf8 = lastUtf8 = false;
+            found.firstDecided = found.firstDecided.value_or(false);
+            break;
+        case LineBytes::Kind::CodePage:
+            ++found.codePageLines;
+            utf8 = lastUtf8 = false;
+            found.firstDecided = found.firstDecided.value_or(false);
+            break;
         }
+        if (utf8 || decoding.wholeUtf8)
+            text += QString::fromUtf8(bytes);
+        else
+            Windows1254::append(text, bytes);
         dropNuls(text, at);
     };
     while (!atEnd) {
@@ -227,6 +265,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
                     if (m.encoding != QStringDecoder::Utf8)
                         wide.emplace(m.encoding);
                     found.marked = true;
+                    found.utf8Mark = !wide;
                     bytes = bytes.sliced(m.mark.size());
                     break;
                 }
@@ -234,8 +273,6 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
         first = false;
         text.remove(0, pos);
-        for (qsizetype &at : damaged)
-            at -= pos;
         pos = 0;
         const qsizetype kept = text.size();
         if (wide) {
@@ -283,10 +320,6 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
                 break;
             }
             bool undecodable = false;
-            while (!damaged.empty() && damaged.front() < pos) {
-                undecodable = undecodable || damaged.front() >= lineStart;
-                damaged.pop_front();
-            }
             if (wide) {
                 // The decoders let half a surrogate pair through (UTF-16, or
                 // UTF-32 past U+10FFFF, which becomes U+FFFD).
@@ -320,7 +353,7 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     Encoding encoding;
     // Lines and cells cut the same whatever the encoding: every byte that
     // cuts is ASCII in both.
-    const Failure failure = cutLines(path, text, limits, false, &encoding,
+    const Failure failure = cutLines(path, text, limits, Decoding(), &encoding,
                                      [&](const QString &, const std::vector<std::pair<qsizetype, qsizetype>> &cells,
                                          bool, bool undecodable) {
                                          if (undecodable && out->undecodedLines.size() <= maxUndecodedLines)
@@ -335,24 +368,29 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
         return failure;
     if (tooMany)
         return Failure::TooLarge;
-    // Without a mark a file is UTF-8 only when all of it is: a Turkish PC's
-    // file forms a valid UTF-8 pair wherever a capital meets a mark (Ş’).
-    // A file whose lines are all valid UTF-8 is still the code page's where
-    // some line is nothing but such pairs (a file of capitals, or pasted to
-    // one in UTF-8): read line by line. With a mark a line that is no text in
-    // it is damage; many such lines make a damaged file.
-    out->utf8 = encoding.marked || (encoding.notUtf8Lines == 0 && encoding.lookalikeLines == 0);
+    // Without a mark a file is UTF-8 only when all of it is and no line of
+    // it is Turkish text in the code page alone: a Turkish PC's file forms a
+    // valid UTF-8 pair wherever a capital meets a mark (Ç´). The UTF-8 mark
+    // holds until a line is no UTF-8 (a code page file appended to it). A
+    // UTF-16 or UTF-32 file is its mark's; many lines that are no text in
+    // it make a damaged file.
+    if (encoding.utf8Mark)
+        out->decoding = {encoding.notUtf8Lines == 0, true};
+    else if (!encoding.marked)
+        out->decoding = {encoding.notUtf8Lines == 0 && encoding.codePageLines == 0,
+                         encoding.firstDecided.value_or(true)};
     if (out->undecodedLines.size() > maxUndecodedLines)
         return Failure::Corrupt;
     return Failure::None;
 }
 
 Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
-             const SpreadsheetReader::Options &limits, bool utf8, const SpreadsheetReader::RowSink &sink)
+             const SpreadsheetReader::Options &limits, const Decoding &decoding,
+             const SpreadsheetReader::RowSink &sink)
 {
     int line = 0;
     QStringList row;
-    return cutLines(path, text, limits, utf8, nullptr,
+    return cutLines(path, text, limits, decoding, nullptr,
                  [&](const QString &buffer, const std::vector<std::pair<qsizetype, qsizetype>> &cells, bool quotes,
                      bool undecodable) {
                      if (undecodable) { // the survey named it; nothing of it goes on
@@ -370,6 +408,28 @@ Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
                  });
 }
 
+bool holdsCrLf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // CR LF in UTF-8 or the code page, UTF-16 LE and BE, UTF-32 LE and BE.
+    static const QByteArrayView breaks[] = {
+        QByteArrayView("\r\n", 2), QByteArrayView("\r\0\n\0", 4), QByteArrayView("\0\r\0\n", 4),
+        QByteArrayView("\r\0\0\0\n\0\0\0", 8), QByteArrayView("\0\0\0\r\0\0\0\n", 8)};
+    constexpr qsizetype overlap = 7; // a break cut between two blocks
+    QByteArray block;
+    for (;;) {
+        const QByteArray more = file.read(blockBytes);
+        if (more.isEmpty())
+            return false;
+        block = block.right(overlap) + more;
+        for (const QByteArrayView &b : breaks)
+            if (block.contains(b))
+                return true;
+    }
+}
+
 Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,
              const SpreadsheetReader::Options &limits, SpreadsheetReader::Table *table, std::vector<int> *undecodedLines)
 {
@@ -380,7 +440,7 @@ Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,
     if (failure != Failure::None)
         return failure;
     TableBuilder builder;
-    failure = scan(path, text, limits, shape.utf8, [&builder](int line, QStringList &row) {
+    failure = scan(path, text, limits, shape.decoding, [&builder](int line, QStringList &row) {
         for (qsizetype c = 0; c < row.size(); ++c)
             builder.setCell(line, int(c), std::move(row[c]));
         return true;

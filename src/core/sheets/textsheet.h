@@ -8,30 +8,39 @@
 // CRLF or a lone CR ends a line; a last line may have no break), cut into
 // cells at the separator. A byte order mark decides the encoding (UTF-8,
 // UTF-16 or UTF-32, little or big endian). Without one the file is UTF-8 when
-// every line of it is valid UTF-8 and none is only the code page's capitals
-// followed by marks (ALİ’YE, KOÇ…), else it is the Turkish Windows code page, a
-// Turkish PC's own, line by line: a line there that is valid UTF-8 holding
-// letters a Turkish text has or words of another script (two files pasted
-// together) is read as UTF-8,
-// every other line in the code page, where every byte is a letter. Only in a
-// file with a mark can a line be no text in the file's encoding (a damaged
-// byte): it is undecodable, the survey names it, and its cells go nowhere.
-// NUL characters are dropped: no cell holds one.
+// every line of it is valid UTF-8 and none reads as Turkish text only in the
+// Turkish Windows code page (LineBytes: KOÇ´UN, ALİ’YE); else it is read line
+// by line: a line that is no UTF-8, or whose code page reading is the text, in
+// the code page, a Turkish PC's own; a line whose UTF-8 reading is the text
+// (two files pasted together) as UTF-8; and a line that is text either way in
+// the encoding of the line before it that decided (the first such line's for
+// those above it). A file with the UTF-8 mark is read the same way once a
+// line of it is no UTF-8 (a file in the code page appended to it), its first
+// lines in UTF-8: every byte is a letter in the code page, so no line is left
+// out for its encoding. Only in a UTF-16 or UTF-32 file can a line be no text
+// (half a surrogate pair): it is undecodable, the survey names it, and its
+// cells go nowhere. NUL characters are dropped: no cell holds one.
 //
 // The file is read in blocks, never whole: survey() is a first pass that
 // decides the encoding and counts lines and cells (bounded by the options),
 // scan() hands the lines on one by one.
 namespace TextSheet {
 
+// How the lines of a file in UTF-8 or the code page are read.
+struct Decoding {
+    bool wholeUtf8 = true; // every line as UTF-8
+    // Else line by line; a line that is text either way, before any line that
+    // decided, in UTF-8 (true) or the code page.
+    bool startsUtf8 = true;
+};
+
 struct Survey {
     qint64 lines = 0;
     qint64 cells = 0; // empty ones counted
     int widest = 0;   // cells of the longest line, empty ones counted
-    // Every line read as Unicode; false: a file without a mark that is read
-    // in the Turkish code page but for its lines that are plainly UTF-8.
-    bool utf8 = true;
-    // The 0-based lines that are no text in the encoding the file's mark
-    // gives, in order.
+    Decoding decoding;
+    // The 0-based lines that are no text in the UTF-16 or UTF-32 the file's
+    // mark gives, in order.
     std::vector<int> undecodedLines;
 };
 
@@ -42,8 +51,11 @@ SpreadsheetReader::Failure survey(const QString &path, const SpreadsheetReader::
 // line is passed over: its number is skipped. A sink that returns false stops
 // the reading (Failure::None).
 SpreadsheetReader::Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
-                                const SpreadsheetReader::Options &limits, bool utf8,
+                                const SpreadsheetReader::Options &limits, const Decoding &decoding,
                                 const SpreadsheetReader::RowSink &sink);
+// Whether the file breaks a line with CR LF anywhere, in whatever encoding
+// its mark gives (false when it cannot be read).
+bool holdsCrLf(const QString &path);
 // The whole file as a table (both passes); an undecodable line is an empty
 // row, and its number goes to undecodedLines.
 SpreadsheetReader::Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,

@@ -1,6 +1,7 @@
 #include "core/text/textcodec.h"
 
 #include <array>
+#include <string>
 
 namespace {
 // 0x80..0x9F; unassigned bytes map to the C1 control of the same value.
@@ -83,22 +84,69 @@ QByteArray encode(const QString &text)
 namespace LineBytes {
 
 namespace {
-// A two-byte UTF-8 sequence that is, in the code page, a capital followed by
-// a mark AutoCorrect or a Turkish keyboard writes after a word (Ş’, İ…, Ç“,
-// Ü and a no-break space). Another script's words are never made of these
-// alone: Cyrillic and Greek vowels (а о е и, α ε ο ι) have other second bytes.
-bool capitalAndMark(uchar lead, uchar next)
+// What a Turkish text holds past ASCII in the code page: its letters and the
+// marks its writers type (AutoCorrect's quotes, dashes and ellipsis, a
+// keyboard's ´ ® ™ ° •, a no-break space). € stays out: it is the middle
+// byte of UTF-8's own quotes, dashes and ellipsis (’ is E2 80 99, "â€™").
+bool turkishByte(uchar b)
 {
-    if (lead < 0xC0 || lead > 0xDE || lead == 0xD7) // × is no capital
-        return false;
-    switch (next) {
-    case 0x82: case 0x84: case 0x85:                       // ‚ „ …
-    case 0x91: case 0x92: case 0x93: case 0x94:            // ‘ ’ “ ”
-    case 0x96: case 0x97: case 0xA0: case 0xAB: case 0xBB: // – — no-break space « »
+    switch (Windows1254::toUnicode(b).unicode()) {
+    case u'ç': case u'ğ': case u'ı': case u'ö': case u'ş': case u'ü': case u'â': case u'î': case u'û':
+    case u'Ç': case u'Ğ': case u'İ': case u'Ö': case u'Ş': case u'Ü': case u'Â': case u'Î': case u'Û':
+    case u'’': case u'‘': case u'‚': case u'“': case u'”': case u'„': case u'…': case u'–': case u'—':
+    case u'«': case u'»':
+    case u'´': case u'®': case u'™': case u'°': case u'•': case 0x00A0:
         return true;
     default:
         return false;
     }
+}
+
+// Whether `neighbour` standing beside a letter of `script` makes a word of
+// two scripts: a letter of another (a digit goes with any: "Б12").
+bool otherScript(char32_t neighbour, QChar::Script script)
+{
+    return QChar::isLetter(neighbour) && QChar::script(neighbour) != script;
+}
+
+// Whether the UTF-8 reading's character at i is one no text holds where the
+// code page's reading is Turkish: every valid two-byte sequence whose first
+// byte is a Turkish capital there (Â Ç Î Ğ Ö Û Ü İ Ş) reads as a C1 control,
+// a Latin letter past the code page, or a letter or mark of Greek, Cyrillic,
+// Armenian, Hebrew, Arabic, Syriac or Thaana. A word of one of those scripts
+// is text; one of their letters beside another script's letter (a Latin one
+// in "ALݴYE"), a mark on no letter of its script, their punctuation, a
+// control or a Latin letter from past the code page (Ǵ in "KOǴUN") are not. Three- and four-byte sequences
+// (CJK, symbols, emoji) are always text: in the code page they read as a
+// small letter followed by two or three marks, no word.
+bool foreignToText(const std::u32string &u, std::size_t i)
+{
+    const char32_t c = u[i];
+    if (c >= 0x800 || Windows1254::holds(c))
+        return false;
+    if (c < 0xA0)
+        return true; // a C1 control
+    if (QChar::script(c) == QChar::Script_Latin)
+        return true;
+    const char32_t before = i > 0 ? u[i - 1] : 0;
+    const char32_t after = i + 1 < u.size() ? u[i + 1] : 0;
+    const QChar::Script script = QChar::script(c);
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return !(QChar::isLetter(before) && QChar::script(before) == script);
+    default:
+        break;
+    }
+    if (!QChar::isLetterOrNumber(c))
+        return true;
+    // A letter alone is a word in Greek and Russian (и, а), in the other
+    // scripts here it is a capital and a mark ("Ü•").
+    if (!QChar::isLetter(before) && !QChar::isLetter(after) && script != QChar::Script_Greek
+        && script != QChar::Script_Cyrillic)
+        return true;
+    return otherScript(before, script) || otherScript(after, script);
 }
 } // namespace
 
@@ -107,7 +155,7 @@ Kind of(QByteArrayView line)
     const auto *p = reinterpret_cast<const uchar *>(line.data());
     const auto *end = p + line.size();
     bool multi = false;
-    bool text = false;
+    bool turkish = true; // the code page's reading is Turkish text
     const auto continues = [&](int count) {
         if (end - p <= count)
             return false;
@@ -115,6 +163,10 @@ Kind of(QByteArrayView line)
             if ((p[i] & 0xC0) != 0x80)
                 return false;
         return true;
+    };
+    const auto readAsTurkish = [&](int count) {
+        for (int i = 0; i < count && turkish; ++i)
+            turkish = turkishByte(p[i]);
     };
     while (p < end) {
         const uchar c = *p;
@@ -126,27 +178,37 @@ Kind of(QByteArrayView line)
         if (c >= 0xC2 && c <= 0xDF) {
             if (!continues(1))
                 return Kind::NotUtf8;
-            text = text || Windows1254::holds(char32_t((c & 0x1F) << 6 | (p[1] & 0x3F)))
-                || !capitalAndMark(c, p[1]);
+            readAsTurkish(2);
             p += 2;
         } else if (c >= 0xE0 && c <= 0xEF) {
             // No overlong form, no surrogate.
             if (!continues(2) || (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))
                 return Kind::NotUtf8;
-            // Three bytes of the code page in this shape (a small letter and
-            // two marks) are no Turkish text: this is UTF-8's own.
-            text = true;
+            readAsTurkish(3);
             p += 3;
         } else if (c >= 0xF0 && c <= 0xF4) {
             if (!continues(3) || (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
                 return Kind::NotUtf8;
-            text = true;
+            readAsTurkish(4);
             p += 4;
         } else {
             return Kind::NotUtf8;
         }
     }
-    return !multi ? Kind::Ascii : text ? Kind::Utf8 : Kind::LookalikeUtf8;
+    if (!multi)
+        return Kind::Ascii;
+    if (!turkish)
+        return Kind::Utf8;
+    // Both readings hold only what a Turkish text holds on the code page's
+    // side; the UTF-8 reading decides whether it is text too.
+    const std::u32string u = QString::fromUtf8(line).toStdU32String();
+    bool held = true;
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        if (foreignToText(u, i))
+            return Kind::CodePage;
+        held = held && Windows1254::holds(u[i]);
+    }
+    return held ? Kind::Either : Kind::Utf8;
 }
 
 } // namespace LineBytes

@@ -19,17 +19,22 @@ bool holds(char32_t c);
 void append(QString &text, QByteArrayView bytes);
 } // namespace Windows1254
 
-// What one line's bytes are, for a file without a byte order mark that may be
-// UTF-8 or the Turkish code page (or both, two files pasted together).
+// What one line's bytes are, for a file that may be UTF-8 or the Turkish code
+// page (or both, two files pasted together). A line valid as UTF-8 has two
+// readings; the one that is text decides.
 namespace LineBytes {
 enum class Kind {
-    Ascii,      // the same text in either encoding
-    Utf8,       // valid UTF-8 whose letters are text a Turkish file holds, or words of another script
-    // Valid UTF-8, but each of its sequences is two bytes that read as one
-    // letter outside the code page (U+0745 from "İ…") and are in the code page
-    // a capital and a mark, what AutoCorrect writes (’ … “ ” a no-break space).
-    LookalikeUtf8,
-    NotUtf8,    // breaks UTF-8's rules somewhere
+    Ascii,    // the same text in either encoding
+    Utf8,     // valid UTF-8, and its UTF-8 reading is the text
+    // Valid UTF-8, but the code page's reading is Turkish text while the
+    // UTF-8 reading holds what no text holds there (KOÇ´UN as "KOǴUN", ALİ’YE
+    // with an Arabic letter inside a Latin word).
+    CodePage,
+    // Valid UTF-8 whose two readings are both text of the code page's own
+    // characters (Â before a sign: "KÂ" and a no-break space, or a no-break
+    // space alone): the lines around it decide.
+    Either,
+    NotUtf8,  // breaks UTF-8's rules somewhere
 };
 Kind of(QByteArrayView line);
 } // namespace LineBytes
