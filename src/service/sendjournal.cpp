@@ -1,0 +1,367 @@
+#include "service/sendjournal.h"
+
+#include "core/db/schema.h"
+#include "core/db/sendtrace.h"
+#include "core/db/sentmessagelog.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/atomicfile.h"
+#include "core/platform/chosenfile.h"
+#include "core/text/sharedprocs.h"
+#include "service/servicejournal.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+QJsonObject toJson(const SendJournal::Entry &e)
+{
+    QJsonArray subjects;
+    for (const SendJournal::Subject &s : e.subjects)
+        subjects.append(QJsonObject{{QStringLiteral("kind"), s.kind},
+                                    {QStringLiteral("ref"), s.ref},
+                                    {QStringLiteral("day"), s.day},
+                                    {QStringLiteral("number"), s.number},
+                                    {QStringLiteral("check"), s.check},
+                                    {QStringLiteral("text"), s.text}});
+    return QJsonObject{{QStringLiteral("token"), e.token},     {QStringLiteral("state"), e.state},
+                       {QStringLiteral("msgid"), e.msgid},     {QStringLiteral("what"), e.what},
+                       {QStringLiteral("msgtype"), e.msgtype}, {QStringLiteral("msgbody"), e.msgbody},
+                       {QStringLiteral("moment"), DateTimeText(e.moment)}, {QStringLiteral("subjects"), subjects}};
+}
+
+std::optional<SendJournal::Entry> fromJson(const QJsonObject &o)
+{
+    SendJournal::Entry e;
+    e.token = o.value(QLatin1String("token")).toString();
+    e.state = o.value(QLatin1String("state")).toString();
+    e.msgid = o.value(QLatin1String("msgid")).toString();
+    e.what = o.value(QLatin1String("what")).toString();
+    e.msgtype = o.value(QLatin1String("msgtype")).toString();
+    e.msgbody = o.value(QLatin1String("msgbody")).toString();
+    e.moment = parseDateTimeText(o.value(QLatin1String("moment")).toString());
+    for (const QJsonValue &v : o.value(QLatin1String("subjects")).toArray()) {
+        const QJsonObject s = v.toObject();
+        const QString kind = s.value(QLatin1String("kind")).toString();
+        if (kind != SendJournal::Agenda && kind != SendJournal::Greeting && kind != SendJournal::Reply)
+            return std::nullopt;
+        e.subjects.append({kind, s.value(QLatin1String("ref")).toString(), s.value(QLatin1String("day")).toString(),
+                           s.value(QLatin1String("number")).toString(), s.value(QLatin1String("check")).toString(),
+                           s.value(QLatin1String("text")).toString()});
+    }
+    if (e.token.isEmpty() || !e.moment.isValid() || e.subjects.isEmpty())
+        return std::nullopt;
+    return e;
+}
+
+int keepDays(const SendJournal::Entry &e)
+{
+    const bool agenda = std::any_of(e.subjects.cbegin(), e.subjects.cend(),
+                                    [](const SendJournal::Subject &s) { return s.kind == SendJournal::Agenda; });
+    return agenda ? SendJournal::AgendaKeepDays : SendJournal::GreetingKeepDays;
+}
+
+// The contact id at the end of a greeting's ref ("dgun:12", "cust:3:12").
+QString contactOf(const QString &ref)
+{
+    return ref.section(QLatin1Char(':'), -1);
+}
+
+} // namespace
+
+QString SendJournal::fileIn(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("pellora-sent-journal.jsonl"));
+}
+
+QString SendJournal::messageCheck(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+SendJournal::SendJournal(QString path) : m_path(std::move(path)) {}
+
+void SendJournal::readFile()
+{
+    if (std::exchange(m_read, true))
+        return;
+    const ChosenFile::Kind kind = ChosenFile::kindOf(m_path);
+    if (kind == ChosenFile::Kind::Missing)
+        return;
+    QString why;
+    QByteArray bytes;
+    if (kind == ChosenFile::Kind::Regular) {
+        QFile file;
+        if (ChosenFile::open(file, m_path, &why)) {
+            bytes = file.read(MaxFileBytes + 1);
+            if (bytes.size() > MaxFileBytes) {
+                why = QStringLiteral("dosya beklenenden büyük");
+                bytes.truncate(MaxFileBytes);
+            }
+        }
+    } else {
+        why = ChosenFile::refusalFor(kind, m_path);
+    }
+    int skipped = 0;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        const auto e = doc.isObject() ? fromJson(doc.object()) : std::nullopt;
+        if (e)
+            m_entries.append(*e);
+        else
+            ++skipped;
+    }
+    if (why.isEmpty() && skipped == 0)
+        return;
+    m_damage = QStringLiteral("Pellora'nın gönderim günlüğü (%1) tam okunamadı (%2); okunabilen %3 gönderim korundu.")
+                   .arg(m_path, why.isEmpty() ? QStringLiteral("%1 satır okunamadı").arg(skipped) : why)
+                   .arg(m_entries.size());
+    const QString aside =
+        AtomicFile::moveAside(m_path, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    if (!aside.isEmpty())
+        save(nullptr);
+}
+
+QString SendJournal::takeDamage()
+{
+    return std::exchange(m_damage, QString());
+}
+
+SendJournal::Entry *SendJournal::find(const QString &token)
+{
+    for (Entry &e : m_entries) {
+        if (e.token == token)
+            return &e;
+    }
+    return nullptr;
+}
+
+void SendJournal::prune()
+{
+    if (m_entries.isEmpty())
+        return;
+    // By the newest send's moment, not the clock: a clock set back keeps what it should.
+    QDateTime newest = m_entries.first().moment;
+    for (const Entry &e : std::as_const(m_entries))
+        newest = std::max(newest, e.moment);
+    m_entries.removeIf([&](const Entry &e) { return e.moment.daysTo(newest) > keepDays(e); });
+    if (m_entries.size() > MaxEntries)
+        m_entries.remove(0, m_entries.size() - MaxEntries); // oldest first: appended in order
+}
+
+bool SendJournal::save(QString *error)
+{
+    prune();
+    QByteArray bytes;
+    for (const Entry &e : std::as_const(m_entries))
+        bytes += QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    return m_entries.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
+}
+
+bool SendJournal::begin(const Entry &entry, QString *error)
+{
+    readFile();
+    Entry e = entry;
+    e.state = QStringLiteral("sending");
+    m_entries.append(e);
+    return save(error);
+}
+
+bool SendJournal::settle(const QString &token, SendOutcome outcome, const QString &msgid, QString *error)
+{
+    readFile();
+    if (outcome == SendOutcome::Refused) {
+        m_entries.removeIf([&](const Entry &e) { return e.token == token; });
+        return save(error);
+    }
+    Entry *e = find(token);
+    if (!e)
+        return true;
+    e->state = outcome == SendOutcome::Taken ? QStringLiteral("sent") : QStringLiteral("unknown");
+    if (outcome == SendOutcome::Taken)
+        e->msgid = msgid;
+    return save(error);
+}
+
+std::optional<int> SendJournal::markSubjects(QSqlDatabase db, const Entry &e, int *found, QString *error)
+{
+    int marked = 0;
+    *found = 0;
+    const QString journalState = e.state == QLatin1String("sent") ? QStringLiteral("sent") : QStringLiteral("unknown");
+    ServiceJournal journal(db);
+    for (const Subject &s : e.subjects) {
+        if (s.kind == Agenda) {
+            // The entry itself: its id with its moment and number (after a restore
+            // another entry may carry the id).
+            const auto status = Sql::scalar(
+                db, QStringLiteral("SELECT status FROM Ajanda WHERE id = ? AND msgdate = ? AND gsmno = ?"),
+                {s.ref.toLongLong(), s.check, s.number}, error);
+            if (!status)
+                return std::nullopt;
+            if (!status->isValid())
+                continue;
+            ++*found;
+            if (status->toString() == QLatin1String("1"))
+                continue;
+            if (!Sql::exec(db, QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id = ?"), {s.ref.toLongLong()}, error))
+                return std::nullopt;
+            ++marked;
+        } else if (s.kind == Greeting) {
+            const auto contact = Sql::scalar(db, QStringLiteral("SELECT 1 FROM TelDef WHERE id = ? AND GsmNo = ?"),
+                                             {contactOf(s.ref).toLongLong(), s.number}, error);
+            if (!contact)
+                return std::nullopt;
+            if (!contact->isValid())
+                continue;
+            ++*found;
+            const auto greeted = journal.count(ServiceJournal::Greeting, s.ref, QDate::fromString(s.day, Qt::ISODate), error);
+            if (!greeted)
+                return std::nullopt;
+            if (*greeted > 0)
+                continue;
+            if (!journal.add(ServiceJournal::Greeting, s.ref, QDate::fromString(s.day, Qt::ISODate), journalState,
+                             e.moment, error))
+                return std::nullopt;
+            ++marked;
+        } else if (s.kind == Reply) {
+            const auto message = Sql::scalar(db, QStringLiteral("SELECT msg FROM int_msgbox WHERE id = ? AND gsmno = ?"),
+                                             {s.ref.toLongLong(), s.number}, error);
+            if (!message)
+                return std::nullopt;
+            if (!message->isValid() || messageCheck(NullToEmpty(*message)) != s.check)
+                continue;
+            ++*found;
+            const auto answered = Sql::scalar(db, QStringLiteral("SELECT 1 FROM int_return WHERE g_id = ? LIMIT 1"),
+                                              {s.ref.toLongLong()}, error);
+            if (!answered)
+                return std::nullopt;
+            if (!journal.remove(ServiceJournal::ReplyDue, s.ref, error))
+                return std::nullopt;
+            if (answered->isValid())
+                continue;
+            if (!Sql::exec(db, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"),
+                           {s.ref.toLongLong(), s.text}, error))
+                return std::nullopt;
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+std::optional<bool> SendJournal::writeLogRow(QSqlDatabase db, const Entry &e, QString *error)
+{
+    // The send's own row when the file holds it without its id (a backup taken
+    // during the request), else a row of its own.
+    const auto rows = Sql::rows(db,
+                                QStringLiteral("SELECT id, msgid FROM GidenMesaj WHERE msgdate = ? AND msgtype = ? "
+                                               "AND msgbody = ? ORDER BY id"),
+                                {DateTimeText(e.moment), e.msgtype, e.msgbody}, error);
+    if (!rows)
+        return std::nullopt;
+    for (const Sql::Row &r : *rows) {
+        const QString msgid = NullToEmpty(r.at(1));
+        if (msgid == e.msgid || e.msgid.isEmpty())
+            return false; // its row is there (with the id the journal had not yet kept)
+        if (msgid.isEmpty()) {
+            if (!Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"), {e.msgid, r.at(0)}, error))
+                return std::nullopt;
+            return true;
+        }
+    }
+    if (!SentMessageLog::insert(db, e.msgid, e.msgtype, e.msgbody, e.moment, error))
+        return std::nullopt;
+    return true;
+}
+
+std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error)
+{
+    readFile();
+    Restored out;
+    if (m_entries.isEmpty())
+        return out;
+    if (!ServiceJournal(db).ensure(error) || !Schema::createMissingTables(db, error))
+        return std::nullopt;
+    const auto tokens = Sql::rows(db, QStringLiteral("SELECT token FROM SendToken WHERE tbl = ?"),
+                                  {SendTrace::ServiceTable}, error);
+    if (!tokens)
+        return std::nullopt;
+    QSet<QString> traced;
+    for (const Sql::Row &r : *tokens)
+        traced.insert(NullToEmpty(r.at(0)));
+
+    // What the log holds of the journal's days, read once: a send whose row is
+    // there is known to the file, and its subjects were written with that row.
+    QDateTime oldest = m_entries.first().moment;
+    for (const Entry &e : std::as_const(m_entries))
+        oldest = std::min(oldest, e.moment);
+    const auto logged = Sql::rows(db,
+                                  QStringLiteral("SELECT msgdate, msgtype, msgbody, msgid FROM GidenMesaj WHERE msgdate >= ?"),
+                                  {DateTimeText(oldest)}, error);
+    if (!logged)
+        return std::nullopt;
+    QSet<QString> known;
+    const auto key = [](const QString &date, const QString &type, const QString &body, const QString &msgid) {
+        return date + QChar(0) + type + QChar(0) + body + QChar(0) + msgid;
+    };
+    for (const Sql::Row &r : *logged)
+        known.insert(key(NullToEmpty(r.at(0)), NullToEmpty(r.at(1)), NullToEmpty(r.at(2)), NullToEmpty(r.at(3))));
+
+    for (const Entry &e : std::as_const(m_entries)) {
+        if (skip.contains(e.token) || traced.contains(e.token))
+            continue; // its own trace (or held id) settles it
+        if (known.contains(key(DateTimeText(e.moment), e.msgtype, e.msgbody, e.msgid)))
+            continue;
+        Sql::Transaction tx(db);
+        if (!tx.begin(error))
+            return std::nullopt;
+        int found = 0;
+        const auto marked = markSubjects(db, e, &found, error);
+        if (!marked)
+            return std::nullopt;
+        const auto row = writeLogRow(db, e, error);
+        if (!row || !tx.commit(error))
+            return std::nullopt;
+        if (*marked > 0 || *row) {
+            ++out.sends;
+            out.subjects += *marked;
+            out.rows += *row ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QString &token, const QString &msgid,
+                                                   QString *error)
+{
+    readFile();
+    Entry *e = find(token);
+    if (!e || token.isEmpty())
+        return false;
+    Entry held = *e;
+    held.state = QStringLiteral("sent");
+    held.msgid = msgid;
+    if (!ServiceJournal(db).ensure(error))
+        return std::nullopt;
+    Sql::Transaction tx(db);
+    if (!tx.begin(error))
+        return std::nullopt;
+    int found = 0;
+    if (!markSubjects(db, held, &found, error))
+        return std::nullopt;
+    if (found == 0)
+        return false; // rolled back: nothing of it is in the file
+    if (!writeLogRow(db, held, error) || !tx.commit(error))
+        return std::nullopt;
+    *e = held;
+    save(nullptr);
+    return true;
+}
