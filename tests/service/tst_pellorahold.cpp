@@ -215,7 +215,10 @@ void TestPelloraHold::heldIdWhoseSendIsGoneStaysHeldLost()
         QSignalSpy finished(&service, &QProcess::finished);
         QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
         QVERIFY(finished.wait(30000));
-        packageId = GatewayProtocol::packageIdFromReply(sim.log().first().replyBody);
+        for (const auto &e : sim.log()) {
+            if (e.service == QLatin1String("gateway"))
+                packageId = GatewayProtocol::packageIdFromReply(e.replyBody);
+        }
         QVERIFY(!packageId.isEmpty());
     }
     sim.clearSwitches();
