@@ -300,12 +300,21 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
 
     // What the log holds of the journal's days, read once: a send whose row is
     // there is known to the file, and its subjects were written with that row.
+    // Only Pellora's kinds of rows are read (Textoria's own sends may be many).
     QDateTime oldest = m_entries.first().moment;
-    for (const Entry &e : std::as_const(m_entries))
+    QSet<QString> types;
+    for (const Entry &e : std::as_const(m_entries)) {
         oldest = std::min(oldest, e.moment);
+        types.insert(e.msgtype);
+    }
+    QVariantList binds{DateTimeText(oldest)};
+    for (const QString &t : std::as_const(types))
+        binds << t;
     const auto logged = Sql::rows(db,
-                                  QStringLiteral("SELECT msgdate, msgtype, msgbody, msgid FROM GidenMesaj WHERE msgdate >= ?"),
-                                  {DateTimeText(oldest)}, error);
+                                  QStringLiteral("SELECT msgdate, msgtype, msgbody, msgid FROM GidenMesaj WHERE msgdate >= ? "
+                                                 "AND msgtype IN (%1)")
+                                      .arg(SqlMarks(types.size())),
+                                  binds, error);
     if (!logged)
         return std::nullopt;
     QSet<QString> known;
