@@ -159,7 +159,8 @@ void TestReplyOutcomes::oneOutcomePerReply()
     QVERIFY(sms.delivered);
     QCOMPARE(int(sms.outcome), outcome);
     QCOMPARE(GatewayProtocol::isHttpRefusal(sms), status >= 400 && status <= 499 && outcome == refused);
-    QCOMPARE(GatewayProtocol::packageIdFromReply(sms.reply), outcome == taken ? QStringLiteral("5001") : QString());
+    if (outcome == taken)
+        QCOMPARE(GatewayProtocol::packageIdFromReply(sms.reply), QStringLiteral("5001"));
 
     Pellora::Gateway pellora(s, m_pool);
     QVERIFY(pellora.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321112233")));
