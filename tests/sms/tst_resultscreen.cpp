@@ -250,7 +250,7 @@ void TestResultScreen::replies_data()
     QTest::newRow("403-id") << "reply" << "ID 9" << 403 << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
     QTest::newRow("409-id") << "takenWithStatus" << "" << 409 << taken << "frmSMSReport"
                             << "Mesaj Başarı İle Gönderildi.";
-    QTest::newRow("409-01") << "reply" << "01" << 409 << refused << "frmSMSfinal" << turnedAway.arg("409: Conflict");
+    QTest::newRow("409-01") << "reply" << "01" << 409 << refused << "frmSMSfinal" << turnedAway.arg("409: Status");
     QTest::newRow("503") << "reply" << "<html>Busy</html>" << 503 << unknown << "frmSMSReport" << check;
 }
 

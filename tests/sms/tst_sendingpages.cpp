@@ -382,7 +382,8 @@ void TestSendingPages::quickReplies_data()
     QTest::newRow("garbage") << "reply" << "Hata!" << unknown << check << warning << 200;
     // The provider's number is its receipt on any page: a repeat answered 409 with
     // its package's id is taken (the package kept once); a 409 without it is not.
-    const QString turnedAway = QStringLiteral("Servis sağlayıcı isteği reddetti (HTTP 409: Conflict); mesajlar gönderilmedi.");
+    // "Status": the simulator's words for a 409.
+    const QString turnedAway = QStringLiteral("Servis sağlayıcı isteği reddetti (HTTP 409: Status); mesajlar gönderilmedi.");
     QTest::newRow("409-id") << "takenWithStatus" << "" << taken << "Mesaj Başarı İle Gönderildi."
                             << int(Prompt::Icon::Information) << 409;
     QTest::newRow("409-01") << "reply" << "01" << refused << turnedAway << int(Prompt::Icon::Critical) << 409;
