@@ -109,19 +109,38 @@ void SendJournal::readFile()
     } else {
         why = ChosenFile::refusalFor(kind, m_path);
     }
+    // A send's line, then the line of its reply (settleLine): replayed in order.
+    // A last line without its end (cut by a kill) is written over, never added to.
+    m_whole = bytes.isEmpty() || bytes.endsWith('\n');
     int skipped = 0;
     for (const QByteArray &line : bytes.split('\n')) {
         if (line.trimmed().isEmpty())
             continue;
+        ++m_lines;
         const QJsonDocument doc = QJsonDocument::fromJson(line);
-        const auto e = doc.isObject() ? fromJson(doc.object()) : std::nullopt;
-        if (e)
-            m_entries.append(*e);
-        else
+        const QJsonObject o = doc.object();
+        if (doc.isObject() && o.contains(QLatin1String("settled"))) {
+            apply(o.value(QLatin1String("token")).toString(), o.value(QLatin1String("settled")).toString(),
+                  o.value(QLatin1String("msgid")).toString());
+            continue;
+        }
+        const auto e = doc.isObject() ? fromJson(o) : std::nullopt;
+        if (!e) {
             ++skipped;
+            continue;
+        }
+        if (Entry *known = find(e->token))
+            *known = *e;
+        else
+            m_entries.append(*e);
     }
-    if (why.isEmpty() && skipped == 0)
+    prune();
+    if (why.isEmpty() && skipped == 0) {
+        // Settled and outdated lines go at the start: the file holds its sends, one a line.
+        if (m_lines > m_entries.size())
+            save(nullptr);
         return;
+    }
     m_damage = QStringLiteral("Pellora'nın gönderim günlüğü (%1) tam okunamadı (%2); okunabilen %3 gönderim korundu.")
                    .arg(m_path, why.isEmpty() ? QStringLiteral("%1 satır okunamadı").arg(skipped) : why)
                    .arg(m_entries.size());
@@ -164,7 +183,51 @@ bool SendJournal::save(QString *error)
     QByteArray bytes;
     for (const Entry &e : std::as_const(m_entries))
         bytes += QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n';
-    return m_entries.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
+    const bool saved = m_entries.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
+    m_lines = saved ? m_entries.size() : m_lines;
+    m_whole = saved;
+    return saved;
+}
+
+bool SendJournal::add(const QJsonObject &line, QString *error)
+{
+    // Each send adds a line or two, synced; the file is written anew only when
+    // what it holds beyond its sends (settled, outdated lines) reaches half of
+    // them, so a send costs the same whatever the journal holds. After an append
+    // that failed (it may have left a part of its line) the file is written whole.
+    prune();
+    if (m_entries.isEmpty() || !m_whole || m_lines + 1 > m_entries.size() + std::max<qsizetype>(CompactSlack, m_entries.size() / 2))
+        return save(error);
+    if (!AtomicFile::append(m_path, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n', error)) {
+        m_whole = false;
+        return false;
+    }
+    ++m_lines;
+    return true;
+}
+
+void SendJournal::apply(const QString &token, const QString &state, const QString &msgid)
+{
+    if (state == QLatin1String("refused")) {
+        m_entries.removeIf([&](const Entry &e) { return e.token == token; });
+        return;
+    }
+    if (Entry *e = find(token)) {
+        e->state = state;
+        e->msgid = msgid;
+    }
+}
+
+bool SendJournal::settleLine(const QString &token, const QString &state, const QString &msgid, QString *error)
+{
+    const bool known = find(token) != nullptr;
+    apply(token, state, msgid);
+    if (!known)
+        return true;
+    return add(QJsonObject{{QStringLiteral("token"), token},
+                           {QStringLiteral("settled"), state},
+                           {QStringLiteral("msgid"), msgid}},
+               error);
 }
 
 bool SendJournal::begin(const Entry &entry, QString *error)
@@ -173,23 +236,21 @@ bool SendJournal::begin(const Entry &entry, QString *error)
     Entry e = entry;
     e.state = QStringLiteral("sending");
     m_entries.append(e);
-    return save(error);
+    return add(toJson(e), error);
 }
 
 bool SendJournal::settle(const QString &token, SendOutcome outcome, const QString &msgid, QString *error)
 {
     readFile();
-    if (outcome == SendOutcome::Refused) {
-        m_entries.removeIf([&](const Entry &e) { return e.token == token; });
-        return save(error);
+    const QString state = outcome == SendOutcome::Refused ? QStringLiteral("refused")
+                          : outcome == SendOutcome::Taken ? QStringLiteral("sent")
+                                                          : QStringLiteral("unknown");
+    const QString id = outcome == SendOutcome::Taken ? msgid : QString();
+    if (outcome != SendOutcome::Taken) {
+        if (const Entry *e = find(token))
+            return settleLine(token, state, e->msgid, error);
     }
-    Entry *e = find(token);
-    if (!e)
-        return true;
-    e->state = outcome == SendOutcome::Taken ? QStringLiteral("sent") : QStringLiteral("unknown");
-    if (outcome == SendOutcome::Taken)
-        e->msgid = msgid;
-    return save(error);
+    return settleLine(token, state, id, error);
 }
 
 std::optional<int> SendJournal::markSubjects(QSqlDatabase db, const Entry &e, int *found, QString *error)
@@ -370,7 +431,6 @@ std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QStrin
         return false; // rolled back: nothing of it is in the file
     if (!writeLogRow(db, held, error) || !tx.commit(error))
         return std::nullopt;
-    *e = held;
-    save(nullptr);
+    settleLine(token, held.state, held.msgid, nullptr);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QSqlDatabase>
@@ -26,15 +27,21 @@
 // leaves (begin), and settled on its reply (settle): a refused one goes, a taken
 // or unknown one stays. The file keeps what can still matter: greetings and
 // replies for a few days (they are only ever sent on their own day), reminders
-// for weeks, and never more than MaxEntries; it is read once at the start and
-// rewritten whole, through AtomicFile, at each change.
+// for weeks, and never more than MaxEntries. Each begin and settle adds one line
+// to it, synced before the request leaves (AtomicFile::append), so a send costs
+// the same whatever the journal holds; it is read once at the start, where the
+// lines are replayed in order, and written anew whole (AtomicFile::write) at the
+// start and whenever its settled and outdated lines reach half of its sends.
 class SendJournal
 {
 public:
     static constexpr int GreetingKeepDays = 3;
     static constexpr int AgendaKeepDays = 62;
     static constexpr qsizetype MaxEntries = 20000;
-    static constexpr qint64 MaxFileBytes = 16 << 20;
+    static constexpr qint64 MaxFileBytes = 32 << 20;
+    // Lines beyond its sends that the file may hold before it is written anew
+    // (besides half as many as it has sends).
+    static constexpr qsizetype CompactSlack = 256;
 
     // Kinds of subjects.
     static inline const QString Agenda = QStringLiteral("agenda");
@@ -105,7 +112,13 @@ public:
                                           QString *error = nullptr);
 
 private:
+    // The file written anew: its sends, one a line.
     bool save(QString *error);
+    // One line added (or the file written anew when due).
+    bool add(const QJsonObject &line, QString *error);
+    // A send's reply: its state and id, or gone when refused; and its line.
+    void apply(const QString &token, const QString &state, const QString &msgid);
+    bool settleLine(const QString &token, const QString &state, const QString &msgid, QString *error);
     void prune();
     Entry *find(const QString &token);
     // Marks the subjects of `e` done where `db` holds them; how many it found and marked.
@@ -115,5 +128,7 @@ private:
     QString m_path;
     QList<Entry> m_entries;
     bool m_read = false;
+    qsizetype m_lines = 0; // lines in the file
+    bool m_whole = true;   // the file ends with a whole line: another may be added
     QString m_damage;
 };

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestSendJournal : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ private slots:
     void refusedSendLeavesNothing();
     void keepsWhatCanStillMatter();
     void damagedLineIsSkippedAndSaid();
+    void aSendAddsItsLinesAndNoMore();
+    void aLineCutByAKillIsNeverAddedTo();
 
 private:
     QSqlDatabase db() const { return Db::DbConnection(); }
@@ -172,6 +176,103 @@ void TestSendJournal::damagedLineIsSkippedAndSaid()
     QVERIFY2(said.contains(QStringLiteral("1 satır okunamadı")), qPrintable(said));
     QVERIFY(read.takeDamage().isEmpty());
     QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 1);
+}
+
+namespace {
+qulonglong inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qulonglong(st.st_ino) : 0;
+}
+} // namespace
+
+// A send costs the same whatever the journal holds: its begin and its reply each
+// add a line to the file it holds (never written anew), and a later start reads
+// every send with its reply, a refused one gone.
+void TestSendJournal::aSendAddsItsLinesAndNoMore()
+{
+    const auto entry = [&](int i) {
+        return SendJournal::Entry{QStringLiteral("t%1").arg(i), {}, {}, {}, QStringLiteral("Ajanda"),
+                                  QStringLiteral("m%1").arg(i), m_when,
+                                  {{SendJournal::Agenda, QString::number(i), {}, QStringLiteral("5321111111"),
+                                    QStringLiteral("2026-03-02 09:00:00"), {}}}};
+    };
+    {
+        SendJournal journal(file());
+        for (int i = 0; i < 600; ++i) {
+            QVERIFY(journal.begin(entry(i)));
+            QVERIFY(journal.settle(entry(i).token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    SendJournal journal(file());
+    journal.readFile(); // written anew once here: one line a send
+    QCOMPARE(journal.entries().size(), 600);
+    const qulonglong inode = inodeOf(file());
+    QVERIFY(inode != 0);
+    QFile before(file());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray held = before.readAll();
+    before.close();
+    QCOMPARE(held.count('\n'), 600);
+    for (int i = 600; i < 620; ++i) {
+        QVERIFY(journal.begin(entry(i)));
+        const SendOutcome outcome = i % 2 ? SendOutcome::Refused : i % 4 ? SendOutcome::Unknown : SendOutcome::Taken;
+        QVERIFY(journal.settle(entry(i).token, outcome, QString::number(5000 + i)));
+    }
+    QCOMPARE(inodeOf(file()), inode); // added to, never replaced
+    QFile after(file());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    const QByteArray now = after.readAll();
+    QVERIFY(now.startsWith(held));
+    QCOMPARE(now.count('\n'), 600 + 40);
+
+    SendJournal read(file());
+    read.readFile();
+    QVERIFY(read.takeDamage().isEmpty());
+    QCOMPARE(read.entries().size(), 610);
+    QHash<QString, QString> states;
+    for (const SendJournal::Entry &e : read.entries())
+        states.insert(e.token, e.state + QLatin1Char('/') + e.msgid);
+    QCOMPARE(states.value(QStringLiteral("t599")), QStringLiteral("sent/5599"));
+    QCOMPARE(states.value(QStringLiteral("t600")), QStringLiteral("sent/5600"));
+    QCOMPARE(states.value(QStringLiteral("t602")), QStringLiteral("unknown/"));
+    QVERIFY(!states.contains(QStringLiteral("t601")));
+}
+
+// Killed while adding a line: the cut line is said, every whole one kept, and the
+// next send writes the file anew rather than adding to the cut line.
+void TestSendJournal::aLineCutByAKillIsNeverAddedTo()
+{
+    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                 QStringLiteral("2026-03-02 09:00:00"), {}};
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+        QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
+        QVERIFY(journal.begin({QStringLiteral("t2"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+    }
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    QVERIFY(bytes.endsWith("}\n"));
+    bytes.chop(20); // t2's line cut during its write
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    SendJournal journal(file());
+    journal.readFile();
+    QVERIFY2(journal.takeDamage().contains(QStringLiteral("1 satır okunamadı")), "the cut line is said");
+    QCOMPARE(journal.entries().size(), 1);
+    QCOMPARE(journal.entries().first().msgid, QStringLiteral("5001"));
+    QVERIFY(journal.begin({QStringLiteral("t3"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+    QVERIFY(journal.settle(QStringLiteral("t3"), SendOutcome::Taken, QStringLiteral("5003")));
+    SendJournal read(file());
+    read.readFile();
+    QVERIFY(read.takeDamage().isEmpty());
+    QCOMPARE(read.entries().size(), 2);
+    QCOMPARE(read.entries().last().msgid, QStringLiteral("5003"));
 }
 
 QTEST_GUILESS_MAIN(TestSendJournal)
