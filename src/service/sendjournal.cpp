@@ -173,8 +173,21 @@ void SendJournal::prune()
     for (const Entry &e : std::as_const(m_entries))
         newest = std::max(newest, e.moment);
     m_entries.removeIf([&](const Entry &e) { return e.moment.daysTo(newest) > keepDays(e); });
-    if (m_entries.size() > MaxEntries)
-        m_entries.remove(0, m_entries.size() - MaxEntries); // oldest first: appended in order
+    // Over the bound, greetings and replies go first, oldest first (appended in
+    // order): a day of many replies never pushes out the reminders a restored
+    // older file could make due again; they are the only ones due on a later day.
+    for (const bool agenda : {false, true}) {
+        qsizetype over = m_entries.size() - MaxEntries;
+        if (over <= 0)
+            return;
+        m_entries.removeIf([&](const Entry &e) {
+            if (over > 0 && (keepDays(e) == AgendaKeepDays) == agenda) {
+                --over;
+                return true;
+            }
+            return false;
+        });
+    }
 }
 
 bool SendJournal::save(QString *error)

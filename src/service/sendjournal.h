@@ -27,7 +27,7 @@
 // leaves (begin), and settled on its reply (settle): a refused one goes, a taken
 // or unknown one stays. The file keeps what can still matter: greetings and
 // replies for a few days (they are only ever sent on their own day), reminders
-// for weeks, and never more than MaxEntries. Each begin and settle adds one line
+// for a year, and never more than MaxEntries (greetings and replies go first). Each begin and settle adds one line
 // to it, synced before the request leaves (AtomicFile::append), so a send costs
 // the same whatever the journal holds; it is read once at the start, where the
 // lines are replayed in order, and written anew whole (AtomicFile::write) at the
@@ -36,7 +36,9 @@ class SendJournal
 {
 public:
     static constexpr int GreetingKeepDays = 3;
-    static constexpr int AgendaKeepDays = 62;
+    // A reminder is due whenever its moment is past, however long ago: a year,
+    // so that a restored backup of months ago sends none of them again.
+    static constexpr int AgendaKeepDays = 366;
     static constexpr qsizetype MaxEntries = 20000;
     static constexpr qint64 MaxFileBytes = 32 << 20;
     // Lines beyond its sends that the file may hold before it is written anew

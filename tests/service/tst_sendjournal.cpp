@@ -10,6 +10,9 @@
 #include "support/testdatabase.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -27,6 +30,7 @@ private slots:
     void keepsWhatCanStillMatter();
     void damagedLineIsSkippedAndSaid();
     void aSendAddsItsLinesAndNoMore();
+    void remindersOutlastManyReplies();
     void aLineCutByAKillIsNeverAddedTo();
 
 private:
@@ -237,6 +241,44 @@ void TestSendJournal::aSendAddsItsLinesAndNoMore()
     QCOMPARE(states.value(QStringLiteral("t600")), QStringLiteral("sent/5600"));
     QCOMPARE(states.value(QStringLiteral("t602")), QStringLiteral("unknown/"));
     QVERIFY(!states.contains(QStringLiteral("t601")));
+}
+
+// A reminder is due whenever its moment is past: a backup of months ago
+// restored must find it, and so must one restored after a few days of more
+// replies than the journal's bound.
+void TestSendJournal::remindersOutlastManyReplies()
+{
+    const auto line = [](const QString &token, const QString &kind, const QDateTime &moment) {
+        const QJsonObject subject{{QStringLiteral("kind"), kind}, {QStringLiteral("ref"), QStringLiteral("1")},
+                                  {QStringLiteral("day"), moment.date().toString(Qt::ISODate)},
+                                  {QStringLiteral("number"), QStringLiteral("5321111111")},
+                                  {QStringLiteral("check"), QString()}, {QStringLiteral("text"), QString()}};
+        return QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
+                                         {QStringLiteral("state"), QStringLiteral("sent")},
+                                         {QStringLiteral("msgid"), QStringLiteral("5001")},
+                                         {QStringLiteral("what"), QString()},
+                                         {QStringLiteral("msgtype"), QStringLiteral("m")},
+                                         {QStringLiteral("msgbody"), QStringLiteral("m")},
+                                         {QStringLiteral("moment"), moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                                         {QStringLiteral("subjects"), QJsonArray{subject}}})
+                   .toJson(QJsonDocument::Compact)
+               + '\n';
+    };
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // A reminder of a hundred days ago, one of three days ago, then more replies than the bound.
+    f.write(line(QStringLiteral("old"), SendJournal::Agenda, m_when.addDays(-100)));
+    f.write(line(QStringLiteral("recent"), SendJournal::Agenda, m_when.addDays(-3)));
+    for (qsizetype i = 0; i < SendJournal::MaxEntries; ++i)
+        f.write(line(QStringLiteral("r%1").arg(i), SendJournal::Reply, m_when.addSecs(-i)));
+    f.close();
+    SendJournal journal(file());
+    journal.readFile();
+    QVERIFY(journal.takeDamage().isEmpty());
+    QCOMPARE(journal.entries().size(), SendJournal::MaxEntries);
+    QCOMPARE(journal.entries().at(0).token, QStringLiteral("old"));
+    QCOMPARE(journal.entries().at(1).token, QStringLiteral("recent"));
+    QCOMPARE(journal.entries().last().token, QStringLiteral("r%1").arg(SendJournal::MaxEntries - 1));
 }
 
 // Killed while adding a line: the cut line is said, every whole one kept, and the
