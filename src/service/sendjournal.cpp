@@ -372,31 +372,34 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
     for (const Sql::Row &r : *tokens)
         traced.insert(NullToEmpty(r.at(0)));
 
-    // What the log holds of the journal's days, read once: a send whose row is
-    // there is known to the file, and its subjects were written with that row.
-    // Only Pellora's kinds of rows are read (Textoria's own sends may be many).
-    QDateTime oldest = m_entries.first().moment;
-    QSet<QString> types;
-    for (const Entry &e : std::as_const(m_entries)) {
-        oldest = std::min(oldest, e.moment);
-        types.insert(e.msgtype);
-    }
-    QVariantList binds{DateTimeText(oldest)};
-    for (const QString &t : std::as_const(types))
-        binds << t;
-    const auto logged = Sql::rows(db,
-                                  QStringLiteral("SELECT msgdate, msgtype, msgbody, msgid FROM GidenMesaj WHERE msgdate >= ? "
-                                                 "AND msgtype IN (%1)")
-                                      .arg(SqlMarks(types.size())),
-                                  binds, error);
-    if (!logged)
-        return std::nullopt;
+    // What the log holds at the journal's moments, read once (by the msgdate
+    // index, a batch of moments at a time: a year of reminders beside many days
+    // of replies costs what the journal holds, never what the log holds): a send
+    // whose row is there is known to the file, and its subjects were written
+    // with that row.
+    QSet<QString> moments;
+    for (const Entry &e : std::as_const(m_entries))
+        moments.insert(DateTimeText(e.moment));
     QSet<QString> known;
     const auto key = [](const QString &date, const QString &type, const QString &body, const QString &msgid) {
         return date + QChar(0) + type + QChar(0) + body + QChar(0) + msgid;
     };
-    for (const Sql::Row &r : *logged)
-        known.insert(key(NullToEmpty(r.at(0)), NullToEmpty(r.at(1)), NullToEmpty(r.at(2)), NullToEmpty(r.at(3))));
+    const QStringList all(moments.cbegin(), moments.cend());
+    constexpr qsizetype Batch = 500;
+    for (qsizetype from = 0; from < all.size(); from += Batch) {
+        QVariantList binds;
+        for (const QString &m : all.mid(from, Batch))
+            binds << m;
+        const auto logged = Sql::rows(db,
+                                      QStringLiteral("SELECT msgdate, msgtype, msgbody, msgid FROM GidenMesaj "
+                                                     "WHERE msgdate IN (%1)")
+                                          .arg(SqlMarks(binds.size())),
+                                      binds, error);
+        if (!logged)
+            return std::nullopt;
+        for (const Sql::Row &r : *logged)
+            known.insert(key(NullToEmpty(r.at(0)), NullToEmpty(r.at(1)), NullToEmpty(r.at(2)), NullToEmpty(r.at(3))));
+    }
 
     for (const Entry &e : std::as_const(m_entries)) {
         if (skip.contains(e.token) || traced.contains(e.token))
