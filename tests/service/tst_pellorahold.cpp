@@ -113,7 +113,9 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
         QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 30000);
         OutsideLock lock;
         QVERIFY(lock.take(dataFile(), 120));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(heldFile), 60000);
+        // The held file is written, then the hold is said: killed once both are done.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(heldFile) && notices().contains(QStringLiteral("ağ geçidine ulaştı")),
+                                 60000);
         QSignalSpy finished(&service, &QProcess::finished);
         QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
         QVERIFY(finished.wait(30000));
