@@ -317,7 +317,10 @@ MmsOutcome MmsClient::call(Operation op, const Params &extra) const
         return outcome(MmsOutcome::Kind::Failed,
                        reply.requestSent ? MmsOutcome::Delivery::NoReply : MmsOutcome::Delivery::NeverLeft);
     }
-    if (SendOutcomes::isHttpRefusal(reply.status)) { // turned away: the body is no answer of the service
+    // A 4xx turns the request away, its body no answer of the service; but a
+    // sent MMS's body is read first: its success status is the service's receipt
+    // whatever the HTTP status (SendOutcomes::decide).
+    if (SendOutcomes::isHttpRefusal(reply.status) && op != Operation::SendMMS) {
         MmsOutcome refused = outcome(MmsOutcome::Kind::Failed);
         refused.httpStatus = reply.status;
         refused.httpReason = reply.reason;

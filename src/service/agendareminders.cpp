@@ -9,6 +9,7 @@
 #include "core/text/sharedprocs.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
+#include "service/sendjournal.h"
 #include "service/servicejournal.h"
 
 #include <QLoggingCategory>
@@ -49,6 +50,7 @@ void AgendaReminders::run()
     gateway.clearsmsbasket();
     QVariantList sent, alreadySent;
     QStringList numbers;
+    QList<SendJournal::Subject> subjects; // each entry by its id, moment and number
     for (const Sql::Row &row : *due) {
         const QString id = row.at(0).toString();
         // Sent by an earlier run that could not mark it (its start said so): mark it now, never send it again.
@@ -75,6 +77,7 @@ void AgendaReminders::run()
         if (why.isEmpty()) {
             sent.append(row.at(0));
             numbers << number;
+            subjects.append({SendJournal::Agenda, id, QString(), number, NullToEmpty(row.at(1)), QString()});
             continue;
         }
         // Left pending, so the user can mend it; said once, not at every run.
@@ -119,6 +122,7 @@ void AgendaReminders::run()
         gateway.clearsmsbasket();
         return;
     }
+    m_context.journalBegin(traced->token, TraceKind, SendType, LogText, before, subjects);
 
     const ServiceConfig &config = m_context.config;
     const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
@@ -128,6 +132,8 @@ void AgendaReminders::run()
         journalBinds << id.toString();
     const QString journalRows = QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref IN (%1)")
                                     .arg(SqlMarks(sent.size()));
+    const QString packageId = GatewayProtocol::packageIdFromReply(result.reply);
+    m_context.journalSettle(traced->token, result.outcome, packageId);
     if (result.outcome == SendOutcome::Refused) {
         qCDebug(lcAgenda) << "agenda package refused:" << result.reply.left(100);
         // Nothing went out: pending again for the next run, said once a day for each kind of refusal.
@@ -152,7 +158,6 @@ void AgendaReminders::run()
 
     // Taken or unknown: the entries are sent, their journal rows settled with the log row.
     // The writes own what they use: a taken send whose record fails is written later.
-    const QString packageId = GatewayProtocol::packageIdFromReply(result.reply);
     const bool recorded = trace.settle(
         *traced, result.outcome, packageId,
         [db = m_db, sent, journalRows, journalBinds](QString *e) {

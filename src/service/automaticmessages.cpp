@@ -10,6 +10,7 @@
 #include "service/servicegateway.h"
 #include "service/servicehelpers.h"
 #include "service/servicejobs.h"
+#include "service/sendjournal.h"
 #include "service/servicejournal.h"
 
 #include <QLoggingCategory>
@@ -174,6 +175,7 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
     Pellora::Gateway &gateway = m_context.gateway();
     gateway.clearsmsbasket();
     QStringList refs, numbers;
+    QList<SendJournal::Subject> subjects; // each contact's greeting of the day
     int refused = 0;
     for (const Sql::Row &row : *contacts) {
         const QString ref = passKey + QLatin1Char(':') + row.value(0).toString();
@@ -193,6 +195,7 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
         }
         refs << ref;
         numbers << NullToEmpty(row.value(gsmColumn));
+        subjects.append({SendJournal::Greeting, ref, m_day.toString(Qt::ISODate), numbers.last(), QString(), QString()});
     }
     if (refused > 0)
         notice(QStringLiteral("%1 mesajı %2 kişiye gönderilmedi: metin %3 karakterden uzun ya da numara geçersiz.")
@@ -227,6 +230,7 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
         gateway.clearsmsbasket();
         return PassEnd::Failed;
     }
+    m_context.journalBegin(traced->token, label + QStringLiteral(" mesajı"), SendType, LogText, now, subjects);
 
     const ServiceConfig &config = m_context.config;
     const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
@@ -235,6 +239,8 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
     for (const QString &r : refs)
         binds << r;
     const QString where = QStringLiteral(" WHERE kind = ? AND day = ? AND ref IN (%1)").arg(SqlMarks(refs.size()));
+    const QString packageId = GatewayProtocol::packageIdFromReply(result.reply);
+    m_context.journalSettle(traced->token, result.outcome, packageId);
 
     switch (result.outcome) {
     case SendOutcome::Refused: {
@@ -269,7 +275,6 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
     }
     const QString state = result.outcome == SendOutcome::Taken ? QStringLiteral("sent") : QStringLiteral("unknown");
     // The writes own what they use: a taken send whose record fails is written later.
-    const QString packageId = GatewayProtocol::packageIdFromReply(result.reply);
     if (!trace.settle(*traced, result.outcome, packageId,
                       [db = m_db, where, binds, state](QString *e) {
                           return Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = ?") + where,

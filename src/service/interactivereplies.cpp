@@ -14,6 +14,7 @@
 #include "service/servicegateway.h"
 #include "service/servicehelpers.h"
 #include "service/servicejobs.h"
+#include "service/sendjournal.h"
 #include "service/servicejournal.h"
 
 #include <QLoggingCategory>
@@ -261,9 +262,13 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
                    .arg(recipient, error));
         return Outcome::Later;
     }
+    m_context.journalBegin(traced->token, TraceKind, SendType, stored, now,
+                           {{SendJournal::Reply, mark, today.toString(Qt::ISODate), message.gsmno,
+                             SendJournal::messageCheck(message.text), stored}});
     const ServiceConfig &config = m_context.config;
     const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
     gateway.clearsmsbasket();
+    m_context.journalSettle(traced->token, result.outcome, GatewayProtocol::packageIdFromReply(result.reply));
     const auto withoutAnswerRow = [&](QString *e) {
         return Sql::exec(m_db, QStringLiteral("DELETE FROM int_return WHERE id = ?"), {answerRow}, e);
     };

@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
+#include "core/db/sendtrace.h"
 #include "core/platform/prompt.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
@@ -27,8 +28,14 @@ PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &pr
                                ServiceFiles files, Intervals intervals, QObject *parent)
     : QObject(parent), m_clock(clock), m_jobs(jobs), m_prompt(prompt), m_settings(std::move(settings)),
       m_files(std::move(files)), m_secrets(m_files.dataFolder), m_scheduler(clock),
-      m_held(m_files.heldPackageIds())
+      m_held(m_files.heldPackageIds()), m_sent(m_files.sendJournal())
 {
+    // An id whose send a restore took goes to what that send was about, when the
+    // restored file holds it.
+    m_held.setSubjectWriter([this](QSqlDatabase db, const HeldPackageIds::Held &h, QString *error) {
+        return h.table == SendTrace::ServiceTable ? m_sent.writeHeldSubjects(db, h.token, h.msgid, error)
+                                                  : std::optional<bool>(false);
+    });
     // Added in timer order: when several come due together, the stop watch goes first.
     m_scheduler.add(QStringLiteral("Timer1"), intervals.stopWatch, [this] { return stopWatch(); });
     m_scheduler.add(QStringLiteral("Timer2"), intervals.otoMesaj, [this] { return runJob(Timer2); });
@@ -73,6 +80,12 @@ bool PelloraService::settleStart()
     // An id still held (the file takes no write now) is retried before each job;
     // its send is not said as one of unknown outcome meanwhile.
     QString heldError;
+    m_held.readFile();
+    if (!RestoreSentSends(Db::DbConnection(), m_sent, m_held.tokens(), m_prompt, &m_startError)) {
+        m_throttle.trouble(m_prompt, m_clock, QStringLiteral("Pellora'nın gönderim günlüğü veri dosyasına yazılamadı"),
+                           m_startError);
+        return false;
+    }
     WriteHeldPackageIds(Db::DbConnection(), m_held, m_prompt, &heldError);
     if (!ReportUnsettledSends(Db::DbConnection(), m_prompt, m_held.tokens(), &m_startError)) {
         m_throttle.trouble(m_prompt, m_clock, QStringLiteral("Pellora'nın başlangıç kayıtları okunamadı"),
@@ -133,7 +146,7 @@ bool PelloraService::runJob(TimerSlot slot)
 
     const JobContext context(
         m_config, [this]() -> Pellora::Gateway & { return gateway(); }, m_clock, m_prompt, m_secrets, m_settings,
-        m_files, [this] { end(); }, [this] { return stopAsked(); }, &m_throttle, &m_held);
+        m_files, [this] { end(); }, [this] { return stopAsked(); }, &m_throttle, &m_held, &m_sent);
     switch (slot) {
     case Timer2:
         m_jobs.OtoMesaj(context);

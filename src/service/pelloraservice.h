@@ -7,6 +7,7 @@
 #include "core/text/bufferpool.h"
 #include "core/platform/secretstore.h"
 #include "service/serviceconfig.h"
+#include "service/sendjournal.h"
 #include "service/servicefiles.h"
 
 #include <QObject>
@@ -97,6 +98,7 @@ private:
     JobScheduler m_scheduler;
     NoticeThrottle m_throttle; // the run's notices of troubles, each kind at most once an hour
     HeldPackageIds m_held;     // package ids of taken sends not yet written
+    SendJournal m_sent;        // what was sent, by its subjects, beside data.mdb
     bool m_statusPending = false; // status row "1" still to be written (waitForDataFile)
     bool m_startSettled = false;  // settleStart() is done
     QString m_startError;         // why settleStart() last failed

@@ -3,6 +3,7 @@
 #include "core/db/heldpackageids.h"
 #include "core/db/pellorastatus.h"
 #include "core/db/sendtrace.h"
+#include "service/sendjournal.h"
 
 #include <QDir>
 
@@ -34,6 +35,11 @@ QString ServiceFiles::unreadableInbound(const QDateTime &moment) const
 QString ServiceFiles::heldPackageIds() const
 {
     return HeldPackageIds::fileIn(dataFolder, SendTrace::ServiceTable);
+}
+
+QString ServiceFiles::sendJournal() const
+{
+    return SendJournal::fileIn(dataFolder);
 }
 
 QString ServiceFiles::options() const

@@ -18,6 +18,7 @@ struct ServiceFiles {
     // Where listed messages that could not be read are kept as they came, by the moment they came.
     QString unreadableInbound(const QDateTime &moment) const;
     QString heldPackageIds() const; // package ids of sends not yet written (HeldPackageIds)
+    QString sendJournal() const;    // what was sent, by its subjects (SendJournal)
     QString options() const;      // pellora.ini
     QString lock() const;         // held while the service runs
 };

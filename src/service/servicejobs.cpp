@@ -28,6 +28,22 @@ void JobContext::trouble(const QString &what, const QString &error) const
     (m_throttle ? *m_throttle : once).trouble(prompt, clock, what, error);
 }
 
+void JobContext::journalBegin(const QString &token, const QString &what, const QString &msgtype,
+                              const QString &msgbody, const QDateTime &moment,
+                              const QList<SendJournal::Subject> &subjects) const
+{
+    QString error;
+    if (m_sent && !m_sent->begin({token, QString(), QString(), what, msgtype, msgbody, moment, subjects}, &error))
+        trouble(QStringLiteral("Pellora'nın gönderim günlüğü yazılamadı"), error);
+}
+
+void JobContext::journalSettle(const QString &token, SendOutcome outcome, const QString &msgid) const
+{
+    QString error;
+    if (m_sent && !m_sent->settle(token, outcome, msgid, &error))
+        trouble(QStringLiteral("Pellora'nın gönderim günlüğü yazılamadı"), error);
+}
+
 void JobContext::packageHeld(const QString &what, const QString &msgid, const QString &error) const
 {
     prompt.message(QStringLiteral("%1 ağ geçidine ulaştı (paket numarası %2), ancak veri dosyasına yazılamadı (%3). Paket "

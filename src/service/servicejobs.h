@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/net/sendoutcome.h"
 #include "service/serviceconfig.h"
+#include "service/sendjournal.h"
 
 #include <functional>
 
@@ -27,10 +29,10 @@ public:
     JobContext(const ServiceConfig &config, std::function<Pellora::Gateway &()> gateway, const Clock &clock,
                Prompt &prompt, SecretStore &secrets, const ProviderSettings &provider, const ServiceFiles &files,
                std::function<void()> endProgram, std::function<bool()> stopRequested = {},
-               NoticeThrottle *throttle = nullptr, HeldPackageIds *held = nullptr)
+               NoticeThrottle *throttle = nullptr, HeldPackageIds *held = nullptr, SendJournal *sent = nullptr)
         : config(config), clock(clock), prompt(prompt), secrets(secrets), provider(provider), files(files),
           m_gateway(std::move(gateway)), m_endProgram(std::move(endProgram)), m_stopRequested(std::move(stopRequested)),
-          m_throttle(throttle), m_held(held)
+          m_throttle(throttle), m_held(held), m_sent(sent)
     {
     }
 
@@ -54,6 +56,14 @@ public:
     void trouble(const QString &what, const QString &error) const;
     // Where a taken send whose record failed keeps its package id (null: nowhere).
     HeldPackageIds *heldIds() const { return m_held; }
+    // Where each send is kept by its subjects beside data.mdb (null: nowhere).
+    SendJournal *sendJournal() const { return m_sent; }
+    // Keeps a send just traced (SendTrace::begin) by its subjects before its
+    // request leaves, and settles it on its reply; a file that cannot take it is
+    // said as a trouble (the send's data.mdb record still holds).
+    void journalBegin(const QString &token, const QString &what, const QString &msgtype, const QString &msgbody,
+                      const QDateTime &moment, const QList<SendJournal::Subject> &subjects) const;
+    void journalSettle(const QString &token, SendOutcome outcome, const QString &msgid) const;
     // Says that `what` was taken (package `msgid`) but could not be recorded, and
     // that the id is held and will be written.
     void packageHeld(const QString &what, const QString &msgid, const QString &error) const;
@@ -64,6 +74,7 @@ private:
     std::function<bool()> m_stopRequested;
     NoticeThrottle *m_throttle;
     HeldPackageIds *m_held;
+    SendJournal *m_sent;
 };
 
 // The three working jobs that the service's timers run. Each runs to its end before

@@ -6,6 +6,7 @@
 #include "core/net/gatewayprotocol.h"
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
+#include "service/sendjournal.h"
 
 namespace {
 QString dayText(const QDate &day)
@@ -144,6 +145,9 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
     for (const HeldPackageIds::Held &h : outcome.written)
         prompt.message(HeldPackageIds::writtenText(h), QStringLiteral("Pellora"), Prompt::Icon::Information,
                        Prompt::Buttons::Ok);
+    for (const HeldPackageIds::Held &h : outcome.subjects)
+        prompt.message(HeldPackageIds::subjectText(h), QStringLiteral("Pellora"), Prompt::Icon::Information,
+                       Prompt::Buttons::Ok);
     for (const HeldPackageIds::Held &h : outcome.lost)
         prompt.message(HeldPackageIds::lostText(h), QStringLiteral("Pellora"), Prompt::Icon::Warning,
                        Prompt::Buttons::Ok);
@@ -152,6 +156,27 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
     if (error)
         *error = why;
     return false;
+}
+
+bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
+                      QString *error)
+{
+    journal.readFile();
+    if (const QString damage = journal.takeDamage(); !damage.isEmpty())
+        prompt.message(damage, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    const auto restored = journal.restoreInto(db, held, error);
+    if (!restored)
+        return false;
+    if (restored->sends > 0)
+        prompt.message(QStringLiteral("Veri dosyası, Pellora'nın yaptığı %1 gönderimden önce alınmış bir yedekten geri "
+                                      "yüklenmiş. Bu gönderimler Pellora'nın gönderim günlüğünden kayda geçirildi "
+                                      "(%2 gönderim kaydı, %3 hatırlatma, tebrik ya da cevap gönderildi olarak "
+                                      "işaretlendi); tekrar gönderilmeyecekler.")
+                           .arg(restored->sends)
+                           .arg(restored->rows)
+                           .arg(restored->subjects),
+                       QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    return true;
 }
 
 QString RefusalReason(const GatewayProtocol::SendResult &result)

@@ -16,6 +16,7 @@
 // is a kind, the thing it is about (`ref`), the day it counts for, a state and
 // the moment it was written.
 class HeldPackageIds;
+class SendJournal;
 class ServiceJournal
 {
 public:
@@ -103,6 +104,12 @@ bool ReportUnsettledSends(const QSqlDatabase &db, Prompt &prompt, const QSet<QSt
 // journal when a restore took their sends away, and said. false while some id is
 // still held (the data file cannot take it now).
 bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &prompt, QString *error = nullptr);
+// Before both: what the send journal beside data.mdb says went, and the data
+// file does not hold (a backup from before it was restored), is made good there
+// (SendJournal::restoreInto; the sends of `held` tokens are left to their held
+// ids) and said once. false with the reason when it cannot be.
+bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
+                      QString *error = nullptr);
 
 // Why a send was refused, in the notice's words, and the kind of refusal (the
 // journal's key for saying it once a day): the request could not be made, it

@@ -86,6 +86,15 @@ void Startup::tellUnsettledSends()
         m_deps.prompt->message(HeldPackageIds::lostText(h), QStringLiteral("Uyarı"), Prompt::Icon::Warning);
     if (closing())
         return; // taken, they would be said to nobody
+    // Pellora's own: it says them only in its notices, which nobody reads before
+    // it goes on; here the user sees them, each once.
+    if (const auto pellora = HeldPackageIds::takeUnsaidServiceLosses(Db::DbConnection(), &error)) {
+        for (const HeldPackageIds::LostRow &l : *pellora)
+            m_deps.prompt->message(HeldPackageIds::lostRowText(l.msgid, l.state, l.moment), QStringLiteral("Uyarı"),
+                                   Prompt::Icon::Warning);
+    } else {
+        qWarning("held ids kept by Pellora cannot be read: %s", qPrintable(error));
+    }
     const auto sends = SendTrace(Db::DbConnection()).takeUnsettled(held->tokens(), &error);
     if (!sends) {
         qWarning("unsettled sends cannot be read: %s", qPrintable(error));

@@ -466,6 +466,8 @@ void TestMmsFinal::sendOutcomes_data()
     QTest::newRow("401") << "reply" << "<html/>" << 401 << QStringList{turnedAway.arg("401: Unauthorized")} << false
                          << final;
     QTest::newRow("503") << "reply" << "<html/>" << 503 << QStringList{NoAnswer} << true << final;
+    // The service's success status is its receipt on any page: taken, said as sent.
+    QTest::newRow("409-00") << "takenWithStatus" << "" << 409 << QStringList{Sent} << false << "frmMMSREport";
 }
 
 void TestMmsFinal::sendOutcomes()

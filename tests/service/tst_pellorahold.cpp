@@ -67,6 +67,7 @@ private slots:
     void cleanup() { tearDownFolder(); }
     void heldIdOfAKilledRunGoesToItsOwnSend_data();
     void heldIdOfAKilledRunGoesToItsOwnSend();
+    void heldIdWhoseSendIsGoneStaysHeldLost();
     void startUnderALockWaitsItOut_data();
     void startUnderALockWaitsItOut();
 
@@ -154,7 +155,7 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
     QElapsedTimer restarted;
     restarted.start();
     QVERIFY(startFast(service, sim, start));
-    const QString said = restore ? QStringLiteral("hiçbir kayda yazılmadı") : QStringLiteral("şimdi yazıldı");
+    const QString said = restore ? QStringLiteral("gönderildi olarak işaretlendi") : QStringLiteral("şimdi yazıldı");
     QTRY_VERIFY_WITH_TIMEOUT(notices().contains(said), 60000);
     qInfo("the held id said %lld ms after the restart", restarted.elapsed());
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(heldFile), 60000);
@@ -172,17 +173,13 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
         QVERIFY(lost->isEmpty());
         QVERIFY2(!text.contains(QStringLiteral("program durdu")), qPrintable(text));
     } else {
-        QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '%1'").arg(packageId)), 0);
-        QCOMPARE(lost->size(), 1);
-        QCOMPARE(lost->first().at(0).toString(), packageId);
-        QCOMPARE(lost->first().at(1).toString(), QStringLiteral("2026-03-02 10:00:00"));
-        // The restored file has the reminder unsent: it goes again, into a row of
-        // its own with its own package id, as the notice warned.
-        QTRY_VERIFY2_WITH_TIMEOUT(notices().contains(QStringLiteral("yeniden gönderilebilir")), qPrintable(notices()),
-                                  60000);
-        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 2, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("GidenMesaj WHERE msgid NOT IN ('', '%1')").arg(packageId)), 1,
-                                  60000);
+        // The restored file has the reminder unsent: the held id marks it sent, in
+        // a row of its own with the id, and it never goes again.
+        QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '%1'").arg(packageId)), 1);
+        QVERIFY(lost->isEmpty());
+        QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), 1);
+        QVERIFY(waitForPolls(sim, 10)); // three rounds of reminders and more
+        QCOMPARE(requests(sim, QStringLiteral("gateway")), 1);
     }
     if (otherSend) {
         // The other send keeps its own empty id, and is said as one of unknown outcome.
@@ -194,6 +191,68 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
         QVERIFY2(text.contains(QStringLiteral("1 numara: 5330000000")), qPrintable(text));
     }
     stop(service);
+}
+
+// The backup restored is from before the reminder was entered: the held id's send
+// and what it sent are both gone. The id is kept as held-lost, nothing goes again,
+// and Textoria's start says it once, naming the kind and moment and whose journal.
+void TestPelloraHold::heldIdWhoseSendIsGoneStaysHeldLost()
+{
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QString backup = QDir(homePath()).filePath(QStringLiteral("yedek.mdb"));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {backup}));
+    prepareDueWork({QStringLiteral("agenda")});
+    const QString start = QStringLiteral("2026-03-02T10:00:00");
+    const QString heldFile = ServiceFiles{homePath()}.heldPackageIds();
+    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("2000"), 200, 1});
+    QString packageId;
+    {
+        QProcess service;
+        QVERIFY(startFast(service, sim, start));
+        QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 30000);
+        OutsideLock lock;
+        QVERIFY(lock.take(dataFile(), 120));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(heldFile), 60000);
+        QSignalSpy finished(&service, &QProcess::finished);
+        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QVERIFY(finished.wait(30000));
+        for (const auto &e : sim.log()) {
+            if (e.service == QLatin1String("gateway"))
+                packageId = GatewayProtocol::packageIdFromReply(e.replyBody);
+        }
+        QVERIFY(!packageId.isEmpty());
+    }
+    sim.clearSwitches();
+    Db::CloseDatabase();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(dataFile() + suffix);
+    QVERIFY(QFile::copy(backup, dataFile()));
+    Db::adoptReplacedFile();
+    QVERIFY(Db::OpenDatabase());
+
+    QProcess service;
+    QVERIFY(startFast(service, sim, start));
+    QTRY_VERIFY_WITH_TIMEOUT(notices().contains(QStringLiteral("hiçbir kayda yazılmadı")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(heldFile), 30000);
+    QVERIFY(waitForPolls(sim, 10));
+    QCOMPARE(requests(sim, QStringLiteral("gateway")), 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), 0);
+    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = '%1' AND ref = '%2'")
+                       .arg(HeldPackageIds::LostKind, packageId)),
+             1);
+    stop(service);
+
+    // What Textoria's start box says of it, once.
+    const auto said = HeldPackageIds::takeUnsaidServiceLosses(Db::DbConnection());
+    QVERIFY(said);
+    QCOMPARE(said->size(), 1);
+    const QString box = HeldPackageIds::lostRowText(said->first().msgid, said->first().state, said->first().moment);
+    for (const QString &part : {packageId, QStringLiteral("Ajanda hatırlatması"), QStringLiteral("Pellora'nın"),
+                                QStringLiteral("02.03.2026 10:00")})
+        QVERIFY2(box.contains(part), qPrintable(box));
+    QCOMPARE(HeldPackageIds::takeUnsaidServiceLosses(Db::DbConnection()).value_or(QList<HeldPackageIds::LostRow>{{}}).size(),
+             0);
 }
 
 void TestPelloraHold::startUnderALockWaitsItOut_data()

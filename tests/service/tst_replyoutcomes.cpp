@@ -124,12 +124,15 @@ void TestReplyOutcomes::oneOutcomePerReply_data()
         QTest::newRow(s + " refusal") << status << QByteArray("01") << QByteArray("01") << refused;
         QTest::newRow(s + " other") << status << page << QByteArray("99") << unknown;
     }
-    // A 4xx is the request turned away, whatever the body reads.
+    // A 4xx is the request turned away unless its body is the success form: the
+    // provider's number (MMS: its success status) is its receipt on any page, as
+    // a repeat is answered 409 with the package's id.
     for (int status : {400, 401, 403, 409, 413, 429}) {
         const QByteArray s = QByteArray::number(status);
-        QTest::newRow(s + " success") << status << QByteArray("ID 5001") << QByteArray("00") << refused;
+        QTest::newRow(s + " success") << status << QByteArray("ID 5001") << QByteArray("00") << taken;
         QTest::newRow(s + " refusal") << status << QByteArray("02") << QByteArray("02") << refused;
         QTest::newRow(s + " other") << status << page << QByteArray("99") << refused;
+        QTest::newRow(s + " empty") << status << QByteArray() << QByteArray() << refused;
     }
     // An error page's code is no answer of the provider; its success form is.
     for (int status : {500, 503}) {
@@ -146,6 +149,7 @@ void TestReplyOutcomes::oneOutcomePerReply()
     QFETCH(QByteArray, smsBody);
     QFETCH(QByteArray, mmsStatus);
     QFETCH(int, outcome);
+    const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused);
     const ProviderSettings s = settings();
 
     m_server.reply = httpReply(status, smsBody);
@@ -154,7 +158,9 @@ void TestReplyOutcomes::oneOutcomePerReply()
     const auto sms = textoria.send(QStringLiteral("demo"), QStringLiteral("demo123"), QString(), QString());
     QVERIFY(sms.delivered);
     QCOMPARE(int(sms.outcome), outcome);
-    QCOMPARE(GatewayProtocol::isHttpRefusal(sms), status >= 400 && status <= 499);
+    QCOMPARE(GatewayProtocol::isHttpRefusal(sms), status >= 400 && status <= 499 && outcome == refused);
+    if (outcome == taken)
+        QCOMPARE(GatewayProtocol::packageIdFromReply(sms.reply), QStringLiteral("5001"));
 
     Pellora::Gateway pellora(s, m_pool);
     QVERIFY(pellora.addtosmsbasket(QStringLiteral("Merhaba"), QStringLiteral("5321112233")));
@@ -162,7 +168,8 @@ void TestReplyOutcomes::oneOutcomePerReply()
     QVERIFY(service.delivered);
     QCOMPARE(int(service.outcome), outcome);
 
-    m_server.reply = httpReply(status, mmsReply(mmsStatus));
+    // An empty MMS status stands for an empty body.
+    m_server.reply = httpReply(status, mmsStatus.isEmpty() ? QByteArray() : mmsReply(mmsStatus));
     const MmsClient mms(s, {QStringLiteral("demo"), QStringLiteral("DEMO01"), QStringLiteral("demo123")});
     const MmsOutcome o = mms.SendMMS(QStringLiteral("DEMO"), QStringLiteral("Konu"),
                                      {{QStringLiteral("5321234560"), QStringLiteral("OK")}}, m_file,

@@ -23,6 +23,8 @@ private slots:
 
     void heldPackageIdIsWrittenAtTheNextStart();
     void damagedHeldFileIsSaidOnce();
+    void heldNumberARestoreLeftWithoutItsSendIsSaidOnce_data();
+    void heldNumberARestoreLeftWithoutItsSendIsSaidOnce();
     void readOnlyDataFileIsSaid();
 
 private:
@@ -99,6 +101,51 @@ void TestStartupRecords::damagedHeldFileIsSaidOnce()
     QVERIFY2(text.contains(path) && text.contains(QStringLiteral("kenara alındı")), qPrintable(text));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(f.db->folder()).entryList({QStringLiteral("held-package-ids.json.okunamayan-*")}).size(), 1);
+    QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
+    QCOMPARE(f.prompt.shown.size(), 1); // said once
+}
+
+void TestStartupRecords::heldNumberARestoreLeftWithoutItsSendIsSaidOnce_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("journal");
+    QTest::newRow("Textoria's send") << SendTrace::TextoriaTable << "Hızlı SMS Gönder" << "Textoria'nın günlüğünde";
+    // Pellora kept it at its own start; only its notices said it so far.
+    QTest::newRow("Pellora's send") << SendTrace::ServiceTable << "Ajanda hatırlatması" << "Pellora'nın günlüğünde";
+}
+
+// A taken send's number was held; a restore then took the send's rows away. The
+// start box names the number, the kind and the moment, and whose journal kept it,
+// once.
+void TestStartupRecords::heldNumberARestoreLeftWithoutItsSendIsSaidOnce()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, kind);
+    QFETCH(QString, journal);
+    storeLogin(QStringLiteral("1"));
+    QVERIFY(Db::OpenDatabase());
+    const QDateTime when(QDate(2026, 3, 2), QTime(14, 5, 7));
+    {
+        HeldPackageIds held(HeldPackageIds::fileIn(f.db->folder(), table));
+        SendTrace trace(Db::DbConnection(), table, &held);
+        const auto traced = trace.begin(kind, QStringLiteral("5321234567"), 1, when, true);
+        QVERIFY(traced);
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1")));
+        QVERIFY(!trace.settle(*traced, SendOutcome::Taken, QStringLiteral("100202")));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
+        // As a backup from before the send restored leaves the file.
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM %1").arg(table)));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM SendToken")));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM GidenMesaj")));
+        if (table == SendTrace::ServiceTable)
+            QCOMPARE(held.writeHeld(Db::DbConnection()).lost.size(), 1);
+    }
+    QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
+    QCOMPARE(f.prompt.shown.size(), 1);
+    const QString text = f.prompt.shown.first().text;
+    for (const QString &part : {QStringLiteral("100202"), kind, journal, QStringLiteral("02.03.2026 14:05")})
+        QVERIFY2(text.contains(part), qPrintable(text));
     QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
     QCOMPARE(f.prompt.shown.size(), 1); // said once
 }

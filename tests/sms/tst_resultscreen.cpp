@@ -245,8 +245,12 @@ void TestResultScreen::replies_data()
     QTest::newRow("400") << "reply" << "<html>Bad</html>" << 400 << refused << "frmSMSfinal"
                          << turnedAway.arg("400: Bad Request");
     QTest::newRow("401") << "reply" << "" << 401 << refused << "frmSMSfinal" << turnedAway.arg("401: Unauthorized");
-    // Turned away whatever the body reads, as on the MMS and Pellora paths.
-    QTest::newRow("403-id") << "reply" << "ID 9" << 403 << refused << "frmSMSfinal" << turnedAway.arg("403: Forbidden");
+    // The provider's number is its receipt whatever the status, as on the MMS and
+    // Pellora paths: a repeat answered 409 with the package's id is taken.
+    QTest::newRow("403-id") << "reply" << "ID 9" << 403 << taken << "frmSMSReport" << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("409-id") << "takenWithStatus" << "" << 409 << taken << "frmSMSReport"
+                            << "Mesaj Başarı İle Gönderildi.";
+    QTest::newRow("409-01") << "reply" << "01" << 409 << refused << "frmSMSfinal" << turnedAway.arg("409: Status");
     QTest::newRow("503") << "reply" << "<html>Busy</html>" << 503 << unknown << "frmSMSReport" << check;
 }
 
@@ -278,7 +282,8 @@ void TestResultScreen::replies()
     const auto log = logRows(rig);
     QCOMPARE(log.size(), outcome == int(SendOutcome::Refused) ? 0 : 1);
     if (!log.isEmpty()) {
-        QCOMPARE(log.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? param.mid(3).trimmed() : QString());
+        QCOMPARE(log.first().at(0).toString(),
+                 outcome == int(SendOutcome::Taken) ? rig.sim.log().constLast().replyBody.mid(3).trimmed() : QString());
         QCOMPARE(log.first().at(1).toString(), QStringLiteral("Dosyadan SMS Gönder"));
         // The first text as the page gave it (letters kept), without what XML cannot carry.
         QCOMPARE(log.first().at(2).toString(), QStringLiteral("İlk Kayıt :Şubat kampanyası"));

@@ -367,22 +367,31 @@ void TestSendingPages::quickReplies_data()
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("lastLine");
     QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("status"); // the reply's HTTP status
     const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
     const QString check = QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.");
     const int warning = int(Prompt::Icon::Warning);
-    QTest::newRow("id") << "reply" << "ID 9'9" << taken << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information);
-    QTest::newRow("id-bare") << "reply" << "ID" << taken << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information);
-    QTest::newRow("01") << "reply" << "01" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
-    QTest::newRow("02") << "reply" << "02" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
-    QTest::newRow("03") << "reply" << "03" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical);
-    QTest::newRow("04") << "reply" << "04" << refused << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical);
-    QTest::newRow("05") << "reply" << "05" << refused << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical);
-    QTest::newRow("unreachable") << "unreachable" << "" << refused << "İnternete Bağlı Olmadan SMS Gönderemezsiniz" << int(Prompt::Icon::Information);
-    QTest::newRow("cut") << "drop" << "" << unknown << check << warning;
-    QTest::newRow("timeout") << "delay" << "3000" << unknown << check << warning;
-    QTest::newRow("html500") << "html500" << "" << unknown << check << warning;
-    QTest::newRow("empty") << "empty" << "" << unknown << check << warning;
-    QTest::newRow("garbage") << "reply" << "Hata!" << unknown << check << warning;
+    QTest::newRow("id") << "reply" << "ID 9'9" << taken << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information) << 200;
+    QTest::newRow("id-bare") << "reply" << "ID" << taken << "Mesaj Başarı İle Gönderildi." << int(Prompt::Icon::Information) << 200;
+    QTest::newRow("01") << "reply" << "01" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical) << 200;
+    QTest::newRow("02") << "reply" << "02" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical) << 200;
+    QTest::newRow("03") << "reply" << "03" << refused << "SMS Krediniz Bitmiş Olabilir." << int(Prompt::Icon::Critical) << 200;
+    QTest::newRow("04") << "reply" << "04" << refused << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical) << 200;
+    QTest::newRow("05") << "reply" << "05" << refused << "Proxy Server veya Firewall Kullanıyorsanız Gerekli Ayarları Yapmalısınız" << int(Prompt::Icon::Critical) << 200;
+    QTest::newRow("unreachable") << "unreachable" << "" << refused << "İnternete Bağlı Olmadan SMS Gönderemezsiniz" << int(Prompt::Icon::Information) << 200;
+    QTest::newRow("cut") << "drop" << "" << unknown << check << warning << 200;
+    QTest::newRow("timeout") << "delay" << "3000" << unknown << check << warning << 200;
+    QTest::newRow("html500") << "html500" << "" << unknown << check << warning << 200;
+    QTest::newRow("empty") << "empty" << "" << unknown << check << warning << 200;
+    QTest::newRow("garbage") << "reply" << "Hata!" << unknown << check << warning << 200;
+    // The provider's number is its receipt on any page: a repeat answered 409 with
+    // its package's id is taken (the package kept once); a 409 without it is not.
+    // "Status": the simulator's words for a 409.
+    const QString turnedAway = QStringLiteral("Servis sağlayıcı isteği reddetti (HTTP 409: Status); mesajlar gönderilmedi.");
+    QTest::newRow("409-id") << "takenWithStatus" << "" << taken << "Mesaj Başarı İle Gönderildi."
+                            << int(Prompt::Icon::Information) << 409;
+    QTest::newRow("409-01") << "reply" << "01" << refused << turnedAway << int(Prompt::Icon::Critical) << 409;
+    QTest::newRow("409-empty") << "reply" << "" << refused << turnedAway << int(Prompt::Icon::Critical) << 409;
 }
 
 void TestSendingPages::quickSendOnAFullDataFile()
@@ -419,6 +428,7 @@ void TestSendingPages::quickReplies()
     QFETCH(int, outcome);
     QFETCH(QString, lastLine);
     QFETCH(int, icon);
+    QFETCH(int, status);
     SmsRig rig;
     rig.nav.AttachForm(QStringLiteral("frmSMSSend"));
     const auto &ui = rig.page<frmSMSSend>()->form();
@@ -428,7 +438,7 @@ void TestSendingPages::quickReplies()
     if (kind == QLatin1String("unreachable"))
         rig.sim.stopListening();
     else
-        rig.sim.addSwitch({QStringLiteral("gateway"), 41, kind, reply, 200, 1});
+        rig.sim.addSwitch({QStringLiteral("gateway"), 41, kind, reply, status, 1});
     click(ui.TavXpButton3);
     QVERIFY2(rig.prompt.last()->text.endsWith(lastLine), qPrintable(rig.prompt.last()->text));
     QCOMPARE(int(rig.prompt.last()->icon), icon);
@@ -442,7 +452,9 @@ void TestSendingPages::quickReplies()
     QCOMPARE(rows.size(), cleared ? 1 : 0);
     QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
     if (cleared) {
-        QCOMPARE(rows.first().at(0).toString(), outcome == int(SendOutcome::Taken) ? reply.mid(3).trimmed() : QString());
+        // The number the provider's reply carried.
+        QCOMPARE(rows.first().at(0).toString(),
+                 outcome == int(SendOutcome::Taken) ? rig.sim.log().constLast().replyBody.mid(3).trimmed() : QString());
         QCOMPARE(rows.first().at(1).toString(), QStringLiteral("Hızlı SMS Gönder"));
         // The text as typed, cut after 160 characters.
         QCOMPARE(rows.first().at(2).toString(), typed.left(160));

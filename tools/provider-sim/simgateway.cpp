@@ -461,12 +461,18 @@ QString SimGateway::generatePackage(const QString &userName, const QDateTime &se
 QStringList SimGateway::switchKinds() const
 {
     return {QStringLiteral("noFinalLF"), QStringLiteral("twoFields"), QStringLiteral("nonNumericStatus"),
-            QStringLiteral("status13"), QStringLiteral("nationalNumbers")};
+            QStringLiteral("status13"), QStringLiteral("nationalNumbers"), QStringLiteral("takenWithStatus")};
 }
 
 void SimGateway::applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
 {
     const QString &kind = s.kind;
+    // The request handled as usual (a send's package kept), its reply under
+    // another HTTP status: a provider answering a repeat with 409 and its id.
+    if (kind == u"takenWithStatus") {
+        reply.status = s.status;
+        return;
+    }
     // Status lines "id number status\n": every switch but nationalNumbers
     // changes the last line only.
     QString body = QString::fromUtf8(reply.body);

@@ -554,13 +554,18 @@ QStringList SimMms::switchKinds() const
     return {QStringLiteral("soapFault"),      QStringLiteral("noResult"),           QStringLiteral("emptyResult"),
             QStringLiteral("innerNotXml"),    QStringLiteral("innerNoStatus"),      QStringLiteral("emptyStatus"),
             QStringLiteral("status"),         QStringLiteral("mismatchedLists"),    QStringLiteral("statusAfterDetails"),
-            QStringLiteral("innerDeclaration"), QStringLiteral("nestedEntities")};
+            QStringLiteral("innerDeclaration"), QStringLiteral("nestedEntities"), QStringLiteral("takenWithStatus")};
 }
 
 void SimMms::applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
 {
     if (m_lastOp < 0) // the request itself was refused: its 400 stands
         return;
+    // Handled as usual (a sent MMS kept), its reply under another HTTP status.
+    if (s.kind == u"takenWithStatus") {
+        reply.status = s.status;
+        return;
+    }
     Inner inner = m_lastInner;
     InnerForm form;
     const QString &kind = s.kind;

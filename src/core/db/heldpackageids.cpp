@@ -245,13 +245,20 @@ HeldPackageIds::Outcome HeldPackageIds::writeHeld(QSqlDatabase db, QString *erro
             out.written.append(m_held.takeAt(i));
             continue;
         }
-        if (own && !*own && recordLost(db, h, error)) {
-            out.lost.append(m_held.takeAt(i));
-            continue;
+        if (own && !*own) {
+            const auto subject = m_subjectWriter ? m_subjectWriter(db, h, error) : std::optional<bool>(false);
+            if (subject && *subject) {
+                out.subjects.append(m_held.takeAt(i));
+                continue;
+            }
+            if (subject && recordLost(db, h, error)) {
+                out.lost.append(m_held.takeAt(i));
+                continue;
+            }
         }
         ++i;
     }
-    if (!out.written.isEmpty() || !out.lost.isEmpty() || m_unsaved)
+    if (!out.written.isEmpty() || !out.subjects.isEmpty() || !out.lost.isEmpty() || m_unsaved)
         save();
     return out;
 }
@@ -265,16 +272,48 @@ QString HeldPackageIds::writtenText(const Held &held)
         .arg(held.msgid.isEmpty() ? QStringLiteral("yok") : held.msgid);
 }
 
+QString HeldPackageIds::subjectText(const Held &held)
+{
+    return QStringLiteral("%1 tarihinde başlayan gönderimin (%2, %3 alıcı) sonucu alınmıştı (paket numarası %4), ancak o "
+                          "sırada veri dosyasına yazılamamıştı. Veri dosyası o gönderimden önce alınmış bir yedekten "
+                          "geri yüklenmiş; gönderilen mesajlar geri yüklenen dosyada gönderildi olarak işaretlendi ve "
+                          "paket numarasıyla kaydedildi. Gönderim tekrarlanmayacak.")
+        .arg(displayDateTime(held.moment), held.msgtype)
+        .arg(held.count)
+        .arg(held.msgid);
+}
+
+namespace {
+QString journalOwner(const QString &table)
+{
+    return table == SendTrace::ServiceTable ? QStringLiteral("Pellora'nın") : QStringLiteral("Textoria'nın");
+}
+} // namespace
+
 QString HeldPackageIds::lostText(const Held &held)
 {
     return QStringLiteral("%1 tarihinde başlayan gönderimin (%2, %3 alıcı) sonucu alınmıştı (paket numarası %4), ancak o "
                           "sırada veri dosyasına yazılamamıştı. Bu gönderimin kaydı veri dosyasında artık yok (dosya o "
                           "gönderimden önce alınmış bir yedekten geri yüklenmiş olabilir); paket numarası hiçbir "
-                          "kayda yazılmadı, Pellora'nın günlüğünde (PelloraJournal) saklandı. Geri yüklenen dosyada bu "
-                          "gönderim kayıtlı olmadığından aynı mesaj yeniden gönderilebilir.")
+                          "kayda yazılmadı, %5 günlüğünde (PelloraJournal) saklandı. Gönderimi SMS Raporları sayfasında "
+                          "bu numarayla arayabilirsiniz.")
         .arg(displayDateTime(held.moment), held.msgtype)
         .arg(held.count)
-        .arg(held.msgid);
+        .arg(held.msgid, journalOwner(held.table));
+}
+
+QString HeldPackageIds::lostRowText(const QString &msgid, const QString &state, const QDateTime &moment)
+{
+    // The row's state: "kind; n alıcı; table" (recordLost).
+    const QStringList parts = state.split(QStringLiteral("; "));
+    const QString kind = parts.value(0);
+    const QString table = parts.value(2);
+    return QStringLiteral("%1 tarihinde yapılan bir gönderimin (%2%3) paket numarası (%4) veri dosyasındaki hiçbir "
+                          "kayda yazılamadı: veri dosyası o gönderimden önce alınmış bir yedekten geri yüklenmiş ve "
+                          "gönderimin kaydı artık yok. Numara %5 günlüğünde saklandı; gönderimi SMS Raporları "
+                          "sayfasında bu numarayla arayabilirsiniz.")
+        .arg(displayDateTime(moment), kind, parts.size() > 1 ? QStringLiteral(", ") + parts.value(1) : QString(),
+             msgid, journalOwner(table));
 }
 
 bool HeldPackageIds::save(QString *error)
@@ -285,4 +324,32 @@ bool HeldPackageIds::save(QString *error)
     const bool saved = m_held.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
     m_unsaved = !saved;
     return saved;
+}
+
+std::optional<QList<HeldPackageIds::LostRow>> HeldPackageIds::takeUnsaidServiceLosses(QSqlDatabase db, QString *error)
+{
+    const auto present = Sql::scalar(
+        db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'PelloraJournal'"), {},
+        error);
+    if (!present)
+        return std::nullopt;
+    if (present->toInt() == 0)
+        return QList<LostRow>();
+    const auto rows = Sql::rows(db,
+                                QStringLiteral("SELECT j.ref, j.state, j.moment FROM PelloraJournal j WHERE j.kind = ? "
+                                               "AND j.state LIKE ? AND NOT EXISTS (SELECT 1 FROM PelloraJournal s "
+                                               "WHERE s.kind = ? AND s.ref = j.ref) ORDER BY j.id"),
+                                {LostKind, QStringLiteral("%; ") + SendTrace::ServiceTable, LostSaidKind}, error);
+    if (!rows)
+        return std::nullopt;
+    QList<LostRow> out;
+    for (const Sql::Row &r : *rows) {
+        const QString msgid = NullToEmpty(r.at(0));
+        if (!Sql::exec(db,
+                       QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, '', '', ?)"),
+                       {LostSaidKind, msgid, NullToEmpty(r.at(2))}, error))
+            return std::nullopt;
+        out.append({msgid, NullToEmpty(r.at(1)), parseDateTimeText(NullToEmpty(r.at(2)))});
+    }
+    return out;
 }

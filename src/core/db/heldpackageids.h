@@ -38,6 +38,17 @@ public:
     static constexpr qint64 MaxFileBytes = 1 << 20;
     // The journal kind of an id whose send is no longer in the data file.
     static inline const QString LostKind = QStringLiteral("held-lost");
+    // A held-lost id of Pellora's that Textoria's start has said (ref: the id).
+    static inline const QString LostSaidKind = QStringLiteral("held-lost-said");
+    // Pellora's held-lost ids that Textoria has not said yet, each marked said as it
+    // is given: (msgid, the row's state, its moment). nullopt when unreadable.
+    struct LostRow
+    {
+        QString msgid;
+        QString state;
+        QDateTime moment;
+    };
+    static std::optional<QList<LostRow>> takeUnsaidServiceLosses(QSqlDatabase db, QString *error = nullptr);
 
     struct Held
     {
@@ -55,9 +66,17 @@ public:
 
     struct Outcome
     {
-        QList<Held> written; // into their own rows
-        QList<Held> lost;    // their sends are no longer in the data file: kept in the journal
+        QList<Held> written;  // into their own rows
+        QList<Held> subjects; // their rows gone, but what they sent is there: marked done with the id
+        QList<Held> lost;     // their sends are no longer in the data file: kept in the journal
     };
+
+    // For an id whose own rows a restore took: whether what its send was about (a
+    // reminder, a greeting, a reply) is in the data file, and then it is marked
+    // done there with a log row that carries the id (true); false when it is gone
+    // too; nullopt when the file cannot be read or written now.
+    using SubjectWriter = std::function<std::optional<bool>(QSqlDatabase db, const Held &held, QString *error)>;
+    void setSubjectWriter(SubjectWriter writer) { m_subjectWriter = std::move(writer); }
 
     // The file of a program's held ids in `dataFolder`: one for each trace table,
     // so that neither program writes the other's.
@@ -90,7 +109,11 @@ public:
     // What a program says of a held id it has now written, and of one whose send
     // is no longer in the data file.
     static QString writtenText(const Held &held);
+    static QString subjectText(const Held &held);
     static QString lostText(const Held &held);
+    // Said at Textoria's start for an id kept as held-lost (of either program):
+    // its kind and moment, and whose journal kept it.
+    static QString lostRowText(const QString &msgid, const QString &state, const QDateTime &moment);
 
 private:
     // Keeps the held ids in the file (none: removes it).
@@ -105,4 +128,5 @@ private:
     bool m_read = false;
     bool m_unsaved = false; // memory holds what the file could not take
     QString m_damage;
+    SubjectWriter m_subjectWriter;
 };

@@ -30,10 +30,12 @@ SendOutcome decide(bool replied, bool requestSent, int httpStatus, ReplyForm for
 {
     if (!replied)
         return requestSent ? SendOutcome::Unknown : SendOutcome::Refused;
-    if (isHttpRefusal(httpStatus))
-        return SendOutcome::Refused;
+    // The body first: the provider's number is its receipt on whatever page it
+    // comes (a repeat is answered 409 with the package's id).
     if (form == ReplyForm::Success)
         return SendOutcome::Taken;
+    if (isHttpRefusal(httpStatus))
+        return SendOutcome::Refused;
     // A code on an error page is no answer of the provider's.
     const bool successStatus = httpStatus == 0 || (httpStatus >= 200 && httpStatus <= 299);
     return form == ReplyForm::Refusal && successStatus ? SendOutcome::Refused : SendOutcome::Unknown;

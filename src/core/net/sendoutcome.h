@@ -8,11 +8,14 @@ struct HttpResult;
 // What became of a send request, for every sender of both programs (the result
 // screen, quick SMS, MMS, agenda reminders, greetings, interactive replies).
 //
-//   Taken   - the provider's success form: the gateway's "ID…", the MMS status "00".
+//   Taken   - the provider's success form: the gateway's "ID…", the MMS status "00",
+//             whatever the HTTP status (a provider answers a package it already
+//             holds with 409 and its id).
 //   Refused - nothing went out: the request never left this machine (or could not
 //             be built), the provider answered with one of its explicit refusal
 //             codes (gateway "01" .. "05"; MMS "01", "02", "10", "12"), or with an
-//             HTTP 4xx status (the request was read and turned away unprocessed).
+//             HTTP 4xx status whose body is no success form (the request was read
+//             and turned away unprocessed).
 //   Unknown - everything else once the request may have reached the provider: no
 //             reply, a cut reply, a time-out after sending, a 5xx (or any other
 //             non-success) error page, an empty or unreadable body, a code nobody
@@ -30,14 +33,15 @@ namespace SendOutcomes {
 enum class ReplyForm { Success, Refusal, Other };
 
 // The one rule every path (SMS, MMS, Pellora) decides by. No reply: unknown once
-// the request may have left, refused before. An HTTP 4xx status: refused, whatever
-// the body reads (the request was turned away unprocessed). Else the success
-// form is taken (on any other status: the provider says it took it); a refusal
-// code counts on a success status only (0 when the caller knows none); anything
-// else is unknown.
+// the request may have left, refused before. The success form is taken on any
+// HTTP status (the body is read first: the provider's number is its receipt).
+// Else an HTTP 4xx status is refused (the request was turned away unprocessed);
+// a refusal code counts on a success status only (0 when the caller knows none);
+// anything else is unknown.
 SendOutcome decide(bool replied, bool requestSent, int httpStatus, ReplyForm form);
 
-// Whether an HTTP status is the provider turning the request away (4xx).
+// Whether an HTTP status is one the provider turns a request away with (4xx);
+// a refusal only when the body is no success form (decide()).
 bool isHttpRefusal(int status);
 // What the user reads for such a refusal, e.g. "Servis sağlayıcı isteği reddetti
 // (HTTP 413: Payload Too Large); mesajlar gönderilmedi."

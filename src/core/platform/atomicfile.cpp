@@ -122,6 +122,17 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, Access 
         error, access);
 }
 
+bool append(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? write(path, bytes, error) : fail(error, FileReason::of(errno));
+    int failure = FileReason::writeAll(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    return failure == 0 || fail(error, FileReason::of(failure));
+}
+
 bool copy(const QString &from, const QString &to, QString *error)
 {
     QFile source;

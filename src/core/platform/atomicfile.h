@@ -24,6 +24,12 @@ enum class Access {
 // `bytes` as the whole content of `path`.
 bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr, Access access = Access::Kept);
 
+// `bytes` added at the end of `path` and synced to the disk (a missing file is
+// made through write()). Not whole or nothing: a write cut short (a kill, a full
+// disk) may leave a part of `bytes` at the end, so a file kept this way is one
+// record a line and its reader takes only whole lines.
+bool append(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
 // A copy of `from` (a regular file, opened through ChosenFile without waiting)
 // as the whole content of `to`.
 bool copy(const QString &from, const QString &to, QString *error = nullptr);

@@ -42,6 +42,8 @@ private slots:
     void textCarriedAsWrittenOrRefused();
     void sendOutcomes_data();
     void sendOutcomes();
+    void oneRuleDecides_data();
+    void oneRuleDecides();
     void kind_data();
     void kind();
     void oversizedValuesAreRefused();
@@ -201,10 +203,20 @@ void TestGatewayProtocol::sendOutcomes_data()
     const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
     QTest::newRow("id") << true << true << 200 << QByteArray("ID 100101") << taken;
     QTest::newRow("idOnErrorStatus") << true << true << 500 << QByteArray("ID 7") << taken;
-    // A 4xx turns the request away whatever its body reads, as on every path.
-    for (int status : {400, 409, 413})
+    // The body first: its id is the receipt on any status (a repeat answered 409);
+    // a 4xx whose body is no success form turns the request away.
+    for (int status : {400, 409, 413}) {
         QTest::newRow(qPrintable(QStringLiteral("idOn%1").arg(status))) << true << true << status << QByteArray("ID 7")
-                                                                         << refused;
+                                                                         << taken;
+        QTest::newRow(qPrintable(QStringLiteral("codeOn%1").arg(status))) << true << true << status << QByteArray("01")
+                                                                           << refused;
+        QTest::newRow(qPrintable(QStringLiteral("emptyOn%1").arg(status))) << true << true << status << QByteArray()
+                                                                            << refused;
+        QTest::newRow(qPrintable(QStringLiteral("pageOn%1").arg(status)))
+            << true << true << status << QByteArray("<HTML>ID</HTML>") << refused;
+        QTest::newRow(qPrintable(QStringLiteral("lowerIdOn%1").arg(status))) << true << true << status
+                                                                              << QByteArray("id 7") << refused;
+    }
     for (const char *code : {"01", "02", "03", "04", "05"})
         QTest::newRow(code) << true << true << 200 << QByteArray(code) << refused;
     QTest::newRow("codeOnErrorPage") << true << true << 500 << QByteArray("01") << unknown;
@@ -231,6 +243,50 @@ void TestGatewayProtocol::sendOutcomes()
     r.status = status;
     r.body = body;
     QCOMPARE(int(SendOutcomes::ofGateway(r)), outcome);
+}
+
+// The rule itself, over every kind of status a reply can come with, for each
+// form a body reads as.
+void TestGatewayProtocol::oneRuleDecides_data()
+{
+    using Form = SendOutcomes::ReplyForm;
+    QTest::addColumn<bool>("replied");
+    QTest::addColumn<bool>("requestSent");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("outcome");
+    const int taken = int(SendOutcome::Taken), refused = int(SendOutcome::Refused), unknown = int(SendOutcome::Unknown);
+    const int success = int(Form::Success), refusal = int(Form::Refusal), other = int(Form::Other);
+    // status: expected outcome for a success form, a refusal code, anything else
+    const struct
+    {
+        int status;
+        int ifSuccess, ifRefusal, ifOther;
+    } rows[] = {
+        {0, taken, refused, unknown},     // the caller knows no status
+        {200, taken, refused, unknown},   {201, taken, refused, unknown},   {299, taken, refused, unknown},
+        {302, taken, unknown, unknown},   {400, taken, refused, refused},   {401, taken, refused, refused},
+        {409, taken, refused, refused},   {413, taken, refused, refused},   {429, taken, refused, refused},
+        {499, taken, refused, refused},   {500, taken, unknown, unknown},   {503, taken, unknown, unknown},
+    };
+    for (const auto &r : rows) {
+        const QByteArray s = QByteArray::number(r.status);
+        QTest::newRow(s + " success") << true << true << r.status << success << r.ifSuccess;
+        QTest::newRow(s + " refusal") << true << true << r.status << refusal << r.ifRefusal;
+        QTest::newRow(s + " other") << true << true << r.status << other << r.ifOther;
+    }
+    QTest::newRow("no reply after sending") << false << true << 0 << other << unknown;
+    QTest::newRow("never left") << false << false << 0 << other << refused;
+}
+
+void TestGatewayProtocol::oneRuleDecides()
+{
+    QFETCH(bool, replied);
+    QFETCH(bool, requestSent);
+    QFETCH(int, status);
+    QFETCH(int, form);
+    QFETCH(int, outcome);
+    QCOMPARE(int(SendOutcomes::decide(replied, requestSent, status, SendOutcomes::ReplyForm(form))), outcome);
 }
 
 void TestGatewayProtocol::messageListIsRowsInOrder()

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "support/filelimit.h"
 #include "support/fulldisk.h"
 
@@ -30,6 +32,7 @@ private slots:
     void writesThroughLink_data();
     void writesThroughLink();
     void replaceAndRemove();
+    void appendsToTheEndOnly();
 
 private:
     static QByteArray pattern(int size, int seed);
@@ -283,6 +286,30 @@ void TestAtomicFile::replaceAndRemove()
     QVERIFY2(AtomicFile::remove(live, &error), qPrintable(error));
     QVERIFY(!QFileInfo::exists(live));
     QVERIFY2(AtomicFile::remove(live, &error), qPrintable(error)); // nothing there: nothing to do
+}
+
+// A journal's line added: a missing file is made owner-only, an existing one
+// gains the bytes at its end; a pipe in its place is refused without waiting
+// and a folder with the reason.
+void TestAtomicFile::appendsToTheEndOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("pellora-sent-journal.jsonl"));
+    QString error;
+    QVERIFY2(AtomicFile::append(target, "bir\n", &error), qPrintable(error));
+    QCOMPARE(QFile(target).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QVERIFY2(AtomicFile::append(target, "iki\n", &error), qPrintable(error));
+    QCOMPARE(read(target), QByteArray("bir\niki\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    const QString pipe = dir.filePath(QStringLiteral("boru"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(!AtomicFile::append(pipe, "x\n", &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("klasor")));
+    QVERIFY(!AtomicFile::append(dir.filePath(QStringLiteral("klasor")), "x\n", &error));
+    QCOMPARE(error, FileReason::of(EISDIR));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

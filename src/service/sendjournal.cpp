@@ -1,0 +1,452 @@
+#include "service/sendjournal.h"
+
+#include "core/db/schema.h"
+#include "core/db/sendtrace.h"
+#include "core/db/sentmessagelog.h"
+#include "core/db/sqlutil.h"
+#include "core/platform/atomicfile.h"
+#include "core/platform/chosenfile.h"
+#include "core/text/sharedprocs.h"
+#include "service/servicejournal.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace {
+
+QJsonObject toJson(const SendJournal::Entry &e)
+{
+    QJsonArray subjects;
+    for (const SendJournal::Subject &s : e.subjects)
+        subjects.append(QJsonObject{{QStringLiteral("kind"), s.kind},
+                                    {QStringLiteral("ref"), s.ref},
+                                    {QStringLiteral("day"), s.day},
+                                    {QStringLiteral("number"), s.number},
+                                    {QStringLiteral("check"), s.check},
+                                    {QStringLiteral("text"), s.text}});
+    return QJsonObject{{QStringLiteral("token"), e.token},     {QStringLiteral("state"), e.state},
+                       {QStringLiteral("msgid"), e.msgid},     {QStringLiteral("what"), e.what},
+                       {QStringLiteral("msgtype"), e.msgtype}, {QStringLiteral("msgbody"), e.msgbody},
+                       {QStringLiteral("moment"), DateTimeText(e.moment)}, {QStringLiteral("subjects"), subjects}};
+}
+
+std::optional<SendJournal::Entry> fromJson(const QJsonObject &o)
+{
+    SendJournal::Entry e;
+    e.token = o.value(QLatin1String("token")).toString();
+    e.state = o.value(QLatin1String("state")).toString();
+    e.msgid = o.value(QLatin1String("msgid")).toString();
+    e.what = o.value(QLatin1String("what")).toString();
+    e.msgtype = o.value(QLatin1String("msgtype")).toString();
+    e.msgbody = o.value(QLatin1String("msgbody")).toString();
+    e.moment = parseDateTimeText(o.value(QLatin1String("moment")).toString());
+    for (const QJsonValue &v : o.value(QLatin1String("subjects")).toArray()) {
+        const QJsonObject s = v.toObject();
+        const QString kind = s.value(QLatin1String("kind")).toString();
+        if (kind != SendJournal::Agenda && kind != SendJournal::Greeting && kind != SendJournal::Reply)
+            return std::nullopt;
+        e.subjects.append({kind, s.value(QLatin1String("ref")).toString(), s.value(QLatin1String("day")).toString(),
+                           s.value(QLatin1String("number")).toString(), s.value(QLatin1String("check")).toString(),
+                           s.value(QLatin1String("text")).toString()});
+    }
+    if (e.token.isEmpty() || !e.moment.isValid() || e.subjects.isEmpty())
+        return std::nullopt;
+    return e;
+}
+
+int keepDays(const SendJournal::Entry &e)
+{
+    const bool agenda = std::any_of(e.subjects.cbegin(), e.subjects.cend(),
+                                    [](const SendJournal::Subject &s) { return s.kind == SendJournal::Agenda; });
+    return agenda ? SendJournal::AgendaKeepDays : SendJournal::GreetingKeepDays;
+}
+
+// The contact id at the end of a greeting's ref ("dgun:12", "cust:3:12").
+QString contactOf(const QString &ref)
+{
+    return ref.section(QLatin1Char(':'), -1);
+}
+
+} // namespace
+
+QString SendJournal::fileIn(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("pellora-sent-journal.jsonl"));
+}
+
+QString SendJournal::messageCheck(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+SendJournal::SendJournal(QString path) : m_path(std::move(path)) {}
+
+void SendJournal::readFile()
+{
+    if (std::exchange(m_read, true))
+        return;
+    const ChosenFile::Kind kind = ChosenFile::kindOf(m_path);
+    if (kind == ChosenFile::Kind::Missing)
+        return;
+    QString why;
+    QByteArray bytes;
+    if (kind == ChosenFile::Kind::Regular) {
+        QFile file;
+        if (ChosenFile::open(file, m_path, &why)) {
+            bytes = file.read(MaxFileBytes + 1);
+            if (bytes.size() > MaxFileBytes) {
+                why = QStringLiteral("dosya beklenenden büyük");
+                bytes.truncate(MaxFileBytes);
+            }
+        }
+    } else {
+        why = ChosenFile::refusalFor(kind, m_path);
+    }
+    // A send's line, then the line of its reply (settleLine): replayed in order.
+    // A last line without its end (cut by a kill) is written over, never added to.
+    m_whole = bytes.isEmpty() || bytes.endsWith('\n');
+    int skipped = 0;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        ++m_lines;
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        const QJsonObject o = doc.object();
+        if (doc.isObject() && o.contains(QLatin1String("settled"))) {
+            apply(o.value(QLatin1String("token")).toString(), o.value(QLatin1String("settled")).toString(),
+                  o.value(QLatin1String("msgid")).toString());
+            continue;
+        }
+        const auto e = doc.isObject() ? fromJson(o) : std::nullopt;
+        if (!e) {
+            ++skipped;
+            continue;
+        }
+        if (Entry *known = find(e->token))
+            *known = *e;
+        else
+            m_entries.append(*e);
+    }
+    prune();
+    if (why.isEmpty() && skipped == 0) {
+        // Settled and outdated lines go at the start: the file holds its sends, one a line.
+        if (m_lines > m_entries.size())
+            save(nullptr);
+        return;
+    }
+    m_damage = QStringLiteral("Pellora'nın gönderim günlüğü (%1) tam okunamadı (%2); okunabilen %3 gönderim korundu.")
+                   .arg(m_path, why.isEmpty() ? QStringLiteral("%1 satır okunamadı").arg(skipped) : why)
+                   .arg(m_entries.size());
+    const QString aside =
+        AtomicFile::moveAside(m_path, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    if (!aside.isEmpty())
+        save(nullptr);
+}
+
+QString SendJournal::takeDamage()
+{
+    return std::exchange(m_damage, QString());
+}
+
+SendJournal::Entry *SendJournal::find(const QString &token)
+{
+    for (Entry &e : m_entries) {
+        if (e.token == token)
+            return &e;
+    }
+    return nullptr;
+}
+
+void SendJournal::prune()
+{
+    if (m_entries.isEmpty())
+        return;
+    // By the newest send's moment, not the clock: a clock set back keeps what it should.
+    QDateTime newest = m_entries.first().moment;
+    for (const Entry &e : std::as_const(m_entries))
+        newest = std::max(newest, e.moment);
+    m_entries.removeIf([&](const Entry &e) { return e.moment.daysTo(newest) > keepDays(e); });
+    // Over the bound, greetings and replies go first, oldest first (appended in
+    // order): a day of many replies never pushes out the reminders a restored
+    // older file could make due again; they are the only ones due on a later day.
+    for (const bool agenda : {false, true}) {
+        qsizetype over = m_entries.size() - MaxEntries;
+        if (over <= 0)
+            return;
+        m_entries.removeIf([&](const Entry &e) {
+            if (over > 0 && (keepDays(e) == AgendaKeepDays) == agenda) {
+                --over;
+                return true;
+            }
+            return false;
+        });
+    }
+}
+
+bool SendJournal::save(QString *error)
+{
+    prune();
+    QByteArray bytes;
+    for (const Entry &e : std::as_const(m_entries))
+        bytes += QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    const bool saved = m_entries.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
+    m_lines = saved ? m_entries.size() : m_lines;
+    m_whole = saved;
+    return saved;
+}
+
+bool SendJournal::add(const QJsonObject &line, QString *error)
+{
+    // Each send adds a line or two, synced; the file is written anew only when
+    // what it holds beyond its sends (settled, outdated lines) reaches half of
+    // them, so a send costs the same whatever the journal holds. After an append
+    // that failed (it may have left a part of its line) the file is written whole.
+    prune();
+    if (m_entries.isEmpty() || !m_whole || m_lines + 1 > m_entries.size() + std::max<qsizetype>(CompactSlack, m_entries.size() / 2))
+        return save(error);
+    if (!AtomicFile::append(m_path, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n', error)) {
+        m_whole = false;
+        return false;
+    }
+    ++m_lines;
+    return true;
+}
+
+void SendJournal::apply(const QString &token, const QString &state, const QString &msgid)
+{
+    if (state == QLatin1String("refused")) {
+        m_entries.removeIf([&](const Entry &e) { return e.token == token; });
+        return;
+    }
+    if (Entry *e = find(token)) {
+        e->state = state;
+        e->msgid = msgid;
+    }
+}
+
+bool SendJournal::settleLine(const QString &token, const QString &state, const QString &msgid, QString *error)
+{
+    const bool known = find(token) != nullptr;
+    apply(token, state, msgid);
+    if (!known)
+        return true;
+    return add(QJsonObject{{QStringLiteral("token"), token},
+                           {QStringLiteral("settled"), state},
+                           {QStringLiteral("msgid"), msgid}},
+               error);
+}
+
+bool SendJournal::begin(const Entry &entry, QString *error)
+{
+    readFile();
+    Entry e = entry;
+    e.state = QStringLiteral("sending");
+    m_entries.append(e);
+    return add(toJson(e), error);
+}
+
+bool SendJournal::settle(const QString &token, SendOutcome outcome, const QString &msgid, QString *error)
+{
+    readFile();
+    const QString state = outcome == SendOutcome::Refused ? QStringLiteral("refused")
+                          : outcome == SendOutcome::Taken ? QStringLiteral("sent")
+                                                          : QStringLiteral("unknown");
+    const QString id = outcome == SendOutcome::Taken ? msgid : QString();
+    if (outcome != SendOutcome::Taken) {
+        if (const Entry *e = find(token))
+            return settleLine(token, state, e->msgid, error);
+    }
+    return settleLine(token, state, id, error);
+}
+
+std::optional<int> SendJournal::markSubjects(QSqlDatabase db, const Entry &e, int *found, QString *error)
+{
+    int marked = 0;
+    *found = 0;
+    const QString journalState = e.state == QLatin1String("sent") ? QStringLiteral("sent") : QStringLiteral("unknown");
+    ServiceJournal journal(db);
+    for (const Subject &s : e.subjects) {
+        if (s.kind == Agenda) {
+            // The entry itself: its id with its moment and number (after a restore
+            // another entry may carry the id).
+            const auto status = Sql::scalar(
+                db, QStringLiteral("SELECT status FROM Ajanda WHERE id = ? AND msgdate = ? AND gsmno = ?"),
+                {s.ref.toLongLong(), s.check, s.number}, error);
+            if (!status)
+                return std::nullopt;
+            if (!status->isValid())
+                continue;
+            ++*found;
+            if (status->toString() == QLatin1String("1"))
+                continue;
+            if (!Sql::exec(db, QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id = ?"), {s.ref.toLongLong()}, error))
+                return std::nullopt;
+            ++marked;
+        } else if (s.kind == Greeting) {
+            const auto contact = Sql::scalar(db, QStringLiteral("SELECT 1 FROM TelDef WHERE id = ? AND GsmNo = ?"),
+                                             {contactOf(s.ref).toLongLong(), s.number}, error);
+            if (!contact)
+                return std::nullopt;
+            if (!contact->isValid())
+                continue;
+            ++*found;
+            const auto greeted = journal.count(ServiceJournal::Greeting, s.ref, QDate::fromString(s.day, Qt::ISODate), error);
+            if (!greeted)
+                return std::nullopt;
+            if (*greeted > 0)
+                continue;
+            if (!journal.add(ServiceJournal::Greeting, s.ref, QDate::fromString(s.day, Qt::ISODate), journalState,
+                             e.moment, error))
+                return std::nullopt;
+            ++marked;
+        } else if (s.kind == Reply) {
+            const auto message = Sql::scalar(db, QStringLiteral("SELECT msg FROM int_msgbox WHERE id = ? AND gsmno = ?"),
+                                             {s.ref.toLongLong(), s.number}, error);
+            if (!message)
+                return std::nullopt;
+            if (!message->isValid() || messageCheck(NullToEmpty(*message)) != s.check)
+                continue;
+            ++*found;
+            const auto answered = Sql::scalar(db, QStringLiteral("SELECT 1 FROM int_return WHERE g_id = ? LIMIT 1"),
+                                              {s.ref.toLongLong()}, error);
+            if (!answered)
+                return std::nullopt;
+            if (!journal.remove(ServiceJournal::ReplyDue, s.ref, error))
+                return std::nullopt;
+            if (answered->isValid())
+                continue;
+            if (!Sql::exec(db, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"),
+                           {s.ref.toLongLong(), s.text}, error))
+                return std::nullopt;
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+std::optional<bool> SendJournal::writeLogRow(QSqlDatabase db, const Entry &e, QString *error)
+{
+    // The send's own row when the file holds it without its id (a backup taken
+    // during the request), else a row of its own.
+    const auto rows = Sql::rows(db,
+                                QStringLiteral("SELECT id, msgid FROM GidenMesaj WHERE msgdate = ? AND msgtype = ? "
+                                               "AND msgbody = ? ORDER BY id"),
+                                {DateTimeText(e.moment), e.msgtype, e.msgbody}, error);
+    if (!rows)
+        return std::nullopt;
+    for (const Sql::Row &r : *rows) {
+        const QString msgid = NullToEmpty(r.at(1));
+        if (msgid == e.msgid || e.msgid.isEmpty())
+            return false; // its row is there (with the id the journal had not yet kept)
+        if (msgid.isEmpty()) {
+            if (!Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"), {e.msgid, r.at(0)}, error))
+                return std::nullopt;
+            return true;
+        }
+    }
+    if (!SentMessageLog::insert(db, e.msgid, e.msgtype, e.msgbody, e.moment, error))
+        return std::nullopt;
+    return true;
+}
+
+std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error)
+{
+    readFile();
+    Restored out;
+    if (m_entries.isEmpty())
+        return out;
+    if (!ServiceJournal(db).ensure(error) || !Schema::createMissingTables(db, error))
+        return std::nullopt;
+    const auto tokens = Sql::rows(db, QStringLiteral("SELECT token FROM SendToken WHERE tbl = ?"),
+                                  {SendTrace::ServiceTable}, error);
+    if (!tokens)
+        return std::nullopt;
+    QSet<QString> traced;
+    for (const Sql::Row &r : *tokens)
+        traced.insert(NullToEmpty(r.at(0)));
+
+    // What the log holds at the journal's moments, read once (by the msgdate
+    // index, a batch of moments at a time: a year of reminders beside many days
+    // of replies costs what the journal holds, never what the log holds): a send
+    // whose row is there is known to the file, and its subjects were written
+    // with that row.
+    QSet<QString> moments;
+    for (const Entry &e : std::as_const(m_entries))
+        moments.insert(DateTimeText(e.moment));
+    QSet<QString> known;
+    const auto key = [](const QString &date, const QString &type, const QString &body, const QString &msgid) {
+        return date + QChar(0) + type + QChar(0) + body + QChar(0) + msgid;
+    };
+    const QStringList all(moments.cbegin(), moments.cend());
+    constexpr qsizetype Batch = 500;
+    for (qsizetype from = 0; from < all.size(); from += Batch) {
+        QVariantList binds;
+        for (const QString &m : all.mid(from, Batch))
+            binds << m;
+        const auto logged = Sql::rows(db,
+                                      QStringLiteral("SELECT msgdate, msgtype, msgbody, msgid FROM GidenMesaj "
+                                                     "WHERE msgdate IN (%1)")
+                                          .arg(SqlMarks(binds.size())),
+                                      binds, error);
+        if (!logged)
+            return std::nullopt;
+        for (const Sql::Row &r : *logged)
+            known.insert(key(NullToEmpty(r.at(0)), NullToEmpty(r.at(1)), NullToEmpty(r.at(2)), NullToEmpty(r.at(3))));
+    }
+
+    for (const Entry &e : std::as_const(m_entries)) {
+        if (skip.contains(e.token) || traced.contains(e.token))
+            continue; // its own trace (or held id) settles it
+        if (known.contains(key(DateTimeText(e.moment), e.msgtype, e.msgbody, e.msgid)))
+            continue;
+        Sql::Transaction tx(db);
+        if (!tx.begin(error))
+            return std::nullopt;
+        int found = 0;
+        const auto marked = markSubjects(db, e, &found, error);
+        if (!marked)
+            return std::nullopt;
+        const auto row = writeLogRow(db, e, error);
+        if (!row || !tx.commit(error))
+            return std::nullopt;
+        if (*marked > 0 || *row) {
+            ++out.sends;
+            out.subjects += *marked;
+            out.rows += *row ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QString &token, const QString &msgid,
+                                                   QString *error)
+{
+    readFile();
+    Entry *e = find(token);
+    if (!e || token.isEmpty())
+        return false;
+    Entry held = *e;
+    held.state = QStringLiteral("sent");
+    held.msgid = msgid;
+    if (!ServiceJournal(db).ensure(error))
+        return std::nullopt;
+    Sql::Transaction tx(db);
+    if (!tx.begin(error))
+        return std::nullopt;
+    int found = 0;
+    if (!markSubjects(db, held, &found, error))
+        return std::nullopt;
+    if (found == 0)
+        return false; // rolled back: nothing of it is in the file
+    if (!writeLogRow(db, held, error) || !tx.commit(error))
+        return std::nullopt;
+    settleLine(token, held.state, held.msgid, nullptr);
+    return true;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/net/sendoutcome.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// What Pellora sent, kept outside data.mdb, beside it in the data folder
+// (pellora-sent-journal.jsonl): each send by its subjects (an agenda entry and
+// its moment, a contact's greeting of a day, the reply to one stored message),
+// its log row and, once the reply came, its package id. A backup of data.mdb
+// taken before a send and restored after it knows nothing of it; this file does.
+// At each start (restoreInto) a send it names that the data file does not hold
+// is made good there: its subjects present in the file are marked done (the
+// entry sent, the contact greeted that day, the message answered), and the log
+// gains its GidenMesaj row with the package id, so nothing it names goes twice
+// and the report page shows it.
+//
+// A send is written here after its trace (SendTrace) and before its request
+// leaves (begin), and settled on its reply (settle): a refused one goes, a taken
+// or unknown one stays. The file keeps what can still matter: greetings and
+// replies for a few days (they are only ever sent on their own day), reminders
+// for a year, and never more than MaxEntries (greetings and replies go first). Each begin and settle adds one line
+// to it, synced before the request leaves (AtomicFile::append), so a send costs
+// the same whatever the journal holds; it is read once at the start, where the
+// lines are replayed in order, and written anew whole (AtomicFile::write) at the
+// start and whenever its settled and outdated lines reach half of its sends.
+class SendJournal
+{
+public:
+    static constexpr int GreetingKeepDays = 3;
+    // A reminder is due whenever its moment is past, however long ago: a year,
+    // so that a restored backup of months ago sends none of them again.
+    static constexpr int AgendaKeepDays = 366;
+    static constexpr qsizetype MaxEntries = 20000;
+    static constexpr qint64 MaxFileBytes = 32 << 20;
+    // Lines beyond its sends that the file may hold before it is written anew
+    // (besides half as many as it has sends).
+    static constexpr qsizetype CompactSlack = 256;
+
+    // Kinds of subjects.
+    static inline const QString Agenda = QStringLiteral("agenda");
+    static inline const QString Greeting = QStringLiteral("greeting");
+    static inline const QString Reply = QStringLiteral("reply");
+
+    // One thing a send was about. agenda: ref the Ajanda id, check its msgdate,
+    // number its gsmno. greeting: ref the pass and contact id (as PelloraJournal
+    // keeps it), day, number the contact's GsmNo. reply: ref the int_msgbox id,
+    // number the sender as stored, check a hash of the message, text the reply
+    // as int_return keeps it.
+    struct Subject
+    {
+        QString kind;
+        QString ref;
+        QString day;
+        QString number;
+        QString check;
+        QString text;
+    };
+
+    struct Entry
+    {
+        QString token;          // the send's trace token (SendToken)
+        QString state;          // sending, sent, unknown
+        QString msgid;          // the package id; empty until taken
+        QString what;           // the trace's kind of send, for what is said
+        QString msgtype;        // the GidenMesaj row
+        QString msgbody;
+        QDateTime moment;
+        QList<Subject> subjects;
+    };
+
+    // What restoreInto made good.
+    struct Restored
+    {
+        int sends = 0;    // sends that gained a record
+        int subjects = 0; // subjects marked done
+        int rows = 0;     // GidenMesaj rows written
+    };
+
+    static QString fileIn(const QString &dataFolder);
+    // The check of a reply's subject: the stored message's text.
+    static QString messageCheck(const QString &text);
+
+    explicit SendJournal(QString path);
+
+    // Reads the file once (a missing file is an empty journal). A damaged line is
+    // skipped, said once (takeDamage), and the file rewritten without it.
+    void readFile();
+    QString takeDamage();
+    const QList<Entry> &entries() const { return m_entries; }
+
+    // Keeps the send before its request leaves; false with the reason when the
+    // file cannot take it (the send may still go: its data.mdb record holds).
+    bool begin(const Entry &entry, QString *error = nullptr);
+    // Its reply: refused removes it, taken keeps its id, unknown marks it so.
+    bool settle(const QString &token, SendOutcome outcome, const QString &msgid, QString *error = nullptr);
+
+    // Makes good in `db` every send whose trace is not there (a restore took it or
+    // it was settled) and whose token is not in `skip` (a held id, made good by
+    // writeHeld). nullopt with the reason when the file cannot be read or written.
+    std::optional<Restored> restoreInto(QSqlDatabase db, const QSet<QString> &skip = {}, QString *error = nullptr);
+    // For a held id whose trace a restore took: when the send of `token` has a
+    // subject in `db`, marks its subjects done and writes its GidenMesaj row with
+    // `msgid` (true); false when it names none there (the id stays held-lost).
+    std::optional<bool> writeHeldSubjects(QSqlDatabase db, const QString &token, const QString &msgid,
+                                          QString *error = nullptr);
+
+private:
+    // The file written anew: its sends, one a line.
+    bool save(QString *error);
+    // One line added (or the file written anew when due).
+    bool add(const QJsonObject &line, QString *error);
+    // A send's reply: its state and id, or gone when refused; and its line.
+    void apply(const QString &token, const QString &state, const QString &msgid);
+    bool settleLine(const QString &token, const QString &state, const QString &msgid, QString *error);
+    void prune();
+    Entry *find(const QString &token);
+    // Marks the subjects of `e` done where `db` holds them; how many it found and marked.
+    static std::optional<int> markSubjects(QSqlDatabase db, const Entry &e, int *found, QString *error);
+    static std::optional<bool> writeLogRow(QSqlDatabase db, const Entry &e, QString *error);
+
+    QString m_path;
+    QList<Entry> m_entries;
+    bool m_read = false;
+    qsizetype m_lines = 0; // lines in the file
+    bool m_whole = true;   // the file ends with a whole line: another may be added
+    QString m_damage;
+};

@@ -1,0 +1,321 @@
+// Pellora's send journal beside data.mdb: after a backup from before the sends is
+// restored, each send is made good by what it was about (the entry with its moment
+// and number, the contact with its number and day, the message with its sender and
+// text), never by a row id alone; once, however often Pellora starts; and the file
+// keeps only what can still matter.
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "service/sendjournal.h"
+#include "service/servicejournal.h"
+#include "support/testdatabase.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+class TestSendJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_db.reset(); }
+    void sentSubjectsAreMadeGoodByWhatTheyAre_data();
+    void sentSubjectsAreMadeGoodByWhatTheyAre();
+    void refusedSendLeavesNothing();
+    void keepsWhatCanStillMatter();
+    void damagedLineIsSkippedAndSaid();
+    void aSendAddsItsLinesAndNoMore();
+    void remindersOutlastManyReplies();
+    void aLineCutByAKillIsNeverAddedTo();
+
+private:
+    QSqlDatabase db() const { return Db::DbConnection(); }
+    QString file() const { return SendJournal::fileIn(m_db->folder()); }
+    int count(const QString &sql) const
+    {
+        return Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM ") + sql).value_or(-1).toInt();
+    }
+    std::unique_ptr<TestDatabase> m_db;
+    const QDateTime m_when{QDate(2026, 3, 2), QTime(10, 0, 5)};
+};
+
+void TestSendJournal::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    QVERIFY(m_db->isValid());
+    QVERIFY(ServiceJournal(db()).ensure());
+}
+
+void TestSendJournal::sentSubjectsAreMadeGoodByWhatTheyAre_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("same"); // the restored file holds that very subject
+    for (const char *kind : {"agenda", "greeting", "reply"}) {
+        QTest::addRow("%s", kind) << kind << true;
+        QTest::addRow("%s: its id now names another", kind) << kind << false;
+    }
+}
+
+// The restored file holds the subject unsent (or another thing under its id):
+// the send's row comes back with its number either way; only its own subject is
+// marked done.
+void TestSendJournal::sentSubjectsAreMadeGoodByWhatTheyAre()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, same);
+    const QString number = same ? QStringLiteral("5321111111") : QStringLiteral("5329999999");
+    SendJournal::Subject subject;
+    if (kind == QLatin1String("agenda")) {
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                               "('2026-03-02 09:00:00', ?, 'Toplantı', '0')"),
+                          {number}));
+        subject = {SendJournal::Agenda, QStringLiteral("1"), QString(), QStringLiteral("5321111111"),
+                   QStringLiteral("2026-03-02 09:00:00"), QString()};
+    } else if (kind == QLatin1String("greeting")) {
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun) VALUES (?, 'Ayşe', '02031990')"),
+                          {number}));
+        subject = {SendJournal::Greeting, QStringLiteral("dgun:1"), QStringLiteral("2026-03-02"),
+                   QStringLiteral("5321111111"), QString(), QString()};
+    } else {
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES "
+                                               "('2026-03-02 10:00:00', '905321111111', ?)"),
+                          {same ? QStringLiteral("merhaba") : QStringLiteral("başka")}));
+        QVERIFY(ServiceJournal(db()).add(ServiceJournal::ReplyDue, QStringLiteral("1"), m_when.date(),
+                                         ServiceJournal::ReplyWaiting, m_when));
+        subject = {SendJournal::Reply, QStringLiteral("1"), QStringLiteral("2026-03-02"), QStringLiteral("905321111111"),
+                   SendJournal::messageCheck(QStringLiteral("merhaba")), QStringLiteral("Teşekkürler")};
+    }
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, QStringLiteral("Gönderim"), QStringLiteral("Ajanda"),
+                               QStringLiteral("metin"), m_when, {subject}}));
+        QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
+    }
+    // A later start reads the file afresh.
+    SendJournal journal(file());
+    const auto restored = journal.restoreInto(db());
+    QVERIFY(restored);
+    QCOMPARE(restored->sends, 1);
+    QCOMPARE(restored->rows, 1);
+    QCOMPARE(restored->subjects, same ? 1 : 0);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '5001' AND msgdate = '2026-03-02 10:00:05'")), 1);
+    if (kind == QLatin1String("agenda"))
+        QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), same ? 1 : 0);
+    if (kind == QLatin1String("greeting"))
+        QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'greeting' AND ref = 'dgun:1' AND day = '2026-03-02'")),
+                 same ? 1 : 0);
+    if (kind == QLatin1String("reply")) {
+        QCOMPARE(count(QStringLiteral("int_return WHERE g_id = 1 AND returnmsg = 'Teşekkürler'")), same ? 1 : 0);
+        QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'reply-due'")), same ? 0 : 1);
+    }
+    // Once: the next start finds it all there.
+    const auto again = SendJournal(file()).restoreInto(db());
+    QVERIFY(again);
+    QCOMPARE(again->sends, 0);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), 1);
+}
+
+void TestSendJournal::refusedSendLeavesNothing()
+{
+    SendJournal journal(file());
+    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                 QStringLiteral("2026-03-02 09:00:00"), {}};
+    QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+    QVERIFY(QFile::exists(file()));
+    QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Refused, QString()));
+    QVERIFY(journal.entries().isEmpty());
+    QVERIFY(!QFile::exists(file()));
+}
+
+// Greetings and replies are only ever sent on their day: kept a few days;
+// reminders weeks; measured from the newest send, never from the clock.
+void TestSendJournal::keepsWhatCanStillMatter()
+{
+    SendJournal journal(file());
+    const SendJournal::Subject greeting{SendJournal::Greeting, QStringLiteral("dgun:1"), QStringLiteral("2026-01-01"),
+                                        QStringLiteral("5321111111"), {}, {}};
+    const SendJournal::Subject agenda{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                      QStringLiteral("2026-01-01 09:00:00"), {}};
+    const QDateTime old(QDate(2026, 1, 1), QTime(10, 0));
+    QVERIFY(journal.begin({QStringLiteral("g"), {}, {}, {}, QStringLiteral("Otomatik Mesaj"), QStringLiteral("m"), old, {greeting}}));
+    QVERIFY(journal.begin({QStringLiteral("a"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), old, {agenda}}));
+    QCOMPARE(journal.entries().size(), 2);
+    QVERIFY(journal.begin({QStringLiteral("n"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"),
+                           old.addDays(SendJournal::GreetingKeepDays + 1), {agenda}}));
+    QStringList tokens;
+    for (const auto &e : journal.entries())
+        tokens << e.token;
+    QCOMPARE(tokens, (QStringList{QStringLiteral("a"), QStringLiteral("n")}));
+    QVERIFY(journal.begin({QStringLiteral("m"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"),
+                           old.addDays(SendJournal::AgendaKeepDays + 1), {agenda}}));
+    tokens.clear();
+    for (const auto &e : journal.entries())
+        tokens << e.token;
+    QCOMPARE(tokens, (QStringList{QStringLiteral("n"), QStringLiteral("m")}));
+    SendJournal read(file());
+    read.readFile();
+    QCOMPARE(read.entries().size(), 2);
+}
+
+void TestSendJournal::damagedLineIsSkippedAndSaid()
+{
+    SendJournal journal(file());
+    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                 QStringLiteral("2026-03-02 09:00:00"), {}};
+    QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+    {
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("{\"token\": \"cut");
+    }
+    SendJournal read(file());
+    read.readFile();
+    QCOMPARE(read.entries().size(), 1);
+    const QString said = read.takeDamage();
+    QVERIFY2(said.contains(QStringLiteral("1 satır okunamadı")), qPrintable(said));
+    QVERIFY(read.takeDamage().isEmpty());
+    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 1);
+}
+
+namespace {
+qulonglong inodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qulonglong(st.st_ino) : 0;
+}
+} // namespace
+
+// A send costs the same whatever the journal holds: its begin and its reply each
+// add a line to the file it holds (never written anew), and a later start reads
+// every send with its reply, a refused one gone.
+void TestSendJournal::aSendAddsItsLinesAndNoMore()
+{
+    const auto entry = [&](int i) {
+        return SendJournal::Entry{QStringLiteral("t%1").arg(i), {}, {}, {}, QStringLiteral("Ajanda"),
+                                  QStringLiteral("m%1").arg(i), m_when,
+                                  {{SendJournal::Agenda, QString::number(i), {}, QStringLiteral("5321111111"),
+                                    QStringLiteral("2026-03-02 09:00:00"), {}}}};
+    };
+    {
+        SendJournal journal(file());
+        for (int i = 0; i < 600; ++i) {
+            QVERIFY(journal.begin(entry(i)));
+            QVERIFY(journal.settle(entry(i).token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    SendJournal journal(file());
+    journal.readFile(); // written anew once here: one line a send
+    QCOMPARE(journal.entries().size(), 600);
+    const qulonglong inode = inodeOf(file());
+    QVERIFY(inode != 0);
+    QFile before(file());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray held = before.readAll();
+    before.close();
+    QCOMPARE(held.count('\n'), 600);
+    for (int i = 600; i < 620; ++i) {
+        QVERIFY(journal.begin(entry(i)));
+        const SendOutcome outcome = i % 2 ? SendOutcome::Refused : i % 4 ? SendOutcome::Unknown : SendOutcome::Taken;
+        QVERIFY(journal.settle(entry(i).token, outcome, QString::number(5000 + i)));
+    }
+    QCOMPARE(inodeOf(file()), inode); // added to, never replaced
+    QFile after(file());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    const QByteArray now = after.readAll();
+    QVERIFY(now.startsWith(held));
+    QCOMPARE(now.count('\n'), 600 + 40);
+
+    SendJournal read(file());
+    read.readFile();
+    QVERIFY(read.takeDamage().isEmpty());
+    QCOMPARE(read.entries().size(), 610);
+    QHash<QString, QString> states;
+    for (const SendJournal::Entry &e : read.entries())
+        states.insert(e.token, e.state + QLatin1Char('/') + e.msgid);
+    QCOMPARE(states.value(QStringLiteral("t599")), QStringLiteral("sent/5599"));
+    QCOMPARE(states.value(QStringLiteral("t600")), QStringLiteral("sent/5600"));
+    QCOMPARE(states.value(QStringLiteral("t602")), QStringLiteral("unknown/"));
+    QVERIFY(!states.contains(QStringLiteral("t601")));
+}
+
+// A reminder is due whenever its moment is past: a backup of months ago
+// restored must find it, and so must one restored after a few days of more
+// replies than the journal's bound.
+void TestSendJournal::remindersOutlastManyReplies()
+{
+    const auto line = [](const QString &token, const QString &kind, const QDateTime &moment) {
+        const QJsonObject subject{{QStringLiteral("kind"), kind}, {QStringLiteral("ref"), QStringLiteral("1")},
+                                  {QStringLiteral("day"), moment.date().toString(Qt::ISODate)},
+                                  {QStringLiteral("number"), QStringLiteral("5321111111")},
+                                  {QStringLiteral("check"), QString()}, {QStringLiteral("text"), QString()}};
+        return QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
+                                         {QStringLiteral("state"), QStringLiteral("sent")},
+                                         {QStringLiteral("msgid"), QStringLiteral("5001")},
+                                         {QStringLiteral("what"), QString()},
+                                         {QStringLiteral("msgtype"), QStringLiteral("m")},
+                                         {QStringLiteral("msgbody"), QStringLiteral("m")},
+                                         {QStringLiteral("moment"), moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                                         {QStringLiteral("subjects"), QJsonArray{subject}}})
+                   .toJson(QJsonDocument::Compact)
+               + '\n';
+    };
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    // A reminder of a hundred days ago, one of three days ago, then more replies than the bound.
+    f.write(line(QStringLiteral("old"), SendJournal::Agenda, m_when.addDays(-100)));
+    f.write(line(QStringLiteral("recent"), SendJournal::Agenda, m_when.addDays(-3)));
+    for (qsizetype i = 0; i < SendJournal::MaxEntries; ++i)
+        f.write(line(QStringLiteral("r%1").arg(i), SendJournal::Reply, m_when.addSecs(-i)));
+    f.close();
+    SendJournal journal(file());
+    journal.readFile();
+    QVERIFY(journal.takeDamage().isEmpty());
+    QCOMPARE(journal.entries().size(), SendJournal::MaxEntries);
+    QCOMPARE(journal.entries().at(0).token, QStringLiteral("old"));
+    QCOMPARE(journal.entries().at(1).token, QStringLiteral("recent"));
+    QCOMPARE(journal.entries().last().token, QStringLiteral("r%1").arg(SendJournal::MaxEntries - 1));
+}
+
+// Killed while adding a line: the cut line is said, every whole one kept, and the
+// next send writes the file anew rather than adding to the cut line.
+void TestSendJournal::aLineCutByAKillIsNeverAddedTo()
+{
+    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                 QStringLiteral("2026-03-02 09:00:00"), {}};
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+        QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
+        QVERIFY(journal.begin({QStringLiteral("t2"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+    }
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    QVERIFY(bytes.endsWith("}\n"));
+    bytes.chop(20); // t2's line cut during its write
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+
+    SendJournal journal(file());
+    journal.readFile();
+    QVERIFY2(journal.takeDamage().contains(QStringLiteral("1 satır okunamadı")), "the cut line is said");
+    QCOMPARE(journal.entries().size(), 1);
+    QCOMPARE(journal.entries().first().msgid, QStringLiteral("5001"));
+    QVERIFY(journal.begin({QStringLiteral("t3"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+    QVERIFY(journal.settle(QStringLiteral("t3"), SendOutcome::Taken, QStringLiteral("5003")));
+    SendJournal read(file());
+    read.readFile();
+    QVERIFY(read.takeDamage().isEmpty());
+    QCOMPARE(read.entries().size(), 2);
+    QCOMPARE(read.entries().last().msgid, QStringLiteral("5003"));
+}
+
+QTEST_GUILESS_MAIN(TestSendJournal)
+#include "tst_sendjournal.moc"
