@@ -1,7 +1,7 @@
 // The simulated provider as a program: for the demo (scripts/run) and for tests
 // that run the clients as separate processes. Controlled through /_sim/.
 #include "provider-sim/providersimulator.h"
-#include "service/terminationwatch.h"
+#include "core/platform/terminationwatch.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
