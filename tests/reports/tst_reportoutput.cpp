@@ -8,11 +8,14 @@
 #include "ui/waitbox.h"
 
 #include <QBarSet>
+#include <QDir>
 #include <QValueAxis>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 
@@ -32,7 +35,7 @@ QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -113,6 +116,9 @@ private slots:
     void flows_data();
     void flows();
     void stoppedPrinterPrintsOnceStarted();
+    void printStops_data();
+    void printStops();
+    void windowTurnsWhilePrinting();
     void exportColumns_data();
     void exportColumns();
     void exportsDeliveredRowsOfEveryPage();
@@ -475,6 +481,169 @@ void TestReportOutput::stoppedPrinterPrintsOnceStarted()
     QCOMPARE(QProcess::execute(QStringLiteral("cupsenable"), {QString::fromLatin1(queue)}), 0);
     const auto stopAgain = qScopeGuard([&] { QProcess::execute(QStringLiteral("cupsdisable"), {QString::fromLatin1(queue)}); });
     QTRY_COMPARE_WITH_TIMEOUT(jobs(), (QList<std::pair<QString, ipp_jstate_t>>{{name, IPP_JSTATE_COMPLETED}}), 20000);
+}
+
+namespace {
+
+constexpr int BigReport = 20000; // 400 pages
+
+// The page with a fetched package report of BigReport rows, all shown.
+void fetchBigReport(ReportPageRig &rig)
+{
+    rig.replyNext(11, ReportPageRig::report(BigReport, [](int i) { return i % 2 ? 3 : 6; }));
+    rig.child<QTableView>("DataGrid1")->selectRow(1);
+    rig.page->raporGoruntule(frmSMSReport::PackageTab);
+}
+
+// Every job a queue holds or held that is not cancelled, by its name.
+QStringList liveJobs(const QByteArray &queue)
+{
+    QStringList names;
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].state != IPP_JSTATE_CANCELED)
+            names << QString::fromUtf8(jobs[i].title);
+    }
+    cupsFreeJobs(count, jobs);
+    return names;
+}
+
+} // namespace
+
+void TestReportOutput::printStops_data()
+{
+    QTest::addColumn<QString>("queue"); // a queue of scripts/cups-test-server; empty: a PDF file
+    QTest::newRow("pdf-file") << QString();
+    QTest::newRow("print-queue") << QStringLiteral("textoria-ok");
+}
+
+// "Vazgeç" on the wait box while the pages are being printed: the printout
+// ends part-way, no file and no job in the queue is left (not even a cancelled
+// one: nothing was handed over), nothing is said, and the report stays.
+void TestReportOutput::printStops()
+{
+    QFETCH(QString, queue);
+    if (!queue.isEmpty() && qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
+    if (!queue.isEmpty())
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), CUPS_JOBID_ALL, 1);
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    page.show();
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("rapor.pdf"));
+    page.setPrinterFactory([&]() -> std::unique_ptr<QPrinter> {
+        if (queue.isEmpty())
+            return pdfPrinter(output);
+        return std::make_unique<QPrinter>(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
+    });
+    fetchBigReport(rig);
+    QCOMPARE(page.reportList().count(), BigReport);
+    rig.prompt.clear();
+
+    int pressed = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        frmBekle *box = frmBekle::shared();
+        auto *stop = box ? box->findChild<QPushButton *>("cmdVazgec") : nullptr;
+        if (!stop || !stop->isVisible() || rig.state.ProgressDone < 1000 || pressed > 0)
+            return;
+        QTest::mouseClick(stop, Qt::LeftButton);
+        pressed = rig.state.ProgressDone;
+    });
+    watch.start();
+    rig.prompt.queueAnswer(Prompt::Answer::Yes);
+    page.RaporYazdir(frmSMSReport::PackageTab);
+    watch.stop();
+
+    QVERIFY2(pressed > 0, "the printout ended before Vazgeç could be pressed");
+    QVERIFY2(pressed < BigReport, "Vazgeç was pressed after the last page");
+    QCOMPARE(rig.prompt.texts(), QStringList{"Mesaj Raporlarını Yazıcıya Göndermek İstediğinizden Eminmisiniz"});
+    QCOMPARE(page.reportList().totalCount(), BigReport);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (!queue.isEmpty()) {
+        cups_job_t *jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+        cupsFreeJobs(count, jobs);
+        QCOMPARE(count, 0);
+    }
+    QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
+
+    // Stopped while the finished document goes to the queue: the job the
+    // queue made is cancelled, never printed.
+    if (queue.isEmpty())
+        return;
+    QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
+    const QString name = QStringLiteral("durdurulan rapor");
+    printer.setDocName(name);
+    const QList<ReportPrint::Row> rows = printRows(BigReport / 4);
+    bool painted = false;
+    ReportPrint::Control control;
+    control.progress = [&](int done) { painted = done == int(rows.size()); };
+    control.stopped = [&] { return painted; };
+    QString why;
+    const ReportPrint::Outcome outcome = ReportPrint::print(
+        printer, int(rows.size()),
+        [&rows](int first, int last, QList<ReportPrint::Row> &block, QString *) {
+            block = rows.mid(first, last - first);
+            return true;
+        },
+        control, &why);
+    QCOMPARE(outcome, ReportPrint::Outcome::Stopped);
+    QVERIFY2(jobNames(queue).contains(name), "the stop came before the hand-over");
+    QCOMPARE(liveJobs(queue.toUtf8()), QStringList());
+}
+
+// The GUI thread's event loop turns all through a printout (a zero timer
+// counts the turns and what the wait box shows meanwhile), and the printout
+// is the whole report, page for page.
+void TestReportOutput::windowTurnsWhilePrinting()
+{
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    page.show();
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("rapor.pdf"));
+    page.setPrinterFactory([&] { return pdfPrinter(output); });
+    fetchBigReport(rig);
+    QCOMPARE(page.reportList().count(), BigReport);
+
+    int turnsWhilePrinting = 0;
+    QSet<int> shownProgress;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        const int done = rig.state.ProgressDone;
+        if (frmBekle::shared() && frmBekle::shared()->isVisible() && done > 0 && done < BigReport) {
+            ++turnsWhilePrinting;
+            shownProgress.insert(done);
+        }
+    });
+    rig.state.ProgressDone = 0;
+    tick.start();
+    rig.prompt.queueAnswer(Prompt::Answer::Yes);
+    page.RaporYazdir(frmSMSReport::PackageTab);
+    tick.stop();
+
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Yazdırma işlemi başarıyla tamamlandı"));
+    QVERIFY2(shownProgress.size() >= 2 && turnsWhilePrinting >= 20,
+             qPrintable(QStringLiteral("%1 turns, %2 counts shown").arg(turnsWhilePrinting).arg(shownProgress.size())));
+    const QString info = run(QStringLiteral("pdfinfo"), {output});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(BigReport / ReportPrint::RowsPerPage))),
+             qPrintable(info));
+    // Rows 1 and 20,000, each on its page under the header.
+    const auto pageText = [&](int page) {
+        return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                                 QStringLiteral("-l"), QString::number(page), output, QStringLiteral("-")});
+    };
+    const QString first = pageText(1);
+    const QString last = pageText(BigReport / ReportPrint::RowsPerPage);
+    QVERIFY(first.contains(QStringLiteral("GSM Numarası")));
+    QVERIFY2(first.contains(QRegularExpression(QStringLiteral("9-1 +5321200000 +Reddedildi"))), qPrintable(first));
+    QVERIFY(last.contains(QStringLiteral("GSM Numarası")));
+    QVERIFY2(last.contains(QRegularExpression(QStringLiteral("9-20000 +5321219999 +İletildi"))), qPrintable(last));
 }
 
 void TestReportOutput::exportColumns_data()
