@@ -27,7 +27,7 @@ def text(s, x, y):
     return "%s %.2f %.2f T\n" % (ps_text(s), x / 20, 842 - y / 20)
 
 
-def line(x1, y1, x2, y2):
+def rule(x1, y1, x2, y2):
     return "%.2f %.2f %.2f %.2f L\n" % (x2 / 20, 842 - y2 / 20, x1 / 20, 842 - y1 / 20)
 
 
@@ -56,7 +56,7 @@ def main(reply, database, out, queue):
             ps.write("%%%%Page: %d %d\n" % (page + 1, page + 1))
             for c, title in enumerate(TITLES):
                 ps.write(text(title, COLUMNS[c], 200))
-            ps.write(line(80, 300, 11000, 300))
+            ps.write(rule(80, 300, 11000, 300))
             chunk = rows[page * ROWS_PER_PAGE:(page + 1) * ROWS_PER_PAGE]
             for r, (msgid, number, status) in enumerate(chunk, 1):
                 ad, soyad = names.get(number, ("", ""))
@@ -64,9 +64,9 @@ def main(reply, database, out, queue):
                 for c, cell in enumerate((msgid, number, ad, soyad, "", STATUS.get(status, status))):
                     if cell:
                         ps.write(text(cell, COLUMNS[c], y))
-                ps.write(line(80, 320 * r + 280, 11000, 320 * r + 280))
+                ps.write(rule(80, 320 * r + 280, 11000, 320 * r + 280))
             for x in SEPARATORS:
-                ps.write(line(x, 0, x, 320 * len(chunk) + 280))
+                ps.write(rule(x, 0, x, 320 * len(chunk) + 280))
             ps.write("showpage\n")
     if queue:
         subprocess.run(["lp", "-d", queue, "-t", "peer", out], check=True, stdout=subprocess.DEVNULL)
