@@ -169,6 +169,11 @@ void frmSMSReport::RaporYazdir(Tab tab)
             if (outcome == ReportPrint::Outcome::Unread)
                 failure = why;
         });
+        // "Vazgeç" also interrupts the names' read: a read that failed then is the stop.
+        if (box.stopped() && outcome != ReportPrint::Outcome::Printed && outcome != ReportPrint::Outcome::Held) {
+            outcome = ReportPrint::Outcome::Stopped;
+            failure.clear();
+        }
     }
     if (!failure.isEmpty()) {
         prompt.message(state.PendingErrorText + CrLf + QStringLiteral("Oluşan Hata : ") + failure, Uyari,

@@ -514,16 +514,22 @@ QStringList liveJobs(const QByteArray &queue)
 void TestReportOutput::printStops_data()
 {
     QTest::addColumn<QString>("queue"); // a queue of scripts/cups-test-server; empty: a PDF file
-    QTest::newRow("pdf-file") << QString();
-    QTest::newRow("print-queue") << QStringLiteral("textoria-ok");
+    QTest::addColumn<int>("after");     // Vazgeç once the box shows this many rows printed
+    QTest::newRow("pdf-file") << QString() << 1000;
+    QTest::newRow("print-queue") << QStringLiteral("textoria-ok") << 1000;
+    // As soon as the box shows: the stop may end the names' read itself.
+    QTest::newRow("pdf-file-at-once") << QString() << 0;
+    QTest::newRow("print-queue-at-once") << QStringLiteral("textoria-ok") << 0;
 }
 
-// "Vazgeç" on the wait box while the pages are being printed: the printout
-// ends part-way, no file and no job in the queue is left (not even a cancelled
-// one: nothing was handed over), nothing is said, and the report stays.
+// "Vazgeç" on the wait box while the names are read and the pages printed:
+// the printout ends part-way, no file and no job in the queue is left (not even
+// a cancelled one: nothing was handed over), nothing is said, and the report
+// stays.
 void TestReportOutput::printStops()
 {
     QFETCH(QString, queue);
+    QFETCH(int, after);
     if (!queue.isEmpty() && qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
         QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
     if (!queue.isEmpty())
@@ -542,13 +548,13 @@ void TestReportOutput::printStops()
     QCOMPARE(page.reportList().count(), BigReport);
     rig.prompt.clear();
 
-    int pressed = 0;
+    int pressed = -1;
     QTimer watch;
-    watch.setInterval(10);
+    watch.setInterval(after > 0 ? 10 : 0);
     connect(&watch, &QTimer::timeout, this, [&] {
         frmBekle *box = frmBekle::shared();
         auto *stop = box ? box->findChild<QPushButton *>("cmdVazgec") : nullptr;
-        if (!stop || !stop->isVisible() || rig.state.ProgressDone < 1000 || pressed > 0)
+        if (!stop || !stop->isVisible() || rig.state.ProgressDone < after || pressed >= 0)
             return;
         QTest::mouseClick(stop, Qt::LeftButton);
         pressed = rig.state.ProgressDone;
@@ -558,7 +564,7 @@ void TestReportOutput::printStops()
     page.RaporYazdir(frmSMSReport::PackageTab);
     watch.stop();
 
-    QVERIFY2(pressed > 0, "the printout ended before Vazgeç could be pressed");
+    QVERIFY2(pressed >= after, "the printout ended before Vazgeç could be pressed");
     QVERIFY2(pressed < BigReport, "Vazgeç was pressed after the last page");
     QCOMPARE(rig.prompt.texts(), QStringList{"Mesaj Raporlarını Yazıcıya Göndermek İstediğinizden Eminmisiniz"});
     QCOMPARE(page.reportList().totalCount(), BigReport);
@@ -573,7 +579,7 @@ void TestReportOutput::printStops()
 
     // Stopped while the finished document goes to the queue: the job the
     // queue made is cancelled, never printed.
-    if (queue.isEmpty())
+    if (queue.isEmpty() || after == 0)
         return;
     QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
     const QString name = QStringLiteral("durdurulan rapor");
