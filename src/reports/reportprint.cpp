@@ -161,11 +161,12 @@ Outcome print(QPagedPaintDevice &device, int rowCount, const RowBlock &rows, con
     if (!p.begin())
         return Outcome::Refused;
     const auto drop = [&](Outcome outcome) {
-        // A document that failed or was stopped part-way is not handed to the printer.
+        // A document that failed or was stopped part-way is not handed to the
+        // printer, nor left half written in its file.
         if (printer)
             printer->abort();
         p.end();
-        if (outcome == Outcome::Stopped && !fileName.isEmpty())
+        if (!fileName.isEmpty())
             QFile::remove(fileName);
         return outcome;
     };

@@ -60,7 +60,7 @@ struct Control {
 // a printer with a system queue (CUPS) gets its document written to a file of
 // our own first and handed over whole once the last page is painted; a stop
 // during the hand-over cancels the job the queue made. A PDF file that was
-// stopped is removed.
+// stopped or failed part-way is removed.
 Outcome print(QPagedPaintDevice &device, int rowCount, const RowBlock &rows, const Control &control = {},
               QString *why = nullptr);
 
