@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
+#include <QPrintEngine>
 #include <QPrinter>
 
 #include <cups/cups.h>
@@ -10,6 +11,10 @@
 namespace PrintQueue {
 
 namespace {
+
+// The key under which Qt's CUPS print engine keeps the job options a print
+// dialog chose (name, value, name, value, ...).
+constexpr auto CupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // The state of job `id` of ours on `queue`; completed when the queue no longer
 // lists it (a queue that keeps no history forgets a job once printed).
@@ -72,8 +77,8 @@ Answer handOver(const QPrinter &printer, const QString &document, const std::fun
     // The options Qt's own hand-over gives.
     cups_option_t *options = nullptr;
     int optionCount = 0;
-    const auto give = [&](const char *option, const QByteArray &value) {
-        optionCount = cupsAddOption(option, value.constData(), optionCount, &options);
+    const auto give = [&](const QByteArray &option, const QByteArray &value) {
+        optionCount = cupsAddOption(option.constData(), value.constData(), optionCount, &options);
     };
     const QPageLayout layout = printer.pageLayout();
     give("media", layout.pageSize().key().toLocal8Bit());
@@ -99,6 +104,12 @@ Answer handOver(const QPrinter &printer, const QString &document, const std::fun
     }
     if (!portrait)
         give("landscape", "");
+    // And the ones a print dialog chose beyond these (page ranges, pages per
+    // sheet, the printer's own settings such as its colour mode or paper
+    // source), which Qt's engine keeps as name, value pairs.
+    const QStringList chosen = printer.printEngine()->property(CupsOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        give(chosen.at(i).toLocal8Bit(), chosen.at(i + 1).toLocal8Bit());
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), printer.docName().toLocal8Bit().constData(),
                                   optionCount, options);
     cupsFreeOptions(optionCount, options);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QValueAxis>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -116,6 +117,8 @@ private slots:
     void flows_data();
     void flows();
     void stoppedPrinterPrintsOnceStarted();
+    void printerChoicesReachTheJob_data();
+    void printerChoicesReachTheJob();
     void printStops_data();
     void printStops();
     void windowTurnsWhilePrinting();
@@ -510,6 +513,59 @@ QStringList liveJobs(const QByteArray &queue)
 }
 
 } // namespace
+
+void TestReportOutput::printerChoicesReachTheJob_data()
+{
+    QTest::addColumn<QStringList>("chosen");   // as a print dialog leaves them on Qt's engine: name, value, ...
+    QTest::addColumn<QStringList>("attributes"); // name=value the queue's job then holds
+    QTest::newRow("nothing chosen") << QStringList() << QStringList{"media=A4", "sides=one-sided"};
+    QTest::newRow("page range") << QStringList{"page-ranges", "2-3"} << QStringList{"page-ranges=2-3"};
+    QTest::newRow("pages per sheet, priority")
+        << QStringList{"number-up", "2", "job-priority", "80"} << QStringList{"number-up=2", "job-priority=80"};
+}
+
+// What the user chose for the printer beyond page size, sides and copies (a
+// print dialog keeps it on Qt's engine) reaches the job the queue makes, as it
+// does when Qt hands the document over itself.
+void TestReportOutput::printerChoicesReachTheJob()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, attributes);
+    if (qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
+    const QByteArray queue("textoria-ok");
+    QPrinter printer(QPrinterInfo::printerInfo(QString::fromLatin1(queue)), QPrinter::HighResolution);
+    const QString name = QStringLiteral("seçilen ayarlar ") + QString::fromUtf8(QTest::currentDataTag());
+    printer.setDocName(name);
+    printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00), chosen);
+    QString why;
+    QVERIFY2(ReportPrint::Yazdir(printer, printRows(120), &why), qPrintable(why));
+
+    int id = 0;
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i) {
+        if (QString::fromUtf8(jobs[i].title) == name)
+            id = std::max(id, jobs[i].id);
+    }
+    cupsFreeJobs(count, jobs);
+    QVERIFY2(id > 0, "no job in the queue");
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QStringList held;
+    for (ipp_attribute_t *a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        char value[1024];
+        ippAttributeString(a, value, sizeof value);
+        if (ippGetName(a))
+            held << QString::fromUtf8(ippGetName(a)) + u'=' + QString::fromUtf8(value);
+    }
+    ippDelete(response);
+    for (const QString &attribute : attributes)
+        QVERIFY2(held.contains(attribute), qPrintable(attribute + QStringLiteral(" not in: ") + held.join(u' ')));
+}
 
 void TestReportOutput::printStops_data()
 {
