@@ -1,7 +1,6 @@
 #include "reports/printqueue.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -117,7 +116,7 @@ Answer handOver(const QPrinter &printer, const QString &document, const std::fun
         return refuse(QString::fromLocal8Bit(cupsLastErrorString()));
     const auto cancel = [&] { cancelJob(name.constData(), job); };
 
-    const QByteArray title = QFileInfo(document).fileName().toLocal8Bit();
+    const QByteArray title = printer.docName().toLocal8Bit();
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_AUTO, 1)
         != HTTP_STATUS_CONTINUE) {
         const QString reason = QString::fromLocal8Bit(cupsLastErrorString());

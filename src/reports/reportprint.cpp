@@ -2,7 +2,9 @@
 
 #include "reports/printqueue.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -10,12 +12,42 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 
 namespace ReportPrint {
 
 namespace {
+
+// A file of the system's temporary folder that no name leads to, reached as
+// /proc/self/fd/N by this process only; gone when closed.
+class UnnamedFile
+{
+public:
+    UnnamedFile()
+    {
+        m_fd = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0 && !QFileInfo::exists(path())) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~UnnamedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UnnamedFile(const UnnamedFile &) = delete;
+    UnnamedFile &operator=(const UnnamedFile &) = delete;
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(m_fd); }
+
+private:
+    int m_fd = -1;
+};
 
 // Rows read (their names looked up) at a time: twenty pages.
 constexpr int BlockRows = 20 * RowsPerPage;
@@ -140,16 +172,26 @@ Outcome print(QPagedPaintDevice &device, int rowCount, const RowBlock &rows, con
     // instead (the same document: its engine stays the printer's own, as the
     // name has no ".pdf"), handed over once whole.
     const bool queued = printer && printer->outputFormat() == QPrinter::NativeFormat && fileName.isEmpty();
+    // The file has no name in the temporary folder (only this process reaches
+    // it, through its descriptor): a printout of customers' numbers leaves
+    // nothing behind, even when the program is killed. Where the system cannot
+    // make such a file, a folder of the user's own holds it meanwhile.
+    std::optional<UnnamedFile> unnamed;
     std::optional<QTemporaryDir> spool;
     QString document;
     if (queued) {
-        spool.emplace();
-        if (!spool->isValid()) {
-            if (why)
-                *why = spool->errorString();
-            return Outcome::Refused;
+        unnamed.emplace();
+        if (unnamed->isOpen()) {
+            document = unnamed->path();
+        } else {
+            spool.emplace();
+            if (!spool->isValid()) {
+                if (why)
+                    *why = spool->errorString();
+                return Outcome::Refused;
+            }
+            document = spool->filePath(QStringLiteral("rapor"));
         }
-        document = spool->filePath(QStringLiteral("rapor"));
         printer->setOutputFileName(document);
     }
     const auto ownFile = qScopeGuard([&] {

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
@@ -119,6 +120,7 @@ private slots:
     void stoppedPrinterPrintsOnceStarted();
     void printerChoicesReachTheJob_data();
     void printerChoicesReachTheJob();
+    void queuedPrintoutLeavesNoNamedFile();
     void printStops_data();
     void printStops();
     void windowTurnsWhilePrinting();
@@ -565,6 +567,38 @@ void TestReportOutput::printerChoicesReachTheJob()
     ippDelete(response);
     for (const QString &attribute : attributes)
         QVERIFY2(held.contains(attribute), qPrintable(attribute + QStringLiteral(" not in: ") + held.join(u' ')));
+}
+
+// The document on its way to the queue is a file no name in the temporary
+// folder leads to: while the pages are painted the folder shows nothing, so a
+// program killed meanwhile leaves no customer's number behind.
+void TestReportOutput::queuedPrintoutLeavesNoNamedFile()
+{
+    if (qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
+    QTemporaryDir temp;
+    const QByteArray earlier = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", earlier); });
+    QCOMPARE(QDir::tempPath(), temp.path());
+    QPrinter printer(QPrinterInfo::printerInfo(QStringLiteral("textoria-ok")), QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("adsız dosya"));
+    const QList<ReportPrint::Row> rows = printRows(3 * ReportPrint::RowsPerPage);
+    QStringList seen;
+    ReportPrint::Control control;
+    control.progress = [&](int) { seen += QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    QString why;
+    QCOMPARE(ReportPrint::print(
+                 printer, int(rows.size()),
+                 [&rows](int first, int last, QList<ReportPrint::Row> &block, QString *) {
+                     block = rows.mid(first, last - first);
+                     return true;
+                 },
+                 control, &why),
+             ReportPrint::Outcome::Printed);
+    QCOMPARE(seen, QStringList());
+    QVERIFY(jobNames(QStringLiteral("textoria-ok")).contains(printer.docName()));
+    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestReportOutput::printStops_data()
