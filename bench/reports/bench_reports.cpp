@@ -10,6 +10,13 @@
 //                                  simulator with N contacts: seconds, peak memory,
 //                                  the longest stretch without an event-loop turn;
 //                                  the reply is left in FILE for the Python peer
+//   bench_reports --print N TARGET PEER
+//                                  "Yazıcıya Gönder" of an N-row package report with N
+//                                  contacts, into a PDF file (TARGET "pdf") or a CUPS
+//                                  queue (TARGET its name): seconds, peak memory, the
+//                                  longest stretch without an event-loop turn; then the
+//                                  Python peer PEER (reports/print_peer.py) doing the
+//                                  same names lookup and writing PostScript (to lp)
 // Prints seconds; compare.sh runs --read beside a Python script on one core.
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -19,12 +26,17 @@
 #include "provider-sim/simgateway.h"
 #include "reports/contactnames.h"
 #include "reports/frmsmsreport.h"
+#include "reports/reportprint.h"
 #include "reports/reportreplies.h"
 #include "standins/scratchdatabase.h"
 #include "standins/standincontext.h"
 #include "loopstretch.h"
 
 #include <QApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
@@ -172,44 +184,118 @@ private:
     QUrl m_base;
 };
 
-int fetch(int numbers, const QString &file)
+// N contacts, the simulator (on its thread) holding an N-number package the
+// data logs as sent, and a logged-in context pointed at it; begin() leaves the
+// package's reply in `file` for the Python peers.
+class BigPackage
 {
-    ScratchDatabase scratch;
-    if (!fillContacts(scratch, numbers))
-        return 1;
-    SimulatorThread sim(numbers);
-    if (!sim.begin())
-        return 1;
-    const QString id = sim.packageId();
-    Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
-              {id, QStringLiteral("Gruplara SMS Gönder"), QStringLiteral("Kampanya"), QStringLiteral("2024-04-01 08:00:00")});
-    StandInContext standIn;
-    standIn.logIn();
-    standIn.useProvider(sim.baseUrl(), 600000);
+public:
+    explicit BigPackage(int numbers) : m_numbers(numbers), sim(numbers) {}
+    ~BigPackage()
     {
+        sim.quit();
+        sim.wait();
+    }
+    bool begin(const QString &file)
+    {
+        if (!fillContacts(scratch, m_numbers) || !sim.begin())
+            return false;
+        const QString id = sim.packageId();
+        Sql::exec(Db::DbConnection(),
+                  QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"),
+                  {id, QStringLiteral("Gruplara SMS Gönder"), QStringLiteral("Kampanya"),
+                   QStringLiteral("2024-04-01 08:00:00")});
+        standIn.logIn();
+        standIn.useProvider(sim.baseUrl(), 600000);
         const ProviderSettings &s = standIn.settings;
         const QString reply = GatewayProtocol::postDocument(
-            s.gatewayUrl, GatewayProtocol::packageStatusDocument(11, QStringLiteral("demo-DEMO01"), QStringLiteral("demo123"), id), s);
+            s.gatewayUrl,
+            GatewayProtocol::packageStatusDocument(11, QStringLiteral("demo-DEMO01"), QStringLiteral("demo123"), id), s);
         QFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(reply.toUtf8()) < 0)
-            return 1;
+        return f.open(QIODevice::WriteOnly) && f.write(reply.toUtf8()) >= 0;
     }
+
+private:
+    int m_numbers;
+
+public:
+    ScratchDatabase scratch;
+    SimulatorThread sim;
+    StandInContext standIn;
+};
+
+int fetch(int numbers, const QString &file)
+{
+    BigPackage package(numbers);
+    if (!package.begin(file))
+        return 1;
     int rows = 0;
     int messages = 0;
     {
-        frmSMSReport report(standIn.ctx);
+        frmSMSReport report(package.standIn.ctx);
         report.load();
         report.show();
         const LoopFigures f = measureLoop([&] { report.raporGoruntule(frmSMSReport::PackageTab); });
         rows = report.reportList().totalCount();
-        messages = int(standIn.prompt.shown.size());
+        messages = int(package.standIn.prompt.shown.size());
         std::printf("report fetch of %d numbers: %.2f s  peak %.0f MiB  longest stretch without an event-loop turn "
                     "%.0f ms  (rows %d, messages %d)\n",
                     numbers, f.seconds, f.peakMiB, f.stretchMs, rows, messages);
     }
-    sim.quit();
-    sim.wait();
     return rows == numbers && messages == 0 ? 0 : 1;
+}
+
+int print(int numbers, const QString &target, const QString &peer)
+{
+    QTemporaryDir work;
+    const QString reply = work.filePath(QStringLiteral("report.txt"));
+    BigPackage package(numbers);
+    if (!package.begin(reply))
+        return 1;
+    StandInContext &standIn = package.standIn;
+    const bool toFile = target == u"pdf";
+    const QString pdf = work.filePath(QStringLiteral("rapor.pdf"));
+    QString said;
+    qint64 pdfBytes = 0;
+    {
+        frmSMSReport report(standIn.ctx);
+        report.load();
+        report.show();
+        report.raporGoruntule(frmSMSReport::PackageTab);
+        if (report.reportList().count() != numbers)
+            return 1;
+        report.setPrinterFactory([&]() -> std::unique_ptr<QPrinter> {
+            if (!toFile)
+                return std::make_unique<QPrinter>(QPrinterInfo::printerInfo(target), QPrinter::HighResolution);
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        });
+        standIn.prompt.clear();
+        standIn.prompt.queueAnswer(Prompt::Answer::Yes);
+        PeakMemory::resetPeak();
+        const double before = PeakMemory::peakMiB(); // the report's list included
+        const LoopFigures f = measureLoop([&] { report.RaporYazdir(frmSMSReport::PackageTab); });
+        said = standIn.prompt.last() ? standIn.prompt.last()->text : QString();
+        pdfBytes = QFileInfo(pdf).size();
+        std::printf("print of %d rows to %s: %.2f s  peak %.0f MiB (%.0f before)  longest stretch without an event-loop "
+                    "turn %.0f ms  (pages %d%s, said \"%s\")\n",
+                    numbers, qPrintable(target), f.seconds, f.peakMiB, before, f.stretchMs,
+                    (numbers + ReportPrint::RowsPerPage - 1) / ReportPrint::RowsPerPage,
+                    toFile ? qPrintable(QStringLiteral(", %1 MiB PDF").arg(pdfBytes / 1048576.0, 0, 'f', 0)) : "",
+                    qPrintable(said));
+        std::fflush(stdout);
+    }
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList args{peer, reply, package.scratch.path(), work.filePath(QStringLiteral("peer.ps"))};
+    if (!toFile)
+        args << target;
+    python.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!python.waitForFinished(-1) || python.exitCode() != 0)
+        return 1;
+    return said == u"Yazdırma işlemi başarıyla tamamlandı" ? 0 : 1;
 }
 
 int page()
@@ -251,6 +337,8 @@ int main(int argc, char **argv)
         return page();
     if (args.size() == 4 && args[1] == u"--fetch")
         return fetch(args[2].toInt(), args[3]);
-    QTextStream(stderr) << "usage: bench_reports --write FILE | --read FILE | --page | --fetch N FILE\n";
+    if (args.size() == 5 && args[1] == u"--print")
+        return print(args[2].toInt(), args[3], args[4]);
+    QTextStream(stderr) << "usage: bench_reports --write FILE | --read FILE | --page | --fetch N FILE | --print N TARGET PEER\n";
     return 2;
 }

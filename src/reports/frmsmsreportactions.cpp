@@ -7,6 +7,7 @@
 #include "core/db/sideconnection.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
+#include "reports/contactnames.h"
 #include "reports/frmgrafik.h"
 #include "reports/rejectedcontacts.h"
 #include "reports/reportnumbers.h"
@@ -18,6 +19,8 @@
 
 #include <QCheckBox>
 #include <QPrinter>
+
+#include <atomic>
 
 // The report page's actions on a fetched report: sending the failed numbers
 // again, removing the rejected ones, and the printout, spreadsheet and chart.
@@ -128,34 +131,63 @@ void frmSMSReport::RaporYazdir(Tab tab)
         return;
 
     state.PendingErrorText = QStringLiteral("Veritabanı bağlantısı kurulamıyor");
-    bool printed = false;
-    bool held = false;
+    std::unique_ptr<QPrinter> printer = m_printer ? m_printer() : nullptr;
+    // The job's name in the print queue: the program's report and its tab.
+    if (printer)
+        printer->setDocName(QStringLiteral("Textoria SMS Raporu - ") + m_ui->SSTab1->tabText(tab));
+    ReportPrint::Outcome outcome = ReportPrint::Outcome::Refused;
     QString failure;
     {
-        InputGuard guard(this);
-        frmBekle::showShared(state, false, nullptr);
-        QString why;
-        const auto names = ReportPaging::names(m_list, 0, m_list.count(), &why);
-        if (!names) {
-            failure = state.PendingErrorText + CrLf + QStringLiteral("Oluşan Hata : ") + why;
-        } else {
-            const QList<ReportPrint::Row> rows = ReportOutputs::printRows(m_list, *names);
-            yieldToWaitBox(true);
-            std::unique_ptr<QPrinter> printer = m_printer ? m_printer() : nullptr;
-            // The job's name in the print queue: the program's report and its tab.
-            if (printer)
-                printer->setDocName(QStringLiteral("Textoria SMS Raporu - ") + m_ui->SSTab1->tabText(tab));
-            printed = printer && ReportPrint::Yazdir(*printer, rows, nullptr, &held);
-            if (!printed)
-                state.PendingErrorText = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir "
-                                                        "yazıcı olmayabilir ya da yazıcınız kapalı olabilir.");
+        // The names are read a block of pages at a time and the pages painted
+        // on a thread of their own: the window paints, and the wait box shows
+        // the rows printed and its "Vazgeç" stops the printout (no job is left
+        // in the queue).
+        ExportWait box(state, this, true);
+        const SpreadsheetExport::WaitBox wait = box.waitBox();
+        const int count = m_list.count();
+        std::atomic_ref<qint32>(*wait.progressTotal).store(count, std::memory_order_relaxed);
+        const QString data = Db::databasePath();
+        wait.run([&, stop = box.sideStop()] {
+            const Db::SideConnection side(data, QStringLiteral("report-print"), stop);
+            if (!side.isOpen()) {
+                failure = side.error();
+                return;
+            }
+            if (!printer)
+                return;
+            const ReportPrint::RowBlock rows
+                = ReportOutputs::printBlocks(m_list, [&side](const QStringList &numbers, QString *why) {
+                      return ContactNames::lookup(side.db(), numbers, why);
+                  });
+            ReportPrint::Control control;
+            control.stopped = wait.stopped;
+            control.progress = [&wait](int done) {
+                std::atomic_ref<qint32>(*wait.progressDone).store(done, std::memory_order_relaxed);
+            };
+            QString why;
+            outcome = ReportPrint::print(*printer, count, rows, control, &why);
+            if (outcome == ReportPrint::Outcome::Unread)
+                failure = why;
+        });
+        // "Vazgeç" also interrupts the names' read: a read that failed then is the stop.
+        if (box.stopped() && outcome != ReportPrint::Outcome::Printed && outcome != ReportPrint::Outcome::Held) {
+            outcome = ReportPrint::Outcome::Stopped;
+            failure.clear();
         }
-        closeWaitBox();
     }
     if (!failure.isEmpty()) {
-        prompt.message(failure, Uyari, Prompt::Icon::Critical);
+        prompt.message(state.PendingErrorText + CrLf + QStringLiteral("Oluşan Hata : ") + failure, Uyari,
+                       Prompt::Icon::Critical);
         return;
     }
+    // Stopped by the user: nothing printed, nothing said, the report stays.
+    if (outcome == ReportPrint::Outcome::Stopped)
+        return;
+    const bool printed = outcome == ReportPrint::Outcome::Printed || outcome == ReportPrint::Outcome::Held;
+    const bool held = outcome == ReportPrint::Outcome::Held;
+    if (!printed)
+        state.PendingErrorText = QStringLiteral("Yazdırma işlemi yapılamadı. Bilgisayarınızda tanımlı bir "
+                                                "yazıcı olmayabilir ya da yazıcınız kapalı olabilir.");
     if (printed && held) {
         // The queue keeps the job until its printer is started; printing again
         // would print it twice, so the report stays for a look, not for a retry.

@@ -2,22 +2,31 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPrinter;
 
-// What the system's print queue made of a document a QPrinter handed to it.
+// Handing a finished document to the system's print queue (CUPS) of a printer,
+// and what the queue made of it.
 //
-// Qt ends a printer's document successfully once the document is written, and
-// hands it to the queue (CUPS) afterwards without telling anyone the queue's
-// answer: a queue that refuses jobs would otherwise look like a finished print.
-// The answer is read from the job itself: a job the queue holds is taken, even
-// when its printer is stopped (it prints once the printer is started again).
+// Qt hands a printer's document to the queue when its painter ends, whatever it
+// holds, and without telling anyone the queue's answer. The printout is written
+// into a file of its own instead and handed over here, as Qt would hand it (the
+// printer's page size, sides and copies), once whole: a document stopped or
+// failed part-way never reaches the queue, and the answer is the queue's own.
 namespace PrintQueue {
 
-// Whether the document `printer` just ended went into a queue and stays there:
-// false when the printer reports an error or an aborted job, when the queue
-// refused the job, or when the job was cancelled or aborted. `why` gets the
-// system's words. `held` tells whether a taken job waits on a stopped printer.
-// A printer that writes to a file (PDF) has no queue: its own state decides.
-bool jobTaken(const QPrinter &printer, QString *why = nullptr, bool *held = nullptr);
+enum class Answer {
+    Taken,   // the queue holds the job and prints it
+    Held,    // the queue holds the job for a stopped printer: it prints once the printer is started
+    Refused, // the queue refused the job, or cancelled or aborted it
+    Stopped, // stopped during the hand-over: the job the queue made is cancelled
+};
+
+// Hands `document` (a file the printer's own engine wrote) to the queue of
+// `printer` as a job named after the printer's document name. `stopped` is
+// asked between the pieces sent; `why` gets the system's words of a refusal.
+Answer handOver(const QPrinter &printer, const QString &document, const std::function<bool()> &stopped,
+                QString *why = nullptr);
 
 } // namespace PrintQueue

@@ -1,5 +1,9 @@
 #include "reports/reportoutputs.h"
 
+#include "reports/reportpaging.h"
+
+#include <algorithm>
+
 namespace ReportOutputs {
 
 using namespace ReportTexts;
@@ -48,17 +52,34 @@ std::optional<ReportNotice> chartRefusal(const ReportList &list)
     return std::nullopt;
 }
 
-QList<ReportPrint::Row> printRows(const ReportList &list, const QHash<QString, ContactNames::Name> &names)
+QList<ReportPrint::Row> printRows(const ReportList &list, int first, int last,
+                                  const QHash<QString, ContactNames::Name> &names)
 {
     QList<ReportPrint::Row> rows;
-    rows.reserve(list.count());
-    for (int v = 0; v < list.count(); ++v) {
+    rows.reserve(std::max(0, last - first));
+    for (int v = first; v < last; ++v) {
         const int row = list.sourceRow(v);
         const QString number = ContactNames::lookupKey(list.gsmNo(row));
         const ContactNames::Name name = names.value(number);
         rows.append({list.mesajId(row).toString(), number, name.ad, name.soyad, QString(), list.durum(row)});
     }
     return rows;
+}
+
+QList<ReportPrint::Row> printRows(const ReportList &list, const QHash<QString, ContactNames::Name> &names)
+{
+    return printRows(list, 0, list.count(), names);
+}
+
+ReportPrint::RowBlock printBlocks(const ReportList &list, NameLookup names)
+{
+    return [&list, names = std::move(names)](int first, int last, QList<ReportPrint::Row> &rows, QString *why) {
+        const auto found = names(ReportPaging::numbers(list, first, last), why);
+        if (!found)
+            return false;
+        rows = printRows(list, first, last, *found);
+        return true;
+    };
 }
 
 QStringList exportFields(ReportTab tab)
@@ -113,11 +134,7 @@ private:
     bool lookUpBlock()
     {
         m_namedUpTo = std::min(m_list.count(), m_next + blockRows);
-        QStringList numbers;
-        numbers.reserve(m_namedUpTo - m_next);
-        for (int v = m_next; v < m_namedUpTo; ++v)
-            numbers.append(m_list.gsmNo(m_list.sourceRow(v)).toString());
-        auto found = m_names(numbers, &m_error);
+        auto found = m_names(ReportPaging::numbers(m_list, m_next, m_namedUpTo), &m_error);
         if (!found) {
             if (m_error.isEmpty())
                 m_error = QStringLiteral("Kişi adları okunamadı.");

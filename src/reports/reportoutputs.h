@@ -30,13 +30,21 @@ std::optional<Refusal> printRefusal(const ReportList &list, bool anyTicked);
 std::optional<Refusal> exportRefusal(const ReportList &list, ReportTab tab, bool anyTicked);
 std::optional<ReportNotice> chartRefusal(const ReportList &list);
 
-// The printout's rows: each shown row with the last ten characters of its
-// number, the contact's names and the status text.
+// The printout's rows of view rows [first, last): each shown row with the last
+// ten characters of its number, the contact's names and the status text.
+QList<ReportPrint::Row> printRows(const ReportList &list, int first, int last,
+                                  const QHash<QString, ContactNames::Name> &names);
+// The same of every shown row.
 QList<ReportPrint::Row> printRows(const ReportList &list, const QHash<QString, ContactNames::Name> &names);
 
 // The names of report numbers (ContactNames::lookup on some connection).
 using NameLookup = std::function<std::optional<QHash<QString, ContactNames::Name>>(const QStringList &numbers,
                                                                                      QString *error)>;
+
+// The printout's rows a block at a time (ReportPrint::print), each block's
+// names looked up through `names` when the printing reaches it. The list must
+// stay as it is while they are read.
+ReportPrint::RowBlock printBlocks(const ReportList &list, NameLookup names);
 
 // The spreadsheet's columns. Tab Package: GsmNo, Ad, Soyad, Durum; tab
 // DateRange: MsgID first; tab Number: MSGID and Tarih.

@@ -2,15 +2,55 @@
 
 #include "reports/printqueue.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace ReportPrint {
 
 namespace {
 
+// A file of the system's temporary folder that no name leads to, reached as
+// /proc/self/fd/N by this process only; gone when closed.
+class UnnamedFile
+{
+public:
+    UnnamedFile()
+    {
+        m_fd = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0 && !QFileInfo::exists(path())) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~UnnamedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UnnamedFile(const UnnamedFile &) = delete;
+    UnnamedFile &operator=(const UnnamedFile &) = delete;
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(m_fd); }
+
+private:
+    int m_fd = -1;
+};
+
+// Rows read (their names looked up) at a time: twenty pages.
+constexpr int BlockRows = 20 * RowsPerPage;
 constexpr int TitleY = 50;
 constexpr int HeaderBottom = 300;
 constexpr int RowPitch = 320;
@@ -118,39 +158,128 @@ QString statusColumn(const QString &durum)
     return durum;
 }
 
-bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows, QString *why, bool *held)
+Outcome print(QPagedPaintDevice &device, int rowCount, const RowBlock &rows, const Control &control, QString *why)
 {
+    const auto stopped = [&control] { return control.stopped && control.stopped(); };
+    const auto progress = [&control](int done) {
+        if (control.progress)
+            control.progress(done);
+    };
+    auto *printer = dynamic_cast<QPrinter *>(&device);
+    const QString fileName = printer ? printer->outputFileName() : QString();
+    // A printer with a system queue would hand the queue whatever it holds when
+    // the painter ends, a stopped half included: it writes into a file of ours
+    // instead (the same document: its engine stays the printer's own, as the
+    // name has no ".pdf"), handed over once whole.
+    const bool queued = printer && printer->outputFormat() == QPrinter::NativeFormat && fileName.isEmpty();
+    // The file has no name in the temporary folder (only this process reaches
+    // it, through its descriptor): a printout of customers' numbers leaves
+    // nothing behind, even when the program is killed. Where the system cannot
+    // make such a file, a folder of the user's own holds it meanwhile.
+    std::optional<UnnamedFile> unnamed;
+    std::optional<QTemporaryDir> spool;
+    QString document;
+    if (queued) {
+        unnamed.emplace();
+        if (unnamed->isOpen()) {
+            document = unnamed->path();
+        } else {
+            spool.emplace();
+            if (!spool->isValid()) {
+                if (why)
+                    *why = spool->errorString();
+                return Outcome::Refused;
+            }
+            document = spool->filePath(QStringLiteral("rapor"));
+        }
+        printer->setOutputFileName(document);
+    }
+    const auto ownFile = qScopeGuard([&] {
+        if (queued)
+            printer->setOutputFileName(QString());
+    });
+
     TwipPainter p(device);
     if (!p.begin())
-        return false;
-    const auto abandon = [&] {
-        // A document that failed part-way is not handed to the printer.
-        if (auto *printer = dynamic_cast<QPrinter *>(&device))
+        return Outcome::Refused;
+    const auto drop = [&](Outcome outcome) {
+        // A document that failed or was stopped part-way is not handed to the
+        // printer, nor left half written in its file.
+        if (printer)
             printer->abort();
         p.end();
-        return false;
+        if (!fileName.isEmpty())
+            QFile::remove(fileName);
+        return outcome;
     };
     header(p, 100, 0);
     int onPage = 0;
-    for (const Row &values : rows) {
-        if (onPage == RowsPerPage) {
-            p.frame(FrameLeft, 0, RightEdge, RowPitch * onPage + 280);
-            if (!p.newPage())
-                return abandon();
-            header(p, 100, 0);
-            onPage = 0;
+    QList<Row> block;
+    for (int first = 0; first < rowCount; first += BlockRows) {
+        block.clear();
+        QString unread;
+        if (!rows(first, std::min(rowCount, first + BlockRows), block, &unread)) {
+            if (why)
+                *why = unread;
+            return drop(Outcome::Unread);
         }
-        row(p, ++onPage, values);
-        if (!p.isActive())
-            return abandon();
+        for (qsizetype i = 0; i < block.size(); ++i) {
+            if (onPage == RowsPerPage) {
+                p.frame(FrameLeft, 0, RightEdge, RowPitch * onPage + 280);
+                progress(first + int(i));
+                if (stopped())
+                    return drop(Outcome::Stopped);
+                if (!p.newPage())
+                    return drop(Outcome::Refused);
+                header(p, 100, 0);
+                onPage = 0;
+            }
+            row(p, ++onPage, block[i]);
+            if (!p.isActive())
+                return drop(Outcome::Refused);
+        }
     }
     p.frame(FrameLeft, 0, RightEdge, RowPitch * onPage + 280);
+    if (stopped())
+        return drop(Outcome::Stopped);
     if (!p.end())
-        return false;
-    // The document is complete; whether the system took it is another matter.
-    if (auto *printer = dynamic_cast<QPrinter *>(&device))
-        return PrintQueue::jobTaken(*printer, why, held);
-    return true;
+        return Outcome::Refused;
+    progress(rowCount);
+    if (!printer)
+        return Outcome::Printed;
+    if (printer->printerState() == QPrinter::Error || printer->printerState() == QPrinter::Aborted) {
+        if (why)
+            *why = QStringLiteral("printer error");
+        return Outcome::Refused;
+    }
+    if (!queued)
+        return Outcome::Printed;
+    // The document is complete; whether the system takes it is another matter.
+    switch (PrintQueue::handOver(*printer, document, control.stopped, why)) {
+    case PrintQueue::Answer::Taken:
+        return Outcome::Printed;
+    case PrintQueue::Answer::Held:
+        return Outcome::Held;
+    case PrintQueue::Answer::Stopped:
+        return Outcome::Stopped;
+    case PrintQueue::Answer::Refused:
+        break;
+    }
+    return Outcome::Refused;
+}
+
+bool Yazdir(QPagedPaintDevice &device, const QList<Row> &rows, QString *why, bool *held)
+{
+    const Outcome outcome = print(
+        device, int(rows.size()),
+        [&rows](int first, int last, QList<Row> &block, QString *) {
+            block = rows.mid(first, last - first);
+            return true;
+        },
+        {}, why);
+    if (held)
+        *held = outcome == Outcome::Held;
+    return outcome == Outcome::Printed || outcome == Outcome::Held;
 }
 
 } // namespace ReportPrint

@@ -11,6 +11,8 @@
 #include "shell/subform.h"
 #include "shell/titlestrip.h"
 #include "shell/versioncheck.h"
+#include "ui/inputguard.h"
+#include "ui/waitbox.h"
 #include "ui/windowprocs.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 QRegion roundedRect(const QRect &r, int ellipse)
@@ -153,6 +156,17 @@ void frmMain::closeEvent(QCloseEvent *event)
     // it ends within moments and keeps the file it was to replace.
     if (programEnds)
         OffThread::endEveryJob();
+    // Work still runs in the window under the wait box (a printout, an export):
+    // the close stops it as "Vazgeç" does, and the window closes once it has
+    // ended, so that no page goes while its work reads it and nothing goes on
+    // printing or writing without a window.
+    if (InputGuard::isGuarded(this)) {
+        if (frmBekle *box = frmBekle::shared())
+            box->requestStop();
+        event->ignore();
+        QTimer::singleShot(100, this, &QWidget::close);
+        return;
+    }
     m_host->DetachForm();
     event->accept();
     if (programEnds) {

@@ -75,11 +75,7 @@ frmBekle::frmBekle(const AppState &state, QWidget *parent)
     m_stop->setObjectName(QStringLiteral("cmdVazgec"));
     m_stop->setFixedHeight(18);
     m_stop->hide();
-    connect(m_stop, &QPushButton::clicked, this, [this] {
-        m_stop->setEnabled(false); // once is enough: the work ends on its own
-        if (m_onStop)
-            m_onStop();
-    });
+    connect(m_stop, &QPushButton::clicked, this, &frmBekle::requestStop);
 
     auto *speedRow = new QHBoxLayout;
     speedRow->addWidget(m_label2);
@@ -125,6 +121,17 @@ void frmBekle::setStopHandler(std::function<void()> onStop)
     m_onStop = std::move(onStop);
     m_stop->setEnabled(true);
     m_stop->setVisible(bool(m_onStop));
+}
+
+bool frmBekle::requestStop()
+{
+    if (!m_onStop)
+        return false;
+    if (m_stop->isEnabled()) {
+        m_stop->setEnabled(false); // once is enough: the work ends on its own
+        m_onStop();
+    }
+    return true;
 }
 
 void frmBekle::setStepText(const QString &text)

@@ -38,6 +38,8 @@ public:
     // A "Vazgeç" button on the box that calls `onStop` (the work it waits for
     // can be stopped); an empty function takes the button away again.
     void setStopHandler(std::function<void()> onStop);
+    // What pressing "Vazgeç" does, once; false when the box has no "Vazgeç".
+    bool requestStop();
     // One second of the timer; public so a caller's loop or a test can drive it.
     void tick();
     int ticks() const { return m_ticks; }

@@ -8,11 +8,16 @@
 #include "ui/waitbox.h"
 
 #include <QBarSet>
+#include <QDir>
 #include <QValueAxis>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 
@@ -32,7 +37,7 @@ QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -113,6 +118,12 @@ private slots:
     void flows_data();
     void flows();
     void stoppedPrinterPrintsOnceStarted();
+    void printerChoicesReachTheJob_data();
+    void printerChoicesReachTheJob();
+    void queuedPrintoutLeavesNoNamedFile();
+    void printStops_data();
+    void printStops();
+    void windowTurnsWhilePrinting();
     void exportColumns_data();
     void exportColumns();
     void exportsDeliveredRowsOfEveryPage();
@@ -475,6 +486,260 @@ void TestReportOutput::stoppedPrinterPrintsOnceStarted()
     QCOMPARE(QProcess::execute(QStringLiteral("cupsenable"), {QString::fromLatin1(queue)}), 0);
     const auto stopAgain = qScopeGuard([&] { QProcess::execute(QStringLiteral("cupsdisable"), {QString::fromLatin1(queue)}); });
     QTRY_COMPARE_WITH_TIMEOUT(jobs(), (QList<std::pair<QString, ipp_jstate_t>>{{name, IPP_JSTATE_COMPLETED}}), 20000);
+}
+
+namespace {
+
+constexpr int BigReport = 20000; // 400 pages
+
+// The page with a fetched package report of BigReport rows, all shown.
+void fetchBigReport(ReportPageRig &rig)
+{
+    rig.replyNext(11, ReportPageRig::report(BigReport, [](int i) { return i % 2 ? 3 : 6; }));
+    rig.child<QTableView>("DataGrid1")->selectRow(1);
+    rig.page->raporGoruntule(frmSMSReport::PackageTab);
+}
+
+// Every job a queue holds or held that is not cancelled, by its name.
+QStringList liveJobs(const QByteArray &queue)
+{
+    QStringList names;
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].state != IPP_JSTATE_CANCELED)
+            names << QString::fromUtf8(jobs[i].title);
+    }
+    cupsFreeJobs(count, jobs);
+    return names;
+}
+
+} // namespace
+
+void TestReportOutput::printerChoicesReachTheJob_data()
+{
+    QTest::addColumn<QStringList>("chosen");   // as a print dialog leaves them on Qt's engine: name, value, ...
+    QTest::addColumn<QStringList>("attributes"); // name=value the queue's job then holds
+    QTest::newRow("nothing chosen") << QStringList() << QStringList{"media=A4", "sides=one-sided"};
+    QTest::newRow("page range") << QStringList{"page-ranges", "2-3"} << QStringList{"page-ranges=2-3"};
+    QTest::newRow("pages per sheet, priority")
+        << QStringList{"number-up", "2", "job-priority", "80"} << QStringList{"number-up=2", "job-priority=80"};
+}
+
+// What the user chose for the printer beyond page size, sides and copies (a
+// print dialog keeps it on Qt's engine) reaches the job the queue makes, as it
+// does when Qt hands the document over itself.
+void TestReportOutput::printerChoicesReachTheJob()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, attributes);
+    if (qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
+    const QByteArray queue("textoria-ok");
+    QPrinter printer(QPrinterInfo::printerInfo(QString::fromLatin1(queue)), QPrinter::HighResolution);
+    const QString name = QStringLiteral("seçilen ayarlar ") + QString::fromUtf8(QTest::currentDataTag());
+    printer.setDocName(name);
+    printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00), chosen);
+    QString why;
+    QVERIFY2(ReportPrint::Yazdir(printer, printRows(120), &why), qPrintable(why));
+
+    int id = 0;
+    cups_job_t *jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i) {
+        if (QString::fromUtf8(jobs[i].title) == name)
+            id = std::max(id, jobs[i].id);
+    }
+    cupsFreeJobs(count, jobs);
+    QVERIFY2(id > 0, "no job in the queue");
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QStringList held;
+    for (ipp_attribute_t *a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        char value[1024];
+        ippAttributeString(a, value, sizeof value);
+        if (ippGetName(a))
+            held << QString::fromUtf8(ippGetName(a)) + u'=' + QString::fromUtf8(value);
+    }
+    ippDelete(response);
+    for (const QString &attribute : attributes)
+        QVERIFY2(held.contains(attribute), qPrintable(attribute + QStringLiteral(" not in: ") + held.join(u' ')));
+}
+
+// The document on its way to the queue is a file no name in the temporary
+// folder leads to: while the pages are painted the folder shows nothing, so a
+// program killed meanwhile leaves no customer's number behind.
+void TestReportOutput::queuedPrintoutLeavesNoNamedFile()
+{
+    if (qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
+    QTemporaryDir temp;
+    const QByteArray earlier = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", earlier); });
+    QCOMPARE(QDir::tempPath(), temp.path());
+    QPrinter printer(QPrinterInfo::printerInfo(QStringLiteral("textoria-ok")), QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("adsız dosya"));
+    const QList<ReportPrint::Row> rows = printRows(3 * ReportPrint::RowsPerPage);
+    QStringList seen;
+    ReportPrint::Control control;
+    control.progress = [&](int) { seen += QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    QString why;
+    QCOMPARE(ReportPrint::print(
+                 printer, int(rows.size()),
+                 [&rows](int first, int last, QList<ReportPrint::Row> &block, QString *) {
+                     block = rows.mid(first, last - first);
+                     return true;
+                 },
+                 control, &why),
+             ReportPrint::Outcome::Printed);
+    QCOMPARE(seen, QStringList());
+    QVERIFY(jobNames(QStringLiteral("textoria-ok")).contains(printer.docName()));
+    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestReportOutput::printStops_data()
+{
+    QTest::addColumn<QString>("queue"); // a queue of scripts/cups-test-server; empty: a PDF file
+    QTest::addColumn<int>("after");     // Vazgeç once the box shows this many rows printed
+    QTest::newRow("pdf-file") << QString() << 1000;
+    QTest::newRow("print-queue") << QStringLiteral("textoria-ok") << 1000;
+    // As soon as the box shows: the stop may end the names' read itself.
+    QTest::newRow("pdf-file-at-once") << QString() << 0;
+    QTest::newRow("print-queue-at-once") << QStringLiteral("textoria-ok") << 0;
+}
+
+// "Vazgeç" on the wait box while the names are read and the pages printed:
+// the printout ends part-way, no file and no job in the queue is left (not even
+// a cancelled one: nothing was handed over), nothing is said, and the report
+// stays.
+void TestReportOutput::printStops()
+{
+    QFETCH(QString, queue);
+    QFETCH(int, after);
+    if (!queue.isEmpty() && qEnvironmentVariableIsEmpty("TEXTORIA_CUPS_DIR"))
+        QFAIL("no test print server: run under scripts/cups-test-server (as ctest does)");
+    if (!queue.isEmpty())
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), CUPS_JOBID_ALL, 1);
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    page.show();
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("rapor.pdf"));
+    page.setPrinterFactory([&]() -> std::unique_ptr<QPrinter> {
+        if (queue.isEmpty())
+            return pdfPrinter(output);
+        return std::make_unique<QPrinter>(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
+    });
+    fetchBigReport(rig);
+    QCOMPARE(page.reportList().count(), BigReport);
+    rig.prompt.clear();
+
+    int pressed = -1;
+    QTimer watch;
+    watch.setInterval(after > 0 ? 10 : 0);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        frmBekle *box = frmBekle::shared();
+        auto *stop = box ? box->findChild<QPushButton *>("cmdVazgec") : nullptr;
+        if (!stop || !stop->isVisible() || rig.state.ProgressDone < after || pressed >= 0)
+            return;
+        QTest::mouseClick(stop, Qt::LeftButton);
+        pressed = rig.state.ProgressDone;
+    });
+    watch.start();
+    rig.prompt.queueAnswer(Prompt::Answer::Yes);
+    page.RaporYazdir(frmSMSReport::PackageTab);
+    watch.stop();
+
+    QVERIFY2(pressed >= after, "the printout ended before Vazgeç could be pressed");
+    QVERIFY2(pressed < BigReport, "Vazgeç was pressed after the last page");
+    QCOMPARE(rig.prompt.texts(), QStringList{"Mesaj Raporlarını Yazıcıya Göndermek İstediğinizden Eminmisiniz"});
+    QCOMPARE(page.reportList().totalCount(), BigReport);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (!queue.isEmpty()) {
+        cups_job_t *jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+        cupsFreeJobs(count, jobs);
+        QCOMPARE(count, 0);
+    }
+    QVERIFY(!frmBekle::shared() || !frmBekle::shared()->isVisible());
+
+    // Stopped while the finished document goes to the queue: the job the
+    // queue made is cancelled, never printed.
+    if (queue.isEmpty() || after == 0)
+        return;
+    QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
+    const QString name = QStringLiteral("durdurulan rapor");
+    printer.setDocName(name);
+    const QList<ReportPrint::Row> rows = printRows(BigReport / 4);
+    bool painted = false;
+    ReportPrint::Control control;
+    control.progress = [&](int done) { painted = done == int(rows.size()); };
+    control.stopped = [&] { return painted; };
+    QString why;
+    const ReportPrint::Outcome outcome = ReportPrint::print(
+        printer, int(rows.size()),
+        [&rows](int first, int last, QList<ReportPrint::Row> &block, QString *) {
+            block = rows.mid(first, last - first);
+            return true;
+        },
+        control, &why);
+    QCOMPARE(outcome, ReportPrint::Outcome::Stopped);
+    QVERIFY2(jobNames(queue).contains(name), "the stop came before the hand-over");
+    QCOMPARE(liveJobs(queue.toUtf8()), QStringList());
+}
+
+// The GUI thread's event loop turns all through a printout (a zero timer
+// counts the turns and what the wait box shows meanwhile), and the printout
+// is the whole report, page for page.
+void TestReportOutput::windowTurnsWhilePrinting()
+{
+    ReportPageRig rig;
+    frmSMSReport &page = rig.open();
+    page.show();
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("rapor.pdf"));
+    page.setPrinterFactory([&] { return pdfPrinter(output); });
+    fetchBigReport(rig);
+    QCOMPARE(page.reportList().count(), BigReport);
+
+    int turnsWhilePrinting = 0;
+    QSet<int> shownProgress;
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        const int done = rig.state.ProgressDone;
+        if (frmBekle::shared() && frmBekle::shared()->isVisible() && done > 0 && done < BigReport) {
+            ++turnsWhilePrinting;
+            shownProgress.insert(done);
+        }
+    });
+    rig.state.ProgressDone = 0;
+    tick.start();
+    rig.prompt.queueAnswer(Prompt::Answer::Yes);
+    page.RaporYazdir(frmSMSReport::PackageTab);
+    tick.stop();
+
+    QCOMPARE(rig.prompt.last()->text, QStringLiteral("Yazdırma işlemi başarıyla tamamlandı"));
+    QVERIFY2(shownProgress.size() >= 2 && turnsWhilePrinting >= 20,
+             qPrintable(QStringLiteral("%1 turns, %2 counts shown").arg(turnsWhilePrinting).arg(shownProgress.size())));
+    const QString info = run(QStringLiteral("pdfinfo"), {output});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(BigReport / ReportPrint::RowsPerPage))),
+             qPrintable(info));
+    // Rows 1 and 20,000, each on its page under the header.
+    const auto pageText = [&](int page) {
+        return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                                 QStringLiteral("-l"), QString::number(page), output, QStringLiteral("-")});
+    };
+    const QString first = pageText(1);
+    const QString last = pageText(BigReport / ReportPrint::RowsPerPage);
+    QVERIFY(first.contains(QStringLiteral("GSM Numarası")));
+    QVERIFY2(first.contains(QRegularExpression(QStringLiteral("9-1 +5321200000 +Reddedildi"))), qPrintable(first));
+    QVERIFY(last.contains(QStringLiteral("GSM Numarası")));
+    QVERIFY2(last.contains(QRegularExpression(QStringLiteral("9-20000 +5321219999 +İletildi"))), qPrintable(last));
 }
 
 void TestReportOutput::exportColumns_data()

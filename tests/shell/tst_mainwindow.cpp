@@ -20,6 +20,7 @@
 #include "shell/textoriaapp.h"
 #include "shell/titlestrip.h"
 #include "core/platform/clock.h"
+#include "ui/exportwait.h"
 #include "ui/waitbox.h"
 
 #include <QAbstractItemView>
@@ -31,6 +32,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 class TestMainWindow : public QObject
 {
@@ -45,6 +49,7 @@ private slots:
     void loadShowsStartPageTitleAndVersionQuestion();
     void updaterStartedClosesTheWindow();
     void closeEndsProgramOrKeepsItForRestart();
+    void closeStopsTheWorkUnderTheWaitBoxFirst();
     void restartBuildsANewMainWindow();
     void updaterStartedDuringRestartEndsTheProgram();
     void newClientCodeOnTheSettingsPageRestartsTheMainWindow();
@@ -197,6 +202,43 @@ void TestMainWindow::closeEndsProgramOrKeepsItForRestart()
         QCOMPARE(ends.size(), 0);
         QVERIFY(!Db::DbConnection().isOpen()); // the restart reopens it
     }
+}
+
+// The window closed (by the window manager: the title strip takes no input
+// then) while a page's work runs under the wait box, as a printout does: the
+// work is stopped as "Vazgeç" stops it, the page stays until it has ended, and
+// then the window closes and the program ends.
+void TestMainWindow::closeStopsTheWorkUnderTheWaitBoxFirst()
+{
+    f.state.ClientVersion = QStringLiteral("3.6"); // no question
+    frmMain main(f.ctx, m_registry);
+    QSignalSpy ends(&main, &frmMain::programEnds);
+    main.show();
+    main.load();
+    QPointer<Page> page = main.SubForm1()->attachedPage();
+    QVERIFY(page);
+    std::atomic_bool stopped = false;
+    qsizetype endsDuringWork = -1;
+    bool pageStayed = false;
+    {
+        ExportWait box(f.state, page, true);
+        const SpreadsheetExport::WaitBox wait = box.waitBox();
+        wait.run([&] {
+            QMetaObject::invokeMethod(&main, [&main] { main.close(); }, Qt::QueuedConnection);
+            // Works until stopped (a minute at most, so that a fault ends).
+            for (int i = 0; i < 12000 && !wait.stopped(); ++i)
+                QThread::msleep(5);
+            stopped = wait.stopped();
+        });
+        endsDuringWork = ends.size();
+        pageStayed = !page.isNull();
+    }
+    QVERIFY(stopped);
+    QCOMPARE(endsDuringWork, 0);
+    QVERIFY(pageStayed);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 60000);
+    QVERIFY(!main.isVisible());
+    QVERIFY(main.SubForm1()->isEmpty());
 }
 
 void TestMainWindow::restartBuildsANewMainWindow()
