@@ -147,8 +147,8 @@ void frmSMSReport::RaporYazdir(Tab tab)
         const int count = m_list.count();
         std::atomic_ref<qint32>(*wait.progressTotal).store(count, std::memory_order_relaxed);
         const QString data = Db::databasePath();
-        wait.run([&, stop = box.sideStop()] {
-            const Db::SideConnection side(data, QStringLiteral("report-print"), stop);
+        wait.run([&](OffThread::Job &job) {
+            const Db::SideConnection side(data, QStringLiteral("report-print"), job.sideStop());
             if (!side.isOpen()) {
                 failure = side.error();
                 return;
@@ -160,7 +160,7 @@ void frmSMSReport::RaporYazdir(Tab tab)
                       return ContactNames::lookup(side.db(), numbers, why);
                   });
             ReportPrint::Control control;
-            control.stopped = wait.stopped;
+            control.stopped = [&job] { return job.stopped(); };
             control.progress = [&wait](int done) {
                 std::atomic_ref<qint32>(*wait.progressDone).store(done, std::memory_order_relaxed);
             };

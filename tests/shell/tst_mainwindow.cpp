@@ -223,12 +223,12 @@ void TestMainWindow::closeStopsTheWorkUnderTheWaitBoxFirst()
     {
         ExportWait box(f.state, page, true);
         const SpreadsheetExport::WaitBox wait = box.waitBox();
-        wait.run([&] {
+        wait.run([&](OffThread::Job &job) {
             QMetaObject::invokeMethod(&main, [&main] { main.close(); }, Qt::QueuedConnection);
             // Works until stopped (a minute at most, so that a fault ends).
-            for (int i = 0; i < 12000 && !wait.stopped(); ++i)
+            for (int i = 0; i < 12000 && !job.stopped(); ++i)
                 QThread::msleep(5);
-            stopped = wait.stopped();
+            stopped = job.stopped();
         });
         endsDuringWork = ends.size();
         pageStayed = !page.isNull();
