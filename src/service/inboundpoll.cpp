@@ -6,6 +6,7 @@
 #include "core/db/sqlutil.h"
 #include "core/net/inboundservice.h"
 #include "core/platform/atomicfile.h"
+#include "core/platform/chosenfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
@@ -16,7 +17,6 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QHash>
@@ -166,13 +166,10 @@ bool InboundPoll::keepUnreadable(const QString &account, const QStringList &raw,
     const QDateTime now = m_context.clock.now();
     const QString path = m_context.files.unreadableInbound(now);
     // Added to what a tick of the same second kept, whole or not at all.
-    QByteArray kept;
-    QString why;
-    if (QFile earlier(path); earlier.exists() && !earlier.open(QIODevice::ReadOnly))
-        why = earlier.errorString();
-    else if (earlier.isOpen())
-        kept = earlier.readAll();
-    if (!why.isEmpty() || !AtomicFile::write(path, kept + fresh.join(QLatin1Char('\n')).toUtf8() + '\n', &why)) {
+    const ChosenFile::Kept earlier = ChosenFile::readKept(path, UnreadableMaxFileBytes);
+    QString why = earlier.why;
+    if (!why.isEmpty()
+        || !AtomicFile::write(path, earlier.bytes + fresh.join(QLatin1Char('\n')).toUtf8() + '\n', &why)) {
         trouble(QStringLiteral("Okunamayan gelen mesaj saklanamadı (%1)").arg(path), why);
         return false;
     }
@@ -413,14 +410,10 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
     // The marks file holds, per account, how far the record had come at a tick's
     // start (a value data.mdb held then, so never ahead of it but by a restore).
     const QString path = m_context.files.inboundPollMarks();
-    QJsonObject marks;
-    QFile file(path);
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly))
-            marks = QJsonDocument::fromJson(file.readAll()).object();
-        else
-            qCWarning(lcPoll) << "poll marks cannot be read:" << file.errorString();
-    }
+    const ChosenFile::Kept kept = ChosenFile::readKept(path, MarksMaxFileBytes);
+    const QJsonObject marks = kept.read() ? QJsonDocument::fromJson(kept.bytes).object() : QJsonObject();
+    if (!kept.read() && kept.outcome != ChosenFile::Kept::Outcome::Missing)
+        qCWarning(lcPoll) << "poll marks cannot be read:" << kept.why;
     const qint64 marked = marks.value(account).toInteger();
     if (recovery.generation() < marked && recovery.known()) {
         recovery.restored();
@@ -429,7 +422,10 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
                               "alınmaya devam ediyor.")
                    .arg(account));
     }
-    if (recovery.generation() > marked) {
+    // Marks that cannot be read now (no permission, a disk error) are not written
+    // over with this account's alone: the other accounts' would be lost.
+    if (recovery.generation() > marked && kept.outcome != ChosenFile::Kept::Outcome::Unreadable) {
+        QJsonObject marks = kept.read() ? QJsonDocument::fromJson(kept.bytes).object() : QJsonObject();
         marks.insert(account, recovery.generation());
         QString error;
         if (!AtomicFile::write(path, QJsonDocument(marks).toJson(QJsonDocument::Compact), &error))

@@ -90,6 +90,10 @@ public:
     // The bounds of one write transaction of a long list.
     static constexpr int BatchMessages = 1000;
     static constexpr int BatchMillis = 100;
+    // The marks file holds a number per account; a file of a second's unreadable
+    // messages, what one tick's lists can hold. Larger ones are no files of ours.
+    static constexpr qint64 MarksMaxFileBytes = 1 << 20;
+    static constexpr qint64 UnreadableMaxFileBytes = 64 << 20;
 
     InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound = AnswersPerRound);
 

@@ -18,19 +18,18 @@ bool InboundSpool::exists() const
 bool InboundSpool::read(QList<Entry> *entries, QString *error) const
 {
     entries->clear();
-    // Only a regular file is opened: a pipe put in its place would hold the tick
+    // Only a regular file is read: a pipe put in its place would hold the tick
     // (and the program's stop) until a writer came; what is no file is moved aside.
-    QFile file;
-    QString why;
-    if (!ChosenFile::open(file, m_path, &why)) {
-        if (ChosenFile::kindOf(m_path) == ChosenFile::Kind::Missing)
-            return true;
+    const ChosenFile::Kept kept = ChosenFile::readKept(m_path, MaxFileBytes);
+    if (kept.outcome == ChosenFile::Kept::Outcome::Missing)
+        return true;
+    if (!kept.read()) {
         if (error)
-            *error = why;
+            *error = kept.why;
         return false;
     }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(kept.bytes, &parseError);
     if (!doc.isArray()) {
         if (error)
             *error = parseError.error == QJsonParseError::NoError ? QStringLiteral("liste değil")

@@ -28,6 +28,9 @@ public:
         bool replyDue = true;
     };
 
+    // Far more than a long outage of data.mdb spools: a larger file is no spool of ours.
+    static constexpr qint64 MaxFileBytes = 128 << 20;
+
     explicit InboundSpool(QString path);
     QString path() const { return m_path; }
 

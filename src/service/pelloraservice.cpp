@@ -82,8 +82,13 @@ bool PelloraService::settleStart()
     QString heldError;
     m_held.readFile();
     if (!RestoreSentSends(Db::DbConnection(), m_sent, m_held.tokens(), m_prompt, &m_startError)) {
-        m_throttle.trouble(m_prompt, m_clock, QStringLiteral("Pellora'nın gönderim günlüğü veri dosyasına yazılamadı"),
-                           m_startError);
+        // A journal that cannot be read holds the start (no job runs, none sends)
+        // and is read again at each tick; said once an hour.
+        if (m_sent.unreadable())
+            SayUnreadableSendJournal(m_sent, m_throttle, m_prompt, m_clock);
+        else
+            m_throttle.trouble(m_prompt, m_clock,
+                               QStringLiteral("Pellora'nın gönderim günlüğü veri dosyasına yazılamadı"), m_startError);
         return false;
     }
     WriteHeldPackageIds(Db::DbConnection(), m_held, m_prompt, &heldError);

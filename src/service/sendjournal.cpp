@@ -90,25 +90,24 @@ SendJournal::SendJournal(QString path) : m_path(std::move(path)) {}
 
 void SendJournal::readFile()
 {
-    if (std::exchange(m_read, true))
+    if (m_read)
         return;
-    const ChosenFile::Kind kind = ChosenFile::kindOf(m_path);
-    if (kind == ChosenFile::Kind::Missing)
+    const ChosenFile::Kept kept = ChosenFile::readKept(m_path, MaxFileBytes);
+    // A journal that cannot be read now (no permission, a disk error) may name
+    // sends a restored data file knows nothing of: it is neither taken as empty
+    // nor written over nor moved, and is read again at the next call.
+    if (kept.outcome == ChosenFile::Kept::Outcome::Unreadable) {
+        m_unreadable = kept.why;
         return;
-    QString why;
-    QByteArray bytes;
-    if (kind == ChosenFile::Kind::Regular) {
-        QFile file;
-        if (ChosenFile::open(file, m_path, &why)) {
-            bytes = file.read(MaxFileBytes + 1);
-            if (bytes.size() > MaxFileBytes) {
-                why = QStringLiteral("dosya beklenenden büyük");
-                bytes.truncate(MaxFileBytes);
-            }
-        }
-    } else {
-        why = ChosenFile::refusalFor(kind, m_path);
     }
+    m_read = true;
+    m_unreadable.clear();
+    if (kept.outcome == ChosenFile::Kept::Outcome::Missing)
+        return;
+    // Something else in its place, or a file larger than ours: what can be read of
+    // it is kept, and the rest moved aside below.
+    const QString why = kept.why;
+    const QByteArray &bytes = kept.bytes;
     // A send's line, then the line of its reply (settleLine): replayed in order.
     // A last line without its end (cut by a kill) is written over, never added to.
     m_whole = bytes.isEmpty() || bytes.endsWith('\n');
@@ -148,6 +147,23 @@ void SendJournal::readFile()
         AtomicFile::moveAside(m_path, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     if (!aside.isEmpty())
         save(nullptr);
+}
+
+bool SendJournal::failUnreadable(QString *error) const
+{
+    if (error)
+        *error = unreadableText();
+    return false;
+}
+
+QString SendJournal::unreadableText() const
+{
+    if (m_unreadable.isEmpty())
+        return {};
+    return QStringLiteral("Pellora'nın gönderim günlüğü (%1) okunamıyor: %2 Günlükteki gönderimlerin tekrar gitmemesi "
+                          "için Pellora, günlük okunabilene kadar otomatik gönderim yapmıyor. Dosyanın ve bulunduğu "
+                          "klasörün izinlerini ya da diski kontrol ediniz.")
+        .arg(m_path, m_unreadable);
 }
 
 QString SendJournal::takeDamage()
@@ -204,6 +220,8 @@ bool SendJournal::save(QString *error)
 
 bool SendJournal::add(const QJsonObject &line, QString *error)
 {
+    if (!m_unreadable.isEmpty())
+        return failUnreadable(error);
     // Each send adds a line or two, synced; the file is written anew only when
     // what it holds beyond its sends (settled, outdated lines) reaches half of
     // them, so a send costs the same whatever the journal holds. After an append
@@ -246,6 +264,8 @@ bool SendJournal::settleLine(const QString &token, const QString &state, const Q
 bool SendJournal::begin(const Entry &entry, QString *error)
 {
     readFile();
+    if (!m_unreadable.isEmpty())
+        return failUnreadable(error);
     Entry e = entry;
     e.state = QStringLiteral("sending");
     m_entries.append(e);
@@ -255,6 +275,8 @@ bool SendJournal::begin(const Entry &entry, QString *error)
 bool SendJournal::settle(const QString &token, SendOutcome outcome, const QString &msgid, QString *error)
 {
     readFile();
+    if (!m_unreadable.isEmpty())
+        return failUnreadable(error);
     const QString state = outcome == SendOutcome::Refused ? QStringLiteral("refused")
                           : outcome == SendOutcome::Taken ? QStringLiteral("sent")
                                                           : QStringLiteral("unknown");
@@ -359,6 +381,10 @@ std::optional<bool> SendJournal::writeLogRow(QSqlDatabase db, const Entry &e, QS
 std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error)
 {
     readFile();
+    if (!m_unreadable.isEmpty()) {
+        failUnreadable(error);
+        return std::nullopt;
+    }
     Restored out;
     if (m_entries.isEmpty())
         return out;
@@ -429,6 +455,10 @@ std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QStrin
                                                    QString *error)
 {
     readFile();
+    if (!m_unreadable.isEmpty()) {
+        failUnreadable(error);
+        return std::nullopt;
+    }
     Entry *e = find(token);
     if (!e || token.isEmpty())
         return false;

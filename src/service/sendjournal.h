@@ -92,8 +92,16 @@ public:
     explicit SendJournal(QString path);
 
     // Reads the file once (a missing file is an empty journal). A damaged line is
-    // skipped, said once (takeDamage), and the file rewritten without it.
+    // skipped, said once (takeDamage), and the file rewritten without it; what is
+    // no file of ours (a folder, a pipe, a file over MaxFileBytes) is moved aside.
+    // A file that cannot be read now (no permission, a disk error) is no empty
+    // journal: it is left as it is, restoreInto, begin and settle refuse with
+    // unreadableText(), and the next call reads it again.
     void readFile();
+    bool unreadable() const { return !m_unreadable.isEmpty(); }
+    // Why the journal cannot be read and what Pellora does meanwhile, naming the
+    // file; empty once it was read.
+    QString unreadableText() const;
     QString takeDamage();
     const QList<Entry> &entries() const { return m_entries; }
 
@@ -116,6 +124,7 @@ public:
 private:
     // The file written anew: its sends, one a line.
     bool save(QString *error);
+    bool failUnreadable(QString *error) const;
     // One line added (or the file written anew when due).
     bool add(const QJsonObject &line, QString *error);
     // A send's reply: its state and id, or gone when refused; and its line.
@@ -133,4 +142,5 @@ private:
     qsizetype m_lines = 0; // lines in the file
     bool m_whole = true;   // the file ends with a whole line: another may be added
     QString m_damage;
+    QString m_unreadable; // why the last read failed; the journal is then left as it is
 };

@@ -6,6 +6,9 @@
 #include "core/net/gatewayprotocol.h"
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
+#include "core/platform/clock.h"
+#include "service/noticethrottle.h"
+#include "service/notices.h"
 #include "service/sendjournal.h"
 
 namespace {
@@ -176,6 +179,22 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
                            .arg(restored->rows)
                            .arg(restored->subjects),
                        QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    return true;
+}
+
+bool SayUnreadableSendJournal(const SendJournal &journal, NoticeThrottle &throttle, Prompt &prompt,
+                              const Clock &clock)
+{
+    const QString key = QStringLiteral("sent-journal-unreadable");
+    if (!journal.unreadable() || !throttle.due(key, clock.now()))
+        return false;
+    prompt.message(journal.unreadableText() + QStringLiteral(" Bu uyarı en çok saatte bir yazılır."),
+                   QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    if (!Notices::kept(prompt)) {
+        // Not in notices.log (a full disk, say): said again at the next try.
+        throttle.forget(key);
+        return false;
+    }
     return true;
 }
 

@@ -17,6 +17,8 @@
 // the moment it was written.
 class HeldPackageIds;
 class SendJournal;
+class NoticeThrottle;
+class Clock;
 class ServiceJournal
 {
 public:
@@ -110,6 +112,10 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
 // ids) and said once. false with the reason when it cannot be.
 bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
                       QString *error = nullptr);
+// That the journal cannot be read (SendJournal::unreadableText), in notices.log at
+// most once an hour while it lasts; true when said now.
+bool SayUnreadableSendJournal(const SendJournal &journal, NoticeThrottle &throttle, Prompt &prompt,
+                              const Clock &clock);
 
 // Why a send was refused, in the notice's words, and the kind of refusal (the
 // journal's key for saying it once a day): the request could not be made, it

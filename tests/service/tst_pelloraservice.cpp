@@ -8,7 +8,10 @@
 #include "core/platform/prompt.h"
 #include "core/platform/secretstore.h"
 #include "core/db/sqlutil.h"
+#include "service/sendjournal.h"
 #include "support/testdatabase.h"
+
+#include <QFile>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -87,6 +90,7 @@ private slots:
     void jobsWorkInTheFolderResolvedAtStart();
     void jobEndsTheProgram();
     void jobsShareOneGatewayAndItsBasketIsEmptiedAfterEachJob();
+    void anUnreadableSendJournalHoldsEveryJob();
 
 private:
     void setStatus(const QVariant &s);
@@ -408,6 +412,27 @@ void TestPelloraService::jobsShareOneGatewayAndItsBasketIsEmptiedAfterEachJob()
     };
     advanceTo(20000);
     QCOMPARE(leftForNextJob, 0);
+}
+
+// A send journal that cannot be read (a disk error; /proc/self/mem reads as one
+// for root too) may name sends a restored data file lost: no job runs while it
+// lasts, so nothing can go twice, and it is said once an hour; once it reads, the
+// jobs start at the next tick.
+void TestPelloraService::anUnreadableSendJournalHoldsEveryJob()
+{
+    const QString journal = SendJournal::fileIn(m_db->folder());
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), journal));
+    advanceTo(90000);
+    QVERIFY(!m_service->hasEnded());
+    QVERIFY2(m_jobs->events.isEmpty(), qPrintable(m_jobs->names().join(u' ')));
+    const QStringList said = m_prompt->texts().filter(QStringLiteral("gönderim günlüğü"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(journal) && said.first().contains(QStringLiteral("otomatik gönderim yapmıyor")),
+             qPrintable(said.first()));
+    QVERIFY(QFile::remove(journal));
+    advanceTo(100000);
+    QVERIFY2(m_jobs->names().contains(QStringLiteral("+Timer3")), qPrintable(m_jobs->names().join(u' ')));
+    QCOMPARE(m_prompt->texts().filter(QStringLiteral("gönderim günlüğü")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPelloraService)

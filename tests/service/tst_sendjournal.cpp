@@ -4,7 +4,10 @@
 // text), never by a row id alone; once, however often Pellora starts; and the file
 // keeps only what can still matter.
 #include "core/db/database.h"
+#include "core/platform/clock.h"
 #include "core/db/sqlutil.h"
+#include "service/noticethrottle.h"
+#include "service/notices.h"
 #include "service/sendjournal.h"
 #include "service/servicejournal.h"
 #include "support/testdatabase.h"
@@ -16,6 +19,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestSendJournal : public QObject
 {
@@ -32,6 +36,8 @@ private slots:
     void aSendAddsItsLinesAndNoMore();
     void remindersOutlastManyReplies();
     void aLineCutByAKillIsNeverAddedTo();
+    void anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data();
+    void anUnreadableJournalIsSaidAndNeverTakenAsEmpty();
 
 private:
     QSqlDatabase db() const { return Db::DbConnection(); }
@@ -315,6 +321,92 @@ void TestSendJournal::aLineCutByAKillIsNeverAddedTo()
     QVERIFY(read.takeDamage().isEmpty());
     QCOMPARE(read.entries().size(), 2);
     QCOMPARE(read.entries().last().msgid, QStringLiteral("5003"));
+}
+
+void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("words"); // the reason said
+    // A regular file whose read fails with a disk error, as root sees one too.
+    QTest::newRow("read error") << "eio" << "disk hatası";
+    if (::geteuid() != 0) // root reads a file of mode 000
+        QTest::newRow("no permission") << "mode-000" << "okuma izniniz yok";
+}
+
+// After a restore the journal is all that knows a reminder went. A journal that
+// cannot be read at Pellora's start is no empty one: nothing is made good from it
+// nor written over it, the start is held (so nothing sends) and it is said in
+// notices.log, once an hour; once it reads again, the very same run makes its
+// sends good and sends none of them again.
+void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, words);
+    QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                           "('2026-03-02 09:00:00', '5321111111', 'Toplantı', '0')")));
+    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                 QStringLiteral("2026-03-02 09:00:00"), {}};
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, QStringLiteral("Gönderim"), QStringLiteral("Ajanda"),
+                               QStringLiteral("metin"), m_when, {s}}));
+        QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
+    }
+    QFile written(file());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray kept = written.readAll();
+    written.close();
+    const QString aside = file() + QStringLiteral(".test-aside");
+    if (fault == u"eio") {
+        QVERIFY(QFile::rename(file(), aside));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file()));
+    } else {
+        QVERIFY(written.setPermissions(QFileDevice::Permissions()));
+    }
+
+    FakeClock clock(m_when);
+    Notices notices(clock, QDir(m_db->folder()).filePath(QStringLiteral("notices.log")));
+    NoticeThrottle throttle;
+    SendJournal journal(file());
+    QString error;
+    QVERIFY(!RestoreSentSends(db(), journal, {}, notices, &error));
+    QVERIFY(journal.unreadable());
+    QVERIFY2(error.contains(words) && error.contains(file()), qPrintable(error));
+    QVERIFY(journal.takeDamage().isEmpty()); // no damage: nothing of it was set aside
+    QVERIFY(journal.entries().isEmpty());
+    // A send while it cannot be read touches it not.
+    QString beginError;
+    QVERIFY(!journal.begin({QStringLiteral("t2"), {}, {}, QStringLiteral("Gönderim"), QStringLiteral("Ajanda"),
+                            QStringLiteral("metin"), m_when, {s}},
+                           &beginError));
+    QCOMPARE(beginError, error);
+    QVERIFY(SayUnreadableSendJournal(journal, throttle, notices, clock));
+    clock.advanceSecs(600);
+    QVERIFY(!RestoreSentSends(db(), journal, {}, notices, &error));
+    QVERIFY2(!SayUnreadableSendJournal(journal, throttle, notices, clock), "said once an hour");
+    QFile log(notices.logPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(log.readAll());
+    QCOMPARE(said.count(QStringLiteral("gönderim günlüğü")), 1);
+    QVERIFY2(said.contains(words) && said.contains(QStringLiteral("otomatik gönderim yapmıyor")), qPrintable(said));
+    QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '0'")), 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), 0);
+    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 0);
+
+    // Readable again: the file is as it was, and the run makes its send good.
+    if (fault == u"eio") {
+        QVERIFY(QFile::remove(file()));
+        QVERIFY(QFile::rename(aside, file()));
+    } else {
+        QVERIFY(written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), kept);
+    written.close();
+    QVERIFY2(RestoreSentSends(db(), journal, {}, notices, &error), qPrintable(error));
+    QVERIFY(!journal.unreadable());
+    QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), 1);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '5001'")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSendJournal)

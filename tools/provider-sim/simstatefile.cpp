@@ -27,16 +27,11 @@ bool fail(QString *error, const QString &why)
 // `path` whole, when it names a regular file; *found false when it names nothing.
 bool readRegular(const QString &path, QByteArray *bytes, bool *found, QString *error)
 {
-    *found = ChosenFile::kindOf(path) != ChosenFile::Kind::Missing;
-    if (!*found)
-        return true;
-    QFile file;
-    QString why;
-    if (!ChosenFile::open(file, path, &why))
-        return fail(error, QStringLiteral("cannot read %1: %2").arg(path, why));
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return fail(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const ChosenFile::Kept kept = ChosenFile::readKept(path, SimStateFile::MaxFileBytes);
+    *found = kept.outcome != ChosenFile::Kept::Outcome::Missing;
+    if (*found && !kept.read())
+        return fail(error, QStringLiteral("cannot read %1: %2").arg(path, kept.why));
+    *bytes = kept.bytes;
     return true;
 }
 

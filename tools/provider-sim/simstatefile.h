@@ -23,6 +23,7 @@ public:
 
     static constexpr int Format = 2;      // of the snapshot; 1 (the whole state in one file) is read too
     static constexpr qint64 MinFold = 1 << 20; // a journal under this size is never folded
+    static constexpr qint64 MaxFileBytes = qint64(1) << 30; // a larger state file or journal is none of ours
 
     // Reads the state kept at `path` into *state ({service: {part: value}});
     // *found false and an empty state when nothing is kept there. false with the

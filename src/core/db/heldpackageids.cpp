@@ -119,26 +119,13 @@ void HeldPackageIds::readFile()
 {
     if (std::exchange(m_read, true))
         return;
-    const ChosenFile::Kind kind = ChosenFile::kindOf(m_path);
-    if (kind == ChosenFile::Kind::Missing)
+    // Held ids of many runs take a few kB: a larger file is no file of ours.
+    const ChosenFile::Kept kept = ChosenFile::readKept(m_path, MaxFileBytes);
+    if (kept.outcome == ChosenFile::Kept::Outcome::Missing)
         return;
-    QString why;
-    QByteArray bytes;
-    bool whole = false;
-    if (kind == ChosenFile::Kind::Regular) {
-        QFile file;
-        if (ChosenFile::open(file, m_path, &why)) {
-            // Held ids of many runs take a few kB: a larger file is no file of ours.
-            bytes = file.read(MaxFileBytes + 1);
-            whole = bytes.size() <= MaxFileBytes && !file.error();
-            if (!whole) {
-                why = file.error() ? file.errorString() : QStringLiteral("dosya beklenenden büyük");
-                bytes.truncate(MaxFileBytes);
-            }
-        }
-    } else {
-        why = ChosenFile::refusalFor(kind, m_path);
-    }
+    const bool whole = kept.read();
+    QString why = kept.why;
+    const QByteArray &bytes = kept.bytes;
     Parsed parsed = parse(bytes);
     for (const Held &h : std::as_const(parsed.held)) {
         if (std::none_of(m_held.cbegin(), m_held.cend(), [&](const Held &o) { return sameSend(o, h); }))

@@ -1,11 +1,11 @@
 #include "core/platform/secretstore.h"
 
 #include "core/platform/atomicfile.h"
+#include "core/platform/chosenfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -124,19 +124,17 @@ bool SecretStore::keyringRemove(const QString &key)
 std::optional<QHash<QString, QString>> SecretStore::readFile()
 {
     QHash<QString, QString> out;
-    QFile f(filePath());
-    if (!f.exists())
+    // Only a regular file is read, never waited on: a pipe in its place would hold
+    // the program until a writer came.
+    const ChosenFile::Kept kept = ChosenFile::readKept(filePath(), MaxFileBytes);
+    if (kept.outcome == ChosenFile::Kept::Outcome::Missing)
+        return out;
+    // An empty file (as a full disk left it in older versions) holds nothing to keep.
+    if (kept.read() && kept.bytes.trimmed().isEmpty())
         return out;
     QJsonParseError parsed{};
-    QJsonDocument document;
-    QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly))
-        bytes = f.readAll();
-    // An empty file (as a full disk left it in older versions) holds nothing to keep.
-    if (f.isOpen() && bytes.trimmed().isEmpty())
-        return out;
-    document = QJsonDocument::fromJson(bytes, &parsed);
-    if (!f.isOpen() || parsed.error != QJsonParseError::NoError || !document.isObject()) {
+    const QJsonDocument document = QJsonDocument::fromJson(kept.bytes, &parsed);
+    if (!kept.read() || parsed.error != QJsonParseError::NoError || !document.isObject()) {
         // What it holds cannot be told: a write would lose every other secret in it.
         m_error = QStringLiteral("Şifre dosyası okunamıyor (%1); içindeki şifreleri kaybetmemek için dosyaya "
                                  "yazılmadı. Dosyayı düzeltin ya da silip şifreleri yeniden girin.")

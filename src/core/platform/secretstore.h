@@ -14,6 +14,9 @@
 class SecretStore
 {
 public:
+    // A few passwords take a few hundred bytes: a larger file is no file of ours.
+    static constexpr qint64 MaxFileBytes = 1 << 20;
+
     enum class Backend { Automatic, Keyring, File };
 
     // Well-known keys.

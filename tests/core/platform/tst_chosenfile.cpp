@@ -32,12 +32,15 @@ private slots:
     void kinds();
     void copyRefusesWhatItCannotOpen();
     void noPermissionIsNoMissingFile();
+    void keptFileReadWholeOrSaid_data();
+    void keptFileReadWholeOrSaid();
 
 private:
     QTemporaryDir m_dir;
 };
 
 Q_DECLARE_METATYPE(ChosenFile::Kind)
+Q_DECLARE_METATYPE(ChosenFile::Kept::Outcome)
 
 void TestChosenFile::kinds_data()
 {
@@ -150,6 +153,79 @@ void TestChosenFile::copyRefusesWhatItCannotOpen()
     QVERIFY(!AtomicFile::copy(m_dir.path(), fromPipe, &why));
     QVERIFY(why.contains(QStringLiteral("bir klasör")));
     QVERIFY(!QFile::exists(fromPipe));
+}
+
+// A file kept beside the data file is read whole, or says why not: what is no
+// file of ours (a folder, a pipe, a device, one over the cap) apart from a file
+// that could not be read now, whose content is unknown and must not be taken as
+// empty. Root reads a file of mode 000, so the read error every run sees is a
+// regular file whose read fails: /proc/self/mem at its start gives EIO.
+void TestChosenFile::keptFileReadWholeOrSaid_data()
+{
+    using Outcome = ChosenFile::Kept::Outcome;
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QByteArray>("bytes"); // what comes back
+    QTest::addColumn<QString>("words");    // part of why; empty: why is empty
+    const QByteArray cap(16, 'x');         // the cap of every row: 16 bytes
+    QTest::newRow("regular") << "file" << QByteArray("{\"a\":1}\n") << Outcome::Read << QByteArray("{\"a\":1}\n")
+                             << "";
+    QTest::newRow("empty") << "file" << QByteArray() << Outcome::Read << QByteArray() << "";
+    QTest::newRow("at-the-cap") << "file" << cap << Outcome::Read << cap << "";
+    QTest::newRow("over-the-cap") << "file" << cap + "yz" << Outcome::TooLarge << cap << "beklenenden büyük";
+    QTest::newRow("missing") << "nothing" << QByteArray() << Outcome::Missing << QByteArray() << "";
+    QTest::newRow("folder") << "folder" << QByteArray() << Outcome::NotAFile << QByteArray() << "bir klasör";
+    QTest::newRow("pipe") << "fifo" << QByteArray() << Outcome::NotAFile << QByteArray() << "adlandırılmış bir boru";
+    QTest::newRow("endless-device") << "zero" << QByteArray() << Outcome::NotAFile << QByteArray() << "bir aygıt";
+    QTest::newRow("read-error") << "link-mem" << QByteArray() << Outcome::Unreadable << QByteArray()
+                                << "disk hatası";
+    if (::geteuid() != 0)
+        QTest::newRow("mode-000") << "mode-000" << QByteArray("{}") << Outcome::Unreadable << QByteArray()
+                                  << "okuma izniniz yok";
+}
+
+void TestChosenFile::keptFileReadWholeOrSaid()
+{
+    QFETCH(QString, make);
+    QFETCH(QByteArray, content);
+    QFETCH(ChosenFile::Kept::Outcome, outcome);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, words);
+    const QString path =
+        m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-pellora-günlüğü.jsonl"));
+    std::unique_ptr<FifoGuard> pipe;
+    if (make == u"file" || make == u"mode-000") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+        f.close();
+        if (make == u"mode-000")
+            QVERIFY(f.setPermissions(QFileDevice::Permissions()));
+    } else if (make == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (make == u"fifo") {
+        pipe = std::make_unique<FifoGuard>(path);
+        QVERIFY(pipe->made());
+    } else if (make == u"zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (make == u"link-mem") {
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        QCOMPARE(ChosenFile::kindOf(path), Kind::Regular); // a regular file to every look
+    }
+
+    const ChosenFile::Kept kept = ChosenFile::readKept(path, 16);
+    if (pipe)
+        QVERIFY2(!pipe->fired(), "the read waited on the pipe");
+    QCOMPARE(kept.outcome, outcome);
+    QCOMPARE(kept.read(), outcome == ChosenFile::Kept::Outcome::Read);
+    QCOMPARE(kept.bytes, bytes);
+    if (words.isEmpty()) {
+        QVERIFY2(kept.why.isEmpty(), qPrintable(kept.why));
+        return;
+    }
+    QVERIFY2(kept.why.contains(words), qPrintable(kept.why));
+    QVERIFY2(kept.why.contains(u'"' + path + u'"'), qPrintable(kept.why));
 }
 
 QTEST_GUILESS_MAIN(TestChosenFile)
