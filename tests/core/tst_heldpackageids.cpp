@@ -243,6 +243,8 @@ void TestHeldPackageIds::damagedFileIsMovedAsideWithItsReadablePart_data()
     QTest::newRow("100 MB of random bytes") << "random" << 0;
     QTest::newRow("a named pipe") << "fifo" << 0;
     QTest::newRow("a folder") << "folder" << 0;
+    // A regular file whose read fails (/proc/self/mem at its start, for root too).
+    QTest::newRow("a disk error") << "eio" << 0;
 }
 
 void TestHeldPackageIds::damagedFileIsMovedAsideWithItsReadablePart()
@@ -285,6 +287,8 @@ void TestHeldPackageIds::damagedFileIsMovedAsideWithItsReadablePart()
     } else if (damage == QLatin1String("fifo")) {
         fifo = std::make_unique<FifoGuard>(heldFile());
         QVERIFY(fifo->made());
+    } else if (damage == QLatin1String("eio")) {
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), heldFile()));
     } else {
         QVERIFY(QDir().mkpath(heldFile()));
     }
@@ -307,6 +311,8 @@ void TestHeldPackageIds::damagedFileIsMovedAsideWithItsReadablePart()
     QVERIFY2(said.contains(heldFile()) && said.contains(QStringLiteral("kenara alındı"))
                  && said.contains(QStringLiteral("%1 paket numarası korundu").arg(kept)),
              qPrintable(said));
+    if (damage == QLatin1String("eio"))
+        QVERIFY2(said.contains(QStringLiteral("disk hatası")), qPrintable(said)); // the read error, in our words
     QVERIFY(run.takeDamage().isEmpty()); // said once
     const QStringList aside = asideFiles();
     QCOMPARE(aside.size(), 1);
