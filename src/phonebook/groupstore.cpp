@@ -72,9 +72,3 @@ bool GroupStore::removeAllMembers(qint64 group, QString *error) const
 {
     return Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup WHERE grupid = ?"), {group}, error);
 }
-
-int GroupStore::memberCount(qint64 group) const
-{
-    const auto n = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid = ?"), {group});
-    return n ? n->toInt() : -1;
-}

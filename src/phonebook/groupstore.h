@@ -34,7 +34,6 @@ public:
     // statement and one transaction.
     bool removeMembers(qint64 group, const ContactSet &contacts, QString *error = nullptr) const;
     bool removeAllMembers(qint64 group, QString *error = nullptr) const;
-    int memberCount(qint64 group) const;
 
 private:
     QSqlDatabase m_db;
