@@ -6,7 +6,8 @@
 //   clear    "Üyelerinin Tümünü Gruptan Çıkar", and the group's "Sil"
 //   delete   "Tümünü Sil" of every contact, to the lists read again
 //   letter   the first letter typed in the name filter as the page shows
-//   count    the heading's counts after a change, a name filter in force
+//   count    the heading's counts after a change, a name filter in force, to
+//            the contact list read again for the new count
 //   fields   "Özel Tanımlı Alanlar" saved with a changed caption, its column
 //            emptied over every contact
 // Each with its time, the peak memory while it ran and the longest the GUI
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
                 waitForLists(page);
             });
-            print("heading counts, filter in force", f, peer, "two count(*)");
+            print("heading counts + list follows", f, peer, "two count(*)");
             std::printf("  contacts under the filter: %lld\n", n ? n->toLongLong() : -1LL);
             box->clear();
             waitForLists(page);

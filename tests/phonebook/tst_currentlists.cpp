@@ -726,7 +726,8 @@ void TestCurrentLists::scrolledListDropsDeletedRows()
     grid->setFocus();
     for (int k = 0; k < 8; ++k)
         QTest::keyClick(grid, Qt::Key_Down);
-    QCOMPARE(page->contacts()->rowCount(), 10);
+    // The heading's count, read off the GUI thread, brings the list to the file.
+    QTRY_COMPARE_WITH_TIMEOUT(page->contacts()->rowCount(), 10, 60000);
     checkPhonebook();
     for (int r = 0; r < page->contacts()->rowCount(); ++r)
         QVERIFY(grid->model()->index(r, 1).data().toString() >= QStringLiteral("5320001990"));
