@@ -2,10 +2,14 @@
 // contacts (ContactSeed's, every column filled) and the group "Herkes" of them all:
 //   remove   "Gruptan Çıkar" with every member marked, to the member list read again
 //   add      "Gruba Kişi Ekle" opened on the emptied group, every row marked,
-//            "Seçtiklerimi aktar"
+//            "Seçtiklerimi aktar"; then emptied again, "Tümünü aktar"
 //   clear    "Üyelerinin Tümünü Gruptan Çıkar", and the group's "Sil"
 //   delete   "Tümünü Sil" of every contact, to the lists read again
 //   letter   the first letter typed in the name filter as the page shows
+//   count    the heading's counts after a change, a name filter in force, to
+//            the contact list read again for the new count
+//   fields   "Özel Tanımlı Alanlar" saved with a changed caption, its column
+//            emptied over every contact
 // Each with its time, the peak memory while it ran and the longest the GUI
 // thread's event loop went without a turn, beside a peer: the bare SQL
 // statement doing the same on the same file (run in a transaction rolled back,
@@ -19,6 +23,7 @@
 #include "loopstretch.h"
 #include "phonebook/frmgrupkisiekle.h"
 #include "phonebook/frmteldef.h"
+#include "settings/customfieldsettings.h"
 #include "standins/scratchdatabase.h"
 #include "standins/standincontext.h"
 #include "support/contactseed.h"
@@ -137,6 +142,13 @@ int main(int argc, char **argv)
         print("add every marked contact", f, peer, "INSERT ... SELECT");
         std::printf("  members now: %d\n", ContactSeed::count(Db::DbConnection(), "KisiGrup"));
         dialog.reset();
+        // "Tümünü aktar" into the group emptied again: the list's own statement.
+        Sql::exec(Db::DbConnection(), removeAll, {group});
+        dialog = std::make_unique<frmGrupKisiEkle>(ctx, group, page);
+        const LoopFigures all = measureLoop([&] { dialog->tumunuAktar(); });
+        print("Tümünü aktar", all, peer, "INSERT ... SELECT");
+        std::printf("  members now: %d\n", ContactSeed::count(Db::DbConnection(), "KisiGrup"));
+        dialog.reset();
         page->load(); // the lists read again, as after the dialog
         waitForLists(page);
     }
@@ -168,6 +180,56 @@ int main(int argc, char **argv)
         tabs->setCurrentIndex(0);
         page->load();
         waitForLists(page);
+        {
+            // A contact added, a name filter in force: the heading's counts
+            // (read off the GUI thread) to their showing.
+            auto *box = page->findChild<QLineEdit *>(QStringLiteral("Text1"));
+            box->setText(QStringLiteral("a"));
+            waitForLists(page);
+            while (page->countsPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad) VALUES ('5550000000', 'Aaa')"));
+            const ContactSet shown = page->contacts()->wholeList();
+            QElapsedTimer t;
+            t.start();
+            const auto n = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM (") + shown.idSql + QLatin1Char(')'),
+                                       shown.binds);
+            Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM Grup"));
+            const double peer = t.nsecsElapsed() / 1e9;
+            const LoopFigures f = measureLoop([&] {
+                page->KayitSayGoster();
+                while (page->countsPending())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                waitForLists(page);
+            });
+            print("heading counts + list follows", f, peer, "two count(*)");
+            std::printf("  contacts under the filter: %lld\n", n ? n->toLongLong() : -1LL);
+            box->clear();
+            waitForLists(page);
+            while (page->countsPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        {
+            // "Özel Tanımlı Alanlar" saved with cf01's caption changed and its
+            // data emptied over every contact.
+            const double peer = peerSeconds(Db::DbConnection(),
+                                            {QStringLiteral("UPDATE TelDef SET cf01 = ''"),
+                                             QStringLiteral("UPDATE CustomFields SET caption = 'Plaka' WHERE name = 'cf01'")});
+            CustomFieldSettings fields(Db::DbConnection());
+            fields.load();
+            QList<CustomField> typed;
+            for (const auto &e : fields.CustomFieldEntries())
+                typed.append({e.ColumnName, e.OldCaption, e.OldType});
+            typed[0].caption = QStringLiteral("Plaka");
+            prompt.queueAnswer(Prompt::Answer::Yes);
+            CustomFieldSettings::Outcome outcome{};
+            const LoopFigures f = measureLoop([&] { outcome = fields.save(prompt, typed); });
+            print("custom field saved, column emptied", f, peer, "UPDATE TelDef + captions");
+            std::printf("  %s, contacts with cf01 left: %d\n",
+                        outcome == CustomFieldSettings::Outcome::Saved ? "saved" : "not saved",
+                        Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM TelDef WHERE cf01 <> ''"))
+                            ->toInt());
+        }
         const double peer = peerSeconds(Db::DbConnection(),
                                         {QStringLiteral("DELETE FROM TelDef"), QStringLiteral("DELETE FROM KisiGrup")});
         prompt.queueAnswer(Prompt::Answer::Yes);

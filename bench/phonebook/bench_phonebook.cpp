@@ -15,7 +15,6 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_phonebook [--rows N | --folder DIR]
 
-#include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "loopstretch.h"
@@ -249,15 +248,14 @@ int main(int argc, char **argv)
         }
         const double bare = ms(t);
         Sql::exec(w, QStringLiteral("DELETE FROM KisiGrup"));
-        AppState state;
-        QList<qint64> ids;
-        for (int id = 1; id <= rows; ++id)
-            ids << id;
+        ContactSet everyContact;
+        everyContact.idSql = QStringLiteral("SELECT id AS contact_id FROM TelDef");
+        everyContact.count = rows;
         t.restart();
-        const auto added = GroupStore(w).addMembers(groupId, ids, &state.CancelRequested, [] {});
+        const bool added = GroupStore(w).addMembers(groupId, everyContact);
         const double ours = ms(t);
-        std::printf("(d) add every contact to a group: bare INSERT loop %.1f ms, Tümünü aktar %.1f ms (%.2fx, %lld rows)\n",
-                    bare, ours, ours / bare, qlonglong(added.value_or(-1)));
+        std::printf("(d) add every contact to a group: bare INSERT loop %.1f ms, Tümünü aktar %.1f ms (%.2fx, %s)\n",
+                    bare, ours, ours / bare, added ? "added" : "failed");
     }
     return 0;
 }

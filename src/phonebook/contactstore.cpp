@@ -15,12 +15,6 @@ QVariantList valuesOf(const Contact &c)
     v << c.resim;
     return v;
 }
-
-int countOf(const QSqlDatabase &db, const QString &table)
-{
-    const auto n = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM ") + table);
-    return n ? n->toInt() : -1;
-}
 } // namespace
 
 std::optional<Contact> ContactStore::byId(qint64 id, QString *error, bool *gone) const
@@ -139,8 +133,11 @@ bool ContactStore::removeAll(QString *error) const
            && Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup"), {}, error) && tx.commit(error);
 }
 
-int ContactStore::contactCount() const
+std::optional<bool> ContactStore::hasContacts(QString *error) const
 {
-    return countOf(m_db, QStringLiteral("TelDef"));
+    const auto any = Sql::scalar(m_db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM TelDef)"), {}, error);
+    if (!any)
+        return std::nullopt;
+    return any->toBool();
 }
 

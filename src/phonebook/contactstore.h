@@ -42,7 +42,8 @@ public:
     // Every contact and every membership; the groups stay.
     bool removeAll(QString *error = nullptr) const;
 
-    int contactCount() const;
+    // Whether the phone book holds a contact, found without counting them.
+    std::optional<bool> hasContacts(QString *error = nullptr) const;
 
 private:
     QSqlDatabase m_db;

@@ -1,7 +1,6 @@
 #include "phonebook/frmgrupkisiekle.h"
 #include "ui_frmgrupkisiekle.h"
 
-#include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
@@ -12,7 +11,6 @@
 #include "ui/pagewrite.h"
 #include "ui/readfailure.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 
 namespace {
@@ -96,27 +94,36 @@ void frmGrupKisiEkle::setRunning(bool running)
 
 void frmGrupKisiEkle::tumunuAktar()
 {
-    bool &cancel = m_ctx.state->CancelRequested;
-    cancel = false;
-    QString error;
-    const auto ids = m_list->allIds(&error);
-    if (ids && ids->isEmpty()) {
+    // Every row the list shows: its own statement (the non-members under the
+    // filter in force), nothing read into memory.
+    ContactSet all = m_list->wholeList();
+    if (all.isEmpty()) {
         m_ctx.prompt->message(QStringLiteral("Gruba aktarılacak kayıt bulunamadı."), warn, Prompt::Icon::Critical);
         return;
     }
-    std::optional<int> added;
-    if (ids && Db::OpenDatabase(&error)) {
-        setRunning(true);
-        added = GroupStore(Db::DbConnection()).addMembers(m_group, *ids, &cancel,
-                                                          [] { QCoreApplication::processEvents(); }, &error);
-        setRunning(false);
-    }
-    if (!added) {
-        m_ctx.prompt->message(error + failureText, warn, Prompt::Icon::Critical);
+    if (all.idSql.isEmpty()) {
+        m_ctx.prompt->message(failureText, warn, Prompt::Icon::Critical);
         return;
     }
-    QCoreApplication::processEvents();
-    accept();
+    addToGroup(all);
+}
+
+void frmGrupKisiEkle::addToGroup(const ContactSet &contacts)
+{
+    // One statement, off the GUI thread: a contact that became a member
+    // meanwhile gets no second membership. A busy file has been said and the
+    // dialog stays, filter and list as they were, for the user to try again.
+    const qint64 group = m_group;
+    setRunning(true);
+    const PageWrite::Result result = PageWrite::run(
+        *m_ctx.prompt,
+        [group, &contacts](const QSqlDatabase &db, QString *error) { return GroupStore(db).addMembers(group, contacts, error); },
+        warn);
+    setRunning(false);
+    if (result.outcome == PageWrite::Outcome::Failed)
+        m_ctx.prompt->message(result.failureText(failureText), warn, Prompt::Icon::Critical);
+    if (result.written())
+        accept();
 }
 
 void frmGrupKisiEkle::sectiklerimiAktar()
@@ -131,22 +138,10 @@ void frmGrupKisiEkle::sectiklerimiAktar()
         m_ctx.prompt->message(QStringLiteral("Kayıt seçmediniz!"), warn, Prompt::Icon::Information);
         return;
     }
-    const qint64 group = m_group;
-    setRunning(true);
-    const PageWrite::Result result = PageWrite::run(
-        *m_ctx.prompt,
-        [group, &chosen](const QSqlDatabase &db, QString *error) { return GroupStore(db).addMembers(group, chosen, error); },
-        warn);
-    setRunning(false);
-    if (result.outcome == PageWrite::Outcome::Failed)
-        m_ctx.prompt->message(result.failureText(failureText), warn, Prompt::Icon::Critical);
-    if (!result.written())
-        return;
-    accept();
+    addToGroup(chosen);
 }
 
 void frmGrupKisiEkle::vazgec()
 {
-    m_ctx.state->CancelRequested = true;
     reject();
 }

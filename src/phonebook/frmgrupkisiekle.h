@@ -5,6 +5,7 @@
 #include <memory>
 
 struct AppContext;
+struct ContactSet;
 class ContactListModel;
 namespace Ui {
 class frmGrupKisiEkle;
@@ -12,8 +13,8 @@ class frmGrupKisiEkle;
 
 // "Gruba Kişi Ekle": the contacts not yet in group `Grupid`, narrowed by the
 // criteria panel, added to the group selected ("Seçtiklerimi aktar") or all
-// ("Tümünü aktar", stopped by "Vazgeç" through AppState::CancelRequested).
-// While a run goes on, only "Vazgeç" stays live.
+// ("Tümünü aktar"), each as one statement off the GUI thread. "Vazgeç" closes
+// the dialog.
 class frmGrupKisiEkle : public QDialog
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
 
 private:
     void setRunning(bool running);
+    // Adds the set to the group (PageWrite) and closes the dialog once written.
+    void addToGroup(const ContactSet &contacts);
 
     AppContext &m_ctx;
     std::unique_ptr<Ui::frmGrupKisiEkle> m_ui;

@@ -3,6 +3,7 @@
 
 #include "core/db/customfieldstore.h"
 #include "core/db/database.h"
+#include "core/db/sideconnection.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
@@ -23,6 +24,8 @@
 #include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+#include <QTimer>
 
 using namespace TelDefText;
 
@@ -208,6 +211,8 @@ QAbstractItemModel *frmTelDef::groups() const
 void frmTelDef::unload()
 {
     closeSearch();
+    m_counts.stop(); // its answer would land on a page no longer shown
+    m_countsAsked = false;
 }
 
 void frmTelDef::closeSearch()
@@ -264,10 +269,10 @@ qint64 frmTelDef::currentContactId() const
 
 void frmTelDef::AlanYerlestir()
 {
-    // A list that no longer matches data.mdb is read again first; its current
-    // row then fills the panel.
-    if (!m_quietCounts && KayitSayGoster())
-        return;
+    // The counts are asked for: a list that no longer matches data.mdb is read
+    // again when they come, and its current row then fills the panel anew.
+    if (!m_quietCounts)
+        KayitSayGoster();
     QString error;
     // A connection that cannot be had keeps its reason; the store would put
     // the empty connection's driver text in its place.
@@ -321,19 +326,67 @@ void frmTelDef::AlanYerlestir()
     PictureCache::show(m_ui->Image1, picture, QDir(pictureFolder()).filePath(QStringLiteral("nopicture.jpg")));
 }
 
-bool frmTelDef::KayitSayGoster()
+void frmTelDef::KayitSayGoster()
 {
-    const int contacts = m_contacts->countInSql();
-    const auto groups = Sql::scalar(Db::listConnection(), QStringLiteral("SELECT count(*) FROM Grup"));
+    const ContactSet all = m_contacts->wholeList();
+    const QString path = Db::databasePath();
+    if (all.idSql.isEmpty() || path.isEmpty()) {
+        m_counts.stop();
+        m_countsAsked = false;
+        showCounts(-1, -1);
+        return;
+    }
+    m_countsAsked = true;
+    m_countsLoopLevel = thread()->loopLevel();
+    // A newer ask stops this one (its statement interrupted) and drops its answer.
+    m_counts.start([this, path, sql = QStringLiteral("SELECT count(*) FROM (") + all.idSql + QLatin1Char(')'),
+                    binds = all.binds](OffThread::Job &job) {
+        int contacts = -1, groups = -1;
+        {
+            const Db::SideConnection side(path, QStringLiteral("heading-counts"), job.sideStop());
+            if (side.isOpen()) {
+                if (const auto n = Sql::scalar(side.db(), sql, binds))
+                    contacts = n->toInt();
+                if (const auto n = Sql::scalar(side.db(), QStringLiteral("SELECT count(*) FROM Grup")))
+                    groups = n->toInt();
+            }
+        }
+        job.post([this, contacts, groups] { showCounts(contacts, groups); });
+    });
+}
+
+void frmTelDef::showCounts(int contacts, int groups)
+{
+    m_countsAsked = false;
     const QString c = contacts < 0 ? QString() : QString::number(contacts);
-    const QString g = groups ? groups->toString() : QString();
+    const QString g = groups < 0 ? QString() : QString::number(groups);
     m_ui->zib_label1->setBtnText(QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam ") + c
                                  + QStringLiteral(" Kişi , ") + g + QStringLiteral(" Grup)"));
+    emit countsShown();
     if (m_following || m_readingLists)
-        return false;
-    if (groups)
-        followGroups(groups->toInt());
-    return followContacts(contacts);
+        return;
+    // Come while the page waits in a loop of its own (a list read or a change
+    // under way off the GUI thread): the lists follow once that is over, by
+    // counts asked then.
+    if (thread()->loopLevel() > m_countsLoopLevel) {
+        askCountsWhenFree(m_countsLoopLevel);
+        return;
+    }
+    if (groups >= 0)
+        followGroups(groups);
+    followContacts(contacts);
+}
+
+void frmTelDef::askCountsWhenFree(int loopLevel)
+{
+    QTimer::singleShot(50, this, [this, loopLevel] {
+        if (m_countsAsked)
+            return; // a newer ask's answer comes by itself
+        if (thread()->loopLevel() > loopLevel)
+            askCountsWhenFree(loopLevel);
+        else
+            KayitSayGoster();
+    });
 }
 
 bool frmTelDef::followContacts(int inSql)

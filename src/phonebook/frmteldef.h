@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/recordset.h"
+#include "core/platform/offthread.h"
 #include "ui/page.h"
 #include "ui/pagewrite.h"
 
@@ -48,10 +49,14 @@ public:
     bool GrupGetir(QString *error = nullptr);
     void grid1ayar();
     void AlanYerlestir();
-    // The heading's counts; a count of contacts or groups that is not the
-    // list's own (another program changed data.mdb) reads that list again.
-    // True when the contact list was read again (its current row refilled the panel).
-    bool KayitSayGoster();
+    // Asks for the heading's counts, read off the GUI thread (a count under a
+    // filter over a million contacts takes a pass over them); they show when
+    // they come (countsShown), and a count of contacts or groups that is not
+    // the list's own (another program changed data.mdb) reads that list again.
+    // A newer ask drops the answer of an older one; so does the page's unload.
+    void KayitSayGoster();
+    // An asked count has not come yet.
+    bool countsPending() const { return m_countsAsked; }
     bool Grid2Ayar(QString *error = nullptr);
 
     // Commands of the contacts tab.
@@ -90,6 +95,10 @@ public:
     int currentContactRow() const;
     void setCurrentContactRow(int row);
 
+signals:
+    // The heading shows the counts last asked for.
+    void countsShown();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -126,6 +135,10 @@ private:
     bool followContacts(int inSql);
     // The same for the group list.
     void followGroups(int inSql);
+    // The counts come (-1: unreadable): the heading, then the lists follow them.
+    void showCounts(int contacts, int groups);
+    // Asks for the counts again once the event loop is back at `loopLevel`.
+    void askCountsWhenFree(int loopLevel);
 
     class ReadingLists;
 
@@ -141,4 +154,9 @@ private:
     bool m_following = false;    // a list is read again after a change from outside
     BusySign *m_busy = nullptr;  // the wait sign while a long list reads on
     QString m_unsaidFailure;     // the first failure met while reading them
+    bool m_countsAsked = false;  // the heading's counts are being read
+    int m_countsLoopLevel = 0;   // the event-loop depth they were asked at
+    // Reads the heading's counts; declared last, so it ends (and drops what it
+    // read) before anything else of the page goes.
+    OffThread::Runner m_counts;
 };

@@ -99,7 +99,7 @@ void frmTelDef::GruplariExcelAktar(const QString &folder)
 {
     Db::OpenDatabase();
     QSqlDatabase db = Db::DbConnection();
-    if (ContactStore(db).contactCount() <= 0) {
+    if (!ContactStore(db).hasContacts().value_or(false)) {
         m_ctx.prompt->message(QStringLiteral("Aktarılacak kayıt bulunamadı."), QStringLiteral("Textoria"),
                               Prompt::Icon::Information);
         return;

@@ -1,16 +1,10 @@
 #include "phonebook/groupstore.h"
-#include "core/db/dberror.h"
 
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
 
-#include <QElapsedTimer>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
-constexpr int batchRows = 1000;
-
 // `statement` over the set's contact ids (its %1, the group its first value),
 // in one transaction.
 bool overSet(const QSqlDatabase &db, qint64 group, const ContactSet &contacts, const QString &statement,
@@ -60,50 +54,6 @@ bool GroupStore::removeAll(QString *error) const
            && Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup"), {}, error) && tx.commit(error);
 }
 
-std::optional<int> GroupStore::addMembers(qint64 group, const QList<qint64> &contactIds, const bool *cancel,
-                                          const std::function<void()> &yield, QString *error,
-                                          qint64 yieldEveryMs) const
-{
-    QSqlQuery insert(m_db);
-    if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) VALUES (?, ?)"))) {
-        if (error)
-            *error = DbError::text(insert);
-        return std::nullopt;
-    }
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    int done = 0;
-    while (done < contactIds.size()) {
-        Sql::Transaction tx(m_db);
-        if (!tx.begin(error))
-            return std::nullopt;
-        const int end = std::min<int>(int(contactIds.size()), done + batchRows);
-        bool failed = false;
-        for (; done < end; ++done) {
-            if (cancel && *cancel)
-                break;
-            if (yield && sinceYield.elapsed() >= yieldEveryMs) {
-                yield(); // "Vazgeç" handled here still lets this contact in
-                sinceYield.restart();
-            }
-            insert.addBindValue(contactIds.at(done));
-            insert.addBindValue(group);
-            if (!insert.exec()) {
-                if (error)
-                    *error = DbError::text(insert);
-                failed = true;
-                break;
-            }
-        }
-        // The rows before a stop or a failure stay in the group.
-        if (!tx.commit(failed ? nullptr : error) || failed)
-            return std::nullopt;
-        if (cancel && *cancel)
-            break;
-    }
-    return done;
-}
-
 bool GroupStore::addMembers(qint64 group, const ContactSet &contacts, QString *error) const
 {
     return overSet(m_db, group, contacts,
@@ -121,10 +71,4 @@ bool GroupStore::removeMembers(qint64 group, const ContactSet &contacts, QString
 bool GroupStore::removeAllMembers(qint64 group, QString *error) const
 {
     return Sql::exec(m_db, QStringLiteral("DELETE FROM KisiGrup WHERE grupid = ?"), {group}, error);
-}
-
-int GroupStore::memberCount(qint64 group) const
-{
-    const auto n = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid = ?"), {group});
-    return n ? n->toInt() : -1;
 }

@@ -6,7 +6,6 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 // Groups (Grup) and memberships (KisiGrup). Group and contact ids are 64-bit
@@ -28,14 +27,6 @@ public:
     // Every group and every membership (rows pointing at no group included).
     bool removeAll(QString *error = nullptr) const;
 
-    // Adds the contacts to the group in list order. Before each contact it
-    // looks at *cancel and stops when set; `yield` lets the message loop run
-    // (at most every `yieldEveryMs`). Rows go in batches, each one
-    // transaction; a stop or a failure keeps every row added before it. The
-    // number of contacts passed through; nothing on a failure (error set).
-    std::optional<int> addMembers(qint64 group, const QList<qint64> &contactIds, const bool *cancel,
-                                  const std::function<void()> &yield, QString *error = nullptr,
-                                  qint64 yieldEveryMs = 15) const;
     // Adds the contacts of the set that are not members yet, in one statement
     // and one transaction: all of them or, on a failure, none.
     bool addMembers(qint64 group, const ContactSet &contacts, QString *error = nullptr) const;
@@ -43,7 +34,6 @@ public:
     // statement and one transaction.
     bool removeMembers(qint64 group, const ContactSet &contacts, QString *error = nullptr) const;
     bool removeAllMembers(qint64 group, QString *error = nullptr) const;
-    int memberCount(qint64 group) const;
 
 private:
     QSqlDatabase m_db;

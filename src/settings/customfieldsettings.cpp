@@ -1,10 +1,28 @@
 #include "settings/customfieldsettings.h"
 
 #include "core/platform/prompt.h"
+#include "ui/pagewrite.h"
 
 namespace {
 const QString fieldsTitle = QStringLiteral("Tanımlı Alanlar");
 const QString unexpected = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
+
+// Stores the definitions and empties the columns (a column over every contact:
+// in proportion to the phone book) on a connection of its own off the GUI
+// thread; a file another program keeps locked has been said when it comes back Busy.
+CustomFieldSettings::Outcome store(Prompt &prompt, const QList<CustomField> &fields, const QStringList &emptied)
+{
+    const PageWrite::Result written = PageWrite::run(prompt, [&fields, &emptied](const QSqlDatabase &db, QString *error) {
+        return CustomFieldStore(db).saveAndEmpty(fields, emptied, error);
+    });
+    switch (written.outcome) {
+    case PageWrite::Outcome::Written: return CustomFieldSettings::Outcome::Saved;
+    case PageWrite::Outcome::Busy: return CustomFieldSettings::Outcome::Busy;
+    case PageWrite::Outcome::Failed: break;
+    }
+    prompt.message(unexpected, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
+    return CustomFieldSettings::Outcome::Failed;
+}
 } // namespace
 
 CustomFieldSettings::LoadResult CustomFieldSettings::load()
@@ -48,6 +66,7 @@ CustomFieldSettings::Outcome CustomFieldSettings::save(Prompt &prompt, const QLi
         prompt.message(unexpected, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
         return Outcome::Failed;
     }
+    const QList<Entry> before = m_entries;
     QList<CustomField> fields;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         Entry &e = m_entries[i];
@@ -65,9 +84,9 @@ CustomFieldSettings::Outcome CustomFieldSettings::save(Prompt &prompt, const QLi
                 emptied << e.ColumnName;
         }
     }
-    if (!m_store.saveAndEmpty(fields, emptied)) {
-        prompt.message(unexpected, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
-        return Outcome::Failed;
+    if (const Outcome stored = store(prompt, fields, emptied); stored != Outcome::Saved) {
+        m_entries = before; // nothing counts as saved: the next save compares and asks as this one did
+        return stored;
     }
     prompt.message(QStringLiteral("Ayarlarınız başarıyla kaydedildi."), fieldsTitle, Prompt::Icon::Information);
     return Outcome::Saved;
@@ -87,10 +106,8 @@ CustomFieldSettings::Outcome CustomFieldSettings::reset(Prompt &prompt, QList<Cu
         for (int k = 1; k <= CustomFieldStore::FieldCount; ++k)
             emptied << CustomFieldStore::columnName(k);
     }
-    if (!m_store.saveAndEmpty(initialDefinitions(), emptied)) {
-        prompt.message(unexpected, QStringLiteral("Uyarı"), Prompt::Icon::Critical);
-        return Outcome::Failed;
-    }
+    if (const Outcome stored = store(prompt, initialDefinitions(), emptied); stored != Outcome::Saved)
+        return stored;
     const auto fields = current();
     if (!fields) {
         prompt.message(QStringLiteral("Veri Tabanı Bozulmuş. Lütfen Sistem Yöneticinize Başvurun"), QStringLiteral("Uyarı"),

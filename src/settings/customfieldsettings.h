@@ -11,7 +11,10 @@ class Prompt;
 // The custom-fields tab, apart from its widgets. It remembers the definitions
 // as the page loaded them: every save compares with those, so saving twice in
 // one visit asks twice. Each save or reset is one transaction: captions, types
-// and the emptied contact data change together or not at all.
+// and the emptied contact data change together or not at all. The questions
+// are asked here; the write runs off the GUI thread (PageWrite), and a file
+// another program keeps locked comes back Busy with nothing written and the
+// busy box said, the form keeping what was typed.
 class CustomFieldSettings
 {
 public:
@@ -24,7 +27,7 @@ public:
     };
 
     enum class LoadResult { Loaded, Empty, Unreadable };
-    enum class Outcome { Saved, Cancelled, Failed };
+    enum class Outcome { Saved, Cancelled, Busy, Failed };
 
     explicit CustomFieldSettings(QSqlDatabase db) : m_store(std::move(db)) {}
 

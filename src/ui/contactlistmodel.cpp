@@ -521,13 +521,10 @@ ContactSet ContactListModel::chosenRows(const QItemSelection &selection) const
     // some rows of its conditions only: those go by their ids.
     const bool partlyNarrowed = reading() && m_showingNames && !m_conditions.isEmpty();
     if (rows > 0 && merged.size() == 1 && merged.first() == std::pair{0, rows - 1} && !partlyNarrowed) {
-        QVariantList binds;
-        const auto where = whereClause(&binds, m_conditions);
-        const auto select = selectOf(qualified(m_idColumn) + QStringLiteral(" AS contact_id"));
-        if (where && select) {
-            set.idSql = *select + *where;
-            set.binds = binds;
-            return set;
+        ContactSet whole = wholeList();
+        if (!whole.idSql.isEmpty()) {
+            whole.count = set.count;
+            return whole;
         }
     }
     for (const auto &span : std::as_const(merged)) {
@@ -536,6 +533,20 @@ ContactSet ContactListModel::chosenRows(const QItemSelection &selection) const
             if (id >= 0)
                 set.ids.append(id);
         }
+    }
+    return set;
+}
+
+ContactSet ContactListModel::wholeList() const
+{
+    ContactSet set;
+    QVariantList binds;
+    const auto where = whereClause(&binds, m_conditions);
+    const auto select = selectOf(qualified(m_idColumn) + QStringLiteral(" AS contact_id"));
+    if (where && select) {
+        set.idSql = *select + *where;
+        set.binds = binds;
+        set.count = rowCount();
     }
     return set;
 }

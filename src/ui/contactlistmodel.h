@@ -114,6 +114,12 @@ public:
     // conditions, whether or not its read is over), nothing read into memory;
     // some rows are their ids (rows not read yet have none and are left out).
     ContactSet chosenRows(const QItemSelection &selection) const;
+    // Every row of the list under the filter in force, as the list's own
+    // statement (whether or not its read is over; a name filter answered from
+    // the first rows counts whole): nothing read into memory. Its count is the
+    // rows on show; no statement (empty idSql) when the filter names a column
+    // the list lacks.
+    ContactSet wholeList() const;
     // A column of every row the list holds now, in its order, read in one query
     // (whether or not the list's own read is over).
     std::optional<QVariantList> allValues(const QString &column, QString *error = nullptr) const;

@@ -210,6 +210,7 @@ void TestCurrentLists::checkPhonebook()
     QCOMPARE(column(m_page->contacts(), QStringLiteral("Soyad")),
              firstColumn(fresh(QStringLiteral("SELECT Soyad FROM TelDef ORDER BY Ad COLLATE TR, id"))));
     const QString groups = freshValue(QStringLiteral("SELECT count(*) FROM Grup"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->countsPending(), 60000); // read off the GUI thread
     QCOMPARE(child<zib_label>("zib_label1")->BtnText(),
              QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam %1 Kişi , %2 Grup)")
                  .arg(ids.size())
@@ -548,9 +549,11 @@ void TestCurrentLists::longListFirstRowsFirst()
     QCOMPARE(list->idAt(0), first->first().at(0).toLongLong());
     QCOMPARE(list->index(0, 1).data().toString(), first->first().at(1).toString());
     QCOMPARE(child<QLabel>("Label13")->text(), first->first().at(1).toString());
-    QVERIFY(child<zib_label>("zib_label1")->BtnText().contains(QStringLiteral("Toplam %1 Kişi").arg(n)));
     // A row past those read shows nothing yet.
     QVERIFY(!list->index(n - 1, 1).data().isValid());
+    // The heading's count comes off the GUI thread.
+    QTRY_VERIFY_WITH_TIMEOUT(child<zib_label>("zib_label1")->BtnText().contains(QStringLiteral("Toplam %1 Kişi").arg(n)),
+                             60000);
 
     // Then the whole list, as the database orders it, the current row kept.
     QTRY_VERIFY_WITH_TIMEOUT(!list->reading() && !page->members()->reading(), 60000);
@@ -723,7 +726,8 @@ void TestCurrentLists::scrolledListDropsDeletedRows()
     grid->setFocus();
     for (int k = 0; k < 8; ++k)
         QTest::keyClick(grid, Qt::Key_Down);
-    QCOMPARE(page->contacts()->rowCount(), 10);
+    // The heading's count, read off the GUI thread, brings the list to the file.
+    QTRY_COMPARE_WITH_TIMEOUT(page->contacts()->rowCount(), 10, 60000);
     checkPhonebook();
     for (int r = 0; r < page->contacts()->rowCount(); ++r)
         QVERIFY(grid->model()->index(r, 1).data().toString() >= QStringLiteral("5320001990"));

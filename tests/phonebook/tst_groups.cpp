@@ -45,8 +45,8 @@ private slots:
     void groupName();
     void renameKeepsOwnName();
     void groupNameByKeys();
-    void addAllCancelled_data();
-    void addAllCancelled();
+    void addAllUnderFilter();
+    void addAllBesideHeldLock();
     void addSelected();
     void addDialogFilter();
     void addDialogNumberColumn_data();
@@ -347,37 +347,86 @@ void TestGroups::groupNameByKeys()
     QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM Grup WHERE Grup='Bayiler'"))->toInt(), 0);
 }
 
-void TestGroups::addAllCancelled_data()
+namespace {
+// The members of group `g`, each with how many memberships it has there.
+QStringList membersOf(const QSqlDatabase &db, qint64 g)
 {
-    QTest::addColumn<int>("stopAfter");
-    QTest::newRow("after-1") << 1;
-    QTest::newRow("after-7") << 7;
+    QStringList out;
+    const auto rows = Sql::rows(db, QStringLiteral("SELECT TelDef.Ad, count(*) FROM KisiGrup JOIN TelDef ON "
+                                                   "TelDef.id = KisiGrup.kisiid WHERE grupid = ? GROUP BY kisiid "
+                                                   "ORDER BY TelDef.Ad"),
+                                {g});
+    for (const Sql::Row &r : *rows)
+        out << r.value(0).toString() + QLatin1Char('x') + r.value(1).toString();
+    return out;
 }
 
-void TestGroups::addAllCancelled()
+// Group "Ankara" with member Aslı; Ali, Ayşe, Ahmet (a member of "Bursa") and
+// Veli not in it. Returns Ankara's id; *ayse gets Ayşe's.
+qint64 seedAnkara(const QSqlDatabase &db, qint64 *ayse)
 {
-    QFETCH(int, stopAfter);
-    QSqlDatabase db = m_db->db();
     const qint64 g = ContactSeed::group(db, "Ankara");
-    QList<qint64> ids;
-    for (int i = 0; i < 20; ++i)
-        ids << ContactSeed::contact(db, {{"GsmNo", QString::number(5320000000LL + i)}});
-    bool cancel = false;
-    int passes = 0;
-    GroupStore store(db);
-    // "Vazgeç" handled while the pass of contact k lets the message loop run.
-    const auto passed = store.addMembers(
-        g, ids, &cancel,
-        [&] {
-            if (++passes == stopAfter)
-                cancel = true;
-        },
-        nullptr, 0);
-    QCOMPARE(*passed, stopAfter); // the pass under way still adds its contact, no later one
-    QCOMPARE(ContactSeed::count(db, "KisiGrup"), stopAfter);
-    cancel = false;
-    QCOMPARE(*store.addMembers(g, ids, &cancel, {}), int(ids.size()));
-    QCOMPARE(ContactSeed::count(db, "KisiGrup"), int(ids.size())); // a second run adds no duplicate
+    const qint64 bursa = ContactSeed::group(db, "Bursa");
+    ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5320000001"}, {"Ad", "Aslı"}}), g);
+    ContactSeed::contact(db, {{"GsmNo", "5320000002"}, {"Ad", "Ali"}});
+    *ayse = ContactSeed::contact(db, {{"GsmNo", "5320000003"}, {"Ad", "Ayşe"}});
+    ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5320000004"}, {"Ad", "Ahmet"}}), bursa);
+    ContactSeed::contact(db, {{"GsmNo", "5320000005"}, {"Ad", "Veli"}});
+    return g;
+}
+} // namespace
+
+// "Tümünü aktar" under a filter: exactly the non-members the list shows join,
+// each once, also one that became a member after the list was read.
+void TestGroups::addAllUnderFilter()
+{
+    QSqlDatabase db = m_db->db();
+    qint64 ayse = -1;
+    const qint64 g = seedAnkara(db, &ayse);
+    frmGrupKisiEkle dialog(m_app.ctx, g);
+    dialog.findChild<QLineEdit *>("Text_2")->setText("a");
+    dialog.filtrele();
+    QCOMPARE(dialog.list()->rowCount(), 3); // Ali, Ayşe, Ahmet
+    ContactSeed::member(db, ayse, g);       // became a member meanwhile
+    dialog.tumunuAktar();
+    QCOMPARE(m_app.prompt.texts(), QStringList{});
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(membersOf(db, g), (QStringList{"Ahmetx1", "Alix1", "Aslıx1", "Ayşex1"}));
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 5); // Ahmet's Bursa membership kept
+}
+
+// "Tümünü aktar" while another program holds data.mdb past the wait: the busy
+// box, nothing added, the dialog open with its filter and list; once the lock
+// is let go the same click adds them.
+void TestGroups::addAllBesideHeldLock()
+{
+    QSqlDatabase db = m_db->db();
+    qint64 ayse = -1;
+    const qint64 g = seedAnkara(db, &ayse);
+    frmGrupKisiEkle dialog(m_app.ctx, g);
+    dialog.show();
+    dialog.findChild<QLineEdit *>("Text_2")->setText("a");
+    dialog.filtrele();
+    QCOMPARE(dialog.list()->rowCount(), 3);
+    PageWrite::setPatienceMs(300);
+    {
+        LockHolder other;
+        QVERIFY(other.holding());
+        dialog.tumunuAktar();
+    }
+    QCOMPARE(m_app.prompt.texts(), QStringList{PageWrite::busyText});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+    QCOMPARE(membersOf(db, g), QStringList{"Aslıx1"});
+    QCOMPARE(ContactSeed::count(db, "Grup"), 2); // the other program's row rolled back
+    QCOMPARE(dialog.findChild<QLineEdit *>("Text_2")->text(), QStringLiteral("a"));
+    QCOMPARE(dialog.list()->rowCount(), 3);
+    for (QWidget *button : dialog.findChildren<TavXpButton *>())
+        QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+    dialog.tumunuAktar();
+    QCOMPARE(m_app.prompt.texts(), QStringList{PageWrite::busyText});
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(membersOf(db, g), (QStringList{"Ahmetx1", "Alix1", "Aslıx1", "Ayşex1"}));
 }
 
 void TestGroups::addSelected()
@@ -412,9 +461,7 @@ void TestGroups::addDialogFilter()
     dialog.findChild<QLineEdit *>("Text_2")->setText("a");
     dialog.filtrele();
     QCOMPARE(dialog.list()->rowCount(), 2);
-    m_app.state.CancelRequested = true;
     dialog.tumunuAktar();
-    QVERIFY(!m_app.state.CancelRequested);
     QCOMPARE(ContactSeed::count(db, "KisiGrup"), 2);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
@@ -424,7 +471,6 @@ void TestGroups::addDialogFilter()
     again.tumunuAktar();
     QCOMPARE(m_app.prompt.texts(), QStringList{"Gruba aktarılacak kayıt bulunamadı."});
     again.vazgec();
-    QVERIFY(m_app.state.CancelRequested);
     QCOMPARE(again.result(), int(QDialog::Rejected));
 }
 

@@ -51,6 +51,9 @@ private slots:
     void filterAfterChanges();
     void headerSortsTurkish();
     void totalsCountedInSql();
+    void headingCountsAfterChanges();
+    void staleCountNeverShown();
+    void pageGoneBeforeCounts();
     void detailPanel();
     void detailPanelElidesLongValues();
     void missingPictureIsNoError();
@@ -305,10 +308,109 @@ void TestPhonebookPage::totalsCountedInSql()
     ContactSeed::group(m_db->db(), "A");
     frmTelDef *page = makePage();
     auto *title = child<zib_label>(page, "zib_label1");
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
     QCOMPARE(title->BtnText(), QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam 305 Kişi , 1 Grup)"));
     child<QLineEdit>(page, "Text1")->setText(QStringLiteral("ali"));
     page->KayitSayGoster();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
     QCOMPARE(title->BtnText(), QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam 31 Kişi , 1 Grup)"));
+}
+
+namespace {
+QString heading(int contacts, int groups)
+{
+    return QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam %1 Kişi , %2 Grup)").arg(contacts).arg(groups);
+}
+} // namespace
+
+// The heading's counts, read off the GUI thread, right after a delete, a
+// filter, and contacts and a group another program added (the lists follow).
+void TestPhonebookPage::headingCountsAfterChanges()
+{
+    QSqlDatabase db = m_db->db();
+    frmTelDef *page = makePage();
+    auto *title = child<zib_label>(page, "zib_label1");
+    QTRY_COMPARE_WITH_TIMEOUT(title->BtnText(), heading(5, 0), 60000);
+
+    page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
+    m_app.prompt.queueAnswer(Prompt::Answer::Yes);
+    page->deleteContact();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(title->BtnText(), heading(4, 0));
+
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("ay"));
+    page->KayitSayGoster();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(title->BtnText(), heading(1, 0)); // Ayşe
+    child<QLineEdit>(page, "Text1")->clear();
+    page->KayitSayGoster();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(title->BtnText(), heading(4, 0));
+
+    // Another program adds two contacts and a group; the next count brings
+    // the heading and the lists up to them.
+    ContactSeed::contact(db, {{"GsmNo", "5329999991"}, {"Ad", "Zerrin"}});
+    ContactSeed::contact(db, {{"GsmNo", "5329999992"}, {"Ad", "Zeki"}});
+    ContactSeed::group(db, "Yeni");
+    page->AlanYerlestir();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(title->BtnText(), heading(6, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(page->contacts()->rowCount(), 6, 60000);
+    QCOMPARE(page->groups()->rowCount(), 1);
+}
+
+// Counts asked one after the other while another program adds contacts: the
+// heading ends on the newest count and never goes back to an older one.
+void TestPhonebookPage::staleCountNeverShown()
+{
+    QSqlDatabase db = m_db->db();
+    ContactSeed::many(db, 3000);
+    frmTelDef *page = makePage();
+    auto *title = child<zib_label>(page, "zib_label1");
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QStringList shown;
+    connect(page, &frmTelDef::countsShown, page, [&] { shown << title->BtnText(); });
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("a")); // a LIKE filter in force
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    shown.clear();
+    const int before = page->contacts()->countInSql();
+    for (int i = 0; i < 8; ++i) {
+        ContactSeed::contact(db, {{"GsmNo", QString::number(5330000000LL + i)}, {"Ad", "Aaa"}});
+        page->KayitSayGoster();
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last(), heading(before + 8, 0));
+    QCOMPARE(title->BtnText(), heading(before + 8, 0));
+    // Each count shown is at least the one before it.
+    const auto contactsIn = [](const QString &text) {
+        return text.section(QStringLiteral("Toplam "), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    };
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        QVERIFY2(contactsIn(shown.at(i)) >= contactsIn(shown.at(i - 1)), qPrintable(shown.join(QLatin1Char('\n'))));
+}
+
+// The page closes while its counts are read: nothing comes to it afterwards.
+void TestPhonebookPage::pageGoneBeforeCounts()
+{
+    ContactSeed::many(m_db->db(), 3000);
+    frmTelDef *page = makePage();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("a"));
+    page->KayitSayGoster();
+    QVERIFY(page->countsPending());
+    m_page.reset(); // the page goes with its count under way
+    QTest::qWait(300);
+    page = makePage(); // a new page reads its own counts
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(child<zib_label>(page, "zib_label1")->BtnText(), heading(3005, 0));
+    page->KayitSayGoster();
+    page->unload(); // left for another page: its answer is dropped
+    QVERIFY(!page->countsPending());
+    const QString after = child<zib_label>(page, "zib_label1")->BtnText();
+    QTest::qWait(300);
+    QCOMPARE(child<zib_label>(page, "zib_label1")->BtnText(), after);
 }
 
 void TestPhonebookPage::detailPanel()

@@ -269,5 +269,5 @@ void TestCustomFieldSettings::loadRefusesWhatTheListsCannotShow()
     }
 }
 
-QTEST_GUILESS_MAIN(TestCustomFieldSettings)
+QTEST_MAIN(TestCustomFieldSettings)
 #include "tst_customfieldsettings.moc"

@@ -9,6 +9,7 @@
 #include "support/fifoguard.h"
 #include "settings/databasebackup.h"
 #include "ui/folderpicker.h"
+#include "ui/pagewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,8 @@ private slots:
     void customFieldsThatCannotBeShown_data();
     void customFieldsThatCannotBeShown();
     void customFieldsSaveAndReset();
+    void customFieldsBesideHeldLock_data();
+    void customFieldsBesideHeldLock();
     void linkOfTheInteractivePageOpensTheInboundTab();
     void newClientCodeRestartsTheMainWindow();
     void modeSwitchKeepsTheChosenPaths();
@@ -188,6 +191,68 @@ void TestFrmAyarlar::customFieldsSaveAndReset()
     QCOMPARE(f.prompt.texts().last(), QStringLiteral("Ayarlarınız Başarıyla Kaydedildi"));
     QCOMPARE(ui.Text8->text(), QStringLiteral("Özel Tanım3"));
     QCOMPARE(ui.Combo8->currentText(), QStringLiteral("Text"));
+}
+
+void TestFrmAyarlar::customFieldsBesideHeldLock_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("save") << false;
+    QTest::newRow("reset") << true;
+}
+
+// A save or reset that empties a column while another program holds data.mdb
+// past the wait: the questions, then the busy box; nothing written, the boxes
+// keep what was typed; the same click once the lock is let go writes it.
+void TestFrmAyarlar::customFieldsBesideHeldLock()
+{
+    QFETCH(bool, reset);
+    QVERIFY(Sql::exec(Db::DbConnection(),
+                      QStringLiteral("INSERT INTO TelDef (GsmNo, cf03, cf08) VALUES ('5320000001', '34 ABC 1', '7')")));
+    page()->load();
+    auto &ui = page()->form();
+    ui.Text8->setText(QStringLiteral("Plaka"));
+    ui.Combo8->setCurrentText(QStringLiteral("Sayı"));
+    const auto stored = [] {
+        return Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT caption FROM CustomFields WHERE name = 'cf03'"))
+                   ->toString()
+               + QLatin1Char('/')
+               + Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT cf03 || '|' || cf08 FROM TelDef"))->toString();
+    };
+    const QString question = reset ? QStringLiteral("Başlangıç ayarlarına dönülecektir. Onaylıyor musunuz?")
+                                   : QStringLiteral("Değiştirdiğiniz özel tanımlı alanlarda saklanan veriler silinsin mi?");
+    const auto run = [&] {
+        f.prompt.clear();
+        f.prompt.queueAnswer(Prompt::Answer::Yes);
+        if (reset)
+            f.prompt.queueAnswer(Prompt::Answer::Yes);
+        click(reset ? "TavXpButton5" : "TavXpButton2");
+    };
+    PageWrite::setPatienceMs(300);
+    {
+        const QString name = QStringLiteral("lock-holder");
+        QVERIFY(Db::openConnection(name, Db::databasePath()));
+        {
+            QSqlDatabase other = QSqlDatabase::database(name, false);
+            QVERIFY(Sql::exec(other, QStringLiteral("BEGIN IMMEDIATE")));
+            run();
+            QVERIFY(Sql::exec(other, QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    PageWrite::setPatienceMs(-1);
+    QCOMPARE(f.prompt.texts().first(), question);
+    QCOMPARE(f.prompt.texts().last(), PageWrite::busyText);
+    QCOMPARE(stored(), QStringLiteral("Özel Tanım3/34 ABC 1|7"));
+    QCOMPARE(ui.Text8->text(), QStringLiteral("Plaka"));
+    QCOMPARE(ui.Combo8->currentText(), QStringLiteral("Sayı"));
+
+    run();
+    QCOMPARE(f.prompt.texts().first(), question); // asked again: nothing counted as saved
+    QCOMPARE(f.prompt.texts().last(), reset ? QStringLiteral("Ayarlarınız Başarıyla Kaydedildi")
+                                            : QStringLiteral("Ayarlarınız başarıyla kaydedildi."));
+    QCOMPARE(stored(), reset ? QStringLiteral("Özel Tanım3/|") : QStringLiteral("Plaka/|"));
+    QCOMPARE(ui.Text8->text(), reset ? QStringLiteral("Özel Tanım3") : QStringLiteral("Plaka"));
 }
 
 void TestFrmAyarlar::linkOfTheInteractivePageOpensTheInboundTab()
