@@ -15,6 +15,7 @@
 #include "ui/exportwait.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
+#include "ui/pagewrite.h"
 #include "ui/waitbox.h"
 
 #include <QCheckBox>
@@ -83,13 +84,21 @@ void frmSMSReport::ReddedilenleriSil(Tab tab)
         nothingToDo(tab, nothing);
         return;
     }
-    QString why;
+    // Off the GUI thread: the deletes grow with the report, and Pellora may hold data.mdb.
     std::optional<int> removed;
-    if (Db::OpenDatabase(&why))
-        removed = RejectedContacts::remove(Db::DbConnection(), removal->numbers, &why);
-    if (!removed) {
+    const QStringList &numbers = removal->numbers;
+    const PageWrite::Result written = PageWrite::run(
+        *m_ctx.prompt,
+        [&](const QSqlDatabase &db, QString *error) {
+            removed = RejectedContacts::remove(db, numbers, error);
+            return removed.has_value();
+        },
+        Uyari);
+    if (written.outcome == PageWrite::Outcome::Busy)
+        return; // said; nothing deleted, the report stays for another try
+    if (!written.written()) {
         m_ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurunuz")
-                                  + CrLf + QStringLiteral("Sistem mesajı : ") + why,
+                                  + CrLf + QStringLiteral("Sistem mesajı : ") + written.error,
                               Uyari, Prompt::Icon::Critical);
         return;
     }
