@@ -14,6 +14,7 @@
 #include "reports/reportpaging.h"
 #include "ui/exportwait.h"
 #include "ui/inputguard.h"
+#include "ui/offthread.h"
 #include "ui/pagestates.h"
 #include "ui/pagewrite.h"
 #include "ui/waitbox.h"
@@ -43,7 +44,10 @@ void frmSMSReport::YenidenGonder(Tab tab)
         m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
         return;
     }
-    const std::optional<QStringList> handed = ReportNumbers::toResend(m_list);
+    // Off the GUI thread: a million rows' numbers sorted and each taken once
+    // (the list only read; input is held meanwhile, so nothing changes it).
+    std::optional<QStringList> handed;
+    RunOffThread([&handed, &list = std::as_const(m_list)] { handed = ReportNumbers::toResend(list); });
     if (!handed) {
         nothingToDo(tab, nothing);
         return;
@@ -79,7 +83,8 @@ void frmSMSReport::ReddedilenleriSil(Tab tab)
                               QStringLiteral("Reddedilen Gönderimler"), Prompt::Icon::Question, Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
         return;
-    const std::optional<ReportNumbers::Removal> removal = ReportNumbers::toRemove(m_list);
+    std::optional<ReportNumbers::Removal> removal;
+    RunOffThread([&removal, &list = std::as_const(m_list)] { removal = ReportNumbers::toRemove(list); });
     if (!removal) {
         nothingToDo(tab, nothing);
         return;
