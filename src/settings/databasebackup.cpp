@@ -7,6 +7,7 @@
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
 #include "core/db/schema.h"
+#include "core/db/sideconnection.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/chosenfile.h"
 
@@ -239,10 +240,15 @@ bool backupTo(const QString &folder, QString *error)
 
     bool ok = false;
     {
-        ScopedConnection conn(QStringLiteral("textoria_backup"));
-        if (Db::openConnection(conn.name(), live, error))
-            ok = Sql::exec(QSqlDatabase::database(conn.name(), false), QStringLiteral("VACUUM INTO ?"), {tempPath},
-                           error);
+        // A reading connection of its own: made and used on the calling thread
+        // (the page's is off the GUI thread), it never makes a missing file.
+        const Db::SideConnection side(live, QStringLiteral("textoria_backup"), std::make_shared<Db::SideStop>());
+        if (!side.isOpen()) {
+            if (error)
+                *error = side.error();
+        } else {
+            ok = Sql::exec(side.db(), QStringLiteral("VACUUM INTO ?"), {tempPath}, error);
+        }
     }
     if (ok) {
         QFile::setPermissions(tempPath, ownerOnly);

@@ -30,7 +30,8 @@
 namespace DatabaseBackup {
 
 // Writes `folder`/data.mdb, replacing one that is there. The folder must not be
-// the data folder itself.
+// the data folder itself. Touches no connection of the GUI thread: the page
+// runs it off the GUI thread (a data.mdb of a million contacts takes seconds).
 bool backupTo(const QString &folder, QString *error);
 
 // Why `path` cannot be restored, or the empty text when it can. Opens the file
