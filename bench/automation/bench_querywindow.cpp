@@ -10,6 +10,7 @@
 // Sil" with every listed message marked, and (the messages made again) "Tümünü
 // Sil", each to the list read again, beside the bare DELETE of the same rows.
 #include "automation/frminteractivegraf.h"
+#include "automation/frminteractivesms.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
@@ -135,6 +136,36 @@ int main(int argc, char **argv)
                                     QStringLiteral("bilgi 1")});
     std::printf("bare SQL of the same reads:  open %.2f s (window %.1fx), filter %.2f s (window %.1fx)\n", bareOpen,
                 open.seconds / bareOpen, bareFilter, filter.seconds / bareFilter);
+
+    // The İnteraktif page's inbox (open all day, read again every few seconds):
+    // End pressed on the list, then the timer's tick with the last row current.
+    {
+        frmInteractiveSMS inbox(standIn.ctx);
+        inbox.load();
+        inbox.show();
+        QTableView *grid = inbox.form().DataGrid1;
+        const int last = grid->model()->rowCount() - 1;
+        const LoopFigures end = measureLoop([&] {
+            grid->setCurrentIndex(grid->model()->index(last, 1));
+            grid->scrollTo(grid->model()->index(last, 1));
+            grid->viewport()->grab();
+        });
+        print("İnteraktif: End on the list:", end);
+        const LoopFigures tick = measureLoop([&] {
+            inbox.onTimer();
+            grid->viewport()->grab();
+        });
+        print("İnteraktif: tick at the end:", tick);
+        const LoopFigures first = measureLoop([&] {
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+            grid->scrollToTop();
+            grid->viewport()->grab();
+            inbox.onTimer();
+            grid->viewport()->grab();
+        });
+        print("İnteraktif: tick at the top:", first);
+        inbox.unload();
+    }
 
     // The deletes: every message marked and "Seçili Sil", then "Tümünü Sil".
     const auto deleteStep = [&](const char *what, const std::function<void(frmInteractiveGraf &)> &command) {
