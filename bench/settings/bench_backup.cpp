@@ -64,5 +64,17 @@ int main(int argc, char **argv)
     const int peer = QProcess::execute(QStringLiteral("sqlite3"),
                                        {scratch.path(), QStringLiteral(".backup '%1'").arg(out.filePath("peer.mdb"))});
     std::printf("peer (sqlite3 .backup): %.2f s%s\n", t.nsecsElapsed() / 1e9, peer == 0 ? "" : " (failed)");
-    return said.contains(QStringLiteral("başarıyla")) ? 0 : 1;
+    if (!said.contains(QStringLiteral("başarıyla")))
+        return 1;
+
+    // "Geri Yükle" of the backup just made, the program's end stood in for.
+    page.form().Option2->click();
+    standIn.prompt.queuePath(backup);
+    emit page.form().TavXpButton7->Click();
+    standIn.prompt.queueAnswer(Prompt::Answer::Yes);
+    const LoopFigures r = measureLoop([&] { emit page.form().TavXpButton8->Click(); });
+    const QString restored = standIn.prompt.last() ? standIn.prompt.last()->text : QString();
+    std::printf("Geri Yükle: %.2f s  peak %.1f MiB  longest stretch without an event-loop turn %.1f ms  (said \"%s\")\n",
+                r.seconds, r.peakMiB, r.stretchMs, qPrintable(restored.simplified()));
+    return restored.contains(QStringLiteral("başarıyla")) ? 0 : 1;
 }

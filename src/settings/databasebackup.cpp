@@ -319,16 +319,24 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     // The header (and the size) is looked at before a byte is copied.
     if (const QString fault = headerFault(source); !fault.isEmpty())
         return fault;
+    const auto longStep = [&options](const std::function<void()> &step) {
+        if (options.runLongStep)
+            options.runLongStep(step);
+        else
+            step();
+    };
     const QString staged = live + QStringLiteral(".restore");
-    QFile::remove(staged);
     QString error;
-    if (!AtomicFile::copy(source, staged, &error))
-        return error;
-    error = checkRestoreCandidate(staged);
-    if (!error.isEmpty()) {
+    longStep([&] {
         QFile::remove(staged);
+        if (!AtomicFile::copy(source, staged, &error))
+            return;
+        error = checkRestoreCandidate(staged);
+        if (!error.isEmpty())
+            QFile::remove(staged);
+    });
+    if (!error.isEmpty())
         return error;
-    }
 
     // From here every failure puts the status back and starts Pellora again.
     const auto before = PelloraStatus::read();
@@ -352,26 +360,37 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         return why;
     };
     // Held until the file is in place, so a Pellora started meanwhile waits.
-    if (!lock->tryLock(options.lockWaitMs))
+    bool locked = false;
+    longStep([&] { locked = lock->tryLock(options.lockWaitMs); });
+    if (!locked)
         return fail(QStringLiteral("Pellora durdurulamadı; veri dosyası hâlâ kullanımda. "
                                    "Lütfen biraz sonra tekrar deneyiniz."));
 
-    {
-        // Everything written so far into the live file's WAL goes into the file
-        // itself before it is copied aside.
-        ScopedConnection conn(QStringLiteral("textoria_restore_live"));
-        QSqlDatabase db = conn.openPlain(live, &error);
-        if (!db.isOpen() || !Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &error))
-            return fail(DbError::fromLibraryText(error));
-    }
-    if (!AtomicFile::copy(live, safetyCopyPath(), &error))
-        return fail(error);
-    // No connection is open now; a journal left beside the old file must not be
-    // applied to the new one.
-    QFile::remove(live + QStringLiteral("-wal"));
-    QFile::remove(live + QStringLiteral("-shm"));
-    if (!AtomicFile::replace(staged, live, &error))
-        return fail(error);
+    QString failure;
+    longStep([&] {
+        {
+            // Everything written so far into the live file's WAL goes into the file
+            // itself before it is copied aside.
+            ScopedConnection conn(QStringLiteral("textoria_restore_live"));
+            QSqlDatabase db = conn.openPlain(live, &error);
+            if (!db.isOpen() || !Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &error)) {
+                failure = DbError::fromLibraryText(error);
+                return;
+            }
+        }
+        if (!AtomicFile::copy(live, safetyCopyPath(), &error)) {
+            failure = error;
+            return;
+        }
+        // No connection is open now; a journal left beside the old file must not be
+        // applied to the new one.
+        QFile::remove(live + QStringLiteral("-wal"));
+        QFile::remove(live + QStringLiteral("-shm"));
+        if (!AtomicFile::replace(staged, live, &error))
+            failure = error;
+    });
+    if (!failure.isEmpty())
+        return fail(failure);
     Db::adoptReplacedFile();
     QFile::remove(statusKeptPath());
     lock->unlock();

@@ -45,6 +45,11 @@ inline constexpr int PelloraStopMarginMs = 5000;
 struct RestoreOptions {
     int lockWaitMs = 5000;              // how long Pellora may take to end
     std::function<void()> startPellora; // after a failure, once the status is back
+    // Runs a step that touches no connection of the caller's thread and returns
+    // when it is done: the copies, the candidate's check and the wait for
+    // Pellora's end, which take seconds for a large file. The page runs them off
+    // the GUI thread; unset, they run where restoreFrom is called.
+    std::function<void(const std::function<void()> &)> runLongStep;
 };
 
 // Restores from `source`; the empty text when the live file was replaced, else

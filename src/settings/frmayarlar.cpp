@@ -268,6 +268,9 @@ void frmAyarlar::restore()
     // ends within one request time-out (and its job's own work) of being asked to.
     if (m_ctx.provider)
         options.lockWaitMs = std::max(options.lockWaitMs, m_ctx.provider->timeoutMs + DatabaseBackup::PelloraStopMarginMs);
+    // The copies, the file's check and the wait for Pellora's end off the GUI
+    // thread (seconds for a large file): the window paints, input held.
+    options.runLongStep = [](const std::function<void()> &step) { RunOffThread(step); };
     options.startPellora = [this] {
         if (!m_ctx.pelloraProgram.isEmpty())
             m_ctx.shell->startProgram(m_ctx.pelloraProgram, {});
