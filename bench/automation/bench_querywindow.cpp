@@ -6,8 +6,11 @@
 // Prints, for the window opened to its list, counts and chart, and for a
 // "Filtrele" on a keyword: seconds, peak memory and the longest stretch without
 // a turn of the event loop (the window repaints at every turn); beside them the
-// bare SQL of the same reads. query_window.py is the Python peer.
+// bare SQL of the same reads. query_window.py is the Python peer. Then "Seçili
+// Sil" with every listed message marked, and (the messages made again) "Tümünü
+// Sil", each to the list read again, beside the bare DELETE of the same rows.
 #include "automation/frminteractivegraf.h"
+#include "automation/frminteractivesms.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSqlQuery>
+#include <QTableView>
 
 #include <cstdio>
 #include <functional>
@@ -132,5 +136,67 @@ int main(int argc, char **argv)
                                     QStringLiteral("bilgi 1")});
     std::printf("bare SQL of the same reads:  open %.2f s (window %.1fx), filter %.2f s (window %.1fx)\n", bareOpen,
                 open.seconds / bareOpen, bareFilter, filter.seconds / bareFilter);
-    return 0;
+
+    // The İnteraktif page's inbox (open all day, read again every few seconds):
+    // End pressed on the list, then the timer's tick with the last row current.
+    {
+        frmInteractiveSMS inbox(standIn.ctx);
+        inbox.load();
+        inbox.show();
+        QTableView *grid = inbox.form().DataGrid1;
+        const int last = grid->model()->rowCount() - 1;
+        const LoopFigures end = measureLoop([&] {
+            grid->setCurrentIndex(grid->model()->index(last, 1));
+            grid->scrollTo(grid->model()->index(last, 1));
+            grid->viewport()->grab();
+        });
+        print("İnteraktif: End on the list:", end);
+        const LoopFigures tick = measureLoop([&] {
+            inbox.onTimer();
+            grid->viewport()->grab();
+        });
+        print("İnteraktif: tick at the end:", tick);
+        const LoopFigures first = measureLoop([&] {
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+            grid->scrollToTop();
+            grid->viewport()->grab();
+            inbox.onTimer();
+            grid->viewport()->grab();
+        });
+        print("İnteraktif: tick at the top:", first);
+        inbox.unload();
+    }
+
+    // The deletes: every message marked and "Seçili Sil", then "Tümünü Sil".
+    const auto deleteStep = [&](const char *what, const std::function<void(frmInteractiveGraf &)> &command) {
+        if (!makeMessages(messages))
+            return false;
+        QElapsedTimer t;
+        {
+            QSqlDatabase db = Db::DbConnection();
+            Sql::Transaction tx(db);
+            tx.begin();
+            t.start();
+            Sql::exec(db, QStringLiteral("DELETE FROM int_msgbox"));
+            tx.rollback();
+        }
+        const double peer = t.nsecsElapsed() / 1e9;
+        auto *w = new frmInteractiveGraf(standIn.ctx);
+        w->show();
+        waitFilled(*w);
+        standIn.prompt.clear();
+        standIn.prompt.queueAnswer(Prompt::Answer::Yes);
+        const LoopFigures f = measureLoop([&] { command(*w); }); // to the list read again
+        print(what, f);
+        const auto left = Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM int_msgbox"));
+        std::printf("  messages left %lld, listed %d; bare DELETE of them all %.2f s\n", left ? left->toLongLong() : -1,
+                    w->listModel()->rowCount(), peer);
+        delete w;
+        return true;
+    };
+    const bool deleted = deleteStep("Seçili Sil, every one marked:", [](frmInteractiveGraf &w) {
+        w.form().DataGrid1->selectAll();
+        w.onSeciliSil();
+    }) && deleteStep("Tümünü Sil:", [](frmInteractiveGraf &w) { w.onTumunuSil(); });
+    return deleted ? 0 : 1;
 }

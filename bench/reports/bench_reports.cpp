@@ -17,6 +17,11 @@
 //                                  longest stretch without an event-loop turn; then the
 //                                  Python peer PEER (reports/print_peer.py) doing the
 //                                  same names lookup and writing PostScript (to lp)
+//   bench_reports --reject N       "Reddedilenleri Sil" on the package tab of an N-row
+//                                  package report with N contacts (each in a group;
+//                                  the simulator rejects a fifth of the numbers): seconds,
+//                                  peak memory, the longest stretch without an event-loop
+//                                  turn; beside it the bare two set-wise DELETEs
 // Prints seconds; compare.sh runs --read beside a Python script on one core.
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -298,6 +303,70 @@ int print(int numbers, const QString &target, const QString &peer)
     return said == u"Yazdırma işlemi başarıyla tamamlandı" ? 0 : 1;
 }
 
+int reject(int numbers)
+{
+    QTemporaryDir work;
+    BigPackage package(numbers);
+    if (!package.begin(work.filePath(QStringLiteral("report.txt"))))
+        return 1;
+    StandInContext &standIn = package.standIn;
+    QSqlDatabase db = package.scratch.db();
+    // Every contact a member of one group: its memberships go with it.
+    Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Herkes')"));
+    Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, (SELECT max(id) FROM Grup) FROM TelDef"));
+    const auto before = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"));
+    QString said;
+    double seconds = 0;
+    {
+        frmSMSReport report(standIn.ctx);
+        report.load();
+        report.show();
+        report.raporGoruntule(frmSMSReport::PackageTab);
+        if (report.reportList().count() != numbers)
+            return 1;
+        standIn.prompt.clear();
+        standIn.prompt.queueAnswer(Prompt::Answer::Yes);
+        const LoopFigures f = measureLoop([&] { report.ReddedilenleriSil(frmSMSReport::PackageTab); });
+        seconds = f.seconds;
+        said = standIn.prompt.last() ? standIn.prompt.last()->text : QString();
+        std::printf("Reddedilenleri Sil of a %d-row report: %.2f s  peak %.0f MiB  longest stretch without an "
+                    "event-loop turn %.0f ms\n",
+                    numbers, f.seconds, f.peakMiB, f.stretchMs);
+    }
+    const auto after = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"));
+    std::printf("  contacts %lld -> %lld; said \"%s\"\n", before ? before->toLongLong() : -1,
+                after ? after->toLongLong() : -1, qPrintable(said.simplified()));
+    // The peer: the same rejected numbers (last digit 6 or 7) put into a temporary
+    // table and the two set-wise DELETEs, in a transaction rolled back.
+    Sql::exec(db, QStringLiteral("DELETE FROM TelDef"));
+    Sql::exec(db, QStringLiteral("DELETE FROM KisiGrup"));
+    fillContacts(package.scratch, numbers);
+    Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, (SELECT max(id) FROM Grup) FROM TelDef"));
+    QElapsedTimer t;
+    t.start();
+    {
+        Sql::Transaction tx(db);
+        tx.begin();
+        Sql::exec(db, QStringLiteral("CREATE TEMP TABLE peer_numbers (n TEXT PRIMARY KEY)"));
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO temp.peer_numbers VALUES (?)"));
+        for (int i = 0; i < numbers; ++i) {
+            const qint64 n = 5320000000LL + i;
+            if (n % 10 == 6 || n % 10 == 7) {
+                q.addBindValue(QString::number(n));
+                q.exec();
+            }
+        }
+        Sql::exec(db, QStringLiteral("DELETE FROM KisiGrup WHERE kisiid IN (SELECT id FROM TelDef WHERE GsmNo IN "
+                                     "(SELECT n FROM temp.peer_numbers))"));
+        Sql::exec(db, QStringLiteral("DELETE FROM TelDef WHERE GsmNo IN (SELECT n FROM temp.peer_numbers)"));
+        std::printf("peer (the numbers into a temporary table, two set-wise DELETEs): %.2f s (page %.1fx)\n",
+                    t.nsecsElapsed() / 1e9, seconds / (t.nsecsElapsed() / 1e9));
+        tx.rollback();
+    }
+    return said.contains(QStringLiteral("başarıyla silindi")) ? 0 : 1;
+}
+
 int page()
 {
     ScratchDatabase scratch;
@@ -339,6 +408,9 @@ int main(int argc, char **argv)
         return fetch(args[2].toInt(), args[3]);
     if (args.size() == 5 && args[1] == u"--print")
         return print(args[2].toInt(), args[3], args[4]);
-    QTextStream(stderr) << "usage: bench_reports --write FILE | --read FILE | --page | --fetch N FILE | --print N TARGET PEER\n";
+    if (args.size() == 3 && args[1] == u"--reject")
+        return reject(args[2].toInt());
+    QTextStream(stderr) << "usage: bench_reports --write FILE | --read FILE | --page | --fetch N FILE | --print N TARGET PEER"
+                           " | --reject N\n";
     return 2;
 }

@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <algorithm>
+
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
 const QString Unexpected = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
@@ -257,28 +259,57 @@ void frmInteractiveGraf::onTumKayitlar()
     emit filled();
 }
 
+// The marked rows' ids in list order, read from the selection's ranges: a
+// list of a million rows marked whole is one range, not a million indexes.
+QList<qint64> frmInteractiveGraf::markedIds() const
+{
+    QList<QPair<int, int>> spans;
+    for (const QItemSelectionRange &range : m_ui.DataGrid1->selectionModel()->selection())
+        spans.append({range.top(), range.bottom()});
+    std::sort(spans.begin(), spans.end());
+    QList<qint64> ids;
+    const QList<qint64> &listed = m_list->ids();
+    int next = 0; // the first row not taken yet: overlapping ranges give each row once
+    for (const auto &[top, bottom] : std::as_const(spans)) {
+        const int from = qMax(top, next);
+        if (bottom < from)
+            continue;
+        ids.append(listed.mid(from, bottom - from + 1));
+        next = bottom + 1;
+    }
+    return ids;
+}
+
+// Deletes on a connection of its own off the GUI thread (the window paints,
+// input held): a million marked messages, or Pellora storing a poll meanwhile,
+// do not freeze it. A busy data.mdb has been said when it returns Busy; a
+// failure is said here with `failureText`.
+PageWrite::Outcome frmInteractiveGraf::write(const PageWrite::Write &change, const QString &failureText)
+{
+    const PageWrite::Result result = PageWrite::run(*m_ctx.prompt, change, Uyari);
+    if (result.outcome == PageWrite::Outcome::Failed)
+        m_ctx.prompt->message(failureText, Uyari, Prompt::Icon::Critical);
+    return result.outcome;
+}
+
 void frmInteractiveGraf::onSeciliSil()
 {
     if (m_list->rowCount() == 0)
         return;
-    const QModelIndexList selected = m_ui.DataGrid1->selectionModel()->selectedRows();
-    if (selected.isEmpty()) {
+    const QList<qint64> ids = markedIds();
+    if (ids.isEmpty()) {
         m_ctx.prompt->message(QStringLiteral("Silmek istediğiniz kayıt ya da kayıtları seçiniz"), Uyari,
                               Prompt::Icon::Information);
         return;
     }
-    const QString ask = selected.size() == 1 ? QStringLiteral("Kaydı Silmek İstediğinizden Eminmisiniz?")
-                                             : QStringLiteral("Kayıtları Silmek İstediğinizden Eminmisiniz?");
+    const QString ask = ids.size() == 1 ? QStringLiteral("Kaydı Silmek İstediğinizden Eminmisiniz?")
+                                        : QStringLiteral("Kayıtları Silmek İstediğinizden Eminmisiniz?");
     if (m_ctx.prompt->message(ask, Uyari, Prompt::Icon::Question, Prompt::Buttons::YesNo) != Prompt::Answer::Yes)
         return;
-    QList<qint64> ids;
-    for (const QModelIndex &index : selected)
-        ids << m_list->idAt(index.row());
-    if (!ReceivedMessages::remove(ids)) {
-        m_ctx.prompt->message(QStringLiteral("Seçili Kayıtlar Silinemedi. Hiçbir Kayıt Silinmedi"), Uyari,
-                              Prompt::Icon::Critical);
+    if (write([&ids](const QSqlDatabase &db, QString *error) { return ReceivedMessages::remove(db, ids, error); },
+              QStringLiteral("Seçili Kayıtlar Silinemedi. Hiçbir Kayıt Silinmedi"))
+        != PageWrite::Outcome::Written)
         return;
-    }
     reopen();
 }
 
@@ -288,8 +319,10 @@ void frmInteractiveGraf::onTumunuSil()
                               QStringLiteral("İnteraktif SMS - Gelen Mesajlar"), Prompt::Icon::Question,
                               Prompt::Buttons::YesNo)
             == Prompt::Answer::Yes
-        && !ReceivedMessages::removeAll())
-        failure();
+        && write([](const QSqlDatabase &db, QString *error) { return ReceivedMessages::removeAll(db, error); },
+                 Unexpected)
+               == PageWrite::Outcome::Busy)
+        return; // said; the list and its filter stay for another try
     reopen();
 }
 

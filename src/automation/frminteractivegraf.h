@@ -3,6 +3,7 @@
 #include "automation/countbars.h"
 #include "automation/receivedmessages.h"
 #include "automation/receivedmodels.h"
+#include "ui/pagewrite.h"
 
 #include "ui_frminteractivegraf.h"
 
@@ -59,6 +60,8 @@ private:
     void GridAyar();
     void GrafikRef();
     void failure();
+    QList<qint64> markedIds() const;
+    PageWrite::Outcome write(const PageWrite::Write &change, const QString &failureText);
 
     AppContext &m_ctx;
     Ui::frmInteractiveGraf m_ui;

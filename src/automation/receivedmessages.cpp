@@ -1,6 +1,7 @@
 #include "automation/receivedmessages.h"
 
 #include "core/db/database.h"
+#include "core/db/nativestatement.h"
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
 #include "core/text/turkishtext.h"
@@ -126,22 +127,30 @@ QStringList ReceivedMessages::exportHeadings()
     return {QStringLiteral("id"), QStringLiteral("msgdate"), QStringLiteral("gsmno"), QStringLiteral("msg")};
 }
 
-bool ReceivedMessages::remove(const QList<qint64> &ids, QString *error)
+bool ReceivedMessages::remove(const QSqlDatabase &db, const QList<qint64> &ids, QString *error)
 {
-    if (!Db::OpenDatabase(error))
-        return false;
-    QSqlDatabase db = Db::DbConnection();
     Sql::Transaction tx(db);
-    if (!tx.begin(error))
+    if (!tx.begin(error)
+        || !Sql::exec(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS marked_messages (id INTEGER PRIMARY KEY)"), {},
+                      error)
+        || !Sql::exec(db, QStringLiteral("DELETE FROM temp.marked_messages"), {}, error))
         return false;
-    for (qint64 id : ids) {
-        if (!Sql::exec(db, QStringLiteral("DELETE FROM int_msgbox WHERE id = ?"), {id}, error))
+    {
+        Sql::NativeStatement insert;
+        if (!insert.prepare(db, QStringLiteral("INSERT OR IGNORE INTO temp.marked_messages (id) VALUES (?)"), error))
             return false;
+        for (const qint64 id : ids) {
+            insert.bindInt64(0, id);
+            if (!insert.exec(error))
+                return false;
+        }
     }
-    return tx.commit(error);
+    return Sql::exec(db, QStringLiteral("DELETE FROM int_msgbox WHERE id IN (SELECT id FROM temp.marked_messages)"), {},
+                     error)
+           && Sql::exec(db, QStringLiteral("DELETE FROM temp.marked_messages"), {}, error) && tx.commit(error);
 }
 
-bool ReceivedMessages::removeAll(QString *error)
+bool ReceivedMessages::removeAll(const QSqlDatabase &db, QString *error)
 {
-    return Db::OpenDatabase(error) && Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM int_msgbox"), {}, error);
+    return Sql::exec(db, QStringLiteral("DELETE FROM int_msgbox"), {}, error);
 }

@@ -59,7 +59,9 @@ public:
     static SpreadsheetExport::OpenRows exportRows(const QString &databasePath, const Criteria &criteria);
     static QStringList exportHeadings();
 
-    // Deletes the messages in one transaction: all of them or none.
-    static bool remove(const QList<qint64> &ids, QString *error = nullptr);
-    static bool removeAll(QString *error = nullptr);
+    // Deletes the messages on `db` in one transaction, all of them or none: the
+    // ids put into a temporary table of the connection, then one statement (a
+    // list of a million marked rows costs what the bare DELETE does).
+    static bool remove(const QSqlDatabase &db, const QList<qint64> &ids, QString *error = nullptr);
+    static bool removeAll(const QSqlDatabase &db, QString *error = nullptr);
 };

@@ -7,6 +7,7 @@
 #include "mms/mmslinks.h"
 #include "mms/mmsnumberfile.h"
 #include "ui/appcontext.h"
+#include "ui/offthread.h"
 
 #include <QPointer>
 
@@ -57,7 +58,7 @@ void frmDosyaMMS::next()
     if (!screen)
         return;
     screen->beginFill(frmMMSFinal::File);
-    const MmsNumberFile file = MmsNumberFile::read(path, workbook);
+    const MmsNumberFile file = readFile(path, workbook);
     if (!screen)
         return;
     if (file.outcome != SendFileTable::Outcome::Read) {
@@ -71,4 +72,12 @@ void frmDosyaMMS::next()
     }
     screen->endFill(description, file.leftOut);
     reportUndecodedLines(*ctx.prompt, file.undecodedLines);
+}
+
+MmsNumberFile frmDosyaMMS::readFile(const QString &path, bool workbook)
+{
+    MmsNumberFile file;
+    // Off the GUI thread: a file of a million numbers takes seconds to read.
+    RunOffThread([&] { file = MmsNumberFile::read(path, workbook); });
+    return file;
 }

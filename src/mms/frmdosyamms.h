@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mms/mmsnumberfile.h"
 #include "ui/page.h"
 
 #include "ui_frmdosyamms.h"
@@ -17,6 +18,10 @@ public:
     explicit frmDosyaMMS(AppContext &ctx, QWidget *parent = nullptr);
 
     const Ui::frmDosyaMMS &form() const { return m_ui; }
+
+    // The numbers of the file chosen, read off the GUI thread (the window
+    // paints, input held), as "İleri" reads them.
+    static MmsNumberFile readFile(const QString &path, bool workbook);
 
 private:
     void browse(); // "Gözat"

@@ -14,7 +14,9 @@
 #include "reports/reportpaging.h"
 #include "ui/exportwait.h"
 #include "ui/inputguard.h"
+#include "ui/offthread.h"
 #include "ui/pagestates.h"
+#include "ui/pagewrite.h"
 #include "ui/waitbox.h"
 
 #include <QCheckBox>
@@ -42,7 +44,10 @@ void frmSMSReport::YenidenGonder(Tab tab)
         m_ctx.prompt->message(NoReport, Uyari, Prompt::Icon::Information);
         return;
     }
-    const std::optional<QStringList> handed = ReportNumbers::toResend(m_list);
+    // Off the GUI thread: a million rows' numbers sorted and each taken once
+    // (the list only read; input is held meanwhile, so nothing changes it).
+    std::optional<QStringList> handed;
+    RunOffThread([&handed, &list = std::as_const(m_list)] { handed = ReportNumbers::toResend(list); });
     if (!handed) {
         nothingToDo(tab, nothing);
         return;
@@ -78,18 +83,27 @@ void frmSMSReport::ReddedilenleriSil(Tab tab)
                               QStringLiteral("Reddedilen Gönderimler"), Prompt::Icon::Question, Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
         return;
-    const std::optional<ReportNumbers::Removal> removal = ReportNumbers::toRemove(m_list);
+    std::optional<ReportNumbers::Removal> removal;
+    RunOffThread([&removal, &list = std::as_const(m_list)] { removal = ReportNumbers::toRemove(list); });
     if (!removal) {
         nothingToDo(tab, nothing);
         return;
     }
-    QString why;
+    // Off the GUI thread: the deletes grow with the report, and Pellora may hold data.mdb.
     std::optional<int> removed;
-    if (Db::OpenDatabase(&why))
-        removed = RejectedContacts::remove(Db::DbConnection(), removal->numbers, &why);
-    if (!removed) {
+    const QStringList &numbers = removal->numbers;
+    const PageWrite::Result written = PageWrite::run(
+        *m_ctx.prompt,
+        [&](const QSqlDatabase &db, QString *error) {
+            removed = RejectedContacts::remove(db, numbers, error);
+            return removed.has_value();
+        },
+        Uyari);
+    if (written.outcome == PageWrite::Outcome::Busy)
+        return; // said; nothing deleted, the report stays for another try
+    if (!written.written()) {
         m_ctx.prompt->message(QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurunuz")
-                                  + CrLf + QStringLiteral("Sistem mesajı : ") + why,
+                                  + CrLf + QStringLiteral("Sistem mesajı : ") + written.error,
                               Uyari, Prompt::Icon::Critical);
         return;
     }

@@ -7,6 +7,7 @@
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
 #include "core/db/schema.h"
+#include "core/db/sideconnection.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/chosenfile.h"
 
@@ -239,10 +240,15 @@ bool backupTo(const QString &folder, QString *error)
 
     bool ok = false;
     {
-        ScopedConnection conn(QStringLiteral("textoria_backup"));
-        if (Db::openConnection(conn.name(), live, error))
-            ok = Sql::exec(QSqlDatabase::database(conn.name(), false), QStringLiteral("VACUUM INTO ?"), {tempPath},
-                           error);
+        // A reading connection of its own: made and used on the calling thread
+        // (the page's is off the GUI thread), it never makes a missing file.
+        const Db::SideConnection side(live, QStringLiteral("textoria_backup"), std::make_shared<Db::SideStop>());
+        if (!side.isOpen()) {
+            if (error)
+                *error = side.error();
+        } else {
+            ok = Sql::exec(side.db(), QStringLiteral("VACUUM INTO ?"), {tempPath}, error);
+        }
     }
     if (ok) {
         QFile::setPermissions(tempPath, ownerOnly);
@@ -313,16 +319,24 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     // The header (and the size) is looked at before a byte is copied.
     if (const QString fault = headerFault(source); !fault.isEmpty())
         return fault;
+    const auto longStep = [&options](const std::function<void()> &step) {
+        if (options.runLongStep)
+            options.runLongStep(step);
+        else
+            step();
+    };
     const QString staged = live + QStringLiteral(".restore");
-    QFile::remove(staged);
     QString error;
-    if (!AtomicFile::copy(source, staged, &error))
-        return error;
-    error = checkRestoreCandidate(staged);
-    if (!error.isEmpty()) {
+    longStep([&] {
         QFile::remove(staged);
+        if (!AtomicFile::copy(source, staged, &error))
+            return;
+        error = checkRestoreCandidate(staged);
+        if (!error.isEmpty())
+            QFile::remove(staged);
+    });
+    if (!error.isEmpty())
         return error;
-    }
 
     // From here every failure puts the status back and starts Pellora again.
     const auto before = PelloraStatus::read();
@@ -346,26 +360,37 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         return why;
     };
     // Held until the file is in place, so a Pellora started meanwhile waits.
-    if (!lock->tryLock(options.lockWaitMs))
+    bool locked = false;
+    longStep([&] { locked = lock->tryLock(options.lockWaitMs); });
+    if (!locked)
         return fail(QStringLiteral("Pellora durdurulamadı; veri dosyası hâlâ kullanımda. "
                                    "Lütfen biraz sonra tekrar deneyiniz."));
 
-    {
-        // Everything written so far into the live file's WAL goes into the file
-        // itself before it is copied aside.
-        ScopedConnection conn(QStringLiteral("textoria_restore_live"));
-        QSqlDatabase db = conn.openPlain(live, &error);
-        if (!db.isOpen() || !Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &error))
-            return fail(DbError::fromLibraryText(error));
-    }
-    if (!AtomicFile::copy(live, safetyCopyPath(), &error))
-        return fail(error);
-    // No connection is open now; a journal left beside the old file must not be
-    // applied to the new one.
-    QFile::remove(live + QStringLiteral("-wal"));
-    QFile::remove(live + QStringLiteral("-shm"));
-    if (!AtomicFile::replace(staged, live, &error))
-        return fail(error);
+    QString failure;
+    longStep([&] {
+        {
+            // Everything written so far into the live file's WAL goes into the file
+            // itself before it is copied aside.
+            ScopedConnection conn(QStringLiteral("textoria_restore_live"));
+            QSqlDatabase db = conn.openPlain(live, &error);
+            if (!db.isOpen() || !Sql::exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &error)) {
+                failure = DbError::fromLibraryText(error);
+                return;
+            }
+        }
+        if (!AtomicFile::copy(live, safetyCopyPath(), &error)) {
+            failure = error;
+            return;
+        }
+        // No connection is open now; a journal left beside the old file must not be
+        // applied to the new one.
+        QFile::remove(live + QStringLiteral("-wal"));
+        QFile::remove(live + QStringLiteral("-shm"));
+        if (!AtomicFile::replace(staged, live, &error))
+            failure = error;
+    });
+    if (!failure.isEmpty())
+        return fail(failure);
     Db::adoptReplacedFile();
     QFile::remove(statusKeptPath());
     lock->unlock();

@@ -30,7 +30,8 @@
 namespace DatabaseBackup {
 
 // Writes `folder`/data.mdb, replacing one that is there. The folder must not be
-// the data folder itself.
+// the data folder itself. Touches no connection of the GUI thread: the page
+// runs it off the GUI thread (a data.mdb of a million contacts takes seconds).
 bool backupTo(const QString &folder, QString *error);
 
 // Why `path` cannot be restored, or the empty text when it can. Opens the file
@@ -44,6 +45,11 @@ inline constexpr int PelloraStopMarginMs = 5000;
 struct RestoreOptions {
     int lockWaitMs = 5000;              // how long Pellora may take to end
     std::function<void()> startPellora; // after a failure, once the status is back
+    // Runs a step that touches no connection of the caller's thread and returns
+    // when it is done: the copies, the candidate's check and the wait for
+    // Pellora's end, which take seconds for a large file. The page runs them off
+    // the GUI thread; unset, they run where restoreFrom is called.
+    std::function<void(const std::function<void()> &)> runLongStep;
 };
 
 // Restores from `source`; the empty text when the live file was replaced, else

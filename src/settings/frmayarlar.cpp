@@ -11,6 +11,7 @@
 #include "settings/inboundaccountcheck.h"
 #include "ui/appcontext.h"
 #include "ui/folderpicker.h"
+#include "ui/offthread.h"
 #include "ui/pagestates.h"
 
 #include <QApplication>
@@ -228,8 +229,14 @@ void frmAyarlar::backup()
                        Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
         return;
+    // Checked here that data.mdb is still the file this program opened (a lost
+    // file is said once, by its own handler); then copied off the GUI thread,
+    // the window painting, input held.
     QString error;
-    if (!DatabaseBackup::backupTo(folder, &error)) {
+    bool done = Db::OpenDatabase(&error);
+    if (done)
+        RunOffThread([&] { done = DatabaseBackup::backupTo(folder, &error); });
+    if (!done) {
         // The system's words (often English) come after ours.
         prompt.message(QStringLiteral("Yedekleme işlemi yapılamadı.\r\nOluşan Hata : ") + error,
                        QStringLiteral("Yedekleme hatası"), Prompt::Icon::Critical);
@@ -261,6 +268,9 @@ void frmAyarlar::restore()
     // ends within one request time-out (and its job's own work) of being asked to.
     if (m_ctx.provider)
         options.lockWaitMs = std::max(options.lockWaitMs, m_ctx.provider->timeoutMs + DatabaseBackup::PelloraStopMarginMs);
+    // The copies, the file's check and the wait for Pellora's end off the GUI
+    // thread (seconds for a large file): the window paints, input held.
+    options.runLongStep = [](const std::function<void()> &step) { RunOffThread(step); };
     options.startPellora = [this] {
         if (!m_ctx.pelloraProgram.isEmpty())
             m_ctx.shell->startProgram(m_ctx.pelloraProgram, {});

@@ -7,6 +7,7 @@
 #include "sms/frmsmsfinal.h"
 #include "sms/smslinkbar.h"
 #include "ui/appcontext.h"
+#include "ui/offthread.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -35,6 +36,14 @@ void frmDosyaSMS::browse()
 }
 
 frmDosyaSMS::Reading frmDosyaSMS::readFile(const QString &path, bool workbook, const QString &separator)
+{
+    Reading r;
+    // Off the GUI thread: a file of a million lines takes seconds to read.
+    RunOffThread([&] { r = readEntries(path, workbook, separator); });
+    return r;
+}
+
+frmDosyaSMS::Reading frmDosyaSMS::readEntries(const QString &path, bool workbook, const QString &separator)
 {
     Reading r;
     const SendFileTable file = SendFileTable::read(path, workbook, {separator, 2});

@@ -33,7 +33,8 @@ public:
         int skipped = 0; // rows or lines that gave no entry
         std::vector<int> undecodedLines; // lines of a text file left out as undecodable
     };
-    // The file's usable rows (workbook) or lines (text file, cut at the first `separator`).
+    // The file's usable rows (workbook) or lines (text file, cut at the first
+    // `separator`), read off the GUI thread (the window paints, input held).
     static Reading readFile(const QString &path, bool workbook, const QString &separator);
 
     explicit frmDosyaSMS(AppContext &ctx, QWidget *parent = nullptr);
@@ -42,6 +43,7 @@ public:
     SmsLinkBar *linkBar() const { return m_bar; }
 
 private:
+    static Reading readEntries(const QString &path, bool workbook, const QString &separator);
     void browse(); // "Gözat"
     void next();   // "İleri ->"
 

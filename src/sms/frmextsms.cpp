@@ -8,6 +8,7 @@
 #include "sms/frmsmsfinal.h"
 #include "sms/smslinkbar.h"
 #include "ui/appcontext.h"
+#include "ui/offthread.h"
 #include "ui/placeholdermenu.h"
 
 #include <QCoreApplication>
@@ -297,15 +298,19 @@ void frmExtSMS::openTable()
         message(CannotConnect, Prompt::Icon::Critical);
         return;
     }
-    OutsideSession session(*connection, m_password);
     std::optional<OutsideTable> table;
     std::optional<RecordSet> rows;
-    if (session.open()) {
-        // Only a table the connection itself lists is read: the schema and name the item keeps.
-        table = session.findTable(pair->first, pair->second);
-        if (table)
-            rows = session.read(*table);
-    }
+    // Off the GUI thread (a connection over the network, a table of a million
+    // rows): the session is made, used and ended there; the window paints meanwhile.
+    RunOffThread([&, password = m_password] {
+        OutsideSession session(*connection, password);
+        if (session.open()) {
+            // Only a table the connection itself lists is read: the schema and name the item keeps.
+            table = session.findTable(pair->first, pair->second);
+            if (table)
+                rows = session.read(*table);
+        }
+    });
     if (!rows) {
         message(CannotConnect, Prompt::Icon::Critical);
         return;
@@ -388,25 +393,38 @@ void frmExtSMS::removeCondition()
 
 void frmExtSMS::applyFilter()
 {
-    OutsideSession session(m_source, m_sourcePassword);
     QString error;
-    if (!session.open(&error)) {
+    bool opened = false;
+    std::optional<RecordSet> rows;
+    std::optional<RecordSet> applied;
+    QString refusal;
+    // Off the GUI thread, as the table's first read.
+    RunOffThread([&, source = m_source, password = m_sourcePassword, table = m_table, conditions = m_conditions,
+                  columns = m_columns] {
+        OutsideSession session(source, password);
+        opened = session.open(&error);
+        if (!opened)
+            return;
+        // All lines at once; when the database refuses one, the lines before it stay applied.
+        rows = session.read(table, conditions, columns, &error);
+        if (rows)
+            return;
+        applied = session.read(table, {}, columns);
+        refusal = error;
+        for (int n = 1; n <= conditions.size(); ++n) {
+            auto next = session.read(table, conditions.mid(0, n), columns, &refusal);
+            if (!next)
+                break;
+            applied = std::move(next);
+        }
+    });
+    if (!opened) {
         message(error, Prompt::Icon::Critical);
         return;
     }
-    // All lines at once; when the database refuses one, the lines before it stay applied.
-    auto rows = session.read(m_table, m_conditions, m_columns, &error);
     if (rows) {
         showRecords(std::move(*rows));
         return;
-    }
-    std::optional<RecordSet> applied = session.read(m_table, {}, m_columns);
-    QString refusal = error;
-    for (int n = 1; n <= m_conditions.size(); ++n) {
-        auto next = session.read(m_table, m_conditions.mid(0, n), m_columns, &refusal);
-        if (!next)
-            break;
-        applied = std::move(next);
     }
     if (applied)
         showRecords(std::move(*applied));
@@ -415,11 +433,13 @@ void frmExtSMS::applyFilter()
 
 void frmExtSMS::dropFilter()
 {
-    OutsideSession session(m_source, m_sourcePassword);
     QString error;
     std::optional<RecordSet> rows;
-    if (session.open(&error))
-        rows = session.read(m_table, {}, m_columns, &error);
+    RunOffThread([&, source = m_source, password = m_sourcePassword, table = m_table, columns = m_columns] {
+        OutsideSession session(source, password);
+        if (session.open(&error))
+            rows = session.read(table, {}, columns, &error);
+    });
     if (!rows) {
         message(error, Prompt::Icon::Critical);
         return;

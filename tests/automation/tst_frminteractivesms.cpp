@@ -7,6 +7,7 @@
 #include "support/gridfit.h"
 #include "core/net/providersettings.h"
 #include "ui/messagetextbox.h"
+#include "ui/pagewrite.h"
 #include "ui/placeholdermenu.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ private slots:
     void deleteSelected();
     void failingDeleteDeletesNothing();
     void deleteAllAnsweredNo();
+    void deleteBesideHeldLock_data();
+    void deleteBesideHeldLock();
     void manyTexts();
     void bigFolderFillsAsResultsArrive();
     void countBars_data();
@@ -87,6 +90,7 @@ void TestFrmInteractiveSms::init()
 
 void TestFrmInteractiveSms::cleanup()
 {
+    PageWrite::setPatienceMs(-1);
     m_page.reset();
     frmPop::closeMenu();
     m_other = QSqlDatabase();
@@ -627,6 +631,64 @@ void TestFrmInteractiveSms::deleteAllAnsweredNo()
     window.onTumunuSil();
     QCOMPARE(f.count(QStringLiteral("int_msgbox")), 0);
     QCOMPARE(window.chartValues(), QList<int>{});
+}
+
+void TestFrmInteractiveSms::deleteBesideHeldLock_data()
+{
+    QTest::addColumn<bool>("marked"); // "Seçili Sil" with every row marked, else "Tümünü Sil"
+    QTest::addColumn<QString>("question");
+    QTest::newRow("Seçili Sil") << true << QStringLiteral("Kayıtları Silmek İstediğinizden Eminmisiniz?");
+    QTest::newRow("Tümünü Sil") << false << QStringLiteral("Kayıtların Tümünü Silmek İstediğinizden Emin misiniz?");
+}
+
+// A delete while Pellora holds data.mdb (storing a poll) past the wait: the
+// window's event loop turns meanwhile, then the busy box; nothing deleted, the
+// list and its filter as they were. Once Pellora is done the same command deletes.
+void TestFrmInteractiveSms::deleteBesideHeldLock()
+{
+    QFETCH(bool, marked);
+    QFETCH(QString, question);
+    for (int i = 0; i < 3; ++i)
+        message(QStringLiteral("2008-03-11 08:00:0%1").arg(i), QStringLiteral("5321234567"), QStringLiteral("m%1").arg(i));
+    frmInteractiveGraf window(f.ctx);
+    QTRY_VERIFY(window.isFilled());
+    window.form().DTPicker1->setDate(QDate(2008, 3, 11));
+    window.form().Text1->setText(QStringLiteral("m"));
+    window.onFiltrele();
+    QCOMPARE(window.listModel()->rowCount(), 3);
+    const auto command = [&] {
+        if (marked) {
+            window.form().DataGrid1->selectAll();
+            window.onSeciliSil();
+        } else {
+            window.onTumunuSil();
+        }
+    };
+    PageWrite::setPatienceMs(300);
+    QVERIFY(Sql::exec(m_other, QStringLiteral("BEGIN IMMEDIATE")));
+    message(QStringLiteral("2008-03-11 09:00:00"), QStringLiteral("5321234567"), QStringLiteral("yeni"));
+    int turns = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, [&] { ++turns; });
+    tick.start();
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    command();
+    tick.stop();
+    QVERIFY(Sql::exec(m_other, QStringLiteral("ROLLBACK")));
+    QVERIFY2(turns >= 1, "the event loop did not turn while the delete waited");
+    QCOMPARE(f.prompt.texts(), (QStringList{question, PageWrite::busyText}));
+    QCOMPARE(f.count(QStringLiteral("int_msgbox")), 3);
+    QCOMPARE(window.listModel()->rowCount(), 3);
+    QCOMPARE(window.form().DTPicker1->date(), QDate(2008, 3, 11));
+    QCOMPARE(window.form().Text1->text(), QStringLiteral("m"));
+
+    f.prompt.clear();
+    f.prompt.queueAnswer(Prompt::Answer::Yes);
+    command();
+    QCOMPARE(f.prompt.texts(), QStringList{question});
+    QCOMPARE(f.count(QStringLiteral("int_msgbox")), 0);
+    QCOMPARE(window.listModel()->rowCount(), 0);
 }
 
 void TestFrmInteractiveSms::manyTexts()

@@ -10,6 +10,7 @@
 #include "phonebook/groupstore.h"
 #include "support/contactseed.h"
 #include "support/gridfit.h"
+#include "support/lockholder.h"
 #include "support/testdatabase.h"
 #include "phonebooktest.h"
 #include "ui/appcontext.h"
@@ -84,38 +85,6 @@ void TestGroups::cleanup()
 }
 
 namespace {
-// Another program writing data.mdb: a connection of its own that holds the
-// write lock (one row written, not committed) until it is let go.
-class LockHolder
-{
-public:
-    LockHolder()
-    {
-        if (!Db::openConnection(name, Db::databasePath()))
-            return;
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        m_holding = Sql::exec(db, QStringLiteral("BEGIN IMMEDIATE"))
-                    && Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('Başka program')"));
-    }
-    ~LockHolder()
-    {
-        release(false);
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-    bool holding() const { return m_holding; }
-    void release(bool commit)
-    {
-        if (m_holding)
-            Sql::exec(QSqlDatabase::database(name, false), commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-        m_holding = false;
-    }
-
-private:
-    const QString name = QStringLiteral("lock-holder");
-    bool m_holding = false;
-};
-
 // The page's commands that change data.mdb, by name.
 QHash<QString, void (frmTelDef::*)()> pageCommands()
 {

@@ -4,8 +4,11 @@
 #include "reportpagerig.h"
 
 #include "core/net/gateway.h"
+#include "support/lockholder.h"
+#include "ui/pagewrite.h"
 
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -44,6 +47,9 @@ private slots:
     void removal();
     void removalFailureDeletesNothing();
     void removalNoKeepsEverything();
+    void removalBesideHeldLock_data();
+    void removalBesideHeldLock();
+    void cleanup();
 
 private:
     // Tab 2 with a number and the days 1-5 March 2024.
@@ -456,6 +462,72 @@ void TestReportActions::removalNoKeepsEverything()
     QCOMPARE(page.reportList().totalCount(), 2);
     QCOMPARE(page.reportList().count(), 1); // its filter as it was
     QVERIFY(!rig.child<QCheckBox>("Check2")->isChecked());
+}
+
+void TestReportActions::cleanup()
+{
+    PageWrite::setPatienceMs(-1);
+}
+
+void TestReportActions::removalBesideHeldLock_data()
+{
+    QTest::addColumn<bool>("letGo"); // the other program lets go while the deletion waits
+    QTest::newRow("let-go-meanwhile") << true;
+    QTest::newRow("held-past-the-wait") << false;
+}
+
+// "Reddedilenleri Sil" while another program (Pellora storing a poll) holds
+// data.mdb: the window's event loop turns while the deletion waits; once the
+// lock is let go the contacts go; held past the wait, the busy box, nothing
+// deleted and the report kept for another try.
+void TestReportActions::removalBesideHeldLock()
+{
+    QFETCH(bool, letGo);
+    ReportPageRig rig;
+    QSqlDatabase db = rig.db.db();
+    for (const char *n : {"5321234567", "5321234577", "5321234560"})
+        QVERIFY(rig.addContact(QString::fromLatin1(n), QStringLiteral("Ad"), QStringLiteral("Soyad")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('A')")));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (1, 1), (2, 1), (3, 1)")));
+    frmSMSReport &page = rig.open();
+    report(rig, QStringLiteral("1 5321234567 2\n2 5321234577 6\n3 5321234560 3\n"));
+    if (!letGo)
+        PageWrite::setPatienceMs(400);
+    int turns = 0;
+    {
+        LockHolder other;
+        QVERIFY(other.holding());
+        // The holder lets go only from the event loop: a deletion that froze it
+        // would wait out its whole patience and fail.
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, [&] {
+            if (++turns == 10 && letGo)
+                other.release(true);
+        });
+        tick.start();
+        page.ReddedilenleriSil(frmSMSReport::PackageTab);
+    }
+    QVERIFY2(turns >= (letGo ? 10 : 1), qPrintable(QString::number(turns)));
+    const int contacts = Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM TelDef"))->toInt();
+    const int members = Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM KisiGrup"))->toInt();
+    if (letGo) {
+        QCOMPARE(rig.prompt.last()->text,
+                 QStringLiteral("Reddedilen GSM numaraları telefon defterinizden başarıyla silindi.\r\nSilinen kişi "
+                                "sayısı : 2"));
+        QCOMPARE(contacts, 1);
+        QCOMPARE(members, 1);
+        return;
+    }
+    QCOMPARE(rig.prompt.texts(), (QStringList{QStringLiteral("Reddedilen numaraları telefon defterinizden silmek "
+                                                             "üzeresiniz.Devam etmek istiyor musunuz?"),
+                                              PageWrite::busyText}));
+    QCOMPARE(contacts, 3);
+    QCOMPARE(members, 3);
+    QCOMPARE(page.reportList().totalCount(), 3); // the report stays
+    // Tried again once the other program is done: deleted.
+    page.ReddedilenleriSil(frmSMSReport::PackageTab);
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM TelDef"))->toInt(), 1);
 }
 
 QTEST_MAIN(TestReportActions)

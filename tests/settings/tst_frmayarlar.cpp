@@ -11,6 +11,7 @@
 #include "ui/folderpicker.h"
 #include "ui/pagewrite.h"
 
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -41,6 +42,7 @@ private slots:
     void backupAsksThenOpensTheFolder();
     void failedBackupSaysWhyInTurkish();
     void restoreEndsTheProgram();
+    void restoreWaitsForPelloraOffTheGuiThread();
     void failedRestoreKeepsTheProgram();
     void restoreOfNoFile_data();
     void restoreOfNoFile();
@@ -397,6 +399,34 @@ void TestFrmAyarlar::restoreEndsTheProgram()
     QCOMPARE(f.prompt.last()->text, QStringLiteral("Geri yükleme işlemi başarıyla tamamlandı.Değişikliklerin "
                                                    "etkinleşmesi için programı yeniden çalıştırmanız gerekiyor."));
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Textoria"));
+    QCOMPARE(m_ends, 1);
+    QVERIFY(QFile::exists(f.db->path() + QStringLiteral(".bak")));
+}
+
+// Pellora ends while the restore waits for it: the wait (and the copies) run
+// off the GUI thread, so the window's event loop turns meanwhile, and the
+// Pellora stood in for here lets go only from it; then the file is put in place.
+void TestFrmAyarlar::restoreWaitsForPelloraOffTheGuiThread()
+{
+    QTemporaryDir out;
+    QString error;
+    QVERIFY(DatabaseBackup::backupTo(out.path(), &error));
+    QVERIFY(PelloraStatus::write(PelloraStatus::Running));
+    auto held = PelloraLock::make(f.db->folder());
+    QVERIFY(held->tryLock(0));
+    int turns = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, [&] {
+        if (++turns == 10)
+            held->unlock();
+    });
+    tick.start();
+    restoreFrom(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
+    tick.stop();
+    QVERIFY2(turns >= 10, qPrintable(QString::number(turns)));
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Geri yükleme işlemi başarıyla tamamlandı.Değişikliklerin "
+                                                   "etkinleşmesi için programı yeniden çalıştırmanız gerekiyor."));
     QCOMPARE(m_ends, 1);
     QVERIFY(QFile::exists(f.db->path() + QStringLiteral(".bak")));
 }

@@ -1,0 +1,79 @@
+// "Dosyadan SMS Gönder" and "Dosyadan MMS Gönder" as the user waits for them
+// at "İleri": a text file of N lines ("number;text", and a numbers-only one for
+// MMS) read into what the result screen is filled from, the way the page
+// reads it on "İleri": seconds, the peak memory and the longest the GUI
+// thread's event loop went without a turn, beside a peer: Python reading and
+// splitting the same file.
+//
+//   QT_QPA_PLATFORM=offscreen bench_sendfile [--rows N]
+
+#include "loopstretch.h"
+#include "mms/frmdosyamms.h"
+#include "sms/frmdosyasms.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+bool writeFile(const QString &path, int rows, bool withText)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    for (int i = 0; i < rows; ++i) {
+        chunk += QByteArray::number(5320000000LL + i);
+        if (withText)
+            chunk += ";Sayın müşterimiz, " + QByteArray::number(i) + " numaralı siparişiniz yola çıktı. İyi günler dileriz.";
+        chunk += "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    return f.write(chunk) == chunk.size();
+}
+
+double peer(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys\nn=0\nfor line in open(sys.argv[1], encoding='utf-8'):\n"
+                                      "    p=line.rstrip('\\r\\n').split(';', 1)\n    n+=len(p)\n"),
+                       path});
+    return t.nsecsElapsed() / 1e9;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int rows = 100000;
+    const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
+        rows = args.at(i + 1).toInt();
+    QTemporaryDir dir;
+    const QString sms = dir.filePath(QStringLiteral("gonderim.txt"));
+    const QString mms = dir.filePath(QStringLiteral("numaralar.txt"));
+    if (!writeFile(sms, rows, true) || !writeFile(mms, rows, false))
+        return 1;
+
+    frmDosyaSMS::Reading read;
+    const LoopFigures s = measureLoop([&] { read = frmDosyaSMS::readFile(sms, false, QStringLiteral(";")); });
+    std::printf("SMS file of %d lines: %.2f s  peak %.0f MiB  longest stretch without an event-loop turn %.0f ms "
+                "(%lld entries) | peer (Python) %.2f s\n",
+                rows, s.seconds, s.peakMiB, s.stretchMs, qlonglong(read.entries.size()), peer(sms));
+    MmsNumberFile numbers;
+    const LoopFigures m = measureLoop([&] { numbers = frmDosyaMMS::readFile(mms, false); });
+    std::printf("MMS file of %d lines: %.2f s  peak %.0f MiB  longest stretch without an event-loop turn %.0f ms "
+                "(%lld numbers) | peer (Python) %.2f s\n",
+                rows, m.seconds, m.peakMiB, m.stretchMs, qlonglong(numbers.numbers.size()), peer(mms));
+    return read.entries.size() == rows && numbers.numbers.size() == rows ? 0 : 1;
+}
