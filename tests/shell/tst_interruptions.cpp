@@ -41,21 +41,46 @@ int g_liveOpens = 0;  // connections the restore child saw opened on the live fi
         ::pause();
 }
 
-// Backup child: stops once VACUUM INTO has begun writing the temporary copy.
-int backupProgress(void *)
+// Backup child: stops once VACUUM INTO has written into the temporary copy and
+// has more to write. The copy's file is watched through the default file system
+// layer (its writes), not through a progress handler: the backup's own
+// connection sets one of its own to hear a stop.
+sqlite3_vfs *g_realVfs = nullptr;
+sqlite3_vfs g_watchVfs;
+const sqlite3_io_methods *g_realIo = nullptr;
+sqlite3_io_methods g_watchIo;
+
+int watchWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int64 offset)
 {
-    const QDir folder(g_watched);
-    const auto parts = folder.entryInfoList({QStringLiteral(".data.mdb.*")}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo &part : parts)
-        if (part.fileName().endsWith(QLatin1String("-journal")) || part.size() > 0)
-            stopHere();
-    return 0;
+    const int rc = g_realIo->xWrite(file, data, amount, offset);
+    if (offset > 0)
+        stopHere();
+    return rc;
 }
 
-int watchBackup(sqlite3 *db, const char **, const sqlite3_api_routines *)
+int watchOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
 {
-    sqlite3_progress_handler(db, 1000, backupProgress, nullptr);
-    return SQLITE_OK;
+    const int rc = g_realVfs->xOpen(g_realVfs, name, file, flags, outFlags);
+    if (rc == SQLITE_OK && name && file->pMethods) {
+        const QFileInfo opened(QString::fromUtf8(name));
+        if (opened.absolutePath() == QFileInfo(g_watched).absoluteFilePath()
+            && opened.fileName().startsWith(QLatin1String(".data.mdb."))) {
+            g_realIo = file->pMethods;
+            g_watchIo = *file->pMethods;
+            g_watchIo.xWrite = watchWrite;
+            file->pMethods = &g_watchIo;
+        }
+    }
+    return rc;
+}
+
+void watchBackup()
+{
+    g_realVfs = sqlite3_vfs_find(nullptr);
+    g_watchVfs = *g_realVfs;
+    g_watchVfs.zName = "textoria-backup-watch";
+    g_watchVfs.xOpen = watchOpen;
+    sqlite3_vfs_register(&g_watchVfs, 1);
 }
 
 // Restore child: stops when the live file is opened to be checkpointed, that is
@@ -77,7 +102,7 @@ int child(const QString &mode, const QString &database, const QString &argument)
         return 3;
     if (mode == u"--backup") {
         g_watched = argument;
-        sqlite3_auto_extension(reinterpret_cast<Extension>(watchBackup));
+        watchBackup();
         QString error;
         return DatabaseBackup::backupTo(argument, &error) ? 0 : 4;
     }
