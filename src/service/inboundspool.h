@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/httptransport.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -28,8 +30,11 @@ public:
         bool replyDue = true;
     };
 
-    // Far more than a long outage of data.mdb spools: a larger file is no spool of ours.
-    static constexpr qint64 MaxFileBytes = 128 << 20;
+    // The spool holds what one list brought (at most HttpReplyLimits::LargeBody);
+    // a message takes up to eleven times its room in the list here (a bare
+    // <msgbody/> gains its account, its moment and the names of its fields). A
+    // larger file is no spool of ours.
+    static constexpr qint64 MaxFileBytes = 16 * HttpReplyLimits::LargeBody;
 
     explicit InboundSpool(QString path);
     QString path() const { return m_path; }
