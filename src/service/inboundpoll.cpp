@@ -198,7 +198,17 @@ bool InboundPoll::flushSpool()
         return true;
     QList<InboundSpool::Entry> waiting;
     QString error;
-    if (!m_spool.read(&waiting, &error)) {
+    bool later = false;
+    const bool read = m_spool.read(&waiting, &error, &later);
+    if (!read && later) {
+        // Its messages the service will not list again: it waits as it is, and so
+        // does the service's list (what comes stays unread there) until it reads.
+        trouble(QStringLiteral("Bekletilen gelen mesajlar şimdi okunamıyor; dosya olduğu gibi bırakıldı ve "
+                               "okunabilene kadar gelen mesajlar sorgulanmıyor"),
+                error);
+        return false;
+    }
+    if (!read) {
         // Nothing in it can be stored: it goes aside, kept as it is, and polling goes on.
         QString moveError;
         const QString aside = m_spool.moveAside(m_context.clock.now(), &moveError);

@@ -13,8 +13,9 @@
 //
 // The file is written whole or not at all: a temporary file beside it, flushed to
 // the disk, then renamed over it; a write that fails leaves the file as it was. A
-// file that cannot be read (an older version's half-written one) is moved aside
-// under a dated name, so that it blocks nothing and nothing in it is lost.
+// file that holds no spool (an older version's half-written one) is moved aside
+// under a dated name, so that it blocks nothing and nothing in it is lost; one
+// that cannot be read now waits, as it is, until it reads.
 class InboundSpool
 {
 public:
@@ -40,8 +41,10 @@ public:
     QString path() const { return m_path; }
 
     bool exists() const;
-    // The waiting entries, oldest first; false when the file cannot be read.
-    bool read(QList<Entry> *entries, QString *error = nullptr) const;
+    // The waiting entries, oldest first; false when the file cannot be read, with
+    // *later true when it could not be read now (no permission, a disk error): what
+    // it holds is unknown, and it is to be left as it is and read again.
+    bool read(QList<Entry> *entries, QString *error = nullptr, bool *later = nullptr) const;
     // Replaces the file with `entries` (none: removes it).
     bool write(const QList<Entry> &entries, QString *error = nullptr) const;
     // Moves the file aside under a name dated `now`: the new path, or "" when it

@@ -101,6 +101,7 @@ private slots:
     void stateKeptWhenItsNextWriteFails();
     void spoolThatIsNoFileIsMovedAside_data();
     void spoolThatIsNoFileIsMovedAside();
+    void spoolThatCannotBeReadNowWaits();
     void fullDiskDuringAPollLosesNothing();
     void newAccountsReadListIsHistory_data();
     void newAccountsReadListIsHistory();
@@ -386,6 +387,36 @@ void TestInboundRecovery::spoolThatIsNoFileIsMovedAside()
     QCOMPARE(kept.isFile(), false);
     QCOMPARE(m_rig->prompt.shown.size(), 1);
     QVERIFY2(m_rig->prompt.shown.first().text.contains(aside.first()), qPrintable(m_rig->prompt.shown.first().text));
+}
+
+// A spool whose read fails now (a disk error; /proc/self/mem reads as one for
+// root too) holds messages the service will never list again: it is neither
+// moved aside nor taken as empty, and the service is not asked (what comes waits
+// there, unread) until it reads; then its messages are stored, and the rest.
+void TestInboundRecovery::spoolThatCannotBeReadNowWaits()
+{
+    const QString spool = m_rig->files.inboundSpool();
+    QVERIFY(InboundSpool(spool).write({{InboundUser, QStringLiteral("7001"), QStringLiteral("905321111111"),
+                                        QStringLiteral("bekleyen"), m_rig->clock.now(), QString(), true}}));
+    const QString real = spool + QStringLiteral(".test-real");
+    QVERIFY(QFile::rename(spool, real));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), spool));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("yeni"));
+    poll();
+    poll();
+    QCOMPARE(lists(), QStringList());
+    QVERIFY(QFileInfo(spool).isSymLink());
+    QCOMPARE(filesIn(m_rig->db.folder(), QStringLiteral("pellora-inbound.spool.okunamayan-*")).size(), 0);
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(spool)
+                 && m_rig->prompt.shown.first().text.contains(QStringLiteral("disk hatası")),
+             qPrintable(m_rig->prompt.shown.first().text));
+
+    QVERIFY(QFile::remove(spool));
+    QVERIFY(QFile::rename(real, spool));
+    poll();
+    QCOMPARE(inbox(), QStringList({"905321111111|bekleyen", "905322222222|yeni"}));
+    QVERIFY(!QFileInfo::exists(spool));
 }
 
 // The disk fills while a poll's reply is on its way: neither the store nor the
