@@ -620,7 +620,11 @@ bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const 
     // What the batches before stored stays stored; the rest waits.
     const QList<InboundSpool::Entry> rest = entries.mid(done);
     QString spoolError;
-    if (m_spool.write(rest, &spoolError)) {
+    // The tick began with no spool (else it went no further): one there now holds
+    // what this tick's read-back of a lost poll brought, and these follow it.
+    QList<InboundSpool::Entry> waiting;
+    if (m_spool.exists() ? m_spool.read(&waiting, &spoolError) && m_spool.write(waiting + rest, &spoolError)
+                         : m_spool.write(rest, &spoolError)) {
         notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2); bekletiliyor, sonra kaydedilip "
                               "cevaplanacak.")
                    .arg(rest.size())

@@ -31,10 +31,11 @@ public:
         bool replyDue = true;
     };
 
-    // The spool holds what one list brought (at most HttpReplyLimits::LargeBody);
-    // a message takes up to eleven times its room in the list here (a bare
-    // <msgbody/> gains its account, its moment and the names of its fields). A
-    // larger file is no spool of ours.
+    // The spool holds what a tick's lists brought (a lost poll's read-back and the
+    // poll, each at most HttpReplyLimits::LargeBody); a message takes up to eleven
+    // times its room in the list here (a bare <msgbody/> gains its account, its
+    // moment and the names of its fields), some twice in a list of whole ones. The
+    // largest list of bare messages fits; a larger file is no spool of ours.
     static constexpr qint64 MaxFileBytes = 16 * HttpReplyLimits::LargeBody;
 
     explicit InboundSpool(QString path);

@@ -102,6 +102,7 @@ private slots:
     void spoolThatIsNoFileIsMovedAside_data();
     void spoolThatIsNoFileIsMovedAside();
     void spoolThatCannotBeReadNowWaits();
+    void aRecoveredListAndThePollBothSpooledAreBothStored();
     void fullDiskDuringAPollLosesNothing();
     void newAccountsReadListIsHistory_data();
     void newAccountsReadListIsHistory();
@@ -417,6 +418,28 @@ void TestInboundRecovery::spoolThatCannotBeReadNowWaits()
     poll();
     QCOMPARE(inbox(), QStringList({"905321111111|bekleyen", "905322222222|yeni"}));
     QVERIFY(!QFileInfo::exists(spool));
+}
+
+// A lost poll is read back at a tick whose store fails (a full disk, a lock
+// past its patience): what the read list brought waits in the spool. The same
+// tick's poll, failing too, adds to the spool, never writes over it; once the
+// store takes writes again, both are stored.
+void TestInboundRecovery::aRecoveredListAndThePollBothSpooledAreBothStored()
+{
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("kayıp"));
+    inbound(QStringLiteral("drop"), QString(), 200, 2); // the poll and its read-back both lost
+    poll();
+    QCOMPARE(inbox(), QStringList());
+    m_rig->sim.clearSwitches();
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE INSERT ON int_msgbox "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("yeni"));
+    poll();
+    QVERIFY(InboundSpool(m_rig->files.inboundSpool()).exists());
+    QVERIFY(Sql::exec(db, QStringLiteral("DROP TRIGGER full_disk")));
+    poll();
+    QCOMPARE(inbox(), QStringList({"905321111111|kayıp", "905322222222|yeni"}));
 }
 
 // The disk fills while a poll's reply is on its way: neither the store nor the
