@@ -198,7 +198,17 @@ bool InboundPoll::flushSpool()
         return true;
     QList<InboundSpool::Entry> waiting;
     QString error;
-    if (!m_spool.read(&waiting, &error)) {
+    bool later = false;
+    const bool read = m_spool.read(&waiting, &error, &later);
+    if (!read && later) {
+        // Its messages the service will not list again: it waits as it is, and so
+        // does the service's list (what comes stays unread there) until it reads.
+        trouble(QStringLiteral("Bekletilen gelen mesajlar şimdi okunamıyor; dosya olduğu gibi bırakıldı ve "
+                               "okunabilene kadar gelen mesajlar sorgulanmıyor"),
+                error);
+        return false;
+    }
+    if (!read) {
         // Nothing in it can be stored: it goes aside, kept as it is, and polling goes on.
         QString moveError;
         const QString aside = m_spool.moveAside(m_context.clock.now(), &moveError);
@@ -610,7 +620,11 @@ bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const 
     // What the batches before stored stays stored; the rest waits.
     const QList<InboundSpool::Entry> rest = entries.mid(done);
     QString spoolError;
-    if (m_spool.write(rest, &spoolError)) {
+    // The tick began with no spool (else it went no further): one there now holds
+    // what this tick's read-back of a lost poll brought, and these follow it.
+    QList<InboundSpool::Entry> waiting;
+    if (m_spool.exists() ? m_spool.read(&waiting, &spoolError) && m_spool.write(waiting + rest, &spoolError)
+                         : m_spool.write(rest, &spoolError)) {
         notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2); bekletiliyor, sonra kaydedilip "
                               "cevaplanacak.")
                    .arg(rest.size())

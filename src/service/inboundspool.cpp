@@ -15,9 +15,11 @@ bool InboundSpool::exists() const
     return QFile::exists(m_path);
 }
 
-bool InboundSpool::read(QList<Entry> *entries, QString *error) const
+bool InboundSpool::read(QList<Entry> *entries, QString *error, bool *later) const
 {
     entries->clear();
+    if (later)
+        *later = false;
     // Only a regular file is read: a pipe put in its place would hold the tick
     // (and the program's stop) until a writer came; what is no file is moved aside.
     const ChosenFile::Kept kept = ChosenFile::readKept(m_path, MaxFileBytes);
@@ -26,6 +28,8 @@ bool InboundSpool::read(QList<Entry> *entries, QString *error) const
     if (!kept.read()) {
         if (error)
             *error = kept.why;
+        if (later)
+            *later = kept.outcome == ChosenFile::Kept::Outcome::Unreadable;
         return false;
     }
     QJsonParseError parseError;

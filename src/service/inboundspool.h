@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/httptransport.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,8 +13,9 @@
 //
 // The file is written whole or not at all: a temporary file beside it, flushed to
 // the disk, then renamed over it; a write that fails leaves the file as it was. A
-// file that cannot be read (an older version's half-written one) is moved aside
-// under a dated name, so that it blocks nothing and nothing in it is lost.
+// file that holds no spool (an older version's half-written one) is moved aside
+// under a dated name, so that it blocks nothing and nothing in it is lost; one
+// that cannot be read now waits, as it is, until it reads.
 class InboundSpool
 {
 public:
@@ -28,15 +31,21 @@ public:
         bool replyDue = true;
     };
 
-    // Far more than a long outage of data.mdb spools: a larger file is no spool of ours.
-    static constexpr qint64 MaxFileBytes = 128 << 20;
+    // The spool holds what a tick's lists brought (a lost poll's read-back and the
+    // poll, each at most HttpReplyLimits::LargeBody); a message takes up to eleven
+    // times its room in the list here (a bare <msgbody/> gains its account, its
+    // moment and the names of its fields), some twice in a list of whole ones. The
+    // largest list of bare messages fits; a larger file is no spool of ours.
+    static constexpr qint64 MaxFileBytes = 16 * HttpReplyLimits::LargeBody;
 
     explicit InboundSpool(QString path);
     QString path() const { return m_path; }
 
     bool exists() const;
-    // The waiting entries, oldest first; false when the file cannot be read.
-    bool read(QList<Entry> *entries, QString *error = nullptr) const;
+    // The waiting entries, oldest first; false when the file cannot be read, with
+    // *later true when it could not be read now (no permission, a disk error): what
+    // it holds is unknown, and it is to be left as it is and read again.
+    bool read(QList<Entry> *entries, QString *error = nullptr, bool *later = nullptr) const;
     // Replaces the file with `entries` (none: removes it).
     bool write(const QList<Entry> &entries, QString *error = nullptr) const;
     // Moves the file aside under a name dated `now`: the new path, or "" when it

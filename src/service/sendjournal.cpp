@@ -111,6 +111,7 @@ void SendJournal::readFile()
     // A send's line, then the line of its reply (settleLine): replayed in order.
     // A last line without its end (cut by a kill) is written over, never added to.
     m_whole = bytes.isEmpty() || bytes.endsWith('\n');
+    m_bytes = bytes.size();
     int skipped = 0;
     for (const QByteArray &line : bytes.split('\n')) {
         if (line.trimmed().isEmpty())
@@ -209,11 +210,34 @@ void SendJournal::prune()
 bool SendJournal::save(QString *error)
 {
     prune();
+    QList<QByteArray> lines;
+    lines.reserve(m_entries.size());
+    qint64 total = 0;
+    for (const Entry &e : std::as_const(m_entries)) {
+        lines.append(QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n');
+        total += lines.last().size();
+    }
+    // Never more than it reads again whole (a send to thousands takes a line of
+    // hundreds of kB): over KeepBytes, greetings and replies go first, then the
+    // oldest reminders, as over MaxEntries.
+    for (const bool agenda : {false, true}) {
+        for (qsizetype i = 0; total > KeepBytes && i < m_entries.size();) {
+            if ((keepDays(m_entries.at(i)) == AgendaKeepDays) != agenda) {
+                ++i;
+                continue;
+            }
+            total -= lines.at(i).size();
+            lines.removeAt(i);
+            m_entries.removeAt(i);
+        }
+    }
     QByteArray bytes;
-    for (const Entry &e : std::as_const(m_entries))
-        bytes += QJsonDocument(toJson(e)).toJson(QJsonDocument::Compact) + '\n';
+    bytes.reserve(qsizetype(total));
+    for (const QByteArray &line : std::as_const(lines))
+        bytes += line;
     const bool saved = m_entries.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
     m_lines = saved ? m_entries.size() : m_lines;
+    m_bytes = saved ? bytes.size() : m_bytes;
     m_whole = saved;
     return saved;
 }
@@ -226,14 +250,18 @@ bool SendJournal::add(const QJsonObject &line, QString *error)
     // what it holds beyond its sends (settled, outdated lines) reaches half of
     // them, so a send costs the same whatever the journal holds. After an append
     // that failed (it may have left a part of its line) the file is written whole.
+    // It is written anew too before an append would take it past MaxFileBytes.
     prune();
-    if (m_entries.isEmpty() || !m_whole || m_lines + 1 > m_entries.size() + std::max<qsizetype>(CompactSlack, m_entries.size() / 2))
+    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    if (m_entries.isEmpty() || !m_whole || m_bytes + bytes.size() > MaxFileBytes
+        || m_lines + 1 > m_entries.size() + std::max<qsizetype>(CompactSlack, m_entries.size() / 2))
         return save(error);
-    if (!AtomicFile::append(m_path, QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n', error)) {
+    if (!AtomicFile::append(m_path, bytes, error)) {
         m_whole = false;
         return false;
     }
     ++m_lines;
+    m_bytes += bytes.size();
     return true;
 }
 

@@ -27,7 +27,7 @@
 // leaves (begin), and settled on its reply (settle): a refused one goes, a taken
 // or unknown one stays. The file keeps what can still matter: greetings and
 // replies for a few days (they are only ever sent on their own day), reminders
-// for a year, and never more than MaxEntries (greetings and replies go first). Each begin and settle adds one line
+// for a year, and never more than MaxEntries nor KeepBytes (greetings and replies go first). Each begin and settle adds one line
 // to it, synced before the request leaves (AtomicFile::append), so a send costs
 // the same whatever the journal holds; it is read once at the start, where the
 // lines are replayed in order, and written anew whole (AtomicFile::write) at the
@@ -40,7 +40,11 @@ public:
     // so that a restored backup of months ago sends none of them again.
     static constexpr int AgendaKeepDays = 366;
     static constexpr qsizetype MaxEntries = 20000;
-    static constexpr qint64 MaxFileBytes = 32 << 20;
+    // A larger file is no journal of ours. Written anew, it holds no more than
+    // KeepBytes (a year of a thousand reminders a day takes some 40 MB), and an
+    // append that would take it past MaxFileBytes writes it anew instead.
+    static constexpr qint64 MaxFileBytes = 64 << 20;
+    static constexpr qint64 KeepBytes = 48 << 20;
     // Lines beyond its sends that the file may hold before it is written anew
     // (besides half as many as it has sends).
     static constexpr qsizetype CompactSlack = 256;
@@ -140,6 +144,7 @@ private:
     QList<Entry> m_entries;
     bool m_read = false;
     qsizetype m_lines = 0; // lines in the file
+    qint64 m_bytes = 0;    // bytes in the file
     bool m_whole = true;   // the file ends with a whole line: another may be added
     QString m_damage;
     QString m_unreadable; // why the last read failed; the journal is then left as it is

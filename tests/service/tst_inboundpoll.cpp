@@ -4,8 +4,11 @@
 #include "service/inboundpoll.h"
 #include "service/inboundspool.h"
 #include "service/servicejournal.h"
+#include "core/net/httptransport.h"
+#include "core/net/inboundservice.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +50,8 @@ private slots:
     void readListMakesGoodWhatALostReplyListed();
     void replyDecidedWhenStored_data();
     void replyDecidedWhenStored();
+    void theLargestListsSpoolIsReadBack_data();
+    void theLargestListsSpoolIsReadBack();
 
 private:
     void setSettings(const QString &status, const QString &dgType, const QString &fixed = QStringLiteral("Teşekkürler"));
@@ -552,6 +557,48 @@ void TestInboundPoll::waitingForTheGatewayIsAnsweredOnALaterDay()
     QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}}));
     QVERIFY(waiting().isEmpty());
     QVERIFY(m_rig->prompt.shown.isEmpty());
+}
+
+// What one list can spool, the program reads back: a list the service sends
+// takes at most HttpReplyLimits::LargeBody, and each message of it takes more room
+// in the spool (its account, its moment, the names of its fields) than in the
+// list, most of all where the messages are bare. A spool of the largest such list
+// is within the spool's bound, and a spool is read back whole.
+void TestInboundPoll::theLargestListsSpoolIsReadBack_data()
+{
+    QTest::addColumn<QString>("message"); // one message of the list, repeated
+    QTest::newRow("bare msgbody elements") << "<msgbody/>";
+    QTest::newRow("flat pairs") << "<msgbody>A</msgbody><gsmno>905321234567</gsmno>";
+    QTest::newRow("the service's document")
+        << "<message><id>7001</id><gsmno>905321234567</gsmno><msgbody>Merhaba, saat kaçta?</msgbody>"
+           "<date>05.03.2024 14:23:02</date></message>";
+    QTest::newRow("quotes and line breaks") << "<msgbody>\"\\\n\"\\\n\"\\\n\"\\\n</msgbody>";
+}
+
+void TestInboundPoll::theLargestListsSpoolIsReadBack()
+{
+    QFETCH(QString, message);
+    constexpr int count = 20000;
+    const QString reply = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><messages>")
+                          + message.repeated(count) + QStringLiteral("</messages>");
+    const InboundMessageList list = InboundMessageList::parse(reply);
+    QVERIFY(list.wellFormed);
+    QCOMPARE(list.messages.size(), count);
+    // As the poll spools them: the account, the moment they came, the decision to answer.
+    const QDateTime now(QDate(2026, 12, 31), QTime(23, 59, 59));
+    QList<InboundSpool::Entry> entries;
+    for (const InboundMessageList::Message &m : list.messages)
+        entries.append({InboundUser, m.id, m.gsmno, m.msgbody, now, m.date, true});
+    const InboundSpool spool(m_rig->files.inboundSpool());
+    QVERIFY(spool.write(entries));
+    const double perReplyByte = double(QFileInfo(spool.path()).size()) / double(reply.toUtf8().size());
+    QVERIFY2(perReplyByte * double(HttpReplyLimits::LargeBody) <= double(InboundSpool::MaxFileBytes),
+             qPrintable(QStringLiteral("%1 spool bytes per list byte").arg(perReplyByte)));
+    QList<InboundSpool::Entry> read;
+    QString error;
+    QVERIFY2(spool.read(&read, &error), qPrintable(error));
+    QCOMPARE(read.size(), count);
+    QCOMPARE(read.last().msgbody, list.messages.last().msgbody);
 }
 
 QTEST_GUILESS_MAIN(TestInboundPoll)

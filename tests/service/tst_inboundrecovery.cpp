@@ -101,6 +101,8 @@ private slots:
     void stateKeptWhenItsNextWriteFails();
     void spoolThatIsNoFileIsMovedAside_data();
     void spoolThatIsNoFileIsMovedAside();
+    void spoolThatCannotBeReadNowWaits();
+    void aRecoveredListAndThePollBothSpooledAreBothStored();
     void fullDiskDuringAPollLosesNothing();
     void newAccountsReadListIsHistory_data();
     void newAccountsReadListIsHistory();
@@ -386,6 +388,58 @@ void TestInboundRecovery::spoolThatIsNoFileIsMovedAside()
     QCOMPARE(kept.isFile(), false);
     QCOMPARE(m_rig->prompt.shown.size(), 1);
     QVERIFY2(m_rig->prompt.shown.first().text.contains(aside.first()), qPrintable(m_rig->prompt.shown.first().text));
+}
+
+// A spool whose read fails now (a disk error; /proc/self/mem reads as one for
+// root too) holds messages the service will never list again: it is neither
+// moved aside nor taken as empty, and the service is not asked (what comes waits
+// there, unread) until it reads; then its messages are stored, and the rest.
+void TestInboundRecovery::spoolThatCannotBeReadNowWaits()
+{
+    const QString spool = m_rig->files.inboundSpool();
+    QVERIFY(InboundSpool(spool).write({{InboundUser, QStringLiteral("7001"), QStringLiteral("905321111111"),
+                                        QStringLiteral("bekleyen"), m_rig->clock.now(), QString(), true}}));
+    const QString real = spool + QStringLiteral(".test-real");
+    QVERIFY(QFile::rename(spool, real));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), spool));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("yeni"));
+    poll();
+    poll();
+    QCOMPARE(lists(), QStringList());
+    QVERIFY(QFileInfo(spool).isSymLink());
+    QCOMPARE(filesIn(m_rig->db.folder(), QStringLiteral("pellora-inbound.spool.okunamayan-*")).size(), 0);
+    QCOMPARE(m_rig->prompt.shown.size(), 1);
+    QVERIFY2(m_rig->prompt.shown.first().text.contains(spool)
+                 && m_rig->prompt.shown.first().text.contains(QStringLiteral("disk hatası")),
+             qPrintable(m_rig->prompt.shown.first().text));
+
+    QVERIFY(QFile::remove(spool));
+    QVERIFY(QFile::rename(real, spool));
+    poll();
+    QCOMPARE(inbox(), QStringList({"905321111111|bekleyen", "905322222222|yeni"}));
+    QVERIFY(!QFileInfo::exists(spool));
+}
+
+// A lost poll is read back at a tick whose store fails (a full disk, a lock
+// past its patience): what the read list brought waits in the spool. The same
+// tick's poll, failing too, adds to the spool, never writes over it; once the
+// store takes writes again, both are stored.
+void TestInboundRecovery::aRecoveredListAndThePollBothSpooledAreBothStored()
+{
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905321111111"), QStringLiteral("kayıp"));
+    inbound(QStringLiteral("drop"), QString(), 200, 2); // the poll and its read-back both lost
+    poll();
+    QCOMPARE(inbox(), QStringList());
+    m_rig->sim.clearSwitches();
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("CREATE TEMP TRIGGER full_disk BEFORE INSERT ON int_msgbox "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905322222222"), QStringLiteral("yeni"));
+    poll();
+    QVERIFY(InboundSpool(m_rig->files.inboundSpool()).exists());
+    QVERIFY(Sql::exec(db, QStringLiteral("DROP TRIGGER full_disk")));
+    poll();
+    QCOMPARE(inbox(), QStringList({"905321111111|kayıp", "905322222222|yeni"}));
 }
 
 // The disk fills while a poll's reply is on its way: neither the store nor the

@@ -36,6 +36,8 @@ private slots:
     void aSendAddsItsLinesAndNoMore();
     void remindersOutlastManyReplies();
     void aLineCutByAKillIsNeverAddedTo();
+    void aYearOfLargeReminderSendsStaysReadable_data();
+    void aYearOfLargeReminderSendsStaysReadable();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty();
 
@@ -321,6 +323,56 @@ void TestSendJournal::aLineCutByAKillIsNeverAddedTo()
     QVERIFY(read.takeDamage().isEmpty());
     QCOMPARE(read.entries().size(), 2);
     QCOMPARE(read.entries().last().msgid, QStringLiteral("5003"));
+}
+
+void TestSendJournal::aYearOfLargeReminderSendsStaysReadable_data()
+{
+    QTest::addColumn<int>("perDay");
+    QTest::addColumn<bool>("allKept");
+    QTest::newRow("a thousand a day: some 38 MB") << 1000 << true;
+    QTest::newRow("fifteen hundred a day: the oldest go") << 1500 << false;
+}
+
+// A year of a school's daily reminders, a thousand or more in one send each
+// morning (some 100 kB a line): the journal the program writes is one it reads
+// again whole at the next start, its newest sends above all, since they are the
+// ones a restored backup knows least of; nothing of it is set aside as no file
+// of ours. Past what it keeps, the oldest reminders go first.
+void TestSendJournal::aYearOfLargeReminderSendsStaysReadable()
+{
+    QFETCH(int, perDay);
+    QFETCH(bool, allKept);
+    constexpr int days = 366;
+    QString last;
+    {
+        SendJournal journal(file());
+        for (int d = 0; d < days; ++d) {
+            const QDateTime moment = m_when.addDays(d);
+            QList<SendJournal::Subject> subjects;
+            subjects.reserve(perDay);
+            for (int i = 0; i < perDay; ++i)
+                subjects.append({SendJournal::Agenda, QString::number(d * perDay + i), {},
+                                 QStringLiteral("53211%1").arg(i, 5, 10, QLatin1Char('0')),
+                                 moment.toString(QStringLiteral("yyyy-MM-dd 09:00:00")), {}});
+            last = QStringLiteral("t%1").arg(d);
+            QVERIFY(journal.begin({last, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("Ajanda"),
+                                   QStringLiteral("Ajanda hatırlatması"), moment, subjects}));
+            QVERIFY(journal.settle(last, SendOutcome::Taken, QString::number(5000 + d)));
+            QVERIFY2(QFileInfo(file()).size() <= SendJournal::MaxFileBytes,
+                     qPrintable(QString::number(QFileInfo(file()).size())));
+        }
+    }
+    SendJournal read(file());
+    read.readFile();
+    QVERIFY2(read.takeDamage().isEmpty(), "the program's own journal was taken for none of ours");
+    QCOMPARE(read.entries().size() == days, allKept);
+    QVERIFY(read.entries().size() > days / 2);
+    QCOMPARE(read.entries().last().token, last);
+    QCOMPARE(read.entries().last().msgid, QStringLiteral("5365"));
+    // What goes is the oldest: the days kept are the last ones, each whole.
+    QCOMPARE(read.entries().first().token, QStringLiteral("t%1").arg(days - read.entries().size()));
+    QCOMPARE(read.entries().first().subjects.size(), perDay);
+    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 0);
 }
 
 void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data()

@@ -157,8 +157,14 @@ bool SecretStore::writeFile(const QHash<QString, QString> &entries)
         QJsonObject obj;
         for (auto it = entries.begin(); it != entries.end(); ++it)
             obj.insert(it.key(), it.value());
-        written = AtomicFile::write(filePath(), QJsonDocument(obj).toJson(QJsonDocument::Compact), &why,
-                                    AtomicFile::Access::OwnerOnly);
+        const QByteArray bytes = QJsonDocument(obj).toJson(QJsonDocument::Compact);
+        // What the next read would refuse, with every other secret in it, is not written.
+        if (bytes.size() > MaxFileBytes) {
+            m_error = QStringLiteral("Şifre çok uzun; şifre dosyasına (%1) yazılmadı. Kayıtlı şifreler değişmedi.")
+                          .arg(QDir::toNativeSeparators(filePath()));
+            return false;
+        }
+        written = AtomicFile::write(filePath(), bytes, &why, AtomicFile::Access::OwnerOnly);
     }
     if (!written)
         m_error = QStringLiteral("Şifre dosyası (%1) yazılamadı: %2 Kayıtlı şifreler değişmedi.")

@@ -174,6 +174,9 @@ void TestChosenFile::keptFileReadWholeOrSaid_data()
     QTest::newRow("empty") << "file" << QByteArray() << Outcome::Read << QByteArray() << "";
     QTest::newRow("at-the-cap") << "file" << cap << Outcome::Read << cap << "";
     QTest::newRow("over-the-cap") << "file" << cap + "yz" << Outcome::TooLarge << cap << "beklenenden büyük";
+    // The atomic writer writes through a link: the data folder, or the file, may be one.
+    QTest::newRow("symlinked-file") << "link-file" << cap << Outcome::Read << cap << "";
+    QTest::newRow("in-a-linked-folder") << "link-folder" << cap << Outcome::Read << cap << "";
     QTest::newRow("missing") << "nothing" << QByteArray() << Outcome::Missing << QByteArray() << "";
     QTest::newRow("folder") << "folder" << QByteArray() << Outcome::NotAFile << QByteArray() << "bir klasör";
     QTest::newRow("pipe") << "fifo" << QByteArray() << Outcome::NotAFile << QByteArray() << "adlandırılmış bir boru";
@@ -202,6 +205,26 @@ void TestChosenFile::keptFileReadWholeOrSaid()
         f.close();
         if (make == u"mode-000")
             QVERIFY(f.setPermissions(QFileDevice::Permissions()));
+    } else if (make == u"link-file" || make == u"link-folder") {
+        // The real file in a folder of a Turkish name, reached through a link.
+        const QString real =
+            m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-Müşteri Ağı"));
+        QVERIFY(QDir().mkpath(real));
+        QFile f(real + QStringLiteral("/gönderim-günlüğü.jsonl"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(content), content.size());
+        f.close();
+        if (make == u"link-file") {
+            QVERIFY(QFile::link(f.fileName(), path));
+        } else {
+            const QString linked =
+                m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-bağ"));
+            QVERIFY(QFile::link(real, linked));
+            const ChosenFile::Kept kept = ChosenFile::readKept(linked + QStringLiteral("/gönderim-günlüğü.jsonl"), 16);
+            QCOMPARE(kept.outcome, outcome);
+            QCOMPARE(kept.bytes, bytes);
+            return;
+        }
     } else if (make == u"folder") {
         QVERIFY(QDir().mkpath(path));
     } else if (make == u"fifo") {

@@ -42,6 +42,7 @@ private slots:
     void fileBackend();
     void fileThatCannotBeWrittenKeepsEverySecret_data();
     void fileThatCannotBeWrittenKeepsEverySecret();
+    void aSecretTheFileCouldNotHoldIsRefused();
 };
 
 void TestSecretStore::secretServiceIsThere()
@@ -166,6 +167,24 @@ void TestSecretStore::fileThatCannotBeWrittenKeepsEverySecret()
              QStringLiteral("yeni-şifre"));
     QCOMPARE(SecretStore(disk.path(), SecretStore::Backend::File).read(SecretStore::gatewayKey()),
              QStringLiteral("ağ-geçidi"));
+}
+
+// The file is read back up to SecretStore::MaxFileBytes: a secret that would take
+// it past that (a password column filled with something else) is refused in
+// words, never written to be refused at the next read with every other secret.
+void TestSecretStore::aSecretTheFileCouldNotHoldIsRefused()
+{
+    QTemporaryDir folder;
+    SecretStore store(folder.path(), SecretStore::Backend::File);
+    QVERIFY(store.write(SecretStore::gatewayKey(), QStringLiteral("ağ-geçidi")));
+    const QString huge(int(SecretStore::MaxFileBytes / 2) + 1, u'ğ'); // two bytes each in the file
+    QVERIFY(!store.write(SecretStore::inboundKey(), huge));
+    QVERIFY2(store.lastError().contains(QStringLiteral("çok uzun")), qPrintable(store.lastError()));
+    SecretStore next(folder.path(), SecretStore::Backend::File);
+    QCOMPARE(next.read(SecretStore::gatewayKey()), QStringLiteral("ağ-geçidi"));
+    QVERIFY2(next.write(SecretStore::inboundKey(), QStringLiteral("gelen123")), qPrintable(next.lastError()));
+    QCOMPARE(SecretStore(folder.path(), SecretStore::Backend::File).read(SecretStore::inboundKey()),
+             QStringLiteral("gelen123"));
 }
 
 QTEST_GUILESS_MAIN(TestSecretStore)
