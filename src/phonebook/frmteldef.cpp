@@ -213,6 +213,7 @@ void frmTelDef::unload()
     closeSearch();
     m_counts.stop(); // its answer would land on a page no longer shown
     m_countsAsked = false;
+    m_askWhenFree = false;
 }
 
 void frmTelDef::closeSearch()
@@ -328,8 +329,11 @@ void frmTelDef::AlanYerlestir()
 
 void frmTelDef::KayitSayGoster()
 {
+    m_askWhenFree = false; // this ask is the newest
     const ContactSet all = m_contacts->wholeList();
     const QString path = Db::databasePath();
+    m_countedSql = all.idSql;
+    m_countedBinds = all.binds;
     if (all.idSql.isEmpty() || path.isEmpty()) {
         m_counts.stop();
         m_countsAsked = false;
@@ -374,14 +378,19 @@ void frmTelDef::showCounts(int contacts, int groups)
     }
     if (groups >= 0)
         followGroups(groups);
-    followContacts(contacts);
+    // A count of other rows than the list's now (a name typed since the ask)
+    // says nothing about the list: it is not read again for it.
+    const ContactSet now = m_contacts->wholeList();
+    if (now.idSql == m_countedSql && now.binds == m_countedBinds)
+        followContacts(contacts);
 }
 
 void frmTelDef::askCountsWhenFree(int loopLevel)
 {
+    m_askWhenFree = true;
     QTimer::singleShot(50, this, [this, loopLevel] {
-        if (m_countsAsked)
-            return; // a newer ask's answer comes by itself
+        if (!m_askWhenFree)
+            return; // a newer ask's answer comes by itself, or the page was left
         if (thread()->loopLevel() > loopLevel)
             askCountsWhenFree(loopLevel);
         else

@@ -5,6 +5,8 @@
 #include "ui/page.h"
 #include "ui/pagewrite.h"
 
+#include <QVariantList>
+
 #include <functional>
 #include <optional>
 
@@ -156,6 +158,9 @@ private:
     QString m_unsaidFailure;     // the first failure met while reading them
     bool m_countsAsked = false;  // the heading's counts are being read
     int m_countsLoopLevel = 0;   // the event-loop depth they were asked at
+    QString m_countedSql;        // the contact list's statement they count, with its values
+    QVariantList m_countedBinds;
+    bool m_askWhenFree = false;  // counts come inside another loop are to be asked again after it
     // Reads the heading's counts; declared last, so it ends (and drops what it
     // read) before anything else of the page goes.
     OffThread::Runner m_counts;

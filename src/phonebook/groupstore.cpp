@@ -56,9 +56,11 @@ bool GroupStore::removeAll(QString *error) const
 
 bool GroupStore::addMembers(qint64 group, const ContactSet &contacts, QString *error) const
 {
+    // Joined to the group's own row: a group another program deleted
+    // meanwhile gets no memberships (rows no list would show or take away).
     return overSet(m_db, group, contacts,
-                   QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) SELECT chosen.contact_id, ? FROM (%1) "
-                                  "AS chosen"),
+                   QStringLiteral("INSERT OR IGNORE INTO KisiGrup (kisiid, grupid) SELECT chosen.contact_id, target.id "
+                                  "FROM (SELECT id FROM Grup WHERE id = ?) AS target CROSS JOIN (%1) AS chosen"),
                    error);
 }
 

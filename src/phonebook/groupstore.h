@@ -28,7 +28,8 @@ public:
     bool removeAll(QString *error = nullptr) const;
 
     // Adds the contacts of the set that are not members yet, in one statement
-    // and one transaction: all of them or, on a failure, none.
+    // and one transaction: all of them or, on a failure, none; none to a group
+    // that is no more.
     bool addMembers(qint64 group, const ContactSet &contacts, QString *error = nullptr) const;
     // Ends the memberships of the set's contacts (by id) in the group, in one
     // statement and one transaction.

@@ -48,6 +48,10 @@ private slots:
     void groupNameByKeys();
     void addAllUnderFilter();
     void addAllBesideHeldLock();
+    void addAllUnderEveryFilterKind_data();
+    void addAllUnderEveryFilterKind();
+    void addToGroupGoneMeanwhile_data();
+    void addToGroupGoneMeanwhile();
     void addSelected();
     void addDialogFilter();
     void addDialogNumberColumn_data();
@@ -396,6 +400,102 @@ void TestGroups::addAllBesideHeldLock()
     QCOMPARE(m_app.prompt.texts(), QStringList{PageWrite::busyText});
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(membersOf(db, g), (QStringList{"Ahmetx1", "Alix1", "Aslıx1", "Ayşex1"}));
+}
+
+using Conditions = QList<ContactCondition>;
+
+void TestGroups::addAllUnderEveryFilterKind_data()
+{
+    using Op = ContactCondition::Op;
+    QTest::addColumn<Conditions>("conditions");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("no-filter") << Conditions{} << QStringList{"%50", "Ali", "Ayşe", "Burak", "ismail", "İlker"};
+    QTest::newRow("name-dotted-capital") << Conditions{{"Ad", Op::Prefix, "İ"}} << QStringList{"ismail", "İlker"};
+    QTest::newRow("surname-dotless-small") << Conditions{{"Soyad", Op::Prefix, "ı"}} << QStringList{"ismail"};
+    QTest::newRow("name-upper-case") << Conditions{{"Ad", Op::Prefix, "AYŞ"}} << QStringList{"Ayşe"};
+    QTest::newRow("gsm") << Conditions{{"GsmNo", Op::Prefix, "5322"}} << QStringList{"Ayşe"};
+    QTest::newRow("city") << Conditions{{"Sehir", Op::Prefix, "van"}} << QStringList{"Ali"};
+    QTest::newRow("birthday-day-month") << Conditions{{"DGun", Op::DayMonth, "01022001"}} << QStringList{"Ali"};
+    QTest::newRow("date-field-equals") << Conditions{{"cf02", Op::Equals, "01021980"}} << QStringList{"Ali"};
+    QTest::newRow("date-field-day-month") << Conditions{{"cf02", Op::DayMonth, "01021995"}} << QStringList{"Ali", "Burak"};
+    QTest::newRow("percent-literal") << Conditions{{"Ad", Op::Prefix, "%5"}} << QStringList{"%50"};
+    QTest::newRow("underscore-literal") << Conditions{{"Soyad", Op::Prefix, "a_"}} << QStringList{"%50"};
+    QTest::newRow("quote-literal") << Conditions{{"Soyad", Op::Prefix, "o'n"}} << QStringList{"Ayşe"};
+    // Three values after the group's: Aslı Şen passes them but is a member.
+    QTest::newRow("several") << Conditions{{"Ad", Op::Prefix, "a"}, {"Soyad", Op::Prefix, "ş"}, {"GsmNo", Op::Prefix, "532"}}
+                             << QStringList{"Ali"};
+}
+
+// "Tümünü aktar" under every kind of filter the list takes: the rows it shows
+// join the group, no other, each once; the group's own value and the filter's
+// values reach the statement in their places.
+void TestGroups::addAllUnderEveryFilterKind()
+{
+    QFETCH(Conditions, conditions);
+    QFETCH(QStringList, added);
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Poliçe', type='Tarih' WHERE name='cf02'")));
+    const qint64 g = ContactSeed::group(db, "Ankara");
+    ContactSeed::contact(db, {{"GsmNo", "5321111111"}, {"Ad", "Ali"}, {"Soyad", "Şahin"}, {"DGun", "01021980"},
+                              {"cf02", "01021980"}, {"Sehir", "Van"}});
+    ContactSeed::contact(db, {{"GsmNo", "5322222222"}, {"Ad", "Ayşe"}, {"Soyad", "O'Neil"}});
+    ContactSeed::contact(db, {{"GsmNo", "5323333333"}, {"Ad", "ismail"}, {"Soyad", "Işık"}});
+    ContactSeed::contact(db, {{"GsmNo", "5324444444"}, {"Ad", "%50"}, {"Soyad", "a_b"}});
+    ContactSeed::contact(db, {{"GsmNo", "5325555555"}, {"Ad", "İlker"}, {"Soyad", "Çelik"}});
+    ContactSeed::contact(db, {{"GsmNo", "5326666666"}, {"Ad", "Burak"}, {"cf02", "01021990"}});
+    ContactSeed::member(db, ContactSeed::contact(db, {{"GsmNo", "5327777777"}, {"Ad", "Aslı"}, {"Soyad", "Şen"}}), g);
+    frmGrupKisiEkle dialog(m_app.ctx, g);
+    QString error;
+    QVERIFY2(dialog.list()->applyConditions(conditions, &error), qPrintable(error));
+    QStringList shown;
+    for (int r = 0; r < dialog.list()->rowCount(); ++r)
+        shown << dialog.list()->value(r, QStringLiteral("Ad")).toString();
+    shown.sort();
+    QCOMPARE(shown, added);
+    dialog.tumunuAktar();
+    QCOMPARE(m_app.prompt.texts(), QStringList{});
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QStringList want;
+    for (const QString &name : std::as_const(added))
+        want << name + QStringLiteral("x1");
+    want << QStringLiteral("Aslıx1");
+    want.sort();
+    QStringList got = membersOf(db, g);
+    got.sort();
+    QCOMPARE(got, want);
+}
+
+void TestGroups::addToGroupGoneMeanwhile_data()
+{
+    QTest::addColumn<bool>("every");
+    QTest::newRow("tumunu-aktar") << true;
+    QTest::newRow("some-marked") << false;
+}
+
+// Another Textoria deletes the group while "Gruba Kişi Ekle" is open: adding
+// to it writes no membership of a group that is no more (rows nothing lists
+// and nothing but "Tümünü Sil" would ever take away).
+void TestGroups::addToGroupGoneMeanwhile()
+{
+    QFETCH(bool, every);
+    QSqlDatabase db = m_db->db();
+    qint64 ayse = -1;
+    const qint64 g = seedAnkara(db, &ayse);
+    frmGrupKisiEkle dialog(m_app.ctx, g);
+    QCOMPARE(dialog.list()->rowCount(), 4);
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM KisiGrup WHERE grupid = ?"), {g}));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM Grup WHERE id = ?"), {g}));
+    if (every) {
+        dialog.tumunuAktar();
+    } else {
+        auto *grid = dialog.findChild<QTableView *>("DataGrid1");
+        grid->selectionModel()->select(dialog.list()->index(0, 1),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog.sectiklerimiAktar();
+    }
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM KisiGrup WHERE grupid = ?"), {g})->toInt(), 0);
+    QCOMPARE(ContactSeed::count(db, "KisiGrup"), 1); // Ahmet's Bursa membership
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestGroups::addSelected()

@@ -7,6 +7,7 @@
 #include "phonebook/frmteldefkisi.h"
 #include "support/contactseed.h"
 #include "support/gridfit.h"
+#include "support/lockholder.h"
 #include "support/nextmodal.h"
 #include "support/testdatabase.h"
 #include "phonebooktest.h"
@@ -14,6 +15,7 @@
 #include "ui/contactlistmodel.h"
 #include "ui/namefilter.h"
 #include "ui/pagestates.h"
+#include "ui/pagewrite.h"
 #include "ui/searchwindow.h"
 
 #include <QAccessible>
@@ -29,6 +31,8 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -54,6 +58,11 @@ private slots:
     void headingCountsAfterChanges();
     void staleCountNeverShown();
     void pageGoneBeforeCounts();
+    void countOfAnOlderFilterReadsNothing();
+    void countsComeInsideAnotherLoop_data();
+    void countsComeInsideAnotherLoop();
+    void deferredCountsEndWithThePage();
+    void pageClosedMidCountManyTimes();
     void detailPanel();
     void detailPanelElidesLongValues();
     void missingPictureIsNoError();
@@ -108,6 +117,7 @@ void TestPhonebookPage::init()
 
 void TestPhonebookPage::cleanup()
 {
+    PageWrite::setPatienceMs(-1);
     tearDownContext();
 }
 
@@ -411,6 +421,130 @@ void TestPhonebookPage::pageGoneBeforeCounts()
     const QString after = child<zib_label>(page, "zib_label1")->BtnText();
     QTest::qWait(300);
     QCOMPARE(child<zib_label>(page, "zib_label1")->BtnText(), after);
+}
+
+// A count asked under one filter comes after the user typed another: the
+// list, narrowed meanwhile, is not read again for a count of other rows.
+void TestPhonebookPage::countOfAnOlderFilterReadsNothing()
+{
+    frmTelDef *page = makePage();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    int reads = 0;
+    connect(page->contacts(), &QAbstractItemModel::modelReset, page, [&] { ++reads; });
+    page->KayitSayGoster(); // every contact: 5
+    QVERIFY(page->countsPending());
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("a")); // before the count comes
+    QCOMPARE(names(page), (QStringList{"Ali", "Ayşe"}));
+    reads = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCoreApplication::processEvents();
+    QCOMPARE(reads, 0);
+    QCOMPARE(names(page), (QStringList{"Ali", "Ayşe"}));
+    QVERIFY(!page->contacts()->reading());
+}
+
+void TestPhonebookPage::countsComeInsideAnotherLoop_data()
+{
+    QTest::addColumn<bool>("write"); // the loop is a change waiting for the lock, else a box's
+    QTest::newRow("box") << false;
+    QTest::newRow("change-waiting-for-the-lock") << true;
+}
+
+// Another program added contacts; the count that shows it comes while the
+// page waits in a loop of its own (a box, a change waiting for Pellora's
+// lock). The list is not read inside that loop; it follows once the loop is over.
+void TestPhonebookPage::countsComeInsideAnotherLoop()
+{
+    QFETCH(bool, write);
+    QSqlDatabase db = m_db->db();
+    frmTelDef *page = makePage();
+    auto *title = child<zib_label>(page, "zib_label1");
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    ContactSeed::contact(db, {{"GsmNo", "5329999991"}, {"Ad", "Zerrin"}});
+    ContactSeed::contact(db, {{"GsmNo", "5329999992"}, {"Ad", "Zeki"}});
+    const int base = QThread::currentThread()->loopLevel();
+    QList<int> readAt; // the loop depth of every read of the contact list
+    connect(page->contacts(), &QAbstractItemModel::modelReset, page,
+            [&] { readAt << QThread::currentThread()->loopLevel(); });
+    int shownInside = 0;
+    std::unique_ptr<LockHolder> other;
+    QEventLoop box;
+    connect(page, &frmTelDef::countsShown, page, [&] {
+        if (QThread::currentThread()->loopLevel() <= base)
+            return;
+        ++shownInside;
+        if (other)
+            other->release(false); // the change goes through now
+        box.quit();
+    });
+    if (write) {
+        PageWrite::setPatienceMs(60000); // let go as soon as the count comes
+        other = std::make_unique<LockHolder>();
+        QVERIFY(other->holding());
+        page->setCurrentContactRow(page->contacts()->rowOfId(m_ali));
+        page->KayitSayGoster();
+        m_app.prompt.queueAnswer(Prompt::Answer::Yes);
+        page->deleteContact(); // waits for the lock; the count comes meanwhile
+        QCOMPARE(m_app.prompt.texts().size(), 1); // the question only
+    } else {
+        page->KayitSayGoster();
+        box.exec();
+    }
+    QCOMPARE(shownInside, 1);
+    for (int level : std::as_const(readAt))
+        QCOMPARE(level, base);
+    const int contacts = write ? 6 : 7;
+    QTRY_COMPARE_WITH_TIMEOUT(page->contacts()->rowCount(), contacts, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(title->BtnText(), heading(contacts, 0));
+    QVERIFY(names(page).contains(QStringLiteral("Zeki")));
+    for (int level : std::as_const(readAt))
+        QCOMPARE(level, base);
+}
+
+// The count came inside another loop and the page was left before that loop
+// ended: nothing is asked for the page any more.
+void TestPhonebookPage::deferredCountsEndWithThePage()
+{
+    frmTelDef *page = makePage();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    ContactSeed::contact(m_db->db(), {{"GsmNo", "5329999991"}, {"Ad", "Zerrin"}});
+    int shown = 0;
+    QEventLoop box;
+    connect(page, &frmTelDef::countsShown, page, [&] {
+        ++shown;
+        box.quit();
+    });
+    page->KayitSayGoster();
+    box.exec();
+    QCOMPARE(shown, 1);
+    page->unload();
+    QTest::qWait(300);
+    QVERIFY(!page->countsPending());
+    QCOMPARE(shown, 1);
+    QCOMPARE(page->contacts()->rowCount(), 5); // the left page reads nothing
+}
+
+// The page goes while its counts are read, over and over: every reading
+// thread ends with it, its connection gone, and no answer reaches a page
+// that is no more.
+void TestPhonebookPage::pageClosedMidCountManyTimes()
+{
+    ContactSeed::many(m_db->db(), 3000);
+    for (int i = 0; i < 40; ++i) {
+        frmTelDef *page = makePage();
+        child<QLineEdit>(page, "Text1")->setText(QStringLiteral("a"));
+        page->KayitSayGoster();
+        if (i % 2)
+            QCoreApplication::processEvents();
+        m_page.reset();
+        for (const QString &name : QSqlDatabase::connectionNames())
+            QVERIFY2(!name.startsWith(QLatin1String("heading-counts")), qPrintable(name));
+    }
+    QCoreApplication::processEvents();
+    frmTelDef *page = makePage();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(child<zib_label>(page, "zib_label1")->BtnText(), heading(3005, 0));
 }
 
 void TestPhonebookPage::detailPanel()
