@@ -347,10 +347,15 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         QFile::remove(staged);
         return error;
     }
+    // The GUI thread's event loop turns during the steps below: nothing of it
+    // opens the file again until the new one is in place (or the old one stays).
+    Db::setBeingReplaced(true);
+    const auto replaced = qScopeGuard([] { Db::setBeingReplaced(false); });
     Db::CloseDatabase();
     Db::closeListConnection();
     const auto lock = PelloraLock::make(QFileInfo(live).absolutePath()); // beside the data file
     auto fail = [&](const QString &why) {
+        Db::setBeingReplaced(false);
         lock->unlock();
         QFile::remove(staged);
         if (PelloraStatus::write(previous))
@@ -392,6 +397,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
     if (!failure.isEmpty())
         return fail(failure);
     Db::adoptReplacedFile();
+    Db::setBeingReplaced(false);
     QFile::remove(statusKeptPath());
     lock->unlock();
     return {};

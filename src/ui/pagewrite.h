@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/database.h"
 #include "core/db/sideconnection.h"
 
 #include <QSqlDatabase>
@@ -18,7 +19,7 @@ class Prompt;
 namespace PageWrite {
 
 // What the box says when data.mdb stayed locked by another program past the wait.
-inline const QString busyText = QStringLiteral("Veritabanı şu anda meşgul; lütfen tekrar deneyiniz.");
+inline const QString busyText = Db::busyText;
 // How long a change waits for the lock of data.mdb when another program holds it.
 constexpr int DefaultPatienceMs = Db::SideConnection::DefaultLockWaitMs;
 

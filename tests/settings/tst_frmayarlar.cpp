@@ -11,8 +11,9 @@
 #include "ui/folderpicker.h"
 #include "ui/pagewrite.h"
 
-#include <QTimer>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QTimer>
 #include <QFile>
 #include <QTest>
 
@@ -43,6 +44,8 @@ private slots:
     void failedBackupSaysWhyInTurkish();
     void restoreEndsTheProgram();
     void restoreWaitsForPelloraOffTheGuiThread();
+    void guiThreadReachingForTheFileDuringRestore_data();
+    void guiThreadReachingForTheFileDuringRestore();
     void failedRestoreKeepsTheProgram();
     void restoreOfNoFile_data();
     void restoreOfNoFile();
@@ -429,6 +432,66 @@ void TestFrmAyarlar::restoreWaitsForPelloraOffTheGuiThread()
                                                    "etkinleşmesi için programı yeniden çalıştırmanız gerekiyor."));
     QCOMPARE(m_ends, 1);
     QVERIFY(QFile::exists(f.db->path() + QStringLiteral(".bak")));
+}
+
+// While the restore waits for Pellora and puts the file in place, the GUI
+// thread's event loop turns: a timer (the held package ids' retry) or a list's
+// repaint reaches for data.mdb meanwhile. It is told the file is busy and opens
+// nothing, so no connection of this program is left on the file put aside:
+// what is written after the restore lands in the restored data.mdb, and no
+// "lost file" is reported for a restore that went well.
+void TestFrmAyarlar::guiThreadReachingForTheFileDuringRestore_data()
+{
+    QTest::addColumn<bool>("list");
+    QTest::newRow("main connection") << false;
+    QTest::newRow("list connection") << true;
+}
+
+void TestFrmAyarlar::guiThreadReachingForTheFileDuringRestore()
+{
+    QFETCH(bool, list);
+    QTemporaryDir out;
+    QString error;
+    QVERIFY(DatabaseBackup::backupTo(out.path(), &error));
+    QVERIFY(PelloraStatus::write(PelloraStatus::Running));
+    auto held = PelloraLock::make(f.db->folder());
+    QVERIFY(held->tryLock(0));
+    int turns = 0;
+    int opened = 0;
+    int lost = 0;
+    Db::setLostFileHandler([&lost](const QString &) { ++lost; });
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, [&] {
+        if (list ? Db::listConnection().isOpen() : Db::OpenDatabase())
+            ++opened;
+        if (++turns == 10)
+            held->unlock();
+    });
+    tick.start();
+    restoreFrom(QDir(out.path()).filePath(QStringLiteral("data.mdb")));
+    tick.stop();
+    Db::setLostFileHandler({});
+    QVERIFY2(turns >= 10, qPrintable(QString::number(turns)));
+    QCOMPARE(m_ends, 1);
+    QCOMPARE(opened, 0);
+    QCOMPARE(lost, 0);
+    // The program's own connection, used after the restore, writes into the live file.
+    QVERIFY(Db::OpenDatabase(&error));
+    QVERIFY(Sql::exec(list ? Db::listConnection() : Db::DbConnection(),
+                      QStringLiteral("INSERT INTO TelDef (GsmNo) VALUES ('5559990011')"), {}, &error));
+    int found = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("restore_check_after"));
+        db.setDatabaseName(f.db->path());
+        if (db.open())
+            found = Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM TelDef WHERE GsmNo = '5559990011'"))
+                        .value_or(QVariant(-1))
+                        .toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("restore_check_after"));
+    QCOMPARE(found, 1);
 }
 
 void TestFrmAyarlar::failedRestoreKeepsTheProgram()

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -104,6 +105,7 @@ struct DataFile {
 };
 DataFile g_dataFile;
 std::function<void(const QString &)> g_lostHandler;
+std::atomic_bool g_beingReplaced = false; // read by side connections off the GUI thread too
 
 QString lostText(const QString &path, bool replaced)
 {
@@ -167,6 +169,16 @@ QString lostFileMessage(const QString &reason)
            + QStringLiteral("\nDosyayı yerine koyup programı yeniden başlatınız.");
 }
 
+void setBeingReplaced(bool replacing)
+{
+    g_beingReplaced = replacing;
+}
+
+bool beingReplaced()
+{
+    return g_beingReplaced;
+}
+
 void adoptReplacedFile()
 {
     if (g_dataFile.opened)
@@ -190,6 +202,11 @@ bool openConnection(const QString &name, const QString &path, QString *error)
     // data.mdb is made only at the start; any other file (a test's, a backup's
     // maker) is made when missing.
     const bool dataFile = path == databasePath();
+    if (dataFile && g_beingReplaced) {
+        if (error)
+            *error = busyText;
+        return false;
+    }
     bool create = !QFileInfo::exists(path);
     if (dataFile) {
         if (g_dataFile.opened && !stillOurs(error))

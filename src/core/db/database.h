@@ -32,6 +32,15 @@ void setDatabasePath(const QString &path, Creation creation = Creation::AtFirstO
 void setLostFileHandler(std::function<void(const QString &reason)> handler);
 // The restore put another file in place on purpose: it is the one to use now.
 void adoptReplacedFile();
+// While a restore puts another file in place of data.mdb (its steps run off the
+// GUI thread, whose event loop turns meanwhile), this process opens no
+// connection to it: one opened by a timer or a repaint would be left on the
+// file put aside, and what it wrote lost. Such an open fails with busyText.
+void setBeingReplaced(bool replacing);
+bool beingReplaced();
+// What an open refused for that reason (and a change kept out by another
+// program's lock) says.
+inline const QString busyText = QStringLiteral("Veritabanı şu anda meşgul; lütfen tekrar deneyiniz.");
 // What the program shows when data.mdb is missing or replaced: the data-access
 // failure text and the reason.
 QString lostFileMessage(const QString &reason);

@@ -24,6 +24,10 @@ SideConnection::SideConnection(const QString &path, const QString &purpose, std:
 {
     m_lockWait.timeoutMs = lockWaitMs;
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    if (beingReplaced()) { // a restore is putting another file in its place
+        m_error = busyText;
+        return;
+    }
     if (access == Access::Read) {
         m_db.setDatabaseName(path);
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
