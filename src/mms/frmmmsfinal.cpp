@@ -7,6 +7,7 @@
 #include "core/platform/chosenfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "ui/pagewrite.h"
 #include "core/platform/shell.h"
 #include "core/db/sentmessagelog.h"
 #include "core/text/cleantext.h"
@@ -270,19 +271,27 @@ void frmMMSFinal::send()
 
     // The send leaves its trace before the request goes (see SendTrace); MMS packets
     // are listed by the service, so no GidenMesaj row goes with it.
-    QString error;
+    // It is written off the GUI thread; while Pellora holds data.mdb nothing goes
+    // out and the box says it is busy.
     std::optional<SendTrace::Send> traced;
-    if (Db::OpenDatabase(&error))
-        traced = SendTrace(Db::DbConnection())
-                     .begin(QStringLiteral("MMS"),
-                            RecordText(XmlCarriableText(m_ui.txtMMSSubject->toPlainText()), SentMessageLog::BodyLength),
-                            m_list.okCount(), now(), false,
-                            &error);
+    const QString subject =
+        RecordText(XmlCarriableText(m_ui.txtMMSSubject->toPlainText()), SentMessageLog::BodyLength);
+    const qint64 count = m_list.okCount();
+    const QDateTime moment = now();
+    const PageWrite::Result begun = PageWrite::run(
+        prompt,
+        [&](const QSqlDatabase &db, QString *failure) {
+            traced = SendTrace(db).begin(QStringLiteral("MMS"), subject, count, moment, false, failure);
+            return traced.has_value();
+        },
+        Uyari);
     if (!traced) {
-        prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı.\r\n") + error, Uyari,
-                       Prompt::Icon::Critical);
+        if (begun.outcome != PageWrite::Outcome::Busy)
+            prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı.\r\n") + begun.error,
+                           Uyari, Prompt::Icon::Critical);
         return;
     }
+    QString error;
 
     m_busy = true;
     QPointer<frmMMSFinal> self(this);

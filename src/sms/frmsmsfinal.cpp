@@ -10,6 +10,7 @@
 #include "core/net/providersettings.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "ui/pagewrite.h"
 #include "core/text/cleantext.h"
 #include "core/text/recordtext.h"
 #include "core/text/sharedprocs.h"
@@ -374,18 +375,32 @@ void frmSMSfinal::sendList()
     m_ui.Label4->setText(QStringLiteral("Mesajınız gönderiliyor..."));
     // The send leaves its trace before the request goes: a run killed meanwhile
     // still tells the next one that this package may have gone out.
+    // It is written off the GUI thread; while Pellora holds data.mdb nothing goes
+    // out and the box says it is busy.
     QString error;
     std::optional<SendTrace> trace;
     std::optional<SendTrace::Send> traced;
+    auto begun = PageWrite::Outcome::Failed;
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds);
-        traced = trace->begin(state.SendTypeLabel,
-                              QStringLiteral("İlk Kayıt :") + RecordText(XmlCarriableText(m_list.at(0).Mesaj), SentMessageLog::BodyLength),
-                              package->rowsTakingPart, now(), true, &error);
+        const QString body = QStringLiteral("İlk Kayıt :")
+                             + RecordText(XmlCarriableText(m_list.at(0).Mesaj), SentMessageLog::BodyLength);
+        const QDateTime moment = now();
+        const PageWrite::Result result = PageWrite::run(
+            prompt,
+            [&](const QSqlDatabase &db, QString *failure) {
+                traced = SendTrace(db, SendTrace::TextoriaTable, m_ctx.heldIds)
+                             .begin(state.SendTypeLabel, body, package->rowsTakingPart, moment, true, failure);
+                return traced.has_value();
+            },
+            Uyari);
+        begun = result.outcome;
+        error = result.error;
     }
     if (!traced) {
         m_ui.Label4->setText(QStringLiteral("Mesajınız gönderilemedi."));
-        prompt.message(SendReply::boxText(SendReply::notTracedLines(error)), Uyari, Prompt::Icon::Critical);
+        if (begun != PageWrite::Outcome::Busy)
+            prompt.message(SendReply::boxText(SendReply::notTracedLines(error)), Uyari, Prompt::Icon::Critical);
         bindGrid(true);
         grid1ayar();
         m_ui.Frame1->hide();

@@ -4,6 +4,7 @@
 #include "automation/inboxmodel.h"
 #include "automation/replyrulesstore.h"
 #include "automationrig.h"
+#include "ui/readfailure.h"
 #include "support/gridfit.h"
 #include "core/net/providersettings.h"
 #include "ui/messagetextbox.h"
@@ -287,7 +288,9 @@ void TestFrmInteractiveSms::failedSaveModeShowsNoSuccess()
     m_page->form().Option3->setChecked(true);
     QVERIFY(f.makeReadOnly());
     click(m_page.get(), "TavXpButton7");
-    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QVERIFY(f.prompt.last()->text.startsWith(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"), QString())));
+    QVERIFY(f.prompt.last()->text.contains(AutomationRig::refusal()));
     QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
 }
 
@@ -430,7 +433,9 @@ void TestFrmInteractiveSms::ruleEditing()
     click(m_page.get(), "TavXpButton6");
     QVERIFY(f.makeReadOnly());
     click(m_page.get(), "TavXpButton6");
-    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QVERIFY(f.prompt.last()->text.startsWith(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"), QString())));
+    QVERIFY(f.prompt.last()->text.contains(AutomationRig::refusal()));
     QCOMPARE(ui.TavXpButton6->Caption(), QStringLiteral("Kaydet"));
 }
 

@@ -1,6 +1,8 @@
 // The result screen against the simulated provider: filling, the account steps,
 // the checks before a send, the package that goes out, the reply table, the log
 // row, and the input guard while the package is posted.
+#include "support/lockholder.h"
+#include "ui/pagewrite.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gatewayprotocol.h"
@@ -327,13 +329,38 @@ void TestResultScreen::traceOrLogUnwritable()
     {
         SmsRig rig;
         auto *s = fill(rig, rows(2, "a"));
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1")));
+        // Refused on every connection: the trace is written on one of its own.
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral(
+            "CREATE TRIGGER no_log BEFORE INSERT ON GidenMesaj BEGIN SELECT RAISE(ABORT, 'salt okunur'); END")));
         clickSend(s);
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DROP TRIGGER no_log")));
         QCOMPARE(rig.requests(0), 0);
         QVERIFY2(rig.prompt.last()->text.startsWith(QStringLiteral("Mesaj gönderilmedi.\r\nGönderim kaydı")),
                  qPrintable(rig.prompt.last()->text));
+        QVERIFY(rig.prompt.last()->text.contains(QStringLiteral("salt okunur")));
         QCOMPARE(rig.shownPage(), QStringLiteral("frmSMSfinal"));
+    }
+    // Another program holds data.mdb past the wait: nothing goes out, the page
+    // says it is busy and keeps the list; once it lets go, one press sends once.
+    {
+        SmsRig rig;
+        auto *s = fill(rig, rows(2, "a"));
+        PageWrite::setPatienceMs(300);
+        {
+            LockHolder other;
+            QVERIFY(other.holding());
+            clickSend(s);
+        }
+        PageWrite::setPatienceMs(-1);
+        QCOMPARE(rig.requests(0), 0);
+        QCOMPARE(rig.prompt.last()->text, PageWrite::busyText);
+        QCOMPARE(rig.shownPage(), QStringLiteral("frmSMSfinal"));
+        QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+        QCOMPARE(logRows(rig).size(), 0);
+        rig.prompt.clear();
+        clickSend(s);
+        QCOMPARE(rig.requests(0), 1);
+        QCOMPARE(logRows(rig).size(), 1);
     }
     // The package is taken but its row cannot be settled: said with its package id,
     // which is held and written once the file takes it; never sent again.
