@@ -10,7 +10,6 @@
 #include "core/net/providersettings.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
-#include "ui/pagewrite.h"
 #include "core/text/cleantext.h"
 #include "core/text/recordtext.h"
 #include "core/text/sharedprocs.h"
@@ -200,30 +199,16 @@ void frmSMSSend::send()
     }
     // The send leaves its trace before the request goes (see SendTrace).
     const QDateTime when = m_ctx.clock ? m_ctx.clock->now() : QDateTime::currentDateTime();
-    // It is written off the GUI thread; while Pellora holds data.mdb nothing goes
-    // out, the box says it is busy and the numbers and the text stay.
     QString error;
     std::optional<SendTrace> trace;
     std::optional<SendTrace::Send> traced;
-    auto begun = PageWrite::Outcome::Failed;
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds);
-        const PageWrite::Result result = PageWrite::run(
-            *m_ctx.prompt,
-            [&](const QSqlDatabase &db, QString *failure) {
-                traced = SendTrace(db, SendTrace::TextoriaTable, m_ctx.heldIds)
-                             .begin(QStringLiteral("Hızlı SMS Gönder"),
-                                    RecordText(XmlCarriableText(typed), SentMessageLog::BodyLength), count, when, true,
-                                    failure);
-                return traced.has_value();
-            },
-            Uyari);
-        begun = result.outcome;
-        error = result.error;
+        traced = trace->begin(QStringLiteral("Hızlı SMS Gönder"),
+                              RecordText(XmlCarriableText(typed), SentMessageLog::BodyLength), count, when, true, &error);
     }
     if (!traced) {
-        if (begun != PageWrite::Outcome::Busy)
-            message(SendReply::boxText(SendReply::notTracedLines(error)), Prompt::Icon::Critical);
+        message(SendReply::boxText(SendReply::notTracedLines(error)), Prompt::Icon::Critical);
         return;
     }
     GatewayProtocol::SendResult sent;
