@@ -273,6 +273,11 @@ void frmMMSFinal::send()
     // are listed by the service, so no GidenMesaj row goes with it.
     // It is written off the GUI thread; while Pellora holds data.mdb nothing goes
     // out and the box says it is busy.
+    // The screen may go meanwhile (and while the request is out): what follows
+    // needs none of it.
+    QPointer<frmMMSFinal> self(this);
+    HeldPackageIds *const heldIds = m_ctx.heldIds;
+    QString error;
     std::optional<SendTrace::Send> traced;
     const QString subject =
         RecordText(XmlCarriableText(m_ui.txtMMSSubject->toPlainText()), SentMessageLog::BodyLength);
@@ -285,16 +290,21 @@ void frmMMSFinal::send()
             return traced.has_value();
         },
         Uyari);
+    if (!self) {
+        // Gone before anything went out: no trace says this MMS may have gone.
+        if (traced && Db::OpenDatabase(&error)
+            && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, heldIds)
+                    .settle(*traced, SendOutcome::Refused, QString(), &error))
+            qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
+        return;
+    }
     if (!traced) {
         if (begun.outcome != PageWrite::Outcome::Busy)
             prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı.\r\n") + begun.error,
                            Uyari, Prompt::Icon::Critical);
         return;
     }
-    QString error;
-
     m_busy = true;
-    QPointer<frmMMSFinal> self(this);
     MmsOutcome o;
     {
         const InputGuard guard(this);
@@ -302,7 +312,7 @@ void frmMMSFinal::send()
                                               m_list.recipients(), m_filePath, sendAt);
     }
     const SendOutcome outcome = o.sendOutcome();
-    if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds).settle(*traced, outcome, QString(), &error))
+    if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, heldIds).settle(*traced, outcome, QString(), &error))
         qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
     if (!self)
         return;
