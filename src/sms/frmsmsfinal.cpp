@@ -381,21 +381,31 @@ void frmSMSfinal::sendList()
     std::optional<SendTrace> trace;
     std::optional<SendTrace::Send> traced;
     auto begun = PageWrite::Outcome::Failed;
+    const QPointer<frmSMSfinal> self(this);
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds);
         const QString body = QStringLiteral("İlk Kayıt :")
                              + RecordText(XmlCarriableText(m_list.at(0).Mesaj), SentMessageLog::BodyLength);
         const QDateTime moment = now();
+        // The write takes copies: the screen may go while it waits for the lock.
+        const QString sendType = state.SendTypeLabel;
+        const qint64 count = package->rowsTakingPart;
         const PageWrite::Result result = PageWrite::run(
             prompt,
-            [&](const QSqlDatabase &db, QString *failure) {
-                traced = SendTrace(db, SendTrace::TextoriaTable, m_ctx.heldIds)
-                             .begin(state.SendTypeLabel, body, package->rowsTakingPart, moment, true, failure);
+            [&traced, &sendType, &body, count, &moment](const QSqlDatabase &db, QString *failure) {
+                traced = SendTrace(db).begin(sendType, body, count, moment, true, failure);
                 return traced.has_value();
             },
             Uyari);
         begun = result.outcome;
         error = result.error;
+    }
+    if (!self) {
+        // The screen went while the trace was written: nothing goes out, and
+        // no trace says this package may have gone.
+        if (traced && !trace->settle(*traced, SendOutcome::Refused, QString(), &error))
+            qWarning("send trace cannot be settled: %s", qPrintable(error));
+        return;
     }
     if (!traced) {
         m_ui.Label4->setText(QStringLiteral("Mesajınız gönderilemedi."));

@@ -71,6 +71,7 @@ private slots:
     void replies();
     void unverifiableProviderIsNamed();
     void traceOrLogUnwritable();
+    void screenLeftWhileTraceWritten();
     void doubleClickWhilePostingSendsOnce();
     void hostileReplyStoredLiterally();
     void leftOutRowsAreNamed();
@@ -321,6 +322,38 @@ void TestResultScreen::unverifiableProviderIsNamed()
     QCOMPARE(tls.log().size(), 0);
     QCOMPARE(logRows(rig).size(), 0);
     QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+}
+
+// The screen is left (a page chosen from the menu) while "Gönder" waits for
+// data.mdb to take the send's trace: nothing goes out, nothing of the screen is
+// touched again, and the trace written once the lock is let go is taken back,
+// its "GidenMesaj" row with it.
+void TestResultScreen::screenLeftWhileTraceWritten()
+{
+    SmsRig rig;
+    QPointer<frmSMSfinal> s = fill(rig, rows(2, "a"));
+    QVERIFY(s);
+    LockHolder other;
+    QVERIFY(other.holding());
+    bool left = false;
+    // Once the package is built, the screen says it is sending and waits for the trace.
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (left || s->form().Label4->text() != QStringLiteral("Mesajınız gönderiliyor..."))
+            return;
+        rig.nav.DetachForm();
+        rig.nav.AttachForm(QStringLiteral("frmBrowser"));
+        left = true;
+        other.release(false);
+    });
+    watch.start();
+    clickSend(s);
+    QVERIFY(left);
+    QTRY_VERIFY_WITH_TIMEOUT(!s, 60000);
+    QCOMPARE(rig.requests(0), 0);
+    QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+    QCOMPARE(logRows(rig).size(), 0);
 }
 
 void TestResultScreen::traceOrLogUnwritable()
