@@ -9,6 +9,7 @@
 #include "ui/dialogkeys.h"
 #include "ui/pagewrite.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -56,11 +57,14 @@ void frmAjandaGir::onTamam()
     }
     // Off the GUI thread: a data.mdb Pellora holds says it is busy. Either way
     // the dialog stays open with what was typed, so nothing is lost.
+    // The write takes copies, and a dialog gone meanwhile is not touched again.
+    const QPointer<frmAjandaGir> self(this);
     if (!PageWrite::runAndSay(*m_ctx.prompt,
-                              [&](const QSqlDatabase &db, QString *error) {
+                              [&moment, &number, &message](const QSqlDatabase &db, QString *error) {
                                   return AgendaStore(db).add(moment, number, message, error).has_value();
                               },
-                              QStringLiteral("Randevu Kaydedilemedi. Lütfen Tekrar Deneyiniz")))
+                              QStringLiteral("Randevu Kaydedilemedi. Lütfen Tekrar Deneyiniz"))
+        || !self)
         return;
     accept();
 }

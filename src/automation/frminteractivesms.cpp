@@ -19,6 +19,7 @@
 #include "ui/readfailure.h"
 
 #include <QCursor>
+#include <QPointer>
 #include <QItemSelectionModel>
 
 namespace {
@@ -64,7 +65,9 @@ void frmInteractiveSMS::failure()
 
 bool frmInteractiveSMS::write(const PageWrite::Write &change)
 {
-    return PageWrite::runAndSay(*m_ctx.prompt, change, Unexpected, Uyari);
+    // The page may go while the change waits for the lock: then nothing of it is touched.
+    const QPointer<frmInteractiveSMS> self(this);
+    return PageWrite::runAndSay(*m_ctx.prompt, change, Unexpected, Uyari) && self;
 }
 
 void frmInteractiveSMS::load()
@@ -283,9 +286,10 @@ void frmInteractiveSMS::onYeni()
     }
     if (pblcParamatre.isEmpty())
         return;
+    const QString keyword = pblcParamatre;
     auto result = ReplyRulesStore::AddResult::Failed;
-    if (!write([&](const QSqlDatabase &db, QString *error) {
-            result = ReplyRulesStore(db).add(pblcParamatre, error);
+    if (!write([&keyword, &result](const QSqlDatabase &db, QString *error) {
+            result = ReplyRulesStore(db).add(keyword, error);
             return result != ReplyRulesStore::AddResult::Failed;
         }))
         return;

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QLocale>
 
 namespace {
@@ -64,7 +65,9 @@ void frmOtoMsg::failure(const QString &text)
 
 bool frmOtoMsg::write(const QString &failureText, const PageWrite::Write &change)
 {
-    return PageWrite::runAndSay(*m_ctx.prompt, change, failureText, Uyari);
+    // The page may go while the change waits for the lock: then nothing of it is touched.
+    const QPointer<frmOtoMsg> self(this);
+    return PageWrite::runAndSay(*m_ctx.prompt, change, failureText, Uyari) && self;
 }
 
 void frmOtoMsg::load()
@@ -259,10 +262,11 @@ void frmOtoMsg::onEkle()
     }
     if (CustFieldName.isEmpty())
         return;
-    QString stored = CustFieldName;
+    const QString caption = CustFieldName;
+    QString stored = caption;
     auto result = AutoMessageStore::AddResult::Failed;
-    if (!write(Unexpected, [&](const QSqlDatabase &db, QString *error) {
-            result = AutoMessageStore(db).add(CustFieldName, &stored, error);
+    if (!write(Unexpected, [&caption, &stored, &result](const QSqlDatabase &db, QString *error) {
+            result = AutoMessageStore(db).add(caption, &stored, error);
             return result != AutoMessageStore::AddResult::Failed;
         }))
         return;

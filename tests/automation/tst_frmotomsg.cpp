@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +53,7 @@ private slots:
     void failingInsertKeepsTheDialog();
     void writesBesideHeldLock_data();
     void writesBesideHeldLock();
+    void pageGoneWhileWriting();
     void deleteAppointment_data();
     void deleteAppointment();
     void pickerFilters_data();
@@ -671,6 +673,28 @@ void TestFrmOtoMsg::writesBesideHeldLock()
     c.press(*m_page);
     QVERIFY2(!f.prompt.texts().contains(PageWrite::busyText), qPrintable(f.prompt.texts().join('|')));
     QCOMPARE(c.stored(), after);
+}
+
+// The page goes (the program moves to another page) while a custom-date entry's
+// add waits for the lock Pellora holds: the entry is stored once the lock is let
+// go, and nothing of the page is touched again, off the GUI thread or after.
+void TestFrmOtoMsg::pageGoneWhileWriting()
+{
+    open();
+    answerDialogs([this](QDialog &) { m_page->CustFieldName = QStringLiteral("Doğum Tarihi"); });
+    LockHolder other;
+    QVERIFY(other.holding());
+    bool gone = false;
+    QTimer::singleShot(200, this, [&] {
+        m_page.reset();
+        gone = true;
+        other.release(false);
+    });
+    frmOtoMsg *page = m_page.get();
+    click(page, "TavXpButton5");
+    QVERIFY(gone);
+    QCOMPARE(f.count(QStringLiteral("OtoMsgCustF")), 1);
+    QCOMPARE(Sql::scalar(f.sql(), QStringLiteral("SELECT CustFName FROM OtoMsgCustF"))->toString(), QStringLiteral("Doğum Tarihi"));
 }
 
 void TestFrmOtoMsg::deleteAppointment_data()
