@@ -59,6 +59,7 @@ private slots:
     void deleteAllAnsweredNo();
     void settingsBesideHeldLock_data();
     void settingsBesideHeldLock();
+    void pageGoneWhileWriting();
     void deleteBesideHeldLock_data();
     void deleteBesideHeldLock();
     void manyTexts();
@@ -718,6 +719,30 @@ void TestFrmInteractiveSms::settingsBesideHeldLock()
     press();
     QVERIFY2(!f.prompt.texts().contains(PageWrite::busyText), qPrintable(f.prompt.texts().join('|')));
     QCOMPARE(stored(), after);
+}
+
+// The page goes (the program moves to another page) while a new rule waits for
+// the lock Pellora holds: the rule is stored once the lock is let go, and
+// nothing of the page is touched again, off the GUI thread or after.
+void TestFrmInteractiveSms::pageGoneWhileWriting()
+{
+    open();
+    m_page->setModalRunner([](QDialog &d) {
+        auto *dialog = qobject_cast<frmInteractiveSMSprm *>(&d);
+        dialog->form().Text1->setText(QStringLiteral("BILGI"));
+        dialog->onTamam();
+    });
+    LockHolder other;
+    QVERIFY(other.holding());
+    bool gone = false;
+    QTimer::singleShot(200, this, [&] {
+        m_page.reset();
+        gone = true;
+        other.release(false);
+    });
+    click(m_page.get(), "TavXpButton3");
+    QVERIFY(gone);
+    QCOMPARE(Sql::scalar(f.sql(), QStringLiteral("SELECT count(*) FROM int_parametre WHERE Parametre = 'BILGI'"))->toInt(), 1);
 }
 
 void TestFrmInteractiveSms::deleteBesideHeldLock_data()
