@@ -7,7 +7,9 @@
 #include "core/platform/prompt.h"
 #include "ui/appcontext.h"
 #include "ui/dialogkeys.h"
+#include "ui/pagewrite.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -53,12 +55,16 @@ void frmAjandaGir::onTamam()
             m_ui.Text2->setFocus();
         return;
     }
-    QString error;
-    if (!Db::OpenDatabase(&error) || !AgendaStore(Db::DbConnection()).add(moment, number, message, &error)) {
-        // The dialog stays open with what was typed, so nothing is lost.
-        m_ctx.prompt->message(QStringLiteral("Randevu Kaydedilemedi. Lütfen Tekrar Deneyiniz"), QStringLiteral("Uyarı"),
-                              Prompt::Icon::Critical);
+    // Off the GUI thread: a data.mdb Pellora holds says it is busy. Either way
+    // the dialog stays open with what was typed, so nothing is lost.
+    // The write takes copies, and a dialog gone meanwhile is not touched again.
+    const QPointer<frmAjandaGir> self(this);
+    if (!PageWrite::runAndSay(*m_ctx.prompt,
+                              [&moment, &number, &message](const QSqlDatabase &db, QString *error) {
+                                  return AgendaStore(db).add(moment, number, message, error).has_value();
+                              },
+                              QStringLiteral("Randevu Kaydedilemedi. Lütfen Tekrar Deneyiniz"))
+        || !self)
         return;
-    }
     accept();
 }

@@ -19,6 +19,7 @@
 #include "ui/readfailure.h"
 
 #include <QCursor>
+#include <QPointer>
 #include <QItemSelectionModel>
 
 namespace {
@@ -60,6 +61,13 @@ frmInteractiveSMS::frmInteractiveSMS(AppContext &ctx, QWidget *parent)
 void frmInteractiveSMS::failure()
 {
     m_ctx.prompt->message(Unexpected, Uyari, Prompt::Icon::Critical);
+}
+
+bool frmInteractiveSMS::write(const PageWrite::Write &change)
+{
+    // The page may go while the change waits for the lock: then nothing of it is touched.
+    const QPointer<frmInteractiveSMS> self(this);
+    return PageWrite::runAndSay(*m_ctx.prompt, change, Unexpected, Uyari) && self;
 }
 
 void frmInteractiveSMS::load()
@@ -263,11 +271,9 @@ void frmInteractiveSMS::ListSel()
 void frmInteractiveSMS::onTumAyarlariKaydet()
 {
     const int type = m_ui.Option3->isChecked() ? 2 : m_ui.Option2->isChecked() ? 1 : 0;
-    QString error;
-    if (!Db::OpenDatabase(&error) || !ReplyRulesStore(Db::DbConnection()).saveMode(type, m_ui.Text2->text(), &error)) {
-        failure();
+    const QString type1Msg = m_ui.Text2->text();
+    if (!write([&](const QSqlDatabase &db, QString *error) { return ReplyRulesStore(db).saveMode(type, type1Msg, error); }))
         return;
-    }
     m_ctx.prompt->message(QStringLiteral("İşlem Başarı İle Kaydedildi"), Uyari, Prompt::Icon::Information);
 }
 
@@ -278,13 +284,15 @@ void frmInteractiveSMS::onYeni()
         frmInteractiveSMSprm dialog(*m_ctx.prompt, pblcParamatre, this);
         runModal(m_runner, dialog);
     }
-    if (pblcParamatre.isEmpty() || !Db::OpenDatabase())
+    if (pblcParamatre.isEmpty())
         return;
-    const auto result = ReplyRulesStore(Db::DbConnection()).add(pblcParamatre);
-    if (result == ReplyRulesStore::AddResult::Failed) {
-        failure();
+    const QString keyword = pblcParamatre;
+    auto result = ReplyRulesStore::AddResult::Failed;
+    if (!write([&keyword, &result](const QSqlDatabase &db, QString *error) {
+            result = ReplyRulesStore(db).add(keyword, error);
+            return result != ReplyRulesStore::AddResult::Failed;
+        }))
         return;
-    }
     if (result == ReplyRulesStore::AddResult::Exists)
         m_ctx.prompt->message(QStringLiteral("Bu Alan İçin Tanımlama Daha Önce Yapılmış"), Uyari, Prompt::Icon::Information);
     else
@@ -313,10 +321,9 @@ void frmInteractiveSMS::onSil()
                               Uyari, Prompt::Icon::Information);
         return;
     }
-    if (!Db::OpenDatabase() || !ReplyRulesStore(Db::DbConnection()).remove(item->text())) {
-        failure();
+    const QString keyword = item->text();
+    if (!write([&](const QSqlDatabase &db, QString *error) { return ReplyRulesStore(db).remove(keyword, error); }))
         return;
-    }
     Parametre();
 }
 
@@ -347,11 +354,9 @@ void frmInteractiveSMS::onDegistir()
     r.returnmsg = m_ui.Text5->text();
     r.replyWhenMissing = m_ui.Check1->isChecked();
     r.missingMsg = m_ui.Text4->text();
-    QString error;
-    if (!Db::OpenDatabase(&error) || ReplyRulesStore(Db::DbConnection()).update(m_listTag, r, &error) < 0) {
-        failure(); // stays in editing with what was typed
-        return;
-    }
+    const QString keyword = m_listTag;
+    if (!write([&](const QSqlDatabase &db, QString *error) { return ReplyRulesStore(db).update(keyword, r, error) >= 0; }))
+        return; // stays in editing with what was typed
     setEditing(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "automation/modalrunner.h"
 #include "ui/page.h"
+#include "ui/pagewrite.h"
 
 #include "ui_frminteractivesms.h"
 
@@ -57,6 +58,8 @@ private:
     void showRule(const QString &keyword);
     void setEditing(bool editing);
     void failure();
+    // Makes a change the user asked for off the GUI thread; busy or failed is said and false.
+    bool write(const PageWrite::Write &change);
 
     AppContext &m_ctx;
     Ui::frmInteractiveSMS m_ui;

@@ -10,6 +10,7 @@
 #include "core/platform/prompt.h"
 #include "core/text/placeholderfields.h"
 #include "core/text/sharedprocs.h"
+#include "ui/pagewrite.h"
 #include "ui/readfailure.h"
 #include "ui/appcontext.h"
 #include "ui/gridcolumns.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QLocale>
 
 namespace {
@@ -59,6 +61,13 @@ frmOtoMsg::frmOtoMsg(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("fr
 void frmOtoMsg::failure(const QString &text)
 {
     m_ctx.prompt->message(text, Uyari, Prompt::Icon::Critical);
+}
+
+bool frmOtoMsg::write(const QString &failureText, const PageWrite::Write &change)
+{
+    // The page may go while the change waits for the lock: then nothing of it is touched.
+    const QPointer<frmOtoMsg> self(this);
+    return PageWrite::runAndSay(*m_ctx.prompt, change, failureText, Uyari) && self;
 }
 
 void frmOtoMsg::load()
@@ -171,12 +180,9 @@ void frmOtoMsg::onAjandaSil()
         m_ctx.prompt->message(QStringLiteral("Geçmişe Ait Bir Randevu Silemezsiniz"), Uyari, Prompt::Icon::Information);
         return;
     }
-    QString error;
-    if (!Db::OpenDatabase(&error)
-        || !AgendaStore(Db::DbConnection()).remove(item->data(0, Qt::UserRole).toLongLong(), &error)) {
-        failure(Unexpected);
+    const qint64 id = item->data(0, Qt::UserRole).toLongLong();
+    if (!write(Unexpected, [id](const QSqlDatabase &db, QString *error) { return AgendaStore(db).remove(id, error); }))
         return;
-    }
     if (!GridYerlestir())
         failure(withDatabaseText(Unexpected, m_readError));
 }
@@ -231,11 +237,8 @@ void frmOtoMsg::onKaydet()
     s.evyil = m_ui.Check2->isChecked();
     s.evyilmsg = m_ui.Text3->text();
     s.cust = m_ui.Check3->isChecked();
-    QString error;
-    if (!Db::OpenDatabase(&error) || !AutoMessageStore(Db::DbConnection()).save(s, &error)) {
-        failure(Unexpected);
+    if (!write(Unexpected, [&s](const QSqlDatabase &db, QString *error) { return AutoMessageStore(db).save(s, error); }))
         return;
-    }
     m_ctx.prompt->message(QStringLiteral("İşlem Başarı İle Kaydedildi"), Uyari, Prompt::Icon::Information);
 }
 
@@ -259,13 +262,16 @@ void frmOtoMsg::onEkle()
     }
     if (CustFieldName.isEmpty())
         return;
-    QString error;
-    QString stored = CustFieldName;
-    const auto result = Db::OpenDatabase(&error) ? AutoMessageStore(Db::DbConnection()).add(CustFieldName, &stored, &error)
-                                                 : AutoMessageStore::AddResult::Failed;
+    const QString caption = CustFieldName;
+    QString stored = caption;
+    auto result = AutoMessageStore::AddResult::Failed;
+    if (!write(Unexpected, [&caption, &stored, &result](const QSqlDatabase &db, QString *error) {
+            result = AutoMessageStore(db).add(caption, &stored, error);
+            return result != AutoMessageStore::AddResult::Failed;
+        }))
+        return;
     switch (result) {
     case AutoMessageStore::AddResult::Failed:
-        failure(Unexpected);
         return;
     case AutoMessageStore::AddResult::Exists:
         m_ctx.prompt->message(QStringLiteral("Bu Alan İçin Tanımlama Daha Önce Yapılmış"), Uyari,
@@ -296,15 +302,13 @@ void frmOtoMsg::onSil()
     const QListWidgetItem *item = m_ui.List1->currentItem();
     if (!item)
         return;
-    QString step = QStringLiteral("Özel tanımlı alan silinemedi");
-    if (!Db::OpenDatabase() || !AutoMessageStore(Db::DbConnection()).remove(item->text())) {
-        failure(step);
+    const QString caption = item->text();
+    if (!write(QStringLiteral("Özel tanımlı alan silinemedi"),
+               [&caption](const QSqlDatabase &db, QString *error) { return AutoMessageStore(db).remove(caption, error); }))
         return;
-    }
     Db::CloseDatabase();
-    step = QStringLiteral("Veritabanı bağlantısı kurulamadı");
     if (!Db::OpenDatabase()) {
-        failure(step);
+        failure(QStringLiteral("Veritabanı bağlantısı kurulamadı"));
         return;
     }
     OtoMsg();
@@ -340,14 +344,14 @@ void frmOtoMsg::onDegistir()
         m_ui.Text1->setFocus();
         return;
     }
-    QString error;
-    const int updated = Db::OpenDatabase(&error)
-                            ? AutoMessageStore(Db::DbConnection()).updateMessage(m_text1Tag, m_ui.Text1->text(), &error)
-                            : -1;
-    if (updated < 0) {
-        failure(Unexpected); // stays in editing with the text kept
-        return;
-    }
+    const QString caption = m_text1Tag;
+    const QString msg = m_ui.Text1->text();
+    int updated = -1;
+    if (!write(Unexpected, [&](const QSqlDatabase &db, QString *error) {
+            updated = AutoMessageStore(db).updateMessage(caption, msg, error);
+            return updated >= 0;
+        }))
+        return; // stays in editing with the text kept
     setEditing(false);
     if (updated == 0) // the entry was deleted meanwhile: nothing was stored
         m_ctx.prompt->message(QStringLiteral("Önce Bir Alan Ekleyiniz"), Uyari, Prompt::Icon::Information);

@@ -2,6 +2,7 @@
 
 #include "automation/modalrunner.h"
 #include "ui/page.h"
+#include "ui/pagewrite.h"
 
 #include "ui_frmotomsg.h"
 
@@ -54,6 +55,9 @@ private:
     void showEntry(const QString &caption, const QString &msg);
     void setEditing(bool editing);
     void failure(const QString &text);
+    // Makes a change the user asked for off the GUI thread; busy or failed is
+    // said (a failure as `failureText` with the database's reason) and false.
+    bool write(const QString &failureText, const PageWrite::Write &change);
 
     AppContext &m_ctx;
     Ui::frmOtoMsg m_ui;

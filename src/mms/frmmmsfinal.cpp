@@ -7,6 +7,7 @@
 #include "core/platform/chosenfile.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "ui/pagewrite.h"
 #include "core/platform/shell.h"
 #include "core/db/sentmessagelog.h"
 #include "core/text/cleantext.h"
@@ -270,22 +271,40 @@ void frmMMSFinal::send()
 
     // The send leaves its trace before the request goes (see SendTrace); MMS packets
     // are listed by the service, so no GidenMesaj row goes with it.
+    // It is written off the GUI thread; while Pellora holds data.mdb nothing goes
+    // out and the box says it is busy.
+    // The screen may go meanwhile (and while the request is out): what follows
+    // needs none of it.
+    QPointer<frmMMSFinal> self(this);
+    HeldPackageIds *const heldIds = m_ctx.heldIds;
     QString error;
     std::optional<SendTrace::Send> traced;
-    if (Db::OpenDatabase(&error))
-        traced = SendTrace(Db::DbConnection())
-                     .begin(QStringLiteral("MMS"),
-                            RecordText(XmlCarriableText(m_ui.txtMMSSubject->toPlainText()), SentMessageLog::BodyLength),
-                            m_list.okCount(), now(), false,
-                            &error);
-    if (!traced) {
-        prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı.\r\n") + error, Uyari,
-                       Prompt::Icon::Critical);
+    const QString subject =
+        RecordText(XmlCarriableText(m_ui.txtMMSSubject->toPlainText()), SentMessageLog::BodyLength);
+    const qint64 count = m_list.okCount();
+    const QDateTime moment = now();
+    const PageWrite::Result begun = PageWrite::run(
+        prompt,
+        [&](const QSqlDatabase &db, QString *failure) {
+            traced = SendTrace(db).begin(QStringLiteral("MMS"), subject, count, moment, false, failure);
+            return traced.has_value();
+        },
+        Uyari);
+    if (!self) {
+        // Gone before anything went out: no trace says this MMS may have gone.
+        if (traced && Db::OpenDatabase(&error)
+            && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, heldIds)
+                    .settle(*traced, SendOutcome::Refused, QString(), &error))
+            qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
         return;
     }
-
+    if (!traced) {
+        if (begun.outcome != PageWrite::Outcome::Busy)
+            prompt.message(QStringLiteral("MMS gönderilmedi: gönderim kaydı veri tabanına yazılamadı.\r\n") + begun.error,
+                           Uyari, Prompt::Icon::Critical);
+        return;
+    }
     m_busy = true;
-    QPointer<frmMMSFinal> self(this);
     MmsOutcome o;
     {
         const InputGuard guard(this);
@@ -293,7 +312,7 @@ void frmMMSFinal::send()
                                               m_list.recipients(), m_filePath, sendAt);
     }
     const SendOutcome outcome = o.sendOutcome();
-    if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds).settle(*traced, outcome, QString(), &error))
+    if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, heldIds).settle(*traced, outcome, QString(), &error))
         qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
     if (!self)
         return;

@@ -10,6 +10,7 @@
 #include "core/net/providersettings.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "ui/pagewrite.h"
 #include "core/text/cleantext.h"
 #include "core/text/recordtext.h"
 #include "core/text/sharedprocs.h"
@@ -374,18 +375,42 @@ void frmSMSfinal::sendList()
     m_ui.Label4->setText(QStringLiteral("Mesajınız gönderiliyor..."));
     // The send leaves its trace before the request goes: a run killed meanwhile
     // still tells the next one that this package may have gone out.
+    // It is written off the GUI thread; while Pellora holds data.mdb nothing goes
+    // out and the box says it is busy.
     QString error;
     std::optional<SendTrace> trace;
     std::optional<SendTrace::Send> traced;
+    auto begun = PageWrite::Outcome::Failed;
+    const QPointer<frmSMSfinal> self(this);
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds);
-        traced = trace->begin(state.SendTypeLabel,
-                              QStringLiteral("İlk Kayıt :") + RecordText(XmlCarriableText(m_list.at(0).Mesaj), SentMessageLog::BodyLength),
-                              package->rowsTakingPart, now(), true, &error);
+        const QString body = QStringLiteral("İlk Kayıt :")
+                             + RecordText(XmlCarriableText(m_list.at(0).Mesaj), SentMessageLog::BodyLength);
+        const QDateTime moment = now();
+        // The write takes copies: the screen may go while it waits for the lock.
+        const QString sendType = state.SendTypeLabel;
+        const qint64 count = package->rowsTakingPart;
+        const PageWrite::Result result = PageWrite::run(
+            prompt,
+            [&traced, &sendType, &body, count, &moment](const QSqlDatabase &db, QString *failure) {
+                traced = SendTrace(db).begin(sendType, body, count, moment, true, failure);
+                return traced.has_value();
+            },
+            Uyari);
+        begun = result.outcome;
+        error = result.error;
+    }
+    if (!self) {
+        // The screen went while the trace was written: nothing goes out, and
+        // no trace says this package may have gone.
+        if (traced && !trace->settle(*traced, SendOutcome::Refused, QString(), &error))
+            qWarning("send trace cannot be settled: %s", qPrintable(error));
+        return;
     }
     if (!traced) {
         m_ui.Label4->setText(QStringLiteral("Mesajınız gönderilemedi."));
-        prompt.message(SendReply::boxText(SendReply::notTracedLines(error)), Uyari, Prompt::Icon::Critical);
+        if (begun != PageWrite::Outcome::Busy)
+            prompt.message(SendReply::boxText(SendReply::notTracedLines(error)), Uyari, Prompt::Icon::Critical);
         bindGrid(true);
         grid1ayar();
         m_ui.Frame1->hide();

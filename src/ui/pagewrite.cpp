@@ -49,4 +49,12 @@ Result run(Prompt &prompt, const Write &write, const QString &title)
     return result;
 }
 
+bool runAndSay(Prompt &prompt, const Write &write, const QString &failureMessage, const QString &title)
+{
+    const Result result = run(prompt, write, title);
+    if (result.outcome == Outcome::Failed)
+        prompt.message(result.failureText(failureMessage), title, Prompt::Icon::Critical);
+    return result.written();
+}
+
 } // namespace PageWrite

@@ -42,6 +42,11 @@ using Write = std::function<bool(const QSqlDatabase &db, QString *error)>;
 // said yet, the caller says its own failure.
 Result run(Prompt &prompt, const Write &write, const QString &title = QStringLiteral("Uyarı"));
 
+// As run, and a failure said too: `failureMessage` with the database's reason
+// (title `title`). True when written; false leaves the caller's input as it is.
+bool runAndSay(Prompt &prompt, const Write &write, const QString &failureMessage,
+               const QString &title = QStringLiteral("Uyarı"));
+
 // For tests: the wait of every later run, in ms; a negative value restores the default.
 void setPatienceMs(int ms);
 

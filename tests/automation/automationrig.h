@@ -39,6 +39,24 @@ struct AutomationRig : StandInContext {
     {
         return Sql::scalar(sql(), QStringLiteral("SELECT count(*) FROM ") + table)->toInt();
     }
-    // Every later write on the program's connection fails, as on a read-only file.
-    bool makeReadOnly() const { return Sql::exec(sql(), QStringLiteral("PRAGMA query_only = 1")); }
+    // What a refused write says in makeReadOnly's file.
+    static QString refusal() { return QStringLiteral("data.mdb kilitli değil, salt okunur"); }
+    // Every later write to the file's tables fails, on every connection (pages
+    // write on one of their own), as on a read-only file.
+    bool makeReadOnly() const
+    {
+        const auto tables =
+            Sql::rows(sql(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+        if (!tables)
+            return false;
+        for (const Sql::Row &row : *tables) {
+            const QString table = row.at(0).toString();
+            for (const QString op : {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
+                if (!Sql::exec(sql(), QStringLiteral("CREATE TRIGGER \"ro_%1_%2\" BEFORE %2 ON \"%1\" BEGIN SELECT RAISE(ABORT, '%3'); END")
+                                          .arg(table, op, refusal())))
+                    return false;
+            }
+        }
+        return true;
+    }
 };

@@ -4,6 +4,8 @@
 #include "automation/inboxmodel.h"
 #include "automation/replyrulesstore.h"
 #include "automationrig.h"
+#include "support/lockholder.h"
+#include "ui/readfailure.h"
 #include "support/gridfit.h"
 #include "core/net/providersettings.h"
 #include "ui/messagetextbox.h"
@@ -55,6 +57,9 @@ private slots:
     void deleteSelected();
     void failingDeleteDeletesNothing();
     void deleteAllAnsweredNo();
+    void settingsBesideHeldLock_data();
+    void settingsBesideHeldLock();
+    void pageGoneWhileWriting();
     void deleteBesideHeldLock_data();
     void deleteBesideHeldLock();
     void manyTexts();
@@ -287,7 +292,9 @@ void TestFrmInteractiveSms::failedSaveModeShowsNoSuccess()
     m_page->form().Option3->setChecked(true);
     QVERIFY(f.makeReadOnly());
     click(m_page.get(), "TavXpButton7");
-    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QVERIFY(f.prompt.last()->text.startsWith(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"), QString())));
+    QVERIFY(f.prompt.last()->text.contains(AutomationRig::refusal()));
     QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
 }
 
@@ -430,7 +437,9 @@ void TestFrmInteractiveSms::ruleEditing()
     click(m_page.get(), "TavXpButton6");
     QVERIFY(f.makeReadOnly());
     click(m_page.get(), "TavXpButton6");
-    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QVERIFY(f.prompt.last()->text.startsWith(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"), QString())));
+    QVERIFY(f.prompt.last()->text.contains(AutomationRig::refusal()));
     QCOMPARE(ui.TavXpButton6->Caption(), QStringLiteral("Kaydet"));
 }
 
@@ -631,6 +640,109 @@ void TestFrmInteractiveSms::deleteAllAnsweredNo()
     window.onTumunuSil();
     QCOMPARE(f.count(QStringLiteral("int_msgbox")), 0);
     QCOMPARE(window.chartValues(), QList<int>{});
+}
+
+void TestFrmInteractiveSms::settingsBesideHeldLock_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("mode-save") << "mode-save" << 0 << 1;
+    QTest::newRow("rule-add") << "rule-add" << 0 << 1;
+    QTest::newRow("rule-change") << "rule-change" << 0 << 1;
+    QTest::newRow("rule-delete") << "rule-delete" << 1 << 0;
+}
+
+// Pellora holds data.mdb's write lock past the wait: the page says it is busy,
+// keeps what was typed and writes nothing; once the lock is let go, the same
+// press writes it once.
+void TestFrmInteractiveSms::settingsBesideHeldLock()
+{
+    QFETCH(QString, change);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    if (change != QLatin1String("rule-add"))
+        QVERIFY(Sql::exec(f.sql(), QStringLiteral("INSERT INTO int_parametre VALUES ('BILGI', '0', '', '', '0', '')")));
+    const auto scalar = [this](const char *sql) { return Sql::scalar(f.sql(), QString::fromUtf8(sql))->toInt(); };
+    open();
+    auto &ui = m_page->form();
+    std::function<void()> press;
+    std::function<bool()> kept;
+    std::function<int()> stored;
+    if (change == QLatin1String("mode-save")) {
+        ui.Option3->setChecked(true);
+        ui.Text2->setText(QStringLiteral("Teşekkürler"));
+        press = [&] { click(m_page.get(), "TavXpButton7"); };
+        kept = [&] { return ui.Option3->isChecked() && ui.Text2->text() == QStringLiteral("Teşekkürler"); };
+        stored = [&] { return scalar("SELECT count(*) FROM int_Settings WHERE dgType = '2' AND Type1Msg = 'Teşekkürler'"); };
+    } else if (change == QLatin1String("rule-add")) {
+        m_page->setModalRunner([](QDialog &d) {
+            auto *dialog = qobject_cast<frmInteractiveSMSprm *>(&d);
+            dialog->form().Text1->setText(QStringLiteral("BILGI"));
+            dialog->onTamam();
+        });
+        press = [&] { click(m_page.get(), "TavXpButton3"); };
+        kept = [&] { return ui.List1->count() == 1; };
+        stored = [&] { return scalar("SELECT count(*) FROM int_parametre WHERE Parametre = 'BILGI'"); };
+    } else {
+        ui.List1->setCurrentRow(1);
+        m_page->ListSel();
+        if (change == QLatin1String("rule-change")) {
+            click(m_page.get(), "TavXpButton6");
+            ui.Text5->setText(QStringLiteral("Bilgi yolda"));
+            press = [&] { click(m_page.get(), "TavXpButton6"); };
+            kept = [&] {
+                return ui.TavXpButton6->Caption() == QStringLiteral("Kaydet") && ui.Text5->text() == QStringLiteral("Bilgi yolda");
+            };
+            stored = [&] { return scalar("SELECT count(*) FROM int_parametre WHERE returnmsg = 'Bilgi yolda'"); };
+        } else {
+            press = [&] {
+                f.prompt.queueAnswer(Prompt::Answer::Yes);
+                click(m_page.get(), "TavXpButton4");
+            };
+            kept = [&] { return ui.List1->count() == 2; };
+            stored = [&] { return scalar("SELECT count(*) FROM int_parametre WHERE Parametre = 'BILGI'"); };
+        }
+    }
+    QCOMPARE(stored(), before);
+    f.prompt.clear();
+    PageWrite::setPatienceMs(300);
+    {
+        LockHolder other;
+        QVERIFY(other.holding());
+        press();
+        QCOMPARE(f.prompt.last()->text, PageWrite::busyText);
+        QVERIFY(kept());
+        QCOMPARE(stored(), before);
+    }
+    f.prompt.clear();
+    press();
+    QVERIFY2(!f.prompt.texts().contains(PageWrite::busyText), qPrintable(f.prompt.texts().join('|')));
+    QCOMPARE(stored(), after);
+}
+
+// The page goes (the program moves to another page) while a new rule waits for
+// the lock Pellora holds: the rule is stored once the lock is let go, and
+// nothing of the page is touched again, off the GUI thread or after.
+void TestFrmInteractiveSms::pageGoneWhileWriting()
+{
+    open();
+    m_page->setModalRunner([](QDialog &d) {
+        auto *dialog = qobject_cast<frmInteractiveSMSprm *>(&d);
+        dialog->form().Text1->setText(QStringLiteral("BILGI"));
+        dialog->onTamam();
+    });
+    LockHolder other;
+    QVERIFY(other.holding());
+    bool gone = false;
+    QTimer::singleShot(200, this, [&] {
+        m_page.reset();
+        gone = true;
+        other.release(false);
+    });
+    click(m_page.get(), "TavXpButton3");
+    QVERIFY(gone);
+    QCOMPARE(Sql::scalar(f.sql(), QStringLiteral("SELECT count(*) FROM int_parametre WHERE Parametre = 'BILGI'"))->toInt(), 1);
 }
 
 void TestFrmInteractiveSms::deleteBesideHeldLock_data()

@@ -10,9 +10,13 @@
 #include "ui/contactlistmodel.h"
 #include "ui/messagetextbox.h"
 #include "ui/placeholdermenu.h"
+#include "ui/pagewrite.h"
+#include "ui/readfailure.h"
+#include "support/lockholder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,6 +51,9 @@ private slots:
     void appointment_data();
     void appointment();
     void failingInsertKeepsTheDialog();
+    void writesBesideHeldLock_data();
+    void writesBesideHeldLock();
+    void pageGoneWhileWriting();
     void deleteAppointment_data();
     void deleteAppointment();
     void pickerFilters_data();
@@ -75,6 +82,7 @@ void TestFrmOtoMsg::init()
 
 void TestFrmOtoMsg::cleanup()
 {
+    PageWrite::setPatienceMs(-1);
     m_page.reset();
     frmPop::closeMenu();
     f.finish();
@@ -181,7 +189,8 @@ void TestFrmOtoMsg::failedSaveShowsNoSuccess()
     m_page->form().Check1->setChecked(true);
     QVERIFY(f.makeReadOnly());
     click(m_page.get(), "TavXpButton9");
-    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(f.prompt.texts(), QStringList{withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"), f.prompt.last()->text.section(QStringLiteral(" : "), 1))});
+    QVERIFY(f.prompt.last()->text.contains(AutomationRig::refusal()));
     QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
     QCOMPARE(Sql::scalar(f.sql(), QStringLiteral("SELECT dgun FROM OtoMsg"))->toString(), QStringLiteral("0"));
@@ -409,7 +418,9 @@ void TestFrmOtoMsg::editTemplateAndDeletedEntry()
     ui.Text1->setText(QStringLiteral("yeni"));
     QVERIFY(Sql::exec(f.sql(), QStringLiteral("CREATE TRIGGER no_update BEFORE UPDATE ON OtoMsgCustF BEGIN SELECT RAISE(ABORT, 'locked'); END")));
     click(m_page.get(), "TavXpButton7");
-    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun")});
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QVERIFY(f.prompt.last()->text.startsWith(withDatabaseText(QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun"), QString())));
+    QVERIFY(f.prompt.last()->text.contains(QStringLiteral("locked")));
     QCOMPARE(ui.TavXpButton7->Caption(), QStringLiteral("Tamam"));
     QCOMPARE(ui.Text1->text(), QStringLiteral("yeni"));
     QVERIFY(Sql::exec(f.sql(), QStringLiteral("DROP TRIGGER no_update")));
@@ -524,9 +535,166 @@ void TestFrmOtoMsg::failingInsertKeepsTheDialog()
     QVERIFY(!accepted);
     QCOMPARE(keptNumber, QStringLiteral("5321234567"));
     QCOMPARE(keptMessage, QStringLiteral("Hatırlatma"));
-    QCOMPARE(f.prompt.texts(), QStringList{QStringLiteral("Randevu Kaydedilemedi. Lütfen Tekrar Deneyiniz")});
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QVERIFY(f.prompt.last()->text.startsWith(withDatabaseText(QStringLiteral("Randevu Kaydedilemedi. Lütfen Tekrar Deneyiniz"), QString())));
+    QVERIFY(f.prompt.last()->text.contains(QStringLiteral("full")));
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
     QCOMPARE(f.count(QStringLiteral("Ajanda")), 0);
+}
+
+namespace {
+// A change the user makes on the page: `type` fills in the input, `press` asks
+// for the write, `kept` whether the input is still there, `stored` what
+// data.mdb holds of it (a count or a flag).
+struct PageChange {
+    std::function<void(frmOtoMsg &)> type;
+    std::function<void(frmOtoMsg &)> press;
+    std::function<bool(frmOtoMsg &)> kept;
+    std::function<int()> stored;
+};
+} // namespace
+
+void TestFrmOtoMsg::writesBesideHeldLock_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("appointment-add") << "appointment-add" << 0 << 1;
+    QTest::newRow("appointment-delete") << "appointment-delete" << 1 << 0;
+    QTest::newRow("greetings-save") << "greetings-save" << 0 << 1;
+    QTest::newRow("custom-date-add") << "custom-date-add" << 0 << 1;
+    QTest::newRow("custom-date-change") << "custom-date-change" << 0 << 1;
+    QTest::newRow("custom-date-delete") << "custom-date-delete" << 1 << 0;
+}
+
+// Pellora holds data.mdb's write lock past the wait: the page says it is busy,
+// keeps what was typed and writes nothing; once the lock is let go, the same
+// press writes it once.
+void TestFrmOtoMsg::writesBesideHeldLock()
+{
+    QFETCH(QString, change);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    const QString number = QStringLiteral("5321234567");
+    const QString note = QStringLiteral("Hatırlatma");
+    const QString caption = QStringLiteral("Doğum Tarihi");
+    AgendaStore(f.sql()).add(QDateTime(QDate(2008, 3, 15), QTime(20, 0)), QStringLiteral("5329999999"), QStringLiteral("eski"));
+    if (change != QLatin1String("custom-date-add"))
+        AutoMessageStore(f.sql()).add(caption);
+    int appointmentsAccepted = 0;
+    const auto agendaRows = [this] { return f.count(QStringLiteral("Ajanda")); };
+    const QHash<QString, PageChange> changes{
+        {QStringLiteral("appointment-add"),
+         {[](frmOtoMsg &) {},
+          [&](frmOtoMsg &page) {
+              answerDialogs([&](QDialog &d) {
+                  auto *dialog = qobject_cast<frmAjandaGir *>(&d);
+                  dialog->form().Text1->setText(number);
+                  dialog->form().Text2->setText(note);
+                  dialog->form().DTPicker2->setTime(QTime(16, 0));
+                  dialog->onTamam();
+                  // The dialog stays open with what was typed unless it was stored.
+                  if (dialog->result() == QDialog::Accepted)
+                      ++appointmentsAccepted;
+                  else if (dialog->form().Text1->text() != number || dialog->form().Text2->text() != note)
+                      appointmentsAccepted = -100;
+              });
+              click(&page, "TavXpButton1");
+          },
+          [&](frmOtoMsg &) { return appointmentsAccepted == 0; },
+          [&] { return agendaRows() - 1; }}},
+        {QStringLiteral("appointment-delete"),
+         {[](frmOtoMsg &page) { page.form().lw1->setCurrentItem(page.form().lw1->topLevelItem(0)); },
+          [&](frmOtoMsg &page) {
+              f.prompt.queueAnswer(Prompt::Answer::Yes);
+              click(&page, "TavXpButton2");
+          },
+          [](frmOtoMsg &page) { return page.form().lw1->topLevelItemCount() == 1; },
+          agendaRows}},
+        {QStringLiteral("greetings-save"),
+         {[](frmOtoMsg &page) {
+              page.form().Check1->setChecked(true);
+              page.form().Text2->setText(QStringLiteral("İyi ki doğdun"));
+          },
+          [this](frmOtoMsg &page) { click(&page, "TavXpButton9"); },
+          [](frmOtoMsg &page) {
+              return page.form().Check1->isChecked() && page.form().Text2->text() == QStringLiteral("İyi ki doğdun");
+          },
+          [this] {
+              return Sql::scalar(f.sql(), QStringLiteral("SELECT count(*) FROM OtoMsg WHERE dgun = '1' AND dgunmsg = 'İyi ki doğdun'"))
+                  ->toInt();
+          }}},
+        {QStringLiteral("custom-date-add"),
+         {[](frmOtoMsg &) {},
+          [&](frmOtoMsg &page) {
+              answerDialogs([&](QDialog &) { page.CustFieldName = caption; });
+              click(&page, "TavXpButton5");
+          },
+          [](frmOtoMsg &) { return true; },
+          [this] { return f.count(QStringLiteral("OtoMsgCustF")); }}},
+        {QStringLiteral("custom-date-change"),
+         {[this](frmOtoMsg &page) {
+              click(&page, "TavXpButton7");
+              page.form().Text1->setText(QStringLiteral("Kutlu olsun"));
+          },
+          [this](frmOtoMsg &page) { click(&page, "TavXpButton7"); },
+          [](frmOtoMsg &page) {
+              return page.form().TavXpButton7->Caption() == QLatin1String("Tamam")
+                     && page.form().Text1->text() == QLatin1String("Kutlu olsun");
+          },
+          [this] {
+              return Sql::scalar(f.sql(), QStringLiteral("SELECT count(*) FROM OtoMsgCustF WHERE msg = 'Kutlu olsun'"))->toInt();
+          }}},
+        {QStringLiteral("custom-date-delete"),
+         {[](frmOtoMsg &) {},
+          [this](frmOtoMsg &page) {
+              f.prompt.queueAnswer(Prompt::Answer::Yes);
+              click(&page, "TavXpButton6");
+          },
+          [&](frmOtoMsg &page) { return page.form().List1->count() == 1; },
+          [this] { return f.count(QStringLiteral("OtoMsgCustF")); }}},
+    };
+    const PageChange &c = changes.value(change);
+    open();
+    c.type(*m_page);
+    QCOMPARE(c.stored(), before);
+    f.prompt.clear();
+    PageWrite::setPatienceMs(300);
+    {
+        LockHolder other;
+        QVERIFY(other.holding());
+        c.press(*m_page);
+        QCOMPARE(f.prompt.last()->text, PageWrite::busyText);
+        QCOMPARE(f.prompt.last()->title, QStringLiteral("Uyarı"));
+        QVERIFY(c.kept(*m_page));
+        QCOMPARE(c.stored(), before);
+    }
+    f.prompt.clear();
+    c.press(*m_page);
+    QVERIFY2(!f.prompt.texts().contains(PageWrite::busyText), qPrintable(f.prompt.texts().join('|')));
+    QCOMPARE(c.stored(), after);
+}
+
+// The page goes (the program moves to another page) while a custom-date entry's
+// add waits for the lock Pellora holds: the entry is stored once the lock is let
+// go, and nothing of the page is touched again, off the GUI thread or after.
+void TestFrmOtoMsg::pageGoneWhileWriting()
+{
+    open();
+    answerDialogs([this](QDialog &) { m_page->CustFieldName = QStringLiteral("Doğum Tarihi"); });
+    LockHolder other;
+    QVERIFY(other.holding());
+    bool gone = false;
+    QTimer::singleShot(200, this, [&] {
+        m_page.reset();
+        gone = true;
+        other.release(false);
+    });
+    frmOtoMsg *page = m_page.get();
+    click(page, "TavXpButton5");
+    QVERIFY(gone);
+    QCOMPARE(f.count(QStringLiteral("OtoMsgCustF")), 1);
+    QCOMPARE(Sql::scalar(f.sql(), QStringLiteral("SELECT CustFName FROM OtoMsgCustF"))->toString(), QStringLiteral("Doğum Tarihi"));
 }
 
 void TestFrmOtoMsg::deleteAppointment_data()

@@ -9,6 +9,8 @@
 #include "provider-sim/simmms.h"
 #include "support/fifoguard.h"
 #include "support/gridfit.h"
+#include "support/lockholder.h"
+#include "ui/pagewrite.h"
 #include "ui/waitbox.h"
 
 #include <QCheckBox>
@@ -113,6 +115,9 @@ private slots:
     void sendOutcomes_data();
     void sendOutcomes();
     void sendLog();
+    void sendBesideHeldLock();
+    void screenLeftDuringSend_data();
+    void screenLeftDuringSend();
     void scheduledDate();
     void activation_data();
     void activation();
@@ -545,6 +550,85 @@ void TestMmsFinal::sendLog()
     QVERIFY(calls.first().passwordOk);
     // The report page lists the new packet.
     QCOMPARE(rig.shownPage(), QStringLiteral("frmMMSREport"));
+}
+
+// Another program holds data.mdb past the wait as "Gönder" writes the send's
+// trace: nothing goes out, the box says it is busy, no trace is left and the
+// screen keeps its file, numbers and subject; once the lock is let go, one
+// press sends once and its trace is settled.
+void TestMmsFinal::sendBesideHeldLock()
+{
+    MmsRig rig;
+    const QString path = m_dir.filePath(QStringLiteral("busy.gif"));
+    QVERIFY(writePicture(path, "GIF"));
+    QPointer<frmMMSFinal> s = ready(rig, {QStringLiteral("5321234567"), QStringLiteral("5051234567")}, path);
+    QVERIFY(s);
+    s->form().Combo1->setCurrentIndex(0);
+    PageWrite::setPatienceMs(300);
+    {
+        LockHolder other;
+        QVERIFY(other.holding());
+        MmsRig::press(s, "TavXpButton2");
+    }
+    PageWrite::setPatienceMs(-1);
+    QCOMPARE(rig.mmsCalls(QStringLiteral("SendMMS")).size(), 0);
+    QCOMPARE(messages(rig), QStringList{PageWrite::busyText});
+    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+    QCOMPARE(rig.shownPage(), frmMMSFinal::Name);
+    QCOMPARE(s->MmsFilePath(), path);
+    QCOMPARE(column(s, 0), (QStringList{"5321234567", "5051234567"}));
+    QCOMPARE(s->form().txtMMSSubject->toPlainText(), QStringLiteral("Açıklama"));
+    rig.prompt.clear();
+    MmsRig::press(s, "TavXpButton2");
+    QCOMPARE(rig.mmsCalls(QStringLiteral("SendMMS")).size(), 1);
+    QCOMPARE(messages(rig), QStringList{Sent});
+    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM SendToken"))->size(), 0);
+}
+
+void TestMmsFinal::screenLeftDuringSend_data()
+{
+    QTest::addColumn<bool>("duringTrace"); // else while the request is out
+    QTest::addColumn<int>("requests");
+    QTest::newRow("trace") << true << 0;
+    QTest::newRow("request") << false << 1;
+}
+
+// The screen is left (a page chosen from the menu) while "Gönder" waits for
+// data.mdb to take the send's trace, or while the request is out: what follows
+// needs nothing of the screen; a trace written for a send that never went is
+// taken back, and a send's trace is settled.
+void TestMmsFinal::screenLeftDuringSend()
+{
+    QFETCH(bool, duringTrace);
+    QFETCH(int, requests);
+    MmsRig rig;
+    const QString path = m_dir.filePath(QStringLiteral("left.gif"));
+    QVERIFY(writePicture(path, "GIF"));
+    QPointer<frmMMSFinal> s = ready(rig, {QStringLiteral("5321234567")}, path);
+    QVERIFY(s);
+    s->form().Combo1->setCurrentIndex(0);
+    std::optional<LockHolder> other;
+    if (duringTrace) {
+        other.emplace();
+        QVERIFY(other->holding());
+    } else {
+        rig.sim.addSwitch({QStringLiteral("mms"), 1, QStringLiteral("delay"), QStringLiteral("500"), 200, 1});
+    }
+    bool left = false;
+    QTimer::singleShot(100, this, [&] {
+        rig.nav.DetachForm();
+        rig.nav.AttachForm(QStringLiteral("frmBrowser"));
+        left = true;
+        if (other)
+            other->release(false); // the trace is written once the screen has gone
+    });
+    MmsRig::press(s, "TavXpButton2");
+    QVERIFY(left);
+    QTRY_VERIFY_WITH_TIMEOUT(!s, 60000);
+    QCOMPARE(rig.mmsCalls(QStringLiteral("SendMMS")).size(), requests);
+    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+    QCOMPARE(Sql::rows(Db::DbConnection(), QStringLiteral("SELECT * FROM SendToken"))->size(), 0);
 }
 
 void TestMmsFinal::scheduledDate()

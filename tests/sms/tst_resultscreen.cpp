@@ -1,6 +1,8 @@
 // The result screen against the simulated provider: filling, the account steps,
 // the checks before a send, the package that goes out, the reply table, the log
 // row, and the input guard while the package is posted.
+#include "support/lockholder.h"
+#include "ui/pagewrite.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gatewayprotocol.h"
@@ -69,6 +71,7 @@ private slots:
     void replies();
     void unverifiableProviderIsNamed();
     void traceOrLogUnwritable();
+    void screenLeftWhileTraceWritten();
     void doubleClickWhilePostingSendsOnce();
     void hostileReplyStoredLiterally();
     void leftOutRowsAreNamed();
@@ -321,19 +324,76 @@ void TestResultScreen::unverifiableProviderIsNamed()
     QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
 }
 
+// The screen is left (a page chosen from the menu) while "Gönder" waits for
+// data.mdb to take the send's trace: nothing goes out, nothing of the screen is
+// touched again, and the trace written once the lock is let go is taken back,
+// its "GidenMesaj" row with it.
+void TestResultScreen::screenLeftWhileTraceWritten()
+{
+    SmsRig rig;
+    QPointer<frmSMSfinal> s = fill(rig, rows(2, "a"));
+    QVERIFY(s);
+    LockHolder other;
+    QVERIFY(other.holding());
+    bool left = false;
+    // Once the package is built, the screen says it is sending and waits for the trace.
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (left || s->form().Label4->text() != QStringLiteral("Mesajınız gönderiliyor..."))
+            return;
+        rig.nav.DetachForm();
+        rig.nav.AttachForm(QStringLiteral("frmBrowser"));
+        left = true;
+        other.release(false);
+    });
+    watch.start();
+    clickSend(s);
+    QVERIFY(left);
+    QTRY_VERIFY_WITH_TIMEOUT(!s, 60000);
+    QCOMPARE(rig.requests(0), 0);
+    QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+    QCOMPARE(logRows(rig).size(), 0);
+}
+
 void TestResultScreen::traceOrLogUnwritable()
 {
     // The trace cannot be written: nothing goes out.
     {
         SmsRig rig;
         auto *s = fill(rig, rows(2, "a"));
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 1")));
+        // Refused on every connection: the trace is written on one of its own.
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral(
+            "CREATE TRIGGER no_log BEFORE INSERT ON GidenMesaj BEGIN SELECT RAISE(ABORT, 'salt okunur'); END")));
         clickSend(s);
-        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("PRAGMA query_only = 0")));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DROP TRIGGER no_log")));
         QCOMPARE(rig.requests(0), 0);
         QVERIFY2(rig.prompt.last()->text.startsWith(QStringLiteral("Mesaj gönderilmedi.\r\nGönderim kaydı")),
                  qPrintable(rig.prompt.last()->text));
+        QVERIFY(rig.prompt.last()->text.contains(QStringLiteral("salt okunur")));
         QCOMPARE(rig.shownPage(), QStringLiteral("frmSMSfinal"));
+    }
+    // Another program holds data.mdb past the wait: nothing goes out, the page
+    // says it is busy and keeps the list; once it lets go, one press sends once.
+    {
+        SmsRig rig;
+        auto *s = fill(rig, rows(2, "a"));
+        PageWrite::setPatienceMs(300);
+        {
+            LockHolder other;
+            QVERIFY(other.holding());
+            clickSend(s);
+        }
+        PageWrite::setPatienceMs(-1);
+        QCOMPARE(rig.requests(0), 0);
+        QCOMPARE(rig.prompt.last()->text, PageWrite::busyText);
+        QCOMPARE(rig.shownPage(), QStringLiteral("frmSMSfinal"));
+        QCOMPARE(Sql::rows(rig.db.db(), QStringLiteral("SELECT * FROM SendTrace"))->size(), 0);
+        QCOMPARE(logRows(rig).size(), 0);
+        rig.prompt.clear();
+        clickSend(s);
+        QCOMPARE(rig.requests(0), 1);
+        QCOMPARE(logRows(rig).size(), 1);
     }
     // The package is taken but its row cannot be settled: said with its package id,
     // which is held and written once the file takes it; never sent again.
