@@ -312,6 +312,11 @@ void HttpExchange::start(QEventLoop &loop)
         QObject::connect(sock, &QAbstractSocket::connected, sock, [this] { send(); });
         sock->connectToHost(m_url.host(), port);
     }
+    // A reply of tens of megabytes from a fast server would otherwise come in
+    // pieces of whatever the connection has queued (ten megabytes and more),
+    // each read and decoded in one event-loop turn: the socket takes at most a
+    // piece of this size a turn and leaves the rest waiting in the connection.
+    sock->setReadBufferSize(ReadPiece);
     QObject::connect(sock, &QIODevice::bytesWritten, sock, [this] { feed(); });
     QObject::connect(sock, &QIODevice::readyRead, sock, [this] { read(); });
     QObject::connect(sock, &QAbstractSocket::disconnected, sock, [this] { closed(); });

@@ -108,6 +108,9 @@ public:
     const HttpResult &result() const { return m_result; }
 
 private:
+    // The most of the reply one read takes from the connection.
+    static constexpr qint64 ReadPiece = 256 * 1024;
+
     void send();
     void feed();
     // Bytes handed to the socket that have not gone to the connection yet.
