@@ -217,18 +217,23 @@ QString headerFault(const QString &path)
 bool backupTo(const QString &folder, QString *error)
 {
     const QString live = Db::databasePath();
-    const QString target = QDir(folder).filePath(QStringLiteral("data.mdb"));
+    // A "data.mdb" in the backup folder that is a link is written where it
+    // leads, the copy being made beside that file.
+    const QString target = AtomicFile::targetOf(QDir(folder).filePath(QStringLiteral("data.mdb")), error);
+    if (target.isEmpty())
+        return false;
+    const QString destination = QFileInfo(target).absolutePath();
     if (sameFile(target, live) || sameFile(folder, QFileInfo(live).absolutePath())) {
         if (error)
             *error = QStringLiteral("Yedekleme klasörü, Textoria verilerinin bulunduğu klasörden farklı olmalıdır.");
         return false;
     }
-    removeBackupLeftovers(folder);
+    removeBackupLeftovers(destination);
     // Noted before the temporary file is made, removed once it is gone or renamed.
-    if (!noteBackupFolder(folder, error))
+    if (!noteBackupFolder(destination, error))
         return false;
     const auto forget = qScopeGuard([] { QFile::remove(backupNotePath()); });
-    QTemporaryFile temp(QDir(folder).filePath(backupTempPrefix + QStringLiteral("XXXXXX") + backupTempSuffix));
+    QTemporaryFile temp(QDir(destination).filePath(backupTempPrefix + QStringLiteral("XXXXXX") + backupTempSuffix));
     temp.setAutoRemove(false);
     if (!temp.open()) {
         if (error)

@@ -53,11 +53,12 @@ frmDosyaSMS::Reading frmDosyaSMS::readEntries(const QString &path, bool workbook
         return r;
     const SpreadsheetReader::Table &table = file.table;
     for (const QStringList &row : std::as_const(table.rows)) {
-        // A line without the separator is one cell: no text, skipped.
-        // A text file's cells as the spreadsheet program that wrote it meant
-        // them: a message holding a separator or a line break is quoted there.
-        const QString number = NormalizeGsmNo(workbook ? row.value(0) : SendFileTable::unquoted(row.value(0)));
-        const QString text = workbook ? row.value(1) : SendFileTable::unquoted(row.value(1));
+        if (row.isEmpty())
+            continue; // a blank line is no record
+        // A line without the separator is one cell: no text, skipped. The
+        // number comes from a record's first cell only.
+        const QString number = NormalizeGsmNo(row.value(0));
+        const QString text = row.value(1);
         if (number.isEmpty() || text.isEmpty()) {
             ++r.skipped;
             continue;

@@ -175,11 +175,8 @@ QStringList smsCells(const WrittenPerson &w)
 {
     using namespace WrittenFiles;
     const auto writer = Writer(w.writer);
-    if (!spreadsheet(writer))
-        return {w.person.number, w.person.message};
-    // A file of LF lines breaks at every LF: no cell of it spans lines.
-    return {w.person.number, keepsCellBreaks(writer) ? w.person.cellMessage
-                                                     : QString(w.person.cellMessage).replace(u'\n', u' ')};
+    // A spreadsheet's cell keeps its line breaks, whatever ends the file's lines.
+    return {w.person.number, spreadsheet(writer) ? w.person.cellMessage : w.person.message};
 }
 
 QByteArray writtenFile(const WrittenCase &c, const QList<WrittenPerson> &first, const QList<WrittenPerson> &second,
@@ -571,8 +568,9 @@ private slots:
                    + QByteArray(utf16(QStringLiteral("c;ç\n")))
             << QList<QStringList>{{"a", "ş"}, {}, {"c", "ç"}} << std::vector<int>{1} << false;
         // A line text either way (Â and a no-break space or a degree sign)
-        // takes the encoding of the line before it that decided, the first
-        // such line's above them; in a file UTF-8 from end to end, UTF-8.
+        // takes the encoding of the lines that decided around it; in a file
+        // UTF-8 from end to end, UTF-8. Where a UTF-8 part meets a code page
+        // one, its own bytes decide: a word ending in Â is the code page's.
         QTest::newRow("either_lines_in_code_page_file")
             << QByteArray("a;K\xC2\xA0\nb;\xFE\nc;25\xC2\xB0" "C\n")
             << QList<QStringList>{{"a", "KÂ\u00A0"}, {"b", "ş"}, {"c", "25Â°C"}} << std::vector<int>{} << false;
@@ -581,7 +579,7 @@ private slots:
             << QList<QStringList>{{"a", "K\u00A0"}, {"b", "ş"}, {"c", "25°C"}} << std::vector<int>{} << false;
         QTest::newRow("either_lines_in_pasted_file")
             << QByteArray("a;25\xC2\xB0" "C\nb;\xC5\x9F\nc;K\xC2\xA0\nd;\xFE\ne;K\xC2\xA0\n")
-            << QList<QStringList>{{"a", "25°C"}, {"b", "ş"}, {"c", "K\u00A0"}, {"d", "ş"}, {"e", "KÂ\u00A0"}}
+            << QList<QStringList>{{"a", "25°C"}, {"b", "ş"}, {"c", "KÂ\u00A0"}, {"d", "ş"}, {"e", "KÂ\u00A0"}}
             << std::vector<int>{} << false;
         QByteArray many;
         QList<QStringList> manyRows;

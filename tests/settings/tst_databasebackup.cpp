@@ -54,6 +54,7 @@ private slots:
     void backupReplacesTheOneInTheFolder();
     void backupOntoAFullDiskKeepsTheOldOne();
     void backupIntoTheDataFolderIsRefused();
+    void backupThroughALink();
     void backupIntoAMissingFolderFails();
     void restore_data();
     void restore();
@@ -187,6 +188,43 @@ void TestDatabaseBackup::backupOntoAFullDiskKeepsTheOldOne()
     disk.free();
     QVERIFY2(DatabaseBackup::backupTo(disk.path(), &error), qPrintable(error));
     QCOMPARE(marker(target), QStringLiteral("sonraki"));
+}
+
+// The backup folder's data.mdb a link to a file on another disk (a share):
+// the file there gets the backup, made beside it, its mode kept; the link
+// stays; with that disk full, the backup there keeps its bytes.
+void TestDatabaseBackup::backupThroughALink()
+{
+    FullDisk share;
+    QVERIFY(share.isValid());
+    QString error;
+    QVERIFY2(DatabaseBackup::backupTo(share.path(), &error), qPrintable(error));
+    const QString target = share.filePath(QStringLiteral("data.mdb"));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString link = folder.filePath(QStringLiteral("data.mdb"));
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE Grup SET Grup = 'bağlantıdan'")));
+
+    QVERIFY2(DatabaseBackup::backupTo(folder.path(), &error), qPrintable(error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(marker(target), QStringLiteral("bağlantıdan"));
+    QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("data.mdb")});
+    QCOMPARE(QDir(share.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("data.mdb")});
+
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(Sql::exec(m_db->db(), QStringLiteral("INSERT INTO Grup (Grup) VALUES (?)"), {QString(400, u'x') + QString::number(i)}));
+    QVERIFY(Sql::exec(m_db->db(), QStringLiteral("UPDATE Grup SET Grup = 'dolu' WHERE Grup = 'bağlantıdan'")));
+    QVERIFY(share.fill());
+    QVERIFY(!DatabaseBackup::backupTo(folder.path(), &error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(marker(target), QStringLiteral("bağlantıdan"));
+    QCOMPARE(QDir(share.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({QStringLiteral(".filler"), QStringLiteral("data.mdb")}));
 }
 
 void TestDatabaseBackup::backupIntoTheDataFolderIsRefused()

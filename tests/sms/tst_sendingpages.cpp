@@ -628,8 +628,8 @@ void TestSendingPages::textFile_data()
                             << QStringList{"5321234567|Kiş şartları"};
     QTest::newRow("two-separators") << QByteArray("5321234567;a;b\r\n") << ";" << QStringList{"5321234567|a;b"};
     QTest::newRow("double-bar") << QByteArray("5321234567||a|b\r\n") << "||" << QStringList{"5321234567|a|b"};
-    // A file of CR LF lines breaks only there: a lone LF is a line break in
-    // a cell (Excel's Alt+Enter), a lone CR text of the line.
+    // One grammar whatever ends the lines: a quoted cell holds a line break
+    // of any kind (Alt+Enter), and CR LF, LF and a lone CR end a line alike.
     QTest::newRow("crlf-alt-enter")
         << QByteArray("5545973761;\"Sayın FERİHA BİLGİN\nİyi günler dileriz.\"\r\n5321234567;Merhaba\r\n") << ";"
         << QStringList{"5545973761|Sayın FERİHA BİLGİN\nİyi günler dileriz.", "5321234567|Merhaba"};
@@ -637,11 +637,15 @@ void TestSendingPages::textFile_data()
         << (Windows1254::encode(QStringLiteral("5545973761;\"Sayın FERİHA BİLGİN\nİyi günler dileriz.\"\r\n"))
             + "5321234567;Merhaba\r\n")
         << ";" << QStringList{"5545973761|Sayın FERİHA BİLGİN\nİyi günler dileriz.", "5321234567|Merhaba"};
-    QTest::newRow("crlf-lone-cr") << QByteArray("5321234567;a\rb\r\n5321234568;c\r\n") << ";"
+    // LibreOffice on Linux: LF lines, Alt+Enter an LF inside quotes, a second
+    // message line that begins with a number and the separator.
+    QTest::newRow("lf-alt-enter-number-inside")
+        << QByteArray("5321234567,\"Kampanya bilgisi için,\n5329998870, Ahmet Bey'i arayiniz\"\n5321234568,Selam\n")
+        << "," << QStringList{"5321234567|Kampanya bilgisi için,\n5329998870, Ahmet Bey'i arayiniz", "5321234568|Selam"};
+    QTest::newRow("cr-alt-enter") << QByteArray("5321234567;\"a\rb\"\r5321234568;c\r") << ";"
                                   << QStringList{"5321234567|a\rb", "5321234568|c"};
-    // A lone LF outside a quoted cell still ends a line: LF lines pasted
-    // after CR LF ones, a last line ended by LF alone, an Alt+Enter cell
-    // among them.
+    QTest::newRow("crlf-lone-cr") << QByteArray("5321234567;a\rb\r\n5321234568;c\r\n") << ";"
+                                  << QStringList{"5321234567|a", "5321234568|c"};
     QTest::newRow("crlf-then-lf-pasted")
         << QByteArray("5321234567;a\r\n5321234568;b\r\n5321234569;c\n5321234570;d\n5321234571;e") << ";"
         << QStringList{"5321234567|a", "5321234568|b", "5321234569|c", "5321234570|d", "5321234571|e"};
@@ -650,10 +654,11 @@ void TestSendingPages::textFile_data()
     QTest::newRow("lf-pasted-with-alt-enter")
         << QByteArray("5321234567;\"a\nb\"\r\n5321234568;\"c\nd\"\n5321234569;\"Kampanya\" bitti\n5321234570;e\r\n") << ";"
         << QStringList{"5321234567|a\nb", "5321234568|c\nd", "5321234569|\"Kampanya\" bitti", "5321234570|e"};
-    // A quote never closed ends at CR LF.
+    // A quote never closed opens no cell: the line ends at its break.
     QTest::newRow("crlf-unclosed-quote") << QByteArray("5321234567;\"a\nb\r\n5321234568;c\r\n") << ";"
-                                         << QStringList{"5321234567|\"a\nb", "5321234568|c"};
-    // CR CR LF (a CR LF file written again in a program's text mode) is one break.
+                                         << QStringList{"5321234567|\"a", "5321234568|c"};
+    // CR CR LF (a CR LF file written again in a program's text mode): a blank
+    // line between, no record.
     QTest::newRow("cr-cr-lf") << QByteArray("5321234567;\"a;\"\"b\"\"\"\r\r\n5321234568;c\r\r\n") << ";"
                               << QStringList{"5321234567|a;\"b\"", "5321234568|c"};
     QTest::newRow("cr-only") << QByteArray("5321234567;Merhaba\r5551112233;Selam\r") << ";"
@@ -669,10 +674,14 @@ void TestSendingPages::textFile_data()
                                    << QStringList{"5321234567|Merhaba"};
     // Any other text stays as the user wrote it.
     QTest::newRow("user-quotes") << QByteArray("5321234567;\"Merhaba\" dedi\r\n5321234568;\"a\"b\"\r\n"
-                                               "5321234569;\"tek\r\n5321234570;\"\r\n")
+                                               "5321234569;\"tek\r\n5321234570;tek\"\" iki\r\n")
                                  << ";"
                                  << QStringList{"5321234567|\"Merhaba\" dedi", "5321234568|\"a\"b\"",
-                                                "5321234569|\"tek", "5321234570|\""};
+                                                "5321234569|\"tek", "5321234570|tek\"\" iki"};
+    // A quote that closes at a line's end lines later is a cell over them:
+    // the number on its second line is text, never a recipient.
+    QTest::newRow("quote-closing-lines-later") << QByteArray("5321234569;\"tek\r\n5321234570;\"\r\n") << ";"
+                                               << QStringList{"5321234569|tek\r\n5321234570;"};
     QTest::newRow("quoted-empty") << QByteArray("5321234567;\"\"\r\n5321234568;a\r\n") << ";"
                                   << QStringList{"5321234568|a"};
 }

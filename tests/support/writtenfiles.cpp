@@ -198,11 +198,6 @@ bool spreadsheet(Writer writer)
     return writer != Writer::NotepadAnsi && writer != Writer::NotepadUtf8 && writer != Writer::NotepadUtf8Bom;
 }
 
-bool keepsCellBreaks(Writer writer)
-{
-    return spreadsheet(writer) && writer != Writer::LibreOfficeLinux;
-}
-
 QString asWritten(Writer writer, const QString &text)
 {
     if (writer == Writer::NotepadAnsi || writer == Writer::ExcelCsv)

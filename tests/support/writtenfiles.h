@@ -57,9 +57,6 @@ QChar separator(Writer writer);
 // Whether the writer's cells are a spreadsheet's (quoted where they must be;
 // a line break inside a cell), not lines a user typed.
 bool spreadsheet(Writer writer);
-// Whether a line break inside a cell survives the file: a spreadsheet's file
-// whose lines end with CR LF.
-bool keepsCellBreaks(Writer writer);
 // What the writer's encoding makes of a text: the code page writes "?" for a
 // letter it lacks.
 QString asWritten(Writer writer, const QString &text);

@@ -68,24 +68,15 @@ int takeOver(int fd, const QByteArray &target, Access access)
     return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
-// The file a write to `path` puts in place: a symbolic link (an autostart entry
-// kept among a user's dotfiles, a data folder's file linked elsewhere) stays a
-// link and its target gets the content, as a save through it always did.
-QString finalName(const QString &path)
-{
-    QFileInfo file(path);
-    for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
-        file.setFile(file.symLinkTarget());
-    return file.isSymLink() ? path : file.absoluteFilePath();
-}
-
 // A temporary file beside `path` (beside the file a link names), filled by `fill`
 // (which returns 0 or the system's error number, -1 when it set *error itself),
 // then put in its place.
 bool writeThrough(const QString &given, const std::function<int(int fd, QString *error)> &fill, QString *error,
                   Access access = Access::Kept)
 {
-    const QString path = finalName(given);
+    const QString path = targetOf(given, error);
+    if (path.isEmpty())
+        return false;
     const QFileInfo target(path);
     const QByteArray targetName = QFile::encodeName(path);
     QByteArray name = QFile::encodeName(
@@ -115,6 +106,19 @@ bool writeThrough(const QString &given, const std::function<int(int fd, QString 
 
 } // namespace
 
+QString targetOf(const QString &path, QString *error)
+{
+    QFileInfo file(path);
+    // As many links as the system itself follows before it says "a loop".
+    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    if (file.isSymLink()) {
+        fail(error, FileReason::of(ELOOP));
+        return {};
+    }
+    return file.absoluteFilePath();
+}
+
 bool write(const QString &path, const QByteArray &bytes, QString *error, Access access)
 {
     return writeThrough(
@@ -122,8 +126,12 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, Access 
         error, access);
 }
 
-bool append(const QString &path, const QByteArray &bytes, QString *error)
+bool append(const QString &given, const QByteArray &bytes, QString *error)
 {
+    const QString path = targetOf(given, error);
+    if (path.isEmpty())
+        return false;
+    // Links were followed above: one put in its place since is not.
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? write(path, bytes, error) : fail(error, FileReason::of(errno));
@@ -158,8 +166,11 @@ bool copy(const QString &from, const QString &to, QString *error)
         error);
 }
 
-bool replace(const QString &from, const QString &to, QString *error)
+bool replace(const QString &from, const QString &given, QString *error)
 {
+    const QString to = targetOf(given, error);
+    if (to.isEmpty())
+        return false;
     const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return fail(error, FileReason::of(errno));

@@ -13,7 +13,17 @@
 // synced so the rename survives a power cut. A write that fails at any step (a
 // full disk among them) leaves the old target byte for byte as it was and no
 // temporary file behind, and says why in our words (FileReason).
+//
+// A path that is a symbolic link (a desktop's "rapor.xlsx" that names a file on
+// a share, a dotfile kept elsewhere) is written where it leads: the file the
+// link finally names gets the content, its temporary file is made in that
+// file's folder, and the link stays a link. One rule for every way in here.
 namespace AtomicFile {
+
+// The file a write to `path` puts its content in: `path` itself, or the file a
+// link (or a chain of links) finally names, whether or not that file is there
+// yet. "" with the reason in *error for links that lead round in a loop.
+QString targetOf(const QString &path, QString *error = nullptr);
 
 // Who may read the finished file.
 enum class Access {
@@ -34,10 +44,11 @@ bool append(const QString &path, const QByteArray &bytes, QString *error = nullp
 // as the whole content of `to`.
 bool copy(const QString &from, const QString &to, QString *error = nullptr);
 
-// Puts the finished file `from` (in the folder of `to`, written by someone else,
-// e.g. an export's writer) in place of `to`: given the permissions `to` had (a new
-// file owner-only), synced, renamed, the folder synced. On failure `from` is
-// left for its maker to remove and `to` is as it was.
+// Puts the finished file `from` (written by someone else, e.g. an export's
+// writer, in the folder of targetOf(to)) in place of the file `to` leads to:
+// given the permissions that file had (a new file owner-only), synced,
+// renamed, the folder synced. On failure `from` is left for its maker to
+// remove and the target is as it was.
 bool replace(const QString &from, const QString &to, QString *error = nullptr);
 
 // Removes `path` (none: nothing to do) and syncs its folder.

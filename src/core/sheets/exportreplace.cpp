@@ -65,7 +65,16 @@ Replacement writeReplacing(const OpenRows &open, const QString &asked, const QSt
     Replacement result;
     const QString path = fittedPath(asked);
     result.path = path;
-    const QFileInfo target(path);
+    // A link is written where it leads: the new file is made beside the file
+    // it names and renamed over that one, and the link stays.
+    QString loop;
+    const QString destination = AtomicFile::targetOf(path, &loop);
+    if (destination.isEmpty()) {
+        Replacement failed = cannotReplace(path);
+        failed.description += QLatin1Char(' ') + loop;
+        return failed;
+    }
+    const QFileInfo target(destination);
     // The temporary name is the file's own with more around it: cut to what
     // the file system takes, or the file could never be made.
     const QString partBase = target.absolutePath() + QStringLiteral("/.")
@@ -82,7 +91,7 @@ Replacement writeReplacing(const OpenRows &open, const QString &asked, const QSt
             result.description = temporaryFileFailed();
             result.step = stepWriting();
             return result;
-        } else if (FileExists(path)) {
+        } else if (FileExists(destination)) {
             return cannotReplace(path);
         } else {
             // Nothing to keep; the writer reports why the file cannot be made.

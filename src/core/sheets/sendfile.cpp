@@ -2,7 +2,6 @@
 
 #include "core/platform/chosenfile.h"
 #include "core/platform/prompt.h"
-#include "core/sheets/textsheet.h"
 
 #include <QFileInfo>
 
@@ -22,12 +21,10 @@ SendFileTable SendFileTable::read(const QString &path, bool workbook, const Spre
             r.outcome = Outcome::NothingFound;
         return r;
     }
-    // A file of CR LF lines (Windows) keeps a lone LF inside a quoted cell
-    // (Excel's Alt+Enter) as text; elsewhere a lone LF still ends a line (LF
-    // lines pasted after CR LF ones). A file of LF or CR lines is read line
-    // by line.
+    // The import's grammar: a quoted cell holds separators and line breaks
+    // (Excel's and LibreOffice's Alt+Enter) whatever ends the file's lines.
     SpreadsheetReader::TextOptions lines = text;
-    lines.crLfOnly = TextSheet::holdsCrLf(path);
+    lines.csvQuotes = true;
     const bool read = reader.openText(path, lines) && reader.readSheet(0, &r.table);
     r.undecodedLines = reader.undecodedLines();
     if (!read)
@@ -35,26 +32,6 @@ SendFileTable SendFileTable::read(const QString &path, bool workbook, const Spre
     else if (r.table.rows.isEmpty())
         r.outcome = Outcome::EmptyTextFile;
     return r;
-}
-
-QString SendFileTable::unquoted(const QString &cell)
-{
-    // "…" with every quote inside doubled: how a spreadsheet program writes a
-    // cell that holds a separator, a quote or a line break.
-    if (cell.size() < 2 || !cell.startsWith(u'"') || !cell.endsWith(u'"'))
-        return cell;
-    const QStringView inside = QStringView(cell).sliced(1, cell.size() - 2);
-    QString text;
-    text.reserve(inside.size());
-    for (qsizetype i = 0; i < inside.size(); ++i) {
-        if (inside[i] == u'"') {
-            if (i + 1 >= inside.size() || inside[i + 1] != u'"')
-                return cell; // a lone quote: the user's own text
-            ++i;
-        }
-        text.append(inside[i]);
-    }
-    return text;
 }
 
 QString chooseSendFile(Prompt &prompt, bool workbook)

@@ -5,13 +5,11 @@
 #include <QString>
 
 // The table of a file that a send-from-file page reads: the first sheet of a
-// workbook (its heading line never data) or every line of a text file (in a
-// file with CR LF breaks a lone LF inside a quoted cell is text of the cell).
+// workbook (its heading line never data) or every line of a text file, read
+// by the import's own reader and grammar (TextSheet): a line ends at CR LF, LF
+// or CR, and a whole quoted cell, given without its quotes, may hold the
+// separator and line breaks, so no text of a message ever becomes a line.
 //
-// A workbook is read only as a workbook: a file of another kind, one that
-// cannot be read, or a first sheet without data rows is NothingFound. A text
-// file is read as text whatever its name: CannotOpen when it cannot be read,
-// EmptyTextFile when it has no line at all.
 struct SendFileTable
 {
     enum class Outcome { Read, NothingFound, CannotOpen, EmptyTextFile };
@@ -23,11 +21,6 @@ struct SendFileTable
     std::vector<int> undecodedLines;
 
     static SendFileTable read(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text);
-    // A text file's cell as the user wrote it: a cell in the exact quoted form
-    // of a spreadsheet program's CSV (it begins and ends with a quote and
-    // every quote inside is doubled) without its quoting, line breaks kept;
-    // any other cell unchanged.
-    static QString unquoted(const QString &cell);
 };
 
 class Prompt;

@@ -296,8 +296,7 @@ bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
     case Format::Text: {
         TextSheet::Survey survey;
         failure = TextSheet::survey(m_path, m_text, m_options, &survey);
-        m_textWholeUtf8 = survey.decoding.wholeUtf8;
-        m_textStartsUtf8 = survey.decoding.startsUtf8;
+        m_textDecoding = std::make_unique<TextSheet::Decoding>(std::move(survey.decoding));
         m_undecodedLines = std::move(survey.undecodedLines);
         m_textSurveyed = failure == Failure::None;
         shape->lines = survey.lines;
@@ -344,7 +343,7 @@ bool SpreadsheetReader::readRows(int index, const RowSink &sink)
             if (!surveySheet(index, &shape))
                 return false;
         }
-        failure = TextSheet::scan(m_path, m_text, m_options, {m_textWholeUtf8, m_textStartsUtf8}, sink);
+        failure = TextSheet::scan(m_path, m_text, m_options, *m_textDecoding, sink);
         break;
     case Format::None: break;
     }

@@ -10,6 +10,9 @@
 
 class QFile;
 class XlsxBook;
+namespace TextSheet {
+struct Decoding;
+}
 
 // Reads the sheets of a workbook (.xlsx, .xls) or the lines of a text file
 // (.csv, .txt) as text, for the pages that send to or import from a file.
@@ -62,14 +65,9 @@ public:
         int maxColumns = 0; // 0: no limit
         // A cell that begins with a double quote runs to its closing quote, as
         // CSV writes it: separators and line breaks inside are text, "" is one ".
+        // A quote whose cell goes on after its closing quote, or that never
+        // closes, is a letter of the cell (TextSheet).
         bool csvQuotes = false;
-        // For a file of CR LF lines: a line ends at CR LF (and at CRs
-        // before it: CR CR LF), and at a lone LF but inside a cell in CSV's
-        // quoted form not yet closed, where a lone LF is a line break a
-        // spreadsheet program writes in a cell (Excel's Alt+Enter); a lone CR
-        // is text of its line. A line of LF lines pasted after CR LF ones
-        // stays a line of its own.
-        bool crLfOnly = false;
     };
 
     // One line of a sheet as it is read: its 0-based line number (a
@@ -187,9 +185,8 @@ private:
     TextOptions m_text;
     std::unique_ptr<XlsxBook> m_xlsx;
     int m_lastSlices = 0;
-    // What the survey of a text file found (TextSheet::Decoding).
-    bool m_textWholeUtf8 = true;
-    bool m_textStartsUtf8 = true;
+    // What the survey of a text file found of its encoding.
+    std::unique_ptr<TextSheet::Decoding> m_textDecoding;
     bool m_textSurveyed = false;
     std::vector<int> m_undecodedLines;
     int m_failedSheet = -1;

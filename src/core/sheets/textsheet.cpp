@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace TextSheet {
@@ -23,140 +25,167 @@ constexpr qsizetype maxLineChars = 64 << 20;
 // is damaged, not a file with a few bad lines to leave out.
 constexpr std::size_t maxUndecodedLines = 10000;
 
-// The text of a cell as the line holds it: a cell that begins with a double
-// quote runs to its closing quote ("" inside is one "), and what follows the
-// closing quote is text as well.
-QString cellText(QStringView raw, bool quotes)
+// A quoted cell holds at most this many line breaks: twice what the longest
+// cell a spreadsheet program takes (32,767 characters) can hold. A quote that
+// runs on past them opens no cell: it is a letter of its line, and the file
+// is never read into one cell to its end. Breaks are the same characters in
+// every encoding, so both passes over a file cut it alike.
+constexpr int maxQuotedBreaks = 65534;
+
+// One cell of a line: its span in the decoded text, and whether it is a
+// whole quoted cell (the span then holds its quotes).
+struct CellSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool quoted = false;
+};
+
+// The text of a cell. A whole quoted cell (it begins with a double quote and
+// its closing quote ends it, at a separator or the line's end) is given
+// without its quotes, "" inside as one " and line breaks kept; any other
+// cell is the text as the line holds it, quotes and all.
+QString cellText(QStringView raw, bool quoted)
 {
-    if (!quotes || raw.isEmpty() || raw.front() != u'"')
+    if (!quoted)
         return raw.toString();
+    const QStringView inside = raw.sliced(1, raw.size() - 2);
     QString text;
-    text.reserve(raw.size());
-    qsizetype pos = 1;
-    while (pos < raw.size()) {
-        if (raw.at(pos) == u'"') {
-            if (pos + 1 < raw.size() && raw.at(pos + 1) == u'"') {
-                text.append(u'"');
-                pos += 2;
-                continue;
-            }
-            ++pos;
-            break;
-        }
-        text.append(raw.at(pos++));
+    text.reserve(inside.size());
+    for (qsizetype pos = 0; pos < inside.size(); ++pos) {
+        text.append(inside.at(pos));
+        if (inside.at(pos) == u'"')
+            ++pos; // the second of a doubled quote
     }
-    text.append(raw.mid(pos));
     return text;
 }
 
-// Cuts decoded text into lines and their cells; the caller feeds it block by
-// block and takes the lines it finds complete.
+bool isBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// Cuts decoded text into lines and their cells, one grammar for every file:
+// a line ends at CR LF, LF or a lone CR alike; a cell that begins with a
+// double quote (with csvQuotes) runs to its closing quote, separators and
+// line breaks inside it being text. A quote whose closing quote is followed
+// by more text of the cell, or that never closes, opens no cell: that cell is
+// cut as if the quote were a letter. The caller feeds it block by block and
+// takes the lines it finds complete.
 class LineCutter
 {
 public:
     enum class Step { Line, NeedMore, TooWide };
 
     LineCutter(const SpreadsheetReader::TextOptions &options)
-        : m_sep(options.separator), m_maxColumns(options.maxColumns),
-          m_quotes(options.csvQuotes && !options.separator.isEmpty()), m_crLfOnly(options.crLfOnly)
+        : m_sep(options.separator), m_maxColumns(options.maxColumns), m_quotes(options.csvQuotes)
     {
     }
 
-    // The next line of text from pos: its cells' spans in cells (start, end).
-    // A line is complete at its break or at the end of the file (atEnd).
-    Step next(const QString &text, qsizetype &pos, bool atEnd, std::vector<std::pair<qsizetype, qsizetype>> &cells)
+    // The next line of text from pos, its cells in cells. A line is complete
+    // at its break or at the end of the file (atEnd).
+    Step next(const QString &text, qsizetype &pos, bool atEnd, std::vector<CellSpan> &cells)
     {
         cells.clear();
         const qsizetype size = text.size();
+        const QChar *data = text.constData();
         qsizetype p = pos;
         for (;;) {
             const qsizetype start = p;
-            if ((m_quotes || m_crLfOnly) && p < size && text.at(p) == u'"') {
-                ++p;
-                for (;;) {
-                    if (p >= size) {
-                        if (!atEnd)
-                            return Step::NeedMore;
-                        break;
-                    }
-                    if (m_crLfOnly && text.at(p) == u'\r') {
-                        // CR LF ends the line even in a quote never closed.
-                        if (p + 1 >= size && !atEnd)
-                            return Step::NeedMore;
-                        if (p + 1 < size && text.at(p + 1) == u'\n')
-                            break;
-                    }
-                    if (text.at(p) == u'"') {
-                        if (p + 1 >= size && !atEnd)
-                            return Step::NeedMore;
-                        if (p + 1 < size && text.at(p + 1) == u'"') {
-                            p += 2;
-                            continue;
-                        }
-                        ++p;
-                        break;
-                    }
-                    ++p;
+            const bool mayCut = !m_sep.isEmpty() && (m_maxColumns <= 0 || int(cells.size()) + 1 < m_maxColumns);
+            bool quoted = false;
+            if (m_quotes && p < size && data[p] == u'"') {
+                switch (closeQuote(text, p, atEnd, mayCut)) {
+                case Quote::NeedMore: return Step::NeedMore;
+                case Quote::Whole: quoted = true; break;
+                case Quote::NoCell: break;
                 }
             }
-            const bool mayCut = !m_sep.isEmpty() && (m_maxColumns <= 0 || int(cells.size()) + 1 < m_maxColumns);
-            const QChar *data = text.constData();
-            for (;;) {
+            if (!quoted) {
                 if (mayCut && m_sep.size() == 1) {
                     const QChar sep = m_sep.front();
-                    while (p < size && data[p] != sep && data[p] != u'\n' && data[p] != u'\r')
+                    while (p < size && data[p] != sep && !isBreak(data[p]))
                         ++p;
                 } else {
-                    while (p < size && data[p] != u'\n' && data[p] != u'\r'
-                           && !(mayCut && QStringView(text).mid(p).startsWith(m_sep)))
+                    while (p < size && !isBreak(data[p]) && !(mayCut && QStringView(text).mid(p).startsWith(m_sep)))
                         ++p;
                 }
-                if (!m_crLfOnly || p >= size || data[p] != u'\r')
-                    break;
-                qsizetype q = p;
-                while (q < size && data[q] == u'\r')
-                    ++q;
-                if (q >= size && !atEnd)
-                    return Step::NeedMore; // CR LF may be cut between blocks
-                // CR LF ends the line, and so do CRs before it (CR CR LF: a
-                // CR LF written again by a program's text mode).
-                if (q < size && data[q] == u'\n')
-                    break;
-                p = q; // a lone CR: text of the cell
+                if (p >= size && !atEnd)
+                    return Step::NeedMore;
+                if (mayCut && p + m_sep.size() > size && !atEnd)
+                    return Step::NeedMore; // a separator may begin here
             }
-            if (p >= size && !atEnd)
-                return Step::NeedMore;
-            if (mayCut && p + m_sep.size() > size && !atEnd)
-                return Step::NeedMore; // a separator may begin here
-            cells.emplace_back(start, p);
-            if (p < size && text.at(p) != u'\n' && text.at(p) != u'\r') {
+            cells.push_back({start, p, quoted});
+            if (p < size && !isBreak(data[p])) {
                 p += m_sep.size(); // at a separator
                 // No workbook is wider; a wider line would only make every row as wide.
                 if (int(cells.size()) >= CellFormat::MaxColumns)
                     return Step::TooWide;
                 continue;
             }
-            if (p < size && text.at(p) == u'\r') {
+            if (p < size && data[p] == u'\r') {
                 if (p + 1 >= size && !atEnd)
                     return Step::NeedMore; // CR LF may be cut between blocks
                 ++p;
-                while (m_crLfOnly && p < size && text.at(p) == u'\r')
-                    ++p; // CR CR LF, seen whole above
             }
-            if (p < size && text.at(p) == u'\n')
+            if (p < size && data[p] == u'\n')
                 ++p;
             pos = p;
             return Step::Line;
         }
     }
 
-    bool quotes() const { return m_quotes; }
-
 private:
+    enum class Quote { Whole, NoCell, NeedMore };
+
+    // From the opening quote at p: Whole (p past the closing quote, which a
+    // separator, a break or the file's end follows), NoCell (p unchanged),
+    // or NeedMore.
+    Quote closeQuote(const QString &text, qsizetype &p, bool atEnd, bool mayCut) const
+    {
+        const qsizetype size = text.size();
+        const QChar *data = text.constData();
+        int breaks = 0;
+        for (qsizetype q = p + 1;; ++q) {
+            if (q >= size)
+                return atEnd ? Quote::NoCell : Quote::NeedMore;
+            if (isBreak(data[q])) {
+                if (++breaks > maxQuotedBreaks)
+                    return Quote::NoCell;
+                continue;
+            }
+            if (data[q] != u'"')
+                continue;
+            if (q + 1 >= size) {
+                if (!atEnd)
+                    return Quote::NeedMore;
+                p = q + 1;
+                return Quote::Whole;
+            }
+            if (data[q + 1] == u'"') {
+                ++q;
+                continue;
+            }
+            const qsizetype after = q + 1;
+            if (isBreak(data[after])) {
+                p = after;
+                return Quote::Whole;
+            }
+            if (!mayCut)
+                return Quote::NoCell;
+            const QStringView rest = QStringView(text).mid(after);
+            if (rest.startsWith(m_sep)) {
+                p = after;
+                return Quote::Whole;
+            }
+            if (!atEnd && rest.size() < m_sep.size() && QStringView(m_sep).startsWith(rest))
+                return Quote::NeedMore; // a separator may begin here
+            return Quote::NoCell;
+        }
+    }
+
     QString m_sep;
     int m_maxColumns;
     bool m_quotes;
-    bool m_crLfOnly;
 };
 
 // Takes the NUL characters out of text from `from` on: no cell keeps one.
@@ -176,15 +205,80 @@ struct Encoding {
     bool utf8Mark = false;     // ... and it is UTF-8's
     qint64 notUtf8Lines = 0;   // lines that break UTF-8's rules
     qint64 codePageLines = 0;  // valid UTF-8 lines whose code page reading is the text
-    std::optional<bool> firstDecided; // whether the first line that decided is UTF-8
+    std::vector<DecidedRun> runs;
 };
 
-// Reads the file block by block, decodes it and hands every line's cell spans
-// to onLine(text, spans, quotes, undecodable); onLine returns false to stop.
-// A UTF-16 or UTF-32 mark decides the encoding; a UTF-8 one or none leaves it
-// to decoding: every line in UTF-8, or each in its own (TextSheet's header).
-// Every byte means a letter in the code page: only a UTF-16 or UTF-32 file can
-// hold a line that is no text in its encoding, and that line is undecodable.
+// Whether decoded text holds a C1 control (U+0080..U+009F), which no text holds.
+bool holdsC1(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
+            return true;
+    return false;
+}
+
+// Whether a line is undecodable when the file is read whole in UTF-8 and when
+// it is read line by line: the survey knows which only at the file's end.
+struct Undecodable {
+    bool wholeUtf8 = false;
+    bool byLine = false;
+    bool any() const { return wholeUtf8 || byLine; }
+};
+
+// The physical lines handed to the cutter and not yet taken into a line of
+// cells: where each ends in the text (counted from the file's start) and
+// whether it is undecodable.
+class PhysicalLines
+{
+public:
+    void add(qint64 end, Undecodable bad)
+    {
+        if (bad.any())
+            m_bad.push_back({end, bad});
+    }
+    // What the physical lines up to `end` (the end of a line of cells) hold.
+    Undecodable take(qint64 end)
+    {
+        Undecodable found;
+        while (!m_bad.empty() && m_bad.front().first <= end) {
+            found.wholeUtf8 = found.wholeUtf8 || m_bad.front().second.wholeUtf8;
+            found.byLine = found.byLine || m_bad.front().second.byLine;
+            m_bad.pop_front();
+        }
+        return found;
+    }
+
+private:
+    std::deque<std::pair<qint64, Undecodable>> m_bad;
+};
+
+// Whether the physical line `index`, text either way, is read as UTF-8: by
+// the deciding lines before and after it (DecidedRun), and where they differ
+// by its own bytes.
+bool eitherLineUtf8(const std::vector<DecidedRun> &runs, qint64 index, QByteArrayView bytes)
+{
+    // The first run that decides a line after this one, and the run before it.
+    const auto after = std::upper_bound(runs.begin(), runs.end(), index,
+                                        [](qint64 i, const DecidedRun &run) { return i < run.last; });
+    std::optional<bool> before;
+    std::optional<bool> next;
+    if (after != runs.end()) {
+        next = after->utf8;
+        if (after->first < index)
+            before = after->utf8; // inside a run: both sides are the run's
+    }
+    if (!before && after != runs.begin())
+        before = std::prev(after)->utf8;
+    if (!before || !next || *before == *next)
+        return before.value_or(next.value_or(true));
+    return !LineBytes::codePageAtSeam(bytes);
+}
+
+// Reads the file block by block, decodes it and hands every line's cells to
+// onLine(text, cells, undecodable); onLine returns false to stop. A UTF-16 or
+// UTF-32 mark decides the encoding; a UTF-8 one or none leaves it to
+// decoding: every line in UTF-8, or each in its own (TextSheet's header).
+// What the first pass finds of the bytes goes to *encoding.
 template <typename OnLine>
 Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &options,
                  const SpreadsheetReader::Options &limits, const Decoding &decoding, Encoding *encoding,
@@ -203,43 +297,60 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     QByteArray carry; // the start of a line the next block ends
     LineCutter cutter(options);
     QString text;
+    qint64 dropped = 0; // characters of the file taken off the text's front
     qsizetype pos = 0;
     qint64 total = 0;
     bool first = true;
     bool atEnd = false;
     Encoding found;
-    bool lastUtf8 = decoding.startsUtf8; // the encoding of the last line that decided
-    std::vector<std::pair<qsizetype, qsizetype>> cells;
+    qint64 physical = 0; // the index of the next physical line
+    PhysicalLines pending;
+    std::vector<CellSpan> cells;
     QByteArray block(blockBytes, Qt::Uninitialized);
+    const auto decide = [&found](qint64 index, bool utf8) {
+        if (found.runs.empty() || found.runs.back().utf8 != utf8)
+            found.runs.push_back({index, index, utf8});
+        else
+            found.runs.back().last = index;
+    };
     const auto takeLine = [&](QByteArrayView bytes) {
+        const qint64 index = physical++;
         const qsizetype at = text.size();
+        const LineBytes::Kind kind = LineBytes::of(bytes);
         bool utf8 = true;
-        switch (LineBytes::of(bytes)) {
+        switch (kind) {
         case LineBytes::Kind::Ascii:
             break;
         case LineBytes::Kind::Utf8:
-            lastUtf8 = true;
-            found.firstDecided = found.firstDecided.value_or(true);
+            decide(index, true);
             break;
         case LineBytes::Kind::Either:
-            utf8 = lastUtf8;
+            utf8 = decoding.wholeUtf8 || eitherLineUtf8(decoding.runs, index, bytes);
             break;
         case LineBytes::Kind::NotUtf8:
             ++found.notUtf8Lines;
-            utf8 = lastUtf8 = false;
-            found.firstDecided = found.firstDecided.value_or(false);
+            utf8 = false;
+            decide(index, false);
             break;
         case LineBytes::Kind::CodePage:
             ++found.codePageLines;
-            utf8 = lastUtf8 = false;
-            found.firstDecided = found.firstDecided.value_or(false);
+            utf8 = false;
+            decide(index, false);
             break;
         }
-        if (utf8 || decoding.wholeUtf8)
+        Undecodable bad;
+        if (utf8 || decoding.wholeUtf8) {
             text += QString::fromUtf8(bytes);
-        else
+            if (kind != LineBytes::Kind::Ascii)
+                bad.wholeUtf8 = holdsC1(QStringView(text).mid(at));
+            bad.byLine = utf8 && bad.wholeUtf8;
+        } else {
             Windows1254::append(text, bytes);
+        }
+        if (!utf8)
+            bad.byLine = Windows1254::holdsUnassigned(bytes);
         dropNuls(text, at);
+        pending.add(dropped + text.size(), bad);
     };
     while (!atEnd) {
         const qint64 n = file.read(block.data(), blockBytes);
@@ -273,6 +384,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
         first = false;
         text.remove(0, pos);
+        dropped += pos;
         pos = 0;
         const qsizetype kept = text.size();
         if (wide) {
@@ -319,27 +431,29 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
                     return Failure::TooLarge;
                 break;
             }
-            bool undecodable = false;
+            Undecodable undecodable = pending.take(dropped + pos);
             if (wide) {
                 // The decoders let half a surrogate pair through (UTF-16, or
                 // UTF-32 past U+10FFFF, which becomes U+FFFD).
                 const QChar *data = text.constData();
-                for (qsizetype i = lineStart; i < pos && !undecodable; ++i) {
+                bool bad = holdsC1(QStringView(text).mid(lineStart, pos - lineStart));
+                for (qsizetype i = lineStart; i < pos && !bad; ++i) {
                     if (data[i].unicode() < 0x80)
                         continue;
                     if (data[i] == QChar::ReplacementCharacter
                         || (data[i].isSurrogate()
                             && !(data[i].isHighSurrogate() && i + 1 < pos && data[i + 1].isLowSurrogate())))
-                        undecodable = true;
+                        bad = true;
                     i += data[i].isHighSurrogate(); // a pair is one character
                 }
+                undecodable = {bad, bad};
             }
-            if (!onLine(text, cells, cutter.quotes(), undecodable))
+            if (!onLine(text, cells, undecodable))
                 return Failure::None;
         }
     }
     if (encoding)
-        *encoding = found;
+        *encoding = std::move(found);
     return Failure::None;
 }
 
@@ -351,13 +465,20 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     *out = Survey();
     bool tooMany = false;
     Encoding encoding;
-    // Lines and cells cut the same whatever the encoding: every byte that
-    // cuts is ASCII in both.
+    // Which lines are undecodable depends on the reading the whole file
+    // decides: both are kept until it is known.
+    std::vector<int> undecodedWhole;
+    std::vector<int> undecodedByLine;
+    const auto note = [](std::vector<int> &lines, bool bad, qint64 line) {
+        if (bad && lines.size() <= maxUndecodedLines)
+            lines.push_back(int(line));
+    };
+    // Lines and cells cut the same whatever the encoding: every character
+    // that cuts is ASCII in both.
     const Failure failure = cutLines(path, text, limits, Decoding(), &encoding,
-                                     [&](const QString &, const std::vector<std::pair<qsizetype, qsizetype>> &cells,
-                                         bool, bool undecodable) {
-                                         if (undecodable && out->undecodedLines.size() <= maxUndecodedLines)
-                                             out->undecodedLines.push_back(int(out->lines));
+                                     [&](const QString &, const std::vector<CellSpan> &cells, Undecodable bad) {
+                                         note(undecodedWhole, bad.wholeUtf8, out->lines);
+                                         note(undecodedByLine, bad.byLine, out->lines);
                                          ++out->lines;
                                          out->cells += qint64(cells.size());
                                          out->widest = std::max(out->widest, int(cells.size()));
@@ -371,14 +492,22 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     // Without a mark a file is UTF-8 only when all of it is and no line of
     // it is Turkish text in the code page alone: a Turkish PC's file forms a
     // valid UTF-8 pair wherever a capital meets a mark (Ç´). The UTF-8 mark
-    // holds until a line is no UTF-8 (a code page file appended to it). A
-    // UTF-16 or UTF-32 file is its mark's; many lines that are no text in
-    // it make a damaged file.
-    if (encoding.utf8Mark)
-        out->decoding = {encoding.notUtf8Lines == 0, true};
-    else if (!encoding.marked)
-        out->decoding = {encoding.notUtf8Lines == 0 && encoding.codePageLines == 0,
-                         encoding.firstDecided.value_or(true)};
+    // holds until a line is no UTF-8 (a code page file appended to it), its
+    // lines before the first that decided being UTF-8. A UTF-16 or UTF-32
+    // file is its mark's; many lines that are no text in it make a damaged
+    // file.
+    bool wholeUtf8 = true;
+    if (encoding.utf8Mark) {
+        wholeUtf8 = encoding.notUtf8Lines == 0;
+        if (!encoding.runs.empty() && !encoding.runs.front().utf8)
+            encoding.runs.insert(encoding.runs.begin(), DecidedRun{-1, -1, true});
+    } else if (!encoding.marked) {
+        wholeUtf8 = encoding.notUtf8Lines == 0 && encoding.codePageLines == 0;
+    }
+    out->decoding.wholeUtf8 = wholeUtf8;
+    if (!wholeUtf8)
+        out->decoding.runs = std::move(encoding.runs);
+    out->undecodedLines = std::move(wholeUtf8 ? undecodedWhole : undecodedByLine);
     if (out->undecodedLines.size() > maxUndecodedLines)
         return Failure::Corrupt;
     return Failure::None;
@@ -391,43 +520,21 @@ Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
     int line = 0;
     QStringList row;
     return cutLines(path, text, limits, decoding, nullptr,
-                 [&](const QString &buffer, const std::vector<std::pair<qsizetype, qsizetype>> &cells, bool quotes,
-                     bool undecodable) {
-                     if (undecodable) { // the survey named it; nothing of it goes on
-                         ++line;
-                         return true;
-                     }
-                     row.clear();
-                     for (const auto &[start, end] : cells) {
-                         QString cell = cellText(QStringView(buffer).mid(start, end - start), quotes);
-                         row.append(cell.isEmpty() ? QString() : std::move(cell));
-                     }
-                     while (!row.isEmpty() && row.constLast().isNull())
-                         row.removeLast();
-                     return sink(line++, row);
-                 });
-}
-
-bool holdsCrLf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // CR LF in UTF-8 or the code page, UTF-16 LE and BE, UTF-32 LE and BE.
-    static const QByteArrayView breaks[] = {
-        QByteArrayView("\r\n", 2), QByteArrayView("\r\0\n\0", 4), QByteArrayView("\0\r\0\n", 4),
-        QByteArrayView("\r\0\0\0\n\0\0\0", 8), QByteArrayView("\0\0\0\r\0\0\0\n", 8)};
-    constexpr qsizetype overlap = 7; // a break cut between two blocks
-    QByteArray block;
-    for (;;) {
-        const QByteArray more = file.read(blockBytes);
-        if (more.isEmpty())
-            return false;
-        block = block.right(overlap) + more;
-        for (const QByteArrayView &b : breaks)
-            if (block.contains(b))
-                return true;
-    }
+                    [&](const QString &buffer, const std::vector<CellSpan> &cells, Undecodable bad) {
+                        if (decoding.wholeUtf8 ? bad.wholeUtf8 : bad.byLine) { // the survey named it
+                            ++line;
+                            return true;
+                        }
+                        row.clear();
+                        for (const CellSpan &cell : cells) {
+                            QString value =
+                                cellText(QStringView(buffer).mid(cell.start, cell.end - cell.start), cell.quoted);
+                            row.append(value.isEmpty() ? QString() : std::move(value));
+                        }
+                        while (!row.isEmpty() && row.constLast().isNull())
+                            row.removeLast();
+                        return sink(line++, row);
+                    });
 }
 
 Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,

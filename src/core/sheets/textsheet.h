@@ -4,34 +4,50 @@
 
 #include <vector>
 
-// A text file (.csv, .txt) as the reader's one sheet: every line a row (LF,
-// CRLF or a lone CR ends a line; a last line may have no break), cut into
-// cells at the separator. A byte order mark decides the encoding (UTF-8,
-// UTF-16 or UTF-32, little or big endian). Without one the file is UTF-8 when
-// every line of it is valid UTF-8 and none reads as Turkish text only in the
-// Turkish Windows code page (LineBytes: KOÇ´UN, ALİ’YE); else it is read line
-// by line: a line that is no UTF-8, or whose code page reading is the text, in
-// the code page, a Turkish PC's own; a line whose UTF-8 reading is the text
-// (two files pasted together) as UTF-8; and a line that is text either way in
-// the encoding of the line before it that decided (the first such line's for
-// those above it). A file with the UTF-8 mark is read the same way once a
-// line of it is no UTF-8 (a file in the code page appended to it), its first
-// lines in UTF-8: every byte is a letter in the code page, so no line is left
-// out for its encoding. Only in a UTF-16 or UTF-32 file can a line be no text
-// (half a surrogate pair): it is undecodable, the survey names it, and its
-// cells go nowhere. NUL characters are dropped: no cell holds one.
+// A text file (.csv, .txt) as the reader's one sheet: every line a row, cut
+// into cells at the separator. One grammar whatever wrote the file: a line
+// ends at CR LF, LF or a lone CR (a last line may have no break), and with
+// csvQuotes a whole quoted cell may hold separators and line breaks of any
+// kind (LineCutter in textsheet.cpp).
+//
+// A byte order mark decides the encoding (UTF-8, UTF-16 or UTF-32, little or
+// big endian). Without one the file is UTF-8 when every line of it is valid
+// UTF-8 and none reads as Turkish text only in the Turkish Windows code page
+// (LineBytes: KOÇ´UN, ALİ’YE); else it is read line by line: a line that is
+// no UTF-8, or whose code page reading is the text, in the code page, a
+// Turkish PC's own; a line whose UTF-8 reading is the text (two files pasted
+// together) as UTF-8; and a line that is text either way by the lines around
+// it that decided: those before and after it when they agree or only one side
+// has any, and where they differ (the line where one pasted file meets the
+// other) by its own bytes (LineBytes::codePageAtSeam). A file with the UTF-8
+// mark is read the same way once a line of it is no UTF-8 (a file in the
+// code page appended to it), its first lines in UTF-8.
+//
+// A line holding a character no text holds in the reading chosen for it
+// (half a surrogate pair in UTF-16 or UTF-32; a byte the code page leaves
+// unassigned, as a DOS file's ü; a C1 control) is undecodable: the survey
+// names it and its cells go nowhere, so nothing invisible is ever sent. NUL
+// characters are dropped: no cell holds one.
 //
 // The file is read in blocks, never whole: survey() is a first pass that
 // decides the encoding and counts lines and cells (bounded by the options),
 // scan() hands the lines on one by one.
 namespace TextSheet {
 
+// A stretch of physical lines (0-based, as the bytes break them) whose lines
+// that decide their encoding all decided alike.
+struct DecidedRun {
+    qint64 first = 0; // its first and last deciding line
+    qint64 last = 0;
+    bool utf8 = true;
+};
+
 // How the lines of a file in UTF-8 or the code page are read.
 struct Decoding {
     bool wholeUtf8 = true; // every line as UTF-8
-    // Else line by line; a line that is text either way, before any line that
-    // decided, in UTF-8 (true) or the code page.
-    bool startsUtf8 = true;
+    // Else line by line; the runs of deciding lines, in order, decide the
+    // lines that are text either way.
+    std::vector<DecidedRun> runs;
 };
 
 struct Survey {
@@ -39,8 +55,7 @@ struct Survey {
     qint64 cells = 0; // empty ones counted
     int widest = 0;   // cells of the longest line, empty ones counted
     Decoding decoding;
-    // The 0-based lines that are no text in the UTF-16 or UTF-32 the file's
-    // mark gives, in order.
+    // The 0-based lines that are undecodable in the reading chosen, in order.
     std::vector<int> undecodedLines;
 };
 
@@ -53,9 +68,6 @@ SpreadsheetReader::Failure survey(const QString &path, const SpreadsheetReader::
 SpreadsheetReader::Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
                                 const SpreadsheetReader::Options &limits, const Decoding &decoding,
                                 const SpreadsheetReader::RowSink &sink);
-// Whether the file breaks a line with CR LF anywhere, in whatever encoding
-// its mark gives (false when it cannot be read).
-bool holdsCrLf(const QString &path);
 // The whole file as a table (both passes); an undecodable line is an empty
 // row, and its number goes to undecodedLines.
 SpreadsheetReader::Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,

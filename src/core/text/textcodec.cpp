@@ -38,6 +38,16 @@ void append(QString &text, QByteArrayView bytes)
         *d++ = toUnicode(static_cast<uchar>(c));
 }
 
+bool holdsUnassigned(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        const char16_t u = toUnicode(static_cast<uchar>(c)).unicode();
+        if (u >= 0x80 && u < 0xA0)
+            return true;
+    }
+    return false;
+}
+
 QString decode(const QByteArray &bytes)
 {
     QString out;
@@ -209,6 +219,20 @@ Kind of(QByteArrayView line)
         held = held && Windows1254::holds(u[i]);
     }
     return held ? Kind::Either : Kind::Utf8;
+}
+
+bool codePageAtSeam(QByteArrayView line)
+{
+    bool any = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (static_cast<uchar>(line[i]) != 0xC2)
+            continue;
+        const char before = i > 0 ? line[i - 1] : ' ';
+        if (!((before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z')))
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 } // namespace LineBytes

@@ -17,6 +17,9 @@ QByteArray encode(const QString &text);
 bool holds(char32_t c);
 // Appends the characters `bytes` mean in the code page.
 void append(QString &text, QByteArrayView bytes);
+// Whether `bytes` hold a byte the code page leaves unassigned (81 8D 8E 8F 90
+// 9D 9E: a DOS file's ü or ı), which no text in it holds.
+bool holdsUnassigned(QByteArrayView bytes);
 } // namespace Windows1254
 
 // What one line's bytes are, for a file that may be UTF-8 or the Turkish code
@@ -37,4 +40,11 @@ enum class Kind {
     NotUtf8,  // breaks UTF-8's rules somewhere
 };
 Kind of(QByteArrayView line);
+// For an Either line where the lines that decided before it and after it
+// differ (where one pasted file meets the other): whether it is the code
+// page's. Its only bytes past ASCII are Â (C2) before a mark, so the code
+// page's reading is a word ending in Â ("KÂ" and a no-break space) when every
+// Â follows a letter; an Â after a space, a digit, a sign or at the line's
+// start ("«" and a no-break space: "Â«Â OK") is UTF-8's sign.
+bool codePageAtSeam(QByteArrayView line);
 } // namespace LineBytes

@@ -33,6 +33,9 @@ private slots:
     void writesThroughLink();
     void replaceAndRemove();
     void appendsToTheEndOnly();
+    void everyWayFollowsLink_data();
+    void everyWayFollowsLink();
+    void linkLoopRefused();
 
 private:
     static QByteArray pattern(int size, int seed);
@@ -310,6 +313,97 @@ void TestAtomicFile::appendsToTheEndOnly()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("klasor")));
     QVERIFY(!AtomicFile::append(dir.filePath(QStringLiteral("klasor")), "x\n", &error));
     QCOMPARE(error, FileReason::of(EISDIR));
+}
+
+// One rule for a link, whatever way a file is written: the file the link
+// leads to (on another disk: a share) gets the bytes, made beside it, its mode
+// kept; the link stays a link; on a full disk there the old bytes stay.
+void TestAtomicFile::everyWayFollowsLink_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("chain"); // a link to a link
+    for (const char *way : {"write", "copy", "append", "replace"}) {
+        QTest::addRow("%s", way) << QString::fromLatin1(way) << false;
+        QTest::addRow("%s, a chain of links", way) << QString::fromLatin1(way) << true;
+    }
+}
+
+void TestAtomicFile::everyWayFollowsLink()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, chain);
+    FullDisk share;
+    QVERIFY(share.isValid());
+    QTemporaryDir desktop;
+    QVERIFY(desktop.isValid());
+    const QString target = share.filePath(QStringLiteral("rapor.xlsx"));
+    const QByteArray old = pattern(600, 1);
+    writePlain(target, old);
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    const QString link = desktop.filePath(QStringLiteral("rapor.xlsx"));
+    const QString middle = desktop.filePath(QStringLiteral("ara.xlsx"));
+    QVERIFY(QFile::link(target, chain ? middle : link));
+    if (chain)
+        QVERIFY(QFile::link(middle, link));
+    const QString source = desktop.filePath(QStringLiteral("kaynak"));
+    const QByteArray fresh = pattern(20000, 2);
+    writePlain(source, fresh);
+
+    const auto writeOnce = [&](QString *error) {
+        if (way == u"write")
+            return AtomicFile::write(link, fresh, error);
+        if (way == u"copy")
+            return AtomicFile::copy(source, link, error);
+        if (way == u"append")
+            return AtomicFile::append(link, fresh, error);
+        // A finished file, made where the link leads, put in place through it.
+        const QString staged = QFileInfo(AtomicFile::targetOf(link)).absolutePath() + QStringLiteral("/.rapor.part");
+        writePlain(staged, fresh);
+        return AtomicFile::replace(staged, link, error);
+    };
+    const QStringList desktopBefore = QDir(desktop.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QString error;
+    QVERIFY2(writeOnce(&error), qPrintable(error));
+    QCOMPARE(read(target), way == u"append" ? old + fresh : fresh);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), chain ? middle : target);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(QString::number(info.st_mode & 07777, 8), QStringLiteral("640"));
+    QCOMPARE(QDir(desktop.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), desktopBefore);
+    QCOMPARE(QDir(share.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rapor.xlsx")});
+    if (way == u"append" || way == u"replace")
+        return; // an append is not whole or nothing; a finished file needs no space
+
+    // The share full: what it held stays, nothing of the new file is left.
+    writePlain(target, old);
+    QVERIFY(share.fill());
+    QVERIFY(!writeOnce(&error));
+    QCOMPARE(error, FileReason::of(ENOSPC));
+    QCOMPARE(read(target), old);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QDir(share.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral(".filler"), QStringLiteral("rapor.xlsx")}));
+}
+
+// Links that lead round in a loop name no file: refused with the reason, and
+// nothing is made in their place.
+void TestAtomicFile::linkLoopRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString a = dir.filePath(QStringLiteral("a"));
+    const QString b = dir.filePath(QStringLiteral("b"));
+    QVERIFY(QFile::link(b, a));
+    QVERIFY(QFile::link(a, b));
+    QString error;
+    QVERIFY(!AtomicFile::write(a, "x", &error));
+    QCOMPARE(error, FileReason::of(ELOOP));
+    QVERIFY(!AtomicFile::append(a, "x", &error));
+    QCOMPARE(error, FileReason::of(ELOOP));
+    QVERIFY(QFileInfo(a).isSymLink());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

@@ -4,6 +4,7 @@
 #include "core/sheets/spreadsheetexport.h"
 #include "core/sheets/spreadsheetreader.h"
 #include "support/exportsteps.h"
+#include "support/fulldisk.h"
 #include "xlsxparts.h"
 
 #include <QDate>
@@ -340,6 +341,53 @@ private slots:
         QVERIFY(QFileInfo(path).size() < 200000);
     }
 
+    // "Desktop/rapor.xlsx" a link to a file on a share: the share's file gets
+    // the workbook (made beside it, its mode kept), the link stays a link; the
+    // share full, its file keeps its bytes and the export says it failed.
+    void exportThroughALink()
+    {
+        FullDisk share;
+        QVERIFY(share.isValid());
+        QTemporaryDir desktop;
+        QVERIFY(desktop.isValid());
+        const QString target = share.filePath(QStringLiteral("rapor.xlsx"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("eski rapor");
+        }
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QString link = desktop.filePath(QStringLiteral("rapor.xlsx"));
+        QVERIFY(QFile::link(target, link));
+        RecordSet records = numberedRows(3);
+        ScriptedPrompt prompt;
+        QVERIFY(ExportToExcel(records, link, {QStringLiteral("A")}, prompt));
+        QVERIFY(QFileInfo(link).isSymLink());
+        SpreadsheetReader reader;
+        SpreadsheetReader::Table table;
+        QVERIFY2(reader.open(target), qPrintable(reader.errorText()));
+        QVERIFY(reader.readSheet(0, &table));
+        QCOMPARE(table.rows.size(), 3);
+        QCOMPARE(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(QDir(desktop.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("rapor.xlsx")});
+        QCOMPARE(QDir(share.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rapor.xlsx")});
+
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray before = written.readAll();
+        written.close();
+        QVERIFY(share.fill());
+        RecordSet more = numberedRows(20000);
+        QVERIFY(!ExportToExcel(more, link, {QStringLiteral("A")}, prompt));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), before);
+        QCOMPARE(QDir(share.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral(".filler"), QStringLiteral("rapor.xlsx")}));
+    }
+
     void failedWriteKeepsOldFile()
     {
         // A workbook the writer refuses part-way (more columns than a sheet has):
@@ -582,10 +630,15 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("hedef"));
         RecordSet records = numberedRows(1000);
         QStringList removedButOpen;
+        // What an earlier case of this process left open is not this export's.
+        const QStringList before = openButRemoved();
         SpreadsheetExport::WaitBox wait;
         wait.setStep = [&](const QString &step) {
-            if (step == u"Sayfa 1 kaydediliyor...")
+            if (step == u"Sayfa 1 kaydediliyor...") {
                 removedButOpen = openButRemoved();
+                for (const QString &earlier : before)
+                    removedButOpen.removeOne(earlier);
+            }
         };
         ScriptedPrompt prompt;
         QVERIFY(ExportToExcel(records, folder + QStringLiteral("/liste.xlsx"), {QStringLiteral("A")}, prompt, wait));
