@@ -311,6 +311,14 @@ QString checkRestoreCandidate(const QString &path)
     return {};
 }
 
+// Where a restore stages the new file: beside the file data.mdb is, or leads
+// to when it is a link, so that it is renamed within that file's folder.
+static QString stagingBase()
+{
+    const QString target = AtomicFile::targetOf(Db::databasePath());
+    return target.isEmpty() ? Db::databasePath() : target;
+}
+
 QString safetyCopyPath()
 {
     return Db::databasePath() + QStringLiteral(".bak");
@@ -330,7 +338,8 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         else
             step();
     };
-    const QString staged = live + QStringLiteral(".restore");
+    // Made beside the file data.mdb leads to (a link's target), where it is renamed.
+    const QString staged = stagingBase() + QStringLiteral(".restore");
     QString error;
     longStep([&] {
         QFile::remove(staged);
@@ -422,10 +431,10 @@ void recoverInterruptedBackup()
 
 void recoverInterruptedRestore()
 {
-    const QString live = Db::databasePath();
-    for (const char *suffix : {".restore", ".restore-wal", ".restore-shm", ".restore-journal", ".restore.part",
-                               ".bak.part"})
-        QFile::remove(live + QLatin1String(suffix));
+    for (const QString &base : {Db::databasePath(), stagingBase()})
+        for (const char *suffix : {".restore", ".restore-wal", ".restore-shm", ".restore-journal", ".restore.part",
+                                   ".bak.part"})
+            QFile::remove(base + QLatin1String(suffix));
     QFile kept(statusKeptPath());
     if (!kept.open(QIODevice::ReadOnly))
         return;

@@ -300,6 +300,20 @@ private slots:
                                               << QList<int>{};
         QTest::newRow("guillemets-after-UTF-8") << lines(true, 0, 3) + guillemets
                                                 << texts(true, 0, 3) + QStringList{guillemetsText} << QList<int>{};
+        // Where a UTF-8 part meets a code page one, ®, ´ and a no-break space
+        // after a small letter are UTF-8's (the code page's â is another byte).
+        const QByteArray smallLetters = QStringLiteral("5320000051;Samsung® indirimi\r\n5320000052;Merhaba\u00A0Ahmet\r\n"
+                                                       "5320000053;Ali´nin paketi\r\n").toUtf8();
+        const QStringList smallLettersTexts{QStringLiteral("Samsung® indirimi"), QStringLiteral("Merhaba\u00A0Ahmet"),
+                                            QStringLiteral("Ali´nin paketi")};
+        QTest::newRow("UTF-8-small-letter-marks-then-code-page")
+            << lines(true, 0, 3) + smallLetters + lines(false, 10, 3)
+            << texts(true, 0, 3) + smallLettersTexts + texts(false, 10, 3) << QList<int>{};
+        // With the UTF-8 mark, its lines before the code page's are the mark's.
+        QTest::newRow("UTF-8-mark-capital-marks-then-code-page")
+            << QByteArray("\xEF\xBB\xBF") + QStringLiteral("5320000054;OK®\r\n").toUtf8() + smallLetters
+                   + lines(false, 10, 3)
+            << QStringList{QStringLiteral("OK®")} + smallLettersTexts + texts(false, 10, 3) << QList<int>{};
         // A DOS file's ü (81) and ı (8D): unassigned in the code page, never sent.
         QTest::newRow("DOS-857-bytes-in-code-page")
             << lines(false, 0, 2) + QByteArray("5320000050;Ert\x81rk\r\n") + lines(false, 10, 1)
@@ -308,6 +322,29 @@ private slots:
         // A C1 control in UTF-8 (C2 81) is no text either.
         QTest::newRow("C1-control-in-UTF-8") << lines(true, 0, 2) + QByteArray("5320000050;a\xC2\x81" "b\r\n")
                                              << texts(true, 0, 2) << QList<int>{3};
+    }
+
+    // A quote a user typed and never closed, before lines longer than a
+    // thousand characters: the quote opens no cell (it would have to run on
+    // past a million characters), and every line is its own record.
+    void strayQuoteBeforeLongLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("uzun.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("5321111111,\"Merhaba\n") > 0);
+        const QByteArray text = QByteArray("Uzun kampanya metni ").repeated(85);
+        const int count = 40000; // 68 million characters after the quote
+        for (int i = 0; i < count; ++i)
+            QVERIFY(file.write(QByteArray::number(5330000000LL + i) + ',' + text + '\n') > 0);
+        file.close();
+        const frmDosyaSMS::Reading reading = frmDosyaSMS::readFile(path, false, QStringLiteral(","));
+        QCOMPARE(reading.outcome, frmDosyaSMS::Reading::Outcome::Read);
+        QCOMPARE(reading.entries.size(), count + 1);
+        QCOMPARE(reading.entries.first().text, QStringLiteral("\"Merhaba"));
+        QCOMPARE(reading.entries.last().number, QString::number(5330000000LL + count - 1));
+        QCOMPARE(reading.entries.last().text, QString::fromLatin1(text));
     }
 
     void narrowText()

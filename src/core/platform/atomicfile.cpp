@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -108,15 +109,37 @@ bool writeThrough(const QString &given, const std::function<int(int fd, QString 
 
 QString targetOf(const QString &path, QString *error)
 {
-    QFileInfo file(path);
+    // Walked as the system walks it: a link's relative target is read from the
+    // folder the link really is in (its own folder's links followed first), so
+    // "../x" through a linked folder names the file a read through it reads.
+    QByteArray current = QFile::encodeName(path);
+    if (!current.startsWith('/'))
+        current = QFile::encodeName(QDir::currentPath()) + '/' + current;
     // As many links as the system itself follows before it says "a loop".
-    for (int depth = 0; depth < 40 && file.isSymLink(); ++depth)
-        file.setFile(file.symLinkTarget());
-    if (file.isSymLink()) {
-        fail(error, FileReason::of(ELOOP));
-        return {};
+    for (int depth = 0; depth <= 40; ++depth) {
+        const qsizetype slash = current.lastIndexOf('/');
+        const QByteArray parent = slash == 0 ? QByteArray("/") : current.left(slash);
+        const QByteArray name = current.mid(slash + 1);
+        char real[PATH_MAX];
+        // A folder that is not there stays as named: the write then says so.
+        QByteArray folder = ::realpath(parent.constData(), real) ? QByteArray(real) : parent;
+        if (!folder.endsWith('/'))
+            folder += '/';
+        const QByteArray here = folder + name;
+        struct stat info;
+        if (::lstat(here.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return QFile::decodeName(here);
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(here.constData(), link, sizeof link);
+        if (n < 0 || n >= ssize_t(sizeof link)) {
+            fail(error, FileReason::of(n < 0 ? errno : ENAMETOOLONG));
+            return {};
+        }
+        const QByteArray to(link, n);
+        current = to.startsWith('/') ? to : folder + to;
     }
-    return file.absoluteFilePath();
+    fail(error, FileReason::of(ELOOP));
+    return {};
 }
 
 bool write(const QString &path, const QByteArray &bytes, QString *error, Access access)

@@ -23,8 +23,9 @@ SendFileTable SendFileTable::read(const QString &path, bool workbook, const Spre
     }
     // The import's grammar: a quoted cell holds separators and line breaks
     // (Excel's and LibreOffice's Alt+Enter) whatever ends the file's lines.
+    // A file without a separator is one number a line, nothing to quote.
     SpreadsheetReader::TextOptions lines = text;
-    lines.csvQuotes = true;
+    lines.csvQuotes = !text.separator.isEmpty();
     const bool read = reader.openText(path, lines) && reader.readSheet(0, &r.table);
     r.undecodedLines = reader.undecodedLines();
     if (!read)

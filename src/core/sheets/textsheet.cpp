@@ -25,12 +25,13 @@ constexpr qsizetype maxLineChars = 64 << 20;
 // is damaged, not a file with a few bad lines to leave out.
 constexpr std::size_t maxUndecodedLines = 10000;
 
-// A quoted cell holds at most this many line breaks: twice what the longest
-// cell a spreadsheet program takes (32,767 characters) can hold. A quote that
-// runs on past them opens no cell: it is a letter of its line, and the file
-// is never read into one cell to its end. Breaks are the same characters in
-// every encoding, so both passes over a file cut it alike.
-constexpr int maxQuotedBreaks = 65534;
+// A quote opens a cell only when its closing quote comes within this many
+// ASCII characters (line breaks, spaces, Latin letters and digits: ASCII
+// bytes are the same characters in every encoding, so both passes over a
+// file cut it alike), many times what a spreadsheet's longest cell (32,767
+// characters) holds. A quote that runs on past them is a letter of its line,
+// and a file is never read into one cell to its end.
+constexpr int maxQuotedAscii = 1 << 20;
 
 // One cell of a line: its span in the decoded text, and whether it is a
 // whole quoted cell (the span then holds its quotes).
@@ -144,15 +145,12 @@ private:
     {
         const qsizetype size = text.size();
         const QChar *data = text.constData();
-        int breaks = 0;
+        int ascii = 0;
         for (qsizetype q = p + 1;; ++q) {
             if (q >= size)
                 return atEnd ? Quote::NoCell : Quote::NeedMore;
-            if (isBreak(data[q])) {
-                if (++breaks > maxQuotedBreaks)
-                    return Quote::NoCell;
-                continue;
-            }
+            if (data[q].unicode() < 0x80 && ++ascii > maxQuotedAscii)
+                return Quote::NoCell;
             if (data[q] != u'"')
                 continue;
             if (q + 1 >= size) {
@@ -255,8 +253,9 @@ private:
 // Whether the physical line `index`, text either way, is read as UTF-8: by
 // the deciding lines before and after it (DecidedRun), and where they differ
 // by its own bytes.
-bool eitherLineUtf8(const std::vector<DecidedRun> &runs, qint64 index, QByteArrayView bytes)
+bool eitherLineUtf8(const Decoding &decoding, qint64 index, QByteArrayView bytes)
 {
+    const std::vector<DecidedRun> &runs = decoding.runs;
     // The first run that decides a line after this one, and the run before it.
     const auto after = std::upper_bound(runs.begin(), runs.end(), index,
                                         [](qint64 i, const DecidedRun &run) { return i < run.last; });
@@ -269,6 +268,8 @@ bool eitherLineUtf8(const std::vector<DecidedRun> &runs, qint64 index, QByteArra
     }
     if (!before && after != runs.begin())
         before = std::prev(after)->utf8;
+    if (!before && decoding.markedUtf8)
+        return true; // the mark's, until a line decides otherwise
     if (!before || !next || *before == *next)
         return before.value_or(next.value_or(true));
     return !LineBytes::codePageAtSeam(bytes);
@@ -325,7 +326,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             decide(index, true);
             break;
         case LineBytes::Kind::Either:
-            utf8 = decoding.wholeUtf8 || eitherLineUtf8(decoding.runs, index, bytes);
+            utf8 = decoding.wholeUtf8 || eitherLineUtf8(decoding, index, bytes);
             break;
         case LineBytes::Kind::NotUtf8:
             ++found.notUtf8Lines;
@@ -499,8 +500,7 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     bool wholeUtf8 = true;
     if (encoding.utf8Mark) {
         wholeUtf8 = encoding.notUtf8Lines == 0;
-        if (!encoding.runs.empty() && !encoding.runs.front().utf8)
-            encoding.runs.insert(encoding.runs.begin(), DecidedRun{-1, -1, true});
+        out->decoding.markedUtf8 = true;
     } else if (!encoding.marked) {
         wholeUtf8 = encoding.notUtf8Lines == 0 && encoding.codePageLines == 0;
     }

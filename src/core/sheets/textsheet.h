@@ -21,7 +21,7 @@
 // has any, and where they differ (the line where one pasted file meets the
 // other) by its own bytes (LineBytes::codePageAtSeam). A file with the UTF-8
 // mark is read the same way once a line of it is no UTF-8 (a file in the
-// code page appended to it), its first lines in UTF-8.
+// code page appended to it), its lines before the first that decided in UTF-8.
 //
 // A line holding a character no text holds in the reading chosen for it
 // (half a surrogate pair in UTF-16 or UTF-32; a byte the code page leaves
@@ -48,6 +48,8 @@ struct Decoding {
     // Else line by line; the runs of deciding lines, in order, decide the
     // lines that are text either way.
     std::vector<DecidedRun> runs;
+    // The UTF-8 mark: lines before the first that decided are UTF-8.
+    bool markedUtf8 = false;
 };
 
 struct Survey {

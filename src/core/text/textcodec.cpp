@@ -227,8 +227,10 @@ bool codePageAtSeam(QByteArrayView line)
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (static_cast<uchar>(line[i]) != 0xC2)
             continue;
+        // The code page's Â before a mark ends a word of capitals (KÂ, HÂLÂ):
+        // its small letter is â, another byte.
         const char before = i > 0 ? line[i - 1] : ' ';
-        if (!((before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z')))
+        if (!(before >= 'A' && before <= 'Z'))
             return false;
         any = true;
     }

@@ -43,8 +43,9 @@ Kind of(QByteArrayView line);
 // For an Either line where the lines that decided before it and after it
 // differ (where one pasted file meets the other): whether it is the code
 // page's. Its only bytes past ASCII are Â (C2) before a mark, so the code
-// page's reading is a word ending in Â ("KÂ" and a no-break space) when every
-// Â follows a letter; an Â after a space, a digit, a sign or at the line's
-// start ("«" and a no-break space: "Â«Â OK") is UTF-8's sign.
+// page's reading is a word of capitals ending in Â ("KÂ" and a no-break
+// space) when every Â follows a capital; an Â after a small letter, a space, a
+// digit, a sign or at the line's start ("Samsung®", "«" and a no-break space:
+// "Â«Â OK") is UTF-8's sign.
 bool codePageAtSeam(QByteArrayView line);
 } // namespace LineBytes

@@ -36,6 +36,7 @@ private slots:
     void everyWayFollowsLink_data();
     void everyWayFollowsLink();
     void linkLoopRefused();
+    void relativeLinkThroughLinkedFolder();
 
 private:
     static QByteArray pattern(int size, int seed);
@@ -404,6 +405,38 @@ void TestAtomicFile::linkLoopRefused()
     QVERIFY(QFileInfo(a).isSymLink());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// A link "../Paylasim/rapor.txt" in a folder reached through a linked
+// folder: ".." is taken from where the link really is, as a read through it
+// takes it; a same-named file beside the linked folder is never written.
+void TestAtomicFile::relativeLinkThroughLinkedFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir root(dir.path());
+    for (const char *folder : {"home", "real/Desktop", "real/Paylasim", "home/Paylasim"})
+        QVERIFY(root.mkpath(QString::fromLatin1(folder)));
+    const QString shared = dir.filePath(QStringLiteral("real/Paylasim/rapor.txt"));
+    const QString decoy = dir.filePath(QStringLiteral("home/Paylasim/rapor.txt"));
+    writePlain(shared, "paylaşılan");
+    writePlain(decoy, "başka");
+    QCOMPARE(::symlink("../real/Desktop", QFile::encodeName(dir.filePath(QStringLiteral("home/Desktop"))).constData()), 0);
+    QCOMPARE(::symlink("../Paylasim/rapor.txt",
+                       QFile::encodeName(dir.filePath(QStringLiteral("real/Desktop/rapor.txt"))).constData()),
+             0);
+    const QString link = dir.filePath(QStringLiteral("home/Desktop/rapor.txt"));
+    QCOMPARE(read(link), QByteArray("paylaşılan")); // what the system reads through it
+
+    QString error;
+    for (const char *way : {"write", "append"}) {
+        const bool done = qstrcmp(way, "write") == 0 ? AtomicFile::write(link, "yeni", &error)
+                                                     : AtomicFile::append(link, "+", &error);
+        QVERIFY2(done, qPrintable(QString::fromLatin1(way) + QStringLiteral(": ") + error));
+    }
+    QCOMPARE(read(shared), QByteArray("yeni+"));
+    QCOMPARE(read(decoy), QByteArray("başka"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("real/Desktop/rapor.txt"))).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)
