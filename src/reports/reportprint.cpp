@@ -66,8 +66,8 @@ constexpr int SeparatorX[5] = {1200, 2500, 5000, 7500, 9500};
 // page it writes and frees them again; the allocator would give them back to
 // the system at every page and have them faulted in anew for the next, half
 // of a printout's time. While a printout runs, memory freed stays with the
-// process; after it the allocator's usual limits hold again and what it kept
-// goes back.
+// process; after it the allocator's usual limits hold again (what it kept
+// goes back as memory is next freed).
 class KeptAllocations
 {
 public:
@@ -80,7 +80,6 @@ public:
     {
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        malloc_trim(0);
     }
     KeptAllocations(const KeptAllocations &) = delete;
     KeptAllocations &operator=(const KeptAllocations &) = delete;

@@ -48,8 +48,25 @@ const QString alphabets[] = {
     QStringLiteral("i\u0307I\u0307ae\u0301 "),
 };
 
+// An id as a provider gives it: letters, digits and a dash, then digits; or
+// something else before digits (Turkish, a combining mark, Arabic, a direction
+// mark, a space).
+const QString heads[] = {
+    QStringLiteral("demo-DEMO01-"), QStringLiteral("A"), QStringLiteral("T"), QStringLiteral("Şükrü "),
+    QStringLiteral("i\u0307"),     QStringLiteral("\u0645\u0631\u062D\u0628\u0627-"), QStringLiteral("\u200F"),
+    QStringLiteral("L"),            QStringLiteral("(+90) "), QStringLiteral("f"),
+};
+
 QString randomText(QRandomGenerator &random)
 {
+    if (random.bounded(3) == 0) {
+        // Digits after a head, as the report's ids and numbers stand.
+        QString text = heads[random.bounded(int(std::size(heads)))];
+        const int digits = 1 + random.bounded(12);
+        for (int i = 0; i < digits; ++i)
+            text += QChar(u'0' + (random.bounded(3) == 0 ? 1 : random.bounded(10)));
+        return text;
+    }
     const QString &letters = alphabets[random.bounded(int(std::size(alphabets)))];
     const int length = random.bounded(41);
     QString text;
@@ -86,8 +103,9 @@ void TestPrintTexts::reportFontComposesDigits()
     QCOMPARE(ones, qtGlyphs(QStringLiteral("11"), font, &printer));
 }
 
-// Seeded random texts over every kind the report prints, shaped first and
-// again from what is kept: the glyphs and their positions are Qt's. A failing
+// Seeded random texts over every kind the report prints (digits after every
+// kind of head among them), shaped first and again from what is kept or put
+// together: the glyphs and their positions are Qt's. A failing
 // seed is replayed with TEXTORIA_SEED=<seed>.
 void TestPrintTexts::sameGlyphsAsQtShaping()
 {
