@@ -184,12 +184,14 @@ int main(int argc, char **argv)
             double openSeconds = 0;
             double cpu = 0;
             QElapsedTimer sinceClick;
-            // Waits for the dialog to show in its own loop, then clicks.
+            // Waits for the dialog to show in its own loop with its list read,
+            // then clicks.
             QTimer click;
             click.setInterval(0);
             QObject::connect(&click, &QTimer::timeout, [&] {
                 auto *dialog = qobject_cast<frmGrupKisiEkle *>(QApplication::activeModalWidget());
-                if (!dialog || !dialog->isVisible())
+                // The user clicks once the dialog shows its list, read whole.
+                if (!dialog || !dialog->isVisible() || dialog->list()->reading())
                     return;
                 click.stop();
                 openSeconds = sinceClick.nsecsElapsed() / 1e9;
@@ -213,7 +215,7 @@ int main(int argc, char **argv)
             });
             const double seconds = sinceClick.nsecsElapsed() / 1e9;
             cpu = processCpuMs() / 1e3 - cpu;
-            std::printf("%-34s %8.2f s (CPU %.2f s) from the click to the members painted; dialog opened in %.2f s; "
+            std::printf("%-34s %8.2f s (CPU %.2f s) from the click to the members painted; dialog open and read in %.2f s; "
                         "peak %.1f MiB; longest stretch %.1f ms\n",
                         qPrintable(step), seconds, cpu, openSeconds, f.peakMiB, f.stretchMs);
             std::printf("  peer (%s): %.2f s (CPU %.2f s), %.1fx (goal: at most 2x); members now: %d, shown %s\n",

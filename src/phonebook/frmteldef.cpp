@@ -273,10 +273,10 @@ qint64 frmTelDef::currentContactId() const
 void frmTelDef::AlanYerlestir()
 {
     // The counts are asked for when data.mdb changed since they were last
-    // asked (by this program or another): a list that no longer matches it is
-    // read again when they come, and its current row then fills the panel
-    // anew. A move through the list alone asks nothing.
-    if (!m_quietCounts && dataChangedSinceCounted())
+    // asked (by this program or another), or the filter did: a list that no
+    // longer matches it is read again when they come, and its current row then
+    // fills the panel anew. A move through the list alone asks nothing.
+    if (!m_quietCounts && countsOutdated())
         KayitSayGoster();
     QString error;
     // A connection that cannot be had keeps its reason; the store would put
@@ -342,8 +342,12 @@ frmTelDef::DataVersion frmTelDef::dataVersion()
     return {Sql::nativeHandle(db), version->toLongLong()};
 }
 
-bool frmTelDef::dataChangedSinceCounted()
+bool frmTelDef::countsOutdated()
 {
+    // Another filter than the one counted (a name typed since) counts other rows.
+    const ContactSet all = m_contacts->wholeList();
+    if (all.idSql != m_countedSql || all.binds != m_countedBinds)
+        return true;
     const DataVersion now = dataVersion();
     return !now.connection || now.connection != m_counted.connection || now.version != m_counted.version;
 }
@@ -384,6 +388,8 @@ void frmTelDef::KayitSayGoster()
 void frmTelDef::showCounts(int contacts, int groups)
 {
     m_countsAsked = false;
+    if (contacts < 0 || groups < 0)
+        m_counted = {}; // not counted: the next move asks again
     const QString c = contacts < 0 ? QString() : QString::number(contacts);
     const QString g = groups < 0 ? QString() : QString::number(groups);
     m_ui->zib_label1->setBtnText(QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam ") + c
