@@ -85,9 +85,11 @@ public:
     KeptAllocations &operator=(const KeptAllocations &) = delete;
 };
 
-// Draws in twips on a device of any resolution. Lines are drawn as lines (a
-// cosmetic pen: the thinnest line the device draws, never an outline filled),
-// a page's at once when the page is done; texts are shaped once (PrintTexts).
+// Draws in twips on a device of any resolution. A page's lines are drawn at
+// once when the page is done, each as the band a tenth of a device pixel wide
+// that the printout's hairlines always were (Qt's path stroker made that band
+// of every line, one outline at a time; here it is a rectangle, all of a
+// page's in one fill); texts are shaped once (PrintTexts).
 class TwipPainter
 {
 public:
@@ -101,9 +103,6 @@ public:
         QFont font(QStringLiteral("Arial"));
         font.setPointSizeF(8);
         m_painter.setFont(font);
-        QPen pen(Qt::black, 0);
-        pen.setCosmetic(true);
-        m_painter.setPen(pen);
         const QFontMetricsF metrics(m_painter.font(), &m_device);
         m_ascent = metrics.ascent();
         m_lineHeight = metrics.height() / m_scale;
@@ -126,8 +125,11 @@ public:
     // The page's frame, which ends the page: its lines are drawn.
     void frame(int left, int top, int right, int bottom)
     {
+        line(left, top, right, top);
+        line(right, top, right, bottom);
+        line(right, bottom, left, bottom);
+        line(left, bottom, left, top);
         drawLines();
-        m_painter.drawRect(QRectF(QPointF(left * m_scale, top * m_scale), QPointF(right * m_scale, bottom * m_scale)));
     }
     bool newPage()
     {
@@ -146,9 +148,22 @@ private:
     {
         if (m_lines.isEmpty() || !m_painter.isActive())
             return;
-        m_painter.drawLines(m_lines);
+        QList<QRectF> bands;
+        bands.reserve(m_lines.size());
+        for (const QLineF &l : std::as_const(m_lines))
+            bands.append(QRectF(QPointF(std::min(l.x1(), l.x2()) - Half, std::min(l.y1(), l.y2()) - Half),
+                                QPointF(std::max(l.x1(), l.x2()) + Half, std::max(l.y1(), l.y2()) + Half)));
+        // Filled without a pen (texts need it back: they are drawn with it).
+        const QPen pen = m_painter.pen();
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(Qt::black);
+        m_painter.drawRects(bands);
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.setPen(pen);
         m_lines.clear();
     }
+    // Half the width of a hairline's band, in device pixels, beyond its ends too.
+    static constexpr double Half = 0.05;
 
     QPagedPaintDevice &m_device;
     QPainter m_painter;

@@ -114,6 +114,7 @@ private slots:
     void printsTwoPages();
     void printLayout();
     void printsThreePages();
+    void printedPagesLookAsBefore_data();
     void printedPagesLookAsBefore();
     void printQueueAnswer_data();
     void printQueueAnswer();
@@ -265,16 +266,25 @@ static QList<ReportPrint::Row> referenceRows()
     return rows;
 }
 
+void TestReportOutput::printedPagesLookAsBefore_data()
+{
+    QTest::addColumn<int>("dpi"); // the printer's resolution
+    QTest::newRow("1200 dpi") << 1200;
+    QTest::newRow("300 dpi") << 300;
+}
+
 // The printed pages, rendered as a printer renders them (no smoothing, 150
 // dpi), are the reference pages pixel for pixel give or take a few: every
-// line, letter and page where it was (the references were rendered from the
-// printout as it was drawn before its lines were drawn as lines and its texts
-// shaped once).
+// line, letter and page where it was, on a printer of fine and of coarse
+// resolution (the references were rendered from the printout as it was drawn
+// before its lines were drawn a page at a time and its texts shaped once).
 void TestReportOutput::printedPagesLookAsBefore()
 {
+    QFETCH(int, dpi);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
     auto printer = pdfPrinter(pdf);
+    printer->setResolution(dpi);
     QVERIFY(ReportPrint::Yazdir(*printer, referenceRows()));
     QProcess render;
     render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-gray"),
@@ -285,8 +295,10 @@ void TestReportOutput::printedPagesLookAsBefore()
     QCOMPARE(pages, (QStringList{QStringLiteral("page-1.png"), QStringLiteral("page-2.png")}));
     for (const QString &name : pages) {
         const QImage printed = QImage(dir.filePath(name)).convertToFormat(QImage::Format_Grayscale8);
-        const QImage before = QImage(QStringLiteral(REPORT_PRINT_REFERENCE "/") + name).convertToFormat(QImage::Format_Grayscale8);
-        QVERIFY2(!before.isNull(), qPrintable(name));
+        const QString reference = QString(name).replace(QStringLiteral(".png"), QStringLiteral("-%1dpi.png").arg(dpi));
+        const QImage before
+            = QImage(QStringLiteral(REPORT_PRINT_REFERENCE "/") + reference).convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY2(!before.isNull(), qPrintable(reference));
         QCOMPARE(printed.size(), before.size());
         int differing = 0, inked = 0;
         for (int y = 0; y < before.height(); ++y) {
