@@ -18,7 +18,9 @@ struct LoopFigures {
     double stretchMs = 0;
 };
 
-inline LoopFigures measureLoop(const std::function<void()> &work)
+// A zero timer keeps the GUI thread busy: where the process's CPU is measured
+// too, `tickMs` spaces the ticks (the stretch is then known to that many ms).
+inline LoopFigures measureLoop(const std::function<void()> &work, int tickMs = 0)
 {
     PeakMemory::resetPeak();
     QElapsedTimer since;
@@ -28,7 +30,7 @@ inline LoopFigures measureLoop(const std::function<void()> &work)
         longest = qMax(longest, since.nsecsElapsed() / 1e6);
         since.restart();
     });
-    tick.start(0);
+    tick.start(tickMs);
     QElapsedTimer t;
     t.start();
     since.start();
@@ -43,5 +45,14 @@ inline double threadCpuMs()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The CPU time of every thread of the process in ms (work handed to other
+// threads included).
+inline double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }

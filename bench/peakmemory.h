@@ -8,17 +8,29 @@
 // /proc so that a run can reset it and measure its own peak.
 namespace PeakMemory {
 
-// Peak resident memory since the last reset (or the start), in MiB; -1 when unknown.
-inline double peakMiB()
+// A memory line of /proc/self/status ("VmHWM:", "VmRSS:") in MiB; -1 when unknown.
+inline double statusMiB(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+// Peak resident memory since the last reset (or the start), in MiB; -1 when unknown.
+inline double peakMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+// Resident memory now, in MiB; -1 when unknown.
+inline double residentMiB()
+{
+    return statusMiB("VmRSS:");
 }
 
 // Starts a new peak from the memory in use now.

@@ -1,8 +1,11 @@
 // Whole-group commands of the phone book as the user waits for them, on N
 // contacts (ContactSeed's, every column filled) and the group "Herkes" of them all:
 //   remove   "Gruptan Çıkar" with every member marked, to the member list read again
-//   add      "Gruba Kişi Ekle" opened on the emptied group, every row marked,
-//            "Seçtiklerimi aktar"; then emptied again, "Tümünü aktar"
+//   add      "Gruba Kişi Ekle" clicked on the emptied group, every row of its
+//            dialog marked, "Seçtiklerimi aktar"; then emptied again, "Tümünü
+//            aktar": each from the click on the dialog's button to the page's
+//            member list painted anew, beside the peer script (the statement
+//            and the reads of what the screen then shows)
 //   clear    "Üyelerinin Tümünü Gruptan Çıkar", and the group's "Sil"
 //   delete   "Tümünü Sil" of every contact, to the lists read again
 //   letter   the first letter typed in the name filter as the page shows
@@ -16,6 +19,8 @@
 // so the data stays for the step measured).
 //
 //   QT_QPA_PLATFORM=offscreen bench_groupwide [--rows N]
+// (the peer of "Gruba Kişi Ekle", group_add_peer.py, is found beside the program
+// or named by --peer FILE)
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -32,11 +37,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 
 #include <cstdio>
+
 
 namespace {
 // The bare statements' time, in a transaction rolled back after.
@@ -59,6 +69,30 @@ void waitForLists(frmTelDef *page)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
+
+struct PeerRun {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+// The peer script on the data file, in a transaction it rolls back (its
+// "peer seconds:" and "peer CPU seconds:" lines).
+PeerRun runPeer(const QString &script, const QString &data, qint64 group)
+{
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("/usr/bin/python3"), {script, data, QString::number(group)});
+    if (!python.waitForFinished(-1) || python.exitCode() != 0)
+        return {};
+    const QString said = QString::fromUtf8(python.readAllStandardOutput());
+    PeerRun run;
+    static const QRegularExpression seconds(QStringLiteral("^peer seconds: ([0-9.]+)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression cpu(QStringLiteral("^peer CPU seconds: ([0-9.]+)$"), QRegularExpression::MultilineOption);
+    run.seconds = seconds.match(said).captured(1).toDouble();
+    run.cpu = cpu.match(said).captured(1).toDouble();
+    return run;
+}
+
 void print(const char *step, const LoopFigures &f, double peer, const char *peerName)
 {
     std::printf("%-34s %8.2f s  peak %7.1f MiB  longest stretch %7.1f ms | peer (%s) %6.2f s\n", step, f.seconds,
@@ -74,6 +108,9 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
         rows = args.at(i + 1).toInt();
+    QString peer = QStringLiteral(TEXTORIA_GROUP_ADD_PEER);
+    if (const qsizetype i = args.indexOf(QStringLiteral("--peer")); i > 0 && i + 1 < args.size())
+        peer = args.at(i + 1);
 
     ScratchDatabase scratch;
     if (!scratch.isValid())
@@ -133,22 +170,60 @@ int main(int argc, char **argv)
         std::printf("  members left: %d\n", ContactSeed::count(Db::DbConnection(), "KisiGrup"));
     }
     {
-        const double peer = peerSeconds(Db::DbConnection(), {addAll}, {group});
-        std::unique_ptr<frmGrupKisiEkle> dialog;
-        const LoopFigures open = measureLoop([&] { dialog = std::make_unique<frmGrupKisiEkle>(ctx, group, page); });
-        print("open Gruba Kişi Ekle", open, 0, "none");
-        dialog->findChild<QTableView *>(QStringLiteral("DataGrid1"))->selectAll();
-        const LoopFigures f = measureLoop([&] { dialog->sectiklerimiAktar(); });
-        print("add every marked contact", f, peer, "INSERT ... SELECT");
-        std::printf("  members now: %d\n", ContactSeed::count(Db::DbConnection(), "KisiGrup"));
-        dialog.reset();
-        // "Tümünü aktar" into the group emptied again: the list's own statement.
-        Sql::exec(Db::DbConnection(), removeAll, {group});
-        dialog = std::make_unique<frmGrupKisiEkle>(ctx, group, page);
-        const LoopFigures all = measureLoop([&] { dialog->tumunuAktar(); });
-        print("Tümünü aktar", all, peer, "INSERT ... SELECT");
-        std::printf("  members now: %d\n", ContactSeed::count(Db::DbConnection(), "KisiGrup"));
-        dialog.reset();
+        // "Gruba Kişi Ekle" on the emptied group, its dialog shown and read,
+        // then its button clicked: from the click to the dialog's end, the
+        // page's member list read again and painted (the rest of a long list
+        // read, the heading's counts come). Beside it the peer script doing the
+        // same statement and reading what the screen then shows.
+        for (const bool all : {false, true}) {
+            Sql::exec(Db::DbConnection(), removeAll, {group});
+            page->load();
+            waitForLists(page);
+            const QString step = all ? QStringLiteral("Tümünü aktar") : QStringLiteral("Seçtiklerimi aktar (all marked)");
+            const PeerRun peerRun = runPeer(peer, Db::databasePath(), group);
+            double openSeconds = 0;
+            double cpu = 0;
+            QElapsedTimer sinceClick;
+            // Waits for the dialog to show in its own loop with its list read,
+            // then clicks.
+            QTimer click;
+            click.setInterval(0);
+            QObject::connect(&click, &QTimer::timeout, [&] {
+                auto *dialog = qobject_cast<frmGrupKisiEkle *>(QApplication::activeModalWidget());
+                // The user clicks once the dialog shows its list, read whole.
+                if (!dialog || !dialog->isVisible() || dialog->list()->reading())
+                    return;
+                click.stop();
+                openSeconds = sinceClick.nsecsElapsed() / 1e9;
+                if (!all)
+                    dialog->findChild<QTableView *>(QStringLiteral("DataGrid1"))->selectAll();
+                cpu = processCpuMs() / 1e3;
+                sinceClick.start();
+                if (all)
+                    dialog->tumunuAktar();
+                else
+                    dialog->sectiklerimiAktar();
+            });
+            const LoopFigures f = measureLoop([&] {
+                click.start();
+                sinceClick.start();
+                page->addMembers();
+                waitForLists(page);
+                while (page->countsPending())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                memberGrid->viewport()->grab();
+            });
+            const double seconds = sinceClick.nsecsElapsed() / 1e9;
+            cpu = processCpuMs() / 1e3 - cpu;
+            std::printf("%-34s %8.2f s (CPU %.2f s) from the click to the members painted; dialog open and read in %.2f s; "
+                        "peak %.1f MiB; longest stretch %.1f ms\n",
+                        qPrintable(step), seconds, cpu, openSeconds, f.peakMiB, f.stretchMs);
+            std::printf("  peer (%s): %.2f s (CPU %.2f s), %.1fx (goal: at most 2x); members now: %d, shown %s\n",
+                        qPrintable(QFileInfo(peer).fileName()), peerRun.seconds, peerRun.cpu,
+                        peerRun.seconds > 0 ? seconds / peerRun.seconds : 0.0,
+                        ContactSeed::count(Db::DbConnection(), "KisiGrup"),
+                        qPrintable(page->findChild<QLineEdit *>(QStringLiteral("Text11"))->text()));
+        }
         page->load(); // the lists read again, as after the dialog
         waitForLists(page);
     }

@@ -12,12 +12,19 @@
 //   (e)        turning to the Gruplar tab, and choosing the biggest group there
 //   (d)        "Tümünü aktar" of every contact into a group, against a bare
 //              INSERT loop in one transaction
+//   (f)        Down held through the contact list (each key to its panel
+//              filled and any counts it asked come): the process's CPU a key,
+//              beside the bare read of one contact by id
+//   (g)        the memory the page holds with its whole list shown (the
+//              process's resident memory, and its peak from before the page
+//              was made), beside the process before the page
 //
 //   QT_QPA_PLATFORM=offscreen bench_phonebook [--rows N | --folder DIR]
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "loopstretch.h"
+#include "peakmemory.h"
 #include "phonebook/frmteldef.h"
 #include "phonebook/frmteldefkisi.h"
 #include "phonebook/groupstore.h"
@@ -28,6 +35,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <QElapsedTimer>
@@ -37,6 +45,7 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -75,6 +84,9 @@ double ms(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
 }
+
+
+
 
 } // namespace
 
@@ -137,6 +149,8 @@ int main(int argc, char **argv)
     SearchWindowHost search(ctx);
     ctx.search = &search;
 
+    const double beforePageMiB = PeakMemory::residentMiB();
+    PeakMemory::resetPeak();
     auto *page = new frmTelDef(ctx);
     {
         QElapsedTimer t;
@@ -164,6 +178,47 @@ int main(int argc, char **argv)
         std::printf("(a) whole lists read: %.1f ms after the click (%d rows); longest without an event-loop turn: "
                     "%.1f ms\n",
                     ms(t), page->contacts()->rowsRead(), longest);
+        while (page->countsPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        page->findChild<QTableView *>(QStringLiteral("DataGrid1"))->viewport()->grab();
+        std::printf("(g) page with its list shown: resident %.0f MiB, peak %.0f MiB (goal: at most 300 MiB); the "
+                    "process before the page: %.0f MiB\n",
+                    PeakMemory::residentMiB(), PeakMemory::peakMiB(), beforePageMiB);
+    }
+    {
+        // Down held: a key event after another, each to its panel filled and
+        // any counts it asked come; the CPU of every thread of the process.
+        auto *grid = page->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+        grid->setFocus();
+        grid->setCurrentIndex(page->contacts()->index(0, 1));
+        constexpr int keys = 200;
+        const double cpu = processCpuMs();
+        QElapsedTimer t;
+        t.start();
+        for (int k = 0; k < keys; ++k) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(grid, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(grid, &release);
+            grid->viewport()->grab();
+            while (page->countsPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        const double perKey = (processCpuMs() - cpu) / keys;
+        const double wall = ms(t) / keys;
+        // The peer: the one contact the panel shows, read by its id.
+        QSqlQuery q(Db::listConnection());
+        q.prepare(QStringLiteral("SELECT * FROM TelDef WHERE id = ?"));
+        const double peerCpu = processCpuMs();
+        for (int k = 0; k < keys; ++k) {
+            q.addBindValue(page->contacts()->idAt(k));
+            q.exec();
+            q.next();
+        }
+        const double peerPerKey = (processCpuMs() - peerCpu) / keys;
+        std::printf("(f) Down held: %.2f ms CPU a key (%.2f ms wall; goal: under 5 ms), now on row %d; peer (a contact "
+                    "read by id) %.3f ms CPU\n",
+                    perKey, wall, grid->currentIndex().row(), peerPerKey);
     }
     {
         auto *box = page->findChild<QLineEdit *>(QStringLiteral("Text1"));

@@ -13,10 +13,12 @@
 //   bench_reports --print N TARGET PEER
 //                                  "Yazıcıya Gönder" of an N-row package report with N
 //                                  contacts, into a PDF file (TARGET "pdf") or a CUPS
-//                                  queue (TARGET its name): seconds, peak memory, the
-//                                  longest stretch without an event-loop turn; then the
-//                                  Python peer PEER (reports/print_peer.py) doing the
-//                                  same names lookup and writing PostScript (to lp)
+//                                  queue (TARGET its name), from the button to the
+//                                  box said: seconds, the process's CPU seconds, peak
+//                                  memory, the longest stretch without an event-loop
+//                                  turn; then the Python peer PEER (reports/print_peer.py)
+//                                  doing the same names lookup and writing PostScript
+//                                  (to lp), and the two CPU times' ratio
 //   bench_reports --reject N       "Reddedilenleri Sil" on the package tab of an N-row
 //                                  package report with N contacts (each in a group;
 //                                  the simulator rejects a fifth of the numbers): seconds,
@@ -41,6 +43,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,6 +55,7 @@
 
 #include <cstdio>
 
+
 namespace {
 
 constexpr int Numbers = 100000;
@@ -62,9 +66,26 @@ QString generatedPackage(ProviderSimulator &sim, int numbers = Numbers)
                                                       numbers, QStringLiteral("5320000000"), QStringLiteral("Kampanya"));
 }
 
-// 100,000 contacts on the report's numbers in the scratch data.mdb.
+
+// 100,000 contacts on the report's numbers in the scratch data.mdb, named as a
+// Turkish phone book is: given names and surnames from lists (one in a hundred
+// with three given names), so that names recur as they do.
 bool fillContacts(const ScratchDatabase &scratch, int numbers = Numbers)
 {
+    static const QStringList first{QStringLiteral("Ayşe"),    QStringLiteral("İsmail"), QStringLiteral("Işıl"),
+                                   QStringLiteral("Çağrı"),   QStringLiteral("Ömer"),   QStringLiteral("Şükrü"),
+                                   QStringLiteral("Gülşen"),  QStringLiteral("Ümit"),   QStringLiteral("Ali"),
+                                   QStringLiteral("Zeynep"),  QStringLiteral("İpek"),   QStringLiteral("Ilgın"),
+                                   QStringLiteral("Öznur"),   QStringLiteral("Mehmet"), QStringLiteral("Ahmet"),
+                                   QStringLiteral("Yağmur"),  QStringLiteral("Doğan"),  QStringLiteral("Süleyman"),
+                                   QStringLiteral("Gökçe"),   QStringLiteral("Ebru")};
+    static const QStringList last{QStringLiteral("Yılmaz"),  QStringLiteral("Öztürk"),   QStringLiteral("Çelik"),
+                                  QStringLiteral("Şahin"),   QStringLiteral("Doğan"),    QStringLiteral("Kılıç"),
+                                  QStringLiteral("Aydın"),   QStringLiteral("Özdemir"),  QStringLiteral("Arslan"),
+                                  QStringLiteral("Güneş"),   QStringLiteral("Işık"),     QStringLiteral("Yıldırım"),
+                                  QStringLiteral("Kaplan"),  QStringLiteral("Çakır"),    QStringLiteral("Erdoğan"),
+                                  QStringLiteral("Koç"),     QStringLiteral("Kurt"),     QStringLiteral("Özkan"),
+                                  QStringLiteral("Şimşek"),  QStringLiteral("Ünal")};
     if (!scratch.isValid())
         return false;
     QSqlDatabase db = scratch.db();
@@ -75,8 +96,11 @@ bool fillContacts(const ScratchDatabase &scratch, int numbers = Numbers)
     q.prepare(QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, ?, ?)"));
     for (int i = 0; i < numbers; ++i) {
         q.addBindValue(QString::number(5320000000LL + i));
-        q.addBindValue(QStringLiteral("Ad%1").arg(i));
-        q.addBindValue(QStringLiteral("Soyad%1").arg(i));
+        QString ad = first.at(i * 7 % first.size());
+        if (i % 97 == 0)
+            ad += QLatin1Char(' ') + first.at(i / 97 % first.size()) + QLatin1Char(' ') + first.at(i / 13 % first.size());
+        q.addBindValue(ad);
+        q.addBindValue(last.at(i * 11 / 3 % last.size()));
         if (!q.exec())
             return false;
     }
@@ -262,6 +286,7 @@ int print(int numbers, const QString &target, const QString &peer)
     const QString pdf = work.filePath(QStringLiteral("rapor.pdf"));
     QString said;
     qint64 pdfBytes = 0;
+    double cpu = 0;
     {
         frmSMSReport report(standIn.ctx);
         report.load();
@@ -281,25 +306,33 @@ int print(int numbers, const QString &target, const QString &peer)
         standIn.prompt.queueAnswer(Prompt::Answer::Yes);
         PeakMemory::resetPeak();
         const double before = PeakMemory::peakMiB(); // the report's list included
-        const LoopFigures f = measureLoop([&] { report.RaporYazdir(frmSMSReport::PackageTab); });
+        const double cpuBefore = processCpuMs() / 1e3;
+        const LoopFigures f = measureLoop([&] { report.RaporYazdir(frmSMSReport::PackageTab); }, 5);
+        cpu = processCpuMs() / 1e3 - cpuBefore;
         said = standIn.prompt.last() ? standIn.prompt.last()->text : QString();
         pdfBytes = QFileInfo(pdf).size();
-        std::printf("print of %d rows to %s: %.2f s  peak %.0f MiB (%.0f before)  longest stretch without an event-loop "
-                    "turn %.0f ms  (pages %d%s, said \"%s\")\n",
-                    numbers, qPrintable(target), f.seconds, f.peakMiB, before, f.stretchMs,
+        std::printf("print of %d rows to %s: %.2f s, CPU %.2f s  peak %.0f MiB (%.0f before)  longest stretch without an "
+                    "event-loop turn %.0f ms  (pages %d%s, said \"%s\")\n",
+                    numbers, qPrintable(target), f.seconds, cpu, f.peakMiB, before, f.stretchMs,
                     (numbers + ReportPrint::RowsPerPage - 1) / ReportPrint::RowsPerPage,
                     toFile ? qPrintable(QStringLiteral(", %1 MiB PDF").arg(pdfBytes / 1048576.0, 0, 'f', 0)) : "",
                     qPrintable(said));
         std::fflush(stdout);
     }
     QProcess python;
-    python.setProcessChannelMode(QProcess::ForwardedChannels);
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args{peer, reply, package.scratch.path(), work.filePath(QStringLiteral("peer.ps"))};
     if (!toFile)
         args << target;
     python.start(QStringLiteral("/usr/bin/python3"), args);
     if (!python.waitForFinished(-1) || python.exitCode() != 0)
         return 1;
+    const QString peerSaid = QString::fromUtf8(python.readAllStandardOutput());
+    std::printf("%s", qPrintable(peerSaid));
+    static const QRegularExpression peerCpu(QStringLiteral("peer CPU seconds: ([0-9.]+)"));
+    if (const auto m = peerCpu.match(peerSaid); m.hasMatch() && m.captured(1).toDouble() > 0)
+        std::printf("CPU: ours %.2f s / peer %.2f s = %.1fx (goal: at most 3x)\n", cpu, m.captured(1).toDouble(),
+                    cpu / m.captured(1).toDouble());
     return said == u"Yazdırma işlemi başarıyla tamamlandı" ? 0 : 1;
 }
 

@@ -2,8 +2,8 @@
 same names lookup (the phone book matched on the numbers' last ten characters,
 500 a statement, the lowest id naming a number) and the same pages (50 rows a
 page under the header row, six ruled columns) written as PostScript, then
-handed to a print queue with lp when one is named. Prints its seconds and
-peak memory.
+handed to a print queue with lp when one is named. Prints its seconds, its CPU
+seconds (lp's included) and peak memory.
     print_peer.py REPLY DATA_MDB OUT.ps [QUEUE]"""
 import resource
 import sqlite3
@@ -71,7 +71,10 @@ def main(reply, database, out, queue):
     if queue:
         subprocess.run(["lp", "-d", queue, "-t", "peer", out], check=True, stdout=subprocess.DEVNULL)
     took = time.perf_counter() - start
+    own = resource.getrusage(resource.RUSAGE_SELF)
+    lp = resource.getrusage(resource.RUSAGE_CHILDREN)
     print("peer pages: %d" % pages)
+    print("peer CPU seconds: %.2f" % (own.ru_utime + own.ru_stime + lp.ru_utime + lp.ru_stime))
     print("peer peak MiB: %.0f" % (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024))
     print("peer seconds: %.2f" % took)
 

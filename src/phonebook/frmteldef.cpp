@@ -3,6 +3,7 @@
 
 #include "core/db/customfieldstore.h"
 #include "core/db/database.h"
+#include "core/db/nativestatement.h"
 #include "core/db/sideconnection.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
@@ -213,6 +214,7 @@ void frmTelDef::unload()
     closeSearch();
     m_counts.stop(); // its answer would land on a page no longer shown
     m_countsAsked = false;
+    m_counted = {};
     m_askWhenFree = false;
 }
 
@@ -270,9 +272,11 @@ qint64 frmTelDef::currentContactId() const
 
 void frmTelDef::AlanYerlestir()
 {
-    // The counts are asked for: a list that no longer matches data.mdb is read
-    // again when they come, and its current row then fills the panel anew.
-    if (!m_quietCounts)
+    // The counts are asked for when data.mdb changed since they were last
+    // asked (by this program or another), or the filter did: a list that no
+    // longer matches it is read again when they come, and its current row then
+    // fills the panel anew. A move through the list alone asks nothing.
+    if (!m_quietCounts && countsOutdated())
         KayitSayGoster();
     QString error;
     // A connection that cannot be had keeps its reason; the store would put
@@ -327,8 +331,30 @@ void frmTelDef::AlanYerlestir()
     PictureCache::show(m_ui->Image1, picture, QDir(pictureFolder()).filePath(QStringLiteral("nopicture.jpg")));
 }
 
+frmTelDef::DataVersion frmTelDef::dataVersion()
+{
+    // The lists' connection sees a new data version after every change that
+    // another connection (this program's writes, another program) commits.
+    QSqlDatabase db = Db::listConnection();
+    const auto version = db.isOpen() ? Sql::scalar(db, QStringLiteral("PRAGMA data_version")) : std::nullopt;
+    if (!version)
+        return {};
+    return {Sql::nativeHandle(db), version->toLongLong()};
+}
+
+bool frmTelDef::countsOutdated()
+{
+    // Another filter than the one counted (a name typed since) counts other rows.
+    const ContactSet all = m_contacts->wholeList();
+    if (all.idSql != m_countedSql || all.binds != m_countedBinds)
+        return true;
+    const DataVersion now = dataVersion();
+    return !now.connection || now.connection != m_counted.connection || now.version != m_counted.version;
+}
+
 void frmTelDef::KayitSayGoster()
 {
+    m_counted = dataVersion();
     m_askWhenFree = false; // this ask is the newest
     const ContactSet all = m_contacts->wholeList();
     const QString path = Db::databasePath();
@@ -362,6 +388,8 @@ void frmTelDef::KayitSayGoster()
 void frmTelDef::showCounts(int contacts, int groups)
 {
     m_countsAsked = false;
+    if (contacts < 0 || groups < 0)
+        m_counted = {}; // not counted: the next move asks again
     const QString c = contacts < 0 ? QString() : QString::number(contacts);
     const QString g = groups < 0 ? QString() : QString::number(groups);
     m_ui->zib_label1->setBtnText(QStringLiteral("Telefon Defteri - Kayıtlı Kişiler ve Gruplar (Toplam ") + c

@@ -161,6 +161,16 @@ private:
     QString m_countedSql;        // the contact list's statement they count, with its values
     QVariantList m_countedBinds;
     bool m_askWhenFree = false;  // counts come inside another loop are to be asked again after it
+    // Which state of data.mdb the counts were last asked for: the lists'
+    // connection and its data version (no connection: unknown or not counted).
+    struct DataVersion {
+        const void *connection = nullptr;
+        qint64 version = -1;
+    };
+    static DataVersion dataVersion();
+    // The counts shown are not those of the list and data.mdb as they are now.
+    bool countsOutdated();
+    DataVersion m_counted;
     // Reads the heading's counts; declared last, so it ends (and drops what it
     // read) before anything else of the page goes.
     OffThread::Runner m_counts;

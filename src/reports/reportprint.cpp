@@ -1,6 +1,7 @@
 #include "reports/reportprint.h"
 
 #include "reports/printqueue.h"
+#include "reports/printtexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +14,11 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace ReportPrint {
@@ -59,7 +62,34 @@ constexpr int FrameLeft = 80;
 constexpr int ValueX[6] = {150, 1300, 2600, 5100, 7600, 9600};
 constexpr int SeparatorX[5] = {1200, 2500, 5000, 7500, 9500};
 
-// Draws in twips on a device of any resolution.
+// Qt's PDF writer (every printer's too) takes two buffers of 10 MB for each
+// page it writes and frees them again; the allocator would give them back to
+// the system at every page and have them faulted in anew for the next, half
+// of a printout's time. While a printout runs, memory freed stays with the
+// process; after it the allocator's usual limits hold again (what it kept
+// goes back as memory is next freed).
+class KeptAllocations
+{
+public:
+    KeptAllocations()
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    }
+    ~KeptAllocations()
+    {
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    }
+    KeptAllocations(const KeptAllocations &) = delete;
+    KeptAllocations &operator=(const KeptAllocations &) = delete;
+};
+
+// Draws in twips on a device of any resolution. A page's lines are drawn at
+// once when the page is done, each as the band a tenth of a device pixel wide
+// that the printout's hairlines always were (Qt's path stroker made that band
+// of every line, one outline at a time; here it is a rectangle, all of a
+// page's in one fill); texts are shaped once (PrintTexts).
 class TwipPainter
 {
 public:
@@ -76,6 +106,7 @@ public:
         const QFontMetricsF metrics(m_painter.font(), &m_device);
         m_ascent = metrics.ascent();
         m_lineHeight = metrics.height() / m_scale;
+        m_texts = std::make_unique<PrintTexts>(m_painter.font(), &m_device);
         return true;
     }
     // Height of one text line of the report font, in twips.
@@ -84,24 +115,60 @@ public:
     // stands one line lower.
     double text(int x, int y, const QString &s)
     {
-        m_painter.drawText(QPointF(x * m_scale, y * m_scale + m_ascent), s);
+        m_texts->draw(m_painter, QPointF(x * m_scale, y * m_scale + m_ascent), s);
         return y + m_lineHeight;
     }
     void line(double x1, double y1, double x2, double y2)
     {
-        m_painter.drawLine(QPointF(x1 * m_scale, y1 * m_scale), QPointF(x2 * m_scale, y2 * m_scale));
+        m_lines.append(QLineF(x1 * m_scale, y1 * m_scale, x2 * m_scale, y2 * m_scale));
     }
+    // The page's frame, which ends the page: its lines are drawn.
     void frame(int left, int top, int right, int bottom)
     {
-        m_painter.drawRect(QRectF(QPointF(left * m_scale, top * m_scale), QPointF(right * m_scale, bottom * m_scale)));
+        line(left, top, right, top);
+        line(right, top, right, bottom);
+        line(right, bottom, left, bottom);
+        line(left, bottom, left, top);
+        drawLines();
     }
-    bool newPage() { return m_device.newPage(); }
-    bool end() { return m_painter.end(); }
+    bool newPage()
+    {
+        drawLines();
+        return m_device.newPage();
+    }
+    bool end()
+    {
+        drawLines();
+        return m_painter.end();
+    }
     bool isActive() const { return m_painter.isActive(); }
 
 private:
+    void drawLines()
+    {
+        if (m_lines.isEmpty() || !m_painter.isActive())
+            return;
+        QList<QRectF> bands;
+        bands.reserve(m_lines.size());
+        for (const QLineF &l : std::as_const(m_lines))
+            bands.append(QRectF(QPointF(std::min(l.x1(), l.x2()) - Half, std::min(l.y1(), l.y2()) - Half),
+                                QPointF(std::max(l.x1(), l.x2()) + Half, std::max(l.y1(), l.y2()) + Half)));
+        // Filled without a pen (texts need it back: they are drawn with it).
+        const QPen pen = m_painter.pen();
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(Qt::black);
+        m_painter.drawRects(bands);
+        m_painter.setBrush(Qt::NoBrush);
+        m_painter.setPen(pen);
+        m_lines.clear();
+    }
+    // Half the width of a hairline's band, in device pixels, beyond its ends too.
+    static constexpr double Half = 0.05;
+
     QPagedPaintDevice &m_device;
     QPainter m_painter;
+    std::unique_ptr<PrintTexts> m_texts;
+    QList<QLineF> m_lines;
     double m_scale = 1.0;
     double m_ascent = 0.0;
     double m_lineHeight = 0.0;
@@ -199,6 +266,7 @@ Outcome print(QPagedPaintDevice &device, int rowCount, const RowBlock &rows, con
             printer->setOutputFileName(QString());
     });
 
+    const KeptAllocations kept;
     TwipPainter p(device);
     if (!p.begin())
         return Outcome::Refused;

@@ -56,6 +56,7 @@ private slots:
     void headerSortsTurkish();
     void totalsCountedInSql();
     void headingCountsAfterChanges();
+    void movingAsksNoCounts();
     void staleCountNeverShown();
     void pageGoneBeforeCounts();
     void countOfAnOlderFilterReadsNothing();
@@ -367,6 +368,53 @@ void TestPhonebookPage::headingCountsAfterChanges()
     QCOMPARE(title->BtnText(), heading(6, 1));
     QTRY_COMPARE_WITH_TIMEOUT(page->contacts()->rowCount(), 6, 60000);
     QCOMPARE(page->groups()->rowCount(), 1);
+}
+
+// Moving through the contact list asks the heading's counts only when
+// data.mdb or the filter changed since they were asked: Down through every
+// row asks nothing; after another program's contact the next move asks, and
+// the heading and the list follow it; after a name typed, the next move
+// counts what the filter lets through.
+void TestPhonebookPage::movingAsksNoCounts()
+{
+    frmTelDef *page = makePage();
+    auto *title = child<zib_label>(page, "zib_label1");
+    auto *grid = child<QTableView>(page, "DataGrid1");
+    QTRY_COMPARE_WITH_TIMEOUT(title->BtnText(), heading(5, 0), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    int shown = 0;
+    connect(page, &frmTelDef::countsShown, page, [&] { ++shown; });
+    page->setCurrentContactRow(0);
+    for (int row = 1; row < page->contacts()->rowCount(); ++row) {
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(page->currentContactRow(), row);
+        QVERIFY2(!page->countsPending(), "a move alone asked the counts");
+    }
+    QCOMPARE(shown, 0);
+    // The panel still shows the contact moved to.
+    QCOMPARE(child<QLabel>(page, "Label13")->text(),
+             page->contacts()->value(page->currentContactRow(), QStringLiteral("GsmNo")).toString());
+
+    ContactSeed::contact(m_db->db(), {{"GsmNo", "5329999991"}, {"Ad", "Zerrin"}});
+    QTest::keyClick(grid, Qt::Key_Up);
+    QVERIFY(page->countsPending());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(title->BtnText(), heading(6, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(page->contacts()->rowCount(), 6, 60000);
+    // Asked once for that change: the next moves ask nothing again.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QVERIFY(!page->countsPending());
+
+    // A name typed (the keystroke itself asks nothing): the next move counts
+    // the rows the filter lets through.
+    child<QLineEdit>(page, "Text1")->setText(QStringLiteral("a"));
+    QVERIFY(!page->countsPending());
+    QCOMPARE(page->contacts()->rowCount(), 2); // Ali, Ayşe
+    page->setCurrentContactRow(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->countsPending(), 60000);
+    QCOMPARE(title->BtnText(), heading(2, 0));
 }
 
 // Counts asked one after the other while another program adds contacts: the

@@ -9,6 +9,7 @@
 
 #include <QBarSet>
 #include <QDir>
+#include <QImage>
 #include <QValueAxis>
 #include <QPrinter>
 #include <QPrintEngine>
@@ -113,6 +114,8 @@ private slots:
     void printsTwoPages();
     void printLayout();
     void printsThreePages();
+    void printedPagesLookAsBefore_data();
+    void printedPagesLookAsBefore();
     void printQueueAnswer_data();
     void printQueueAnswer();
     void flows_data();
@@ -243,6 +246,73 @@ void TestReportOutput::printsThreePages()
     QCOMPARE(int(pages[0].count(id)), 50);
     QCOMPARE(int(pages[1].count(id)), 50);
     QCOMPARE(int(pages[2].count(id)), 20);
+}
+
+// The rows of the reference pages in tests/data/reportprint: two pages, every
+// status word and an unknown status, Turkish letters in names, numbers with
+// kerned digit pairs ("11"), and a given name too long for its column (it
+// runs on over the surname's column, as it always printed).
+static QList<ReportPrint::Row> referenceRows()
+{
+    QList<ReportPrint::Row> rows;
+    static const char *const statuses[] = {"3", "5", "1", "6", "9"};
+    for (int i = 0; i < 60; ++i) {
+        QString ad = QStringLiteral("Şükrü%1").arg(i + 1);
+        if (i == 7)
+            ad = QStringLiteral("İsmail Çağrı Gülşen Ümit Öznur Yağmur Süleyman Gökçe");
+        rows.append({QStringLiteral("%1").arg(1100000 + i * 7), QStringLiteral("53211%1").arg(i * 11, 5, 10, QLatin1Char('0')),
+                     ad, QStringLiteral("Öztürkoğlu Işık"), QString(), QString::fromUtf8(statuses[i % 5])});
+    }
+    return rows;
+}
+
+void TestReportOutput::printedPagesLookAsBefore_data()
+{
+    QTest::addColumn<int>("dpi"); // the printer's resolution
+    QTest::newRow("1200 dpi") << 1200;
+    QTest::newRow("300 dpi") << 300;
+}
+
+// The printed pages, rendered as a printer renders them (no smoothing, 150
+// dpi), are the reference pages pixel for pixel give or take a few: every
+// line, letter and page where it was, on a printer of fine and of coarse
+// resolution (the references were rendered from the printout as it was drawn
+// before its lines were drawn a page at a time and its texts shaped once).
+void TestReportOutput::printedPagesLookAsBefore()
+{
+    QFETCH(int, dpi);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("rapor.pdf"));
+    auto printer = pdfPrinter(pdf);
+    printer->setResolution(dpi);
+    QVERIFY(ReportPrint::Yazdir(*printer, referenceRows()));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-gray"),
+                                              QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"),
+                                              QStringLiteral("no"), QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
+    QVERIFY2(render.waitForFinished(60000) && render.exitCode() == 0, "pdftoppm (poppler-utils) renders the pages");
+    const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+    QCOMPARE(pages, (QStringList{QStringLiteral("page-1.png"), QStringLiteral("page-2.png")}));
+    for (const QString &name : pages) {
+        const QImage printed = QImage(dir.filePath(name)).convertToFormat(QImage::Format_Grayscale8);
+        const QString reference = QString(name).replace(QStringLiteral(".png"), QStringLiteral("-%1dpi.png").arg(dpi));
+        const QImage before
+            = QImage(QStringLiteral(REPORT_PRINT_REFERENCE "/") + reference).convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY2(!before.isNull(), qPrintable(reference));
+        QCOMPARE(printed.size(), before.size());
+        int differing = 0, inked = 0;
+        for (int y = 0; y < before.height(); ++y) {
+            const uchar *a = printed.constScanLine(y);
+            const uchar *b = before.constScanLine(y);
+            for (int x = 0; x < before.width(); ++x) {
+                differing += qAbs(a[x] - b[x]) > 64;
+                inked += b[x] < 128;
+            }
+        }
+        QVERIFY2(inked > 10000, qPrintable(name));
+        // One letter a pixel aside differs in about a hundred pixels.
+        QVERIFY2(differing <= 40, qPrintable(QStringLiteral("%1: %2 pixels differ").arg(name).arg(differing)));
+    }
 }
 
 // The jobs a queue of the test print server holds or held, by their names.
