@@ -131,10 +131,13 @@ QString notChecked(const QString &error)
 // only our tables, each as we make it, and our indexes; no view, no trigger.
 QString foreignObject(const QSqlDatabase &db, QString *error)
 {
-    QHash<QString, QString> ourTables;
-    const QStringList tableSql = Schema::tableStatements();
-    for (qsizetype i = 0; i < Schema::tables().size(); ++i)
-        ourTables.insert(Schema::tables().at(i).name.toLower(), normalisedSql(tableSql.at(i)));
+    // A table as this version makes it, or as an earlier one did (without the
+    // columns added later at its end, which the upgrade adds).
+    QHash<QString, QSet<QString>> ourTables;
+    for (const Schema::Table &t : Schema::tables()) {
+        for (const QString &sql : Schema::acceptedStatements(t))
+            ourTables[t.name.toLower()].insert(normalisedSql(sql));
+    }
     QSet<QString> ourIndexes;
     for (const QString &sql : Schema::indexStatements())
         ourIndexes.insert(normalisedSql(sql));
@@ -156,7 +159,7 @@ QString foreignObject(const QSqlDatabase &db, QString *error)
             const auto ours = ourTables.constFind(name.toLower());
             if (ours == ourTables.constEnd())
                 return notOurs(QStringLiteral("bilinmeyen bir tablo var: \"%1\".").arg(name));
-            if (*ours != normalisedSql(sql))
+            if (!ours->contains(normalisedSql(sql)))
                 return notOurs(QStringLiteral("\"%1\" tablosunun tanımı bizimkinden farklı.").arg(name));
         } else if (type == u"index") {
             if (o.value(2).isNull() || !ourIndexes.contains(normalisedSql(sql)))
