@@ -99,6 +99,11 @@ std::optional<bool> InboundKnown::addNewListed(const Listed &m, QString *error)
     return addNew(identity(m), error);
 }
 
+QString InboundKnown::textFingerprint(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 QByteArray InboundKnown::earlierKey(const QString &gsmno, const QString &msgbody)
 {
     return hashOf('e', QString(), LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
@@ -153,7 +158,7 @@ QString InboundKnown::earlierName(const QString &account, const QString &id, con
     if (!id.isEmpty())
         return account + QLatin1Char('\n') + id;
     return account + QStringLiteral("\n@") + date + QLatin1Char('\n') + gsmno + QLatin1Char('\n')
-           + QString::fromLatin1(QCryptographicHash::hash(msgbody.toUtf8(), QCryptographicHash::Sha1).toHex());
+           + textFingerprint(msgbody);
 }
 
 QByteArray InboundKnown::nameKey(const QString &name)

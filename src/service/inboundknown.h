@@ -43,6 +43,9 @@ public:
     static QByteArray identity(const QString &id, const QString &gsmno, const QString &msgbody,
                                const QString &date = {});
     static QByteArray identity(const Listed &m) { return identity(m.id, m.gsmno, m.msgbody, m.date); }
+    // A text's fingerprint where one is kept as text (an unreadable piece of a
+    // list, an earlier version's name of a message): SHA-1 of its UTF-8, in hex.
+    static QString textFingerprint(const QString &text);
     // A list's messages, each once: every entry is a message of its own (the same
     // words from the same number in one second included), but one id listed twice
     // in one list is one message. Its identities in the order they first come, and

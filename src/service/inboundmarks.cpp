@@ -4,6 +4,9 @@
 #include "core/platform/chosenfile.h"
 
 #include <QJsonDocument>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMarks, "pellora.inbound.marks")
 
 namespace {
 QJsonObject stateOf(const DataFileIdentity::Id &id)
@@ -77,12 +80,68 @@ bool InboundMarks::name(const DataFileIdentity::Id &file, QString *error)
     return write(marksOf(file), error);
 }
 
-bool InboundMarks::beforeRise(const DataFileIdentity::Id &file, const QString &step, QString *error)
+void InboundMarks::look(QSqlDatabase db)
 {
-    DataFileIdentity::Id after = file;
+    QString error;
+    const auto file = DataFileIdentity::ensure(db, &error);
+    if (!file) {
+        qCWarning(lcMarks) << "data file identity cannot be read:" << error;
+        return;
+    }
+    m_file = *file;
+    m_seen = see(*file);
+    if (!m_seen.fault.isEmpty() || !m_seen.earlier.isEmpty())
+        return;
+    if (m_seen.missing)
+        settle();
+    else if (m_seen.relation == DataFileIdentity::Relation::Same)
+        m_mayRise = true;
+}
+
+InboundMarks::Verdict InboundMarks::verdictFor(const QString &account, qint64 generation) const
+{
+    if (!m_seen.earlier.isEmpty())
+        return generation < m_seen.earlier.value(account).toInteger() ? Verdict::Older : Verdict::Same;
+    switch (m_seen.relation) {
+    case DataFileIdentity::Relation::Older:
+        return Verdict::Older;
+    case DataFileIdentity::Relation::Other:
+        return Verdict::Other;
+    default:
+        return Verdict::Same;
+    }
+}
+
+void InboundMarks::settle()
+{
+    m_seen.relation = DataFileIdentity::Relation::Same;
+    m_seen.earlier = {};
+    QString error;
+    if (!m_file || !m_seen.fault.isEmpty())
+        return;
+    if (name(*m_file, &error))
+        m_mayRise = true;
+    else
+        qCWarning(lcMarks) << "poll marks cannot be written:" << error;
+}
+
+bool InboundMarks::riseOnce(QSqlDatabase db, QString *error)
+{
+    if (!m_mayRise || m_risen)
+        return true;
+    m_risen = true;
+    DataFileIdentity::Id after = *m_file;
     ++after.counter;
-    after.step = step;
+    after.step = DataFileIdentity::newMark();
     QJsonObject marks = marksOf(after);
-    marks.insert(QStringLiteral("before"), stateOf(file));
-    return write(marks, error);
+    marks.insert(QStringLiteral("before"), stateOf(*m_file));
+    QString why;
+    if (!write(marks, &why)) {
+        qCWarning(lcMarks) << "poll marks cannot be written:" << why;
+        return true; // stored all the same; the counter stays
+    }
+    if (!DataFileIdentity::raise(db, after.step, error))
+        return false;
+    m_file = after;
+    return true;
 }

@@ -16,7 +16,6 @@
 #include "service/servicejobs.h"
 #include "service/servicejournal.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,11 +29,6 @@
 Q_LOGGING_CATEGORY(lcPoll, "pellora.inbound")
 
 namespace {
-QString textHash(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
 InboundKnown::Listed listedOf(const InboundSpool::Entry &e)
 {
     return {e.id, e.gsmno, e.msgbody, e.date};
@@ -45,11 +39,13 @@ InboundKnown::Listed listedOf(const InboundMessageList::Message &m)
     return {m.id, m.gsmno, m.msgbody, m.date};
 }
 
-// The name of a spooled message in its mark: what it is, and when it came.
+// The name of a spooled message in its mark: what it is, and when it came (by its
+// identity without its date text, as the version before named it: a spool it left
+// half stored is stored on, not again).
 QString spoolName(const InboundSpool::Entry &e)
 {
     return e.account + QLatin1Char('\n')
-           + QString::fromLatin1(InboundKnown::identity(listedOf(e)).toHex()) + QLatin1Char('\n')
+           + QString::fromLatin1(InboundKnown::identity(e.id, e.gsmno, e.msgbody).toHex()) + QLatin1Char('\n')
            + DateTimeText(e.received);
 }
 } // namespace
@@ -125,7 +121,7 @@ bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QSt
         if (!tx.begin(error))
             return false;
         held.start();
-        if (n > 0 && !riseOnce(error))
+        if (n > 0 && !m_marks.riseOnce(m_db, error))
             return false;
         const qsizetype from = i;
         // Bounded by count and by time: a slow disk or a busy machine makes smaller batches.
@@ -173,7 +169,7 @@ bool InboundPoll::keepUnreadable(const QString &account, const QStringList &raw,
     QString error;
     QStringList fresh, refs;
     for (const QString &r : raw) {
-        const QString ref = account + QLatin1Char('\n') + textHash(r);
+        const QString ref = account + QLatin1Char('\n') + InboundKnown::textFingerprint(r);
         const auto known = journal.has(ServiceJournal::InboundUnreadable, ref, &error);
         if (!known) {
             trouble(QStringLiteral("Okunamayan gelen mesaj kaydedilemedi"), error);
@@ -396,7 +392,11 @@ void InboundPoll::run()
                 settings->passwordNotStored);
 
     // What the file in place is, before anything is stored into it.
-    seeDataFile();
+    m_marks.look(m_db);
+    if (!m_marks.fault().isEmpty())
+        trouble(QStringLiteral("Pellora'nın gelen mesaj işaretleri okunamıyor; veri dosyasının başka bir dosyayla "
+                               "değiştirildiği ya da eski bir kopyadan geri yüklendiği anlaşılamaz"),
+                m_marks.fault());
     // What an earlier tick could not store goes in first; until it has, the
     // service is not asked again. Then what is stored and still awaits its answer.
     const bool flushed = flushSpool();
@@ -451,87 +451,23 @@ void InboundPoll::run()
     answerWaiting(settings);
 }
 
-void InboundPoll::seeDataFile()
-{
-    QString error;
-    const auto file = DataFileIdentity::ensure(m_db, &error);
-    if (!file) {
-        qCWarning(lcPoll) << "data file identity cannot be read:" << error;
-        return;
-    }
-    m_file = *file;
-    m_seen = m_marks.see(*file);
-    if (!m_seen.fault.isEmpty())
-        trouble(QStringLiteral("Pellora'nın gelen mesaj işaretleri okunamıyor; veri dosyasının başka bir dosyayla "
-                               "değiştirildiği ya da eski bir kopyadan geri yüklendiği anlaşılamaz"),
-                m_seen.fault);
-    // The file in place is the one the marks name (or there are none yet): this
-    // tick's stores may raise its counter. Otherwise not before the account's
-    // record has taken in what the file is (checkRestored).
-    // Marks that name it as it is (or as it was before a rise on its way) are not
-    // written again: an idle Pellora leaves them alone.
-    if (m_seen.fault.isEmpty() && m_seen.earlier.isEmpty()) {
-        if (m_seen.missing)
-            nameDataFile();
-        else if (m_seen.relation == DataFileIdentity::Relation::Same)
-            m_mayRise = true;
-    }
-}
-
-void InboundPoll::nameDataFile()
-{
-    QString error;
-    if (!m_file || !m_seen.fault.isEmpty())
-        return;
-    if (m_marks.name(*m_file, &error))
-        m_mayRise = true;
-    else
-        qCWarning(lcPoll) << "poll marks cannot be written:" << error;
-}
-
-bool InboundPoll::riseOnce(QString *error)
-{
-    // Once a tick, with its first store, and only once the marks name the state
-    // after the rise: whether it is written or not, they still name this file.
-    if (!m_mayRise || m_risen)
-        return true;
-    m_risen = true;
-    const QString step = DataFileIdentity::newMark();
-    QString why;
-    if (!m_marks.beforeRise(*m_file, step, &why)) {
-        qCWarning(lcPoll) << "poll marks cannot be written:" << why;
-        return true; // stored all the same; the counter stays
-    }
-    if (!DataFileIdentity::raise(m_db, step, error))
-        return false;
-    m_file->counter += 1;
-    m_file->step = step;
-    return true;
-}
-
 void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &account)
 {
-    using Relation = DataFileIdentity::Relation;
-    // Marks of an earlier version hold a number per account: a record behind its
-    // number was restored from an older copy.
-    const bool earlierBehind =
-        !m_seen.earlier.isEmpty() && recovery.generation() < m_seen.earlier.value(account).toInteger();
-    const bool older = earlierBehind || m_seen.relation == Relation::Older;
-    if (recovery.known() && (older || m_seen.relation == Relation::Other)) {
+    const InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
+    if (recovery.known() && verdict != InboundMarks::Verdict::Same) {
         recovery.restored();
-        notice(older ? QStringLiteral("Veri dosyası daha eski bir kopyadan geri yüklenmiş: \"%1\" hesabına o kopyadan "
-                                      "sonra gelip cevaplanan mesajlar yeniden kaydedilmeyecek ve cevaplanmayacak; yeni "
-                                      "gelenler alınmaya devam ediyor.")
-                             .arg(account)
-                     : QStringLiteral("Yerinde, Pellora'nın \"%1\" hesabına gelen mesajları kaydettiği veri dosyası "
-                                      "değil, başka bir veri dosyası var (%2): hesabın okunmuş mesajları yeniden "
-                                      "kaydedilmeyecek ve cevaplanmayacak; yeni gelenler alınmaya devam ediyor.")
-                             .arg(account, OtherFileText(*m_file)));
+        notice(verdict == InboundMarks::Verdict::Older
+                   ? QStringLiteral("Veri dosyası daha eski bir kopyadan geri yüklenmiş: \"%1\" hesabına o kopyadan "
+                                    "sonra gelip cevaplanan mesajlar yeniden kaydedilmeyecek ve cevaplanmayacak; yeni "
+                                    "gelenler alınmaya devam ediyor.")
+                         .arg(account)
+                   : QStringLiteral("Yerinde, Pellora'nın \"%1\" hesabına gelen mesajları kaydettiği veri dosyası "
+                                    "değil, başka bir veri dosyası var (%2): hesabın okunmuş mesajları yeniden "
+                                    "kaydedilmeyecek ve cevaplanmayacak; yeni gelenler alınmaya devam ediyor.")
+                         .arg(account, OtherFileText(m_marks.file().value_or(DataFileIdentity::Id{}))));
     }
     // Said once: from now on the marks name the file in place.
-    m_seen.relation = Relation::Same;
-    m_seen.earlier = {};
-    nameDataFile();
+    m_marks.settle();
 }
 
 void InboundPoll::refused(const QString &account, const QString &replyText)
@@ -628,7 +564,7 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
     const auto one = [&](qsizetype i, QString *e) {
         if (i < order.size())
             return known.atLeast(order.at(i), listing.places.value(order.at(i)).size(), e);
-        const QString ref = account + QLatin1Char('\n') + textHash(list.unreadable.at(i - order.size()));
+        const QString ref = account + QLatin1Char('\n') + InboundKnown::textFingerprint(list.unreadable.at(i - order.size()));
         return journal.add(ServiceJournal::InboundUnreadable, ref, now.date(), QString(), now, e);
     };
     const auto settle = [&](QString *e) {

@@ -127,13 +127,6 @@ private:
     // unread list is to be asked now: not set up yet, unless the read list has failed
     // to come `RecoveryTries` times (then polling goes on, the history asked each tick).
     bool setUpKnown(InboundRecovery &recovery, const QString &account, const QString &password);
-    // At the tick's start, before anything is stored: what the file in place is to
-    // the marks (InboundMarks).
-    void seeDataFile();
-    // The marks name the file in place; its counter may rise from now on.
-    void nameDataFile();
-    // The first store of the tick raises the file's counter (in its transaction).
-    bool riseOnce(QString *error);
     // Whether data.mdb is an older copy of the file the marks name, or another file
     // (then the account's history is taken again, said once); the marks then name it.
     void checkRestored(InboundRecovery &recovery, const QString &account);
@@ -160,11 +153,7 @@ private:
     const JobContext &m_context;
     QSqlDatabase m_db;
     InboundSpool m_spool;
-    InboundMarks m_marks;
-    std::optional<DataFileIdentity::Id> m_file;
-    InboundMarks::Seen m_seen;
-    bool m_mayRise = false;
-    bool m_risen = false;
+    InboundMarks m_marks; // what the file in place is; its counter rises with the tick's first store
     bool m_stopped = false; // a stop came between the batches of a long list
     int m_answersLeft;
     bool m_gatewayDown = false; // a reply could not reach the gateway: no more replies this round

@@ -183,7 +183,7 @@ PelloraHold::Hold SendJournal::holdOf() const
     return {QStringLiteral("gönderim günlüğü okunamıyor; hatırlatma, tebrik ve otomatik cevap gitmiyor, gelen mesajlar "
                            "alınmıyor."),
             QStringLiteral("Dosyanın iznini ya da diski düzeltince Pellora kendiliğinden devam eder."),
-            QStringLiteral("Günlük: %1\n%2").arg(m_path, m_unreadable)};
+            m_unreadable}; // names the file and the system's words
 }
 
 QString SendJournal::takeDamage()

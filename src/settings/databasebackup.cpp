@@ -21,6 +21,8 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 
 namespace DatabaseBackup {
 
@@ -293,9 +295,16 @@ QString checkRestoreCandidate(const QString &path)
             return notChecked(error);
         if (columns->isEmpty())
             return notOurs(QStringLiteral("\"%1\" tablosu yok.").arg(table.name));
-        // Rows are read by position: the columns must stand in their order.
+        // Rows are read by position: the columns must stand in their order (those a
+        // later version added at the end the upgrade adds to a file without them).
         for (qsizetype i = 0; i < table.columns.size(); ++i) {
             const QString expected = table.columns.at(i).name;
+            const bool later = std::any_of(Schema::laterColumns().cbegin(), Schema::laterColumns().cend(),
+                                           [&](const Schema::LaterColumn &c) {
+                                               return c.table == table.name && c.column == expected;
+                                           });
+            if (later && i >= columns->size())
+                continue;
             if (i >= columns->size()
                 || TurkishText::fold(columns->at(i).value(0).toString()) != TurkishText::fold(expected))
                 return notOurs(QStringLiteral("\"%1\" tablosunda \"%2\" alanı yok.").arg(table.name, expected));

@@ -84,7 +84,8 @@ private slots:
     void idsUsedAgainAreNewMessages_data();
     void idsUsedAgainAreNewMessages();
     void deletedInboxRowNeverComesBack();
-    void bigPollKilledBetweenBatches();
+    void bigPollEndedBetweenBatches_data();
+    void bigPollEndedBetweenBatches();
     void readListNeverComes_data();
     void readListNeverComes();
     void restoreThenALostPoll_data();
@@ -526,8 +527,20 @@ void TestInboundLosses::deletedInboxRowNeverComesBack()
 
 // A poll of many messages is stored in several transactions; the PC is switched off
 // between two of them. At the next start the rest is read back: every message once.
-void TestInboundLosses::bigPollKilledBetweenBatches()
+void TestInboundLosses::bigPollEndedBetweenBatches_data()
 {
+    QTest::addColumn<bool>("terminated"); // SIGTERM (a log-out), else kill -9
+    QTest::addRow("kill -9") << false;
+    QTest::addRow("SIGTERM") << true;
+}
+
+// A list far longer than a batch, the program ended while storing it: killed, or
+// asked to end (SIGTERM), which it hears between two batches and ends without
+// storing the rest, which waits in the spool. Started again, every message is
+// stored once.
+void TestInboundLosses::bigPollEndedBetweenBatches()
+{
+    QFETCH(bool, terminated);
     constexpr int Messages = 60000;
     ProviderSimulator sim;
     prepareAccount(sim);
@@ -546,9 +559,18 @@ void TestInboundLosses::bigPollKilledBetweenBatches()
         stored = count(QStringLiteral("int_msgbox"));
         return stored > 0;
     }, Patience));
-    QVERIFY(killAndSettle(first, sim));
+    if (terminated) {
+        first.terminate();
+        QVERIFY(first.waitForFinished(Patience));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QVERIFY(QTest::qWaitFor([&] { return !sim.busy(); }, 10000));
+    } else {
+        QVERIFY(killAndSettle(first, sim));
+    }
     const int atKill = count(QStringLiteral("int_msgbox"));
-    QVERIFY2(atKill < Messages, qPrintable(QStringLiteral("all %1 stored before the kill").arg(atKill)));
+    QVERIFY2(atKill < Messages, qPrintable(QStringLiteral("all %1 stored before the end").arg(atKill)));
+    if (terminated)
+        QVERIFY2(notices().contains(QStringLiteral("Pellora durdurulurken gelen")), qPrintable(notices()));
 
     QProcess second;
     QVERIFY(startFast(second, sim, now.addSecs(60).toString(Qt::ISODate)));
@@ -557,7 +579,8 @@ void TestInboundLosses::bigPollKilledBetweenBatches()
     QCOMPARE(count(QStringLiteral("int_msgbox")), Messages);
     QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(DISTINCT msg) FROM int_msgbox"))->toInt(),
              Messages);
-    qInfo().noquote() << QStringLiteral("killed with %1 of %2 stored; after the restart %3 rows, each once")
+    qInfo().noquote() << QStringLiteral("%1 with %2 of %3 stored; after the restart %4 rows, each once")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(atKill)
                              .arg(Messages)
                              .arg(count(QStringLiteral("int_msgbox")));
