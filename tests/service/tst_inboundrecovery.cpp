@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamWriter>
@@ -109,6 +110,8 @@ private slots:
     void newAccountsReadListIsHistory_data();
     void newAccountsReadListIsHistory();
     void idlePollsLeaveTheMarksAlone();
+    void marksOfTheVersionBeforeAreReadOnce_data();
+    void marksOfTheVersionBeforeAreReadOnce();
     void marksThatAreNoFileAreSaid_data();
     void marksThatAreNoFileAreSaid();
 
@@ -557,6 +560,39 @@ void TestInboundRecovery::idlePollsLeaveTheMarksAlone()
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(marks()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
+}
+
+void TestInboundRecovery::marksOfTheVersionBeforeAreReadOnce_data()
+{
+    QTest::addColumn<qint64>("marked"); // the account's number in the marks of the version before
+    QTest::addColumn<bool>("restored");
+    QTest::addRow("record level with its mark") << qint64(0) << false;
+    QTest::addRow("record behind its mark (an older copy)") << qint64(1000000) << true;
+}
+
+// Marks of the version before hold a number per account: read once as they were
+// meant (a record behind its number was restored), then written in this
+// version's form, naming the file.
+void TestInboundRecovery::marksOfTheVersionBeforeAreReadOnce()
+{
+    QFETCH(qint64, marked);
+    QFETCH(bool, restored);
+    {
+        QFile f(marks());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(QJsonObject{{ServiceJobRig::InboundUser, marked}}).toJson(QJsonDocument::Compact));
+    }
+    m_rig->prompt.shown.clear();
+    poll();
+    poll();
+    int said = 0;
+    for (const auto &shown : m_rig->prompt.shown)
+        said += shown.text.contains(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")) ? 1 : 0;
+    QCOMPARE(said, restored ? 1 : 0);
+    QFile f(marks());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("file")).toString(),
+             DataFileIdentity::read(Db::DbConnection())->ident);
 }
 
 void TestInboundRecovery::marksThatAreNoFileAreSaid_data()
