@@ -12,7 +12,9 @@
 // after the last restore is stored.
 //
 // A sequence is its seed: PELLORA_MODEL_SEED replays one (with PELLORA_MODEL_STEPS
-// steps, 6 when unset); unset, CI runs a few fixed seeds. A failure names its seed.
+// steps, 6 when unset); unset, CI runs a few fixed seeds, and seed 0, a scripted
+// sequence the model must catch if the journal were ignored. A failure names its
+// seed and what happened.
 #include "pelloraprocessfixture.h"
 
 #include "core/db/database.h"
@@ -56,6 +58,20 @@ bool refusedReply(const ProviderSimulator::LogEntry &e)
 }
 } // namespace
 
+// The sequence's choices: from the seed, or (seed 0) from a script first, so one
+// sequence the model must catch is always among those run.
+class Chooser
+{
+public:
+    Chooser(quint32 seed, QList<int> script) : m_rng(seed), m_script(std::move(script)) {}
+    int pick(int bound) { return m_script.isEmpty() ? int(m_rng.bounded(bound)) : m_script.takeFirst(); }
+    int pick(int lowest, int bound) { return m_script.isEmpty() ? int(m_rng.bounded(lowest, bound)) : m_script.takeFirst(); }
+
+private:
+    QRandomGenerator m_rng;
+    QList<int> m_script;
+};
+
 class TestPelloraModel : public PelloraProcessFixture
 {
     Q_OBJECT
@@ -80,7 +96,15 @@ private:
 
     QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
     void replaceDataFile(const QString &with, bool anotherPc, Model &model);
-    void runSegment(ProviderSimulator &sim, QRandomGenerator &rng, Model &model);
+    // A copy of data.mdb as it is now (also while Pellora runs), kept for a restore.
+    void takeBackup(Model &model, const QString &what)
+    {
+        const QString backup = QDir(homePath()).filePath(QStringLiteral("yedek-%1.mdb").arg(model.backups.size()));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {backup}));
+        model.backups << backup;
+        model.steps << what;
+    }
+    void runSegment(ProviderSimulator &sim, Chooser &rng, Model &model);
     void check(const ProviderSimulator &sim, const Model &model, quint32 seed);
 };
 
@@ -93,7 +117,7 @@ void TestPelloraModel::sequencesHoldTheModel_data()
         QTest::addRow("seed %u", seed) << seed;
         return;
     }
-    for (const quint32 s : {7u, 19u, 42u})
+    for (const quint32 s : {0u, 7u, 19u, 42u})
         QTest::addRow("seed %u", s) << s;
 }
 
@@ -122,24 +146,20 @@ void TestPelloraModel::replaceDataFile(const QString &with, bool anotherPc, Mode
 
 // Pellora started on the model's clock, ended after a random while by kill -9, by
 // SIGTERM or by the stop status; a backup may be taken while it runs.
-void TestPelloraModel::runSegment(ProviderSimulator &sim, QRandomGenerator &rng, Model &model)
+void TestPelloraModel::runSegment(ProviderSimulator &sim, Chooser &rng, Model &model)
 {
     sim.setNow(model.now);
     QProcess service;
     QVERIFY(startFast(service, sim, model.now.toString(Qt::ISODate), 1500));
-    const int runMs = rng.bounded(300, 3000);
-    if (rng.bounded(3) == 0) {
+    const int runMs = rng.pick(300, 3000);
+    if (rng.pick(3) == 0) {
         QTest::qWait(runMs / 2);
-        const QString backup = QDir(homePath()).filePath(QStringLiteral("yedek-%1.mdb").arg(model.backups.size()));
-        if (Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {backup})) {
-            model.backups << backup;
-            model.steps << QStringLiteral("backup while running");
-        }
+        takeBackup(model, QStringLiteral("backup while running"));
         QTest::qWait(runMs / 2);
     } else {
         QTest::qWait(runMs);
     }
-    switch (rng.bounded(3)) {
+    switch (rng.pick(3)) {
     case 0:
         model.steps << QStringLiteral("kill -9 after %1 ms").arg(runMs);
         QVERIFY(killAndSettle(service, sim));
@@ -222,9 +242,14 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
 void TestPelloraModel::sequencesHoldTheModel()
 {
     QFETCH(quint32, seed);
-    const int steps = qEnvironmentVariableIsSet("PELLORA_MODEL_STEPS") ? qEnvironmentVariableIntValue("PELLORA_MODEL_STEPS") : 6;
+    const int steps = seed == 0                                              ? 2
+                      : qEnvironmentVariableIsSet("PELLORA_MODEL_STEPS") ? qEnvironmentVariableIntValue("PELLORA_MODEL_STEPS")
+                                                                         : 6;
     qInfo().noquote() << QStringLiteral("seed %1, %2 steps (PELLORA_MODEL_SEED replays it)").arg(seed).arg(steps);
-    QRandomGenerator rng(seed);
+    // Seed 0: a reminder and this morning's backup holding it unsent, a run that
+    // sends it and is stopped, that backup restored, a run: it must not go again.
+    const QList<int> script = seed == 0 ? QList<int>{1, 0, 0, 2000, 1, 2, 1, 7, 0, 2000, 1, 2} : QList<int>{};
+    Chooser rng(seed, script);
     ProviderSimulator sim;
     prepareAccount(sim);
     Model model;
@@ -234,9 +259,9 @@ void TestPelloraModel::sequencesHoldTheModel()
 
     for (int step = 0; step < steps; ++step) {
         // What happens while Pellora is not running.
-        const int events = rng.bounded(1, 4);
+        const int events = rng.pick(1, 4);
         for (int e = 0; e < events; ++e) {
-            switch (rng.bounded(9)) {
+            switch (rng.pick(10)) {
             case 0:
             case 1: { // a reminder comes due
                 const QString number = QStringLiteral("533%1").arg(1000000 + model.next++, 7, 10, QLatin1Char('0'));
@@ -245,6 +270,8 @@ void TestPelloraModel::sequencesHoldTheModel()
                                   {DateTimeText(model.now.addSecs(-3600)), number}));
                 model.reminders << number;
                 model.steps << QStringLiteral("reminder %1").arg(number);
+                if (rng.pick(2) == 0) // this morning's backup holds it unsent
+                    takeBackup(model, QStringLiteral("backup"));
                 break;
             }
             case 2:
@@ -258,7 +285,7 @@ void TestPelloraModel::sequencesHoldTheModel()
             }
             case 4: { // the provider's next answer
                 static const char *kinds[] = {"refused", "drop", "html500", "delay"};
-                const QString kind = QString::fromLatin1(kinds[rng.bounded(4)]);
+                const QString kind = QString::fromLatin1(kinds[rng.pick(4)]);
                 if (kind == u"refused")
                     sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("reply"), QStringLiteral("01"), 200, 1});
                 else if (kind == u"delay")
@@ -274,7 +301,7 @@ void TestPelloraModel::sequencesHoldTheModel()
                 break;
             case 6: { // the clock jumps
                 static const int days[] = {1, 4, 400, -1, -365};
-                const int d = days[rng.bounded(5)];
+                const int d = days[rng.pick(5)];
                 model.now = model.now.addDays(d);
                 model.steps << QStringLiteral("clock %1 days").arg(d);
                 break;
@@ -282,11 +309,16 @@ void TestPelloraModel::sequencesHoldTheModel()
             case 7: { // a backup of this PC's is restored
                 if (model.backups.isEmpty())
                     break;
-                const QString backup = model.backups.at(rng.bounded(int(model.backups.size())));
+                // The latest backup half the time, else any.
+                const QString backup = rng.pick(2) == 0 ? model.backups.last()
+                                                           : model.backups.at(rng.pick(int(model.backups.size())));
                 replaceDataFile(backup, false, model);
                 model.steps << QStringLiteral("restored %1").arg(QFileInfo(backup).fileName());
                 break;
             }
+            case 8: // a backup (this morning's, before what comes due)
+                takeBackup(model, QStringLiteral("backup"));
+                break;
             default: { // another PC's file is put in place
                 const QString copy = QDir(homePath()).filePath(QStringLiteral("baska-%1.mdb").arg(model.next));
                 QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {copy}));
@@ -314,11 +346,14 @@ void TestPelloraModel::sequencesHoldTheModel()
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(service.waitForFinished(Patience));
     check(sim, model, seed);
-    qInfo().noquote() << QStringLiteral("seed %1: %2 reminders, %3 messages, %4 requests; held")
+    if (QTest::currentTestFailed())
+        return;
+    qInfo().noquote() << QStringLiteral("seed %1: %2 reminders, %3 messages, %4 requests; held: %5")
                              .arg(seed)
                              .arg(model.reminders.size())
                              .arg(model.senders.size())
-                             .arg(sim.log().size());
+                             .arg(sim.log().size())
+                             .arg(model.steps.join(QStringLiteral("; ")));
 }
 
 QTEST_GUILESS_MAIN(TestPelloraModel)
