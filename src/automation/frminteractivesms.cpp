@@ -33,6 +33,7 @@ frmInteractiveSMS::frmInteractiveSMS(AppContext &ctx, QWidget *parent)
     : Page(QStringLiteral("frmInteractiveSMS"), QSize(593, 462), parent), m_ctx(ctx)
 {
     m_ui.setupUi(this);
+    m_hold = new HoldBanner(m_ui.lblPelloraHold, m_ctx.dataFolder, this);
     setObjectName(QStringLiteral("frmInteractiveSMS"));
     m_inbox = new InboxModel(this);
     m_ui.DataGrid1->setModel(m_inbox);
@@ -72,6 +73,7 @@ bool frmInteractiveSMS::write(const PageWrite::Write &change)
 
 void frmInteractiveSMS::load()
 {
+    m_hold->start();
     m_timer.start();
     QString error;
     if (!Db::OpenDatabase(&error) || !m_inbox->refresh(&error)) {
@@ -92,6 +94,7 @@ void frmInteractiveSMS::load()
 
 void frmInteractiveSMS::unload()
 {
+    m_hold->stop();
     m_timer.stop();
     frmPop::closeMenu();
 }

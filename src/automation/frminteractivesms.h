@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/modalrunner.h"
+#include "ui/holdbanner.h"
 #include "ui/page.h"
 #include "ui/pagewrite.h"
 
@@ -63,6 +64,8 @@ private:
 
     AppContext &m_ctx;
     Ui::frmInteractiveSMS m_ui;
+    // Says where the user looks that Pellora holds this page's work.
+    HoldBanner *m_hold = nullptr;
     ModalRunner m_runner;
     InboxModel *m_inbox = nullptr;
     QTimer m_timer; // Timer1

@@ -31,6 +31,7 @@ const QString Tamam = QStringLiteral("Tamam");
 frmOtoMsg::frmOtoMsg(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("frmOtoMsg"), QSize(593, 462), parent), m_ctx(ctx)
 {
     m_ui.setupUi(this);
+    m_hold = new HoldBanner(m_ui.lblPelloraHold, m_ctx.dataFolder, this);
     setObjectName(QStringLiteral("frmOtoMsg"));
     m_ui.MonthView1->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
     GridAyar();
@@ -72,6 +73,7 @@ bool frmOtoMsg::write(const QString &failureText, const PageWrite::Write &change
 
 void frmOtoMsg::load()
 {
+    m_hold->start();
     m_loadFailed = false;
     m_ctx.state->PendingErrorText =
         QStringLiteral("Otomatik SMS ayarlarına giriş yapılamıyor. Lütfen, tarih ve bölgesel ayarlarınızı kontrol ediniz.\r\n"
@@ -93,6 +95,7 @@ void frmOtoMsg::load()
 
 void frmOtoMsg::unload()
 {
+    m_hold->stop();
     frmPop::closeMenu();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "automation/modalrunner.h"
+#include "ui/holdbanner.h"
 #include "ui/page.h"
 #include "ui/pagewrite.h"
 
@@ -61,6 +62,8 @@ private:
 
     AppContext &m_ctx;
     Ui::frmOtoMsg m_ui;
+    // Says where the user looks that Pellora holds this page's work.
+    HoldBanner *m_hold = nullptr;
     ModalRunner m_runner;
     bool m_loadFailed = false; // LoadFailed
     QString m_readError;       // the database's text of the last failed list read

@@ -22,7 +22,7 @@ bool noGateway(const QString &reply)
 
 std::optional<RecordSet> sentPackages(const QSqlDatabase &db, QString *error)
 {
-    auto packages = Sql::recordSet(db, QStringLiteral("select * from GidenMesaj order by msgdate desc"), {}, error);
+    auto packages = Sql::recordSet(db, QStringLiteral("select id, msgid, msgtype, msgbody, msgdate from GidenMesaj order by msgdate desc"), {}, error);
     if (!packages)
         return std::nullopt;
     // The log keeps ISO moments; the grid shows them as users write them.

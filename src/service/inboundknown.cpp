@@ -10,11 +10,11 @@
 #include <algorithm>
 
 namespace {
-QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &c)
+QByteArray hashOf(char kind, std::initializer_list<const QString *> parts)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
     h.addData(QByteArrayView(&kind, 1));
-    for (const QString *part : {&a, &b, &c}) {
+    for (const QString *part : parts) {
         const QByteArray bytes = part->toUtf8();
         // Each part with its length before it, so no two triples read alike.
         const quint32 size = quint32(bytes.size());
@@ -24,6 +24,11 @@ QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &
     return h.result();
 }
 
+QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &c)
+{
+    return hashOf(kind, {&a, &b, &c});
+}
+
 } // namespace
 
 InboundKnown::InboundKnown(QSqlDatabase db, QString account)
@@ -31,7 +36,7 @@ InboundKnown::InboundKnown(QSqlDatabase db, QString account)
 {
 }
 
-QByteArray InboundKnown::identity(const QString &id, const QString &gsmno, const QString &msgbody)
+QByteArray InboundKnown::identity(const QString &id, const QString &gsmno, const QString &msgbody, const QString &date)
 {
     // The service's id leads, as a number where it is one: a service numbers its
     // messages upwards, so a long list adds to the end of the index instead of all
@@ -51,7 +56,52 @@ QByteArray InboundKnown::identity(const QString &id, const QString &gsmno, const
     } else {
         key.append('\2');
     }
-    return key + hashOf('m', id, LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
+    const QString number = LineBreaksToBlanks(gsmno);
+    const QString text = LineBreaksToBlanks(msgbody);
+    return key + (date.isEmpty() ? hashOf('m', id, number, text) : hashOf('d', {&id, &number, &text, &date}));
+}
+
+InboundKnown::Listing InboundKnown::listing(qsizetype n, const std::function<Listed(qsizetype)> &at)
+{
+    Listing out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Listed m = at(i);
+        QList<qsizetype> &places = out.places[identity(m)];
+        if (places.isEmpty())
+            out.order << identity(m);
+        else if (!m.id.isEmpty())
+            continue; // one id listed twice is one message
+        places << i;
+    }
+    return out;
+}
+
+std::optional<qint64> InboundKnown::countOf(const Listed &m, QString *error)
+{
+    const auto n = count(identity(m), error);
+    if (!n || m.date.isEmpty())
+        return n;
+    const auto undated = count(identity(m.id, m.gsmno, m.msgbody), error);
+    if (!undated)
+        return std::nullopt;
+    return *n + *undated;
+}
+
+std::optional<bool> InboundKnown::addNewListed(const Listed &m, QString *error)
+{
+    if (!m.date.isEmpty()) {
+        const auto undated = count(identity(m.id, m.gsmno, m.msgbody), error);
+        if (!undated)
+            return std::nullopt;
+        if (*undated > 0)
+            return false; // stored by a version before dates
+    }
+    return addNew(identity(m), error);
+}
+
+QString InboundKnown::textFingerprint(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 QByteArray InboundKnown::earlierKey(const QString &gsmno, const QString &msgbody)
@@ -108,7 +158,7 @@ QString InboundKnown::earlierName(const QString &account, const QString &id, con
     if (!id.isEmpty())
         return account + QLatin1Char('\n') + id;
     return account + QStringLiteral("\n@") + date + QLatin1Char('\n') + gsmno + QLatin1Char('\n')
-           + QString::fromLatin1(QCryptographicHash::hash(msgbody.toUtf8(), QCryptographicHash::Sha1).toHex());
+           + textFingerprint(msgbody);
 }
 
 QByteArray InboundKnown::nameKey(const QString &name)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The messages an inbound account has that this PC knows (table InboundKnown): a
@@ -24,9 +26,41 @@ class InboundKnown
 public:
     InboundKnown(QSqlDatabase db, QString account);
 
-    // A message's identity; `id` empty when the service gave none. Ordered by the
-    // service's id where it is a number, so ids given upwards are kept in order.
-    static QByteArray identity(const QString &id, const QString &gsmno, const QString &msgbody);
+    // A message as a list gives it: the service's id (empty when it gave none), its
+    // sender and text, and its date as the service wrote it (may be empty).
+    struct Listed
+    {
+        QString id;
+        QString gsmno;
+        QString msgbody;
+        QString date;
+    };
+    // A message's identity: its id with its sender and text and, where the service
+    // gave one, its date text as given (never read as a date nor compared with a
+    // clock), so an id a service gives again from 1 to another day's message with
+    // the same sender and text is another message. Ordered by the service's id
+    // where it is a number, so ids given upwards are kept in order.
+    static QByteArray identity(const QString &id, const QString &gsmno, const QString &msgbody,
+                               const QString &date = {});
+    static QByteArray identity(const Listed &m) { return identity(m.id, m.gsmno, m.msgbody, m.date); }
+    // A text's fingerprint where one is kept as text (an unreadable piece of a
+    // list, an earlier version's name of a message): SHA-1 of its UTF-8, in hex.
+    static QString textFingerprint(const QString &text);
+    // A list's messages, each once: every entry is a message of its own (the same
+    // words from the same number in one second included), but one id listed twice
+    // in one list is one message. Its identities in the order they first come, and
+    // the places in the list of each.
+    struct Listing
+    {
+        QList<QByteArray> order;
+        QHash<QByteArray, QList<qsizetype>> places;
+    };
+    static Listing listing(qsizetype n, const std::function<Listed(qsizetype)> &at);
+    // How many of `m` are known: by its identity, and for one with a date text also
+    // by the identity a version before dates gave it (its messages were stored so).
+    std::optional<qint64> countOf(const Listed &m, QString *error);
+    // `m` (with an id) is known from now on: whether it was not before (nullopt on failure).
+    std::optional<bool> addNewListed(const Listed &m, QString *error);
 
     // How many of `identity` are known; nullopt when it cannot be read.
     std::optional<qint64> count(const QByteArray &identity, QString *error);

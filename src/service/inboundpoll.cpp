@@ -2,6 +2,7 @@
 
 #include "core/platform/atomicfile.h"
 
+#include "core/db/datafileidentity.h"
 #include "core/db/heldpackageids.h"
 #include "core/db/sqlutil.h"
 #include "core/net/inboundservice.h"
@@ -15,7 +16,6 @@
 #include "service/servicejobs.h"
 #include "service/servicejournal.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,12 +29,19 @@
 Q_LOGGING_CATEGORY(lcPoll, "pellora.inbound")
 
 namespace {
-QString textHash(const QString &text)
+InboundKnown::Listed listedOf(const InboundSpool::Entry &e)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return {e.id, e.gsmno, e.msgbody, e.date};
 }
 
-// The name of a spooled message in its mark: what it is, and when it came.
+InboundKnown::Listed listedOf(const InboundMessageList::Message &m)
+{
+    return {m.id, m.gsmno, m.msgbody, m.date};
+}
+
+// The name of a spooled message in its mark: what it is, and when it came (by its
+// identity without its date text, as the version before named it: a spool it left
+// half stored is stored on, not again).
 QString spoolName(const InboundSpool::Entry &e)
 {
     return e.account + QLatin1Char('\n')
@@ -44,7 +51,7 @@ QString spoolName(const InboundSpool::Entry &e)
 } // namespace
 
 InboundPoll::InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound)
-    : m_context(context), m_db(std::move(db)), m_spool(context.files.inboundSpool()), m_answersLeft(answersPerRound),
+    : m_context(context), m_db(std::move(db)), m_spool(context.files.inboundSpool()), m_marks(context.files.inboundPollMarks()), m_answersLeft(answersPerRound),
       m_insertRow(m_db), m_insertMark(m_db)
 {
 }
@@ -61,10 +68,10 @@ void InboundPoll::trouble(const QString &what, const QString &error)
 
 bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known, QString *error)
 {
-    const QByteArray identity = InboundKnown::identity(entry.id, entry.gsmno, entry.msgbody);
+    const QByteArray identity = InboundKnown::identity(listedOf(entry));
     if (!entry.id.isEmpty()) {
         // Known from now on, in the statement that tells whether it was known before.
-        const auto added = known.addNew(identity, error);
+        const auto added = known.addNewListed(listedOf(entry), error);
         if (!added)
             return false;
         if (!*added)
@@ -101,11 +108,21 @@ bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QSt
     if (n > BatchMessages && !m_bigCache)
         m_bigCache = Sql::exec(m_db, QStringLiteral("PRAGMA cache_size = -65536"));
     do {
+        // A stop is heard between batches: the rest waits in the spool (or, for a
+        // poll's list, is read back), stored at the next start.
+        if (i > 0 && m_context.stopping()) {
+            m_stopped = true;
+            if (error)
+                *error = QStringLiteral("Pellora durduruluyor");
+            return false;
+        }
         QElapsedTimer held;
         Sql::Transaction tx(m_db);
         if (!tx.begin(error))
             return false;
         held.start();
+        if (n > 0 && !m_marks.riseOnce(m_db, error))
+            return false;
         const qsizetype from = i;
         // Bounded by count and by time: a slow disk or a busy machine makes smaller batches.
         while (i < n && i - from < BatchMessages && (i == from || held.elapsed() < BatchMillis)) {
@@ -127,19 +144,21 @@ bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QSt
 bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *error,
                            const std::function<bool(QString *)> &alsoWrite, qsizetype *done)
 {
-    QSet<QByteArray> seen; // one id listed twice in one reply is one message
+    // Each message of the list once (InboundKnown::listing), in the list's order.
+    const InboundKnown::Listing listing =
+        InboundKnown::listing(entries.size(), [&](qsizetype i) { return listedOf(entries.at(i)); });
+    QList<qsizetype> places;
+    for (const QList<qsizetype> &at : listing.places)
+        places << at;
+    std::sort(places.begin(), places.end());
     InboundKnown known(m_db, entries.isEmpty() ? QString() : entries.first().account);
-    const auto one = [&](qsizetype i, QString *e) {
-        const InboundSpool::Entry &entry = entries.at(i);
-        if (!entry.id.isEmpty()) {
-            const QByteArray identity = InboundKnown::identity(entry.id, entry.gsmno, entry.msgbody);
-            if (seen.contains(identity))
-                return true;
-            seen.insert(identity);
-        }
-        return storeOne(entry, known, e);
-    };
-    return inBatches(entries.size(), one, alsoWrite, error, done);
+    const auto one = [&](qsizetype i, QString *e) { return storeOne(entries.at(places.at(i)), known, e); };
+    qsizetype stored = 0;
+    const bool ok = inBatches(places.size(), one, alsoWrite, error, &stored);
+    // The entries before the first not stored (an entry left out is one stored).
+    if (done)
+        *done = stored < places.size() ? places.at(stored) : entries.size();
+    return ok;
 }
 
 bool InboundPoll::keepUnreadable(const QString &account, const QStringList &raw, bool say, QString *keptIn)
@@ -150,7 +169,7 @@ bool InboundPoll::keepUnreadable(const QString &account, const QStringList &raw,
     QString error;
     QStringList fresh, refs;
     for (const QString &r : raw) {
-        const QString ref = account + QLatin1Char('\n') + textHash(r);
+        const QString ref = account + QLatin1Char('\n') + InboundKnown::textFingerprint(r);
         const auto known = journal.has(ServiceJournal::InboundUnreadable, ref, &error);
         if (!known) {
             trouble(QStringLiteral("Okunamayan gelen mesaj kaydedilemedi"), error);
@@ -228,7 +247,18 @@ bool InboundPoll::flushSpool()
     // end of the spool (which stays the same as the spool is written again without
     // its first entries), so a spool left as it was by a kill or a full disk after
     // some of it was stored stores those once, and twins in it still twice.
+    QElapsedTimer sinceLook;
+    sinceLook.start();
     while (!waiting.isEmpty()) {
+        // A stop is heard within a fraction of a second: the rest waits as it is.
+        if (sinceLook.elapsed() >= BatchMillis) {
+            sinceLook.restart();
+            if (m_context.stopping()) {
+                if (!m_spool.write(waiting, &error))
+                    qCWarning(lcPoll) << "spool cannot be written:" << error;
+                return false;
+            }
+        }
         const InboundSpool::Entry &next = waiting.first();
         const QString mark = spoolName(next) + QLatin1Char('\n') + QString::number(waiting.size());
         const auto stored = ServiceJournal(m_db).has(ServiceJournal::InboundSpooled, mark, &error);
@@ -361,6 +391,12 @@ void InboundPoll::run()
         trouble(QStringLiteral("Gelen mesaj şifresi saklanamadı; tablodaki şifre kullanılıyor"),
                 settings->passwordNotStored);
 
+    // What the file in place is, before anything is stored into it.
+    m_marks.look(m_db);
+    if (!m_marks.fault().isEmpty())
+        trouble(QStringLiteral("Pellora'nın gelen mesaj işaretleri okunamıyor; veri dosyasının başka bir dosyayla "
+                               "değiştirildiği ya da eski bir kopyadan geri yüklendiği anlaşılamaz"),
+                m_marks.fault());
     // What an earlier tick could not store goes in first; until it has, the
     // service is not asked again. Then what is stored and still awaits its answer.
     const bool flushed = flushSpool();
@@ -417,31 +453,21 @@ void InboundPoll::run()
 
 void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &account)
 {
-    // The marks file holds, per account, how far the record had come at a tick's
-    // start (a value data.mdb held then, so never ahead of it but by a restore).
-    const QString path = m_context.files.inboundPollMarks();
-    const ChosenFile::Kept kept = ChosenFile::readKept(path, MarksMaxFileBytes);
-    const QJsonObject marks = kept.read() ? QJsonDocument::fromJson(kept.bytes).object() : QJsonObject();
-    if (!kept.read() && kept.outcome != ChosenFile::Kept::Outcome::Missing)
-        qCWarning(lcPoll) << "poll marks cannot be read:" << kept.why;
-    const qint64 marked = marks.value(account).toInteger();
-    if (recovery.generation() < marked && recovery.known()) {
+    const InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
+    if (recovery.known() && verdict != InboundMarks::Verdict::Same) {
         recovery.restored();
-        notice(QStringLiteral("Veri dosyası daha eski bir kopyadan geri yüklenmiş: \"%1\" hesabına o kopyadan sonra "
-                              "gelip cevaplanan mesajlar yeniden kaydedilmeyecek ve cevaplanmayacak; yeni gelenler "
-                              "alınmaya devam ediyor.")
-                   .arg(account));
+        notice(verdict == InboundMarks::Verdict::Older
+                   ? QStringLiteral("Veri dosyası daha eski bir kopyadan geri yüklenmiş: \"%1\" hesabına o kopyadan "
+                                    "sonra gelip cevaplanan mesajlar yeniden kaydedilmeyecek ve cevaplanmayacak; yeni "
+                                    "gelenler alınmaya devam ediyor.")
+                         .arg(account)
+                   : QStringLiteral("Yerinde, Pellora'nın \"%1\" hesabına gelen mesajları kaydettiği veri dosyası "
+                                    "değil, başka bir veri dosyası var (%2): hesabın okunmuş mesajları yeniden "
+                                    "kaydedilmeyecek ve cevaplanmayacak; yeni gelenler alınmaya devam ediyor.")
+                         .arg(account, OtherFileText(m_marks.file().value_or(DataFileIdentity::Id{}))));
     }
-    // Marks that cannot be read now (no permission, a disk error) are not written
-    // over with this account's alone: the other accounts' would be lost.
-    if (recovery.generation() > marked && kept.outcome != ChosenFile::Kept::Outcome::Unreadable) {
-        QJsonObject marks = kept.read() ? QJsonDocument::fromJson(kept.bytes).object() : QJsonObject();
-        marks.insert(account, recovery.generation());
-        QString error;
-        if (!AtomicFile::write(path, QJsonDocument(marks).toJson(QJsonDocument::Compact), &error))
-            qCWarning(lcPoll) << "poll marks cannot be written:" << error;
-    }
-    recovery.advance(marked);
+    // Said once: from now on the marks name the file in place.
+    m_marks.settle();
 }
 
 void InboundPoll::refused(const QString &account, const QString &replyText)
@@ -527,25 +553,18 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
         if (!keepUnreadable(account, {reply.text}))
             return false;
     }
-    // Of each message as many as the list holds (one id listed twice is one).
-    QHash<QByteArray, qint64> counts;
-    QList<QByteArray> order;
-    for (const InboundMessageList::Message &m : list.messages) {
-        const QByteArray identity = InboundKnown::identity(m.id, m.gsmno, m.msgbody);
-        qint64 &n = counts[identity];
-        if (n == 0)
-            order << identity;
-        if (n == 0 || m.id.isEmpty())
-            ++n;
-    }
+    // Of each message as many as the list holds (InboundKnown::listing).
+    const InboundKnown::Listing listing =
+        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const QList<QByteArray> &order = listing.order;
     // Its pieces that cannot be read are history too: never kept or said later.
     ServiceJournal journal(m_db);
     InboundKnown known(m_db, account);
     const QDateTime now = m_context.clock.now();
     const auto one = [&](qsizetype i, QString *e) {
         if (i < order.size())
-            return known.atLeast(order.at(i), counts.value(order.at(i)), e);
-        const QString ref = account + QLatin1Char('\n') + textHash(list.unreadable.at(i - order.size()));
+            return known.atLeast(order.at(i), listing.places.value(order.at(i)).size(), e);
+        const QString ref = account + QLatin1Char('\n') + InboundKnown::textFingerprint(list.unreadable.at(i - order.size()));
         return journal.add(ServiceJournal::InboundUnreadable, ref, now.date(), QString(), now, e);
     };
     const auto settle = [&](QString *e) {
@@ -625,10 +644,13 @@ bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const 
     QList<InboundSpool::Entry> waiting;
     if (m_spool.exists() ? m_spool.read(&waiting, &spoolError) && m_spool.write(waiting + rest, &spoolError)
                          : m_spool.write(rest, &spoolError)) {
-        notice(QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2); bekletiliyor, sonra kaydedilip "
-                              "cevaplanacak.")
-                   .arg(rest.size())
-                   .arg(error));
+        notice(m_stopped ? QStringLiteral("Pellora durdurulurken gelen %1 mesaj henüz kaydedilmemişti; bekletiliyor, "
+                                          "sonraki açılışta kaydedilip cevaplanacak.")
+                               .arg(rest.size())
+                         : QStringLiteral("Gelen %1 mesaj veri dosyasına yazılamadı (%2); bekletiliyor, sonra kaydedilip "
+                                          "cevaplanacak.")
+                               .arg(rest.size())
+                               .arg(error));
         // What the reply listed waits in the spool: the poll has its messages.
         if (!settle(&error))
             qCWarning(lcPoll) << "poll cannot be settled:" << error;
@@ -685,18 +707,10 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     // The read list less what is known, message by message: of each as many as the
     // list holds beyond what this PC stored or had seen read. No date counts.
     const QDateTime now = m_context.clock.now();
-    QHash<QByteArray, QList<qsizetype>> places; // each message's places in the list
-    QList<QByteArray> order;
-    for (qsizetype i = 0; i < list.messages.size(); ++i) {
-        const InboundMessageList::Message &m = list.messages.at(i);
-        const QByteArray identity = InboundKnown::identity(m.id, m.gsmno, m.msgbody);
-        QList<qsizetype> &at = places[identity];
-        if (at.isEmpty())
-            order << identity;
-        else if (!m.id.isEmpty())
-            continue; // one id listed twice is one message
-        at << i;
-    }
+    const InboundKnown::Listing listing =
+        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const QList<QByteArray> &order = listing.order;
+    const QHash<QByteArray, QList<qsizetype>> &places = listing.places; // each message's places in the list
     InboundKnown known(m_db, account);
     // Rows the version without records stored count for messages of their sender and
     // text: taken from its pool (and known from then on) before any is stored.
@@ -705,7 +719,7 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     QList<qsizetype> lackingAt;
     for (const QByteArray &identity : std::as_const(order)) {
         const QList<qsizetype> &at = places.value(identity);
-        const auto n = known.count(identity, error);
+        const auto n = known.countOf(listedOf(list.messages.at(at.first())), error);
         if (!n)
             return false;
         qint64 lacking = at.size() - *n;
@@ -724,8 +738,13 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         const bool byName = *named > 0;
         if (byName)
             ++taken;
-        if (taken > 0)
-            takes.append({identity, *n, taken, &m, byName});
+        if (taken > 0) {
+            // Raised from what is known by this identity itself (not by an earlier one).
+            const auto here = known.count(identity, error);
+            if (!here)
+                return false;
+            takes.append({identity, *here, taken, &m, byName});
+        }
         for (qsizetype k = at.size() - (lacking - taken); k < at.size(); ++k)
             lackingAt << at.at(k);
     }

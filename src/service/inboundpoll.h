@@ -3,6 +3,7 @@
 #include "core/db/inboundsettings.h"
 #include "core/net/inboundservice.h"
 #include "service/inboundknown.h"
+#include "service/inboundmarks.h"
 #include "service/inboundrecovery.h"
 #include "service/inboundspool.h"
 #include "service/interactivereplies.h"
@@ -67,10 +68,12 @@ struct InboundMessageList;
 // cannot be read is kept as it came (said once) rather than fetched again.
 //
 // A data.mdb restored from an older copy forgets what was stored after the copy,
-// though those messages were read and answered then: each account's record is
-// marked outside data.mdb too (ServiceFiles::inboundPollMarks), and a record behind
-// its mark takes what the account has read as history again (said once), so a
-// later lost poll never stores and answers them a second time.
+// though those messages were read and answered then, and another PC's file (or a
+// copy of this one that went on elsewhere) never knew what this PC stored: the
+// file's identity and counter are marked outside data.mdb (InboundMarks), and a
+// file that is not the one they name takes what the account has read as history
+// again (said once), so a later lost poll never stores and answers them a second
+// time. No account's counter is compared across files.
 //
 // One bad message is one bad message: a list is read with the characters XML
 // cannot carry replaced, else one message at a time; a message that still
@@ -90,9 +93,8 @@ public:
     // The bounds of one write transaction of a long list.
     static constexpr int BatchMessages = 1000;
     static constexpr int BatchMillis = 100;
-    // The marks file holds a number per account; a file of a second's unreadable
-    // messages, what one tick's lists can hold. Larger ones are no files of ours.
-    static constexpr qint64 MarksMaxFileBytes = 1 << 20;
+    // A file of a second's unreadable messages, what one tick's lists can hold.
+    // A larger one is no file of ours.
     static constexpr qint64 UnreadableMaxFileBytes = 64 << 20;
 
     InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound = AnswersPerRound);
@@ -125,8 +127,8 @@ private:
     // unread list is to be asked now: not set up yet, unless the read list has failed
     // to come `RecoveryTries` times (then polling goes on, the history asked each tick).
     bool setUpKnown(InboundRecovery &recovery, const QString &account, const QString &password);
-    // Whether data.mdb was restored from an older copy since the account's record
-    // was last written (then its history is taken again); raises the record's mark.
+    // Whether data.mdb is an older copy of the file the marks name, or another file
+    // (then the account's history is taken again, said once); the marks then name it.
     void checkRestored(InboundRecovery &recovery, const QString &account);
     // The service refused the account: switched off and said.
     void refused(const QString &account, const QString &replyText);
@@ -151,6 +153,8 @@ private:
     const JobContext &m_context;
     QSqlDatabase m_db;
     InboundSpool m_spool;
+    InboundMarks m_marks; // what the file in place is; its counter rises with the tick's first store
+    bool m_stopped = false; // a stop came between the batches of a long list
     int m_answersLeft;
     bool m_gatewayDown = false; // a reply could not reach the gateway: no more replies this round
     bool m_roundOver = false;   // a reply's fate is unknown: the round ends

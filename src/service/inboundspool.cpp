@@ -67,7 +67,7 @@ bool InboundSpool::write(const QList<Entry> &entries, QString *error) const
                                  {QStringLiteral("reply"), e.replyDue}});
     }
     const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    return AtomicFile::write(m_path, bytes, error);
+    return AtomicFile::write(m_path, bytes, error, AtomicFile::Access::OwnerOnly);
 }
 
 QString InboundSpool::moveAside(const QDateTime &now, QString *error) const

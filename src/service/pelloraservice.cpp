@@ -4,6 +4,7 @@
 #include "core/db/pellorastatus.h"
 #include "core/db/sendtrace.h"
 #include "core/platform/prompt.h"
+#include "core/platform/terminationwatch.h"
 #include "service/servicegateway.h"
 #include "service/servicejobs.h"
 #include "service/servicejournal.h"
@@ -84,13 +85,18 @@ bool PelloraService::settleStart()
     if (!RestoreSentSends(Db::DbConnection(), m_sent, m_held.tokens(), m_prompt, &m_startError)) {
         // A journal that cannot be read holds the start (no job runs, none sends)
         // and is read again at each tick; said once an hour.
-        if (m_sent.unreadable())
+        if (m_sent.unreadable()) {
             SayUnreadableSendJournal(m_sent, m_throttle, m_prompt, m_clock);
-        else
+            // Where the user looks: Textoria says it at its start and on the pages that wait.
+            QString error;
+            if (!PelloraHold::hold(m_files.dataFolder, m_sent.holdOf(), &error))
+                qWarning("the hold cannot be kept for Textoria: %s", qPrintable(error));
+        } else
             m_throttle.trouble(m_prompt, m_clock,
                                QStringLiteral("Pellora'nın gönderim günlüğü veri dosyasına yazılamadı"), m_startError);
         return false;
     }
+    PelloraHold::release(m_files.dataFolder);
     WriteHeldPackageIds(Db::DbConnection(), m_held, m_prompt, &heldError);
     if (!ReportUnsettledSends(Db::DbConnection(), m_prompt, m_held.tokens(), &m_startError)) {
         m_throttle.trouble(m_prompt, m_clock, QStringLiteral("Pellora'nın başlangıç kayıtları okunamadı"),
@@ -127,7 +133,8 @@ bool PelloraService::stopWatch()
 
 bool PelloraService::stopAsked()
 {
-    if (m_endRequested)
+    // A signal that came during the job (the event loop has not run it yet) too.
+    if (m_endRequested || TerminationWatch::pending())
         return true;
     // A stop request in the status row counts as well; a status that cannot be read
     // is left to the stop watch, which says why it ends.

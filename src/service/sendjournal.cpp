@@ -1,17 +1,20 @@
 #include "service/sendjournal.h"
 
+#include "core/db/datafileidentity.h"
 #include "core/db/schema.h"
 #include "core/db/sendtrace.h"
 #include "core/db/sentmessagelog.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/atomicfile.h"
 #include "core/platform/chosenfile.h"
+#include "core/platform/ownerfiles.h"
 #include "core/text/sharedprocs.h"
 #include "service/servicejournal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,7 +37,8 @@ QJsonObject toJson(const SendJournal::Entry &e)
     return QJsonObject{{QStringLiteral("token"), e.token},     {QStringLiteral("state"), e.state},
                        {QStringLiteral("msgid"), e.msgid},     {QStringLiteral("what"), e.what},
                        {QStringLiteral("msgtype"), e.msgtype}, {QStringLiteral("msgbody"), e.msgbody},
-                       {QStringLiteral("moment"), DateTimeText(e.moment)}, {QStringLiteral("subjects"), subjects}};
+                       {QStringLiteral("moment"), DateTimeText(e.moment)}, {QStringLiteral("subjects"), subjects},
+                       {QStringLiteral("file"), e.file}};
 }
 
 std::optional<SendJournal::Entry> fromJson(const QJsonObject &o)
@@ -47,6 +51,7 @@ std::optional<SendJournal::Entry> fromJson(const QJsonObject &o)
     e.msgtype = o.value(QLatin1String("msgtype")).toString();
     e.msgbody = o.value(QLatin1String("msgbody")).toString();
     e.moment = parseDateTimeText(o.value(QLatin1String("moment")).toString());
+    e.file = o.value(QLatin1String("file")).toString();
     for (const QJsonValue &v : o.value(QLatin1String("subjects")).toArray()) {
         const QJsonObject s = v.toObject();
         const QString kind = s.value(QLatin1String("kind")).toString();
@@ -61,11 +66,12 @@ std::optional<SendJournal::Entry> fromJson(const QJsonObject &o)
     return e;
 }
 
-int keepDays(const SendJournal::Entry &e)
+// A reminder can be made due again by a restored older file on any later day;
+// greetings and replies only on their own day: over the bounds they go first.
+bool isReminder(const SendJournal::Entry &e)
 {
-    const bool agenda = std::any_of(e.subjects.cbegin(), e.subjects.cend(),
-                                    [](const SendJournal::Subject &s) { return s.kind == SendJournal::Agenda; });
-    return agenda ? SendJournal::AgendaKeepDays : SendJournal::GreetingKeepDays;
+    return std::any_of(e.subjects.cbegin(), e.subjects.cend(),
+                       [](const SendJournal::Subject &s) { return s.kind == SendJournal::Agenda; });
 }
 
 // The contact id at the end of a greeting's ref ("dgun:12", "cust:3:12").
@@ -102,6 +108,8 @@ void SendJournal::readFile()
     }
     m_read = true;
     m_unreadable.clear();
+    // Numbers and texts: its owner's alone, as data.mdb (a copy may have left it open).
+    OwnerFiles::tighten(m_path);
     if (kept.outcome == ChosenFile::Kept::Outcome::Missing)
         return;
     // Something else in its place, or a file larger than ours: what can be read of
@@ -162,9 +170,20 @@ QString SendJournal::unreadableText() const
     if (m_unreadable.isEmpty())
         return {};
     return QStringLiteral("Pellora'nın gönderim günlüğü (%1) okunamıyor: %2 Günlükteki gönderimlerin tekrar gitmemesi "
-                          "için Pellora, günlük okunabilene kadar otomatik gönderim yapmıyor. Dosyanın ve bulunduğu "
-                          "klasörün izinlerini ya da diski kontrol ediniz.")
+                          "için Pellora, günlük okunabilene kadar otomatik gönderim yapmıyor (hatırlatmalar, tebrikler, "
+                          "cevaplar) ve gelen mesajları almıyor. Dosyanın ve bulunduğu klasörün izinlerini ya da diski "
+                          "kontrol ediniz; dosya okunabilir olunca Pellora kendiliğinden devam eder.")
         .arg(m_path, m_unreadable);
+}
+
+PelloraHold::Hold SendJournal::holdOf() const
+{
+    if (m_unreadable.isEmpty())
+        return {};
+    return {QStringLiteral("gönderim günlüğü okunamıyor; hatırlatma, tebrik ve otomatik cevap gitmiyor, gelen mesajlar "
+                           "alınmıyor."),
+            QStringLiteral("Dosyanın iznini ya da diski düzeltince Pellora kendiliğinden devam eder."),
+            m_unreadable}; // names the file and the system's words
 }
 
 QString SendJournal::takeDamage()
@@ -183,14 +202,8 @@ SendJournal::Entry *SendJournal::find(const QString &token)
 
 void SendJournal::prune()
 {
-    if (m_entries.isEmpty())
-        return;
-    // By the newest send's moment, not the clock: a clock set back keeps what it should.
-    QDateTime newest = m_entries.first().moment;
-    for (const Entry &e : std::as_const(m_entries))
-        newest = std::max(newest, e.moment);
-    m_entries.removeIf([&](const Entry &e) { return e.moment.daysTo(newest) > keepDays(e); });
-    // Over the bound, greetings and replies go first, oldest first (appended in
+    // No moment decides (a clock once ahead, then set right, would make today's
+    // sends look old): only the bound. Over the bound, greetings and replies go first, oldest first (appended in
     // order): a day of many replies never pushes out the reminders a restored
     // older file could make due again; they are the only ones due on a later day.
     for (const bool agenda : {false, true}) {
@@ -198,7 +211,7 @@ void SendJournal::prune()
         if (over <= 0)
             return;
         m_entries.removeIf([&](const Entry &e) {
-            if (over > 0 && (keepDays(e) == AgendaKeepDays) == agenda) {
+            if (over > 0 && isReminder(e) == agenda) {
                 --over;
                 return true;
             }
@@ -222,7 +235,7 @@ bool SendJournal::save(QString *error)
     // oldest reminders, as over MaxEntries.
     for (const bool agenda : {false, true}) {
         for (qsizetype i = 0; total > KeepBytes && i < m_entries.size();) {
-            if ((keepDays(m_entries.at(i)) == AgendaKeepDays) != agenda) {
+            if (isReminder(m_entries.at(i)) != agenda) {
                 ++i;
                 continue;
             }
@@ -235,7 +248,7 @@ bool SendJournal::save(QString *error)
     bytes.reserve(qsizetype(total));
     for (const QByteArray &line : std::as_const(lines))
         bytes += line;
-    const bool saved = m_entries.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
+    const bool saved = m_entries.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error, AtomicFile::Access::OwnerOnly);
     m_lines = saved ? m_entries.size() : m_lines;
     m_bytes = saved ? bytes.size() : m_bytes;
     m_whole = saved;
@@ -296,6 +309,8 @@ bool SendJournal::begin(const Entry &entry, QString *error)
         return failUnreadable(error);
     Entry e = entry;
     e.state = QStringLiteral("sending");
+    if (e.file.isEmpty())
+        e.file = m_file;
     m_entries.append(e);
     return add(toJson(e), error);
 }
@@ -383,25 +398,39 @@ std::optional<int> SendJournal::markSubjects(QSqlDatabase db, const Entry &e, in
 
 std::optional<bool> SendJournal::writeLogRow(QSqlDatabase db, const Entry &e, QString *error)
 {
-    // The send's own row when the file holds it without its id (a backup taken
-    // during the request), else a row of its own.
-    const auto rows = Sql::rows(db,
-                                QStringLiteral("SELECT id, msgid FROM GidenMesaj WHERE msgdate = ? AND msgtype = ? "
-                                               "AND msgbody = ? ORDER BY id"),
-                                {DateTimeText(e.moment), e.msgtype, e.msgbody}, error);
-    if (!rows)
+    // The send's own row, by its mark (a backup taken during the request holds it
+    // without its id), else a row of its own that carries the mark.
+    const auto own = SentMessageLog::rowOf(db, e.token, error);
+    if (!own)
         return std::nullopt;
-    for (const Sql::Row &r : *rows) {
-        const QString msgid = NullToEmpty(r.at(1));
-        if (msgid == e.msgid || e.msgid.isEmpty())
-            return false; // its row is there (with the id the journal had not yet kept)
-        if (msgid.isEmpty()) {
-            if (!Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"), {e.msgid, r.at(0)}, error))
+    if (*own == 0 && e.file.isEmpty()) {
+        // A line of an earlier version: its send's row carries no mark; it is the
+        // unmarked row of its moment, kind and text that has no id yet.
+        const auto earlier = Sql::scalar(db,
+                                         QStringLiteral("SELECT id FROM GidenMesaj WHERE msgdate = ? AND msgtype = ? AND "
+                                                        "msgbody = ? AND sendid = '' AND msgid IN ('', ?) ORDER BY id LIMIT 1"),
+                                         {DateTimeText(e.moment), e.msgtype, e.msgbody, e.msgid}, error);
+        if (!earlier)
+            return std::nullopt;
+        if (earlier->isValid()) {
+            const auto had = Sql::scalar(db, QStringLiteral("SELECT msgid FROM GidenMesaj WHERE id = ?"), {*earlier}, error);
+            if (!had || !Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ?, sendid = ? WHERE id = ?"),
+                                   {e.msgid, e.token, *earlier}, error))
                 return std::nullopt;
-            return true;
+            return NullToEmpty(*had) != e.msgid;
         }
     }
-    if (!SentMessageLog::insert(db, e.msgid, e.msgtype, e.msgbody, e.moment, error))
+    if (*own != 0) {
+        const auto msgid = Sql::scalar(db, QStringLiteral("SELECT msgid FROM GidenMesaj WHERE id = ?"), {*own}, error);
+        if (!msgid)
+            return std::nullopt;
+        if (e.msgid.isEmpty() || NullToEmpty(*msgid) == e.msgid)
+            return false; // its row is there
+        if (!Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"), {e.msgid, *own}, error))
+            return std::nullopt;
+        return true;
+    }
+    if (!SentMessageLog::insert(db, e.msgid, e.msgtype, e.msgbody, e.moment, e.token, error))
         return std::nullopt;
     return true;
 }
@@ -414,6 +443,12 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         return std::nullopt;
     }
     Restored out;
+    // The file in place: the sends begun from now on name it.
+    const auto file = DataFileIdentity::ensure(db, error);
+    if (!file)
+        return std::nullopt;
+    m_file = file->ident;
+    out.file = *file;
     if (m_entries.isEmpty())
         return out;
     if (!ServiceJournal(db).ensure(error) || !Schema::createMissingTables(db, error))
@@ -426,39 +461,34 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
     for (const Sql::Row &r : *tokens)
         traced.insert(NullToEmpty(r.at(0)));
 
-    // What the log holds at the journal's moments, read once (by the msgdate
-    // index, a batch of moments at a time: a year of reminders beside many days
-    // of replies costs what the journal holds, never what the log holds): a send
-    // whose row is there is known to the file, and its subjects were written
-    // with that row.
-    QSet<QString> moments;
+    // What the log holds of the journal's sends, by their marks, read once (a
+    // batch of marks at a time: a year of reminders beside many days of replies
+    // costs what the journal holds, never what the log holds): a send whose row is
+    // there with its id is known to the file, and its subjects were written with
+    // that row.
+    QHash<QString, QString> logged; // mark -> msgid
+    QStringList marks;
     for (const Entry &e : std::as_const(m_entries))
-        moments.insert(DateTimeText(e.moment));
-    QSet<QString> known;
-    const auto key = [](const QString &date, const QString &type, const QString &body, const QString &msgid) {
-        return date + QChar(0) + type + QChar(0) + body + QChar(0) + msgid;
-    };
-    const QStringList all(moments.cbegin(), moments.cend());
+        marks << e.token;
     constexpr qsizetype Batch = 500;
-    for (qsizetype from = 0; from < all.size(); from += Batch) {
+    for (qsizetype from = 0; from < marks.size(); from += Batch) {
         QVariantList binds;
-        for (const QString &m : all.mid(from, Batch))
+        for (const QString &m : marks.mid(from, Batch))
             binds << m;
-        const auto logged = Sql::rows(db,
-                                      QStringLiteral("SELECT msgdate, msgtype, msgbody, msgid FROM GidenMesaj "
-                                                     "WHERE msgdate IN (%1)")
-                                          .arg(SqlMarks(binds.size())),
-                                      binds, error);
-        if (!logged)
+        const auto rows = Sql::rows(
+            db, QStringLiteral("SELECT sendid, msgid FROM GidenMesaj WHERE sendid IN (%1)").arg(SqlMarks(binds.size())),
+            binds, error);
+        if (!rows)
             return std::nullopt;
-        for (const Sql::Row &r : *logged)
-            known.insert(key(NullToEmpty(r.at(0)), NullToEmpty(r.at(1)), NullToEmpty(r.at(2)), NullToEmpty(r.at(3))));
+        for (const Sql::Row &r : *rows)
+            logged.insert(NullToEmpty(r.at(0)), NullToEmpty(r.at(1)));
     }
 
     for (const Entry &e : std::as_const(m_entries)) {
         if (skip.contains(e.token) || traced.contains(e.token))
             continue; // its own trace (or held id) settles it
-        if (known.contains(key(DateTimeText(e.moment), e.msgtype, e.msgbody, e.msgid)))
+        const auto row = logged.constFind(e.token);
+        if (row != logged.constEnd() && (e.msgid.isEmpty() || *row == e.msgid))
             continue;
         Sql::Transaction tx(db);
         if (!tx.begin(error))
@@ -467,13 +497,18 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         const auto marked = markSubjects(db, e, &found, error);
         if (!marked)
             return std::nullopt;
-        const auto row = writeLogRow(db, e, error);
-        if (!row || !tx.commit(error))
+        const auto written = writeLogRow(db, e, error);
+        if (!written || !tx.commit(error))
             return std::nullopt;
-        if (*marked > 0 || *row) {
+        if (*marked > 0 || *written) {
             ++out.sends;
             out.subjects += *marked;
-            out.rows += *row ? 1 : 0;
+            out.rows += *written ? 1 : 0;
+            // A send of another data file (another PC's, or one this file was
+            // swapped with) is made good here too: what it was about (the same
+            // entry, contact and number, the same message) went, and goes no more.
+            if (!e.file.isEmpty() && e.file != file->ident)
+                ++out.otherFile;
         }
     }
     return out;

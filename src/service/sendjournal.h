@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/datafileidentity.h"
+#include "core/db/pellorastatus.h"
 #include "core/net/sendoutcome.h"
 
 #include <QDate>
@@ -25,9 +27,12 @@
 //
 // A send is written here after its trace (SendTrace) and before its request
 // leaves (begin), and settled on its reply (settle): a refused one goes, a taken
-// or unknown one stays. The file keeps what can still matter: greetings and
-// replies for a few days (they are only ever sent on their own day), reminders
-// for a year, and never more than MaxEntries nor KeepBytes (greetings and replies go first). Each begin and settle adds one line
+// or unknown one stays. No clock decides what it keeps (a clock once ahead
+// would make today's sends look old): it is bounded by size alone, never more
+// than MaxEntries nor KeepBytes, the oldest going first (greetings and replies
+// before reminders, which a restored older file can make due again on a later
+// day). A send's row in GidenMesaj is found by the send's own mark (its token,
+// in the row's sendid), never by its moment or text. Each begin and settle adds one line
 // to it, synced before the request leaves (AtomicFile::append), so a send costs
 // the same whatever the journal holds; it is read once at the start, where the
 // lines are replayed in order, and written anew whole (AtomicFile::write) at the
@@ -35,10 +40,6 @@
 class SendJournal
 {
 public:
-    static constexpr int GreetingKeepDays = 3;
-    // A reminder is due whenever its moment is past, however long ago: a year,
-    // so that a restored backup of months ago sends none of them again.
-    static constexpr int AgendaKeepDays = 366;
     static constexpr qsizetype MaxEntries = 20000;
     // A larger file is no journal of ours. Written anew, it holds no more than
     // KeepBytes (a year of a thousand reminders a day takes some 40 MB), and an
@@ -71,7 +72,7 @@ public:
 
     struct Entry
     {
-        QString token;          // the send's trace token (SendToken)
+        QString token;          // the send's own mark (SendToken, GidenMesaj.sendid)
         QString state;          // sending, sent, unknown
         QString msgid;          // the package id; empty until taken
         QString what;           // the trace's kind of send, for what is said
@@ -79,6 +80,9 @@ public:
         QString msgbody;
         QDateTime moment;
         QList<Subject> subjects;
+        // The identity of the data file it was sent from (DataFileIdentity); empty
+        // in a line of an earlier version. begin() fills it in.
+        QString file;
     };
 
     // What restoreInto made good.
@@ -87,6 +91,8 @@ public:
         int sends = 0;    // sends that gained a record
         int subjects = 0; // subjects marked done
         int rows = 0;     // GidenMesaj rows written
+        int otherFile = 0; // of them, sends made from another data file than the one in place
+        DataFileIdentity::Id file; // the one in place
     };
 
     static QString fileIn(const QString &dataFolder);
@@ -94,6 +100,10 @@ public:
     static QString messageCheck(const QString &text);
 
     explicit SendJournal(QString path);
+
+    // The identity of the data file in place (restoreInto reads it): the sends
+    // begun from now on name it.
+    const QString &file() const { return m_file; }
 
     // Reads the file once (a missing file is an empty journal). A damaged line is
     // skipped, said once (takeDamage), and the file rewritten without it; what is
@@ -106,6 +116,8 @@ public:
     // Why the journal cannot be read and what Pellora does meanwhile, naming the
     // file; empty once it was read.
     QString unreadableText() const;
+    // The same as a hold said where the user looks (PelloraHold); null once it was read.
+    PelloraHold::Hold holdOf() const;
     QString takeDamage();
     const QList<Entry> &entries() const { return m_entries; }
 
@@ -141,6 +153,7 @@ private:
     static std::optional<bool> writeLogRow(QSqlDatabase db, const Entry &e, QString *error);
 
     QString m_path;
+    QString m_file;
     QList<Entry> m_entries;
     bool m_read = false;
     qsizetype m_lines = 0; // lines in the file

@@ -170,16 +170,35 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
     const auto restored = journal.restoreInto(db, held, error);
     if (!restored)
         return false;
-    if (restored->sends > 0)
+    const int ownFile = restored->sends - restored->otherFile;
+    if (ownFile > 0)
         prompt.message(QStringLiteral("Veri dosyası, Pellora'nın yaptığı %1 gönderimden önce alınmış bir yedekten geri "
                                       "yüklenmiş. Bu gönderimler Pellora'nın gönderim günlüğünden kayda geçirildi "
                                       "(%2 gönderim kaydı, %3 hatırlatma, tebrik ya da cevap gönderildi olarak "
                                       "işaretlendi); tekrar gönderilmeyecekler.")
-                           .arg(restored->sends)
+                           .arg(ownFile)
                            .arg(restored->rows)
                            .arg(restored->subjects),
                        QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    if (restored->otherFile > 0)
+        prompt.message(QStringLiteral("Yerinde, Pellora'nın %1 gönderimi yaptığı veri dosyası değil, başka bir veri "
+                                      "dosyası var (%2). Bu gönderimlerin bu dosyada da bulunan konuları (aynı hatırlatma, "
+                                      "aynı kişi ve numara, aynı gelen mesaj) gönderildi olarak işaretlendi ve "
+                                      "gönderimler kayda geçirildi; tekrar gönderilmeyecekler.")
+                           .arg(restored->otherFile)
+                           .arg(OtherFileText(restored->file)),
+                       QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
     return true;
+}
+
+QString OtherFileText(const DataFileIdentity::Id &file)
+{
+    // A file made before identities got one when this version first opened it:
+    // whose it was cannot be told.
+    return file.made == DataFileIdentity::MadeLater
+               ? QStringLiteral("önceki bir sürümle yapılmış, kimliği bilinmeyen bir dosya: başka bir bilgisayarınki ya "
+                                "da bu bilgisayarın eski bir yedeği olabilir")
+               : QStringLiteral("başka bir bilgisayarınki ya da bu dosyanın başka yerde kullanılmış bir kopyası");
 }
 
 bool SayUnreadableSendJournal(const SendJournal &journal, NoticeThrottle &throttle, Prompt &prompt,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/db/datafileidentity.h"
+
 #include "core/net/gatewayprotocol.h"
 #include "core/platform/prompt.h"
 
@@ -114,6 +116,8 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
                       QString *error = nullptr);
 // That the journal cannot be read (SendJournal::unreadableText), in notices.log at
 // most once an hour while it lasts; true when said now.
+// What another data file in place may be, in words (DataFileIdentity).
+QString OtherFileText(const DataFileIdentity::Id &file);
 bool SayUnreadableSendJournal(const SendJournal &journal, NoticeThrottle &throttle, Prompt &prompt,
                               const Clock &clock);
 

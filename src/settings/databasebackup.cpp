@@ -21,6 +21,8 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 
 namespace DatabaseBackup {
 
@@ -131,10 +133,13 @@ QString notChecked(const QString &error)
 // only our tables, each as we make it, and our indexes; no view, no trigger.
 QString foreignObject(const QSqlDatabase &db, QString *error)
 {
-    QHash<QString, QString> ourTables;
-    const QStringList tableSql = Schema::tableStatements();
-    for (qsizetype i = 0; i < Schema::tables().size(); ++i)
-        ourTables.insert(Schema::tables().at(i).name.toLower(), normalisedSql(tableSql.at(i)));
+    // A table as this version makes it, or as an earlier one did (without the
+    // columns added later at its end, which the upgrade adds).
+    QHash<QString, QSet<QString>> ourTables;
+    for (const Schema::Table &t : Schema::tables()) {
+        for (const QString &sql : Schema::acceptedStatements(t))
+            ourTables[t.name.toLower()].insert(normalisedSql(sql));
+    }
     QSet<QString> ourIndexes;
     for (const QString &sql : Schema::indexStatements())
         ourIndexes.insert(normalisedSql(sql));
@@ -156,7 +161,7 @@ QString foreignObject(const QSqlDatabase &db, QString *error)
             const auto ours = ourTables.constFind(name.toLower());
             if (ours == ourTables.constEnd())
                 return notOurs(QStringLiteral("bilinmeyen bir tablo var: \"%1\".").arg(name));
-            if (*ours != normalisedSql(sql))
+            if (!ours->contains(normalisedSql(sql)))
                 return notOurs(QStringLiteral("\"%1\" tablosunun tanımı bizimkinden farklı.").arg(name));
         } else if (type == u"index") {
             if (o.value(2).isNull() || !ourIndexes.contains(normalisedSql(sql)))
@@ -295,9 +300,16 @@ QString checkRestoreCandidate(const QString &path)
             return notChecked(error);
         if (columns->isEmpty())
             return notOurs(QStringLiteral("\"%1\" tablosu yok.").arg(table.name));
-        // Rows are read by position: the columns must stand in their order.
+        // Rows are read by position: the columns must stand in their order (those a
+        // later version added at the end the upgrade adds to a file without them).
         for (qsizetype i = 0; i < table.columns.size(); ++i) {
             const QString expected = table.columns.at(i).name;
+            const bool later = std::any_of(Schema::laterColumns().cbegin(), Schema::laterColumns().cend(),
+                                           [&](const Schema::LaterColumn &c) {
+                                               return c.table == table.name && c.column == expected;
+                                           });
+            if (later && i >= columns->size())
+                continue;
             if (i >= columns->size()
                 || TurkishText::fold(columns->at(i).value(0).toString()) != TurkishText::fold(expected))
                 return notOurs(QStringLiteral("\"%1\" tablosunda \"%2\" alanı yok.").arg(table.name, expected));

@@ -5,6 +5,7 @@
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
 #include "core/db/heldpackageids.h"
+#include "core/db/pellorastatus.h"
 #include "core/db/sendtrace.h"
 #include "sms/sendreply.h"
 #include "ui/configreload.h"
@@ -128,6 +129,14 @@ std::optional<QString> Startup::readOnlyWarning(const QString &dataFolder)
         .arg(path);
 }
 
+void Startup::tellPelloraHold()
+{
+    // Pellora says it only in its notices; here the user sees why nothing goes.
+    const PelloraHold::Hold hold = PelloraHold::read(m_deps.dataFolder);
+    if (!closing() && !hold.isNull())
+        m_deps.prompt->message(PelloraHold::startText(hold), QStringLiteral("Uyarı"), Prompt::Icon::Warning);
+}
+
 void Startup::tellUnsettledImports()
 {
     if (closing() || !Db::OpenDatabase())
@@ -184,6 +193,7 @@ Startup::Outcome Startup::run()
 
     tellUnsettledSends();
     tellUnsettledImports();
+    tellPelloraHold();
     if (closing())
         return Outcome::Cancelled;
 

@@ -63,6 +63,8 @@ public:
 private:
     // Says, once, each send a run of the program left without its outcome.
     void tellUnsettledSends();
+    // What Pellora holds (its sends and polls wait), with why and what ends it.
+    void tellPelloraHold();
     // Imports a kill cut short: each said once (ImportRuns).
     void tellUnsettledImports();
     bool closing() const { return m_deps.closing && m_deps.closing(); }

@@ -17,7 +17,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include "core/db/pellorastatus.h"
+#include "ui/holdbanner.h"
+
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -60,6 +64,7 @@ private slots:
     void pickerFilters();
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
+    void heldPelloraIsSaidOnThePage();
 
 private:
     frmOtoMsg *open();
@@ -818,6 +823,26 @@ void TestFrmOtoMsg::numberColumnsShowWholeNumbers()
     QVERIFY(cellShows(list, 0, QStringLiteral("15.03.2008 16:00:00")));
     // The message has the width the date and the number leave.
     QCOMPARE(list->header()->sectionResizeMode(2), QHeaderView::Stretch);
+}
+
+// While Pellora holds its sends, the page says so where the user looks: why and
+// what ends it; the strip goes once the hold is over.
+void TestFrmOtoMsg::heldPelloraIsSaidOnThePage()
+{
+    f.ctx.dataFolder = f.db->folder();
+    QVERIFY(PelloraHold::hold(f.db->folder(), {QStringLiteral("gönderim günlüğü okunamıyor."),
+                                               QStringLiteral("İzni düzeltince devam eder."),
+                                               QStringLiteral("Günlük: ayrıntı")}));
+    m_page = std::make_unique<frmOtoMsg>(f.ctx);
+    open();
+    auto *banner = m_page->findChild<QLabel *>(QStringLiteral("lblPelloraHold"));
+    QVERIFY(banner);
+    QVERIFY(banner->isVisibleTo(m_page.get()));
+    QCOMPARE(banner->text(), QStringLiteral("Pellora bekliyor: gönderim günlüğü okunamıyor. İzni düzeltince devam eder."));
+    QVERIFY(banner->toolTip().contains(QStringLiteral("Günlük: ayrıntı")));
+    QVERIFY(PelloraHold::release(f.db->folder()));
+    m_page->findChild<HoldBanner *>()->refresh(); // its timer's look
+    QVERIFY(!banner->isVisibleTo(m_page.get()));
 }
 
 QTEST_MAIN(TestFrmOtoMsg)

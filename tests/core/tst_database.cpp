@@ -82,7 +82,7 @@ void TestDataFile::columnsInOrder_data()
     QTest::newRow("Grup") << "Grup" << QStringList{"id", "Grup"};
     QTest::newRow("KisiGrup") << "KisiGrup" << QStringList{"id", "kisiid", "grupid"};
     QTest::newRow("CustomFields") << "CustomFields" << QStringList{"name", "caption", "type"};
-    QTest::newRow("GidenMesaj") << "GidenMesaj" << QStringList{"id", "msgid", "msgtype", "msgbody", "msgdate"};
+    QTest::newRow("GidenMesaj") << "GidenMesaj" << QStringList{"id", "msgid", "msgtype", "msgbody", "msgdate", "sendid"};
     QTest::newRow("dbConnections") << "dbConnections" << QStringList{"id", "Ack", "CnnStr", "TName"};
     QTest::newRow("int_Settings") << "int_Settings"
         << QStringList{"ServiceStatus", "UserName", "Password", "dgType", "Type1Msg"};
@@ -101,6 +101,7 @@ void TestDataFile::columnsInOrder_data()
     QTest::newRow("SendToken") << "SendToken" << QStringList{"id", "tbl", "trace", "token"};
     QTest::newRow("ImportRun") << "ImportRun" << QStringList{"id", "source", "rows"};
     QTest::newRow("InboundKnown") << "InboundKnown" << QStringList{"account", "ident", "n"};
+    QTest::newRow("DataFile") << "DataFile" << QStringList{"ident", "counter", "step", "made"};
 }
 
 void TestDataFile::columnsInOrder()
@@ -117,8 +118,8 @@ void TestDataFile::columnsInOrder()
                                                         "AND name NOT LIKE 'sqlite_%'"));
     // The sixteen tables every data file has, Pellora's own records, the send traces
     // of both programs with their tokens, the imports under way and the inbound
-    // messages Pellora knows.
-    QCOMPARE(count->toInt(), 22);
+    // messages Pellora knows, and what the file is.
+    QCOMPARE(count->toInt(), 23);
 }
 
 void TestDataFile::prefilledRows()

@@ -84,11 +84,14 @@ private slots:
     void idsUsedAgainAreNewMessages_data();
     void idsUsedAgainAreNewMessages();
     void deletedInboxRowNeverComesBack();
-    void bigPollKilledBetweenBatches();
+    void bigPollEndedBetweenBatches_data();
+    void bigPollEndedBetweenBatches();
     void readListNeverComes_data();
     void readListNeverComes();
     void restoreThenALostPoll_data();
     void restoreThenALostPoll();
+    void anotherFileThenALostPoll_data();
+    void anotherFileThenALostPoll();
     void upgradeOverALostPollKeepsDeletedRowsGone();
     void freshDemoShowsItsTwoMessages();
 
@@ -136,6 +139,30 @@ private:
         return reply->error() == QNetworkReply::NoError;
     }
     static int switchesLeft(const ProviderSimulator &sim) { return int(sim.switchesLeft()); }
+    // An hour later the service starts and its first poll is lost over one new
+    // message from 905324444444 (answered once it is read back).
+    void lostPollOver(QProcess &service, ProviderSimulator &sim, const QDateTime &later, const QString &text)
+    {
+        sim.setNow(later);
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+        sim.queueInbound(Account, QStringLiteral("905324444444"), text);
+        QVERIFY(startFast(service, sim, later.toString(Qt::ISODate)));
+        QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(answered(sim).contains(QStringLiteral("5324444444")), Patience);
+        QVERIFY(waitForPolls(sim, 3));
+    }
+    // The attached file `schema` put in place of data.mdb (what Pellora's records
+    // and the identity of the file are in), then detached.
+    static void putInPlace(const QString &schema)
+    {
+        const QSqlDatabase db = Db::DbConnection();
+        for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown", "DataFile"}) {
+            QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table))));
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2.%1")
+                                      .arg(QLatin1String(table), schema)));
+        }
+        QVERIFY(Sql::exec(db, QStringLiteral("DETACH DATABASE %1").arg(schema)));
+    }
     void stop(QProcess &service)
     {
         QSignalSpy finished(&service, &QProcess::finished);
@@ -420,15 +447,22 @@ void TestInboundLosses::firstPollLostOverWhatWasReadBefore()
 void TestInboundLosses::idsUsedAgainAreNewMessages_data()
 {
     QTest::addColumn<bool>("lost"); // the poll that reads the new ones loses its reply
-    QTest::addRow("listed") << false;
-    QTest::addRow("lostPoll") << true;
+    // The next day, the same ids on yesterday's senders with yesterday's words:
+    // only the date the service wrote tells them apart.
+    QTest::addColumn<bool>("sameWordsNextDay");
+    QTest::addRow("listed") << false << false;
+    QTest::addRow("lostPoll") << true << false;
+    QTest::addRow("sameWordsNextDay") << false << true;
+    QTest::addRow("sameWordsNextDayLostPoll") << true << true;
 }
 
 // A service that numbers its messages from the start again (the simulator started
-// afresh): the same ids on other senders' messages are new messages.
+// afresh): the same ids on other senders' messages, or on the same senders' same
+// words another day, are new messages.
 void TestInboundLosses::idsUsedAgainAreNewMessages()
 {
     QFETCH(bool, lost);
+    QFETCH(bool, sameWordsNextDay);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
     {
         ProviderSimulator sim;
@@ -443,18 +477,22 @@ void TestInboundLosses::idsUsedAgainAreNewMessages()
     }
     ProviderSimulator sim;
     prepareAccount(sim);
-    sim.setNow(now.addSecs(600));
+    const QDateTime later = sameWordsNextDay ? now.addDays(1) : now.addSecs(600);
+    sim.setNow(later);
+    const QString sender = sameWordsNextDay ? QStringLiteral("90532444444%1") : QStringLiteral("90532555555%1");
     for (int i = 0; i < 3; ++i)
-        sim.queueInbound(Account, QStringLiteral("90532555555%1").arg(i), QStringLiteral("sonra %1").arg(i));
+        sim.queueInbound(Account, sender.arg(i),
+                         (sameWordsNextDay ? QStringLiteral("önce %1") : QStringLiteral("sonra %1")).arg(i));
     if (lost)
         sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
     QProcess service;
-    QVERIFY(startFast(service, sim, now.addSecs(600).toString(Qt::ISODate)));
+    QVERIFY(startFast(service, sim, later.toString(Qt::ISODate)));
     QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 6, Patience);
     QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 3, Patience);
     QVERIFY(waitForPolls(sim, 3));
     QCOMPARE(count(QStringLiteral("int_msgbox")), 6);
-    QCOMPARE(answered(sim), QStringList({"5325555550", "5325555551", "5325555552"}));
+    const QString answeredNumber = sameWordsNextDay ? QStringLiteral("532444444%1") : QStringLiteral("532555555%1");
+    QCOMPARE(answered(sim), QStringList({answeredNumber.arg(0), answeredNumber.arg(1), answeredNumber.arg(2)}));
     qInfo().noquote() << QStringLiteral("ids used again%1: %2 of 6 stored")
                              .arg(lost ? QStringLiteral(" (lost poll)") : QString())
                              .arg(count(QStringLiteral("int_msgbox")));
@@ -489,8 +527,20 @@ void TestInboundLosses::deletedInboxRowNeverComesBack()
 
 // A poll of many messages is stored in several transactions; the PC is switched off
 // between two of them. At the next start the rest is read back: every message once.
-void TestInboundLosses::bigPollKilledBetweenBatches()
+void TestInboundLosses::bigPollEndedBetweenBatches_data()
 {
+    QTest::addColumn<bool>("terminated"); // SIGTERM (a log-out), else kill -9
+    QTest::addRow("kill -9") << false;
+    QTest::addRow("SIGTERM") << true;
+}
+
+// A list far longer than a batch, the program ended while storing it: killed, or
+// asked to end (SIGTERM), which it hears between two batches and ends without
+// storing the rest, which waits in the spool. Started again, every message is
+// stored once.
+void TestInboundLosses::bigPollEndedBetweenBatches()
+{
+    QFETCH(bool, terminated);
     constexpr int Messages = 60000;
     ProviderSimulator sim;
     prepareAccount(sim);
@@ -509,9 +559,18 @@ void TestInboundLosses::bigPollKilledBetweenBatches()
         stored = count(QStringLiteral("int_msgbox"));
         return stored > 0;
     }, Patience));
-    QVERIFY(killAndSettle(first, sim));
+    if (terminated) {
+        first.terminate();
+        QVERIFY(first.waitForFinished(Patience));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QVERIFY(QTest::qWaitFor([&] { return !sim.busy(); }, 10000));
+    } else {
+        QVERIFY(killAndSettle(first, sim));
+    }
     const int atKill = count(QStringLiteral("int_msgbox"));
-    QVERIFY2(atKill < Messages, qPrintable(QStringLiteral("all %1 stored before the kill").arg(atKill)));
+    QVERIFY2(atKill < Messages, qPrintable(QStringLiteral("all %1 stored before the end").arg(atKill)));
+    if (terminated)
+        QVERIFY2(notices().contains(QStringLiteral("Pellora durdurulurken gelen")), qPrintable(notices()));
 
     QProcess second;
     QVERIFY(startFast(second, sim, now.addSecs(60).toString(Qt::ISODate)));
@@ -520,7 +579,8 @@ void TestInboundLosses::bigPollKilledBetweenBatches()
     QCOMPARE(count(QStringLiteral("int_msgbox")), Messages);
     QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(DISTINCT msg) FROM int_msgbox"))->toInt(),
              Messages);
-    qInfo().noquote() << QStringLiteral("killed with %1 of %2 stored; after the restart %3 rows, each once")
+    qInfo().noquote() << QStringLiteral("%1 with %2 of %3 stored; after the restart %4 rows, each once")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(atKill)
                              .arg(Messages)
                              .arg(count(QStringLiteral("int_msgbox")));
@@ -614,27 +674,75 @@ void TestInboundLosses::restoreThenALostPoll()
                          {word + QStringLiteral(" %")})
                  ->toInt(),
              1);
-    for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown"}) {
-        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table))));
-        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM yedek.%1").arg(QLatin1String(table))));
-    }
-    QVERIFY(Sql::exec(db, QStringLiteral("DETACH DATABASE yedek")));
+    putInPlace(QStringLiteral("yedek"));
     QCOMPARE(inbox(), QStringList{"905321111111|a"});
 
-    sim.setNow(now.addSecs(3600));
-    sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
-    sim.queueInbound(Account, QStringLiteral("905324444444"), QStringLiteral("d"));
     QProcess second;
-    QVERIFY(startFast(second, sim, now.addSecs(3600).toString(Qt::ISODate)));
-    QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
-    QTRY_VERIFY_WITH_TIMEOUT(answered(sim).contains(QStringLiteral("5324444444")), Patience);
-    QVERIFY(waitForPolls(sim, 3));
+    lostPollOver(second, sim, now.addSecs(3600), QStringLiteral("d"));
     QCOMPARE(inbox(), QStringList({"905321111111|a", "905324444444|d"}));
     QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333", "5324444444"}));
     QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
     qInfo().noquote() << QStringLiteral("%1: %2 answers for 4 messages (each once)")
                              .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(answered(sim).size());
+    stop(second);
+}
+
+void TestInboundLosses::anotherFileThenALostPoll_data()
+{
+    QTest::addColumn<bool>("sameIdentity"); // a copy of this PC's file that went on elsewhere
+    QTest::addRow("another-pcs-file") << false;
+    QTest::addRow("this-file-copied-and-gone-on-elsewhere") << true;
+}
+
+// Two PCs poll one account. PC1 stores and answers pc1-a and pc1-b; PC2 (which
+// polled longer: its file counted much further) stored pc2-a and pc2-b. PC2's
+// data.mdb is put in place on PC1, and PC1's next poll is lost over "yeni". The
+// service's read list holds all five: only "yeni" is stored and answered; PC1's
+// senders are never answered a second time, and the user is told the file is
+// another one.
+void TestInboundLosses::anotherFileThenALostPoll()
+{
+    QFETCH(bool, sameIdentity);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("pc1-a"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("pc1-b"));
+    QProcess first;
+    QVERIFY(startFast(first, sim, now.toString(Qt::ISODate)));
+    settlesAt(sim, 2);
+    stop(first);
+
+    // PC2's file: this one's tables as PC2 keeps them (its own inbox, what it
+    // stored known, its counter far on), made from this file.
+    const QString pc2 = homePath() + QStringLiteral("/pc2.mdb");
+    QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("VACUUM INTO '%1'").arg(pc2)));
+    QVERIFY(Sql::exec(db, QStringLiteral("ATTACH DATABASE '%1' AS pc2").arg(pc2)));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM pc2.int_msgbox")));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM pc2.int_return")));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM pc2.GidenMesaj")));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM pc2.InboundKnown")));
+    for (const char *row : {"pc2-a", "pc2-b"})
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO pc2.int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
+                          {DateTimeText(now), QStringLiteral("90533%1").arg(row[4] == 'a' ? 1111111 : 2222222),
+                           QString::fromLatin1(row)}));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE pc2.DataFile SET ident = CASE WHEN ? THEN ident ELSE 'pc2-file' END, "
+                                         "counter = counter + 80, step = 'pc2-step'"),
+                      {sameIdentity}));
+    // What PC2 read from the account.
+    sim.queueInbound(Account, QStringLiteral("905331111111"), QStringLiteral("pc2-a"));
+    sim.queueInbound(Account, QStringLiteral("905332222222"), QStringLiteral("pc2-b"));
+    QVERIFY(readOut(sim));
+    putInPlace(QStringLiteral("pc2"));
+
+    QProcess second;
+    lostPollOver(second, sim, now.addSecs(3600), QStringLiteral("yeni"));
+    QCOMPARE(inbox(), QStringList({"905324444444|yeni", "905331111111|pc2-a", "905332222222|pc2-b"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5324444444"}));
+    QCOMPARE(notices().count(QStringLiteral("hesabına gelen mesajları kaydettiği veri dosyası değil")), 1);
     stop(second);
 }
 

@@ -1,3 +1,4 @@
+#include "core/db/datafileidentity.h"
 #include "servicejobrig.h"
 
 #include "service/inboundpoll.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamWriter>
@@ -106,9 +109,15 @@ private slots:
     void fullDiskDuringAPollLosesNothing();
     void newAccountsReadListIsHistory_data();
     void newAccountsReadListIsHistory();
+    void idlePollsLeaveTheMarksAlone();
+    void marksOfTheVersionBeforeAreReadOnce_data();
+    void marksOfTheVersionBeforeAreReadOnce();
+    void marksThatAreNoFileAreSaid_data();
+    void marksThatAreNoFileAreSaid();
 
 private:
     void poll() { InboundPoll(*m_rig->context, Db::DbConnection()).run(); }
+    QString marks() const { return m_rig->files.inboundPollMarks(); }
     void inbound(const QString &kind, const QString &param, int status = 200, int times = 1)
     {
         m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, kind, param, status, times});
@@ -519,6 +528,99 @@ void TestInboundRecovery::newAccountsReadListIsHistory()
     if (historyFailsFirst)
         expected.prepend(QStringLiteral("REC READ"));
     QCOMPARE(lists(), expected);
+}
+
+// The marks name the file as it is after each store; an idle poll writes nothing
+// (no rename, no sync): 20 idle polls leave the file as it was, and a poll that
+// stores raises the file's counter and the marks with it.
+void TestInboundRecovery::idlePollsLeaveTheMarksAlone()
+{
+    QVERIFY(QFileInfo::exists(marks()));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(marks()).constData(), &st) == 0 ? qulonglong(st.st_ino) : 0ULL;
+    };
+    const qulonglong before = inode();
+    const auto counter = [] { return DataFileIdentity::read(Db::DbConnection())->counter; };
+    const qint64 counted = counter();
+    for (int i = 0; i < 20; ++i)
+        poll();
+    QCOMPARE(inode(), before);
+    QCOMPARE(counter(), counted);
+    m_rig->sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905321111111"), QStringLiteral("merhaba"));
+    poll();
+    QCOMPARE(inbox(), QStringList{"905321111111|merhaba"});
+    QCOMPARE(counter(), counted + 1);
+    QVERIFY(inode() != before);
+    QFile f(marks());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    QCOMPARE(o.value(QStringLiteral("file")).toString(), DataFileIdentity::read(Db::DbConnection())->ident);
+    QCOMPARE(o.value(QStringLiteral("now")).toObject().value(QStringLiteral("counter")).toInteger(), counted + 1);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(marks()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+}
+
+void TestInboundRecovery::marksOfTheVersionBeforeAreReadOnce_data()
+{
+    QTest::addColumn<qint64>("marked"); // the account's number in the marks of the version before
+    QTest::addColumn<bool>("restored");
+    QTest::addRow("record level with its mark") << qint64(0) << false;
+    QTest::addRow("record behind its mark (an older copy)") << qint64(1000000) << true;
+}
+
+// Marks of the version before hold a number per account: read once as they were
+// meant (a record behind its number was restored), then written in this
+// version's form, naming the file.
+void TestInboundRecovery::marksOfTheVersionBeforeAreReadOnce()
+{
+    QFETCH(qint64, marked);
+    QFETCH(bool, restored);
+    {
+        QFile f(marks());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(QJsonObject{{ServiceJobRig::InboundUser, marked}}).toJson(QJsonDocument::Compact));
+    }
+    m_rig->prompt.shown.clear();
+    poll();
+    poll();
+    int said = 0;
+    for (const auto &shown : m_rig->prompt.shown)
+        said += shown.text.contains(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")) ? 1 : 0;
+    QCOMPARE(said, restored ? 1 : 0);
+    QFile f(marks());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("file")).toString(),
+             DataFileIdentity::read(Db::DbConnection())->ident);
+}
+
+void TestInboundRecovery::marksThatAreNoFileAreSaid_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::addRow("folder") << false;
+    QTest::addRow("pipe") << true;
+}
+
+// A folder or a pipe in place of the marks: said (once an hour), never waited on,
+// and the messages are still stored and answered.
+void TestInboundRecovery::marksThatAreNoFileAreSaid()
+{
+    QFETCH(bool, pipe);
+    QVERIFY(QFile::remove(marks()));
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(marks()).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(marks()));
+    m_rig->prompt.shown.clear();
+    m_rig->sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905321111111"), QStringLiteral("merhaba"));
+    poll();
+    poll();
+    QCOMPARE(inbox(), QStringList{"905321111111|merhaba"});
+    int said = 0;
+    for (const auto &shown : m_rig->prompt.shown)
+        said += shown.text.contains(QStringLiteral("gelen mesaj işaretleri okunamıyor")) ? 1 : 0;
+    QCOMPARE(said, 1);
 }
 
 QTEST_GUILESS_MAIN(TestInboundRecovery)

@@ -6,6 +6,7 @@
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gatewayprotocol.h"
+#include "core/text/sharedprocs.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -118,11 +119,16 @@ void TestPelloraRestore::restoreOfABackupBeforeTheSendsSendsNothingAgain_data()
 {
     QTest::addColumn<QStringList>("kinds");
     QTest::addColumn<int>("packages");
-    QTest::newRow("reminders") << QStringList{QStringLiteral("agenda")} << 1;
+    // > 0: after the sends, a run with the clock that many days ahead (a wrong BIOS
+    // date, a VM resumed) sent a reminder of its own before the clock was set right.
+    QTest::addColumn<int>("aheadDays");
+    QTest::newRow("reminders") << QStringList{QStringLiteral("agenda")} << 1 << 0;
     QTest::newRow("the day's greetings") << QStringList{QStringLiteral("birthday"), QStringLiteral("anniversary"),
                                                         QStringLiteral("custom")}
-                                         << 3;
-    QTest::newRow("both") << QStringList{QStringLiteral("agenda"), QStringLiteral("birthday")} << 2;
+                                         << 3 << 0;
+    QTest::newRow("both") << QStringList{QStringLiteral("agenda"), QStringLiteral("birthday")} << 2 << 0;
+    QTest::newRow("greetings after a clock 4 days ahead") << QStringList{QStringLiteral("birthday")} << 1 << 4;
+    QTest::newRow("reminders after a clock 400 days ahead") << QStringList{QStringLiteral("agenda")} << 1 << 400;
 }
 
 // A backup taken with the sends due, the sends gone, the backup restored while
@@ -132,6 +138,7 @@ void TestPelloraRestore::restoreOfABackupBeforeTheSendsSendsNothingAgain()
 {
     QFETCH(QStringList, kinds);
     QFETCH(int, packages);
+    QFETCH(int, aheadDays);
     ProviderSimulator sim;
     prepareAccount(sim);
     prepareDueWork(kinds, 3);
@@ -143,6 +150,18 @@ void TestPelloraRestore::restoreOfABackupBeforeTheSendsSendsNothingAgain()
         QVERIFY(startFast(service, sim, start));
         QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("GidenMesaj WHERE msgid <> ''")), packages, 60000);
         stop(service);
+    }
+    if (aheadDays > 0) {
+        const QDateTime ahead = QDateTime::fromString(start, Qt::ISODate).addDays(aheadDays);
+        QVERIFY(Sql::exec(Db::DbConnection(),
+                          QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES (?, '5321234999', "
+                                         "'ileride', '0')"),
+                          {DateTimeText(ahead.addSecs(-3600))}));
+        QProcess service;
+        QVERIFY(startFast(service, sim, ahead.toString(Qt::ISODate)));
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("GidenMesaj WHERE msgid <> ''")), packages + 1, 60000);
+        stop(service);
+        ++packages;
     }
     const QStringList sent = packageIds(sim);
     QCOMPARE(sent.size(), packages);

@@ -15,6 +15,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <limits>
@@ -429,10 +430,20 @@ void TestPelloraService::anUnreadableSendJournalHoldsEveryJob()
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().contains(journal) && said.first().contains(QStringLiteral("otomatik gönderim yapmıyor")),
              qPrintable(said.first()));
+    // Kept where Textoria says it: why, what waits, and what ends it.
+    const PelloraHold::Hold hold = PelloraHold::read(m_db->folder());
+    QVERIFY(!hold.isNull());
+    QVERIFY2(hold.reason.contains(QStringLiteral("gönderim günlüğü")) && hold.reason.contains(QStringLiteral("gelen mesajlar alınmıyor")),
+             qPrintable(hold.reason));
+    QVERIFY2(hold.step.contains(QStringLiteral("kendiliğinden devam eder")), qPrintable(hold.step));
+    QVERIFY(hold.detail.contains(journal));
     QVERIFY(QFile::remove(journal));
     advanceTo(100000);
     QVERIFY2(m_jobs->names().contains(QStringLiteral("+Timer3")), qPrintable(m_jobs->names().join(u' ')));
     QCOMPARE(m_prompt->texts().filter(QStringLiteral("gönderim günlüğü")).size(), 1);
+    // The hold is over: nothing is said any more.
+    QVERIFY(PelloraHold::read(m_db->folder()).isNull());
+    QVERIFY(!QFileInfo::exists(PelloraHold::path(m_db->folder())));
 }
 
 QTEST_GUILESS_MAIN(TestPelloraService)

@@ -1,9 +1,11 @@
 // Pellora's send journal beside data.mdb: after a backup from before the sends is
 // restored, each send is made good by what it was about (the entry with its moment
 // and number, the contact with its number and day, the message with its sender and
-// text), never by a row id alone; once, however often Pellora starts; and the file
-// keeps only what can still matter.
+// text), never by a row id alone; its row by the send's own mark; once, however
+// often Pellora starts; and the file is bounded by size, never by a clock.
 #include "core/db/database.h"
+#include "core/db/datafileidentity.h"
+#include "core/text/sharedprocs.h"
 #include "core/platform/clock.h"
 #include "core/db/sqlutil.h"
 #include "service/noticethrottle.h"
@@ -31,7 +33,12 @@ private slots:
     void sentSubjectsAreMadeGoodByWhatTheyAre_data();
     void sentSubjectsAreMadeGoodByWhatTheyAre();
     void refusedSendLeavesNothing();
-    void keepsWhatCanStillMatter();
+    void aClockAheadDropsNothing();
+    void twoRepliesInOneSecondKeepTheirOwnRows();
+    void anEarlierVersionsLineFindsItsUnmarkedRow_data();
+    void anEarlierVersionsLineFindsItsUnmarkedRow();
+    void aSendNamesItsDataFile();
+    void theJournalIsOwnerOnly();
     void damagedLineIsSkippedAndSaid();
     void aSendAddsItsLinesAndNoMore();
     void remindersOutlastManyReplies();
@@ -140,34 +147,163 @@ void TestSendJournal::refusedSendLeavesNothing()
     QVERIFY(!QFile::exists(file()));
 }
 
-// Greetings and replies are only ever sent on their day: kept a few days;
-// reminders weeks; measured from the newest send, never from the clock.
-void TestSendJournal::keepsWhatCanStillMatter()
+// No clock drops a send: sends made with the clock 4 and 400 days ahead (a wrong
+// BIOS date, a VM resumed), then this morning's once the clock is right, all stay;
+// only the bound drops the oldest.
+void TestSendJournal::aClockAheadDropsNothing()
 {
     SendJournal journal(file());
-    const SendJournal::Subject greeting{SendJournal::Greeting, QStringLiteral("dgun:1"), QStringLiteral("2026-01-01"),
+    const SendJournal::Subject greeting{SendJournal::Greeting, QStringLiteral("dgun:1"), QStringLiteral("2026-03-02"),
                                         QStringLiteral("5321111111"), {}, {}};
     const SendJournal::Subject agenda{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
-                                      QStringLiteral("2026-01-01 09:00:00"), {}};
-    const QDateTime old(QDate(2026, 1, 1), QTime(10, 0));
-    QVERIFY(journal.begin({QStringLiteral("g"), {}, {}, {}, QStringLiteral("Otomatik Mesaj"), QStringLiteral("m"), old, {greeting}}));
-    QVERIFY(journal.begin({QStringLiteral("a"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), old, {agenda}}));
-    QCOMPARE(journal.entries().size(), 2);
-    QVERIFY(journal.begin({QStringLiteral("n"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"),
-                           old.addDays(SendJournal::GreetingKeepDays + 1), {agenda}}));
-    QStringList tokens;
-    for (const auto &e : journal.entries())
-        tokens << e.token;
-    QCOMPARE(tokens, (QStringList{QStringLiteral("a"), QStringLiteral("n")}));
-    QVERIFY(journal.begin({QStringLiteral("m"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"),
-                           old.addDays(SendJournal::AgendaKeepDays + 1), {agenda}}));
-    tokens.clear();
-    for (const auto &e : journal.entries())
-        tokens << e.token;
-    QCOMPARE(tokens, (QStringList{QStringLiteral("n"), QStringLiteral("m")}));
+                                      QStringLiteral("2026-03-02 09:00:00"), {}};
+    QVERIFY(journal.begin({QStringLiteral("today-greeting"), {}, {}, {}, QStringLiteral("Otomatik Mesaj"),
+                           QStringLiteral("m"), m_when, {greeting}}));
+    QVERIFY(journal.begin({QStringLiteral("today-reminder"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"),
+                           m_when, {agenda}}));
+    QVERIFY(journal.begin({QStringLiteral("ahead-4"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"),
+                           m_when.addDays(4), {agenda}}));
+    QVERIFY(journal.begin({QStringLiteral("ahead-400"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"),
+                           m_when.addDays(400), {agenda}}));
+    QVERIFY(journal.begin({QStringLiteral("right-again"), {}, {}, {}, QStringLiteral("Otomatik Mesaj"),
+                           QStringLiteral("m"), m_when.addSecs(60), {greeting}}));
+    const QStringList all{"today-greeting", "today-reminder", "ahead-4", "ahead-400", "right-again"};
+    const auto tokens = [](const SendJournal &j) {
+        QStringList out;
+        for (const auto &e : j.entries())
+            out << e.token;
+        return out;
+    };
+    QCOMPARE(tokens(journal), all);
     SendJournal read(file());
     read.readFile();
-    QCOMPARE(read.entries().size(), 2);
+    QCOMPARE(tokens(read), all);
+}
+
+// Reply to X refused and reply to Y taken in one second, with the same type and
+// text: a backup between them (X's row, no id) restored. Y's number goes to a row
+// of Y's own, found by Y's mark, never to X's; restored again, nothing more.
+void TestSendJournal::twoRepliesInOneSecondKeepTheirOwnRows()
+{
+    const QString moment = DateTimeText(m_when);
+    QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "
+                                           "('', 'İnteraktif SMS', 'Teşekkürler', ?, 'mark-x')"),
+                      {moment}));
+    QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, '905322222222', "
+                                           "'selam')"),
+                      {moment}));
+    const SendJournal::Subject y{SendJournal::Reply, QStringLiteral("1"), m_when.date().toString(Qt::ISODate),
+                                 QStringLiteral("905322222222"), SendJournal::messageCheck(QStringLiteral("selam")),
+                                 QStringLiteral("Teşekkürler")};
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.begin({QStringLiteral("mark-y"), {}, {}, {}, QStringLiteral("İnteraktif SMS"),
+                               QStringLiteral("Teşekkürler"), m_when, {y}}));
+        QVERIFY(journal.settle(QStringLiteral("mark-y"), SendOutcome::Taken, QStringLiteral("5002")));
+    }
+    const auto restored = SendJournal(file()).restoreInto(db());
+    QVERIFY(restored);
+    QCOMPARE(restored->rows, 1);
+    QCOMPARE(singleRowTexts(db(), QStringLiteral("SELECT msgid FROM GidenMesaj WHERE sendid = 'mark-x'")),
+             QStringList{QString()});
+    QCOMPARE(singleRowTexts(db(), QStringLiteral("SELECT msgid, msgdate FROM GidenMesaj WHERE sendid = 'mark-y'")),
+             (QStringList{QStringLiteral("5002"), moment}));
+    QCOMPARE(count(QStringLiteral("int_return WHERE g_id = 1")), 1);
+    const auto again = SendJournal(file()).restoreInto(db());
+    QVERIFY(again);
+    QCOMPARE(again->sends, 0);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), 2);
+}
+
+// A line of an earlier version names no file and its send's row carries no mark:
+// the row of its moment, kind and text without an id is its own (and gains its id
+// and mark); one that holds another id is not.
+void TestSendJournal::anEarlierVersionsLineFindsItsUnmarkedRow_data()
+{
+    QTest::addColumn<QString>("rowId"); // the id the file's row holds
+    QTest::addColumn<int>("rows");      // rows after the restore
+    QTest::newRow("row-without-its-id") << QString() << 1;
+    QTest::newRow("row-of-another-package") << QStringLiteral("4999") << 2;
+}
+
+void TestSendJournal::anEarlierVersionsLineFindsItsUnmarkedRow()
+{
+    QFETCH(QString, rowId);
+    QFETCH(int, rows);
+    QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES "
+                                           "(?, 'Ajanda', 'm', ?)"),
+                      {rowId, DateTimeText(m_when)}));
+    const QJsonObject subject{{QStringLiteral("kind"), SendJournal::Agenda}, {QStringLiteral("ref"), QStringLiteral("9")},
+                              {QStringLiteral("day"), QString()}, {QStringLiteral("number"), QStringLiteral("5321111111")},
+                              {QStringLiteral("check"), QStringLiteral("2026-03-02 09:00:00")},
+                              {QStringLiteral("text"), QString()}};
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("old-token")},
+                                      {QStringLiteral("state"), QStringLiteral("sent")},
+                                      {QStringLiteral("msgid"), QStringLiteral("5001")},
+                                      {QStringLiteral("what"), QString()},
+                                      {QStringLiteral("msgtype"), QStringLiteral("Ajanda")},
+                                      {QStringLiteral("msgbody"), QStringLiteral("m")},
+                                      {QStringLiteral("moment"), DateTimeText(m_when)},
+                                      {QStringLiteral("subjects"), QJsonArray{subject}}})
+                .toJson(QJsonDocument::Compact)
+            + '\n');
+    f.close();
+    const auto restored = SendJournal(file()).restoreInto(db());
+    QVERIFY(restored);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), rows);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '5001' AND sendid = 'old-token'")), 1);
+    QCOMPARE(SendJournal(file()).restoreInto(db())->sends, 0);
+}
+
+// A send names the data file it went from; a send of another file made good here
+// is counted as such.
+void TestSendJournal::aSendNamesItsDataFile()
+{
+    const auto file0 = DataFileIdentity::read(db());
+    QVERIFY(file0 && !file0->isNull());
+    const SendJournal::Subject agenda{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                      QStringLiteral("2026-03-02 09:00:00"), {}};
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.restoreInto(db()));
+        QCOMPARE(journal.file(), file0->ident);
+        QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when,
+                               {agenda}}));
+        QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
+        QCOMPARE(journal.entries().first().file, file0->ident);
+    }
+    // Another PC's file in place, holding that very reminder unsent.
+    QVERIFY(Sql::exec(db(), QStringLiteral("UPDATE DataFile SET ident = 'another-pc'")));
+    QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                           "('2026-03-02 09:00:00', '5321111111', 'Toplantı', '0')")));
+    const auto restored = SendJournal(file()).restoreInto(db());
+    QVERIFY(restored);
+    QCOMPARE(restored->sends, 1);
+    QCOMPARE(restored->otherFile, 1);
+    QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), 1);
+}
+
+// Numbers and texts: the journal is its owner's alone, also one a copy left open.
+void TestSendJournal::theJournalIsOwnerOnly()
+{
+    const SendJournal::Subject agenda{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                      QStringLiteral("2026-03-02 09:00:00"), {}};
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when,
+                               {agenda}}));
+    }
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(file()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    QVERIFY(::chmod(QFile::encodeName(file()).constData(), 0644) == 0);
+    SendJournal read(file());
+    read.readFile();
+    QCOMPARE(::stat(QFile::encodeName(file()).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    QCOMPARE(read.entries().size(), 1);
 }
 
 void TestSendJournal::damagedLineIsSkippedAndSaid()

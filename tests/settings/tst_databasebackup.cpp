@@ -1,6 +1,7 @@
 #include "settings/databasebackup.h"
 
 #include "core/db/database.h"
+#include "core/db/datafileidentity.h"
 #include "core/db/pellorastatus.h"
 #include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
@@ -253,6 +254,8 @@ void TestDatabaseBackup::restore_data()
     QTest::newRow("good-backup") << "good" << false << QString();
     // Made by the version before: no send tokens yet.
     QTest::newRow("backup-of-the-version-before") << "noSendToken" << false << QString();
+    // Made before data files had identities, and their log the send's mark.
+    QTest::newRow("backup-before-identities") << "noIdentity" << false << QString();
     QTest::newRow("text-file") << "text" << false << notOurs + QStringLiteral("dosya bir veri tabanı değil.");
     QTest::newRow("no-TelDef") << "noTelDef" << false << notOurs + QStringLiteral("\"TelDef\" tablosu yok.");
     QTest::newRow("no-cf05") << "noCf05" << false << notOurs + QStringLiteral("\"TelDef\" tablosunda \"cf05\" alanı yok.");
@@ -301,12 +304,19 @@ void TestDatabaseBackup::restore()
         QFile f(source);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("5321234567\n5551112233\n");
-    } else if (kind == u"noTelDef" || kind == u"noCf05" || kind == u"noSendToken") {
+    } else if (kind == u"noTelDef" || kind == u"noCf05" || kind == u"noSendToken" || kind == u"noIdentity") {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
         db.setDatabaseName(source);
         QVERIFY(db.open());
+        if (kind == u"noIdentity") {
+            QVERIFY(Sql::exec(db, QStringLiteral("DROP TABLE DataFile")));
+            QVERIFY(Sql::exec(db, QStringLiteral("ALTER TABLE GidenMesaj DROP COLUMN sendid")));
+        }
         QVERIFY(Sql::exec(db, kind == u"noTelDef"      ? QStringLiteral("DROP TABLE TelDef")
                               : kind == u"noSendToken" ? QStringLiteral("DROP TABLE SendToken")
+                              : kind == u"noIdentity"  ? QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, "
+                                                                        "msgbody, msgdate) VALUES ('77', 'Ajanda', 'x', "
+                                                                        "'2026-01-02 10:00:00')")
                                                        : QStringLiteral("ALTER TABLE TelDef DROP COLUMN cf05")));
         db.close();
         db = QSqlDatabase();
@@ -410,6 +420,18 @@ void TestDatabaseBackup::restore()
         QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT token FROM SendToken WHERE trace = ?"), {send->id})
                      ->toString(),
                  send->token);
+        // ... and its log row the send's mark; a row the file held before keeps its values.
+        QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT sendid FROM GidenMesaj WHERE id = ?"),
+                             {send->logId})->toString(),
+                 send->token);
+        if (kind == u"noIdentity")
+            QCOMPARE(singleRowTexts(Db::DbConnection(),
+                                    QStringLiteral("SELECT msgid, msgtype, sendid FROM GidenMesaj WHERE msgid = '77'")),
+                     (QStringList{QStringLiteral("77"), QStringLiteral("Ajanda"), QString()}));
+        // The file has an identity: its own, or one given now to a file made before them.
+        const auto identity = DataFileIdentity::read(Db::DbConnection());
+        QVERIFY(identity && !identity->isNull());
+        QCOMPARE(identity->made, kind == u"noIdentity" ? DataFileIdentity::MadeLater : DataFileIdentity::MadeWithFile);
         return;
     }
     QCOMPARE(marker(live), QStringLiteral("canlı"));

@@ -1,3 +1,4 @@
+#include "core/db/pellorastatus.h"
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
 #include "core/db/heldpackageids.h"
@@ -26,6 +27,7 @@ private slots:
     void heldNumberARestoreLeftWithoutItsSendIsSaidOnce_data();
     void heldNumberARestoreLeftWithoutItsSendIsSaidOnce();
     void readOnlyDataFileIsSaid();
+    void heldPelloraIsSaidAtEachStartWhileItHolds();
 
 private:
     void storeLogin(const QString &saveset)
@@ -163,6 +165,29 @@ void TestStartupRecords::readOnlyDataFileIsSaid()
     const QString warning = f.prompt.shown.first().text;
     QVERIFY2(warning.contains(QStringLiteral("salt okunur")) && warning.contains(path), qPrintable(warning));
     QCOMPARE(f.prompt.shown.first().icon, Prompt::Icon::Critical);
+}
+
+// Pellora holds its sends and polls (its journal cannot be read): each start says
+// why, what waits and what ends it, until the hold is over.
+void TestStartupRecords::heldPelloraIsSaidAtEachStartWhileItHolds()
+{
+    storeLogin(QStringLiteral("1"));
+    const PelloraHold::Hold hold{QStringLiteral("gönderim günlüğü okunamıyor; hatırlatma gitmiyor."),
+                                 QStringLiteral("Dosyanın iznini düzeltince Pellora kendiliğinden devam eder."),
+                                 QStringLiteral("Günlük: /yol/pellora-sent-journal.jsonl")};
+    QVERIFY(PelloraHold::hold(f.db->folder(), hold));
+    for (int run = 1; run <= 2; ++run) {
+        QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
+        QCOMPARE(f.prompt.shown.size(), run);
+        const QString text = f.prompt.shown.last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Pellora bekliyor: gönderim günlüğü okunamıyor"))
+                     && text.contains(hold.step) && text.contains(hold.detail),
+                 qPrintable(text));
+        QCOMPARE(f.prompt.shown.last().icon, Prompt::Icon::Warning);
+    }
+    QVERIFY(PelloraHold::release(f.db->folder()));
+    QCOMPARE(start(), Startup::Outcome::ShowMainWindow);
+    QCOMPARE(f.prompt.shown.size(), 2);
 }
 
 QTEST_MAIN(TestStartupRecords)

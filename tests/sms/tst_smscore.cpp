@@ -385,11 +385,14 @@ void TestSmsCore::logRow()
     TestDatabase tdb;
     QVERIFY(tdb.isValid());
     QVERIFY(SentMessageLog::insert(tdb.db(), "1'); --", "Dosyadan SMS Gönder", "İlk Kayıt :O'Neil",
-                                   QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9))));
-    const auto rows = Sql::rows(tdb.db(), "SELECT msgid, msgtype, msgbody, msgdate FROM GidenMesaj");
+                                   QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9)), "mark'1"));
+    const auto rows = Sql::rows(tdb.db(), "SELECT msgid, msgtype, msgbody, msgdate, sendid FROM GidenMesaj");
     QVERIFY(rows);
     QCOMPARE(rows->size(), 1);
-    QCOMPARE(rows->at(0), (Sql::Row{"1'); --", "Dosyadan SMS Gönder", "İlk Kayıt :O'Neil", "2026-03-05 07:04:09"}));
+    QCOMPARE(rows->at(0),
+             (Sql::Row{"1'); --", "Dosyadan SMS Gönder", "İlk Kayıt :O'Neil", "2026-03-05 07:04:09", "mark'1"}));
+    QCOMPARE(SentMessageLog::rowOf(tdb.db(), "mark'1"), std::optional<qint64>(1));
+    QCOMPARE(SentMessageLog::rowOf(tdb.db(), "other"), std::optional<qint64>(0));
 }
 
 QTEST_GUILESS_MAIN(TestSmsCore)

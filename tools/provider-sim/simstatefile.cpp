@@ -52,6 +52,21 @@ SimStateFile::~SimStateFile()
 bool SimStateFile::read(const QString &path, QJsonObject *state, bool *found, QString *error)
 {
     m_path = path;
+    if (m_lock && m_lock->fileName() != lockPath())
+        m_lock.reset();
+    if (!m_lock)
+        m_lock = std::make_unique<ProcessLock>(lockPath());
+    QString why;
+    switch (m_lock->take(&why)) {
+    case InstanceLock::Attempt::Taken:
+        break;
+    case InstanceLock::Attempt::HeldElsewhere:
+        m_lock.reset();
+        return fail(error, QStringLiteral("another provider-sim keeps the state file %1; this one ends").arg(path));
+    case InstanceLock::Attempt::Failed:
+        m_lock.reset();
+        return fail(error, QStringLiteral("the state file's lock %1 cannot be taken: %2").arg(lockPath(), why));
+    }
     qint64 whole = 0;
     if (!load(state, found, &whole, error))
         return false;

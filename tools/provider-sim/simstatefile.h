@@ -3,6 +3,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "core/platform/instancelock.h"
+
+#include <memory>
+
 // The simulator's state on disk: a snapshot of the whole state (put in place
 // through AtomicFile, owner-only) and beside it, in the same name with
 // ".journal" after it, the parts changed since, one line a request, appended
@@ -13,6 +17,9 @@
 // past it, so a request costs what it changed, not what the simulator holds.
 //
 // Both files are opened only when they are regular files, and never waited on.
+// One simulator at a time keeps a state file: read() takes its lock (the state
+// file's name with ".lock" after it, held while the simulator runs), and a
+// second one on the same file says so and reads nothing.
 class SimStateFile
 {
 public:
@@ -44,11 +51,14 @@ public:
     QString path() const { return m_path; }
     QString journalPath() const { return m_path + QStringLiteral(".journal"); }
 
+    QString lockPath() const { return m_path + QStringLiteral(".lock"); }
+
 private:
     bool load(QJsonObject *state, bool *found, qint64 *whole, QString *error) const;
     bool openJournal(qint64 keep, QString *error);
 
     QString m_path;
+    std::unique_ptr<ProcessLock> m_lock;
     int m_journal = -1;
     qint64 m_journalSize = 0;
     qint64 m_snapshotSize = 0;

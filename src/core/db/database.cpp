@@ -5,6 +5,7 @@
 
 #include "core/platform/datafolder.h"
 #include "core/platform/ownerfiles.h"
+#include "core/db/datafileidentity.h"
 #include "core/db/schema.h"
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
@@ -265,6 +266,9 @@ bool openConnection(const QString &name, const QString &path, QString *error)
     QString upgradeError;
     if (!Schema::upgrade(db, &upgradeError))
         qWarning("data.mdb not upgraded: %s", qPrintable(upgradeError));
+    // A file of an earlier version is given its identity here (read again where it matters).
+    if (dataFile && !DataFileIdentity::ensure(db, &upgradeError))
+        qWarning("data.mdb has no identity yet: %s", qPrintable(upgradeError));
     return true;
 }
 

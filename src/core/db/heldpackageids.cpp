@@ -308,7 +308,7 @@ bool HeldPackageIds::save(QString *error)
     QByteArray bytes;
     for (const Held &h : std::as_const(m_held))
         bytes += QJsonDocument(toJson(h)).toJson(QJsonDocument::Compact) + '\n';
-    const bool saved = m_held.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error);
+    const bool saved = m_held.isEmpty() ? AtomicFile::remove(m_path, error) : AtomicFile::write(m_path, bytes, error, AtomicFile::Access::OwnerOnly);
     m_unsaved = !saved;
     return saved;
 }

@@ -39,3 +39,32 @@ using InstanceLock::Attempt;
 using InstanceLock::take;
 
 } // namespace PelloraLock
+
+// What Pellora holds, said where the user looks: while it sends nothing and asks
+// for no messages (its send journal cannot be read, so a send it names might go
+// twice), it keeps the reason and the step that ends it in a small owner-only file
+// of the data folder (pellora-hold.txt); Textoria says it at its start and on the
+// pages whose work waits (İnteraktif SMS, Otomatik Mesajlar). The file goes once
+// the hold ends.
+namespace PelloraHold {
+
+struct Hold
+{
+    QString reason;   // why Pellora holds, and what waits meanwhile
+    QString step;     // what ends it
+    QString detail;   // the whole account (the file, the system's words)
+    bool isNull() const { return reason.isEmpty(); }
+};
+
+QString path(const QString &dataFolder);
+// Keeps `hold` (written only when it changed).
+bool hold(const QString &dataFolder, const Hold &hold, QString *error = nullptr);
+// The hold has ended.
+bool release(const QString &dataFolder, QString *error = nullptr);
+// What Pellora holds; a null Hold when nothing (or the file is no file of ours).
+Hold read(const QString &dataFolder);
+// The words of a page's banner (short), and of Textoria's start (whole).
+QString bannerText(const Hold &hold);
+QString startText(const Hold &hold);
+
+} // namespace PelloraHold

@@ -1,6 +1,9 @@
 #include "core/db/schema.h"
 
+#include "core/db/datafileidentity.h"
 #include "core/db/sqlutil.h"
+
+#include <algorithm>
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -45,7 +48,10 @@ const QList<Table> &tables()
             {QStringLiteral("KisiGrup"), cols({{"id", &idCol}, {"kisiid", &number}, {"grupid", &number}})},
             {QStringLiteral("CustomFields"), cols({{"name", &text}, {"caption", &text}, {"type", &text}})},
             {QStringLiteral("GidenMesaj"),
-             cols({{"id", &idCol}, {"msgid", &text}, {"msgtype", &text}, {"msgbody", &text}, {"msgdate", &moment}})},
+             cols({{"id", &idCol}, {"msgid", &text}, {"msgtype", &text}, {"msgbody", &text}, {"msgdate", &moment},
+                   // The send's own mark (SendTrace), made before its request left;
+                   // empty for a row of an earlier version. Added after the others.
+                   {"sendid", &text}})},
             {QStringLiteral("dbConnections"),
              cols({{"id", &idCol}, {"Ack", &text}, {"CnnStr", &text}, {"TName", &text}})},
             {QStringLiteral("int_Settings"),
@@ -89,6 +95,10 @@ const QList<Table> &tables()
             // Imports under way: a run's row stays until its summary was reached, so a
             // run cut short is told at the next start.
             {QStringLiteral("ImportRun"), cols({{"id", &idCol}, {"source", &text}, {"rows", &number}})},
+            // What the file is (DataFileIdentity): its identity, made once with it, and
+            // a counter that only rises, with the random step of its last rise.
+            {QStringLiteral("DataFile"),
+             cols({{"ident", &text}, {"counter", &number}, {"step", &text}, {"made", &text}})},
         };
     }();
     return all;
@@ -106,12 +116,35 @@ const QStringList &originalTables()
     return names;
 }
 
+const QList<LaterColumn> &laterColumns()
+{
+    static const QList<LaterColumn> all{{QStringLiteral("GidenMesaj"), QStringLiteral("sendid")}};
+    return all;
+}
+
 namespace {
-QString createStatement(const Table &t, bool ifNotExists)
+// The columns of `t` a file of an earlier version may lack, in the order they came.
+QStringList laterColumnsOf(const Table &t)
+{
+    QStringList out;
+    for (const LaterColumn &c : laterColumns()) {
+        if (c.table == t.name)
+            out << c.column;
+    }
+    return out;
+}
+
+QString columnDefinition(const Column &c)
+{
+    return Sql::quoteIdentifier(c.name) + QLatin1Char(' ') + c.type;
+}
+
+// The table as made, without its last `without` columns (those added later).
+QString createStatement(const Table &t, bool ifNotExists, qsizetype without = 0)
 {
     QStringList defs;
-    for (const Column &c : t.columns)
-        defs << Sql::quoteIdentifier(c.name) + QLatin1Char(' ') + c.type;
+    for (qsizetype i = 0; i < t.columns.size() - without; ++i)
+        defs << columnDefinition(t.columns.at(i));
     return QStringLiteral("CREATE TABLE %1%2 (%3)")
         .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), Sql::quoteIdentifier(t.name),
              defs.join(QStringLiteral(", ")));
@@ -155,8 +188,46 @@ const QStringList laterIndexes = {
 };
 } // namespace
 
+namespace {
+// Columns later versions added at the end of a table, added to a file that lacks
+// them; the columns before them keep their places.
+bool addLaterColumns(QSqlDatabase &db, QString *error)
+{
+    for (const Table &t : tables()) {
+        for (const QString &name : laterColumnsOf(t)) {
+            const auto present = Sql::scalar(
+                db, QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = ?"), {t.name, name}, error);
+            const auto exists = Sql::scalar(
+                db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {t.name}, error);
+            if (!present || !exists)
+                return false;
+            if (present->toInt() > 0 || exists->toInt() == 0)
+                continue;
+            const auto column = std::find_if(t.columns.cbegin(), t.columns.cend(),
+                                              [&](const Column &c) { return c.name == name; });
+            if (!Sql::exec(db,
+                           QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                               .arg(Sql::quoteIdentifier(t.name), columnDefinition(*column)),
+                           {}, error))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+QStringList acceptedStatements(const Table &t)
+{
+    QStringList out{createStatement(t, false)};
+    for (qsizetype without = 1; without <= laterColumnsOf(t).size(); ++without)
+        out << createStatement(t, false, without);
+    return out;
+}
+
 bool upgrade(QSqlDatabase &db, QString *error)
 {
+    if (!addLaterColumns(db, error))
+        return false;
     if (hasIndex(db, QStringLiteral("KisiGrup_pair")))
         return true;
     Sql::Transaction tx(db);
@@ -219,7 +290,8 @@ bool create(QSqlDatabase &db, QString *error)
                        error))
             return false;
     }
-    if (!Sql::exec(db, QStringLiteral("INSERT INTO pellorastatus (status) VALUES ('0')"), {}, error)
+    if (!DataFileIdentity::make(db, DataFileIdentity::MadeWithFile, error)
+        || !Sql::exec(db, QStringLiteral("INSERT INTO pellorastatus (status) VALUES ('0')"), {}, error)
         || !Sql::exec(db, QStringLiteral("INSERT INTO int_parametre VALUES ('noprm','0','','','0','')"), {}, error))
         return false;
     for (const QString &s : laterIndexes) {

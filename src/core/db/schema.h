@@ -19,6 +19,16 @@ struct Table {
 };
 
 const QList<Table> &tables();
+// Columns added to a table after its first version, at its end, in the order they
+// came: upgrade() adds them to a file that lacks them.
+struct LaterColumn {
+    QString table;
+    QString column;
+};
+const QList<LaterColumn> &laterColumns();
+// The statements a file of this or an earlier version may hold for `t`: as made
+// now, and without each tail of its later columns.
+QStringList acceptedStatements(const Table &t);
 // The tables that every data file has had from the start. A file that lacks one
 // of them, or one of their columns, is not a data file of ours; tables that
 // later versions added are made by createMissingTables.

@@ -31,14 +31,17 @@ QString SendTrace::table() const
 
 bool SendTrace::ensure(QString *error)
 {
-    // A file of an earlier version may have the trace table without the tokens.
+    // A file of an earlier version may have the trace table without the tokens,
+    // and its log without the column of the send's mark (an upgrade at the open
+    // that could not be written then).
     const auto present = Sql::scalar(m_db,
-                                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                                    "name IN (?, 'SendToken')"),
+                                     QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                                    "name IN (?, 'SendToken')) + (SELECT count(*) FROM "
+                                                    "pragma_table_info('GidenMesaj') WHERE name = 'sendid')"),
                                      {tableName()}, error);
     if (!present)
         return false;
-    return present->toInt() == 2 || Schema::createMissingTables(m_db, error);
+    return present->toInt() == 3 || (Schema::createMissingTables(m_db, error) && Schema::upgrade(m_db, error));
 }
 
 std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QString &msgbody, qint64 count,
@@ -59,7 +62,7 @@ std::optional<SendTrace::Send> SendTrace::begin(const QString &msgtype, const QS
     if (!tx.begin(error))
         return std::nullopt;
     if (logRow) {
-        if (!SentMessageLog::insert(m_db, QString(), logRow->msgtype, logRow->msgbody, when, error))
+        if (!SentMessageLog::insert(m_db, QString(), logRow->msgtype, logRow->msgbody, when, send.token, error))
             return std::nullopt;
         send.logId = Sql::lastInsertId(m_db);
     }

@@ -3,6 +3,7 @@
 #include "core/platform/filereason.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -106,139 +107,292 @@ ProcessLock::~ProcessLock()
     unlock();
 }
 
+// What was found in the lock's place and taken over, said once the lock is held.
+struct ProcessLock::Found
+{
+    bool unreadable = false;             // ours, but closed even to us (a chmod, a copy)
+    std::optional<QByteArray> leftOver;  // what a file that was its own lock said, removed
+    std::optional<uid_t> foreignOwner;   // the owner of a file no process held, removed
+};
+
+InstanceLock::Attempt ProcessLock::failed(const QString &reason, QString *error) const
+{
+    if (error)
+        *error = QStringLiteral("Kilit dosyası oluşturulamıyor: %1\n%2")
+                     .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), reason);
+    return InstanceLock::Attempt::Failed;
+}
+
 InstanceLock::Attempt ProcessLock::take(QString *error)
 {
     using InstanceLock::Attempt;
     if (m_fd >= 0)
         return Attempt::Taken;
     m_takenOver.clear();
-    const QByteArray name = QFile::encodeName(m_path);
-    const auto failed = [&](const QString &reason) {
-        if (error)
-            *error = QStringLiteral("Kilit dosyası oluşturulamıyor: %1\n%2")
-                         .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), reason);
-        return Attempt::Failed;
-    };
-    bool unreadable = false;
-    std::optional<QByteArray> leftOver; // what a file that was its own lock said, removed
-    std::optional<uid_t> foreignOwner; // the owner of a file no process held, removed
+    Found found;
     // A holder that lets the lock go removes the file first: one opened before
     // that is no lock any more, and the open is made again.
     for (int round = 0; round < 100; ++round) {
-        bool made = true;
-        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno == EEXIST) {
-            made = false;
-            // A pipe in its place must not stop the start in open().
-            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-            if (fd < 0 && errno == ENOENT)
-                continue; // let go between the two opens
-            if (fd < 0 && errno == EACCES) {
-                // Ours but closed even to us (a chmod, a copy): opened to us again
-                // and taken over like any file no living copy holds.
-                struct stat info;
-                if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-                    && ::chmod(name.constData(), 0600) == 0) {
-                    unreadable = true;
-                    fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-                } else if (S_ISREG(info.st_mode) && info.st_uid != ::geteuid()) {
-                    // Another user's (a run as root): its lock cannot be tried
-                    // through the file, but the system says whether one is held.
-                    const std::optional<bool> held = lockedByAnyone(info.st_ino);
-                    if (held && *held)
-                        return Attempt::HeldElsewhere;
-                    if (held && ::unlink(name.constData()) == 0) {
-                        foreignOwner = info.st_uid;
-                        continue;
-                    }
-                    return failed(QStringLiteral("Kilit dosyası başka bir kullanıcıya ait ve açılamıyor; o "
-                                                 "kullanıcının programı çalışmıyorsa dosyayı silin."));
-                } else {
-                    errno = EACCES;
-                }
-            }
-        }
-        if (fd < 0) {
-            const int failure = errno;
-            if (QFileInfo(m_path).isDir())
-                return failed(QStringLiteral("Bu adda bir klasör var."));
-            if (failure == ELOOP)
-                return failed(QStringLiteral("Bu adda bir bağlantı (symlink) var; kilit olarak kullanılamaz."));
-            return failed(systemReason(failure));
-        }
-        struct stat opened;
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            return failed(QStringLiteral("Bu adda dosya olmayan bir şey (bir boru ya da aygıt) var."));
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int failure = errno;
-            if (failure == EWOULDBLOCK || failure == EINTR) {
-                ::close(fd);
-                return Attempt::HeldElsewhere;
-            }
-            // A folder where the system keeps no locks (a network share without
-            // its lock service): the file itself is the lock, as it always was.
-            // One this start made is its own; one found names its holder, and a
-            // holder that may still run keeps it.
-            if (!made) {
-                QByteArray found;
-                for (int look = 0; look < 5; ++look) {
-                    found.resize(4096);
-                    const ssize_t n = ::pread(fd, found.data(), size_t(found.size()), 0);
-                    found.resize(n > 0 ? n : 0);
-                    if (!found.isEmpty())
-                        break;
-                    QThread::msleep(40); // a copy that has just made it writes it now
-                }
-                ::close(fd);
-                if (holderMayLive(found))
-                    return Attempt::HeldElsewhere;
-                if (::unlink(name.constData()) != 0 && errno != ENOENT)
-                    return failed(systemReason(errno));
-                leftOver = found;
-                continue;
-            }
-        }
-        struct stat named;
-        if (::stat(name.constData(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev) {
-            ::close(fd);
+        Opened opened;
+        Attempt result = Attempt::Failed;
+        const Step step = openFile(&opened, found, &result, error);
+        if (step == Step::Done)
+            return result;
+        if (step == Step::Again || hold(opened, found, &result, error) == Step::Again)
             continue;
-        }
-        // Ours now: no living process held it.
-        QByteArray old;
-        if (!made) {
-            old.resize(4096);
-            const ssize_t n = ::pread(fd, old.data(), size_t(old.size()), 0);
-            old.resize(n > 0 ? n : 0);
-        }
-        const QByteArray mine = contents();
-        int failure = 0;
-        if (::ftruncate(fd, 0) != 0 || !FileReason::writeAll(fd, mine.constData(), mine.size()) || ::fsync(fd) != 0)
-            failure = errno;
-        if (failure != 0) {
-            // A lock whose holder it cannot name is left to nobody.
-            ::unlink(name.constData());
-            ::close(fd);
-            return failed(systemReason(failure));
-        }
-        m_fd = fd;
-        if (!made || leftOver || foreignOwner) {
-            QString why;
-            if (foreignOwner)
-                why = QStringLiteral("dosya %1 numaralı kullanıcıya aitti ve hiçbir süreç onu tutmuyordu")
-                          .arg(*foreignOwner);
-            else if (unreadable)
-                why = QStringLiteral("dosya okunamıyordu");
-            else
-                why = leftBehind(leftOver ? *leftOver : old);
-            m_takenOver = QStringLiteral("Önceki bir çalışmadan kalan kilit dosyası (%1) çalışan bir programa ait "
-                                         "değildi (%2); program düzgün kapanmamış olabilir. Kilit devralındı.")
-                              .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), why);
-        }
-        return Attempt::Taken;
+        return result;
     }
-    return failed(QStringLiteral("Kilit alınamadı."));
+    return failed(QStringLiteral("Kilit alınamadı."), error);
+}
+
+ProcessLock::Step ProcessLock::makeFile(Opened *opened, InstanceLock::Attempt *result, QString *error)
+{
+    // Written whole under a name of its own, then linked into place: a lock file
+    // under the lock's name always names its holder, so a start that finds it
+    // never takes a fresh one for one left empty by a kill.
+    const QByteArray name = QFile::encodeName(m_path);
+    const QByteArray temp = name + ".yeni-" + QByteArray::number(qint64(::getpid())) + '-'
+                            + QByteArray::number(quint64(reinterpret_cast<quintptr>(this)), 16);
+    int fd = ::open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+        const QByteArray mine = contents();
+        const bool written = FileReason::writeAll(fd, mine.constData(), mine.size()) && ::fsync(fd) == 0;
+        const int linked = written ? ::link(temp.constData(), name.constData()) : -1;
+        const int failure = written ? errno : EIO;
+        ::unlink(temp.constData());
+        if (linked == 0) {
+            *opened = {fd, true, true};
+            return Step::Go;
+        }
+        ::close(fd);
+        if (written && failure == EEXIST)
+            return Step::Exists;
+        // A folder without hard links (some shares): made under its name, as before.
+        if (written && failure != EPERM && failure != EOPNOTSUPP && failure != ENOSYS && failure != EMLINK) {
+            *result = failed(systemReason(failure), error);
+            return Step::Done;
+        }
+    }
+    fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+        *opened = {fd, true};
+        return Step::Go;
+    }
+    if (errno == EEXIST)
+        return Step::Exists;
+    const int failure = errno;
+    if (QFileInfo(m_path).isDir())
+        *result = failed(QStringLiteral("Bu adda bir klasör var."), error);
+    else if (failure == ELOOP)
+        *result = failed(QStringLiteral("Bu adda bir bağlantı (symlink) var; kilit olarak kullanılamaz."), error);
+    else
+        *result = failed(systemReason(failure), error);
+    return Step::Done;
+}
+
+ProcessLock::Step ProcessLock::openFile(Opened *opened, Found &found, InstanceLock::Attempt *result, QString *error)
+{
+    const Step made = makeFile(opened, result, error);
+    if (made != Step::Exists)
+        return made;
+    const QByteArray name = QFile::encodeName(m_path);
+    // A pipe in its place must not stop the start in open().
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT)
+        return Step::Again; // let go between the two opens
+    if (fd < 0 && errno == EACCES) {
+        struct stat info;
+        if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+            && ::chmod(name.constData(), 0600) == 0) {
+            // Ours but closed even to us (a chmod, a copy): opened to us again
+            // and taken over like any file no living copy holds.
+            found.unreadable = true;
+            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        } else if (S_ISREG(info.st_mode) && info.st_uid != ::geteuid()) {
+            // Another user's (a run as root): its lock cannot be tried through
+            // the file, but the system says whether one is held.
+            const std::optional<bool> held = lockedByAnyone(info.st_ino);
+            if (held && *held) {
+                *result = InstanceLock::Attempt::HeldElsewhere;
+                return Step::Done;
+            }
+            if (held && ::unlink(name.constData()) == 0) {
+                found.foreignOwner = info.st_uid;
+                return Step::Again;
+            }
+            *result = failed(QStringLiteral("Kilit dosyası başka bir kullanıcıya ait ve açılamıyor; o kullanıcının "
+                                            "programı çalışmıyorsa dosyayı silin."),
+                             error);
+            return Step::Done;
+        } else {
+            errno = EACCES;
+        }
+    }
+    if (fd < 0) {
+        const int failure = errno;
+        if (QFileInfo(m_path).isDir())
+            *result = failed(QStringLiteral("Bu adda bir klasör var."), error);
+        else if (failure == ELOOP)
+            *result = failed(QStringLiteral("Bu adda bir bağlantı (symlink) var; kilit olarak kullanılamaz."), error);
+        else
+            *result = failed(systemReason(failure), error);
+        return Step::Done;
+    }
+    *opened = {fd, false};
+    return Step::Go;
+}
+
+std::optional<bool> ProcessLock::removeLeftBehind(const QByteArray &seen, QString *error)
+{
+    // One start at a time takes a file over (the guard, made only where none is):
+    // under it nobody else removes the file, and nobody makes one while it is
+    // there, so the file under the name is the one found, or gone. Its holder
+    // written anew is no holder that died: it is left.
+    const QByteArray name = QFile::encodeName(m_path);
+    const QByteArray guard = name + ".devir";
+    const int g = ::open(guard.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (g < 0) {
+        if (errno != EEXIST) {
+            failed(systemReason(errno), error);
+            return std::nullopt;
+        }
+        // Another start takes it over now; a guard whose taker died is removed.
+        // (One left empty by a kill before it was written, after a while.)
+        QFile other(QFile::decodeName(guard));
+        if (other.open(QIODevice::ReadOnly)) {
+            const QByteArray holder = other.read(4096);
+            const bool emptyAndOld =
+                holder.isEmpty() && QFileInfo(other).lastModified().secsTo(QDateTime::currentDateTime()) > 5;
+            if ((holder.count('\n') >= 3 && !holderMayLive(holder)) || emptyAndOld)
+                ::unlink(guard.constData());
+        }
+        QThread::usleep(500);
+        return false;
+    }
+    const QByteArray mine = contents();
+    const bool named = FileReason::writeAll(g, mine.constData(), mine.size());
+    ::close(g);
+    bool removed = false;
+    int failure = 0;
+    if (named) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        QByteArray bytes(4096, '\0');
+        const ssize_t n = fd >= 0 ? ::pread(fd, bytes.data(), size_t(bytes.size()), 0) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        bytes.resize(n > 0 ? n : 0);
+        if (fd >= 0 && bytes == seen && !holderMayLive(bytes)) {
+            removed = ::unlink(name.constData()) == 0 || errno == ENOENT;
+            failure = removed ? 0 : errno;
+        }
+    }
+    ::unlink(guard.constData());
+    if (failure != 0) {
+        failed(systemReason(failure), error);
+        return std::nullopt;
+    }
+    return removed;
+}
+
+ProcessLock::Step ProcessLock::withoutLocks(const Opened &opened, Found &found, InstanceLock::Attempt *result,
+                                            QString *error)
+{
+    // A folder where the system keeps no locks (a network share without its lock
+    // service): the file itself is the lock, as it always was. One this start
+    // made is its own; one found names its holder, and a holder that may still
+    // run keeps it.
+    if (opened.made)
+        return Step::Go;
+    QByteArray seen;
+    for (int look = 0; look < 5; ++look) {
+        seen.resize(4096);
+        const ssize_t n = ::pread(opened.fd, seen.data(), size_t(seen.size()), 0);
+        seen.resize(n > 0 ? n : 0);
+        if (!seen.isEmpty())
+            break;
+        QThread::msleep(40); // one an earlier version has just made is written now
+    }
+    ::close(opened.fd);
+    if (holderMayLive(seen)) {
+        *result = InstanceLock::Attempt::HeldElsewhere;
+        return Step::Done;
+    }
+    const std::optional<bool> removed = removeLeftBehind(seen, error);
+    if (!removed) {
+        *result = InstanceLock::Attempt::Failed;
+        return Step::Done;
+    }
+    if (*removed)
+        found.leftOver = seen;
+    return Step::Again;
+}
+
+ProcessLock::Step ProcessLock::hold(const Opened &opened, Found &found, InstanceLock::Attempt *result,
+                                    QString *error)
+{
+    using InstanceLock::Attempt;
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = opened.fd;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *result = failed(QStringLiteral("Bu adda dosya olmayan bir şey (bir boru ya da aygıt) var."), error);
+        return Step::Done;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int failure = errno;
+        if (failure == EWOULDBLOCK || failure == EINTR) {
+            ::close(fd);
+            *result = Attempt::HeldElsewhere;
+            return Step::Done;
+        }
+        const Step step = withoutLocks(opened, found, result, error);
+        if (step != Step::Go)
+            return step;
+    }
+    struct stat named;
+    if (::stat(name.constData(), &named) != 0 || named.st_ino != info.st_ino || named.st_dev != info.st_dev) {
+        ::close(fd);
+        return Step::Again;
+    }
+    // Ours now: no living process held it.
+    QByteArray old;
+    if (!opened.made) {
+        old.resize(4096);
+        const ssize_t n = ::pread(fd, old.data(), size_t(old.size()), 0);
+        old.resize(n > 0 ? n : 0);
+    }
+    // One made whole already names this process: never emptied, even for a moment,
+    // where another start could read it.
+    const QByteArray mine = contents();
+    int failure = 0;
+    if (!opened.named
+        && (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0
+            || !FileReason::writeAll(fd, mine.constData(), mine.size()) || ::fsync(fd) != 0))
+        failure = errno;
+    if (failure != 0) {
+        // A lock whose holder it cannot name is left to nobody.
+        ::unlink(name.constData());
+        ::close(fd);
+        *result = failed(systemReason(failure), error);
+        return Step::Done;
+    }
+    m_fd = fd;
+    if (!opened.made || found.leftOver || found.foreignOwner) {
+        QString why;
+        if (found.foreignOwner)
+            why = QStringLiteral("dosya %1 numaralı kullanıcıya aitti ve hiçbir süreç onu tutmuyordu")
+                      .arg(*found.foreignOwner);
+        else if (found.unreadable)
+            why = QStringLiteral("dosya okunamıyordu");
+        else
+            why = leftBehind(found.leftOver ? *found.leftOver : old);
+        m_takenOver = QStringLiteral("Önceki bir çalışmadan kalan kilit dosyası (%1) çalışan bir programa ait "
+                                     "değildi (%2); program düzgün kapanmamış olabilir. Kilit devralındı.")
+                          .arg(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()), why);
+    }
+    *result = Attempt::Taken;
+    return Step::Done;
 }
 
 bool ProcessLock::tryLock(int waitMs)

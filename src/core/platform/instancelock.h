@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The lock by which each program keeps to one running copy per data folder.
 //
@@ -47,6 +50,32 @@ public:
     QString takenOver() const { return m_takenOver; }
 
 private:
+    // One try of take(): the lock's file opened (found or made), then held.
+    enum class Step {
+        Done,   // decided: the result is set
+        Again,  // the place changed meanwhile: tried again
+        Go,     // a file is open: on to holding it
+        Exists, // (makeFile) one is there already: opened as found
+    };
+    struct Found; // what was found in the lock's place and taken over
+    struct Opened
+    {
+        int fd = -1;
+        bool made = false;
+        bool named = false; // made already naming this process (written before it was linked into place)
+    };
+    Step openFile(Opened *opened, Found &found, InstanceLock::Attempt *result, QString *error);
+    // A new lock file, whole (its holder written) before its name appears.
+    Step makeFile(Opened *opened, InstanceLock::Attempt *result, QString *error);
+    // A folder without locks: the file is the lock.
+    Step withoutLocks(const Opened &opened, Found &found, InstanceLock::Attempt *result, QString *error);
+    // Removes the lock file left behind that said `seen`, only while it still says
+    // so under its name (under the takeover guard): never another start's fresh
+    // one. false when it was not removed (another took it over, or is doing so).
+    std::optional<bool> removeLeftBehind(const QByteArray &seen, QString *error);
+    Step hold(const Opened &opened, Found &found, InstanceLock::Attempt *result, QString *error);
+    InstanceLock::Attempt failed(const QString &reason, QString *error) const;
+
     QString m_path;
     int m_fd = -1;
     QString m_takenOver;

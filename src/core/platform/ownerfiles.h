@@ -14,7 +14,8 @@ void restrictNewFiles();
 void tighten(const QString &path);
 // Tightens, at a program's start, the files of the data folder that hold the
 // user's data or secrets (data.mdb and its WAL files, the safety copy of a
-// restore, the service's log and spool, the secrets file, the locks), so that
+// restore, the service's log, spool, sent journal, poll marks and held package
+// ids, the secrets file, the locks), so that
 // a file an older version or a copy left open is closed before anything reads
 // it, not only when it is next written.
 void tightenDataFolder(const QString &folder);

@@ -11,11 +11,13 @@
 namespace {
 // [0] is read by the event loop, [1] written by the handler.
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_pending = 0;
 constexpr int WatchedSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 extern "C" void onSignal(int signalNumber)
 {
     const int saved = errno;
+    g_pending = 1;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -52,6 +54,11 @@ TerminationWatch::~TerminationWatch()
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+}
+
+bool TerminationWatch::pending()
+{
+    return g_pending != 0;
 }
 
 void TerminationWatch::readSignal()

@@ -18,6 +18,9 @@ public:
     ~TerminationWatch() override;
 
     bool isActive() const { return m_notifier != nullptr; }
+    // Whether a watched signal came, also while the event loop does not run yet
+    // (a long job in progress can end between its steps).
+    static bool pending();
 
 signals:
     void requested(int signalNumber);

@@ -31,6 +31,8 @@ private slots:
     void releasedLockLeavesNoFile();
     void startsAtOnceOnlyOneHasIt_data();
     void startsAtOnceOnlyOneHasIt();
+    void withoutLocksStartsAtOnceOnlyOneHasIt_data();
+    void withoutLocksStartsAtOnceOnlyOneHasIt();
     void notAFileInItsPlace();
     void withoutLocksTheFileIsTheLock_data();
     void withoutLocksTheFileIsTheLock();
@@ -204,61 +206,110 @@ void TestInstanceLock::startsAtOnceOnlyOneHasIt_data()
     QTest::newRow("dead pid") << QByteArray::number(deadPid()) + "\npellora\nhost\n";
 }
 
-// Eight processes take the lock at the same moment (released together by a pipe),
-// 25 times over: each time exactly one of them has it.
+namespace {
+// `starts` processes take the lock at `path` at the same moment (released together
+// by a pipe), on a folder with or without locks: what each got, 'T' for taken.
+QByteArray startAtOnce(const QString &path, int starts, bool noLocks)
+{
+    // `go` starts them, `hold` keeps them (and their locks) until every one has tried.
+    int go[2];
+    int hold[2];
+    int results[2];
+    if (::pipe(go) != 0 || ::pipe(hold) != 0 || ::pipe(results) != 0)
+        return {};
+    QList<pid_t> children;
+    for (int i = 0; i < starts; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            ::close(hold[1]);
+            ::close(results[0]);
+            g_noLocks = noLocks;
+            char c;
+            [[maybe_unused]] ssize_t r = ::read(go[0], &c, 1);
+            ProcessLock lock(path);
+            const char got = lock.take() == InstanceLock::Attempt::Taken ? 'T' : 'h';
+            [[maybe_unused]] ssize_t w = ::write(results[1], &got, 1);
+            r = ::read(hold[0], &c, 1); // EOF once the parent lets go
+            ::_exit(0);
+        }
+        children << child;
+    }
+    ::close(go[0]);
+    ::close(hold[0]);
+    ::close(results[1]);
+    [[maybe_unused]] const ssize_t w = ::write(go[1], QByteArray(starts, 'x').constData(), size_t(starts));
+    QByteArray answers;
+    char c;
+    while (answers.size() < starts && ::read(results[0], &c, 1) == 1)
+        answers += c;
+    ::close(go[1]);
+    ::close(hold[1]); // every one ends
+    ::close(results[0]);
+    for (pid_t child : std::as_const(children))
+        ::waitpid(child, nullptr, 0);
+    return answers;
+}
+
+void leaveBehind(const QString &path, const QByteArray &content)
+{
+    QFile::remove(path);
+    if (content.isNull())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+}
+} // namespace
+
+// Eight processes take the lock at the same moment, 25 times over: each time
+// exactly one of them has it.
 void TestInstanceLock::startsAtOnceOnlyOneHasIt()
 {
     QFETCH(QByteArray, leftBehind);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("pellora.lock"));
-    constexpr int Starts = 8;
     for (int round = 0; round < 25; ++round) {
-        QFile::remove(path);
-        if (!leftBehind.isNull()) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(leftBehind);
-        }
-        // `go` starts them, `hold` keeps them (and their locks) until every one has tried.
-        int go[2];
-        int hold[2];
-        int results[2];
-        QCOMPARE(::pipe(go), 0);
-        QCOMPARE(::pipe(hold), 0);
-        QCOMPARE(::pipe(results), 0);
-        pid_t children[Starts];
-        for (pid_t &child : children) {
-            child = ::fork();
-            if (child == 0) {
-                ::close(go[1]);
-                ::close(hold[1]);
-                ::close(results[0]);
-                char c;
-                [[maybe_unused]] ssize_t r = ::read(go[0], &c, 1);
-                ProcessLock lock(path);
-                const char got = lock.take() == InstanceLock::Attempt::Taken ? 'T' : 'h';
-                [[maybe_unused]] ssize_t w = ::write(results[1], &got, 1);
-                r = ::read(hold[0], &c, 1); // EOF once the parent lets go
-                ::_exit(0);
-            }
-        }
-        ::close(go[0]);
-        ::close(hold[0]);
-        ::close(results[1]);
-        QCOMPARE(::write(go[1], "xxxxxxxx", Starts), ssize_t(Starts));
-        QByteArray answers;
-        char c;
-        while (answers.size() < Starts && ::read(results[0], &c, 1) == 1)
-            answers += c;
-        ::close(go[1]);
-        ::close(hold[1]); // every one ends
-        ::close(results[0]);
-        for (pid_t child : children)
-            ::waitpid(child, nullptr, 0);
-        QCOMPARE(answers.size(), Starts);
+        leaveBehind(path, leftBehind);
+        const QByteArray answers = startAtOnce(path, 8, false);
+        QCOMPARE(answers.size(), 8);
         QVERIFY2(answers.count('T') == 1, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(answers))));
     }
+}
+
+// A folder without locks, a lock file a crash left behind: four starts at once,
+// 200 times over. The takeover removes only the file it found dead, never a fresh
+// one another start has just put in place: each time exactly one has it, and no
+// file of the takeover is left.
+void TestInstanceLock::withoutLocksStartsAtOnceOnlyOneHasIt_data()
+{
+    QTest::addColumn<QByteArray>("leftBehind");
+    QTest::addColumn<int>("rounds");
+    QTest::newRow("dead pid") << QByteArray::number(deadPid()) + "\npellora\n" + QSysInfo::machineHostName().toUtf8()
+                                     + "\n"
+                              << 200;
+    // Each start looks at an empty one a while (an earlier version writes it late).
+    QTest::newRow("empty file") << QByteArray("") << 25;
+}
+
+void TestInstanceLock::withoutLocksStartsAtOnceOnlyOneHasIt()
+{
+    QFETCH(QByteArray, leftBehind);
+    QFETCH(int, rounds);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pellora.lock"));
+    int together = 0;
+    for (int round = 0; round < rounds; ++round) {
+        leaveBehind(path, leftBehind);
+        const QByteArray answers = startAtOnce(path, 4, true);
+        QCOMPARE(answers.size(), 4);
+        together += answers.count('T') > 1 ? 1 : 0;
+        QVERIFY2(answers.count('T') == 1, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(answers))));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"pellora.lock"});
+    QCOMPARE(together, 0);
 }
 
 void TestInstanceLock::notAFileInItsPlace()

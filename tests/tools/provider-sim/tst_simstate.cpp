@@ -190,6 +190,7 @@ private slots:
     void endedBySignalLeavesTheStateFileWhole_data();
     void endedBySignalLeavesTheStateFileWhole();
     void killLoopGivesNoNumberTwice();
+    void aSecondSimulatorOnTheSameStateFileEnds();
 };
 
 void TestSimState::restartAnswersAsBefore()
@@ -348,6 +349,32 @@ void TestSimState::notAFileStopsTheStart_data()
     QTest::newRow("folder as the state file") << QStringLiteral("provider-sim-state.json") << false;
     QTest::newRow("pipe as its journal") << QStringLiteral("provider-sim-state.json.journal") << true;
     QTest::newRow("folder as its journal") << QStringLiteral("provider-sim-state.json.journal") << false;
+}
+
+// Two simulators on one state file would each give the same package numbers to
+// different packages: the second says so and ends; once the first has ended,
+// another starts on the file and goes on from its numbers.
+void TestSimState::aSecondSimulatorOnTheSameStateFileEnds()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stateFile = dir.filePath(QStringLiteral("provider-sim-state.json"));
+    QProcess first;
+    const QUrl base = startDemo(first, stateFile);
+    QVERIFY(base.isValid());
+    QProcess second;
+    QVERIFY(!startDemo(second, stateFile).isValid());
+    QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(60000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 1);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("another provider-sim keeps the state file")) && said.contains(stateFile),
+             qPrintable(said));
+    QCOMPARE(first.state(), QProcess::Running);
+    kill(first);
+    QProcess third;
+    QVERIFY(startDemo(third, stateFile).isValid());
+    kill(third);
 }
 
 // Said and refused at once: a pipe is never opened to wait for a writer.

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/db/datafileidentity.h"
+
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+// What Pellora knew of the data file at its last store of inbound messages, kept
+// beside it (pellora-inbound.marks): the file's identity and counter
+// (DataFileIdentity). Before each rise of the counter (a tick that stores
+// messages) the marks name the state after it and the one before, so that
+// whether the rise was written or not, the file in place is still the one they
+// name. At a tick's start the file is compared with them: the same file (as left,
+// or as it was before a rise that did not happen), an older copy of it (a backup
+// restored: what came after the copy is not in it), or another file (another PC's,
+// or a copy of this one that went on elsewhere), whatever any account's counter
+// says.
+//
+// The file is written only when what it holds changes: an idle Pellora leaves it
+// alone. A folder, a pipe or a file too large to be ours in its place is said
+// (`fault()`), never taken as "no marks".
+class InboundMarks
+{
+public:
+    static constexpr qint64 MaxFileBytes = 1 << 20;
+
+    explicit InboundMarks(QString path);
+
+    // At a tick's start, before anything is stored: what the file in place is to
+    // the marks. Marks that name it as it is (or as it was before a rise on its
+    // way) are not written again: an idle Pellora leaves them alone.
+    void look(QSqlDatabase db);
+    // Why the marks cannot be read (a folder or pipe in their place, no
+    // permission); empty when they can.
+    const QString &fault() const { return m_seen.fault; }
+    const std::optional<DataFileIdentity::Id> &file() const { return m_file; }
+
+    // What an account's record is to take in: the file it was kept in, an older
+    // copy of it, or another file. Marks of an earlier version held a number per
+    // account: a record behind its number (`generation`) was restored.
+    enum class Verdict { Same, Older, Other };
+    Verdict verdictFor(const QString &account, qint64 generation) const;
+    // The verdict is taken in: from now on the marks name the file in place, and
+    // its counter may rise.
+    void settle();
+    // Once a tick, in the transaction of its first store: the marks name the state
+    // after the rise and the one before (whether the rise is written or not, they
+    // still name this file), then the counter rises. Marks that cannot be written
+    // leave the counter as it is (stored all the same).
+    bool riseOnce(QSqlDatabase db, QString *error);
+
+private:
+    struct Seen
+    {
+        DataFileIdentity::Relation relation = DataFileIdentity::Relation::Unnamed;
+        bool missing = false; // no marks yet: nothing to compare with
+        QJsonObject earlier;  // marks of an earlier version: account -> its record's generation
+        QString fault;
+    };
+    Seen see(const DataFileIdentity::Id &file);
+    bool name(const DataFileIdentity::Id &file, QString *error);
+    bool write(const QJsonObject &marks, QString *error);
+
+    QString m_path;
+    QJsonObject m_last; // what the file holds, as last read or written
+    bool m_readable = false;
+    std::optional<DataFileIdentity::Id> m_file;
+    Seen m_seen;
+    bool m_mayRise = false;
+    bool m_risen = false;
+};

@@ -1,0 +1,360 @@
+// The real program driven through random sequences of what happens to a PC, each
+// checked against a model of what must hold whatever happened: reminders coming
+// due, messages coming in (with and without the service's ids), polls whose reply
+// is lost, the provider taking, refusing or never answering, kill -9 and SIGTERM at
+// any moment, backups taken (also while Pellora runs), restores of this PC's older
+// backups and of another PC's file, and the clock jumping days and a year either way.
+//
+// What must hold (the model): every reminder and every reply went at most once
+// (taken, or of unknown outcome), and each due reminder in the file in place went;
+// every package number the provider gave sits on one log row at most, the row of a
+// send that asked for it; no received message is stored twice, and each that came
+// after the last restore is stored.
+//
+// A sequence is its seed: PELLORA_MODEL_SEED replays one (with PELLORA_MODEL_STEPS
+// steps, 6 when unset); unset, CI runs a few fixed seeds, and seed 0, a scripted
+// sequence the model must catch if the journal were ignored. A failure names its
+// seed and what happened.
+#include "pelloraprocessfixture.h"
+
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/net/gatewayprotocol.h"
+#include "core/text/sharedprocs.h"
+#include "provider-sim/siminbound.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+const QString Account = QStringLiteral("gelen");
+constexpr int Patience = 120000;
+
+// The numbers a gateway request went to.
+QStringList numbersOf(const QJsonObject &parsed)
+{
+    QStringList out;
+    for (const QJsonValue &m : parsed.value(QStringLiteral("messages")).toArray())
+        out << m.toObject().value(QStringLiteral("number")).toString().right(10);
+    for (const QJsonValue &n : parsed.value(QStringLiteral("numbers")).toArray())
+        out << n.toString().right(10);
+    return out;
+}
+
+bool refusedReply(const ProviderSimulator::LogEntry &e)
+{
+    static const QStringList codes{"01", "02", "03", "04", "05"};
+    if (e.replyBody.startsWith(QLatin1String("ID")))
+        return false;
+    return codes.contains(e.replyBody.trimmed()) || (e.replyStatus >= 400 && e.replyStatus < 500);
+}
+} // namespace
+
+// The sequence's choices: from the seed, or (seed 0) from a script first, so one
+// sequence the model must catch is always among those run.
+class Chooser
+{
+public:
+    Chooser(quint32 seed, QList<int> script) : m_rng(seed), m_script(std::move(script)) {}
+    int pick(int bound) { return m_script.isEmpty() ? int(m_rng.bounded(bound)) : m_script.takeFirst(); }
+    int pick(int lowest, int bound) { return m_script.isEmpty() ? int(m_rng.bounded(lowest, bound)) : m_script.takeFirst(); }
+
+private:
+    QRandomGenerator m_rng;
+    QList<int> m_script;
+};
+
+class TestPelloraModel : public PelloraProcessFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setUpFolder(); }
+    void cleanup() { tearDownFolder(); }
+    void sequencesHoldTheModel_data();
+    void sequencesHoldTheModel();
+
+private:
+    struct Model
+    {
+        QDateTime now;
+        QStringList reminders;        // numbers of the reminders ever entered
+        QStringList senders;          // of the inbound messages ever queued
+        QStringList sinceRestore;     // senders queued since the last restore
+        QStringList backups;          // files taken
+        int next = 0;
+        QStringList steps;            // what happened, for the failure's words
+    };
+
+    QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
+    void replaceDataFile(const QString &with, bool anotherPc, Model &model);
+    // A copy of data.mdb as it is now (also while Pellora runs), kept for a restore.
+    void takeBackup(Model &model, const QString &what)
+    {
+        const QString backup = QDir(homePath()).filePath(QStringLiteral("yedek-%1.mdb").arg(model.backups.size()));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {backup}));
+        model.backups << backup;
+        model.steps << what;
+    }
+    void runSegment(ProviderSimulator &sim, Chooser &rng, Model &model);
+    void check(const ProviderSimulator &sim, const Model &model, quint32 seed);
+};
+
+void TestPelloraModel::sequencesHoldTheModel_data()
+{
+    QTest::addColumn<quint32>("seed");
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("PELLORA_MODEL_SEED").toUInt(&given);
+    if (given) {
+        QTest::addRow("seed %u", seed) << seed;
+        return;
+    }
+    for (const quint32 s : {0u, 7u, 19u, 42u})
+        QTest::addRow("seed %u", s) << s;
+}
+
+void TestPelloraModel::replaceDataFile(const QString &with, bool anotherPc, Model &model)
+{
+    Db::CloseDatabase();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(dataFile() + suffix);
+    QVERIFY(QFile::copy(with, dataFile()));
+    QFile::setPermissions(dataFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Db::adoptReplacedFile();
+    QVERIFY(Db::OpenDatabase());
+    if (anotherPc) {
+        // Another PC's file: its own identity and counter, its own inbox, and
+        // nothing of what this PC stored known to it.
+        const QSqlDatabase db = Db::DbConnection();
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE DataFile SET ident = ?, counter = counter + 50, step = ?"),
+                          {QStringLiteral("baska-pc-%1").arg(model.next), QStringLiteral("adim-%1").arg(model.next)}));
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM int_msgbox")));
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM int_return")));
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM InboundKnown")));
+        ++model.next;
+    }
+    model.sinceRestore.clear();
+}
+
+// Pellora started on the model's clock, ended after a random while by kill -9, by
+// SIGTERM or by the stop status; a backup may be taken while it runs.
+void TestPelloraModel::runSegment(ProviderSimulator &sim, Chooser &rng, Model &model)
+{
+    sim.setNow(model.now);
+    QProcess service;
+    QVERIFY(startFast(service, sim, model.now.toString(Qt::ISODate), 1500));
+    const int runMs = rng.pick(300, 3000);
+    if (rng.pick(3) == 0) {
+        QTest::qWait(runMs / 2);
+        takeBackup(model, QStringLiteral("backup while running"));
+        QTest::qWait(runMs / 2);
+    } else {
+        QTest::qWait(runMs);
+    }
+    switch (rng.pick(3)) {
+    case 0:
+        model.steps << QStringLiteral("kill -9 after %1 ms").arg(runMs);
+        QVERIFY(killAndSettle(service, sim));
+        break;
+    case 1: {
+        model.steps << QStringLiteral("SIGTERM after %1 ms").arg(runMs);
+        ::kill(pid_t(service.processId()), SIGTERM);
+        QVERIFY(service.waitForFinished(Patience));
+        break;
+    }
+    default: {
+        model.steps << QStringLiteral("stop asked after %1 ms").arg(runMs);
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+        QVERIFY(service.waitForFinished(Patience));
+        break;
+    }
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !sim.busy(); }, 10000));
+}
+
+void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, quint32 seed)
+{
+    const QString replay = QStringLiteral("seed %1 (PELLORA_MODEL_SEED=%1 replays it): %2")
+                               .arg(seed)
+                               .arg(model.steps.join(QStringLiteral("; ")));
+    // Each reminder and each reply at most once: taken, or of unknown outcome.
+    QHash<QString, int> went;
+    QHash<QString, int> rows; // package number -> its log rows
+    QHash<QString, QStringList> askedBy; // package number -> the numbers of its request
+    for (const auto &e : sim.log()) {
+        if (e.service != QLatin1String("gateway") || (!e.parsed.contains(QStringLiteral("messages"))
+                                                      && !e.parsed.contains(QStringLiteral("numbers"))))
+            continue;
+        const QStringList numbers = numbersOf(e.parsed);
+        if (!refusedReply(e)) {
+            for (const QString &n : numbers)
+                ++went[n];
+        }
+        if (e.replyBody.startsWith(QLatin1String("ID")))
+            askedBy.insert(GatewayProtocol::packageIdFromReply(e.replyBody), numbers);
+    }
+    for (auto it = went.cbegin(); it != went.cend(); ++it)
+        QVERIFY2(it.value() <= 1, qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
+
+    const QSqlDatabase db = Db::DbConnection();
+    // Each due reminder of the file in place went (marked sent, and its number asked once).
+    const auto due = Sql::rows(db, QStringLiteral("SELECT gsmno, status FROM Ajanda WHERE msgdate <= ?"),
+                               {DateTimeText(model.now)});
+    QVERIFY(due);
+    for (const Sql::Row &r : *due) {
+        QVERIFY2(r.at(1).toString() == QLatin1String("1"),
+                 qPrintable(QStringLiteral("reminder to %1 still waits; %2").arg(r.at(0).toString(), replay)));
+        QVERIFY2(went.value(r.at(0).toString().right(10)) == 1 || went.value(r.at(0).toString().right(10)) == 0,
+                 qPrintable(replay));
+    }
+    // Every package number on one row at most, and only one the provider gave.
+    const auto logged = Sql::rows(db, QStringLiteral("SELECT msgid, count(*) FROM GidenMesaj WHERE msgid <> '' "
+                                                     "GROUP BY msgid"));
+    QVERIFY(logged);
+    for (const Sql::Row &r : *logged) {
+        const QString msgid = r.at(0).toString();
+        rows.insert(msgid, r.at(1).toInt());
+        QVERIFY2(r.at(1).toInt() == 1, qPrintable(QStringLiteral("package %1 on %2 rows; %3")
+                                                      .arg(msgid).arg(r.at(1).toInt()).arg(replay)));
+        QVERIFY2(askedBy.contains(msgid), qPrintable(QStringLiteral("package %1 was never given; %2").arg(msgid, replay)));
+    }
+    // No received message stored twice; each since the last restore stored.
+    const auto inbox = Sql::rows(db, QStringLiteral("SELECT gsmno, count(*) FROM int_msgbox GROUP BY gsmno"));
+    QVERIFY(inbox);
+    QSet<QString> stored;
+    for (const Sql::Row &r : *inbox) {
+        QVERIFY2(r.at(1).toInt() == 1, qPrintable(QStringLiteral("%1 stored %2 times; %3")
+                                                      .arg(r.at(0).toString()).arg(r.at(1).toInt()).arg(replay)));
+        stored.insert(r.at(0).toString());
+    }
+    for (const QString &sender : model.sinceRestore)
+        QVERIFY2(stored.contains(sender), qPrintable(QStringLiteral("%1 never stored; %2").arg(sender, replay)));
+}
+
+void TestPelloraModel::sequencesHoldTheModel()
+{
+    QFETCH(quint32, seed);
+    const int steps = seed == 0                                              ? 2
+                      : qEnvironmentVariableIsSet("PELLORA_MODEL_STEPS") ? qEnvironmentVariableIntValue("PELLORA_MODEL_STEPS")
+                                                                         : 6;
+    qInfo().noquote() << QStringLiteral("seed %1, %2 steps (PELLORA_MODEL_SEED replays it)").arg(seed).arg(steps);
+    // Seed 0: a reminder and this morning's backup holding it unsent, a run that
+    // sends it and is stopped, that backup restored, a run: it must not go again.
+    const QList<int> script = seed == 0 ? QList<int>{1, 0, 0, 2000, 1, 2, 1, 7, 0, 2000, 1, 2} : QList<int>{};
+    Chooser rng(seed, script);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    Model model;
+    model.now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
+    const QSqlDatabase db = Db::DbConnection();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE int_Settings SET dgType = '1'")));
+
+    for (int step = 0; step < steps; ++step) {
+        // What happens while Pellora is not running.
+        const int events = rng.pick(1, 4);
+        for (int e = 0; e < events; ++e) {
+            switch (rng.pick(10)) {
+            case 0:
+            case 1: { // a reminder comes due
+                const QString number = QStringLiteral("533%1").arg(1000000 + model.next++, 7, 10, QLatin1Char('0'));
+                QVERIFY(Sql::exec(Db::DbConnection(),
+                                  QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES (?, ?, 'Toplantı', '0')"),
+                                  {DateTimeText(model.now.addSecs(-3600)), number}));
+                model.reminders << number;
+                model.steps << QStringLiteral("reminder %1").arg(number);
+                if (rng.pick(2) == 0) // this morning's backup holds it unsent
+                    takeBackup(model, QStringLiteral("backup"));
+                break;
+            }
+            case 2:
+            case 3: { // a message comes in
+                const QString sender = QStringLiteral("90534%1").arg(1000000 + model.next++, 7, 10, QLatin1Char('0'));
+                sim.queueInbound(Account, sender, QStringLiteral("mesaj %1").arg(model.next));
+                model.senders << sender;
+                model.sinceRestore << sender;
+                model.steps << QStringLiteral("message from %1").arg(sender);
+                break;
+            }
+            case 4: { // the provider's next answer
+                static const char *kinds[] = {"refused", "drop", "html500", "delay"};
+                const QString kind = QString::fromLatin1(kinds[rng.pick(4)]);
+                if (kind == u"refused")
+                    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("reply"), QStringLiteral("01"), 200, 1});
+                else if (kind == u"delay")
+                    sim.addSwitch({QStringLiteral("gateway"), -1, QStringLiteral("delay"), QStringLiteral("4000"), 200, 1});
+                else
+                    sim.addSwitch({QStringLiteral("gateway"), -1, kind, {}, 200, 1});
+                model.steps << QStringLiteral("gateway %1").arg(kind);
+                break;
+            }
+            case 5: // the next poll's reply is lost
+                sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+                model.steps << QStringLiteral("poll lost");
+                break;
+            case 6: { // the clock jumps
+                static const int days[] = {1, 4, 400, -1, -365};
+                const int d = days[rng.pick(5)];
+                model.now = model.now.addDays(d);
+                model.steps << QStringLiteral("clock %1 days").arg(d);
+                break;
+            }
+            case 7: { // a backup of this PC's is restored
+                if (model.backups.isEmpty())
+                    break;
+                // The latest backup half the time, else any.
+                const QString backup = rng.pick(2) == 0 ? model.backups.last()
+                                                           : model.backups.at(rng.pick(int(model.backups.size())));
+                replaceDataFile(backup, false, model);
+                model.steps << QStringLiteral("restored %1").arg(QFileInfo(backup).fileName());
+                break;
+            }
+            case 8: // a backup (this morning's, before what comes due)
+                takeBackup(model, QStringLiteral("backup"));
+                break;
+            default: { // another PC's file is put in place
+                const QString copy = QDir(homePath()).filePath(QStringLiteral("baska-%1.mdb").arg(model.next));
+                QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {copy}));
+                replaceDataFile(copy, true, model);
+                model.steps << QStringLiteral("another PC's file");
+                break;
+            }
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+        runSegment(sim, rng, model);
+        if (QTest::currentTestFailed()) {
+            qWarning().noquote() << "seed" << seed << ":" << model.steps.join(QStringLiteral("; "));
+            return;
+        }
+    }
+
+    // The last run: the provider answers, and everything settles.
+    sim.clearSwitches();
+    sim.setNow(model.now);
+    QProcess service;
+    QVERIFY(startFast(service, sim, model.now.toString(Qt::ISODate), 1500));
+    QVERIFY(waitForPolls(sim, 12));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(service.waitForFinished(Patience));
+    check(sim, model, seed);
+    if (QTest::currentTestFailed())
+        return;
+    qInfo().noquote() << QStringLiteral("seed %1: %2 reminders, %3 messages, %4 requests; held: %5")
+                             .arg(seed)
+                             .arg(model.reminders.size())
+                             .arg(model.senders.size())
+                             .arg(sim.log().size())
+                             .arg(model.steps.join(QStringLiteral("; ")));
+}
+
+QTEST_GUILESS_MAIN(TestPelloraModel)
+#include "tst_pelloramodel.moc"
