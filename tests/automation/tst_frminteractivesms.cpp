@@ -300,6 +300,15 @@ void TestFrmInteractiveSms::failedSaveModeShowsNoSuccess()
     QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
 }
 
+namespace {
+// "Parametre Girişi" shown, its answer "unchanged" until it writes one.
+struct KeywordDialog {
+    QString answer = QStringLiteral("unchanged");
+    frmInteractiveSMSprm dialog;
+    explicit KeywordDialog(Prompt &prompt) : dialog(prompt, answer) { dialog.show(); }
+};
+} // namespace
+
 void TestFrmInteractiveSms::keywordBox_data()
 {
     QTest::addColumn<QString>("keys"); // typed one by one; "\b" Backspace
@@ -316,10 +325,10 @@ void TestFrmInteractiveSms::keywordBox()
     QFETCH(QString, keys);
     QFETCH(QString, paste);
     QFETCH(QString, box);
-    QString answer = QStringLiteral("unchanged");
-    frmInteractiveSMSprm dialog(f.prompt, answer);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    KeywordDialog k(f.prompt);
+    QVERIFY(QTest::qWaitForWindowActive(&k.dialog));
+    QString &answer = k.answer;
+    frmInteractiveSMSprm &dialog = k.dialog;
     QLineEdit *text = dialog.form().Text1;
     text->setFocus();
     for (QChar c : keys) {
@@ -352,10 +361,10 @@ void TestFrmInteractiveSms::enterPressesTamam_data()
 void TestFrmInteractiveSms::enterPressesTamam()
 {
     QFETCH(int, key);
-    QString answer = QStringLiteral("unchanged");
-    frmInteractiveSMSprm dialog(f.prompt, answer);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    KeywordDialog k(f.prompt);
+    QVERIFY(QTest::qWaitForWindowActive(&k.dialog));
+    QString &answer = k.answer;
+    frmInteractiveSMSprm &dialog = k.dialog;
     QLineEdit *text = dialog.form().Text1;
     text->setFocus();
     QTest::keyClick(text, Qt::Key(key));
