@@ -19,7 +19,9 @@
 #include <QTimer>
 #include <QDir>
 #include <QLineEdit>
+#include <QAccessible>
 #include <QCursor>
+#include <QSet>
 #include <QMenu>
 #include <QTest>
 
@@ -303,6 +305,18 @@ void TestFrmOtoMsg::fieldMenuByKeyOpensAtItsButton()
     const QPoint inside = b->mapToGlobal(b->rect().center());
     QCursor::setPos(inside);
     QCOMPARE(frmPop::placeFor(b), inside);
+
+    // Each "Alan Ekle" is heard with the box it fills: no two stops of the
+    // window say the same.
+    QSet<QString> names;
+    for (const char *name : {"TavXpButton3", "TavXpButton4", "TavXpButton8"}) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_page->findChild<QWidget *>(name));
+        QVERIFY(iface);
+        const QString heard = iface->text(QAccessible::Name);
+        QVERIFY2(heard.startsWith(QStringLiteral("Alan Ekle: ")), qPrintable(heard));
+        names.insert(heard);
+    }
+    QCOMPARE(names.size(), 3);
 }
 
 void TestFrmOtoMsg::addCustomDateEntry()

@@ -315,7 +315,8 @@ void TestKeyboardReach::everyButtonNamed()
     QVERIFY(main);
     QVERIFY(open(main, page));
 
-    // Each painted button reads as a button named by its caption.
+    // Each painted button reads as a button named by its caption; where one
+    // window has several of one caption, by the caption and what it works on.
     const auto painted = paintedButtons(main);
     QVERIFY(!painted.isEmpty());
     for (const auto &[widget, caption] : painted) {
@@ -324,8 +325,11 @@ void TestKeyboardReach::everyButtonNamed()
         QCOMPARE(iface->role(), QAccessible::Button);
         const QString name = iface->text(QAccessible::Name);
         QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
-        if (!caption.isEmpty())
-            QCOMPARE(name, AccessibleButton::withoutMarks(caption).simplified());
+        const QString captionName = AccessibleButton::withoutMarks(caption).simplified();
+        if (!caption.isEmpty() && widget->accessibleName().isEmpty())
+            QCOMPARE(name, captionName);
+        else if (!caption.isEmpty())
+            QVERIFY2(name.startsWith(captionName + QStringLiteral(": ")), qPrintable(name));
     }
     // The caption buttons of the window, named by what their tool tips say.
     QStringList captionButtons;
