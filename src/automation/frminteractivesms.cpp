@@ -50,7 +50,7 @@ frmInteractiveSMS::frmInteractiveSMS(AppContext &ctx, QWidget *parent)
     connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmInteractiveSMS::onYeni);
     connect(m_ui.TavXpButton4, &TavXpButton::Click, this, &frmInteractiveSMS::onSil);
     connect(m_ui.TavXpButton5, &TavXpButton::Click, this,
-            [this] { frmPop::instance().popup(this, m_ui.Text5, QCursor::pos()); });
+            [this] { frmPop::instance().popup(this, m_ui.Text5, frmPop::placeFor(m_ui.TavXpButton5)); });
     connect(m_ui.TavXpButton6, &TavXpButton::Click, this, &frmInteractiveSMS::onDegistir);
     connect(m_ui.TavXpButton7, &TavXpButton::Click, this, &frmInteractiveSMS::onTumAyarlariKaydet);
     connect(m_ui.TavXpButton8, &TavXpButton::Click, this, &frmInteractiveSMS::onVazgec);

@@ -28,9 +28,11 @@ frmInteractiveSMSprm::frmInteractiveSMSprm(Prompt &prompt, QString &pblcParamatr
 
 void frmInteractiveSMSprm::keyPressEvent(QKeyEvent *event)
 {
-    // Enter neither closes the dialog nor reaches the box.
+    // Enter presses "Tamam", as in any dialog: its checks run, the box never
+    // takes the line break.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
+        onTamam();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -362,6 +362,5 @@ void frmOtoMsg::onDegistir()
 
 void frmOtoMsg::openMenu(QWidget *box, QWidget *button)
 {
-    Q_UNUSED(button);
-    frmPop::instance().popup(this, box, QCursor::pos());
+    frmPop::instance().popup(this, box, frmPop::placeFor(button));
 }

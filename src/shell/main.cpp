@@ -7,6 +7,7 @@
 #include "shell/logindialog.h"
 #include "core/net/providersettings.h"
 #include "ui/qtprompt.h"
+#include "ui/windowlife.h"
 #include "core/platform/secretstore.h"
 #include "shell/signalclose.h"
 #include "shell/startup.h"
@@ -25,7 +26,8 @@ int main(int argc, char **argv)
     // Everything this program writes (data, logs, exports) is its user's alone.
     OwnerFiles::restrictNewFiles();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    // Every event a frame: no window goes while a frame of its own still runs.
+    FramedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Textoria"));
     installQtTurkish(app);
     // Our own diagnostics stay quiet unless QT_LOGGING_RULES asks for them.

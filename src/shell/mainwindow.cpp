@@ -13,6 +13,7 @@
 #include "shell/versioncheck.h"
 #include "ui/inputguard.h"
 #include "ui/waitbox.h"
+#include "ui/windowlife.h"
 #include "ui/windowprocs.h"
 
 #include <QApplication>
@@ -100,6 +101,9 @@ QString frmMain::updaterProgram()
 
 bool frmMain::load()
 {
+    // The start-up or a restart runs the load, not an event of this window: a
+    // close while the version check waits (a signal) deletes it after the load.
+    const WindowFrame loading(this);
     m_nav->attachStartPage();
     m_title->setText(m_ownCtx.state->ClientName + QLatin1Char(' ') + m_ownCtx.state->ClientVersion);
     m_title->adjustSize();

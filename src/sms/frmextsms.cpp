@@ -449,7 +449,7 @@ void frmExtSMS::dropFilter()
 
 void frmExtSMS::insertField()
 {
-    frmPop::instance().popup(this, m_ui.Text2, QCursor::pos());
+    frmPop::instance().popup(this, m_ui.Text2, frmPop::placeFor(m_ui.TavXpButton10));
 }
 
 void frmExtSMS::buildList()

@@ -51,7 +51,7 @@ frmGrupSMS::frmGrupSMS(AppContext &ctx, RecipientPageOptions options, Recipients
     connect(m_ui.TavXpButton2, &TavXpButton::Click, this, &frmGrupSMS::remove);
     connect(m_ui.TavXpButton6, &TavXpButton::Click, this, &frmGrupSMS::removeAll);
     connect(m_ui.TavXpButton5, &TavXpButton::Click, this,
-            [this] { RecipientPage::popupPlaceholderMenu(this, m_ui.Text1); });
+            [this] { RecipientPage::popupPlaceholderMenu(this, m_ui.Text1, m_ui.TavXpButton5); });
     connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmGrupSMS::next);
     m_busy = new BusySign(this);
     connect(&m_counts, &MemberCounts::counted, this, &frmGrupSMS::showCount);

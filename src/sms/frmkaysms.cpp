@@ -55,7 +55,7 @@ frmKaySMS::frmKaySMS(AppContext &ctx, RecipientPageOptions options, QWidget *par
     connect(m_ui.TavXpButton7, &TavXpButton::Click, this, &frmKaySMS::removeAll);
     connect(m_ui.TavXpButton4, &TavXpButton::Click, this, &frmKaySMS::search);
     connect(m_ui.TavXpButton5, &TavXpButton::Click, this,
-            [this] { RecipientPage::popupPlaceholderMenu(this, m_ui.Text1); });
+            [this] { RecipientPage::popupPlaceholderMenu(this, m_ui.Text1, m_ui.TavXpButton5); });
     connect(m_ui.TavXpButton3, &TavXpButton::Click, this, &frmKaySMS::next);
 }
 

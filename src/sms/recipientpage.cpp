@@ -65,9 +65,9 @@ void fillPlaceholderMenu()
         frmPop::instance().setItems(captions);
 }
 
-void popupPlaceholderMenu(QWidget *page, QWidget *box)
+void popupPlaceholderMenu(QWidget *page, QWidget *box, QWidget *button)
 {
-    frmPop::instance().popup(page, box, QCursor::pos());
+    frmPop::instance().popup(page, box, frmPop::placeFor(button));
 }
 
 void releaseSearch(AppContext &ctx, const QWidget *page)

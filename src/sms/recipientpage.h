@@ -50,7 +50,7 @@ void failFill(frmSMSfinal &screen, AppContext &ctx, const QString &error);
 // fields by caption. A failure leaves the menu as it was.
 void fillPlaceholderMenu();
 // Pops the menu up at the mouse for `box` on `page`.
-void popupPlaceholderMenu(QWidget *page, QWidget *box);
+void popupPlaceholderMenu(QWidget *page, QWidget *box, QWidget *button);
 // The search window forgets `page` when it is bound to it (the page is leaving).
 void releaseSearch(AppContext &ctx, const QWidget *page);
 } // namespace RecipientPage

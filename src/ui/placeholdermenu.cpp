@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QCursor>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -55,6 +56,14 @@ QStringList frmPop::items() const
     for (QAction *a : m_menu->actions())
         out << a->data().toString();
     return out;
+}
+
+QPoint frmPop::placeFor(const QWidget *button)
+{
+    const QPoint pointer = QCursor::pos();
+    if (!button || button->rect().contains(button->mapFromGlobal(pointer)))
+        return pointer;
+    return button->mapToGlobal(QPoint(0, button->height()));
 }
 
 void frmPop::popup(QWidget *page, QWidget *box, const QPoint &globalPos)

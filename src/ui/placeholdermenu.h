@@ -29,6 +29,9 @@ public:
     QStringList items() const;
     // Pops the menu up at `globalPos` for `box` (a QLineEdit, QTextEdit or QPlainTextEdit).
     void popup(QWidget *page, QWidget *box, const QPoint &globalPos);
+    // Where the menu of `button` opens: at the pointer when the button was
+    // clicked (the pointer is on it), under the button when a key pressed it.
+    static QPoint placeFor(const QWidget *button);
     // What choosing an item does; public for keyboard-free use and tests.
     void choose(const QString &caption);
 

@@ -3,6 +3,10 @@
 #include "ui/appfilter.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QEvent>
@@ -63,11 +67,61 @@ protected:
     }
 };
 
+// A list box that drops down (not editable): on this platform Qt hands its
+// chosen item to assistive tools as its name, so every type box of the custom
+// fields was heard as "Text". Here its name is its own (or its label's), its
+// chosen item its value.
+class NamedComboInterface : public QAccessibleWidget
+{
+public:
+    explicit NamedComboInterface(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) // its own name, else its label's
+            return QAccessibleWidget::text(t);
+        if (t == QAccessible::Value)
+            return combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == combo()->view() ? 0 : -1;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction() || action == pressAction())
+            combo()->showPopup();
+    }
+
+private:
+    QComboBox *combo() const { return static_cast<QComboBox *>(object()); }
+};
+
+QAccessibleInterface *namedComboFactory(const QString &, QObject *object)
+{
+    auto *combo = qobject_cast<QComboBox *>(object);
+    if (!combo || combo->isEditable())
+        return nullptr;
+    return new NamedComboInterface(combo);
+}
+
 } // namespace
 
 void install(QCoreApplication *app)
 {
     installAppFilter<NameFilter>(app);
+    static bool factoryInstalled = false;
+    if (!factoryInstalled) {
+        factoryInstalled = true;
+        QAccessible::installFactory(namedComboFactory);
+    }
 }
 
 } // namespace QtControlNames

@@ -47,6 +47,8 @@ private slots:
     void failedSaveModeShowsNoSuccess();
     void keywordBox_data();
     void keywordBox();
+    void enterPressesTamam_data();
+    void enterPressesTamam();
     void newKeywords();
     void noprmCannotBeDeleted();
     void ruleEditing();
@@ -298,14 +300,23 @@ void TestFrmInteractiveSms::failedSaveModeShowsNoSuccess()
     QCOMPARE(f.prompt.last()->icon, Prompt::Icon::Critical);
 }
 
+namespace {
+// "Parametre Girişi" shown, its answer "unchanged" until it writes one.
+struct KeywordDialog {
+    QString answer = QStringLiteral("unchanged");
+    frmInteractiveSMSprm dialog;
+    explicit KeywordDialog(Prompt &prompt) : dialog(prompt, answer) { dialog.show(); }
+};
+} // namespace
+
 void TestFrmInteractiveSms::keywordBox_data()
 {
-    QTest::addColumn<QString>("keys"); // typed one by one; "\b" Backspace, "\r" Enter
+    QTest::addColumn<QString>("keys"); // typed one by one; "\b" Backspace
     QTest::addColumn<QString>("paste");
     QTest::addColumn<QString>("box");
     QTest::newRow("letters") << "aZ5" << "" << "aZ5";
     QTest::newRow("backspace") << "ab\b" << "" << "a";
-    QTest::newRow("refused") << "a -ş\rb" << "" << "ab";
+    QTest::newRow("refused") << "a -şb" << "" << "ab";
     QTest::newRow("pasted") << "" << "bil gi" << "bilgi";
 }
 
@@ -314,17 +325,15 @@ void TestFrmInteractiveSms::keywordBox()
     QFETCH(QString, keys);
     QFETCH(QString, paste);
     QFETCH(QString, box);
-    QString answer = QStringLiteral("unchanged");
-    frmInteractiveSMSprm dialog(f.prompt, answer);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    KeywordDialog k(f.prompt);
+    QVERIFY(QTest::qWaitForWindowActive(&k.dialog));
+    QString &answer = k.answer;
+    frmInteractiveSMSprm &dialog = k.dialog;
     QLineEdit *text = dialog.form().Text1;
     text->setFocus();
     for (QChar c : keys) {
         if (c == QLatin1Char('\b'))
             QTest::keyClick(text, Qt::Key_Backspace);
-        else if (c == QLatin1Char('\r'))
-            QTest::keyClick(text, Qt::Key_Return);
         else {
             // Any character, also one without a key of its own on the test keyboard.
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
@@ -336,8 +345,37 @@ void TestFrmInteractiveSms::keywordBox()
         text->paste();
     }
     QCOMPARE(text->text(), box);
-    QVERIFY(dialog.isVisible()); // Enter did not close it
+    QVERIFY(dialog.isVisible());
     QCOMPARE(answer, QStringLiteral("unchanged"));
+}
+
+// Enter presses "Tamam": an empty box is refused with its warning and the
+// dialog stays; a keyword is taken, upper-cased, and the dialog closes.
+void TestFrmInteractiveSms::enterPressesTamam_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void TestFrmInteractiveSms::enterPressesTamam()
+{
+    QFETCH(int, key);
+    KeywordDialog k(f.prompt);
+    QVERIFY(QTest::qWaitForWindowActive(&k.dialog));
+    QString &answer = k.answer;
+    frmInteractiveSMSprm &dialog = k.dialog;
+    QLineEdit *text = dialog.form().Text1;
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key(key));
+    QCOMPARE(f.prompt.shown.size(), 1);
+    QCOMPARE(f.prompt.last()->text, QStringLiteral("Parametere Alanı Boş Geçilemez"));
+    QVERIFY(dialog.isVisible());
+    QTest::keyClicks(text, QStringLiteral("kampanya"));
+    QTest::keyClick(text, Qt::Key(key));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(answer, QStringLiteral("KAMPANYA"));
 }
 
 void TestFrmInteractiveSms::newKeywords()

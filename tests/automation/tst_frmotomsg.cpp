@@ -23,6 +23,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAccessible>
+#include <QCursor>
+#include <QSet>
 #include <QMenu>
 #include <QTest>
 
@@ -46,6 +49,8 @@ private slots:
     void menuListsTheFieldsByCaption();
     void menuCutsAtTheLimitAndEnterIsSwallowed_data();
     void menuCutsAtTheLimitAndEnterIsSwallowed();
+    void fieldMenuByKeyOpensAtItsButton_data();
+    void fieldMenuByKeyOpensAtItsButton();
     void addCustomDateEntry();
     void duplicateCaptionIsRefused_data();
     void duplicateCaptionIsRefused();
@@ -272,6 +277,51 @@ void TestFrmOtoMsg::menuCutsAtTheLimitAndEnterIsSwallowed()
         QTest::keyClick(text, Qt::Key_Enter, m);
     }
     QCOMPARE(text->text(), QStringLiteral("abc"));
+}
+
+void TestFrmOtoMsg::fieldMenuByKeyOpensAtItsButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("TavXpButton3") << "TavXpButton3";
+    QTest::newRow("TavXpButton4") << "TavXpButton4";
+    QTest::newRow("TavXpButton8") << "TavXpButton8";
+}
+
+// "Alan Ekle" pressed by a key opens its menu under the button, wherever the
+// pointer is; clicked, at the pointer.
+void TestFrmOtoMsg::fieldMenuByKeyOpensAtItsButton()
+{
+    QFETCH(QString, button);
+    open();
+    auto *b = m_page->findChild<QWidget *>(button);
+    QVERIFY(b);
+    b->setEnabled(true);
+    m_page->window()->show();
+    m_page->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page->window()));
+    QCursor::setPos(5, 5);
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Space);
+    QMenu *menu = frmPop::instance().menu();
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->pos(), b->mapToGlobal(QPoint(0, b->height())));
+    menu->hide();
+
+    const QPoint inside = b->mapToGlobal(b->rect().center());
+    QCursor::setPos(inside);
+    QCOMPARE(frmPop::placeFor(b), inside);
+
+    // Each "Alan Ekle" is heard with the box it fills: no two stops of the
+    // window say the same.
+    QSet<QString> names;
+    for (const char *name : {"TavXpButton3", "TavXpButton4", "TavXpButton8"}) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_page->findChild<QWidget *>(name));
+        QVERIFY(iface);
+        const QString heard = iface->text(QAccessible::Name);
+        QVERIFY2(heard.startsWith(QStringLiteral("Alan Ekle: ")), qPrintable(heard));
+        names.insert(heard);
+    }
+    QCOMPARE(names.size(), 3);
 }
 
 void TestFrmOtoMsg::addCustomDateEntry()

@@ -12,6 +12,7 @@
 #include "core/platform/offthread.h"
 #include "shell/mainwindow.h"
 #include "shell/textoriaapp.h"
+#include "shownmain.h"
 #include "standins/standincontext.h"
 #include "support/exportsteps.h"
 #include "support/testdatabase.h"
@@ -80,24 +81,14 @@ int child(const QByteArray &spec)
     const QString folder = QString::fromUtf8(parts.at(2));
     const QString file = QString::fromUtf8(parts.at(3));
 
-    QApplication::setQuitOnLastWindowClosed(false);
-    QLockFile lock(QDir(folder).filePath(QStringLiteral("textoria.lock")));
-    if (!lock.tryLock(0))
+    ChildProgram program(folder);
+    if (!program.lock.tryLock(0))
         return 11;
-    Db::setDatabasePath(QDir(folder).filePath(QStringLiteral("data.mdb")));
-    StandInContext stand;
-    stand.logIn();
-    stand.useProvider(QUrl(QStringLiteral("http://127.0.0.1:1")), 500); // no version question
-    stand.ctx.dataFolder = folder;
-    stand.state.ClientVersion = QStringLiteral("3.6");
+    StandInContext &stand = program.stand;
     TextoriaApp textoria(stand.ctx);
-    textoria.registry().add(QStringLiteral("frmBrowser"), [](AppContext &) {
-        return makePlaceholderPage(QStringLiteral("frmBrowser"), QStringLiteral("Online Servisler"), QSize(644, 478));
-    });
-    QObject::connect(&textoria, &TextoriaApp::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (!textoria.showMainWindow())
+    frmMain *main = showChildMain(textoria);
+    if (!main)
         return 12;
-    frmMain *main = textoria.mainWindow();
     main->AttachForm(QStringLiteral("frmInteractiveSMS"));
     auto *page = qobject_cast<frmInteractiveSMS *>(main->attachedPage());
     if (!page)

@@ -44,6 +44,7 @@
 #include <QTabWidget>
 #include <QSet>
 #include <QStackedWidget>
+#include <QComboBox>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -70,6 +71,7 @@ private slots:
     void everyButtonNamed();
     void everyTabStopNamed_data();
     void everyTabStopNamed();
+    void everyListBoxHeardByItsName();
     void everyDialogTabStopNamed_data();
     void everyDialogTabStopNamed();
     void shiftF10OpensTheContextMenu();
@@ -313,7 +315,8 @@ void TestKeyboardReach::everyButtonNamed()
     QVERIFY(main);
     QVERIFY(open(main, page));
 
-    // Each painted button reads as a button named by its caption.
+    // Each painted button reads as a button named by its caption; where one
+    // window has several of one caption, by the caption and what it works on.
     const auto painted = paintedButtons(main);
     QVERIFY(!painted.isEmpty());
     for (const auto &[widget, caption] : painted) {
@@ -322,8 +325,11 @@ void TestKeyboardReach::everyButtonNamed()
         QCOMPARE(iface->role(), QAccessible::Button);
         const QString name = iface->text(QAccessible::Name);
         QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
-        if (!caption.isEmpty())
-            QCOMPARE(name, AccessibleButton::withoutMarks(caption).simplified());
+        const QString captionName = AccessibleButton::withoutMarks(caption).simplified();
+        if (!caption.isEmpty() && widget->accessibleName().isEmpty())
+            QCOMPARE(name, captionName);
+        else if (!caption.isEmpty())
+            QVERIFY2(name.startsWith(captionName + QStringLiteral(": ")), qPrintable(name));
     }
     // The caption buttons of the window, named by what their tool tips say.
     QStringList captionButtons;
@@ -383,6 +389,36 @@ void TestKeyboardReach::everyTabStopNamed()
         unnamedStopsIn(p, [main] { return static_cast<QWidget *>(main->navigationBar()->button(0)); }, &stops);
     QVERIFY(stops > 1);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+}
+
+// Every named drop-down list box of every page is told to assistive tools by
+// its name, its chosen item as its value (Qt on this platform gives the chosen
+// item as the name: the custom fields' type boxes were all "Text").
+void TestKeyboardReach::everyListBoxHeardByItsName()
+{
+    TextoriaApp app(f.ctx);
+    frmMain *main = showMainWithPages(app);
+    QVERIFY(main);
+    QStringList pages = app.registry().names();
+    pages.removeOne(QStringLiteral("frmBrowser"));
+    int named = 0;
+    for (const QString &name : std::as_const(pages)) {
+        Page *p = open(main, name);
+        QVERIFY2(p, qPrintable(name));
+        for (QComboBox *combo : p->findChildren<QComboBox *>()) {
+            if (combo->isEditable() || combo->accessibleName().isEmpty())
+                continue;
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(combo);
+            QVERIFY(iface);
+            const QString where = name + u'/' + combo->objectName();
+            QCOMPARE(iface->role(), QAccessible::ComboBox);
+            QVERIFY2(iface->text(QAccessible::Name) == combo->accessibleName(),
+                     qPrintable(where + u' ' + iface->text(QAccessible::Name) + u'/' + combo->metaObject()->className()));
+            QVERIFY2(iface->text(QAccessible::Value) == combo->currentText(), qPrintable(where));
+            ++named;
+        }
+    }
+    QVERIFY(named >= 11); // the ten type boxes of the custom fields and the city filter among them
 }
 
 void TestKeyboardReach::everyDialogTabStopNamed_data()
