@@ -26,18 +26,39 @@ PrintTexts::PrintTexts(const QFont &font, QPaintDevice *device) : m_font(font), 
 QList<QGlyphRun> PrintTexts::shape(const QString &text) const
 {
     // One line as drawText lays it out: the glyphs' y is the line's ascent.
+    // A line separator (U+2028) in a name ends a layout's line where drawText
+    // goes on: the lines it makes follow each other on one baseline.
     QTextLayout layout(text, m_font, m_device);
     layout.beginLayout();
-    const QTextLine line = layout.createLine();
+    while (layout.createLine().isValid()) {
+    }
     layout.endLayout();
-    if (!line.isValid())
+    if (layout.lineCount() == 0)
         return {};
-    QList<QGlyphRun> runs = layout.glyphRuns();
-    for (QGlyphRun &run : runs) {
-        QList<QPointF> positions = run.positions();
-        for (QPointF &at : positions)
-            at.ry() -= line.ascent();
-        run.setPositions(positions);
+    if (layout.lineCount() == 1) {
+        const QTextLine line = layout.lineAt(0);
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        for (QGlyphRun &run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &at : positions)
+                at.ry() -= line.ascent();
+            run.setPositions(positions);
+        }
+        return runs;
+    }
+    QList<QGlyphRun> runs;
+    qreal x = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QPointF shift(x - line.x(), -line.y() - line.ascent());
+        for (QGlyphRun run : line.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &at : positions)
+                at += shift;
+            run.setPositions(positions);
+            runs.append(run);
+        }
+        x += line.naturalTextWidth();
     }
     return runs;
 }

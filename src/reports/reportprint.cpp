@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <mutex>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,27 +64,22 @@ constexpr int ValueX[6] = {150, 1300, 2600, 5100, 7600, 9600};
 constexpr int SeparatorX[5] = {1200, 2500, 5000, 7500, 9500};
 
 // Qt's PDF writer (every printer's too) takes two buffers of 10 MB for each
-// page it writes and frees them again; the allocator would give them back to
-// the system at every page and have them faulted in anew for the next, half
-// of a printout's time. While a printout runs, memory freed stays with the
-// process; after it the allocator's usual limits hold again (what it kept
-// goes back as memory is next freed).
-class KeptAllocations
+// page it writes and frees them again; with the allocator's first limits it
+// would give them back to the system at every page and have them faulted in
+// anew for the next, half of a printout's time. Its own adjustment raises the
+// limits only as far as the blocks it has seen freed, and stops adjusting
+// once they are set: they are set once, for the program's life, where that
+// adjustment would end for blocks of a page's size (the largest block kept
+// in the heap, and twice it left untrimmed), never lowered again.
+void keepPageBuffers()
 {
-public:
-    KeptAllocations()
-    {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-    }
-    ~KeptAllocations()
-    {
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    }
-    KeptAllocations(const KeptAllocations &) = delete;
-    KeptAllocations &operator=(const KeptAllocations &) = delete;
-};
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int pageBuffers = 16 * 1024 * 1024;
+        mallopt(M_MMAP_THRESHOLD, pageBuffers);
+        mallopt(M_TRIM_THRESHOLD, 2 * pageBuffers);
+    });
+}
 
 // Draws in twips on a device of any resolution. A page's lines are drawn at
 // once when the page is done, each as the band a tenth of a device pixel wide
@@ -266,7 +262,7 @@ Outcome print(QPagedPaintDevice &device, int rowCount, const RowBlock &rows, con
             printer->setOutputFileName(QString());
     });
 
-    const KeptAllocations kept;
+    keepPageBuffers();
     TwipPainter p(device);
     if (!p.begin())
         return Outcome::Refused;

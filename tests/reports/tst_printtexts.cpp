@@ -3,6 +3,8 @@
 // whether the text was shaped, kept from before or put together from digits.
 #include "reports/printtexts.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QRandomGenerator>
 #include <QTextLayout>
@@ -84,7 +86,51 @@ class TestPrintTexts : public QObject
 private slots:
     void reportFontComposesDigits();
     void sameGlyphsAsQtShaping();
+    void drawsWhatDrawTextDraws_data();
+    void drawsWhatDrawTextDraws();
 };
+
+// Line and paragraph separators and controls in a name or a message (a
+// paste from a word processor): drawn as QPainter::drawText draws the same
+// text on one line, pixel for pixel, never cut at the separator.
+void TestPrintTexts::drawsWhatDrawTextDraws_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("line separator") << QStringLiteral("Ali\u2028Veli");
+    QTest::newRow("line separator then digits") << QStringLiteral("Ali\u20281");
+    QTest::newRow("line separator first") << QStringLiteral("\u2028Veli");
+    QTest::newRow("two line separators") << QStringLiteral("Ayşe\u2028\u2028Işık 5321234567");
+    QTest::newRow("paragraph separator") << QStringLiteral("Ali\u2029Veli");
+    QTest::newRow("line feed") << QStringLiteral("Ali\nVeli");
+    QTest::newRow("next line") << QStringLiteral("Ali\u0085Veli 12");
+}
+
+void TestPrintTexts::drawsWhatDrawTextDraws()
+{
+    QFETCH(QString, text);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(24);
+    const auto render = [&](bool ours) {
+        QImage image(900, 60, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        if (ours) {
+            PrintTexts texts(font, &image);
+            texts.draw(painter, QPointF(10, 40), text);
+        } else {
+            painter.drawText(QPointF(10, 40), text);
+        }
+        return image;
+    };
+    const QImage expected = render(false);
+    const QImage got = render(true);
+    QImage blank(900, 60, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    QVERIFY(expected != blank); // drawText drew something
+    QCOMPARE(got, expected);
+}
 
 // The report's font on a printer: digits are put together (so the generated
 // cases below try that path), and "11" is kerned (so they try it on a font
