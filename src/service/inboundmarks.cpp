@@ -125,6 +125,15 @@ void InboundMarks::settle()
         qCWarning(lcMarks) << "poll marks cannot be written:" << error;
 }
 
+void InboundMarks::committed()
+{
+    if (!m_risen || !m_file || !m_seen.fault.isEmpty())
+        return;
+    QString error;
+    if (!name(*m_file, &error))
+        qCWarning(lcMarks) << "poll marks cannot be written:" << error;
+}
+
 bool InboundMarks::riseOnce(QSqlDatabase db, QString *error)
 {
     if (!m_mayRise || m_risen)

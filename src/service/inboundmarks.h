@@ -51,6 +51,10 @@ public:
     // still name this file), then the counter rises. Marks that cannot be written
     // leave the counter as it is (stored all the same).
     bool riseOnce(QSqlDatabase db, QString *error);
+    // The transaction of the rise is committed: the marks name the file as it
+    // is now and no longer the state before, which an older copy (a backup
+    // taken before this tick) still has.
+    void committed();
 
 private:
     struct Seen

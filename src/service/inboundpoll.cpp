@@ -134,6 +134,7 @@ bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QSt
             return false;
         if (!tx.commit(error))
             return false;
+        m_marks.committed();
         m_longestWriteMs = std::max(m_longestWriteMs, held.elapsed());
         if (done)
             *done = i;

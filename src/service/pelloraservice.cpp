@@ -44,7 +44,12 @@ PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &pr
     m_scheduler.add(QStringLiteral("Timer4"), intervals.ajanda, [this] { return runJob(Timer4); });
 }
 
-PelloraService::~PelloraService() = default;
+PelloraService::~PelloraService()
+{
+    // A hold is a state of a running Pellora: once it has ended, Textoria says
+    // nothing that would "go on by itself".
+    PelloraHold::release(m_files.dataFolder);
+}
 
 void PelloraService::start()
 {

@@ -551,12 +551,15 @@ void TestInboundRecovery::idlePollsLeaveTheMarksAlone()
     poll();
     QCOMPARE(inbox(), QStringList{"905321111111|merhaba"});
     QCOMPARE(counter(), counted + 1);
-    QVERIFY(inode() != before);
+    // Written anew (a number the file system may give again is no sign of it):
+    // the file as it is now, and no longer the state before the rise, which a
+    // backup taken before this poll still has.
     QFile f(marks());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
     QCOMPARE(o.value(QStringLiteral("file")).toString(), DataFileIdentity::read(Db::DbConnection())->ident);
     QCOMPARE(o.value(QStringLiteral("now")).toObject().value(QStringLiteral("counter")).toInteger(), counted + 1);
+    QVERIFY(!o.contains(QStringLiteral("before")));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(marks()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
