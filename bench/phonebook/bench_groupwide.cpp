@@ -204,6 +204,9 @@ int main(int argc, char **argv)
                 else
                     dialog->sectiklerimiAktar();
             });
+            // The process's CPU is measured: the loop's ticks are spaced, so
+            // they do not count as the dialog's work.
+            constexpr int stretchTickMs = 5;
             const LoopFigures f = measureLoop([&] {
                 click.start();
                 sinceClick.start();
@@ -212,12 +215,12 @@ int main(int argc, char **argv)
                 while (page->countsPending())
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
                 memberGrid->viewport()->grab();
-            });
+            }, stretchTickMs);
             const double seconds = sinceClick.nsecsElapsed() / 1e9;
             cpu = processCpuMs() / 1e3 - cpu;
             std::printf("%-34s %8.2f s (CPU %.2f s) from the click to the members painted; dialog open and read in %.2f s; "
-                        "peak %.1f MiB; longest stretch %.1f ms\n",
-                        qPrintable(step), seconds, cpu, openSeconds, f.peakMiB, f.stretchMs);
+                        "peak %.1f MiB; longest stretch %.1f ms (ticks %d ms apart)\n",
+                        qPrintable(step), seconds, cpu, openSeconds, f.peakMiB, f.stretchMs, stretchTickMs);
             std::printf("  peer (%s): %.2f s (CPU %.2f s), %.1fx (goal: at most 2x); members now: %d, shown %s\n",
                         qPrintable(QFileInfo(peer).fileName()), peerRun.seconds, peerRun.cpu,
                         peerRun.seconds > 0 ? seconds / peerRun.seconds : 0.0,
