@@ -172,9 +172,11 @@ int main(int argc, char **argv)
     {
         // "Gruba Kişi Ekle" on the emptied group, its dialog shown and read,
         // then its button clicked: from the click to the dialog's end, the
-        // page's member list read again and painted (the rest of a long list
-        // read, the heading's counts come). Beside it the peer script doing the
-        // same statement and reading what the screen then shows.
+        // page's member list read again and painted (its count and first
+        // screen: a long group reads the rest when the user scrolls to it; the
+        // heading's counts come). Beside it the peer script doing the same
+        // statement and reading what the screen then shows. Then, apart, the
+        // rest as it comes when the user scrolls to the last member.
         for (const bool all : {false, true}) {
             Sql::exec(Db::DbConnection(), removeAll, {group});
             page->load();
@@ -226,6 +228,16 @@ int main(int argc, char **argv)
                         peerRun.seconds > 0 ? seconds / peerRun.seconds : 0.0,
                         ContactSeed::count(Db::DbConnection(), "KisiGrup"),
                         qPrintable(page->findChild<QLineEdit *>(QStringLiteral("Text11"))->text()));
+            const int held = page->members()->rowsRead();
+            QElapsedTimer scrolled;
+            scrolled.start();
+            memberGrid->scrollToBottom();
+            memberGrid->viewport()->grab();
+            while (page->members()->restDue() || page->members()->reading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            memberGrid->viewport()->grab();
+            std::printf("  members held until scrolled: %d; scrolled to the last: the rest in and painted in %.2f s\n",
+                        held, scrolled.nsecsElapsed() / 1e9);
         }
         page->load(); // the lists read again, as after the dialog
         waitForLists(page);
