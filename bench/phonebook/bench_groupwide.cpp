@@ -172,9 +172,11 @@ int main(int argc, char **argv)
     {
         // "Gruba Kişi Ekle" on the emptied group, its dialog shown and read,
         // then its button clicked: from the click to the dialog's end, the
-        // page's member list read again and painted (the rest of a long list
-        // read, the heading's counts come). Beside it the peer script doing the
-        // same statement and reading what the screen then shows.
+        // page's member list read again and painted (its count and first
+        // screen: a long group reads the rest when the user scrolls to it; the
+        // heading's counts come). Beside it the peer script doing the same
+        // statement and reading what the screen then shows. Then, apart, the
+        // rest as it comes when the user scrolls to the last member.
         for (const bool all : {false, true}) {
             Sql::exec(Db::DbConnection(), removeAll, {group});
             page->load();
@@ -204,6 +206,9 @@ int main(int argc, char **argv)
                 else
                     dialog->sectiklerimiAktar();
             });
+            // The process's CPU is measured: the loop's ticks are spaced, so
+            // they do not count as the dialog's work.
+            constexpr int stretchTickMs = 5;
             const LoopFigures f = measureLoop([&] {
                 click.start();
                 sinceClick.start();
@@ -212,17 +217,27 @@ int main(int argc, char **argv)
                 while (page->countsPending())
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
                 memberGrid->viewport()->grab();
-            });
+            }, stretchTickMs);
             const double seconds = sinceClick.nsecsElapsed() / 1e9;
             cpu = processCpuMs() / 1e3 - cpu;
             std::printf("%-34s %8.2f s (CPU %.2f s) from the click to the members painted; dialog open and read in %.2f s; "
-                        "peak %.1f MiB; longest stretch %.1f ms\n",
-                        qPrintable(step), seconds, cpu, openSeconds, f.peakMiB, f.stretchMs);
+                        "peak %.1f MiB; longest stretch %.1f ms (ticks %d ms apart)\n",
+                        qPrintable(step), seconds, cpu, openSeconds, f.peakMiB, f.stretchMs, stretchTickMs);
             std::printf("  peer (%s): %.2f s (CPU %.2f s), %.1fx (goal: at most 2x); members now: %d, shown %s\n",
                         qPrintable(QFileInfo(peer).fileName()), peerRun.seconds, peerRun.cpu,
                         peerRun.seconds > 0 ? seconds / peerRun.seconds : 0.0,
                         ContactSeed::count(Db::DbConnection(), "KisiGrup"),
                         qPrintable(page->findChild<QLineEdit *>(QStringLiteral("Text11"))->text()));
+            const int held = page->members()->rowsRead();
+            QElapsedTimer scrolled;
+            scrolled.start();
+            memberGrid->scrollToBottom();
+            memberGrid->viewport()->grab();
+            while (page->members()->restDue() || page->members()->reading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            memberGrid->viewport()->grab();
+            std::printf("  members held until scrolled: %d; scrolled to the last: the rest in and painted in %.2f s\n",
+                        held, scrolled.nsecsElapsed() / 1e9);
         }
         page->load(); // the lists read again, as after the dialog
         waitForLists(page);

@@ -77,6 +77,10 @@ frmTelDef::frmTelDef(AppContext &ctx, QWidget *parent)
     m_groups = new RecordSetModel(this);
     m_members = new ContactListModel(memberSelect, QStringLiteral("TelDef.Ad COLLATE TR, TelDef.id"),
                                      QStringLiteral("TelDef"), QStringLiteral("id"), this);
+    // A group of a million members holds its count and first screen: the rest
+    // is read (in the same order) when the user scrolls to it, not after every
+    // change of the group; its commands take the whole group by its statement.
+    m_members->readRestWhenReached(true);
     // A long list shows its first rows at once and reads the rest on; past a
     // moment the wait sign shows that it does.
     m_busy = new BusySign(this);

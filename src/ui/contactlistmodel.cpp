@@ -213,8 +213,14 @@ bool ContactListModel::run(QString *error)
         for (int at = 0; at < m_names.size(); ++at)
             m_shown.append(at);
     }
+    // A list that holds what it shows reads its rest once a view reaches it.
+    m_restDue = total >= 0 && m_restWhenReached && !names;
+    if (m_restDue) {
+        m_dueRead = {keySql, binds, names};
+        m_dueOrder = order;
+    }
     endResetModel();
-    if (total >= 0)
+    if (total >= 0 && !m_restDue)
         startRest({keySql, binds, names}, order);
     return true;
 }
@@ -243,9 +249,28 @@ void ContactListModel::startRest(KeyRead read, QString order)
     emit readingChanged(true);
 }
 
+void ContactListModel::askForDueRest() const
+{
+    if (!m_restDue || m_dueAsked)
+        return;
+    m_dueAsked = true;
+    // Asked from a paint: the read starts (and says so) once the paint is over.
+    auto *self = const_cast<ContactListModel *>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+            if (!self->m_restDue || !self->m_dueAsked)
+                return; // a newer read took its place
+            self->m_restDue = false;
+            self->m_dueAsked = false;
+            self->startRest(std::exchange(self->m_dueRead, {}), std::exchange(self->m_dueOrder, {}));
+        },
+        Qt::QueuedConnection);
+}
+
 void ContactListModel::takeRest(bool ok, Keys keys, const QString &order, const QString &error)
 {
-    if (m_partialTotal < 0)
+    if (m_partialTotal < 0 || m_restDue)
         return; // a newer read took its place
     if (!ok) {
         clearRows();
@@ -318,10 +343,14 @@ void ContactListModel::takeRest(bool ok, Keys keys, const QString &order, const 
 
 void ContactListModel::stopRest(bool tell)
 {
-    const bool wasReading = m_partialTotal >= 0;
+    const bool wasReading = reading();
     m_restReader.stop();
     m_partialTotal = -1;
     m_restOrder.clear();
+    m_restDue = false;
+    m_dueAsked = false;
+    m_dueRead = {};
+    m_dueOrder.clear();
     if (wasReading && tell)
         emit readingChanged(false);
 }
@@ -415,8 +444,12 @@ void ContactListModel::narrowNames()
 const QVariantList *ContactListModel::rowValues(int row) const
 {
     const qint64 id = idAt(row);
-    if (id < 0)
+    if (id < 0) {
+        // Not read yet: a view reached the rest of a list holding its first rows.
+        if (row >= rowsRead() && row < rowCount())
+            askForDueRest();
         return nullptr; // no such row, or not read yet
+    }
     if (const auto found = m_rowCache.constFind(id); found != m_rowCache.cend())
         return &*found;
     // The block of rows on show around this one, those not read yet, in one

@@ -39,6 +39,9 @@ class QSqlQuery;
 // its end there. Until the rest is in, rows past the first ones show empty
 // (reading() is true, readingChanged tells the start and the end); a newer read
 // drops an older one's rest. A list of at most ReadWholeUpTo rows is read whole at once.
+// A list set to readRestWhenReached holds the count and the first rows only
+// until a view asks for a row past them: a whole-list command (chosenRows,
+// wholeList) needs no ids, so a page holds what it shows.
 //
 // The list follows data.mdb: followChanges() counts the rows in SQL and reads
 // the list again when the count is not the one it holds (another program added
@@ -74,6 +77,11 @@ public:
     void setBaseCondition(const QString &where, const QVariantList &binds);
     // Takes effect at the next read.
     void keepNamesInMemory(bool on) { m_namesInMemory = on; }
+    // A long list (not one keeping its names in memory) holds the count and
+    // its first rows only until a view asks for a row past them (the user
+    // scrolled there): then the rest is read as above. Takes effect at the
+    // next read.
+    void readRestWhenReached(bool on) { m_restWhenReached = on; }
 
     // Reads the list anew: no filter, no sort (KisiGetir).
     bool reload(QString *error = nullptr);
@@ -87,7 +95,10 @@ public:
     // Rows that the filter in force lets through, counted by the database.
     int countInSql(QString *error = nullptr) const;
     // The rest of a long list is being read; its rows past the first show empty.
-    bool reading() const { return m_partialTotal >= 0; }
+    bool reading() const { return m_partialTotal >= 0 && !m_restDue; }
+    // The list holds its first rows only; a view asking for a row past them
+    // starts the read of the rest (readRestWhenReached).
+    bool restDue() const { return m_restDue; }
     // Rows whose ids the list holds (all of them once the read is over).
     int rowsRead() const;
     // Reads the list again, filter and sort kept, when `inSql` (a count of the
@@ -166,6 +177,8 @@ private:
     };
     static bool readKeys(QSqlQuery &q, bool names, Keys *out, const std::function<bool()> &stop = {});
     void startRest(KeyRead read, QString order);
+    // Starts the read of a rest kept due, once (asked from a paint: queued).
+    void askForDueRest() const;
     void takeRest(bool ok, Keys keys, const QString &order, const QString &error);
     // Ends a rest being read (its statement interrupted); `tell` says so by readingChanged.
     void stopRest(bool tell = true);
@@ -194,6 +207,7 @@ private:
     QList<ContactCondition> m_conditions;
     QString m_sortColumn;
     bool m_namesInMemory = false;
+    bool m_restWhenReached = false;
 
     QSqlRecord m_columns;            // the select's columns
     bool m_showingNames = false;     // rows are positions in m_names, not m_ids
@@ -204,7 +218,11 @@ private:
     QList<int> m_shown;              // positions in m_names on show
     QList<NamePrefix> m_shownBy;     // the prefixes m_shown was narrowed by
     mutable QHash<qint64, QVariantList> m_rowCache; // row values by id
-    int m_partialTotal = -1;         // while the rest is read: the count of the whole list
+    int m_partialTotal = -1;         // while the rest is read or due: the count of the whole list
+    bool m_restDue = false;          // the rest waits for a view to reach it
+    KeyRead m_dueRead;               // what reads it then, and its order
+    QString m_dueOrder;
+    mutable bool m_dueAsked = false; // its read is asked for, not started yet
     // Reads the rest: a newer read or the end of the list stops a sort of a
     // million rows (or its wait for a lock) at once.
     OffThread::Runner m_restReader;

@@ -232,6 +232,14 @@ void TestCurrentLists::checkPhonebook()
     // Gruplar tab shows them.
     showTab("tabGruplar");
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->members()->reading(), 60000);
+    // A long group holds its first screen until the user scrolls to the rest.
+    if (m_page->members()->restDue()) {
+        QCOMPARE(m_page->members()->rowsRead(), ContactListModel::FirstRows);
+        auto *grid = child<QTableView>("DataGrid3");
+        grid->scrollToBottom();
+        grid->viewport()->grab();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->members()->restDue() && !m_page->members()->reading(), 60000);
+    }
     QCOMPARE(QString::number(m_page->groups()->rowCount()), groups);
     const qint64 group = m_page->currentGroupId();
     const QStringList members = firstColumn(

@@ -11,6 +11,7 @@
 #include "support/contactseed.h"
 #include "support/gridfit.h"
 #include "support/lockholder.h"
+#include "support/nextmodal.h"
 #include "support/testdatabase.h"
 #include "phonebooktest.h"
 #include "ui/appcontext.h"
@@ -22,6 +23,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QLineEdit>
 #include <QSqlRecord>
 #include <QTableView>
@@ -69,6 +73,8 @@ private slots:
     void commandFailsWithItsReason_data();
     void commandFailsWithItsReason();
     void newGroupFailsWithItsReason();
+    void longGroupAfterAdding_data();
+    void longGroupAfterAdding();
 
 private:
     QStringList memberNames(frmTelDef *page);
@@ -872,6 +878,130 @@ void TestGroups::newGroupFailsWithItsReason()
     QVERIFY2(text.contains(QLatin1String("database or disk is full")), qPrintable(text));
     QCOMPARE(dialog.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("Müşteriler"));
     QCOMPARE(ContactSeed::count(m_db->db(), "Grup"), 0);
+}
+
+void TestGroups::longGroupAfterAdding_data()
+{
+    QTest::addColumn<bool>("all");       // "Tümünü aktar", else every row marked and "Seçtiklerimi aktar"
+    QTest::addColumn<double>("scrolled"); // where the user scrolls first, as a part of the list
+    QTest::newRow("Tümünü aktar, to the end") << true << 1.0;
+    QTest::newRow("Tümünü aktar, to the middle") << true << 0.5;
+    QTest::newRow("Seçtiklerimi aktar, past the first screen") << false << 0.03;
+    QTest::newRow("Seçtiklerimi aktar, to the end") << false << 1.0;
+}
+
+// A group longer than a list read whole at once, filled through "Gruba Kişi
+// Ekle": the member list shows the count and the first screen in the
+// database's order at once and holds no more; once the user scrolls on, every
+// member is there in that order, none missing, none twice. Names drawn at
+// random (the seed is printed, TEXTORIA_SEED replays it) from Turkish letters
+// in both cases, with ties and empty names; some contacts are members
+// already, some of another group.
+void TestGroups::longGroupAfterAdding()
+{
+    QFETCH(bool, all);
+    QFETCH(double, scrolled);
+    const quint32 seed = qEnvironmentVariableIsSet("TEXTORIA_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("TEXTORIA_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("seed %u (TEXTORIA_SEED replays it)", seed);
+    QRandomGenerator random(seed);
+    QSqlDatabase db = m_db->db();
+    const qint64 g = ContactSeed::group(db, QStringLiteral("Ankara"));
+    const qint64 other = ContactSeed::group(db, QStringLiteral("Bursa"));
+    const int n = ContactListModel::ReadWholeUpTo + 1000 + int(random.bounded(4000));
+    {
+        const QString letters = QStringLiteral("aAbçÇgğĞıIiİoöÖsşŞuüÜz 1");
+        Sql::Transaction tx(db);
+        QVERIFY(tx.begin());
+        QSqlQuery contact(db), member(db);
+        QVERIFY(contact.prepare(QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, ?, ?)")));
+        QVERIFY(member.prepare(QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) VALUES (?, ?)")));
+        for (int i = 0; i < n; ++i) {
+            QString name;
+            name.reserve(4); // an empty name, not a missing one
+            for (int k = int(random.bounded(5)); k > 0; --k) // none to four letters
+                name += letters.at(int(random.bounded(int(letters.size()))));
+            contact.addBindValue(QString::number(5300000000LL + i));
+            contact.addBindValue(name);
+            contact.addBindValue(QStringLiteral("Soyad%1").arg(i));
+            QVERIFY2(contact.exec(), qPrintable(contact.lastError().text()));
+            const qint64 id = contact.lastInsertId().toLongLong();
+            for (const qint64 group : {g, other}) {
+                if (random.bounded(10) != 0)
+                    continue;
+                member.addBindValue(id);
+                member.addBindValue(group);
+                QVERIFY2(member.exec(), qPrintable(member.lastError().text()));
+            }
+        }
+        QVERIFY(tx.commit());
+    }
+    frmTelDef *page = showGroupsTab(makePage());
+    page->show();
+    selectGroup(page, QStringLiteral("Ankara"));
+    QCOMPARE(page->currentGroupId(), g);
+    ContactListModel *members = page->members();
+    QTRY_VERIFY_WITH_TIMEOUT(!members->reading(), 60000);
+
+    onNextModal(this, [all](QDialog *shown) {
+        auto *dialog = qobject_cast<frmGrupKisiEkle *>(shown);
+        QVERIFY(dialog);
+        if (all) {
+            dialog->tumunuAktar();
+        } else {
+            dialog->findChild<QTableView *>(QStringLiteral("DataGrid1"))->selectAll();
+            dialog->sectiklerimiAktar();
+        }
+    });
+    page->addMembers();
+    QCOMPARE(m_app.prompt.texts(), QStringList{});
+    QCOMPARE(ContactSeed::count(db, "TelDef"), n);
+
+    // The members as the database orders them, each once.
+    const auto expected = Sql::rows(Db::DbConnection(),
+                                    QStringLiteral("SELECT TelDef.id, TelDef.GsmNo FROM TelDef JOIN KisiGrup ON "
+                                                   "TelDef.id = KisiGrup.kisiid WHERE KisiGrup.grupid = ? "
+                                                   "ORDER BY TelDef.Ad COLLATE TR, TelDef.id"),
+                                    {g});
+    QVERIFY(expected);
+    QCOMPARE(int(expected->size()), n);
+    const auto shownIds = [members](int from, int to) {
+        QList<qint64> out;
+        for (int r = from; r < to; ++r)
+            out << members->idAt(r);
+        return out;
+    };
+    const auto expectedIds = [&expected](int from, int to) {
+        QList<qint64> out;
+        for (int r = from; r < to; ++r)
+            out << expected->at(r).at(0).toLongLong();
+        return out;
+    };
+
+    // At once: the count and the first screen, and no more held.
+    QCOMPARE(members->rowCount(), n);
+    QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("Text11"))->text(), QString::number(n));
+    QVERIFY(!members->reading());
+    QCOMPARE(members->rowsRead(), ContactListModel::FirstRows);
+    QCOMPARE(shownIds(0, ContactListModel::FirstRows), expectedIds(0, ContactListModel::FirstRows));
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("DataGrid3"));
+    const int number = members->record().indexOf(QStringLiteral("GsmNo"));
+    grid->viewport()->grab();
+    QCoreApplication::processEvents();
+    QVERIFY2(members->restDue(), "the first screen read the rest");
+    QCOMPARE(members->index(0, number).data().toString(), expected->first().at(1).toString());
+
+    // Scrolled on: the rest comes, the first rows stay, every member in order.
+    const int row = int(scrolled * (n - 1));
+    grid->scrollTo(members->index(row, number));
+    grid->viewport()->grab();
+    QTRY_VERIFY_WITH_TIMEOUT(!members->restDue() && !members->reading(), 60000);
+    QCOMPARE(members->rowsRead(), n);
+    QCOMPARE(members->rowCount(), n);
+    QCOMPARE(shownIds(0, n), expectedIds(0, n));
+    QCOMPARE(members->index(row, number).data().toString(), expected->at(row).at(1).toString());
+    QCOMPARE(members->index(n - 1, number).data().toString(), expected->last().at(1).toString());
 }
 
 QTEST_MAIN(TestGroups)
