@@ -313,6 +313,7 @@ void TestPelloraHold::aHoldIsSaidOnlyWhileItsPelloraRuns_data()
     QTest::addColumn<QString>("holder"); // what the hold file names
     QTest::addColumn<bool>("said");
     QTest::newRow("the running pellora") << QStringLiteral("own") << true;
+    QTest::newRow("the running pellora where no boot id is given") << QStringLiteral("own-no-boot") << true;
     QTest::newRow("its pid, now another process") << QStringLiteral("pid-reused") << false;
     QTest::newRow("its pid in another boot") << QStringLiteral("other-boot") << false;
     QTest::newRow("no holder (an earlier file)") << QStringLiteral("none") << false;
@@ -323,11 +324,39 @@ void TestPelloraHold::aHoldIsSaidOnlyWhileItsPelloraRuns_data()
 // naming itself. What Textoria reads (PelloraHold::read) says the hold only while
 // that very process runs, stopped (SIGSTOP) or not; never a file left by one killed
 // with -9 (dead or not yet taken by its parent), nor one naming a pid now used by
-// another process or in another boot. The next start clears a stale file.
+// another process or in another boot. The next start clears a stale file. A
+// system that gives no boot id (a container hiding it) still has its hold said:
+// that row runs this test again in a mount namespace where the id reads empty,
+// as it does there for Pellora and for Textoria alike.
 void TestPelloraHold::aHoldIsSaidOnlyWhileItsPelloraRuns()
 {
     QFETCH(QString, holder);
     QFETCH(bool, said);
+    const QString bootIdFile = QStringLiteral("/proc/sys/kernel/random/boot_id");
+    if (holder == QLatin1String("own-no-boot")) {
+        if (qEnvironmentVariableIsEmpty("PELLORA_HOLD_BOOT_HIDDEN")) {
+            QProcess inside;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PELLORA_HOLD_BOOT_HIDDEN"), QStringLiteral("1"));
+            inside.setProcessEnvironment(env);
+            inside.setProcessChannelMode(QProcess::ForwardedChannels);
+            inside.start(QStringLiteral("unshare"),
+                         {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("mount --bind /dev/null %1 && exec \"$0\" \"$@\"").arg(bootIdFile),
+                          QCoreApplication::applicationFilePath(),
+                          QStringLiteral("aHoldIsSaidOnlyWhileItsPelloraRuns:%1")
+                              .arg(QString::fromUtf8(QTest::currentDataTag()))});
+            QVERIFY2(inside.waitForStarted(30000), "unshare (util-linux) is needed");
+            QVERIFY(inside.waitForFinished(240000));
+            QCOMPARE(inside.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(inside.exitCode(), 0);
+            return;
+        }
+        QFile id(bootIdFile);
+        QVERIFY(id.open(QIODevice::ReadOnly));
+        QVERIFY(id.readAll().trimmed().isEmpty());
+        holder = QStringLiteral("own");
+    }
     ProviderSimulator sim;
     prepareAccount(sim);
     const QString journal = ServiceFiles{homePath()}.sendJournal();

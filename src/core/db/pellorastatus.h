@@ -60,12 +60,15 @@ struct Hold
 // The process that keeps a hold, by what it is: its pid, its start (field 22 of
 // /proc/<pid>/stat, in clock ticks since boot) and the boot it started in. A pid
 // is used again by another process sooner or later; the three together never.
+// A system that does not give its boot's id (a container hiding
+// /proc/sys/kernel/random/boot_id) names none: there the pid and start alone
+// name the process, and a holder of another boot is one that named a boot.
 struct Holder
 {
     qint64 pid = 0;
     QString start;
-    QString boot;
-    bool isNull() const { return pid <= 0 || start.isEmpty() || boot.isEmpty(); }
+    QString boot; // empty where the system gives none
+    bool isNull() const { return pid <= 0 || start.isEmpty(); }
 };
 // This process.
 Holder self();
