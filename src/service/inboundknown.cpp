@@ -32,8 +32,8 @@ QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &
 } // namespace
 
 InboundKnown::InboundKnown(QSqlDatabase db, QString account)
-    : m_db(std::move(db)), m_account(std::move(account)), m_count(m_db), m_addOne(m_db), m_addNew(m_db), m_atLeast(m_db), m_takeUp(m_db),
-      m_drop(m_db)
+    : m_db(std::move(db)), m_account(std::move(account)), m_count(m_db), m_addOne(m_db), m_addNew(m_db),
+      m_atLeast(m_db), m_takeUp(m_db), m_drop(m_db)
 {
 }
 

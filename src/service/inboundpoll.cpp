@@ -773,7 +773,15 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     // Rows the version without records stored count for messages of their sender and
     // text: taken from its pool (and known from then on) before any is stored.
     // So do identities a version before dates kept (InboundKnown::undatedFor), one each.
-    struct Taken { QByteArray identity; qint64 known; qint64 taken; qint64 undated; const InboundMessageList::Message *m; bool named; };
+    struct Taken
+    {
+        QByteArray identity;
+        qint64 known;
+        qint64 taken;   // all that count for it now
+        qint64 undated; // of them, identities kept without a date
+        const InboundMessageList::Message *m;
+        bool named;
+    };
     QList<Taken> takes;
     QList<qsizetype> lackingAt;
     for (const QByteArray &identity : std::as_const(order)) {
