@@ -32,7 +32,8 @@ QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &
 } // namespace
 
 InboundKnown::InboundKnown(QSqlDatabase db, QString account)
-    : m_db(std::move(db)), m_account(std::move(account)), m_count(m_db), m_addOne(m_db), m_addNew(m_db), m_atLeast(m_db)
+    : m_db(std::move(db)), m_account(std::move(account)), m_count(m_db), m_addOne(m_db), m_addNew(m_db),
+      m_atLeast(m_db), m_takeUp(m_db), m_drop(m_db)
 {
 }
 
@@ -78,25 +79,67 @@ InboundKnown::Listing InboundKnown::listing(qsizetype n, const std::function<Lis
 
 std::optional<qint64> InboundKnown::countOf(const Listed &m, QString *error)
 {
-    const auto n = count(identity(m), error);
-    if (!n || m.date.isEmpty())
-        return n;
-    const auto undated = count(identity(m.id, m.gsmno, m.msgbody), error);
+    return count(identity(m), error);
+}
+
+std::optional<qint64> InboundKnown::undatedFor(const Listed &m, qint64 wanted, QString *error)
+{
+    if (m.date.isEmpty() || wanted <= 0)
+        return 0;
+    const QByteArray key = identity(m.id, m.gsmno, m.msgbody);
+    const auto undated = count(key, error);
     if (!undated)
         return std::nullopt;
-    return *n + *undated;
+    // Less what other listings were given of them and have not taken up yet.
+    qint64 &claimed = m_claimed[key];
+    const qint64 given = std::clamp(*undated - claimed, qint64(0), wanted);
+    claimed += given;
+    return given;
+}
+
+bool InboundKnown::takeUp(const Listed &m, qint64 n, QString *error)
+{
+    if (n <= 0)
+        return true;
+    const QByteArray undated = identity(m.id, m.gsmno, m.msgbody);
+    if (!Sql::execPrepared(m_takeUp,
+                           QStringLiteral("UPDATE InboundKnown SET n = n - ? WHERE account = ? AND ident = ? AND n >= ?"),
+                           {n, m_account, undated, n}, error))
+        return false;
+    if (m_takeUp.numRowsAffected() != 1) {
+        if (error)
+            *error = QStringLiteral("önceki sürümün kaydı bulunamadı");
+        return false;
+    }
+    if (!Sql::execPrepared(m_drop, QStringLiteral("DELETE FROM InboundKnown WHERE account = ? AND ident = ? AND n <= 0"),
+                           {m_account, undated}, error))
+        return false;
+    m_claimed[undated] = std::max(qint64(0), m_claimed.value(undated) - n);
+    for (qint64 i = 0; i < n; ++i)
+        m_takenUp << m;
+    return true;
+}
+
+QString InboundKnown::takenUpText(const QString &account, const Listed &m)
+{
+    return QStringLiteral("\"%1\" hesabına %2 numarasından gelen \"%3\" numaralı mesaj (servisin tarihi: %4), "
+                          "önceki sürümün tarihsiz kaydettiği aynı numara, gönderen ve metinli mesajın yeniden "
+                          "listelenmesi sayıldı ve tekrar kaydedilmedi. Gelen kutusunda bu mesajın olduğunu kontrol "
+                          "edin; aynı numara, gönderen ve metinle başka bir tarihte gelen mesajlar yeni mesaj olarak "
+                          "kaydedilir.")
+        .arg(account, m.gsmno, m.id, m.date);
 }
 
 std::optional<bool> InboundKnown::addNewListed(const Listed &m, QString *error)
 {
-    if (!m.date.isEmpty()) {
-        const auto undated = count(identity(m.id, m.gsmno, m.msgbody), error);
-        if (!undated)
-            return std::nullopt;
-        if (*undated > 0)
-            return false; // stored by a version before dates
-    }
-    return addNew(identity(m), error);
+    const auto added = addNew(identity(m), error);
+    if (!added || !*added)
+        return added;
+    // Known from now on by its own identity; one kept without a date counts for it.
+    const auto undated = undatedFor(m, 1, error);
+    if (!undated || !takeUp(m, *undated, error))
+        return std::nullopt;
+    return *undated == 0;
 }
 
 QString InboundKnown::textFingerprint(const QString &text)

@@ -25,6 +25,7 @@ class InboundKnown
 {
 public:
     InboundKnown(QSqlDatabase db, QString account);
+    const QString &account() const { return m_account; }
 
     // A message as a list gives it: the service's id (empty when it gave none), its
     // sender and text, and its date as the service wrote it (may be empty).
@@ -56,10 +57,24 @@ public:
         QHash<QByteArray, QList<qsizetype>> places;
     };
     static Listing listing(qsizetype n, const std::function<Listed(qsizetype)> &at);
-    // How many of `m` are known: by its identity, and for one with a date text also
-    // by the identity a version before dates gave it (its messages were stored so).
+    // How many of `m` are known by its identity (its date text with it).
     std::optional<qint64> countOf(const Listed &m, QString *error);
-    // `m` (with an id) is known from now on: whether it was not before (nullopt on failure).
+    // A version before dates kept `m`'s id, sender and text without it: each such
+    // identity counts for one message, once. Of `wanted` listings of a dated `m`
+    // not known by its own identity, how many such identities are there to take up
+    // (none for `m` without a date, which is that identity itself). What one call
+    // gives, the next does not, until takeUp() has taken it.
+    std::optional<qint64> undatedFor(const Listed &m, qint64 wanted, QString *error);
+    // Takes up `n` of them for `m`: they count for no later message (a row gone at
+    // 0), and `m` is noted in takenUp(), to be said. The caller makes `m`'s own
+    // identity known in the same transaction.
+    bool takeUp(const Listed &m, qint64 n, QString *error);
+    // Each message taken as an earlier one listed again, in the order taken.
+    const QList<Listed> &takenUp() const { return m_takenUp; }
+    // The words that say one was taken so, naming its id, sender and date text.
+    static QString takenUpText(const QString &account, const Listed &m);
+    // `m` (with an id) is known from now on: whether it was not before (nullopt on
+    // failure). One a version before dates kept is taken up by it (not new).
     std::optional<bool> addNewListed(const Listed &m, QString *error);
 
     // How many of `identity` are known; nullopt when it cannot be read.
@@ -95,5 +110,7 @@ private:
 
     QSqlDatabase m_db;
     QString m_account;
-    QSqlQuery m_count, m_addOne, m_addNew, m_atLeast;
+    QSqlQuery m_count, m_addOne, m_addNew, m_atLeast, m_takeUp, m_drop;
+    QList<Listed> m_takenUp;
+    QHash<QByteArray, qint64> m_claimed; // given by undatedFor(), not taken up yet
 };

@@ -153,13 +153,31 @@ bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *e
         places << at;
     std::sort(places.begin(), places.end());
     InboundKnown known(m_db, entries.isEmpty() ? QString() : entries.first().account);
-    const auto one = [&](qsizetype i, QString *e) { return storeOne(entries.at(places.at(i)), known, e); };
+    // Which of them were taken as an earlier version's messages listed again, by place.
+    QList<qsizetype> takenAt;
+    const auto one = [&](qsizetype i, QString *e) {
+        const qsizetype before = known.takenUp().size();
+        if (!storeOne(entries.at(places.at(i)), known, e))
+            return false;
+        takenAt.insert(takenAt.size(), known.takenUp().size() - before, i);
+        return true;
+    };
     qsizetype stored = 0;
     const bool ok = inBatches(places.size(), one, alsoWrite, error, &stored);
+    sayTakenUp(known, takenAt, stored);
     // The entries before the first not stored (an entry left out is one stored).
     if (done)
         *done = stored < places.size() ? places.at(stored) : entries.size();
     return ok;
+}
+
+void InboundPoll::sayTakenUp(const InboundKnown &known, const QList<qsizetype> &takenAt, qsizetype committed)
+{
+    // Said once each, for what was committed (a batch undone is decided again).
+    for (qsizetype k = 0; k < takenAt.size() && k < known.takenUp().size(); ++k) {
+        if (takenAt.at(k) < committed)
+            notice(InboundKnown::takenUpText(known.account(), known.takenUp().at(k)));
+    }
 }
 
 bool InboundPoll::keepUnreadable(const QString &account, const QStringList &raw, bool say, QString *keptIn)
@@ -754,18 +772,32 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     InboundKnown known(m_db, account);
     // Rows the version without records stored count for messages of their sender and
     // text: taken from its pool (and known from then on) before any is stored.
-    struct Taken { QByteArray identity; qint64 known; qint64 taken; const InboundMessageList::Message *m; bool named; };
+    // So do identities a version before dates kept (InboundKnown::undatedFor), one each.
+    struct Taken
+    {
+        QByteArray identity;
+        qint64 known;
+        qint64 taken;   // all that count for it now
+        qint64 undated; // of them, identities kept without a date
+        const InboundMessageList::Message *m;
+        bool named;
+    };
     QList<Taken> takes;
     QList<qsizetype> lackingAt;
     for (const QByteArray &identity : std::as_const(order)) {
         const QList<qsizetype> &at = places.value(identity);
-        const auto n = known.countOf(listedOf(list.messages.at(at.first())), error);
+        const InboundKnown::Listed listed = listedOf(list.messages.at(at.first()));
+        const auto n = known.countOf(listed, error);
         if (!n)
             return false;
         qint64 lacking = at.size() - *n;
         if (lacking <= 0)
             continue;
         const InboundMessageList::Message &m = list.messages.at(at.first());
+        const auto undated = known.undatedFor(listed, lacking, error);
+        if (!undated)
+            return false;
+        lacking -= *undated;
         const auto pooled = known.earlier(m.gsmno, m.msgbody, error);
         if (!pooled)
             return false;
@@ -778,13 +810,8 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         const bool byName = *named > 0;
         if (byName)
             ++taken;
-        if (taken > 0) {
-            // Raised from what is known by this identity itself (not by an earlier one).
-            const auto here = known.count(identity, error);
-            if (!here)
-                return false;
-            takes.append({identity, *here, taken, &m, byName});
-        }
+        if (taken + *undated > 0)
+            takes.append({identity, *n, taken + *undated, *undated, &m, byName});
         for (qsizetype k = at.size() - (lacking - taken); k < at.size(); ++k)
             lackingAt << at.at(k);
     }
@@ -796,13 +823,22 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     }
     if (takes.isEmpty())
         return true;
+    QList<qsizetype> takenAt;
     const auto take = [&](qsizetype i, QString *e) {
         const Taken &t = takes.at(i);
         const QString name = InboundKnown::earlierName(account, t.m->id, t.m->date, t.m->gsmno, t.m->msgbody);
-        return known.takeEarlier(t.m->gsmno, t.m->msgbody, t.taken - (t.named ? 1 : 0), e)
-               && (!t.named || known.takeNamed(name, e)) && known.atLeast(t.identity, t.known + t.taken, e);
+        const qsizetype before = known.takenUp().size();
+        if (!known.takeUp(listedOf(*t.m), t.undated, e)
+            || !known.takeEarlier(t.m->gsmno, t.m->msgbody, t.taken - t.undated - (t.named ? 1 : 0), e)
+            || (t.named && !known.takeNamed(name, e)) || !known.atLeast(t.identity, t.known + t.taken, e))
+            return false;
+        takenAt.insert(takenAt.size(), known.takenUp().size() - before, i);
+        return true;
     };
-    return inBatches(takes.size(), take, {}, error);
+    qsizetype done = 0;
+    const bool ok = inBatches(takes.size(), take, {}, error, &done);
+    sayTakenUp(known, takenAt, done);
+    return ok;
 }
 
 void InboundPoll::recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText)

@@ -144,6 +144,9 @@ private:
     // Keeps listed messages that could not be read in a file, and says them, once
     // each; false when they could not be kept.
     // `say`: with its notice; `keptIn`: the file it went to (untouched when kept before).
+    // Says each message taken as an earlier version's listed again (takenAt: the
+    // batch place it was taken at; those before `committed` are on disk).
+    void sayTakenUp(const InboundKnown &known, const QList<qsizetype> &takenAt, qsizetype committed);
     bool keepUnreadable(const QString &account, const QStringList &raw, bool say = true, QString *keptIn = nullptr);
     void trouble(const QString &what, const QString &error);
     // Stores one message and marks it for its answer when one is due, unless it has

@@ -4,6 +4,7 @@
 #include "core/db/sqlutil.h"
 #include "core/platform/secretstore.h"
 #include "core/text/sharedprocs.h"
+#include "service/inboundknown.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/siminbound.h"
 
@@ -450,19 +451,26 @@ void TestInboundLosses::idsUsedAgainAreNewMessages_data()
     // The next day, the same ids on yesterday's senders with yesterday's words:
     // only the date the service wrote tells them apart.
     QTest::addColumn<bool>("sameWordsNextDay");
-    QTest::addRow("listed") << false << false;
-    QTest::addRow("lostPoll") << true << false;
-    QTest::addRow("sameWordsNextDay") << false << true;
-    QTest::addRow("sameWordsNextDayLostPoll") << true << true;
+    // Yesterday's messages were stored by a version that kept no date in what it knew.
+    QTest::addColumn<bool>("storedUndated");
+    QTest::addRow("listed") << false << false << false;
+    QTest::addRow("lostPoll") << true << false << false;
+    QTest::addRow("sameWordsNextDay") << false << true << false;
+    QTest::addRow("sameWordsNextDayLostPoll") << true << true << false;
+    QTest::addRow("sameWordsNextDayOverUndated") << false << true << true;
+    QTest::addRow("sameWordsNextDayOverUndatedLostPoll") << true << true << true;
 }
 
 // A service that numbers its messages from the start again (the simulator started
 // afresh): the same ids on other senders' messages, or on the same senders' same
-// words another day, are new messages.
+// words another day, are new messages. Over what a version before dates stored,
+// the first day numbered again is taken as yesterday's listed again, each said;
+// from the day after on they are new messages.
 void TestInboundLosses::idsUsedAgainAreNewMessages()
 {
     QFETCH(bool, lost);
     QFETCH(bool, sameWordsNextDay);
+    QFETCH(bool, storedUndated);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
     {
         ProviderSimulator sim;
@@ -475,28 +483,64 @@ void TestInboundLosses::idsUsedAgainAreNewMessages()
         settlesAt(sim, 3);
         stop(service);
     }
-    ProviderSimulator sim;
-    prepareAccount(sim);
-    const QDateTime later = sameWordsNextDay ? now.addDays(1) : now.addSecs(600);
-    sim.setNow(later);
+    if (storedUndated) {
+        // What the version before dates knew of them: id, sender and text alone.
+        const QSqlDatabase db = Db::DbConnection();
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM InboundKnown WHERE account = ?"), {Account})
+                     .value_or(-1).toInt(),
+                 3);
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM InboundKnown WHERE account = ?"), {Account}));
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray undated = InboundKnown::identity(QString::number(7001 + i),
+                                                              QStringLiteral("90532444444%1").arg(i),
+                                                              QStringLiteral("önce %1").arg(i));
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1)"),
+                              {Account, undated}));
+        }
+    }
     const QString sender = sameWordsNextDay ? QStringLiteral("90532444444%1") : QStringLiteral("90532555555%1");
-    for (int i = 0; i < 3; ++i)
-        sim.queueInbound(Account, sender.arg(i),
-                         (sameWordsNextDay ? QStringLiteral("önce %1") : QStringLiteral("sonra %1")).arg(i));
-    if (lost)
-        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
-    QProcess service;
-    QVERIFY(startFast(service, sim, later.toString(Qt::ISODate)));
-    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 6, Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 3, Patience);
-    QVERIFY(waitForPolls(sim, 3));
-    QCOMPARE(count(QStringLiteral("int_msgbox")), 6);
+    const QString words = sameWordsNextDay ? QStringLiteral("önce %1") : QStringLiteral("sonra %1");
     const QString answeredNumber = sameWordsNextDay ? QStringLiteral("532444444%1") : QStringLiteral("532555555%1");
-    QCOMPARE(answered(sim), QStringList({answeredNumber.arg(0), answeredNumber.arg(1), answeredNumber.arg(2)}));
-    qInfo().noquote() << QStringLiteral("ids used again%1: %2 of 6 stored")
+    const QStringList all({answeredNumber.arg(0), answeredNumber.arg(1), answeredNumber.arg(2)});
+    // A day the service, started afresh, lists the three again under 7001 on.
+    const auto day = [&](const QDateTime &when, int rows, const QStringList &replies) {
+        ProviderSimulator sim;
+        prepareAccount(sim);
+        sim.setNow(when);
+        for (int i = 0; i < 3; ++i)
+            sim.queueInbound(Account, sender.arg(i), words.arg(i));
+        if (lost)
+            sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+        QProcess service;
+        QVERIFY(startFast(service, sim, when.toString(Qt::ISODate)));
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), rows, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), replies.size(), Patience);
+        QVERIFY(waitForPolls(sim, 3));
+        QCOMPARE(count(QStringLiteral("int_msgbox")), rows);
+        QCOMPARE(answered(sim), replies);
+        stop(service);
+    };
+    const QDateTime later = sameWordsNextDay ? now.addDays(1) : now.addSecs(600);
+    if (storedUndated) {
+        // Each of yesterday's taken up by the first listing with a date, said with
+        // its id, sender and date text; nothing stored or answered.
+        day(later, 3, {});
+        for (int i = 0; i < 3; ++i) {
+            const QString said = QStringLiteral("%1 numarasından gelen \"%2\" numaralı mesaj (servisin tarihi: %3)")
+                                     .arg(sender.arg(i))
+                                     .arg(7001 + i)
+                                     .arg(later.toString(Format));
+            QCOMPARE(notices().count(said), 1);
+        }
+        // The next day the same ids, senders and words are new messages.
+        day(later.addDays(1), 6, all);
+    } else {
+        day(later, 6, all);
+    }
+    qInfo().noquote() << QStringLiteral("ids used again%1%2: %3 of 6 stored")
                              .arg(lost ? QStringLiteral(" (lost poll)") : QString())
+                             .arg(storedUndated ? QStringLiteral(" over undated identities") : QString())
                              .arg(count(QStringLiteral("int_msgbox")));
-    stop(service);
 }
 
 // The user deletes a stored message from the inbox; a lost poll later, the read

@@ -1,15 +1,20 @@
 #include "core/db/datafileidentity.h"
 #include "servicejobrig.h"
 
+#include "provider-sim/siminbound.h"
+
+#include "service/inboundknown.h"
 #include "service/inboundpoll.h"
 #include "service/inboundspool.h"
 #include "service/servicejournal.h"
+#include "service/serviceoptions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamWriter>
@@ -44,7 +49,8 @@ QString listOf(const QList<Listed> &messages, bool withIds, const QString &raw =
             w.writeTextElement(QStringLiteral("id"), m.id);
         w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
         w.writeTextElement(QStringLiteral("msgbody"), i == 1 && !raw.isEmpty() ? QStringLiteral("@RAW@") : m.text);
-        w.writeTextElement(QStringLiteral("date"), m.date.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        if (m.date.isValid()) // a service that writes no date
+            w.writeTextElement(QStringLiteral("date"), m.date.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
         w.writeEndElement();
     }
     w.writeEndElement();
@@ -114,6 +120,8 @@ private slots:
     void marksOfTheVersionBeforeAreReadOnce();
     void marksThatAreNoFileAreSaid_data();
     void marksThatAreNoFileAreSaid();
+    void undatedIdentitiesCountOnceEach_data();
+    void undatedIdentitiesCountOnceEach();
 
 private:
     void poll() { InboundPoll(*m_rig->context, Db::DbConnection()).run(); }
@@ -628,3 +636,171 @@ void TestInboundRecovery::marksThatAreNoFileAreSaid()
 
 QTEST_GUILESS_MAIN(TestInboundRecovery)
 #include "tst_inboundrecovery.moc"
+
+void TestInboundRecovery::undatedIdentitiesCountOnceEach_data()
+{
+    QTest::addColumn<quint32>("seed");
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("UNDATED_IDENTITY_SEED").toUInt(&given);
+    if (given) {
+        QTest::addRow("seed %u", seed) << seed;
+        return;
+    }
+    for (quint32 s = 0; s < 24; ++s)
+        QTest::addRow("seed %u", s) << s;
+}
+
+// Seeded cases over: messages a version before dates stored under one id, sender
+// and text (1 to 3 of them, twins), then polls whose lists hold them again with
+// their own date, the same messages again, new ones under the same id, sender
+// and text on other dates, or, from a service that writes no date, no date at
+// all; each poll's reply lost or not (its messages then come by the read list,
+// which holds all the account has read, the earlier ones too). Against what the
+// messages are: each new one stored and answered once, an earlier one never
+// again, and no more lost than one per undated identity, each said with its id,
+// sender and date text. UNDATED_IDENTITY_SEED replays one case.
+void TestInboundRecovery::undatedIdentitiesCountOnceEach()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    const bool dated = rng.bounded(4) != 0;
+    const QDateTime base = m_rig->clock.now();
+    struct Identity
+    {
+        QString id, gsmno, text;
+        QList<QDateTime> earlier; // the messages the version before stored, by the service's date
+        QList<QDateTime> listed;  // dates listed since, each once
+        QSet<QDateTime> newOnes;  // those that are messages the version before never saw
+        QSet<QDateTime> seen;     // dates given to the program by a list it read
+    };
+    QList<Identity> identities;
+    const int kinds = 1 + int(rng.bounded(2));
+    for (int j = 0; j < kinds; ++j) {
+        Identity one{QString::number(7001 + j), QStringLiteral("90532777700%1").arg(j), QStringLiteral("aynı söz %1").arg(j),
+                     {}, {}, {}};
+        const int n = 1 + int(rng.bounded(3));
+        for (int k = 0; k < n; ++k)
+            one.earlier << base.addDays(-10 - k);
+        identities << one;
+        // What the version before left: its inbox rows, and the identity without a date, n of it.
+        for (int k = 0; k < n; ++k)
+            QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
+                              {DateTimeText(base.addDays(-10 - k)), one.gsmno, one.text}));
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, ?)"),
+                          {InboundUser, InboundKnown::identity(one.id, one.gsmno, one.text), n}));
+    }
+    QList<Listed> everRead; // the read list: all the account has read, oldest first
+    for (const Identity &one : std::as_const(identities)) {
+        for (const QDateTime &d : one.earlier)
+            everRead << Listed{one.id, one.gsmno, one.text, dated ? d : QDateTime()};
+    }
+    const int steps = 3 + int(rng.bounded(4));
+    QString trace = QStringLiteral("seed %1 (UNDATED_IDENTITY_SEED=%1 replays it), %2:")
+                        .arg(seed)
+                        .arg(dated ? QStringLiteral("dated") : QStringLiteral("no dates"));
+    for (const Identity &one : std::as_const(identities))
+        trace += QStringLiteral(" %1×%2").arg(one.id).arg(one.earlier.size());
+    for (int step = 0; step < steps; ++step) {
+        m_rig->clock.advanceSecs(600);
+        QList<Listed> list;
+        const int size = 1 + int(rng.bounded(3));
+        for (int i = 0; i < size; ++i) {
+            Identity &one = identities[int(rng.bounded(identities.size()))];
+            QDateTime date;
+            const int kind = int(rng.bounded(3));
+            if (!dated) {
+                date = QDateTime(); // an earlier one again, or one since: no date tells them apart
+            } else if (kind == 0) {
+                date = one.earlier.at(int(rng.bounded(one.earlier.size()))); // an earlier one again
+            } else if (kind == 1 && !one.listed.isEmpty()) {
+                date = one.listed.at(int(rng.bounded(one.listed.size()))); // one since, again
+            } else {
+                date = m_rig->clock.now().addSecs(i); // a new one under the same id, sender and text
+                one.newOnes.insert(date);
+            }
+            if (date.isValid() && !one.listed.contains(date)) {
+                one.listed << date;
+                everRead << Listed{one.id, one.gsmno, one.text, date};
+            }
+            list << Listed{one.id, one.gsmno, one.text, date};
+        }
+        const bool lost = rng.bounded(3) == 0;
+        trace += QStringLiteral(" | %1%2").arg(lost ? QStringLiteral("lost ") : QString()).arg(size);
+        for (const Listed &m : std::as_const(list))
+            trace += QStringLiteral(" %1@%2").arg(m.id, m.date.isValid() ? m.date.toString(QStringLiteral("dd.HH:mm:ss")) : QStringLiteral("-"));
+        if (lost) {
+            m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+            m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, QStringLiteral("reply"),
+                                  listOf(everRead, true), 200, 1});
+        } else {
+            m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("reply"),
+                                  listOf(list, true), 200, 1});
+        }
+        for (const Listed &m : lost ? everRead : list) {
+            for (Identity &one : identities) {
+                if (one.id == m.id && m.date.isValid())
+                    one.seen.insert(m.date);
+            }
+        }
+        for (int tick = 0; tick < 4 && m_rig->sim.switchesLeft() > 0; ++tick) {
+            poll();
+            m_rig->clock.advanceSecs(60);
+        }
+        QVERIFY2(m_rig->sim.switchesLeft() == 0, qPrintable(trace));
+    }
+    // Settled: polls more store nothing, and answer what waits (a few each round).
+    for (int tick = 0; tick < 3; ++tick) {
+        m_rig->clock.advanceSecs(60);
+        poll();
+    }
+    qInfo().noquote() << trace;
+
+    // What was said: each message taken as an earlier one listed again, by its id, sender and date text.
+    QHash<QString, int> said; // sender -> how many
+    for (const auto &shown : std::as_const(m_rig->prompt.shown)) {
+        trace += QStringLiteral("\nsaid: ") + shown.text;
+        if (!shown.text.contains(QStringLiteral("önceki sürümün tarihsiz kaydettiği")))
+            continue;
+        bool named = false;
+        for (const Identity &one : std::as_const(identities)) {
+            for (const QDateTime &d : one.seen) {
+                if (shown.text == InboundKnown::takenUpText(InboundUser, {one.id, one.gsmno, one.text,
+                                                                          d.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))})) {
+                    named = true;
+                    ++said[one.gsmno];
+                }
+            }
+        }
+        QVERIFY2(named, qPrintable(trace + QStringLiteral("\nsaid: ") + shown.text));
+    }
+    QMap<QString, int> answered;
+    for (const SentSms &sms : m_rig->sentSms())
+        ++answered[sms.number];
+    for (const Identity &one : std::as_const(identities)) {
+        const int n = int(one.earlier.size());
+        const int rows = m_rig->rows(QStringLiteral("SELECT count(*) FROM int_msgbox WHERE gsmno = ? AND msg = ?"),
+                                     {one.gsmno, one.text})
+                             .first()
+                             .first()
+                             .toInt();
+        const int stored = rows - n; // the earlier ones' rows stay as they were
+        const int fresh = dated ? int(one.newOnes.size()) : 0;
+        const QString where = trace + QStringLiteral("\n%1: %2 earlier, %3 new, %4 stored, %5 said")
+                                          .arg(one.id)
+                                          .arg(n)
+                                          .arg(fresh)
+                                          .arg(stored)
+                                          .arg(said.value(one.gsmno));
+        // No earlier one again, no new one twice; none lost beyond one per undated identity, and that one said.
+        QVERIFY2(stored <= fresh, qPrintable(where));
+        QVERIFY2(fresh - stored <= said.value(one.gsmno), qPrintable(where));
+        QVERIFY2(said.value(one.gsmno) <= n, qPrintable(where));
+        // Each undated identity counts for one date given, the first; every other date given is stored once.
+        if (dated) {
+            QVERIFY2(said.value(one.gsmno) == std::min<qsizetype>(n, one.seen.size()), qPrintable(where));
+            QVERIFY2(stored + said.value(one.gsmno) == one.seen.size(), qPrintable(where));
+        }
+        // Each stored one answered, up to a number's replies a day (all of it is in one day).
+        QCOMPARE(answered.value(one.gsmno.right(10)), std::min(stored, ServiceOptions::DefaultRepliesPerNumberPerDay));
+    }
+}
