@@ -12,6 +12,7 @@
 #include "automation/frminteractivegraf.h"
 #include "automation/frminteractivesmsprm.h"
 #include "automation/frmotomsgcustf.h"
+#include "controls/tavxpbutton.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/terminationwatch.h"
@@ -19,6 +20,7 @@
 #include "ui/contactlistmodel.h"
 #include "import/frmverial.h"
 #include "import/verial2.h"
+#include "mms/frmmmsfinal.h"
 #include "mms/mmspreviewdialog.h"
 #include "phonebook/frmcustomfieldchange.h"
 #include "phonebook/frmgrupkisiekle.h"
@@ -37,7 +39,10 @@
 #include "shell/titlestrip.h"
 #include "shownmain.h"
 #include "standins/standincontext.h"
+#include "provider-sim/providersimulator.h"
+#include "support/lockholder.h"
 #include "support/testdatabase.h"
+#include "ui/pagewrite.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
 #include "ui/qtprompt.h"
@@ -46,6 +51,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QDir>
@@ -62,6 +68,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace {
 const char *const childVariable = "TST_ENDUNDERWINDOWS_CHILD";
@@ -233,6 +240,9 @@ int child(const QByteArray &spec)
 
     TerminationWatch termination;
     ChildProgram program(folder);
+    std::optional<ProviderSimulator> sim; // the provider, for the MMS screen
+    std::optional<LockHolder> holder;     // another program holding data.mdb
+    QString chosen;                       // the MMS screen's picture
     if (!program.lock.tryLock(0))
         return 11;
     StandInContext &stand = program.stand;
@@ -244,6 +254,11 @@ int child(const QByteArray &spec)
     frmMain *main = showChildMain(textoria);
     if (!main)
         return 12;
+    if (which == "mmsSend") {
+        sim.emplace();
+        sim->start(0);
+        stand.useProvider(sim->baseUrl(), 2000);
+    }
     main->AttachForm(QStringLiteral("frmTelDef"));
     auto *page = qobject_cast<frmTelDef *>(main->attachedPage());
     if (!page)
@@ -316,6 +331,48 @@ int child(const QByteArray &spec)
                 }
             };
         }
+    } else if (which == "mmsSend") {
+        // "Gönder" pressed on the MMS screen while another program holds
+        // data.mdb: the end comes while the send waits to write its trace,
+        // and the file is let go with it. An MMS whose window is on its way
+        // out does not go.
+        open = [&, folder] {
+            main->DetachForm();
+            main->AttachForm(frmMMSFinal::Name);
+            auto *screen = qobject_cast<frmMMSFinal *>(main->attachedPage());
+            if (!screen) {
+                std::printf("no MMS screen\n");
+                return;
+            }
+            screen->beginFill(frmMMSFinal::Contacts, 1);
+            screen->addNumber(QStringLiteral("5321234567"));
+            screen->endFill(QStringLiteral("Açıklama"));
+            const QString picture = QDir(folder).filePath(QStringLiteral("resim.jpg"));
+            QImage(16, 16, QImage::Format_RGB32).save(picture, "JPG");
+            chosen = picture;
+            emit screen->findChild<TavXpButton *>(QStringLiteral("TavXpButton3"))->Click(); // "Bilgisayarımdan Dosya Seç"
+            screen->form().Combo1->setCurrentIndex(0);
+            holder.emplace();
+            PageWrite::setPatienceMs(20000);
+            QMetaObject::invokeMethod(screen, [screen] {
+                std::printf("sending %s\n", qPrintable(screen->MmsFilePath()));
+                std::fflush(stdout);
+                emit screen->findChild<TavXpButton *>(QStringLiteral("TavXpButton2"))->Click(); // "Gönder"
+            }, Qt::QueuedConnection);
+            // The file let go just as the end comes: the trace is written
+            // while the signal's close is under way.
+            QTimer::singleShot(300, main, [&] {
+                end();
+                holder.reset();
+            });
+        };
+        // The picture chosen in the file dialog as the user chooses it.
+        awaited = {"QFileDialog"};
+        onShown = [&chosen](QWidget *w) {
+            auto *files = qobject_cast<QFileDialog *>(w);
+            files->selectFile(chosen);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        };
     } else if (which.startsWith("dialog.")) {
         const QList<QByteArray> d = which.split('.');
         const auto opener = openers().find(d.value(1));
@@ -416,6 +473,12 @@ int child(const QByteArray &spec)
         std::_Exit(20);
     });
     const int code = QApplication::exec();
+    if (sim) {
+        int sent = 0;
+        for (const auto &e : sim->log())
+            sent += e.service == u"mms" && e.parsed.value(QStringLiteral("operation")).toString() == u"SendMMS";
+        std::printf("mms sent %d\n", sent);
+    }
     std::printf("ended %d\n", ended ? 1 : 0);
     return code;
 }
@@ -434,6 +497,7 @@ struct ChildRun {
     QString which;
     QString end;
     int contactsAfter = 5; // -1: whatever the import got to
+    QString expected;      // a line the child says
     std::unique_ptr<TestDatabase> db; // made as the run is prepared: the process's data folder then
     QTemporaryDir dir;
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
@@ -490,6 +554,11 @@ struct ChildRun {
             return QStringLiteral("%1 contacts after the end").arg(contacts);
         if (const QString integrity = scalarIn(file, QStringLiteral("PRAGMA integrity_check")); integrity != u"ok")
             return QStringLiteral("integrity: ") + integrity;
+        // No send is left as one that may have gone.
+        if (const QString traces = scalarIn(file, QStringLiteral("SELECT COUNT(*) FROM SendTrace")); traces != u"0")
+            return QStringLiteral("%1 send traces left").arg(traces);
+        if (!expected.isEmpty() && !out.contains(expected))
+            return QStringLiteral("not \"%1\": ").arg(expected) + said;
         return {};
     }
 };
@@ -509,6 +578,7 @@ void TestEndUnderWindows::endsCleanly_data()
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("contactsAfter"); // -1: whatever the import got to
+    QTest::addColumn<QString>("expected");   // a line the child says
     const int before = 5;
     const struct {
         const char *which;
@@ -520,8 +590,11 @@ void TestEndUnderWindows::endsCleanly_data()
     for (const auto &c : cases) {
         for (const char *end : {"term", "close"})
             QTest::addRow("%s, %s", c.which, end) << QString::fromLatin1(c.which) << QString::fromLatin1(end)
-                                                << c.contactsAfter;
+                                                << c.contactsAfter << QString();
     }
+    // Ended by a signal while the send waits for the file: the MMS does not go.
+    QTest::newRow("mmsSend, term") << "mmsSend" << "term" << before << "mms sent 0";
+    QTest::newRow("mmsSend, close") << "mmsSend" << "close" << before << "";
 }
 
 void TestEndUnderWindows::endsCleanly()
@@ -529,7 +602,8 @@ void TestEndUnderWindows::endsCleanly()
     QFETCH(QString, which);
     QFETCH(QString, end);
     QFETCH(int, contactsAfter);
-    ChildRun run{which, end, contactsAfter};
+    QFETCH(QString, expected);
+    ChildRun run{which, end, contactsAfter, expected};
     QVERIFY(run.prepare());
     run.start();
     const QString fault = run.fault();
