@@ -59,6 +59,7 @@
 #include <QListWidget>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -255,6 +256,9 @@ int child(const QByteArray &spec)
     if (!main)
         return 12;
     if (which == "mmsSend") {
+        // Every request the program makes is written to stderr: the parent
+        // sees whether the MMS was asked for after the end had begun.
+        QLoggingCategory::setFilterRules(QStringLiteral("textoria.http.debug=true"));
         sim.emplace();
         sim->start(0);
         stand.useProvider(sim->baseUrl(), 2000);
@@ -498,6 +502,7 @@ struct ChildRun {
     QString end;
     int contactsAfter = 5; // -1: whatever the import got to
     QString expected;      // a line the child says
+    QString afterEnd = {}; // a request the child must not make once the end has begun
     std::unique_ptr<TestDatabase> db; // made as the run is prepared: the process's data folder then
     QTemporaryDir dir;
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
@@ -559,6 +564,15 @@ struct ChildRun {
             return QStringLiteral("%1 send traces left").arg(traces);
         if (!expected.isEmpty() && !out.contains(expected))
             return QStringLiteral("not \"%1\": ").arg(expected) + said;
+        // Nothing asked of the provider once the end had begun: a request
+        // that the end cut off had still left with what was sent.
+        if (!afterEnd.isEmpty()) {
+            const qsizetype ends = err.indexOf(QStringLiteral("Textoria kapanıyor"));
+            if (ends < 0)
+                return QStringLiteral("the signal was not heard: ") + said;
+            if (err.indexOf(afterEnd, ends) >= 0)
+                return QStringLiteral("\"%1\" asked after the end: ").arg(afterEnd) + said;
+        }
         return {};
     }
 };
@@ -579,6 +593,7 @@ void TestEndUnderWindows::endsCleanly_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<int>("contactsAfter"); // -1: whatever the import got to
     QTest::addColumn<QString>("expected");   // a line the child says
+    QTest::addColumn<QString>("afterEnd");   // a request not made once the end has begun
     const int before = 5;
     const struct {
         const char *which;
@@ -590,11 +605,12 @@ void TestEndUnderWindows::endsCleanly_data()
     for (const auto &c : cases) {
         for (const char *end : {"term", "close"})
             QTest::addRow("%s, %s", c.which, end) << QString::fromLatin1(c.which) << QString::fromLatin1(end)
-                                                << c.contactsAfter << QString();
+                                                << c.contactsAfter << QString() << QString();
     }
     // Ended by a signal while the send waits for the file: the MMS does not go.
-    QTest::newRow("mmsSend, term") << "mmsSend" << "term" << before << "mms sent 0";
-    QTest::newRow("mmsSend, close") << "mmsSend" << "close" << before << "";
+    // An MMS confirmed just before the signal is not asked for at all.
+    QTest::newRow("mmsSend, term") << "mmsSend" << "term" << before << "mms sent 0" << "mms/mmsws.asmx";
+    QTest::newRow("mmsSend, close") << "mmsSend" << "close" << before << "" << "";
 }
 
 void TestEndUnderWindows::endsCleanly()
@@ -603,7 +619,8 @@ void TestEndUnderWindows::endsCleanly()
     QFETCH(QString, end);
     QFETCH(int, contactsAfter);
     QFETCH(QString, expected);
-    ChildRun run{which, end, contactsAfter, expected};
+    QFETCH(QString, afterEnd);
+    ChildRun run{which, end, contactsAfter, expected, afterEnd};
     QVERIFY(run.prepare());
     run.start();
     const QString fault = run.fault();
