@@ -234,7 +234,13 @@ int child(const QByteArray &spec)
     const QList<QByteArray> parts = spec.split(':');
     if (parts.size() != 4)
         return 10;
-    const QByteArray which = parts.at(0);
+    // "ownerless.<case>": the page's command is reached through a timer held by
+    // value (as a page's own poll timer is), an object no window owns, so its
+    // boxes and waits turn in a frame that counts for every window.
+    QByteArray which = parts.at(0);
+    const bool ownerlessFrame = which.startsWith("ownerless.");
+    if (ownerlessFrame)
+        which = which.mid(int(qstrlen("ownerless.")));
     const bool bySignal = parts.at(1) == "term";
     const QString folder = QString::fromUtf8(parts.at(2));
     const QString file = QString::fromUtf8(parts.at(3));
@@ -464,11 +470,17 @@ int child(const QByteArray &spec)
     // its list is there.
     QTimer listed;
     listed.setInterval(10);
+    QTimer byValue;
+    byValue.setSingleShot(true);
+    QObject::connect(&byValue, &QTimer::timeout, page, open);
     QObject::connect(&listed, &QTimer::timeout, page, [&] {
         if (page->contacts()->rowCount() == 0)
             return;
         listed.stop();
-        QMetaObject::invokeMethod(page, open, Qt::QueuedConnection);
+        if (ownerlessFrame)
+            byValue.start(0);
+        else
+            QMetaObject::invokeMethod(page, open, Qt::QueuedConnection);
     });
     listed.start();
     QTimer::singleShot(60000, [] {
@@ -608,6 +620,16 @@ void TestEndUnderWindows::endsCleanly_data()
                                                 << c.contactsAfter << QString() << QString();
     }
     // Ended by a signal while the send waits for the file: the MMS does not go.
+    // The same windows opened by the page's code reached through an object no
+    // window owns: while they are open every window's delete waits, and the end
+    // still comes at once and deletes them all.
+    for (const char *which : {"importSummary", "contactEditor", "exportFileDialog", "deleteAllQuestion"}) {
+        const int after = qstrcmp(which, "importSummary") == 0 ? before + importRows : before;
+        for (const char *end : {"term", "close"})
+            QTest::addRow("ownerless.%s, %s", which, end)
+                << QStringLiteral("ownerless.%1").arg(QLatin1String(which)) << QString::fromLatin1(end) << after
+                << QString() << QString();
+    }
     // An MMS confirmed just before the signal is not asked for at all.
     QTest::newRow("mmsSend, term") << "mmsSend" << "term" << before << "mms sent 0" << "mms/mmsws.asmx";
     QTest::newRow("mmsSend, close") << "mmsSend" << "close" << before << "" << "";
