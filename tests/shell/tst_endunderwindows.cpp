@@ -485,6 +485,10 @@ int child(const QByteArray &spec)
     listed.start();
     QTimer::singleShot(60000, [] {
         std::printf("stuck\n");
+        for (QWidget *w : QApplication::topLevelWidgets()) { // what was open then
+            if (w->isVisible())
+                std::printf("open: %s \"%s\"\n", w->metaObject()->className(), qPrintable(w->windowTitle()));
+        }
         std::fflush(stdout);
         std::_Exit(20);
     });
