@@ -8,6 +8,7 @@
 #include "ui/appcontext.h"
 #include "ui/dialogkeys.h"
 #include "ui/pagewrite.h"
+#include "ui/windowlife.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -64,7 +65,7 @@ void frmAjandaGir::onTamam()
                                   return AgendaStore(db).add(moment, number, message, error).has_value();
                               },
                               QStringLiteral("Randevu Kaydedilemedi. Lütfen Tekrar Deneyiniz"))
-        || !self)
+        || WindowLife::leaving(self))
         return;
     accept();
 }

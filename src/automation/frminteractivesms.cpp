@@ -17,6 +17,7 @@
 #include "ui/pagestates.h"
 #include "ui/placeholdermenu.h"
 #include "ui/readfailure.h"
+#include "ui/windowlife.h"
 
 #include <QCursor>
 #include <QPointer>
@@ -68,7 +69,7 @@ bool frmInteractiveSMS::write(const PageWrite::Write &change)
 {
     // The page may go while the change waits for the lock: then nothing of it is touched.
     const QPointer<frmInteractiveSMS> self(this);
-    return PageWrite::runAndSay(*m_ctx.prompt, change, Unexpected, Uyari) && self;
+    return PageWrite::runAndSay(*m_ctx.prompt, change, Unexpected, Uyari) && !WindowLife::leaving(self);
 }
 
 void frmInteractiveSMS::load()

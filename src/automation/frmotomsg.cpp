@@ -15,6 +15,7 @@
 #include "ui/appcontext.h"
 #include "ui/gridcolumns.h"
 #include "ui/placeholdermenu.h"
+#include "ui/windowlife.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -68,7 +69,7 @@ bool frmOtoMsg::write(const QString &failureText, const PageWrite::Write &change
 {
     // The page may go while the change waits for the lock: then nothing of it is touched.
     const QPointer<frmOtoMsg> self(this);
-    return PageWrite::runAndSay(*m_ctx.prompt, change, failureText, Uyari) && self;
+    return PageWrite::runAndSay(*m_ctx.prompt, change, failureText, Uyari) && !WindowLife::leaving(self);
 }
 
 void frmOtoMsg::load()

@@ -11,6 +11,7 @@
 #include "import/verial2.h"
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
+#include "ui/windowlife.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -107,7 +108,7 @@ void frmVeriAl::buildConnection()
     setEnabled(false);
     QPointer<frmVeriAl> self(this);
     const auto result = m_asker ? m_asker(this) : std::nullopt;
-    if (!self)
+    if (WindowLife::leaving(self))
         return;
     m_ui->Text3->setText(result ? result->connection.toText() : QString());
     m_password = result ? result->password : QString();

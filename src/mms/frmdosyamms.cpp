@@ -8,6 +8,7 @@
 #include "mms/mmsnumberfile.h"
 #include "ui/appcontext.h"
 #include "ui/offthread.h"
+#include "ui/windowlife.h"
 
 #include <QPointer>
 
@@ -55,11 +56,11 @@ void frmDosyaMMS::next()
     AppContext &ctx = m_ctx;
 
     QPointer<frmMMSFinal> screen = frmMMSFinal::attachNew(ctx);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     screen->beginFill(frmMMSFinal::File);
     const MmsNumberFile file = readFile(path, workbook);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     if (file.outcome != SendFileTable::Outcome::Read) {
         screen->failFill();

@@ -4,6 +4,7 @@
 #include "mms/frmmmsfinal.h"
 #include "mms/mmsrecipients.h"
 #include "ui/appcontext.h"
+#include "ui/windowlife.h"
 
 #include <QPointer>
 
@@ -21,7 +22,7 @@ void frmGrupMMS::send(const QList<qint64> &groups, const QString &text, qint32 t
     repeats.reserve(total);
     // This page is gone once the result screen is attached: only the copies are used.
     QPointer<frmMMSFinal> screen = frmMMSFinal::attachNew(ctx);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     screen->beginFill(frmMMSFinal::Groups, total);
     for (qint64 id : groups) {

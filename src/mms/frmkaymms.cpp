@@ -3,6 +3,7 @@
 #include "mms/frmmmsfinal.h"
 #include "mms/mmsrecipients.h"
 #include "ui/appcontext.h"
+#include "ui/windowlife.h"
 
 #include <QPointer>
 
@@ -17,7 +18,7 @@ void frmKayMMS::send(const QStringList &numbers, const QString &text)
     AppContext &ctx = m_ctx;
     // This page is gone once the result screen is attached: only the copies are used.
     QPointer<frmMMSFinal> screen = frmMMSFinal::attachNew(ctx);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     screen->beginFill(frmMMSFinal::Contacts, qint32(numbers.size()));
     for (const QString &number : numbers) {

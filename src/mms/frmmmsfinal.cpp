@@ -21,6 +21,7 @@
 #include "ui/inputguard.h"
 #include "ui/shownpicture.h"
 #include "ui/waitbox.h"
+#include "ui/windowlife.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -161,7 +162,7 @@ void frmMMSFinal::LoadUserInfo()
         const InputGuard guard(this);
         o = MmsService::client(m_ctx).getUserInfo();
     }
-    if (!self)
+    if (WindowLife::leaving(self))
         return;
     m_busy = false;
     if (o.isStatus(u"00")) {
@@ -228,7 +229,7 @@ void frmMMSFinal::preview()
     m_preview(this, m_ui.txtMMSSubject->toPlainText(), m_filePath);
     // Closing the preview brings the screen back to the front: credit and
     // originators are fetched again.
-    if (self)
+    if (!WindowLife::leaving(self))
         LoadUserInfo();
 }
 
@@ -290,7 +291,7 @@ void frmMMSFinal::send()
             return traced.has_value();
         },
         Uyari);
-    if (!self) {
+    if (WindowLife::leaving(self)) {
         // Gone before anything went out: no trace says this MMS may have gone.
         if (traced && Db::OpenDatabase(&error)
             && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, heldIds)
@@ -314,7 +315,7 @@ void frmMMSFinal::send()
     const SendOutcome outcome = o.sendOutcome();
     if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, heldIds).settle(*traced, outcome, QString(), &error))
         qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
-    if (!self)
+    if (WindowLife::leaving(self))
         return;
     m_busy = false;
 
@@ -350,7 +351,7 @@ void frmMMSFinal::send()
     if (o.isStatus(u"00")) {
         AppContext &ctx = m_ctx;
         prompt.message(QStringLiteral("MMS Başarı İle Gönderildi"), Uyari, Prompt::Icon::Information);
-        if (!self || !ctx.navigator)
+        if (WindowLife::leaving(self) || !ctx.navigator)
             return;
         ctx.navigator->DetachForm();
         ctx.navigator->AttachForm(QStringLiteral("frmMMSREport"));
@@ -360,7 +361,7 @@ void frmMMSFinal::send()
         prompt.message(TooLarge, Uyari, Prompt::Icon::Critical);
     } else {
         prompt.message(QStringLiteral("MMS Gönderilemedi"), Uyari, Prompt::Icon::Critical);
-        if (self)
+        if (!WindowLife::leaving(self))
             showNet();
     }
 }
@@ -407,7 +408,7 @@ bool frmMMSFinal::yieldIfDue()
         return true;
     QPointer<frmMMSFinal> self(this);
     QCoreApplication::processEvents();
-    if (!self)
+    if (WindowLife::leaving(self))
         return false;
     m_sinceYield.restart();
     return true;

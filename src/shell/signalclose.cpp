@@ -2,6 +2,7 @@
 
 #include "shell/mainwindow.h"
 #include "shell/textoriaapp.h"
+#include "ui/windowlife.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,6 +18,7 @@ void SignalClose::close(int signalNumber)
     if (m_signal != 0)
         return; // the close is under way
     m_signal = signalNumber;
+    WindowLife::programEnds();
     QTextStream(stderr) << QStringLiteral("Textoria kapanıyor (%1).").arg(QString::fromLocal8Bit(::strsignal(signalNumber)))
                         << Qt::endl;
     // First what would be lost with the process.

@@ -8,6 +8,7 @@
 #include "sms/smslinkbar.h"
 #include "ui/appcontext.h"
 #include "ui/offthread.h"
+#include "ui/windowlife.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -92,14 +93,14 @@ void frmDosyaSMS::next()
     AppContext &ctx = m_ctx;
 
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     screen->beginFill(SendType);
     QCoreApplication::processEvents();
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     const Reading r = readFile(path, workbook, separator);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     if (r.outcome != SendFileTable::Outcome::Read) {
         screen->failFill();
@@ -109,7 +110,7 @@ void frmDosyaSMS::next()
     for (const Entry &e : r.entries) {
         screen->addToSMS(e.number, e.text);
         QCoreApplication::processEvents();
-        if (!screen)
+        if (WindowLife::leaving(screen))
             return;
     }
     screen->endFill(r.skipped);

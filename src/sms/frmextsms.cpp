@@ -10,6 +10,7 @@
 #include "ui/appcontext.h"
 #include "ui/offthread.h"
 #include "ui/placeholdermenu.h"
+#include "ui/windowlife.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -131,7 +132,7 @@ void frmExtSMS::createConnection()
     setBusy(true);
     QPointer<frmExtSMS> self(this);
     const auto result = m_asker ? m_asker(window()) : std::nullopt;
-    if (!self)
+    if (WindowLife::leaving(self))
         return;
     // A cancelled dialog discards the previous connection as well.
     m_ui.Text1->setPlainText(result ? result->connection.toText() : QString());
@@ -490,7 +491,7 @@ void frmExtSMS::buildList()
     AppContext &ctx = m_ctx;
 
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     screen->beginFill(SendType, frmSMSfinal::FillingCaption, records.recordCount());
     int skipped = 0;
@@ -505,7 +506,7 @@ void frmExtSMS::buildList()
         const Placeholders::ContactRowLookup lookup(schema, &row);
         const QString personal = Placeholders::expand(text, &lookup);
         QCoreApplication::processEvents();
-        if (!screen)
+        if (WindowLife::leaving(screen))
             return;
         const QString number = NormalizeGsmNo(numberColumn < 0 ? QString() : row.at(numberColumn).toString());
         if (!number.isEmpty())

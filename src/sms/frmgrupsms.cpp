@@ -8,6 +8,7 @@
 #include "ui/busysign.h"
 #include "ui/inputguard.h"
 #include "ui/waitbox.h"
+#include "ui/windowlife.h"
 
 #include <QPointer>
 #include <QStyle>
@@ -230,7 +231,7 @@ void frmGrupSMS::send(const QList<qint64> &groups, const QString &text, qint32 t
     repeats.reserve(total);
     // This page is gone once the result screen is attached: only the copies are used.
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     screen->beginFill(SendType, frmSMSfinal::FillingCaption, total);
     if (total == 0) {

@@ -10,6 +10,7 @@
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
+#include "ui/windowlife.h"
 
 #include <QHeaderView>
 #include <QPointer>
@@ -172,7 +173,7 @@ void frmKaySMS::send(const QStringList &numbers, const QString &text)
     AppContext &ctx = m_ctx;
     // This page is gone once the result screen is attached: only the copies are used.
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
-    if (!screen)
+    if (WindowLife::leaving(screen))
         return;
     screen->beginFill(SendType, frmSMSfinal::FillingCaption, qint32(numbers.size()));
     PersonalisedFill fill(text);

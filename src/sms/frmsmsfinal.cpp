@@ -22,6 +22,7 @@
 #include "ui/inputguard.h"
 #include "ui/offthread.h"
 #include "ui/waitbox.h"
+#include "ui/windowlife.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -209,7 +210,7 @@ void frmSMSfinal::runAccountSteps()
     m_ui.DataGrid1->setEnabled(false);
     ShowMessageKind();
     QCoreApplication::processEvents();
-    if (!self)
+    if (WindowLife::leaving(self))
         return;
     if (m_ui.Combo1->count() == 0) {
         m_busy = true;
@@ -400,7 +401,7 @@ void frmSMSfinal::sendList()
         begun = result.outcome;
         error = result.error;
     }
-    if (!self) {
+    if (WindowLife::leaving(self)) {
         // The screen went while the trace was written: nothing goes out, and
         // no trace says this package may have gone.
         if (traced && !trace->settle(*traced, SendOutcome::Refused, QString(), &error))

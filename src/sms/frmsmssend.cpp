@@ -20,6 +20,7 @@
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
+#include "ui/windowlife.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -82,7 +83,7 @@ void frmSMSSend::activate()
     }
     QPointer<frmSMSSend> self(this);
     QCoreApplication::processEvents();
-    if (!self)
+    if (WindowLife::leaving(self))
         return;
     const QString preset = m_ctx.pages ? m_ctx.pages->frmSMSSend.prmgsmno : QString();
     if (!preset.isEmpty() && !listHolds(preset)) {

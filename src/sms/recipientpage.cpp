@@ -11,6 +11,7 @@
 #include "ui/placeholdermenu.h"
 #include "ui/readfailure.h"
 #include "ui/searchwindow.h"
+#include "ui/windowlife.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -119,5 +120,5 @@ bool PersonalisedFill::keepAlive(const QPointer<frmSMSfinal> &screen)
         QCoreApplication::processEvents();
         m_sinceEvents.restart();
     }
-    return !screen.isNull();
+    return !WindowLife::leaving(screen);
 }

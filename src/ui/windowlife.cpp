@@ -4,6 +4,9 @@
 #include <QEvent>
 #include <QList>
 #include <QVarLengthArray>
+#include <QWidget>
+
+#include <atomic>
 
 namespace {
 struct Frames {
@@ -12,7 +15,13 @@ struct Frames {
     QVarLengthArray<QPointer<QObject>, 64> running;
     // Objects whose deferred delete waits for their frames to return.
     QList<QPointer<QObject>> postponed;
+    // Windows closed to be deleted and pages taken out of their host: on their
+    // way out until they are shown again.
+    QList<QPointer<QObject>> closed;
 };
+
+// Whether the program ends: the same for every thread.
+std::atomic_bool g_programEnds = false;
 
 Frames &frames()
 {
@@ -24,6 +33,28 @@ bool isUnder(const QObject *object, const QObject *ancestor)
 {
     for (const QObject *o = object; o; o = o->parent()) {
         if (o == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// An object no window owns: the top of its parents is neither a widget nor a
+// window of the platform. What its frame runs (a member timer's, a runner's
+// result, a single-shot timer with a page as its context, a lambda connected to
+// it) may be any window's code.
+bool ownerless(const QObject *object)
+{
+    const QObject *top = object;
+    while (top->parent())
+        top = top->parent();
+    return !top->isWidgetType() && !top->isWindowType();
+}
+
+// Whether `object` or one of its ancestors is in `list`.
+bool listed(const QList<QPointer<QObject>> &list, const QObject *object)
+{
+    for (const QPointer<QObject> &o : list) {
+        if (o && isUnder(object, o))
             return true;
     }
     return false;
@@ -51,10 +82,41 @@ bool WindowLife::running(const QObject *object)
     if (!object)
         return false;
     for (const QPointer<QObject> &frame : frames().running) {
-        if (frame && isUnder(frame, object))
+        if (frame && (isUnder(frame, object) || ownerless(frame)))
             return true;
     }
     return false;
+}
+
+bool WindowLife::leaving(const QObject *object)
+{
+    if (!object || g_programEnds)
+        return true;
+    Frames &f = frames();
+    f.closed.removeAll(nullptr);
+    return listed(f.postponed, object) || listed(f.closed, object);
+}
+
+void WindowLife::programEnds()
+{
+    g_programEnds = true;
+}
+
+void WindowLife::closedOrShown(QObject *receiver, const QEvent *event)
+{
+    if (!receiver->isWidgetType())
+        return;
+    Frames &f = frames();
+    if (event->type() == QEvent::Show) {
+        if (!f.closed.isEmpty())
+            f.closed.removeAll(receiver);
+        return;
+    }
+    const auto *widget = static_cast<const QWidget *>(receiver);
+    if (!event->isAccepted() || !(widget->testAttribute(Qt::WA_DeleteOnClose) || !widget->isWindow()))
+        return;
+    if (!f.closed.contains(receiver))
+        f.closed.append(receiver);
 }
 
 int WindowLife::postponedCount()

@@ -26,8 +26,20 @@ namespace WindowLife {
 template<typename Send>
 bool deliver(QObject *receiver, QEvent *event, Send send);
 
-// Whether a frame of `object` or of one of its descendants runs now.
+// Whether a frame of `object` or of one of its descendants runs now. A frame of
+// an object no window owns (a timer or a runner held by value, a single-shot
+// timer, the application) counts as a frame of every window: the code it runs
+// may work on any of them.
 bool running(const QObject *object);
+// Whether `object` (a page, a window) is on its way out: gone already, closed to
+// be deleted, its delete or an ancestor's held back until its frames return, or
+// the program ending. Code that comes back from a nested loop (a box, a wait, an
+// input guard) asks this before it goes on with what the window started: a
+// window on its way out starts nothing more.
+bool leaving(const QObject *object);
+// The program ends (a signal's close): from now on every window is on its way
+// out.
+void programEnds();
 // How many deferred deletes wait for their frames to return.
 int postponedCount();
 
@@ -36,6 +48,10 @@ int postponedCount();
 bool postpone(QObject *receiver, QEvent *event);
 void enter(QObject *object);
 void leave();
+// Remembers a window closed (an accepted close of a window that goes with its
+// close, or of a page taken out of its host): it is on its way out before its
+// delete arrives; shown again, it is not.
+void closedOrShown(QObject *receiver, const QEvent *event);
 } // namespace WindowLife
 
 // Marks a stretch of code that works on `object` (a window's load, a restart
@@ -56,7 +72,10 @@ bool WindowLife::deliver(QObject *receiver, QEvent *event, Send send)
     if (postpone(receiver, event))
         return true;
     const WindowFrame frame(receiver);
-    return send();
+    const bool result = send();
+    if (event->type() == QEvent::Close || event->type() == QEvent::Show)
+        closedOrShown(receiver, event);
+    return result;
 }
 
 // The widget application whose every event delivery keeps the window life

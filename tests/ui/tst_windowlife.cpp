@@ -23,31 +23,40 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 enum class Loop { Dialog, MessageBox, EventLoop, ProcessEvents, SendPosted, InputGuardEnds, Count };
 enum class Ask { DeleteLater, CloseDeletes, Detach, ParentDeleteLater, Count };
 enum class When { BeforeLoop, FromTimerInLoop, PostedCall, Count };
 enum class Where { Target, Child, Grandchild, Elsewhere, Count };
+// How the code of a frame is reached: an event delivered to the frame's object,
+// or through an object no window owns (a timer held by value and connected with
+// the page as context, a single-shot timer with the page as context, a runner's
+// result object calling the page's code).
+enum class Via { Event, MemberTimer, SingleShot, ResultObject, Count };
 
 const char *const loopNames[] = {"dialog", "messagebox", "eventloop", "processEvents", "sendPostedEvents", "inputguard"};
 const char *const askNames[] = {"deleteLater", "close", "detach", "parentDeleteLater"};
 const char *const whenNames[] = {"before", "timer", "posted"};
 const char *const whereNames[] = {"target", "child", "grandchild", "elsewhere"};
+const char *const viaNames[] = {"event", "memberTimer", "singleShot", "resultObject"};
 
 struct Case {
     QList<Loop> loops; // one nested loop per frame, outermost first
     Ask ask = Ask::DeleteLater;
     When when = When::BeforeLoop;
     Where where = Where::Target;
+    Via via = Via::Event;
     QString describe() const
     {
         QStringList l;
         for (Loop loop : loops)
             l << QString::fromLatin1(loopNames[int(loop)]);
-        return QStringLiteral("loops=%1 ask=%2 when=%3 where=%4")
+        return QStringLiteral("loops=%1 ask=%2 when=%3 where=%4 via=%5")
             .arg(l.join(u','), QString::fromLatin1(askNames[int(ask)]), QString::fromLatin1(whenNames[int(when)]),
-                 QString::fromLatin1(whereNames[int(where)]));
+                 QString::fromLatin1(whereNames[int(where)]), QString::fromLatin1(viaNames[int(via)]));
     }
 };
 
@@ -60,7 +69,37 @@ Case generate(QRandomGenerator &rng)
     c.ask = Ask(rng.bounded(int(Ask::Count)));
     c.when = When(rng.bounded(int(When::Count)));
     c.where = Where(rng.bounded(int(Where::Count)));
+    c.via = Via(rng.bounded(int(Via::Count)));
     return c;
+}
+
+// Runs `run` in a frame reached `via`, the code being `object`'s; what it needs
+// outlives the case in `keep`.
+void enterVia(Via via, QObject *object, const std::function<void()> &run, std::vector<std::unique_ptr<QObject>> &keep)
+{
+    switch (via) {
+    case Via::MemberTimer: {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, object, run);
+        timer->start(1);
+        keep.push_back(std::move(timer));
+        return;
+    }
+    case Via::SingleShot:
+        QTimer::singleShot(2, object, run);
+        return;
+    case Via::ResultObject: {
+        auto result = std::make_unique<QObject>();
+        QMetaObject::invokeMethod(result.get(), run, Qt::QueuedConnection);
+        keep.push_back(std::move(result));
+        return;
+    }
+    case Via::Event:
+    case Via::Count:
+        break;
+    }
+    QMetaObject::invokeMethod(object, run, Qt::QueuedConnection);
 }
 
 // A main window with a host and a page in it, the page with a button and a
@@ -173,6 +212,8 @@ class TestWindowLife : public QObject
 private slots:
     void generatedCases();
     void windowLoadIsAFrame();
+    void leaving_data();
+    void leaving();
 };
 
 void TestWindowLife::generatedCases()
@@ -203,7 +244,9 @@ void TestWindowLife::generatedCases()
             case Ask::CloseDeletes:
                 page->close();
                 break;
-            case Ask::Detach:
+            case Ask::Detach: // as the host takes a page out
+                page->setAttribute(Qt::WA_DeleteOnClose, false);
+                page->close();
                 page->hide();
                 page->deleteLater();
                 break;
@@ -221,16 +264,18 @@ void TestWindowLife::generatedCases()
         // Code running elsewhere keeps nothing of the page on its stack.
         QWidget *under = c.where == Where::Elsewhere ? static_cast<QWidget *>(s.elsewhere) : s.button;
         bool heldBackElsewhere = false;
+        bool leavingUnseen = false;
+        std::vector<std::unique_ptr<QObject>> keep;
         std::function<void(int)> frame = [&](int k) {
             QDialog onStack(c.where == Where::Elsewhere ? under : page.data());
             onStack.setObjectName(QStringLiteral("onStack%1").arg(k));
             const bool innermost = k + 1 == c.loops.size();
             bool innerDone = innermost;
             if (!innermost) {
-                QMetaObject::invokeMethod(frameObject(s, c.where), [&, k] {
+                enterVia(c.via, frameObject(s, c.where), [&, k] {
                     frame(k + 1);
                     innerDone = true;
-                }, Qt::QueuedConnection);
+                }, keep);
             } else if (c.when == When::BeforeLoop) {
                 ask();
             } else if (c.when == When::FromTimerInLoop) {
@@ -241,16 +286,24 @@ void TestWindowLife::generatedCases()
             int turns = 0;
             if (!turn(c.loops.at(k), under, [&] { return innerDone && asked && ++turns > 3; }))
                 aliveUnderEveryFrame = false; // the frame inside it never returned
-            if (c.where == Where::Elsewhere && WindowLife::postponedCount() > 0)
+            // Only a frame reached through an object no window owns may be
+            // working on the page from elsewhere.
+            if (c.where == Where::Elsewhere && c.via == Via::Event && WindowLife::postponedCount() > 0)
                 heldBackElsewhere = true;
+            // Back from its loop, the page's code knows its page is going: closed
+            // (as the host and the windows close it), or its delete held back.
+            const bool askedByClose = c.ask == Ask::CloseDeletes || c.ask == Ask::Detach;
+            if ((askedByClose || WindowLife::postponedCount() > 0) && !WindowLife::leaving(goes))
+                leavingUnseen = true;
             // Still here: what the frame holds of the page is whole.
             onStack.setWindowTitle(QStringLiteral("frame %1 returned").arg(k));
             if (c.where != Where::Elsewhere && !goes)
                 aliveUnderEveryFrame = false;
             ++framesReturned;
         };
-        QMetaObject::invokeMethod(frameObject(s, c.where), [&] { frame(0); }, Qt::QueuedConnection);
+        enterVia(c.via, frameObject(s, c.where), [&] { frame(0); }, keep);
         QTRY_COMPARE_WITH_TIMEOUT(framesReturned, int(c.loops.size()), 15000);
+        QVERIFY2(!leavingUnseen, qPrintable(what + QStringLiteral(": the page's code did not see it going")));
         QVERIFY2(aliveUnderEveryFrame, qPrintable(what + QStringLiteral(": deleted under a running frame")));
         QVERIFY2(!heldBackElsewhere, qPrintable(what + QStringLiteral(": held back with no frame in it")));
         // Once every frame returned, the delete is carried out.
@@ -281,6 +334,51 @@ void TestWindowLife::windowLoadIsAFrame()
     }
     QTRY_VERIFY(!alive);
     QCOMPARE(WindowLife::postponedCount(), 0);
+}
+
+// A page is on its way out once closed to go, and no longer once shown again (a
+// kept page attached anew); a page nothing asked of is not.
+void TestWindowLife::leaving_data()
+{
+    QTest::addColumn<bool>("deleteOnClose");
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("showAgain");
+    QTest::addColumn<bool>("leaving");
+    QTest::newRow("untouched") << false << false << false << false;
+    QTest::newRow("page taken out") << false << true << false << true;
+    QTest::newRow("page taken out, attached again") << false << true << true << false;
+    QTest::newRow("closed to be deleted") << true << true << false << true;
+}
+
+void TestWindowLife::leaving()
+{
+    QFETCH(bool, deleteOnClose);
+    QFETCH(bool, close);
+    QFETCH(bool, showAgain);
+    QFETCH(bool, leaving);
+    Scene s;
+    s.page->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+    QPointer<QWidget> page = s.page;
+    bool seen = !leaving;
+    bool childSeen = !leaving;
+    QMetaObject::invokeMethod(s.button, [&] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Uyarı"), QStringLiteral("Gönderilsin mi?"),
+                        QMessageBox::Yes | QMessageBox::No, page);
+        QTimer::singleShot(5, &box, [&] {
+            if (close)
+                page->close();
+            if (showAgain)
+                page->show();
+            box.done(QMessageBox::Yes);
+        });
+        box.exec();
+        QCoreApplication::processEvents();
+        seen = WindowLife::leaving(page);
+        childSeen = WindowLife::leaving(s.button);
+    }, Qt::QueuedConnection);
+    QTRY_COMPARE(seen, leaving);
+    QCOMPARE(childSeen, leaving);
+    QCOMPARE(WindowLife::leaving(nullptr), true);
 }
 
 int main(int argc, char **argv)
