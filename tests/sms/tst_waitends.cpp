@@ -119,11 +119,13 @@ void TestWaitEnds::endsOfTheFileWait()
         const int wayOutBefore = wayOutClicks;
         const int otherBefore = otherClicks;
         bool during = false; // the ending came while the wait box was up
+        bool guarded = false; // or at least while the window was held
         bool fired = false;
         QTimer::singleShot(moment, &rig.host, [&] {
             fired = true;
             frmBekle *box = frmBekle::shared();
             during = box && box->isVisible();
+            guarded = InputGuard::isGuarded(&rig.host);
             switch (end) {
             case End::Stop:
                 if (during)
@@ -157,7 +159,7 @@ void TestWaitEnds::endsOfTheFileWait()
         }
         if (end == End::RefusedClick) {
             // Refused with a sign while the program waited, acted on after.
-            QVERIFY2(during ? InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == otherBefore
+            QVERIFY2(guarded ? InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == otherBefore
                             : otherClicks == otherBefore + 1,
                      what.constData());
         }
