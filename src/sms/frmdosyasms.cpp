@@ -115,7 +115,9 @@ void frmDosyaSMS::next()
         r = readEntries(
             path, workbook, separator, job,
             [&into](const QString &number, const QString &text) { into.addToSMS(number, text); },
-            [&job, state](qint64 lines) {
+            [&job, &into, state](qint64 lines) {
+                // Room for every line at once: the list is never moved as it grows.
+                into.reserve(qsizetype(lines));
                 job.post([state, lines] { state->ProgressTotal = qint32(qMin<qint64>(lines, INT_MAX)); });
             });
     };
