@@ -91,9 +91,11 @@ int main(int argc, char **argv)
         });
         auto *screen = rig.page<frmSMSfinal>();
         const qsizetype listed = screen ? screen->messageList().size() : -1;
-        std::printf("SMS page, İleri to the list painted, %d lines: %.2f s  peak %.0f MiB (%.0f MiB before the click)  "
-                    "longest stretch without an event-loop turn %.0f ms (%lld listed) | peer (Python) %.2f s\n",
-                    rows, p.seconds, p.peakMiB, before, p.stretchMs, qlonglong(listed), peer(sms));
+        const double held = PeakMemory::residentMiB();
+        std::printf("SMS page, İleri to the list painted, %d lines: %.2f s  peak %.0f MiB (%.0f MiB before the click, "
+                    "%.0f MiB held after)  longest stretch without an event-loop turn %.0f ms (%lld listed) | peer "
+                    "(Python) %.2f s\n",
+                    rows, p.seconds, p.peakMiB, before, held, p.stretchMs, qlonglong(listed), peer(sms));
         if (listed != rows)
             return 1;
     }
