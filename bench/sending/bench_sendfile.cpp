@@ -3,13 +3,20 @@
 // MMS) read into what the result screen is filled from, the way the page
 // reads it on "İleri": seconds, the peak memory and the longest the GUI
 // thread's event loop went without a turn, beside a peer: Python reading and
-// splitting the same file.
+// splitting the same file. The SMS page is measured twice: its reading alone,
+// and the whole of "İleri" through the page's own code, from the click to the
+// result screen's list shown and painted (the process's peak memory counted
+// from before the click, the program's own share apart).
 //
 //   QT_QPA_PLATFORM=offscreen bench_sendfile [--rows N]
 
+#include "controls/tavxpbutton.h"
 #include "loopstretch.h"
 #include "mms/frmdosyamms.h"
 #include "sms/frmdosyasms.h"
+#include "sms/frmsmsfinal.h"
+#include "sms/smspages.h"
+#include "support/pagerig.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,6 +71,34 @@ int main(int argc, char **argv)
     const QString mms = dir.filePath(QStringLiteral("numaralar.txt"));
     if (!writeFile(sms, rows, true) || !writeFile(mms, rows, false))
         return 1;
+
+    {
+        // The page as the user drives it: the file chosen, then "İleri".
+        PageRig rig(QStringLiteral("demo"), QStringLiteral("demo123"));
+        registerSmsPages(rig.registry);
+        rig.addStandIns({QStringLiteral("frmBrowser"), QStringLiteral("frmSMSReport")});
+        rig.showHost();
+        rig.nav.AttachForm(frmDosyaSMS::Name);
+        auto *page = rig.page<frmDosyaSMS>();
+        auto &ui = const_cast<Ui::frmDosyaSMS &>(page->form());
+        ui.Text1->setText(sms);
+        ui.Option2->setChecked(true);
+        ui.Combo3->setCurrentIndex(0); // ";"
+        const double before = PeakMemory::residentMiB();
+        const LoopFigures p = measureLoop([&] {
+            emit ui.TavXpButton3->Click();
+            rig.host.repaint();
+        });
+        auto *screen = rig.page<frmSMSfinal>();
+        const qsizetype listed = screen ? screen->messageList().size() : -1;
+        const double held = PeakMemory::residentMiB();
+        std::printf("SMS page, İleri to the list painted, %d lines: %.2f s  peak %.0f MiB (%.0f MiB before the click, "
+                    "%.0f MiB held after)  longest stretch without an event-loop turn %.0f ms (%lld listed) | peer "
+                    "(Python) %.2f s\n",
+                    rows, p.seconds, p.peakMiB, before, held, p.stretchMs, qlonglong(listed), peer(sms));
+        if (listed != rows)
+            return 1;
+    }
 
     frmDosyaSMS::Reading read;
     const LoopFigures s = measureLoop([&] { read = frmDosyaSMS::readFile(sms, false, QStringLiteral(";")); });

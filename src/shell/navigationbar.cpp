@@ -1,5 +1,6 @@
 #include "shell/navigationbar.h"
 
+#include "ui/inputguard.h"
 #include "ui/appcontext.h"
 #include "controls/accessiblebutton.h"
 #include "controls/accesskey.h"
@@ -249,6 +250,8 @@ zib_left_btn_palet::zib_left_btn_palet(AppContext &ctx, QWidget *parent) : QWidg
 {
     setObjectName(QStringLiteral("zib_left_btn_palet1"));
     setFixedSize(70, 291); // 1050 x 4365 twips
+    // A page asked for while a stoppable wait runs ends that wait and is shown.
+    InputGuard::markWayOut(this);
     auto *dragger = new WindowDragger(this);
     for (int i = 0; i < int(std::size(entries)); ++i) {
         auto *b = new zib_mp_button(this);

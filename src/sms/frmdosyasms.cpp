@@ -1,5 +1,6 @@
 #include "sms/frmdosyasms.h"
 
+#include "core/appstate.h"
 #include "core/platform/chosenfile.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/sendfile.h"
@@ -10,7 +11,8 @@
 #include "ui/offthread.h"
 #include "ui/windowlife.h"
 
-#include <QCoreApplication>
+#include <climits>
+
 #include <QPointer>
 
 namespace {
@@ -39,33 +41,43 @@ void frmDosyaSMS::browse()
 frmDosyaSMS::Reading frmDosyaSMS::readFile(const QString &path, bool workbook, const QString &separator)
 {
     Reading r;
+    QList<Entry> entries;
     // Off the GUI thread: a file of a million lines takes seconds to read.
-    RunOffThread([&] { r = readEntries(path, workbook, separator); });
+    OffThread::Runner runner;
+    RunOffThread(runner, [&](OffThread::Job &job) {
+        r = readEntries(path, workbook, separator, job,
+                        [&entries](const QString &number, const QString &text) { entries.append({number, text}); });
+    });
+    r.entries = std::move(entries);
     return r;
 }
 
-frmDosyaSMS::Reading frmDosyaSMS::readEntries(const QString &path, bool workbook, const QString &separator)
+frmDosyaSMS::Reading frmDosyaSMS::readEntries(const QString &path, bool workbook, const QString &separator,
+                                              OffThread::Job &job,
+                                              const std::function<void(const QString &, const QString &)> &take,
+                                              const std::function<void(qint64)> &lines)
 {
     Reading r;
-    const SendFileTable file = SendFileTable::read(path, workbook, {separator, 2});
-    r.outcome = file.outcome;
-    r.undecodedLines = file.undecodedLines;
-    if (r.outcome != Reading::Outcome::Read)
-        return r;
-    const SpreadsheetReader::Table &table = file.table;
-    for (const QStringList &row : std::as_const(table.rows)) {
+    qsizetype seen = 0;
+    SendFileTable::Stream to;
+    to.lines = lines;
+    to.row = [&](QStringList &row) {
+        job.setProgress(++seen);
+        if (job.stopped())
+            return false;
         if (row.isEmpty())
-            continue; // a blank line is no record
+            return true; // a blank line is no record
         // A line without the separator is one cell: no text, skipped. The
         // number comes from a record's first cell only.
         const QString number = NormalizeGsmNo(row.value(0));
         const QString text = row.value(1);
-        if (number.isEmpty() || text.isEmpty()) {
+        if (number.isEmpty() || text.isEmpty())
             ++r.skipped;
-            continue;
-        }
-        r.entries.append({number, text});
-    }
+        else
+            take(number, text);
+        return true;
+    };
+    r.outcome = SendFileTable::stream(path, workbook, {separator, 2}, to, &r.undecodedLines);
     return r;
 }
 
@@ -96,23 +108,27 @@ void frmDosyaSMS::next()
     if (WindowLife::leaving(screen))
         return;
     screen->beginFill(SendType);
-    QCoreApplication::processEvents();
-    if (WindowLife::leaving(screen))
-        return;
-    const Reading r = readFile(path, workbook, separator);
-    if (WindowLife::leaving(screen))
+    // Off the GUI thread, straight into the list the screen shows: the box
+    // counts the lines and its "Vazgeç" (Escape, another page) stops the reading.
+    MessageList list;
+    Reading r;
+    const auto make = [&, state = ctx.state](OffThread::Job &job, MessageList &into) {
+        r = readEntries(
+            path, workbook, separator, job,
+            [&into](const QString &number, const QString &text) { into.addToSMS(number, text); },
+            [&job, &into, state](qint64 lines) {
+                // Room for every line at once: the list is never moved as it grows.
+                into.reserve(qsizetype(lines));
+                job.post([state, lines] { state->ProgressTotal = qint32(qMin<qint64>(lines, INT_MAX)); });
+            });
+    };
+    if (!frmSMSfinal::makeListOffThread(screen, 0, make, list))
         return;
     if (r.outcome != SendFileTable::Outcome::Read) {
         screen->failFill();
         reportSendFileFailure(*ctx.prompt, r.outcome);
         return;
     }
-    for (const Entry &e : r.entries) {
-        screen->addToSMS(e.number, e.text);
-        QCoreApplication::processEvents();
-        if (WindowLife::leaving(screen))
-            return;
-    }
-    screen->endFill(r.skipped);
+    screen->endFill(std::move(list), r.skipped);
     reportUndecodedLines(*ctx.prompt, r.undecodedLines);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/offthread.h"
 #include "core/sheets/sendfile.h"
 #include "ui/page.h"
 
@@ -36,6 +37,12 @@ public:
     // The file's usable rows (workbook) or lines (text file, cut at the first
     // `separator`), read off the GUI thread (the window paints, input held).
     static Reading readFile(const QString &path, bool workbook, const QString &separator);
+    // The same read handing each usable (number, text) to `take` as it comes,
+    // on the thread it runs on: `job` hears how far it is and may stop it.
+    // `entries` stays empty; `lines`, when given, hears the file's line count.
+    static Reading readEntries(const QString &path, bool workbook, const QString &separator, OffThread::Job &job,
+                               const std::function<void(const QString &number, const QString &text)> &take,
+                               const std::function<void(qint64 lines)> &lines = {});
 
     explicit frmDosyaSMS(AppContext &ctx, QWidget *parent = nullptr);
 
@@ -43,7 +50,6 @@ public:
     SmsLinkBar *linkBar() const { return m_bar; }
 
 private:
-    static Reading readEntries(const QString &path, bool workbook, const QString &separator);
     void browse(); // "Gözat"
     void next();   // "İleri ->"
 

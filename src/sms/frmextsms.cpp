@@ -8,9 +8,9 @@
 #include "sms/frmsmsfinal.h"
 #include "sms/smslinkbar.h"
 #include "ui/appcontext.h"
-#include "ui/offthread.h"
 #include "ui/placeholdermenu.h"
 #include "ui/windowlife.h"
+#include "ui/stoppablewait.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -303,15 +303,17 @@ void frmExtSMS::openTable()
     std::optional<RecordSet> rows;
     // Off the GUI thread (a connection over the network, a table of a million
     // rows): the session is made, used and ended there; the window paints meanwhile.
-    RunOffThread([&, password = m_password] {
+    const bool read = readOffThread([&, password = m_password](const RecordSet::Going &going) {
         OutsideSession session(*connection, password);
         if (session.open()) {
             // Only a table the connection itself lists is read: the schema and name the item keeps.
             table = session.findTable(pair->first, pair->second);
             if (table)
-                rows = session.read(*table);
+                rows = session.read(*table, {}, {}, nullptr, going);
         }
     });
+    if (!read)
+        return; // stopped by the user: the page stays as it was
     if (!rows) {
         message(CannotConnect, Prompt::Icon::Critical);
         return;
@@ -400,25 +402,27 @@ void frmExtSMS::applyFilter()
     std::optional<RecordSet> applied;
     QString refusal;
     // Off the GUI thread, as the table's first read.
-    RunOffThread([&, source = m_source, password = m_sourcePassword, table = m_table, conditions = m_conditions,
-                  columns = m_columns] {
+    const bool read = readOffThread([&, source = m_source, password = m_sourcePassword, table = m_table,
+                                     conditions = m_conditions, columns = m_columns](const RecordSet::Going &going) {
         OutsideSession session(source, password);
         opened = session.open(&error);
         if (!opened)
             return;
         // All lines at once; when the database refuses one, the lines before it stay applied.
-        rows = session.read(table, conditions, columns, &error);
+        rows = session.read(table, conditions, columns, &error, going);
         if (rows)
             return;
-        applied = session.read(table, {}, columns);
+        applied = session.read(table, {}, columns, nullptr, going);
         refusal = error;
         for (int n = 1; n <= conditions.size(); ++n) {
-            auto next = session.read(table, conditions.mid(0, n), columns, &refusal);
+            auto next = session.read(table, conditions.mid(0, n), columns, &refusal, going);
             if (!next)
                 break;
             applied = std::move(next);
         }
     });
+    if (!read)
+        return; // stopped by the user: the list shown stays
     if (!opened) {
         message(error, Prompt::Icon::Critical);
         return;
@@ -436,16 +440,30 @@ void frmExtSMS::dropFilter()
 {
     QString error;
     std::optional<RecordSet> rows;
-    RunOffThread([&, source = m_source, password = m_sourcePassword, table = m_table, columns = m_columns] {
+    const bool read = readOffThread([&, source = m_source, password = m_sourcePassword, table = m_table,
+                                     columns = m_columns](const RecordSet::Going &going) {
         OutsideSession session(source, password);
         if (session.open(&error))
-            rows = session.read(table, {}, columns, &error);
+            rows = session.read(table, {}, columns, &error, going);
     });
+    if (!read)
+        return; // stopped by the user: the list shown stays
     if (!rows) {
         message(error, Prompt::Icon::Critical);
         return;
     }
     showRecords(std::move(*rows));
+}
+
+bool frmExtSMS::readOffThread(const std::function<void(const RecordSet::Going &going)> &read)
+{
+    StoppableWait wait(*m_ctx.state, this, true);
+    return wait.run([&read](OffThread::Job &job) {
+        read([&job](qsizetype rows) {
+            job.setProgress(rows);
+            return !job.stopped();
+        });
+    });
 }
 
 void frmExtSMS::insertField()
@@ -493,27 +511,31 @@ void frmExtSMS::buildList()
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
     if (WindowLife::leaving(screen))
         return;
-    screen->beginFill(SendType, frmSMSfinal::FillingCaption, records.recordCount());
+    screen->beginFill(SendType);
+    // Off the GUI thread, one personal text a row: the box counts the rows
+    // and its "Vazgeç" (Escape, another page) stops the work.
+    MessageList list;
     int skipped = 0;
-    for (int r = 0; r < records.recordCount(); ++r) {
-        // Values as plain text; Null stays Null, so its placeholder vanishes.
-        QVariantList row;
-        row.reserve(records.fieldCount());
-        for (int f = 0; f < records.fieldCount(); ++f) {
-            const QVariant v = records.value(r, f);
-            row.append(v.isNull() || !v.isValid() ? QVariant() : QVariant(OutsideDb::valueText(v)));
+    const auto make = [&](OffThread::Job &job, MessageList &into) {
+        into.reserve(records.recordCount());
+        for (int r = 0; r < records.recordCount() && !job.stopped(); ++r) {
+            // Values as plain text; Null stays Null, so its placeholder vanishes.
+            QVariantList row;
+            row.reserve(records.fieldCount());
+            for (int f = 0; f < records.fieldCount(); ++f) {
+                const QVariant v = records.value(r, f);
+                row.append(v.isNull() || !v.isValid() ? QVariant() : QVariant(OutsideDb::valueText(v)));
+            }
+            const Placeholders::ContactRowLookup lookup(schema, &row);
+            const QString number = NormalizeGsmNo(numberColumn < 0 ? QString() : row.at(numberColumn).toString());
+            if (!number.isEmpty())
+                into.addToSMS(number, Placeholders::expand(text, &lookup));
+            else
+                ++skipped;
+            job.setProgress(r + 1);
         }
-        const Placeholders::ContactRowLookup lookup(schema, &row);
-        const QString personal = Placeholders::expand(text, &lookup);
-        QCoreApplication::processEvents();
-        if (WindowLife::leaving(screen))
-            return;
-        const QString number = NormalizeGsmNo(numberColumn < 0 ? QString() : row.at(numberColumn).toString());
-        if (!number.isEmpty())
-            screen->addToSMS(number, personal);
-        else
-            ++skipped;
-        ++ctx.state->ProgressDone;
-    }
-    screen->endFill(skipped);
+    };
+    if (!frmSMSfinal::makeListOffThread(screen, records.recordCount(), make, list))
+        return;
+    screen->endFill(std::move(list), skipped);
 }

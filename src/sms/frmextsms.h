@@ -66,6 +66,9 @@ private:
     void tabChanged(int index);
 
     void setBusy(bool busy); // the main window and the page, around the dialog and the table list
+    // `read` off the GUI thread with the wait box counting the rows it reads
+    // (`going`); its "Vazgeç", Escape and another page stop it: false then.
+    bool readOffThread(const std::function<void(const RecordSet::Going &going)> &read);
     void message(const QString &text, Prompt::Icon icon);
     void showRecords(RecordSet records);
     SavedConnections savedConnections();

@@ -21,6 +21,7 @@
 #include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
 #include "ui/offthread.h"
+#include "ui/stoppablewait.h"
 #include "ui/waitbox.h"
 #include "ui/windowlife.h"
 
@@ -159,6 +160,29 @@ void frmSMSfinal::endFill(int skippedByPage)
     showLeftOut();
     m_fillGuard.reset();
     runAccountSteps();
+}
+
+void frmSMSfinal::endFill(MessageList &&list, int skippedByPage)
+{
+    m_list = std::move(list);
+    endFill(skippedByPage);
+}
+
+bool frmSMSfinal::makeListOffThread(const QPointer<frmSMSfinal> &screen, qint32 total, const ListMaker &make,
+                                    MessageList &list)
+{
+    if (WindowLife::leaving(screen))
+        return false;
+    bool done = false;
+    {
+        StoppableWait wait(*screen->m_ctx.state, screen, true);
+        done = wait.run([&](OffThread::Job &job) { make(job, list); }, total);
+    }
+    if (WindowLife::leaving(screen))
+        return false;
+    if (!done)
+        screen->failFill(StoppedCaption);
+    return done;
 }
 
 void frmSMSfinal::failFill(const QString &caption)

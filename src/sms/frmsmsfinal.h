@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/offthread.h"
 #include "sms/messagelist.h"
 #include "sms/smspackage.h"
 #include "ui/appcontext.h"
@@ -9,6 +10,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class InputGuard;
@@ -53,6 +55,20 @@ public:
     // Step 5: total, grid back, overlay hidden, then the account steps again.
     // `skippedByPage` rows the page did not hand over are counted in the note.
     void endFill(int skippedByPage = 0);
+    // The same for a list the page made off the GUI thread (MessageList::addToSMS
+    // for every recipient): it takes the list's place.
+    void endFill(MessageList &&list, int skippedByPage);
+    // Step 4 off the GUI thread, for a list in proportion to the data: `make`
+    // adds every recipient to `list` on a runner (the window paints) while the
+    // wait box counts its Job::setProgress against `total` (0: as `make` posts
+    // it) with a "Vazgeç"; Escape does the same and a click on the navigation
+    // bar stops it and shows that page. True when `make` ran to its end and
+    // `screen` is still there; false when the user stopped it (the overlay says
+    // so: StoppedCaption) or the screen went.
+    using ListMaker = std::function<void(OffThread::Job &job, MessageList &list)>;
+    static bool makeListOffThread(const QPointer<frmSMSfinal> &screen, qint32 total, const ListMaker &make,
+                                  MessageList &list);
+    static inline const QString StoppedCaption = QStringLiteral("Mesaj listesi oluşturma durduruldu.");
     // A fill that found nothing: the overlay says so and stays over the empty list.
     void failFill(const QString &caption = NothingFoundCaption);
 

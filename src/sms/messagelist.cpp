@@ -4,7 +4,8 @@
 
 void MessageList::clear()
 {
-    m_rows.clear();
+    m_places.clear();
+    m_blocks.clear();
     m_kind = 0;
     m_credit = 0;
     m_leftOut = 0;
@@ -33,19 +34,36 @@ bool MessageList::addToSMS(const QString &GsmNo, const QString &Mesaj)
     }
     m_kind = nextKind(m_kind, Mesaj.size());
     m_credit += creditOf(Mesaj.size());
-    m_rows.append({GsmNo, Mesaj});
+    const qsizetype length = GsmNo.size() + Mesaj.size();
+    if (m_blocks.isEmpty() || m_blocks.constLast().size() + length > BlockChars) {
+        m_blocks.append(QString());
+        m_blocks.last().reserve(BlockChars);
+    }
+    QString &block = m_blocks.last();
+    m_places.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint16(GsmNo.size()),
+                        quint16(Mesaj.size())});
+    block.append(GsmNo);
+    block.append(Mesaj);
     return true;
+}
+
+MessageList::Row MessageList::at(qsizetype row) const
+{
+    const Place &p = m_places.at(std::size_t(row));
+    const QChar *data = m_blocks.at(p.block).constData() + p.offset;
+    return {QString(data, p.numberLength), QString(data + p.numberLength, p.textLength)};
 }
 
 void MessageList::removeAt(qsizetype row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= size())
         return;
-    m_rows.removeAt(row);
+    // Its characters stay in their block until the list is cleared.
+    m_places.erase(m_places.begin() + row);
     m_kind = 0;
     m_credit = 0;
-    for (const Row &r : std::as_const(m_rows)) {
-        m_kind = nextKind(m_kind, r.Mesaj.size());
-        m_credit += creditOf(r.Mesaj.size());
+    for (const Place &p : m_places) {
+        m_kind = nextKind(m_kind, p.textLength);
+        m_credit += creditOf(p.textLength);
     }
 }

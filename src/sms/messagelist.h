@@ -3,12 +3,18 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 // The result screen's list of (number, text) pairs, one per recipient, with the
 // message kind and the credit it needs.
 //
 // Kind (order matters): 0 while every text has at most 160 characters; 1 once a
 // longer text came while the kind was 0; 2 once a short text came while it was 1,
 // and then for good. Credit per text: one per started 153 characters, at least one.
+//
+// A file may give a million rows: their characters are kept back to back in
+// large blocks, with a small place for each row, not as two strings of their
+// own; a row is given as its two strings when asked for.
 class MessageList
 {
 public:
@@ -30,16 +36,46 @@ public:
     // Removes a row; kind and credit are worked out again for the rows left.
     void removeAt(qsizetype row);
 
-    qsizetype size() const { return m_rows.size(); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
-    const Row &at(qsizetype row) const { return m_rows.at(row); }
-    const QList<Row> &rows() const { return m_rows; }
-    void reserve(qsizetype n) { m_rows.reserve(n); }
+    qsizetype size() const { return qsizetype(m_places.size()); }
+    bool isEmpty() const { return m_places.empty(); }
+    Row at(qsizetype row) const;
+
+    // Every row in order, for a range-for.
+    class Rows
+    {
+    public:
+        class Iterator
+        {
+        public:
+            Row operator*() const { return m_list->at(m_row); }
+            Iterator &operator++()
+            {
+                ++m_row;
+                return *this;
+            }
+            bool operator!=(const Iterator &other) const { return m_row != other.m_row; }
+
+        private:
+            friend class Rows;
+            Iterator(const MessageList *list, qsizetype row) : m_list(list), m_row(row) {}
+            const MessageList *m_list;
+            qsizetype m_row;
+        };
+        Iterator begin() const { return {m_list, 0}; }
+        Iterator end() const { return {m_list, m_list->size()}; }
+
+    private:
+        friend class MessageList;
+        explicit Rows(const MessageList *list) : m_list(list) {}
+        const MessageList *m_list;
+    };
+    Rows rows() const { return Rows(this); }
+    void reserve(qsizetype n) { m_places.reserve(std::size_t(n)); }
 
     qint16 MessageKind() const { return m_kind; }
     qint64 CreditTotal() const { return m_credit; }
     // What "Gerekli Kredi" shows: the per-text credits for kind 1, one a row otherwise.
-    qint64 requiredCredit() const { return m_kind == 1 ? m_credit : m_rows.size(); }
+    qint64 requiredCredit() const { return m_kind == 1 ? m_credit : size(); }
     // Pairs addToSMS refused for their length.
     int leftOut() const { return m_leftOut; }
 
@@ -47,7 +83,19 @@ public:
     static qint16 nextKind(qint16 kind, qsizetype length);
 
 private:
-    QList<Row> m_rows;
+    // Where a row's number and text (one after the other) are kept.
+    struct Place
+    {
+        quint32 block;
+        quint32 offset;
+        quint16 numberLength; // at most MaxNumberLength
+        quint16 textLength;   // at most MaxTextLength
+    };
+    static constexpr qsizetype BlockChars = 1 << 20;
+
+    std::vector<Place> m_places;
+    // Blocks of BlockChars characters, filled in order; a row never spans two.
+    QList<QString> m_blocks;
     qint16 m_kind = 0;
     qint64 m_credit = 0;
     int m_leftOut = 0;

@@ -4,10 +4,8 @@
 #include "core/db/sideconnection.h"
 #include "core/sheets/spreadsheetexport.h"
 #include "ui/offthread.h"
+#include "ui/stoppablewait.h"
 
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
 
 #include <functional>
 
@@ -33,40 +31,26 @@ auto ReadForExport(Read read, QString *why) -> decltype(read(QSqlDatabase(), why
 }
 
 // The wait box of a spreadsheet export that reads and writes on a thread of
-// its own, its runner's. The GUI thread turns its event loop meanwhile: the
-// window paints, the page's window takes no input (InputGuard) and the box's
-// "Vazgeç" stops the runner's job, as closing the main window and the
-// program's end do (OffThread::endEveryJob): the export's file is removed and
-// the old one kept. The box shows the steps and, a few times a second, the
-// rows written. Lives on the GUI thread for one export (or one run of
-// several, one after another on the same runner); closes the box when it goes.
-class ExportWait : public QObject
+// its own (a StoppableWait): the box's "Vazgeç", Escape, another page, closing
+// the main window and the program's end stop the runner's job; the export's
+// file is removed and the old one kept. The box shows the steps and, a few
+// times a second, the rows written.
+class ExportWait : public StoppableWait
 {
     Q_OBJECT
 public:
     // Shows the process's wait box over `page`, with percent and speed when `withTimer`.
     ExportWait(AppState &state, QWidget *page, bool withTimer);
-    ~ExportWait() override;
 
     // What the export is given; its `close` closes the box.
     SpreadsheetExport::WaitBox waitBox();
     // `f` as a call from any thread that runs on the GUI thread (queued).
     std::function<void()> onGuiThread(std::function<void()> f);
 
-    // What "Vazgeç" does: the runner's job is told to stop.
-    void stop();
-    // Whether the last export run was told to stop (by "Vazgeç", the window's
-    // close or the program's end).
-    bool stopped() const { return m_runner.stopRequested(); }
+protected:
+    void copyCounters() override;
 
 private:
-    void runOffThread(const OffThread::Runner::Work &work);
-    void copyCounters();
-
-    AppState &m_state;
-    QPointer<QWidget> m_page;
-    OffThread::Runner m_runner;
     qint32 m_done = 0;
     qint32 m_total = 0;
-    QTimer m_copy;
 };

@@ -1,17 +1,31 @@
 #include "ui/inputguard.h"
 
-#include <QCoreApplication>
+#include "ui/waitbox.h"
+
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
+const char *const WayOutProperty = "textoriaWaitWayOut";
+
+QList<const InputGuard *> &liveGuards()
+{
+    static QList<const InputGuard *> guards;
+    return guards;
+}
+
 QList<const QWidget *> &guardedWindows()
 {
     static QList<const QWidget *> windows;
     return windows;
 }
+
+int g_refused = 0;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -39,6 +53,41 @@ bool isUserInput(QEvent::Type type)
         return false;
     }
 }
+
+// The events that start something the user meant: one sign each. Releases,
+// moves and the shortcut's look-ahead belong to the press before them.
+bool isAction(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return true;
+    case QEvent::KeyPress:
+        return !static_cast<const QKeyEvent *>(event)->isAutoRepeat();
+    default:
+        return false;
+    }
+}
+
+bool isWayOut(QObject *watched)
+{
+    if (!watched->isWidgetType())
+        return false;
+    for (auto *w = static_cast<QWidget *>(watched); w; w = w->parentWidget()) {
+        if (w->property(WayOutProperty).toBool())
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
 } // namespace
 
 InputGuard::InputGuard(QWidget *inside) : m_window(inside ? inside->window() : nullptr)
@@ -47,6 +96,7 @@ InputGuard::InputGuard(QWidget *inside) : m_window(inside ? inside->window() : n
         return;
     m_key = m_window.data();
     guardedWindows().append(m_key);
+    liveGuards().append(this);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -55,11 +105,14 @@ InputGuard::~InputGuard()
     if (!m_key)
         return;
     // Input that arrived while the program waited is still queued: deliver it to
-    // the filter now, so it is dropped instead of acting after the work is done.
+    // the filter now, so it is refused instead of acting after the work is done.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::instance()->removeEventFilter(this);
     guardedWindows().removeOne(m_key);
+    liveGuards().removeOne(this);
+    if (m_cursorSet)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 bool InputGuard::isGuarded(const QWidget *w)
@@ -67,13 +120,75 @@ bool InputGuard::isGuarded(const QWidget *w)
     return w && guardedWindows().contains(w->window());
 }
 
-bool InputGuard::eventFilter(QObject *watched, QEvent *event)
+void InputGuard::markWayOut(QWidget *w)
 {
-    if (!m_window || !isUserInput(event->type()))
-        return false;
+    w->setProperty(WayOutProperty, true);
+}
+
+int InputGuard::refusedCount()
+{
+    return g_refused;
+}
+
+QString InputGuard::refusalText(bool stoppable)
+{
+    return stoppable ? QStringLiteral("İşlem sürüyor. Durdurmak için Vazgeç'e basınız.")
+                     : QStringLiteral("İşlem sürüyor. Bitince tekrar deneyiniz.");
+}
+
+bool InputGuard::newestFor() const
+{
+    const QList<const InputGuard *> &guards = liveGuards();
+    for (qsizetype i = guards.size() - 1; i >= 0; --i) {
+        if (guards.at(i)->m_key == m_key)
+            return guards.at(i) == this;
+    }
+    return false;
+}
+
+bool InputGuard::heldFromWindow(QObject *watched) const
+{
     if (watched->isWidgetType())
         return static_cast<QWidget *>(watched)->window() == m_window;
     if (watched->isWindowType()) // the native window in front of the widgets
         return static_cast<QWindow *>(watched) == m_window->windowHandle();
     return false;
+}
+
+void InputGuard::refuse(QEvent *event)
+{
+    if (!isAction(event))
+        return;
+    ++g_refused;
+    if (!m_cursorSet) {
+        m_cursorSet = true;
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    if (frmBekle *box = frmBekle::shared(); box && box->isVisible())
+        box->showNote(refusalText(bool(m_stop)));
+    QApplication::beep();
+}
+
+bool InputGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_window || !isUserInput(event->type()) || !heldFromWindow(watched) || !newestFor())
+        return false;
+    if (m_stop) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            m_stop(); // as "Vazgeç"
+            return true;
+        }
+        if (isWayOut(watched)) {
+            if (isAction(event))
+                m_stop(); // the work ends first; the page asked for comes after it
+            return false;
+        }
+    }
+    // The native window sees input before its widgets. A stoppable wait lets
+    // it on to the widget, where a way out is told from the rest; otherwise it
+    // is refused here and no widget sees it.
+    if (m_stop && !watched->isWidgetType())
+        return false;
+    refuse(event);
+    return true;
 }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 // Keeps the user's hands off a window while the program works in it: filling a
@@ -10,10 +12,18 @@ class QWidget;
 //
 // While a guard lives, every mouse, wheel, key, shortcut and touch event meant for
 // the window of `inside` (the main window when `inside` is a hosted page, so the
-// navigation bar and the title strip are included) is dropped. Message boxes and
-// dialogs are windows of their own and keep working. The synchronous transport
-// holds input back while it waits; those events are dropped as well when the guard
-// ends, so a click made during the wait is not replayed afterwards. Guards nest.
+// navigation bar and the title strip are included) is held from it. Nothing the
+// user does is lost without a sign: a press or a key that is not acted on is
+// refused visibly (the wait cursor at once, and a word in the wait box when one
+// is up). Message boxes and dialogs are windows of their own and keep working.
+// The synchronous transport holds input back while it waits; those events are
+// refused as well when the guard ends, so a click made during the wait is not
+// replayed afterwards. Guards nest: the newest guard of a window decides.
+//
+// A guard over work the user may stop (setStop) acts on two things instead of
+// refusing them: Escape stops the work, as the wait box's "Vazgeç" does, and a
+// press on a widget marked as a way out (markWayOut: the navigation bar) stops
+// the work and then goes through, so the page it asks for is shown.
 class InputGuard : public QObject
 {
     Q_OBJECT
@@ -26,10 +36,27 @@ public:
     // Whether some guard keeps input from `w`'s window now.
     static bool isGuarded(const QWidget *w);
 
+    // What stops the guarded work; empty (the default): nothing passes.
+    void setStop(std::function<void()> stop) { m_stop = std::move(stop); }
+    // Input to `w` and its children stops a stoppable wait and goes through.
+    static void markWayOut(QWidget *w);
+
+    // Presses and keys refused by any guard since the program started, with
+    // the sign shown for each (for the checks of what a wait does with input).
+    static int refusedCount();
+    // What the wait box says once the user's input has been refused.
+    static QString refusalText(bool stoppable);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool heldFromWindow(QObject *watched) const;
+    bool newestFor() const;
+    void refuse(QEvent *event);
+
     QPointer<QWidget> m_window;
     const QWidget *m_key = nullptr; // the window as registered, also once it is gone
+    std::function<void()> m_stop;
+    bool m_cursorSet = false;
 };

@@ -1,7 +1,6 @@
 #include "ui/offthread.h"
 
 #include "ui/busysign.h"
-#include "ui/inputguard.h"
 
 void RunOffThread(OffThread::Runner &runner, OffThread::Runner::Work work)
 {
@@ -15,11 +14,4 @@ void RunOffThread(const std::function<void()> &work)
 {
     OffThread::Runner runner;
     RunOffThread(runner, [&work](OffThread::Job &) { work(); });
-}
-
-void RunOffThreadStoppable(OffThread::Runner &runner, QWidget *guarded, OffThread::Runner::Work work)
-{
-    InputGuard guard(guarded);
-    runner.start(std::move(work));
-    runner.wait(QEventLoop::AllEvents);
 }

@@ -16,7 +16,3 @@ class QWidget;
 void RunOffThread(OffThread::Runner &runner, OffThread::Runner::Work work);
 // The same on a runner of its own, for work that neither reports nor stops.
 void RunOffThread(const std::function<void()> &work);
-// The same for work the user may stop from its wait box ("Vazgeç" stops
-// `runner`): input is held back from `guarded`'s window only (InputGuard), so
-// the box, a window of its own, takes its click; no wait cursor covers the box.
-void RunOffThreadStoppable(OffThread::Runner &runner, QWidget *guarded, OffThread::Runner::Work work);

@@ -136,7 +136,15 @@ bool frmBekle::requestStop()
 
 void frmBekle::setStepText(const QString &text)
 {
+    m_label1->setStyleSheet(QString());
     m_label1->setText(text);
+}
+
+void frmBekle::showNote(const QString &text)
+{
+    m_label1->setStyleSheet(QStringLiteral("color: #a00000"));
+    m_label1->setText(text);
+    raise();
 }
 
 void frmBekle::tick()
@@ -175,4 +183,9 @@ void frmBekle::closeShared()
         g_shared->stopProgressTimer();
         g_shared->close();
     }
+}
+
+QString frmBekle::stepText() const
+{
+    return m_label1->text();
 }

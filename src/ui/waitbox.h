@@ -35,6 +35,9 @@ public:
     void startProgressTimer();
     void stopProgressTimer();
     void setStepText(const QString &text);
+    // A word to the user in place of the step (input refused while the box is up).
+    void showNote(const QString &text);
+    QString stepText() const;
     // A "Vazgeç" button on the box that calls `onStop` (the work it waits for
     // can be stopped); an empty function takes the button away again.
     void setStopHandler(std::function<void()> onStop);

@@ -40,6 +40,7 @@ private slots:
     void kindFollowsOrder();
     void removingRecomputes();
     void tooLongIsLeftOutAndCounted();
+    void rowsKeptAsGiven();
     void packages_data();
     void packages();
     void cutThenClean();
@@ -140,6 +141,68 @@ void TestSmsCore::tooLongIsLeftOutAndCounted()
     QCOMPARE(l.size(), 1);
     QCOMPARE(l.leftOut(), 2);
     QCOMPARE(l.CreditTotal(), 7);
+}
+
+// Rows of every length the list takes (empty to the longest, surrogate pairs
+// included), enough to fill several of its blocks, with rows removed and a copy
+// taken on the way: every row read back as it was given, in order, the copy
+// untouched by what came after. MESSAGELIST_SEED replays a run.
+void TestSmsCore::rowsKeptAsGiven()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("MESSAGELIST_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("MESSAGELIST_SEED"))
+                             : QRandomGenerator::system()->generate();
+    qInfo("MESSAGELIST_SEED=%u", seed);
+    QRandomGenerator random(seed);
+    const auto anyText = [&random](int length) {
+        QString s;
+        while (s.size() < length) {
+            if (length - s.size() >= 2 && random.bounded(8) == 0)
+                s += QString::fromUcs4(U"\U0001F600");
+            else
+                s += QChar(char16_t(random.bounded(2) ? u'a' + random.bounded(26) : 0xC0 + random.bounded(0x200)));
+        }
+        return s;
+    };
+    MessageList list;
+    QList<QPair<QString, QString>> given;
+    MessageList copy;
+    QList<QPair<QString, QString>> copied;
+    const int rows = 3000; // about 1.5 million characters: two blocks and more
+    for (int i = 0; i < rows; ++i) {
+        const int numberLength = random.bounded(3) == 0 ? random.bounded(MessageList::MaxNumberLength + 1) : 10;
+        const int textLength = random.bounded(MessageList::MaxTextLength + 1);
+        const QString number = anyText(numberLength);
+        const QString body = anyText(textLength);
+        QVERIFY(list.addToSMS(number, body));
+        given.append({number, body});
+        if (random.bounded(50) == 0) {
+            const qsizetype gone = random.bounded(qsizetype(given.size()));
+            list.removeAt(gone);
+            given.removeAt(gone);
+        }
+        if (i == rows / 2) {
+            copy = list;
+            copied = given;
+        }
+    }
+    const auto check = [](const MessageList &l, const QList<QPair<QString, QString>> &expected) {
+        QCOMPARE(l.size(), expected.size());
+        qint64 credit = 0;
+        qsizetype i = 0;
+        for (const MessageList::Row &row : l.rows()) {
+            QCOMPARE(row.GsmNo, expected.at(i).first);
+            QCOMPARE(row.Mesaj, expected.at(i).second);
+            credit += MessageList::creditOf(expected.at(i).second.size());
+            ++i;
+        }
+        QCOMPARE(i, expected.size());
+        QCOMPARE(l.CreditTotal(), credit);
+    };
+    check(list, given);
+    if (QTest::currentTestFailed())
+        return;
+    check(copy, copied);
 }
 
 void TestSmsCore::packages_data()

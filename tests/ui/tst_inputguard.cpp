@@ -2,6 +2,10 @@
 // do, and input that arrived meanwhile is dropped instead of replayed.
 #include "ui/inputguard.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWheelEvent>
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +55,8 @@ private slots:
     void queuedInputIsDroppedNotReplayed();
     void guardsNest();
     void guardOutlivingItsWindow();
+    void stoppableWaitActsOrRefusesVisibly_data();
+    void stoppableWaitActsOrRefusesVisibly();
 };
 
 void TestInputGuard::wholeWindowTakesNoInput()
@@ -137,6 +143,70 @@ void TestInputGuard::guardOutlivingItsWindow()
     QWidget other;
     other.show();
     QVERIFY(!InputGuard::isGuarded(&other));
+}
+
+// Under a guard over work that can be stopped, every press or key is either
+// acted on (Escape stops the work; a way out stops it and then takes the
+// click) or refused with a sign: counted, and the wait cursor up at once.
+void TestInputGuard::stoppableWaitActsOrRefusesVisibly_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("stops");
+    QTest::addColumn<bool>("navClicked");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("escape") << "escape" << true << false << 0;
+    QTest::newRow("way out") << "nav" << true << true << 0;
+    QTest::newRow("click in the page") << "button" << false << false << 1;
+    QTest::newRow("double click in the page") << "dclick" << false << false << 1;
+    QTest::newRow("typing") << "keys" << false << false << 3;
+    QTest::newRow("wheel") << "wheel" << false << false << 1;
+}
+
+void TestInputGuard::stoppableWaitActsOrRefusesVisibly()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, stops);
+    QFETCH(bool, navClicked);
+    QFETCH(int, refused);
+    Window w;
+    InputGuard::markWayOut(w.nav);
+    QSignalSpy clicked(w.button, &QPushButton::clicked);
+    QSignalSpy navSpy(w.nav, &QPushButton::clicked);
+    int stopCalls = 0;
+    bool stoppedBeforeNav = false;
+    connect(w.nav, &QPushButton::clicked, w.nav, [&] { stoppedBeforeNav = stopCalls > 0; });
+    const int before = InputGuard::refusedCount();
+    const int cursors = QGuiApplication::overrideCursor() ? 1 : 0;
+    {
+        InputGuard guard(w.page);
+        guard.setStop([&] { ++stopCalls; });
+        if (input == u"escape")
+            QTest::keyClick(w.edit, Qt::Key_Escape);
+        else if (input == u"nav")
+            QTest::mouseClick(w.nav, Qt::LeftButton);
+        else if (input == u"button")
+            QTest::mouseClick(w.button, Qt::LeftButton);
+        else if (input == u"dclick")
+            QTest::mouseDClick(w.button, Qt::LeftButton);
+        else if (input == u"keys")
+            QTest::keyClicks(w.edit, QStringLiteral("abc"));
+        else if (input == u"wheel") {
+            const QPointF at = w.button->rect().center();
+            QWheelEvent wheel(at, w.button->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w.button, &wheel);
+        }
+        QCOMPARE(stopCalls > 0, stops);
+        QCOMPARE(navSpy.size() > 0, navClicked);
+        QCOMPARE(InputGuard::refusedCount() - before, refused);
+        // The sign of a refusal shows while the guard lives, and goes with it.
+        QCOMPARE(QGuiApplication::overrideCursor() != nullptr, refused > 0 || cursors > 0);
+        QCOMPARE(clicked.size(), 0);
+        QCOMPARE(w.edit->text(), QString());
+    }
+    if (navClicked)
+        QVERIFY(stoppedBeforeNav);
+    QCOMPARE(QGuiApplication::overrideCursor() ? 1 : 0, cursors);
 }
 
 QTEST_MAIN(TestInputGuard)

@@ -169,9 +169,11 @@ public:
     // The columns of `table` that hold text, as the driver describes them.
     std::optional<QStringList> textColumns(const OutsideTable &table, QString *error = nullptr);
 
-    // The whole table (or its rows that pass `conditions`) in memory.
+    // The whole table (or its rows that pass `conditions`) in memory; `going`
+    // hears the rows read and may end the reading (RecordSet::fromQuery).
     std::optional<RecordSet> read(const OutsideTable &table, const QList<OutsideCondition> &conditions = {},
-                                  const QStringList &columns = {}, QString *error = nullptr);
+                                  const QStringList &columns = {}, QString *error = nullptr,
+                                  const RecordSet::Going &going = {});
 
     QSqlDatabase database() const;
 

@@ -162,7 +162,8 @@ FoldedTest foldedTest(const OutsideCondition &c, int column)
 } // namespace
 
 std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const QList<OutsideCondition> &conditions,
-                                              const QStringList &columns, QString *error)
+                                              const QStringList &columns, QString *error,
+                                              const RecordSet::Going &going)
 {
     QStringList text;
     if (!conditions.isEmpty()) {
@@ -174,7 +175,7 @@ std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const Q
     const auto statement = selectStatement(table, conditions, columns, text, error);
     if (!statement)
         return std::nullopt;
-    auto rows = Sql::recordSet(database(), statement->sql, statement->binds, error);
+    auto rows = Sql::recordSet(database(), statement->sql, statement->binds, error, going);
     if (!rows || statement->folded.isEmpty())
         return rows;
     QList<FoldedTest> tests;

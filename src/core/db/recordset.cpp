@@ -11,7 +11,7 @@
 
 RecordSet::RecordSet(QList<Field> fields) : m_fields(std::move(fields)) {}
 
-RecordSet RecordSet::fromQuery(QSqlQuery &query)
+RecordSet RecordSet::fromQuery(QSqlQuery &query, const Going &going)
 {
     RecordSet rs;
     const QSqlRecord rec = query.record();
@@ -24,6 +24,8 @@ RecordSet RecordSet::fromQuery(QSqlQuery &query)
         for (int i = 0; i < n; ++i)
             r.append(query.value(i));
         rs.m_rows.append(std::move(r));
+        if (going && !going(rs.m_rows.size()))
+            break;
     }
     rs.rebuildView();
     return rs;

@@ -26,7 +26,10 @@ public:
 
     RecordSet() = default;
     explicit RecordSet(QList<Field> fields);
-    static RecordSet fromQuery(QSqlQuery &query);
+    // Every row the query gives. `going`, when given, hears the rows read so
+    // far after each one; false ends the reading there (the rows so far kept).
+    using Going = std::function<bool(qsizetype rows)>;
+    static RecordSet fromQuery(QSqlQuery &query, const Going &going = {});
 
     // Fields
     void appendField(const QString &name, int maxLength = 0);

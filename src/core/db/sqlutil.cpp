@@ -85,12 +85,12 @@ std::optional<QVariant> scalar(const QSqlDatabase &db, const QString &sql, const
 }
 
 std::optional<RecordSet> recordSet(const QSqlDatabase &db, const QString &sql, const QVariantList &binds,
-                                   QString *error)
+                                   QString *error, const std::function<bool(qsizetype)> &going)
 {
     auto q = select(db, sql, binds, error);
     if (!q)
         return std::nullopt;
-    return RecordSet::fromQuery(*q);
+    return RecordSet::fromQuery(*q, going);
 }
 
 qint64 lastInsertId(const QSqlDatabase &db)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class RecordSet;
@@ -32,9 +33,11 @@ std::optional<QList<Row>> rows(const QSqlDatabase &db, const QString &sql, const
 // The first column of the first row; an invalid QVariant when no row came back.
 std::optional<QVariant> scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
                                QString *error = nullptr);
-// Every row into an in-memory record set (field names from the query).
+// Every row into an in-memory record set (field names from the query);
+// `going` as RecordSet::fromQuery takes it.
 std::optional<RecordSet> recordSet(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
-                                   QString *error = nullptr);
+                                   QString *error = nullptr,
+                                   const std::function<bool(qsizetype rows)> &going = {});
 // The id SQLite gave the last inserted row on this connection.
 qint64 lastInsertId(const QSqlDatabase &db);
 

@@ -7,26 +7,71 @@
 
 #include <algorithm>
 
-SendFileTable SendFileTable::read(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text)
+namespace {
+SpreadsheetReader::Options readerOptions(const SpreadsheetReader::TextOptions &text)
 {
-    SendFileTable r;
     // A workbook's columns past those the page reads may hold anything, a
     // damaged number as well: only the read ones can refuse the file.
     SpreadsheetReader::Options options;
     options.usedColumns = std::max(0, text.maxColumns);
-    SpreadsheetReader reader(options);
+    return options;
+}
+
+// The import's grammar: a quoted cell holds separators and line breaks
+// (Excel's and LibreOffice's Alt+Enter) whatever ends the file's lines.
+// A file without a separator is one number a line, nothing to quote.
+SpreadsheetReader::TextOptions textLines(const SpreadsheetReader::TextOptions &text)
+{
+    SpreadsheetReader::TextOptions lines = text;
+    lines.csvQuotes = !text.separator.isEmpty();
+    return lines;
+}
+} // namespace
+
+SendFileTable::Outcome SendFileTable::stream(const QString &path, bool workbook,
+                                             const SpreadsheetReader::TextOptions &text, const Stream &to,
+                                             std::vector<int> *undecodedLines)
+{
+    if (workbook) {
+        // A workbook's sheet is bounded by its format and read as the table it is.
+        SendFileTable file = read(path, true, text);
+        if (file.outcome != Outcome::Read)
+            return file.outcome;
+        if (to.lines)
+            to.lines(file.table.rows.size());
+        for (QStringList &row : file.table.rows) {
+            if (!to.row(row))
+                break;
+        }
+        return Outcome::Read;
+    }
+    SpreadsheetReader reader(readerOptions(text));
+    SpreadsheetReader::SheetShape shape;
+    bool any = false;
+    const bool read = reader.openText(path, textLines(text)) && reader.surveySheet(0, &shape)
+                      && (!to.lines || (to.lines(shape.lines), true))
+                      && reader.readRows(0, [&](int, QStringList &row) {
+                             any = true;
+                             return to.row(row);
+                         });
+    *undecodedLines = reader.undecodedLines();
+    if (!read)
+        return Outcome::CannotOpen;
+    // A file of undecodable lines only has lines all the same: named to the user.
+    return any || !undecodedLines->empty() ? Outcome::Read : Outcome::EmptyTextFile;
+}
+
+SendFileTable SendFileTable::read(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text)
+{
+    SendFileTable r;
+    SpreadsheetReader reader(readerOptions(text));
     if (workbook) {
         if (!reader.open(path) || reader.format() == SpreadsheetReader::Format::Text || reader.sheetNames().isEmpty()
             || !reader.readSheet(0, &r.table) || r.table.rows.isEmpty())
             r.outcome = Outcome::NothingFound;
         return r;
     }
-    // The import's grammar: a quoted cell holds separators and line breaks
-    // (Excel's and LibreOffice's Alt+Enter) whatever ends the file's lines.
-    // A file without a separator is one number a line, nothing to quote.
-    SpreadsheetReader::TextOptions lines = text;
-    lines.csvQuotes = !text.separator.isEmpty();
-    const bool read = reader.openText(path, lines) && reader.readSheet(0, &r.table);
+    const bool read = reader.openText(path, textLines(text)) && reader.readSheet(0, &r.table);
     r.undecodedLines = reader.undecodedLines();
     if (!read)
         r.outcome = Outcome::CannotOpen;

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 // The table of a file that a send-from-file page reads: the first sheet of a
 // workbook (its heading line never data) or every line of a text file, read
 // by the import's own reader and grammar (TextSheet): a line ends at CR LF, LF
@@ -21,6 +24,18 @@ struct SendFileTable
     std::vector<int> undecodedLines;
 
     static SendFileTable read(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text);
+
+    // The same rows handed on one by one as they are read (a text file of a
+    // million lines is never held whole): `lines`, when given, hears first how
+    // many lines there are; `row` takes each data row and returns false to
+    // stop the reading (the outcome is then Read, with the rows so far).
+    struct Stream
+    {
+        std::function<void(qint64 lines)> lines;
+        std::function<bool(QStringList &row)> row;
+    };
+    static Outcome stream(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text,
+                          const Stream &to, std::vector<int> *undecodedLines);
 };
 
 class Prompt;

@@ -2,6 +2,7 @@
 
 #include "core/sheets/cellformat.h"
 #include "core/sheets/tablebuilder.h"
+#include "core/sheets/xlsxpart.h"
 #include "core/text/textcodec.h"
 
 #include <QFile>
@@ -307,6 +308,8 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     qint64 physical = 0; // the index of the next physical line
     PhysicalLines pending;
     std::vector<CellSpan> cells;
+    // A window waiting on a long file stays drawn (the options' yield).
+    XlsxTicker ticker(limits.yield);
     QByteArray block(blockBytes, Qt::Uninitialized);
     const auto decide = [&found](qint64 index, bool utf8) {
         if (found.runs.empty() || found.runs.back().utf8 != utf8)
@@ -451,6 +454,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             }
             if (!onLine(text, cells, undecodable))
                 return Failure::None;
+            ticker.tick();
         }
     }
     if (encoding)

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -997,6 +998,60 @@ wb.save(sys.argv[1])
         QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
         QVERIFY(shape.hasData);
         QVERIFY2(yields > 0, "no yield while 27 MB inflated");
+    }
+
+    // A long text file keeps the window drawn too, through both passes: the
+    // caller's yield comes often, counted in the reading thread's CPU time
+    // (a busy machine only adds waits), and the rows come all the same.
+    void yieldsWhileReadingText()
+    {
+        const QString path = file(QStringLiteral("kisiler.csv"));
+        const int lines = 400000;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray bytes;
+            for (int i = 0; i < lines; ++i)
+                bytes += "53" + QByteArray::number(i).rightJustified(8, '0') + ";Ayşe;Yılmaz\r\n";
+            QVERIFY(f.write(bytes) == bytes.size());
+        }
+        const auto cpuMs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+        };
+        double last = cpuMs();
+        double longest = 0;
+        int yields = 0;
+        SpreadsheetReader::Options options;
+        options.yield = [&] {
+            const double now = cpuMs();
+            longest = std::max(longest, now - last);
+            last = now;
+            ++yields;
+        };
+        SpreadsheetReader reader(options);
+        SpreadsheetReader::TextOptions text;
+        text.separator = QStringLiteral(";");
+        text.csvQuotes = true;
+        QVERIFY(reader.open(path, text));
+        SpreadsheetReader::SheetShape shape;
+        QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
+        QCOMPARE(shape.lines, lines);
+        int read = 0;
+        bool inOrder = true;
+        QVERIFY(reader.readRows(0, [&](int line, QStringList &row) {
+            inOrder = inOrder && line == read && row.size() == 3 && row.at(2) == QStringLiteral("Yılmaz");
+            ++read;
+            return true;
+        }));
+        longest = std::max(longest, cpuMs() - last);
+        QVERIFY(inOrder);
+        QCOMPARE(read, lines);
+        QVERIFY2(yields > 0 && longest < 250,
+                 qPrintable(QStringLiteral("%1 yields, the longest stretch without one %2 ms of CPU")
+                                .arg(yields)
+                                .arg(longest)));
     }
 
     // Only the number and cell formats of the styles are read as XML; what

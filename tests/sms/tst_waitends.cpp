@@ -1,0 +1,184 @@
+// A long wait on a sending page ended every way the user can end it, at a
+// random moment: "Vazgeç" on the wait box, Escape in the window, a click on a
+// way out (the navigation bar's part), a click elsewhere in the window (which
+// the wait refuses with a sign) and nothing at all. After each, nothing the
+// user did is lost without a sign and the page is sound: the list whole, or
+// the overlay saying it was stopped, or the page asked for shown.
+//
+// Seeded: TEXTORIA_WAITENDS_SEED replays a run (the seed is printed when a
+// case fails), TEXTORIA_WAITENDS_CASES sets how many cases it draws.
+
+#include "controls/tavxpbutton.h"
+#include "sms/frmdosyasms.h"
+#include "sms/frmsmsfinal.h"
+#include "smstestrig.h"
+#include "ui/inputguard.h"
+#include "ui/waitbox.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+enum class End { Stop, Escape, WayOut, RefusedClick, None };
+const char *endName(End e)
+{
+    switch (e) {
+    case End::Stop: return "Vazgeç";
+    case End::Escape: return "Escape";
+    case End::WayOut: return "another page";
+    case End::RefusedClick: return "a click in the window";
+    case End::None: return "nothing";
+    }
+    return "?";
+}
+
+bool writeLines(const QString &path, int lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += QByteArray::number(5320000000LL + i) + ";Sayın müşterimiz, siparişiniz " + QByteArray::number(i)
+                 + " yola çıktı.\r\n";
+    return f.write(bytes) == bytes.size();
+}
+} // namespace
+
+class TestWaitEnds : public QObject
+{
+    Q_OBJECT
+private slots:
+    void endsOfTheFileWait();
+};
+
+void TestWaitEnds::endsOfTheFileWait()
+{
+    const QByteArray given = qgetenv("TEXTORIA_WAITENDS_SEED");
+    const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+    const int cases = qEnvironmentVariableIsSet("TEXTORIA_WAITENDS_CASES")
+                          ? qEnvironmentVariableIntValue("TEXTORIA_WAITENDS_CASES")
+                          : 10;
+    QRandomGenerator random(seed);
+    const auto failed = qScopeGuard([seed] {
+        if (QTest::currentTestFailed())
+            qWarning("replay with TEXTORIA_WAITENDS_SEED=%u", seed);
+    });
+
+    QTemporaryDir dir;
+    const QList<int> sizes = {20000, 80000, 200000};
+    QStringList files;
+    for (int size : sizes) {
+        files << dir.filePath(QStringLiteral("liste%1.txt").arg(size));
+        QVERIFY(writeLines(files.constLast(), size));
+    }
+
+    SmsRig rig;
+    // A way out, as the navigation bar is one, and a button that is none.
+    auto *wayOut = new QPushButton(QStringLiteral("Telefon Defteri"), &rig.host);
+    InputGuard::markWayOut(wayOut);
+    int wayOutClicks = 0;
+    connect(wayOut, &QPushButton::clicked, &rig.host, [&] {
+        ++wayOutClicks;
+        rig.nav.DetachForm();
+        rig.nav.AttachForm(QStringLiteral("frmBrowser"));
+    });
+    auto *other = new QPushButton(QStringLiteral("Başka"), &rig.host);
+    other->move(0, 440);
+    int otherClicks = 0;
+    connect(other, &QPushButton::clicked, &rig.host, [&] { ++otherClicks; });
+    wayOut->show();
+    other->show();
+
+    for (int c = 0; c < cases; ++c) {
+        const int sizeIndex = int(random.bounded(sizes.size()));
+        const End end = End(random.bounded(5));
+        const int moment = int(random.bounded(700)); // ms after "İleri"
+        const QByteArray what = QStringLiteral("case %1: %2 lines, %3 after %4 ms (seed %5)")
+                                    .arg(c)
+                                    .arg(sizes.at(sizeIndex))
+                                    .arg(QString::fromUtf8(endName(end)))
+                                    .arg(moment)
+                                    .arg(seed)
+                                    .toUtf8();
+
+        rig.nav.DetachForm();
+        rig.nav.AttachForm(QStringLiteral("frmDosyaSMS"));
+        auto *page = rig.page<frmDosyaSMS>();
+        QVERIFY2(page, what.constData());
+        page->form().Text1->setText(files.at(sizeIndex));
+        page->form().Option2->setChecked(true);
+        page->form().Combo3->setCurrentIndex(0); // ";"
+
+        const int refusedBefore = InputGuard::refusedCount();
+        const int wayOutBefore = wayOutClicks;
+        const int otherBefore = otherClicks;
+        bool during = false; // the ending came while the wait box was up
+        bool guarded = false; // or at least while the window was held
+        bool fired = false;
+        QTimer::singleShot(moment, &rig.host, [&] {
+            fired = true;
+            frmBekle *box = frmBekle::shared();
+            during = box && box->isVisible();
+            guarded = InputGuard::isGuarded(&rig.host);
+            switch (end) {
+            case End::Stop:
+                if (during)
+                    QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("cmdVazgec")), Qt::LeftButton);
+                break;
+            case End::Escape:
+                QTest::keyClick(&rig.host, Qt::Key_Escape);
+                break;
+            case End::WayOut:
+                QTest::mouseClick(wayOut, Qt::LeftButton);
+                break;
+            case End::RefusedClick:
+                QTest::mouseClick(other, Qt::LeftButton);
+                break;
+            case End::None:
+                break;
+            }
+        });
+        emit page->form().TavXpButton3->Click();
+        QTRY_VERIFY2_WITH_TIMEOUT(fired, what.constData(), 5000);
+        QCoreApplication::processEvents();
+
+        QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
+        QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
+        const bool stopped = during && (end == End::Stop || end == End::Escape || end == End::WayOut);
+        if (end == End::WayOut) {
+            // Acted on, during the wait or after it: the page asked for is shown.
+            QCOMPARE(wayOutClicks, wayOutBefore + 1);
+            QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
+            continue;
+        }
+        if (end == End::RefusedClick) {
+            // Refused with a sign while the program waited, acted on after.
+            QVERIFY2(guarded ? InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == otherBefore
+                            : otherClicks == otherBefore + 1,
+                     what.constData());
+        }
+        auto *screen = rig.page<frmSMSfinal>();
+        QVERIFY2(screen, what.constData());
+        if (stopped) {
+            QVERIFY2(screen->form().Frame1->isVisible(), what.constData());
+            QCOMPARE(screen->form().Label4->text(), frmSMSfinal::StoppedCaption);
+            QCOMPARE(screen->messageList().size(), 0);
+        } else {
+            QVERIFY2(!screen->form().Frame1->isVisible(), what.constData());
+            QVERIFY2(screen->messageList().size() == sizes.at(sizeIndex), what.constData());
+            QCOMPARE(screen->form().Text2->text(), QString::number(sizes.at(sizeIndex)));
+        }
+        // Input flows again once the wait is over.
+        QTest::mouseClick(other, Qt::LeftButton);
+        QVERIFY2(otherClicks > otherBefore, what.constData());
+    }
+}
+
+QTEST_MAIN(TestWaitEnds)
+#include "tst_waitends.moc"
