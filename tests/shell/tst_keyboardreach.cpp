@@ -46,6 +46,7 @@
 #include <QStackedWidget>
 #include <QComboBox>
 #include <QTest>
+#include <QDateTimeEdit>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -80,6 +81,8 @@ private slots:
     void windowPastTheEdgeIsPulledBack();
     void timeFieldTakesDigitsWhereClicked_data();
     void timeFieldTakesDigitsWhereClicked();
+    void tabLeavesDateFieldsAtOnce_data();
+    void tabLeavesDateFieldsAtOnce();
 
 private:
     Page *open(frmMain *main, const QString &page);
@@ -612,6 +615,50 @@ void TestKeyboardReach::timeFieldTakesDigitsWhereClicked()
     QCOMPARE(focused(), field);
     QTest::keyClicks(field, typed);
     QCOMPARE(field->time(), expected);
+}
+
+void TestKeyboardReach::tabLeavesDateFieldsAtOnce_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("part"); // the part current when the key comes
+    QTest::addColumn<bool>("back");
+    for (const char *field : {"DTPicker1", "DTPicker2"}) {
+        for (int part = 0; part < 3; ++part) {
+            for (bool back : {false, true})
+                QTest::addRow("%s-part%d-%s", field, part, back ? "backtab" : "tab") << field << part << back;
+        }
+    }
+}
+
+// Whichever part of a date or time field is current, one Tab (or Shift+Tab)
+// goes on to the next (or the previous) control: each Tab is a new stop a
+// screen reader announces. Ctrl with an arrow key still moves between the parts.
+void TestKeyboardReach::tabLeavesDateFieldsAtOnce()
+{
+    QFETCH(QString, field);
+    QFETCH(int, part);
+    QFETCH(bool, back);
+    TextoriaApp app(f.ctx); // what the program sets up for every field
+    frmAjandaGir dialog(app.context(), {});
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *edit = dialog.findChild<QDateTimeEdit *>(field);
+    QVERIFY(edit && edit->sectionCount() == 3);
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focused(), edit);
+    edit->setCurrentSectionIndex(0);
+    for (int i = 0; i < part; ++i)
+        QTest::keyClick(edit, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(edit->currentSectionIndex(), part);
+
+    QTest::keyClick(edit, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QWidget *next = focused();
+    QVERIFY2(next && next != edit && !edit->isAncestorOf(next) && dialog.isAncestorOf(next),
+             qPrintable(Keyboard::describe(edit)));
+    // The other way round comes back to the field.
+    QTest::keyClick(next, back ? Qt::Key_Tab : Qt::Key_Backtab, back ? Qt::NoModifier : Qt::ShiftModifier);
+    QCOMPARE(focused(), edit);
 }
 
 QTEST_MAIN(TestKeyboardReach)
