@@ -700,7 +700,9 @@ def parse():
     p.add_argument("--provider-sim", required=True)
     p.add_argument("--demo-seed", required=True)
     p.add_argument("--shots", help="folder for screenshots of the walked windows")
-    p.add_argument("--bound", type=float, default=150.0, help="seconds the walk may take at most")
+    # A hang guard, not a speed target: on a machine busy with other builds the
+    # walk (about two minutes) may take longer, and still passes.
+    p.add_argument("--bound", type=float, default=270.0, help="seconds the walk may take at most")
     return p.parse_args()
 
 
