@@ -219,7 +219,8 @@ bool InboundPoll::flushSpool()
     QList<InboundSpool::Entry> waiting;
     QString error;
     bool later = false;
-    const bool read = m_spool.read(&waiting, &error, &later);
+    DataFileIdentity::Id named;
+    const bool read = m_spool.read(&waiting, &error, &later, &named);
     if (!read && later) {
         // Its messages the service will not list again: it waits as it is, and so
         // does the service's list (what comes stays unread there) until it reads.
@@ -243,6 +244,27 @@ bool InboundPoll::flushSpool()
         }
         return true;
     }
+    // What it waits for: a spool of an earlier version is taken as the file in
+    // place's and, written again, named anew.
+    const InboundSpool::Belongs belongs = InboundSpool::belongs(m_placed, named);
+    if (named.isNull())
+        named = m_placed;
+    // Its messages are in no file but where a flush stored them (marked there): in
+    // an older copy or another file they go in as in the file they waited for.
+    int storedHere = 0;
+    const auto sayWhere = qScopeGuard([&] {
+        if (storedHere == 0 || belongs == InboundSpool::Belongs::Same || belongs == InboundSpool::Belongs::Unnamed)
+            return;
+        notice(QStringLiteral("Bekletilen %1 gelen mesaj, veri dosyasına yazılamadığı için beklerken veri dosyası "
+                              "değişmiş: %2. Mesajlar hiçbir veri dosyasına kaydedilmemişti; yerindeki dosyaya "
+                              "kaydedildi ve cevapları gönderilecek.")
+                   .arg(storedHere)
+                   .arg(belongs == InboundSpool::Belongs::Older
+                            ? QStringLiteral("yerinde, aynı dosyanın mesajlar gelmeden önce alınmış eski bir kopyası "
+                                             "var")
+                            : QStringLiteral("yerinde, mesajların beklediği dosya değil, başka bir veri dosyası var (%1)")
+                                  .arg(OtherFileText(m_placed))));
+    });
     // One transaction per message: what is stored stays stored, the rest waits.
     // Each is marked stored in the same transaction by its place counted from the
     // end of the spool (which stays the same as the spool is written again without
@@ -255,8 +277,7 @@ bool InboundPoll::flushSpool()
         if (sinceLook.elapsed() >= BatchMillis) {
             sinceLook.restart();
             if (m_context.stopping()) {
-                if (!m_spool.write(waiting, &error))
-                    qCWarning(lcPoll) << "spool cannot be written:" << error;
+                keepWaiting(waiting, named, storedHere > 0);
                 return false;
             }
         }
@@ -273,14 +294,16 @@ bool InboundPoll::flushSpool()
         };
         if (!stored || !storeAll({next}, &error, markStored)) {
             trouble(QStringLiteral("Bekletilen gelen mesajlar kaydedilemedi"), error);
-            if (!m_spool.write(waiting, &error))
-                qCWarning(lcPoll) << "spool cannot be written:" << error;
+            keepWaiting(waiting, named, storedHere > 0);
             return false;
         }
         waiting.removeFirst();
+        ++storedHere;
     }
-    if (!m_spool.write({}, &error)) {
+    if (!m_spool.write({}, {}, &error)) {
         qCWarning(lcPoll) << "spool cannot be removed:" << error;
+        // What it still names is stored: not answered while the spool names it.
+        m_answersHeld = true;
         return false;
     }
     // Gone with the spool: the marks of what it held.
@@ -289,9 +312,22 @@ bool InboundPoll::flushSpool()
     return true;
 }
 
+void InboundPoll::keepWaiting(const QList<InboundSpool::Entry> &waiting, const DataFileIdentity::Id &named,
+                              bool someStored)
+{
+    QString error;
+    if (m_spool.write(waiting, named, &error))
+        return;
+    qCWarning(lcPoll) << "spool cannot be written:" << error;
+    // The spool still names messages stored now: none is answered while it does,
+    // so a spool that a restore puts beside an older copy holds none answered.
+    if (someStored)
+        m_answersHeld = true;
+}
+
 void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
 {
-    if (m_answersLeft <= 0 || m_gatewayDown || m_roundOver)
+    if (m_answersLeft <= 0 || m_gatewayDown || m_roundOver || m_answersHeld)
         return;
     QString error;
     // Switched off is off: while the service or its reply mode is off nothing is
@@ -394,6 +430,7 @@ void InboundPoll::run()
 
     // What the file in place is, before anything is stored into it.
     m_marks.look(m_db);
+    m_placed = m_marks.file().value_or(DataFileIdentity::Id{});
     if (!m_marks.fault().isEmpty())
         trouble(QStringLiteral("Pellora'nın gelen mesaj işaretleri okunamıyor; veri dosyasının başka bir dosyayla "
                                "değiştirildiği ya da eski bir kopyadan geri yüklendiği anlaşılamaz"),
@@ -643,8 +680,10 @@ bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const 
     // The tick began with no spool (else it went no further): one there now holds
     // what this tick's read-back of a lost poll brought, and these follow it.
     QList<InboundSpool::Entry> waiting;
-    if (m_spool.exists() ? m_spool.read(&waiting, &spoolError) && m_spool.write(waiting + rest, &spoolError)
-                         : m_spool.write(rest, &spoolError)) {
+    DataFileIdentity::Id named;
+    if (m_spool.exists() ? m_spool.read(&waiting, &spoolError, nullptr, &named)
+                               && m_spool.write(waiting + rest, named.isNull() ? m_placed : named, &spoolError)
+                         : m_spool.write(rest, m_placed, &spoolError)) {
         notice(m_stopped ? QStringLiteral("Pellora durdurulurken gelen %1 mesaj henüz kaydedilmemişti; bekletiliyor, "
                                           "sonraki açılışta kaydedilip cevaplanacak.")
                                .arg(rest.size())

@@ -107,6 +107,9 @@ public:
 private:
     // Stores what the spool holds; false when some of it still waits.
     bool flushSpool();
+    // What a flush left waits in the spool, naming `named`; `someStored`: some of
+    // the spool was stored this tick.
+    void keepWaiting(const QList<InboundSpool::Entry> &waiting, const DataFileIdentity::Id &named, bool someStored);
     // Stores the listed messages in bounded transactions, `alsoWrite` in the last
     // one; `done`: how many of them are stored (all, or those before the batch that failed).
     bool storeAll(const QList<InboundSpool::Entry> &entries, QString *error,
@@ -154,6 +157,8 @@ private:
     QSqlDatabase m_db;
     InboundSpool m_spool;
     InboundMarks m_marks; // what the file in place is; its counter rises with the tick's first store
+    DataFileIdentity::Id m_placed; // the file in place at the tick's start, as the spool names it
+    bool m_answersHeld = false; // the spool names messages stored this tick: none is answered this tick
     bool m_stopped = false; // a stop came between the batches of a long list
     int m_answersLeft;
     bool m_gatewayDown = false; // a reply could not reach the gateway: no more replies this round

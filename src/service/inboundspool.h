@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/datafileidentity.h"
 #include "core/net/httptransport.h"
 
 #include <QDateTime>
@@ -16,6 +17,14 @@
 // file that holds no spool (an older version's half-written one) is moved aside
 // under a dated name, so that it blocks nothing and nothing in it is lost; one
 // that cannot be read now waits, as it is, until it reads.
+//
+// The spool names the data file it waits for (its DataFileIdentity and counter
+// as they were when its messages came), so that a spool that finds another file
+// in place (another PC's restored, an older copy of its own) is known for what it
+// is: its messages are in no file yet (what a flush stored is marked in the file
+// that took it), so they go into the file in place, and that is said. A spool of
+// an earlier version names none: it is read once the old way (taken as the file
+// in place's) and, written again, named anew.
 class InboundSpool
 {
 public:
@@ -45,9 +54,17 @@ public:
     // The waiting entries, oldest first; false when the file cannot be read, with
     // *later true when it could not be read now (no permission, a disk error): what
     // it holds is unknown, and it is to be left as it is and read again.
-    bool read(QList<Entry> *entries, QString *error = nullptr, bool *later = nullptr) const;
-    // Replaces the file with `entries` (none: removes it).
-    bool write(const QList<Entry> &entries, QString *error = nullptr) const;
+    // `file`: the data file it names (a null Id for a spool of an earlier version).
+    bool read(QList<Entry> *entries, QString *error = nullptr, bool *later = nullptr,
+              DataFileIdentity::Id *file = nullptr) const;
+    // Replaces the file with `entries`, naming `file` (none: removes it).
+    bool write(const QList<Entry> &entries, const DataFileIdentity::Id &file = {}, QString *error = nullptr) const;
+
+    // What the file in place is to a spool that names `named`: the file it waits
+    // for (as it was, or further on), an older copy of it, another file, or not
+    // known (a spool of an earlier version).
+    enum class Belongs { Same, Older, Other, Unnamed };
+    static Belongs belongs(const DataFileIdentity::Id &inPlace, const DataFileIdentity::Id &named);
     // Moves the file aside under a name dated `now`: the new path, or "" when it
     // could not be moved.
     QString moveAside(const QDateTime &now, QString *error = nullptr) const;

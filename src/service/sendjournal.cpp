@@ -396,7 +396,26 @@ std::optional<int> SendJournal::markSubjects(QSqlDatabase db, const Entry &e, in
     return marked;
 }
 
-std::optional<bool> SendJournal::writeLogRow(QSqlDatabase db, const Entry &e, QString *error)
+namespace {
+// What a line of an earlier version is known by: its send's row carries no mark.
+QString earlierKey(const SendJournal::Entry &e)
+{
+    return DateTimeText(e.moment) + QLatin1Char('\n') + e.msgtype + QLatin1Char('\n') + e.msgbody;
+}
+} // namespace
+
+QHash<QString, int> SendJournal::earlierKeys() const
+{
+    QHash<QString, int> out;
+    for (const Entry &e : m_entries) {
+        if (e.file.isEmpty())
+            ++out[earlierKey(e)];
+    }
+    return out;
+}
+
+std::optional<SendJournal::Row> SendJournal::writeLogRow(QSqlDatabase db, const Entry &e,
+                                                         const QHash<QString, int> &earlierKeys, QString *error)
 {
     // The send's own row, by its mark (a backup taken during the request holds it
     // without its id), else a row of its own that carries the mark.
@@ -404,35 +423,51 @@ std::optional<bool> SendJournal::writeLogRow(QSqlDatabase db, const Entry &e, QS
     if (!own)
         return std::nullopt;
     if (*own == 0 && e.file.isEmpty()) {
-        // A line of an earlier version: its send's row carries no mark; it is the
-        // unmarked row of its moment, kind and text that has no id yet.
-        const auto earlier = Sql::scalar(db,
-                                         QStringLiteral("SELECT id FROM GidenMesaj WHERE msgdate = ? AND msgtype = ? AND "
-                                                        "msgbody = ? AND sendid = '' AND msgid IN ('', ?) ORDER BY id LIMIT 1"),
-                                         {DateTimeText(e.moment), e.msgtype, e.msgbody, e.msgid}, error);
-        if (!earlier)
+        // A line of an earlier version: its send's row carries no mark. A row that
+        // already bears its package number is its own (the provider gives a number
+        // to one package). Else its row is the unmarked one of its moment, kind and
+        // text without an id, but only when that row is the only one and no other
+        // line names the same: otherwise which send it belongs to cannot be told,
+        // and no row gets the number.
+        const QString fits = QStringLiteral("SELECT id FROM GidenMesaj WHERE msgdate = ? AND msgtype = ? AND msgbody = ? "
+                                            "AND sendid = '' AND msgid = ? ORDER BY id LIMIT 2");
+        const QVariantList key{DateTimeText(e.moment), e.msgtype, e.msgbody};
+        const auto numbered = e.msgid.isEmpty() ? std::optional<QList<Sql::Row>>(QList<Sql::Row>())
+                                                : Sql::rows(db, fits, key + QVariantList{e.msgid}, error);
+        if (!numbered)
             return std::nullopt;
-        if (earlier->isValid()) {
-            const auto had = Sql::scalar(db, QStringLiteral("SELECT msgid FROM GidenMesaj WHERE id = ?"), {*earlier}, error);
-            if (!had || !Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ?, sendid = ? WHERE id = ?"),
-                                   {e.msgid, e.token, *earlier}, error))
+        if (numbered->size() == 1) {
+            if (!Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET sendid = ? WHERE id = ?"),
+                           {e.token, numbered->first().at(0)}, error))
                 return std::nullopt;
-            return NullToEmpty(*had) != e.msgid;
+            return Row::Present;
         }
+        const auto bare = Sql::rows(db, fits, key + QVariantList{QString()}, error);
+        if (!bare)
+            return std::nullopt;
+        if (numbered->size() > 1 || bare->size() > 1 || (!bare->isEmpty() && earlierKeys.value(earlierKey(e)) != 1))
+            return Row::Unkeyed;
+        if (bare->size() == 1) {
+            if (!Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ?, sendid = ? WHERE id = ?"),
+                           {e.msgid, e.token, bare->first().at(0)}, error))
+                return std::nullopt;
+            return e.msgid.isEmpty() ? Row::Present : Row::Written;
+        }
+        // No row of it is in the file: it gains one of its own, with its mark.
     }
     if (*own != 0) {
         const auto msgid = Sql::scalar(db, QStringLiteral("SELECT msgid FROM GidenMesaj WHERE id = ?"), {*own}, error);
         if (!msgid)
             return std::nullopt;
         if (e.msgid.isEmpty() || NullToEmpty(*msgid) == e.msgid)
-            return false; // its row is there
+            return Row::Present; // its row is there
         if (!Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"), {e.msgid, *own}, error))
             return std::nullopt;
-        return true;
+        return Row::Written;
     }
     if (!SentMessageLog::insert(db, e.msgid, e.msgtype, e.msgbody, e.moment, e.token, error))
         return std::nullopt;
-    return true;
+    return Row::Written;
 }
 
 std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error)
@@ -484,6 +519,8 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
             logged.insert(NullToEmpty(r.at(0)), NullToEmpty(r.at(1)));
     }
 
+    const QHash<QString, int> earlier = earlierKeys();
+    ServiceJournal said(db);
     for (const Entry &e : std::as_const(m_entries)) {
         if (skip.contains(e.token) || traced.contains(e.token))
             continue; // its own trace (or held id) settles it
@@ -497,13 +534,23 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         const auto marked = markSubjects(db, e, &found, error);
         if (!marked)
             return std::nullopt;
-        const auto written = writeLogRow(db, e, error);
-        if (!written || !tx.commit(error))
+        const auto written = writeLogRow(db, e, earlier, error);
+        if (!written)
             return std::nullopt;
-        if (*marked > 0 || *written) {
+        // What it was about is marked done all the same: it may have gone. Said once.
+        const auto saidBefore = *written == Row::Unkeyed ? said.has(ServiceJournal::SendUnkeyed, e.token, error)
+                                                         : std::optional<bool>(true);
+        if (!saidBefore
+            || (!*saidBefore
+                && !said.add(ServiceJournal::SendUnkeyed, e.token, e.moment.date(), e.msgid, e.moment, error))
+            || !tx.commit(error))
+            return std::nullopt;
+        if (!*saidBefore)
+            out.unkeyed.append(e);
+        if (*marked > 0 || *written == Row::Written) {
             ++out.sends;
             out.subjects += *marked;
-            out.rows += *written ? 1 : 0;
+            out.rows += *written == Row::Written ? 1 : 0;
             // A send of another data file (another PC's, or one this file was
             // swapped with) is made good here too: what it was about (the same
             // entry, contact and number, the same message) went, and goes no more.
@@ -538,8 +585,16 @@ std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QStrin
         return std::nullopt;
     if (found == 0)
         return false; // rolled back: nothing of it is in the file
-    if (!writeLogRow(db, held, error) || !tx.commit(error))
+    const auto row = writeLogRow(db, held, earlierKeys(), error);
+    // Its row cannot be told: its subjects are marked, and the id is kept as one
+    // no row holds (said as such), never said again at a start.
+    if (!row
+        || (*row == Row::Unkeyed
+            && !ServiceJournal(db).add(ServiceJournal::SendUnkeyed, token, held.moment.date(), msgid, held.moment, error))
+        || !tx.commit(error))
         return std::nullopt;
+    if (*row == Row::Unkeyed)
+        return false;
     settleLine(token, held.state, held.msgid, nullptr);
     return true;
 }

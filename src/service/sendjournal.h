@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -93,6 +94,9 @@ public:
         int rows = 0;     // GidenMesaj rows written
         int otherFile = 0; // of them, sends made from another data file than the one in place
         DataFileIdentity::Id file; // the one in place
+        // Sends of an earlier version's lines whose row cannot be told apart from
+        // another's: no row got their number; said once as "may have gone".
+        QList<Entry> unkeyed;
     };
 
     static QString fileIn(const QString &dataFolder);
@@ -150,7 +154,13 @@ private:
     Entry *find(const QString &token);
     // Marks the subjects of `e` done where `db` holds them; how many it found and marked.
     static std::optional<int> markSubjects(QSqlDatabase db, const Entry &e, int *found, QString *error);
-    static std::optional<bool> writeLogRow(QSqlDatabase db, const Entry &e, QString *error);
+    // What became of a send's GidenMesaj row.
+    enum class Row { Present, Written, Unkeyed };
+    // An earlier version's line is known by its moment, kind and text alone: how
+    // many of the journal's such lines name each of them.
+    QHash<QString, int> earlierKeys() const;
+    static std::optional<Row> writeLogRow(QSqlDatabase db, const Entry &e, const QHash<QString, int> &earlierKeys,
+                                          QString *error);
 
     QString m_path;
     QString m_file;

@@ -180,6 +180,15 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
                            .arg(restored->rows)
                            .arg(restored->subjects),
                        QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    for (const SendJournal::Entry &e : restored->unkeyed)
+        prompt.message(QStringLiteral("%1 tarihinde yapılan bir gönderimin (%2, \"%3\"%4) kaydı, Pellora'nın önceki bir "
+                                      "sürümünün günlüğünden hangi gönderim kaydına ait olduğu kesin bilinemediği için "
+                                      "(aynı anda aynı türde ve aynı metinle birden çok gönderim var) hiçbir kayda "
+                                      "yazılmadı. Gönderim gitmiş olabilir ve tekrar gönderilmeyecek. Textoria'da SMS "
+                                      "Raporları sayfasından kontrol ediniz.")
+                           .arg(displayDateTime(e.moment), e.msgtype, e.msgbody.left(60),
+                                e.msgid.isEmpty() ? QString() : QStringLiteral("; paket numarası %1").arg(e.msgid)),
+                       QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
     if (restored->otherFile > 0)
         prompt.message(QStringLiteral("Yerinde, Pellora'nın %1 gönderimi yaptığı veri dosyası değil, başka bir veri "
                                       "dosyası var (%2). Bu gönderimlerin bu dosyada da bulunan konuları (aynı hatırlatma, "

@@ -58,6 +58,9 @@ public:
     static inline const QString Greeting = QStringLiteral("greeting");        // ref: pass and contact id
     static inline const QString AgendaSkipped = QStringLiteral("agenda-skip"); // ref: Ajanda id
     static inline const QString AgendaSent = QStringLiteral("agenda");         // ref: Ajanda id
+    // A send of an earlier version's journal line whose GidenMesaj row cannot be told
+    // (several rows or lines share its moment, kind and text), said once (ref: its token).
+    static inline const QString SendUnkeyed = QStringLiteral("send-unkeyed");
     // A notice said today about a refused send: ref the sender and the kind of refusal.
     static inline const QString RefusedNotice = QStringLiteral("send-refused");
     // A notice said today about an empty greeting template (ref: the pass).

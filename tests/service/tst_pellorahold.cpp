@@ -6,13 +6,17 @@
 
 #include "core/db/database.h"
 #include "core/db/heldpackageids.h"
+#include "core/db/pellorastatus.h"
 #include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gatewayprotocol.h"
 #include "service/servicefiles.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -70,6 +74,8 @@ private slots:
     void heldIdWhoseSendIsGoneStaysHeldLost();
     void startUnderALockWaitsItOut_data();
     void startUnderALockWaitsItOut();
+    void aHoldIsSaidOnlyWhileItsPelloraRuns_data();
+    void aHoldIsSaidOnlyWhileItsPelloraRuns();
 
 private:
     QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
@@ -299,6 +305,114 @@ void TestPelloraHold::startUnderALockWaitsItOut()
         QCOMPARE(text.count(QStringLiteral("artık kilitli değil")), 1);
     }
     QVERIFY2(!text.contains(QStringLiteral("Durum bilgisi okunamıyor")), qPrintable(text));
+    stop(service);
+}
+
+void TestPelloraHold::aHoldIsSaidOnlyWhileItsPelloraRuns_data()
+{
+    QTest::addColumn<QString>("holder"); // what the hold file names
+    QTest::addColumn<bool>("said");
+    QTest::newRow("the running pellora") << QStringLiteral("own") << true;
+    QTest::newRow("the running pellora where no boot id is given") << QStringLiteral("own-no-boot") << true;
+    QTest::newRow("its pid, now another process") << QStringLiteral("pid-reused") << false;
+    QTest::newRow("its pid in another boot") << QStringLiteral("other-boot") << false;
+    QTest::newRow("no holder (an earlier file)") << QStringLiteral("none") << false;
+    QTest::newRow("a pellora killed with -9") << QStringLiteral("killed") << false;
+}
+
+// Pellora holds (its send journal cannot be read) and keeps the hold for Textoria,
+// naming itself. What Textoria reads (PelloraHold::read) says the hold only while
+// that very process runs, stopped (SIGSTOP) or not; never a file left by one killed
+// with -9 (dead or not yet taken by its parent), nor one naming a pid now used by
+// another process or in another boot. The next start clears a stale file. A
+// system that gives no boot id (a container hiding it) still has its hold said:
+// that row runs this test again in a mount namespace where the id reads empty,
+// as it does there for Pellora and for Textoria alike.
+void TestPelloraHold::aHoldIsSaidOnlyWhileItsPelloraRuns()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, said);
+    const QString bootIdFile = QStringLiteral("/proc/sys/kernel/random/boot_id");
+    if (holder == QLatin1String("own-no-boot")) {
+        if (qEnvironmentVariableIsEmpty("PELLORA_HOLD_BOOT_HIDDEN")) {
+            QProcess inside;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PELLORA_HOLD_BOOT_HIDDEN"), QStringLiteral("1"));
+            inside.setProcessEnvironment(env);
+            inside.setProcessChannelMode(QProcess::ForwardedChannels);
+            inside.start(QStringLiteral("unshare"),
+                         {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("mount --bind /dev/null %1 && exec \"$0\" \"$@\"").arg(bootIdFile),
+                          QCoreApplication::applicationFilePath(),
+                          QStringLiteral("aHoldIsSaidOnlyWhileItsPelloraRuns:%1")
+                              .arg(QString::fromUtf8(QTest::currentDataTag()))});
+            QVERIFY2(inside.waitForStarted(30000), "unshare (util-linux) is needed");
+            QVERIFY(inside.waitForFinished(240000));
+            QCOMPARE(inside.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(inside.exitCode(), 0);
+            return;
+        }
+        QFile id(bootIdFile);
+        QVERIFY(id.open(QIODevice::ReadOnly));
+        QVERIFY(id.readAll().trimmed().isEmpty());
+        holder = QStringLiteral("own");
+    }
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QString journal = ServiceFiles{homePath()}.sendJournal();
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), journal));
+    const QString holdFile = PelloraHold::path(homePath());
+    QProcess service;
+    QSignalSpy finished(&service, &QProcess::finished);
+    QVERIFY(startFast(service, sim));
+    QTRY_VERIFY_WITH_TIMEOUT(!PelloraHold::read(homePath()).isNull(), 60000);
+    QFile f(holdFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray kept = f.readAll();
+    f.close();
+    QJsonObject named = QJsonDocument::fromJson(kept).object();
+    QCOMPARE(named.value(QLatin1String("pid")).toInteger(), service.processId());
+    const pid_t pid = pid_t(service.processId());
+
+    if (holder == QLatin1String("killed")) {
+        QCOMPARE(::kill(pid, SIGKILL), 0);
+        // Dead, perhaps not yet taken by its parent (this test): no hold either way.
+        QTRY_VERIFY_WITH_TIMEOUT(PelloraHold::holderOf(pid).isNull(), 10000);
+        QVERIFY(PelloraHold::read(homePath()).isNull());
+        QVERIFY(service.state() == QProcess::NotRunning || finished.wait(60000));
+        QVERIFY(QFileInfo::exists(holdFile));
+        QVERIFY(PelloraHold::read(homePath()).isNull());
+        // The next start, its journal readable, clears it.
+        QVERIFY(QFile::remove(journal));
+        QProcess again;
+        QVERIFY(startFast(again, sim));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(holdFile), 60000);
+        stop(again);
+        return;
+    }
+    // Held still (stopped, it writes nothing meanwhile) while the file names what the row says.
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    const auto guard = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    if (holder == QLatin1String("pid-reused"))
+        named.insert(QStringLiteral("start"),
+                     QString::number(named.value(QLatin1String("start")).toString().toLongLong() + 1));
+    else if (holder == QLatin1String("other-boot"))
+        named.insert(QStringLiteral("boot"), QStringLiteral("00000000-0000-4000-8000-000000000000"));
+    else if (holder == QLatin1String("none")) {
+        for (const char *key : {"pid", "start", "boot"})
+            named.remove(QLatin1String(key));
+    }
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(named).toJson(QJsonDocument::Compact));
+    f.close();
+    const PelloraHold::Hold read = PelloraHold::read(homePath());
+    QCOMPARE(!read.isNull(), said);
+    if (said)
+        QVERIFY2(read.reason.contains(QStringLiteral("gönderim günlüğü")), qPrintable(read.reason));
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    // Once it reads its journal again the hold ends.
+    QVERIFY(QFile::remove(journal));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(holdFile), 60000);
     stop(service);
 }
 

@@ -319,11 +319,17 @@ void TestPelloraModel::sequencesHoldTheModel()
             case 8: // a backup (this morning's, before what comes due)
                 takeBackup(model, QStringLiteral("backup"));
                 break;
-            default: { // another PC's file is put in place
+            default: { // another PC's file is put in place, or one from before identities
                 const QString copy = QDir(homePath()).filePath(QStringLiteral("baska-%1.mdb").arg(model.next));
                 QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {copy}));
-                replaceDataFile(copy, true, model);
-                model.steps << QStringLiteral("another PC's file");
+                const bool earlier = rng.pick(2) == 0;
+                replaceDataFile(copy, !earlier, model);
+                if (earlier) {
+                    // A copy of this PC's file as an earlier version kept it: no identity.
+                    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("DELETE FROM DataFile")));
+                    ++model.next;
+                }
+                model.steps << (earlier ? QStringLiteral("a file from before identities") : QStringLiteral("another PC's file"));
                 break;
             }
             }

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -37,6 +38,8 @@ private slots:
     void twoRepliesInOneSecondKeepTheirOwnRows();
     void anEarlierVersionsLineFindsItsUnmarkedRow_data();
     void anEarlierVersionsLineFindsItsUnmarkedRow();
+    void earlierLinesNeverMisKey_data();
+    void earlierLinesNeverMisKey();
     void aSendNamesItsDataFile();
     void theJournalIsOwnerOnly();
     void damagedLineIsSkippedAndSaid();
@@ -255,6 +258,160 @@ void TestSendJournal::anEarlierVersionsLineFindsItsUnmarkedRow()
     QCOMPARE(count(QStringLiteral("GidenMesaj")), rows);
     QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '5001' AND sendid = 'old-token'")), 1);
     QCOMPARE(SendJournal(file()).restoreInto(db())->sends, 0);
+}
+
+// Lines of an earlier version know their send only by moment, kind and text.
+// Seeded cases over: how many such lines share a key (duplicates), whether each
+// send's row is in the restored file (with its number, without it, or gone: an
+// older backup), rows of other sends under the same key, with or without a
+// number, and lines of this version beside them. A number goes only to its own
+// send's row; where that row cannot be told, no row gets it, the send is said once
+// as one that may have gone, and what it was about is marked done all the same.
+// SEND_JOURNAL_SEED replays one case.
+void TestSendJournal::earlierLinesNeverMisKey_data()
+{
+    QTest::addColumn<quint32>("seed");
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("SEND_JOURNAL_SEED").toUInt(&given);
+    if (given) {
+        QTest::addRow("seed %u", seed) << seed;
+        return;
+    }
+    for (quint32 s = 0; s < 60; ++s)
+        QTest::addRow("seed %u", s) << s;
+}
+
+void TestSendJournal::earlierLinesNeverMisKey()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    const auto pick = [&](int n) { return int(rng.bounded(n)); };
+    const QString ident = DataFileIdentity::read(db())->ident;
+    const int keys = 1 + pick(3);
+    const auto keyMoment = [&](int k) { return DateTimeText(m_when.addSecs(k % 2)); };
+    const auto keyText = [&](int k) { return k < 2 ? QStringLiteral("Teşekkürler") : QStringLiteral("Toplantı"); };
+
+    struct Send
+    {
+        QString token, msgid;
+        int key = 0;
+        bool earlier = true;
+        qint64 row = 0;   // its row in the restored file; 0: none
+        qint64 agenda = 0; // what it was about
+    };
+    QList<Send> sends;
+    QSet<qint64> strangers; // rows of settled sends the journal does not name
+    const int count = 1 + pick(5);
+    QByteArray lines;
+    for (int i = 0; i < count; ++i) {
+        Send s{QStringLiteral("t%1").arg(i), pick(5) == 0 ? QString() : QString::number(7000 + i), pick(keys),
+               pick(4) != 0};
+        const QString moment = keyMoment(s.key);
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES (?, ?, 'm', '0')"),
+                          {moment, QStringLiteral("53200000%1").arg(i, 2, 10, QLatin1Char('0'))}));
+        s.agenda = Sql::scalar(db(), QStringLiteral("SELECT max(id) FROM Ajanda"))->toLongLong();
+        switch (pick(3)) {
+        case 0: // the backup restored was taken before the send
+            break;
+        case 1: // taken while its request was on the way: no number yet
+        case 2: {
+            const QString had = pick(2) == 0 ? QString() : s.msgid;
+            QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) "
+                                                   "VALUES (?, 'Ajanda', ?, ?, ?)"),
+                              {had, keyText(s.key), moment, s.earlier ? QString() : s.token}));
+            s.row = Sql::scalar(db(), QStringLiteral("SELECT max(id) FROM GidenMesaj"))->toLongLong();
+            // Its row was written with what it was about.
+            QVERIFY(Sql::exec(db(), QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id = ?"), {s.agenda}));
+            break;
+        }
+        }
+        QJsonObject line{{QStringLiteral("token"), s.token},
+                         {QStringLiteral("state"), s.msgid.isEmpty() ? QStringLiteral("unknown") : QStringLiteral("sent")},
+                         {QStringLiteral("msgid"), s.msgid},
+                         {QStringLiteral("what"), QString()},
+                         {QStringLiteral("msgtype"), QStringLiteral("Ajanda")},
+                         {QStringLiteral("msgbody"), keyText(s.key)},
+                         {QStringLiteral("moment"), moment},
+                         {QStringLiteral("subjects"),
+                          QJsonArray{QJsonObject{{QStringLiteral("kind"), SendJournal::Agenda},
+                                                 {QStringLiteral("ref"), QString::number(s.agenda)},
+                                                 {QStringLiteral("day"), QString()},
+                                                 {QStringLiteral("number"), QStringLiteral("53200000%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                                 {QStringLiteral("check"), moment},
+                                                 {QStringLiteral("text"), QString()}}}}};
+        if (!s.earlier)
+            line.insert(QStringLiteral("file"), ident);
+        lines += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+        sends << s;
+    }
+    for (int i = pick(3); i > 0; --i) {
+        const int k = pick(keys);
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES "
+                                               "(?, 'Ajanda', ?, ?)"),
+                          {QString::number(6000 + i), keyText(k), keyMoment(k)}));
+        strangers << Sql::scalar(db(), QStringLiteral("SELECT max(id) FROM GidenMesaj"))->toLongLong();
+    }
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(lines);
+    f.close();
+
+    QList<SendJournal::Entry> said;
+    for (int start = 0; start < 2; ++start) {
+        const auto restored = SendJournal(file()).restoreInto(db());
+        QVERIFY2(restored, qPrintable(QStringLiteral("seed %1").arg(seed)));
+        said << restored->unkeyed;
+    }
+    const auto rowsOf = [&](const QString &msgid) {
+        QList<qint64> out;
+        const auto rows = Sql::rows(db(), QStringLiteral("SELECT id FROM GidenMesaj WHERE msgid = ?"), {msgid});
+        for (const Sql::Row &r : rows.value_or(QList<Sql::Row>()))
+            out << r.at(0).toLongLong();
+        return out;
+    };
+    const QString where = QStringLiteral("seed %1").arg(seed);
+    for (const qint64 r : std::as_const(strangers)) {
+        const QStringList row = singleRowTexts(db(), QStringLiteral("SELECT sendid FROM GidenMesaj WHERE id = ?"), {r});
+        QVERIFY2(row == QStringList{QString()}, qPrintable(where + QStringLiteral(": another send's row was taken")));
+    }
+    for (const Send &s : std::as_const(sends)) {
+        const QString what = where + QStringLiteral(", send ") + s.token;
+        const int times = int(std::count_if(said.cbegin(), said.cend(), [&](const SendJournal::Entry &e) {
+            return e.token == s.token;
+        }));
+        QVERIFY2(times <= 1, qPrintable(what + QStringLiteral(": said twice")));
+        // What it was about never goes again, whatever became of its row.
+        QVERIFY2(singleRowTexts(db(), QStringLiteral("SELECT status FROM Ajanda WHERE id = ?"), {s.agenda})
+                     == QStringList{QStringLiteral("1")},
+                 qPrintable(what));
+        const auto marked = Sql::rows(db(), QStringLiteral("SELECT id FROM GidenMesaj WHERE sendid = ?"), {s.token});
+        QVERIFY(marked && marked->size() <= 1);
+        if (times == 1) {
+            QVERIFY2(s.earlier, qPrintable(what + QStringLiteral(": a marked send was said as unkeyed")));
+            QVERIFY2(marked->isEmpty(), qPrintable(what + QStringLiteral(": said, yet a row carries it")));
+            if (!s.msgid.isEmpty())
+                QVERIFY2(rowsOf(s.msgid).size() <= (s.row != 0 ? 1 : 0),
+                         qPrintable(what + QStringLiteral(": its number was given to a row")));
+            continue;
+        }
+        // Not said: its own row carries its mark (and its number), never another's.
+        QVERIFY2(marked->size() == 1, qPrintable(what + QStringLiteral(": neither on a row nor said")));
+        const qint64 got = marked->first().at(0).toLongLong();
+        if (s.row != 0)
+            QVERIFY2(got == s.row, qPrintable(what + QStringLiteral(": marked on another send's row")));
+        if (!s.msgid.isEmpty())
+            QVERIFY2(rowsOf(s.msgid) == QList<qint64>{got}, qPrintable(what + QStringLiteral(": its number is elsewhere")));
+    }
+    // A number of the journal on a row sits on its own send's row only.
+    for (const Send &s : std::as_const(sends)) {
+        if (s.msgid.isEmpty())
+            continue;
+        for (const qint64 r : rowsOf(s.msgid)) {
+            const QStringList mark = singleRowTexts(db(), QStringLiteral("SELECT sendid FROM GidenMesaj WHERE id = ?"), {r});
+            QVERIFY2(r == s.row || mark == QStringList{s.token},
+                     qPrintable(where + QStringLiteral(": number %1 on a row not its send's").arg(s.msgid)));
+        }
+    }
 }
 
 // A send names the data file it went from; a send of another file made good here

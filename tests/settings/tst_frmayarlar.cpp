@@ -463,9 +463,14 @@ void TestFrmAyarlar::guiThreadReachingForTheFileDuringRestore()
     QTimer tick;
     tick.setInterval(20);
     connect(&tick, &QTimer::timeout, [&] {
-        if (list ? Db::listConnection().isOpen() : Db::OpenDatabase())
+        // Before the file is marked as being replaced (the copy and the
+        // candidate's check) an open is harmless: the restore closes this
+        // thread's connections when it marks the file. What must never open is
+        // a connection while the file is being replaced.
+        const bool replacing = Db::beingReplaced();
+        if ((list ? Db::listConnection().isOpen() : Db::OpenDatabase()) && replacing)
             ++opened;
-        if (++turns == 10)
+        if (replacing && ++turns == 10)
             held->unlock();
     });
     tick.start();

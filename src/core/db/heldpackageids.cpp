@@ -1,5 +1,6 @@
 #include "core/db/heldpackageids.h"
 
+#include "core/db/datafileidentity.h"
 #include "core/db/schema.h"
 #include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
@@ -27,7 +28,8 @@ QJsonObject toJson(const HeldPackageIds::Held &h)
                        {QStringLiteral("msgid"), h.msgid},
                        {QStringLiteral("msgtype"), h.msgtype},
                        {QStringLiteral("count"), h.count},
-                       {QStringLiteral("moment"), DateTimeText(h.moment)}};
+                       {QStringLiteral("moment"), DateTimeText(h.moment)},
+                       {QStringLiteral("file"), h.file}};
 }
 
 // An entry as a file holds it; nullopt for one that names no send.
@@ -42,7 +44,8 @@ std::optional<HeldPackageIds::Held> fromJson(const QJsonObject &o)
                            o.value(QLatin1String("msgtype")).toString(),
                            o.value(QLatin1String("count")).toInteger(),
                            parseDateTimeText(o.value(QLatin1String("moment")).toString()),
-                           {}};
+                           {},
+                           o.value(QLatin1String("file")).toString()};
     if ((table != SendTrace::ServiceTable && table != SendTrace::TextoriaTable) || h.traceId <= 0 || h.logId < 0
         || h.msgid.isEmpty() || !h.moment.isValid())
         return std::nullopt;
@@ -151,6 +154,8 @@ void HeldPackageIds::readFile()
 void HeldPackageIds::hold(Held held)
 {
     readFile();
+    if (held.file.isEmpty())
+        held.file = m_file;
     m_held.append(std::move(held));
     save();
 }
@@ -225,9 +230,23 @@ HeldPackageIds::Outcome HeldPackageIds::writeHeld(QSqlDatabase db, QString *erro
     Outcome out;
     if (!m_read)
         return out;
+    // The file in place; entries of an earlier version are taken as its own (read
+    // the old way) and named anew below.
+    if (const auto file = DataFileIdentity::ensure(db); file && !file->isNull())
+        m_file = file->ident;
+    bool named = false;
+    for (Held &h : m_held) {
+        if (h.file.isEmpty() && !m_file.isEmpty()) {
+            h.file = m_file;
+            named = true;
+        }
+        h.otherFile = !h.file.isEmpty() && !m_file.isEmpty() && h.file != m_file;
+    }
     for (qsizetype i = 0; i < m_held.size();) {
         const Held &h = m_held.at(i);
-        const auto own = ownRowFound(db, h, error);
+        // In another file a row is its send's only by the token (an entry of an
+        // earlier version has none: its row's fields there could be another send's).
+        const auto own = h.otherFile && h.token.isEmpty() ? std::optional<bool>(false) : ownRowFound(db, h, error);
         if (own && *own && settle(db, h, error)) {
             out.written.append(m_held.takeAt(i));
             continue;
@@ -245,7 +264,7 @@ HeldPackageIds::Outcome HeldPackageIds::writeHeld(QSqlDatabase db, QString *erro
         }
         ++i;
     }
-    if (!out.written.isEmpty() || !out.subjects.isEmpty() || !out.lost.isEmpty() || m_unsaved)
+    if (!out.written.isEmpty() || !out.subjects.isEmpty() || !out.lost.isEmpty() || m_unsaved || named)
         save();
     return out;
 }
@@ -259,15 +278,25 @@ QString HeldPackageIds::writtenText(const Held &held)
         .arg(held.msgid.isEmpty() ? QStringLiteral("yok") : held.msgid);
 }
 
+namespace {
+// What is in place of the data file the id was held for.
+QString fileInPlace(const HeldPackageIds::Held &held)
+{
+    return held.otherFile ? QStringLiteral("Yerinde, gönderimin yapıldığı veri dosyası değil, başka bir veri dosyası var "
+                                           "(başka bir bilgisayarınki ya da bu dosyanın başka yerde kullanılmış bir "
+                                           "kopyası)")
+                          : QStringLiteral("Veri dosyası o gönderimden önce alınmış bir yedekten geri yüklenmiş");
+}
+} // namespace
+
 QString HeldPackageIds::subjectText(const Held &held)
 {
     return QStringLiteral("%1 tarihinde başlayan gönderimin (%2, %3 alıcı) sonucu alınmıştı (paket numarası %4), ancak o "
-                          "sırada veri dosyasına yazılamamıştı. Veri dosyası o gönderimden önce alınmış bir yedekten "
-                          "geri yüklenmiş; gönderilen mesajlar geri yüklenen dosyada gönderildi olarak işaretlendi ve "
-                          "paket numarasıyla kaydedildi. Gönderim tekrarlanmayacak.")
+                          "sırada veri dosyasına yazılamamıştı. %5; gönderilen mesajlar bu dosyada gönderildi olarak "
+                          "işaretlendi ve paket numarasıyla kaydedildi. Gönderim tekrarlanmayacak.")
         .arg(displayDateTime(held.moment), held.msgtype)
         .arg(held.count)
-        .arg(held.msgid);
+        .arg(held.msgid, fileInPlace(held));
 }
 
 namespace {
@@ -280,13 +309,17 @@ QString journalOwner(const QString &table)
 QString HeldPackageIds::lostText(const Held &held)
 {
     return QStringLiteral("%1 tarihinde başlayan gönderimin (%2, %3 alıcı) sonucu alınmıştı (paket numarası %4), ancak o "
-                          "sırada veri dosyasına yazılamamıştı. Bu gönderimin kaydı veri dosyasında artık yok (dosya o "
-                          "gönderimden önce alınmış bir yedekten geri yüklenmiş olabilir); paket numarası hiçbir "
-                          "kayda yazılmadı, %5 günlüğünde (PelloraJournal) saklandı. Gönderimi SMS Raporları sayfasında "
-                          "bu numarayla arayabilirsiniz.")
+                          "sırada veri dosyasına yazılamamıştı. Bu gönderimin kaydı veri dosyasında %6; paket "
+                          "numarası hiçbir kayda yazılmadı, %5 günlüğünde (PelloraJournal) saklandı. Gönderimi SMS "
+                          "Raporları sayfasında bu numarayla arayabilirsiniz.")
         .arg(displayDateTime(held.moment), held.msgtype)
         .arg(held.count)
-        .arg(held.msgid, journalOwner(held.table));
+        .arg(held.msgid, journalOwner(held.table),
+             held.otherFile ? QStringLiteral("yok: yerinde, gönderimin yapıldığı veri dosyası değil, başka bir veri "
+                                             "dosyası var (başka bir bilgisayarınki ya da bu dosyanın başka yerde "
+                                             "kullanılmış bir kopyası)")
+                            : QStringLiteral("artık yok (dosya o gönderimden önce alınmış bir yedekten geri yüklenmiş "
+                                             "olabilir)"));
 }
 
 QString HeldPackageIds::lostRowText(const QString &msgid, const QString &state, const QDateTime &moment)

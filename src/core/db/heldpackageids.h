@@ -31,6 +31,14 @@
 // kept, and said once (damageText()). Only a regular file is opened, never
 // waiting, and no more than MaxFileBytes of it are read.
 //
+// Each entry names the data file it was held for (its DataFileIdentity), so a
+// file from another PC or a copy that went on elsewhere is known for what it is:
+// there an id goes to a row only by its send's token (which no other send has);
+// an entry of an earlier version, which has none, is matched by its row's fields
+// only in the file it was held for, else kept as one no row holds. Entries of an
+// earlier version name no file: they are read once the old way (the file in place
+// is taken as theirs) and named anew.
+//
 // SendTrace::settle hands a taken send here when its transaction fails.
 class HeldPackageIds
 {
@@ -62,6 +70,11 @@ public:
         QDateTime moment;
         // The caller's writes of the settle; only the run that held it can make them.
         std::function<bool(QString *)> alsoWrite;
+        // The identity of the data file it was held for (DataFileIdentity); empty in
+        // an entry of an earlier version until it is named anew.
+        QString file;
+        // Found, when written out, with another data file in place (not kept).
+        bool otherFile = false;
     };
 
     struct Outcome
@@ -124,6 +137,7 @@ private:
     static bool recordLost(QSqlDatabase db, const Held &held, QString *error);
 
     QString m_path;
+    QString m_file; // the identity of the data file in place, once read
     QList<Held> m_held;
     bool m_read = false;
     bool m_unsaved = false; // memory holds what the file could not take

@@ -45,7 +45,8 @@ using InstanceLock::take;
 // twice), it keeps the reason and the step that ends it in a small owner-only file
 // of the data folder (pellora-hold.txt); Textoria says it at its start and on the
 // pages whose work waits (İnteraktif SMS, Otomatik Mesajlar). The file goes once
-// the hold ends.
+// the hold ends, and it names the process that keeps it, so a file left by a
+// Pellora that was killed is never said as a hold.
 namespace PelloraHold {
 
 struct Hold
@@ -56,12 +57,35 @@ struct Hold
     bool isNull() const { return reason.isEmpty(); }
 };
 
+// The process that keeps a hold, by what it is: its pid, its start (field 22 of
+// /proc/<pid>/stat, in clock ticks since boot) and the boot it started in. A pid
+// is used again by another process sooner or later; the three together never.
+// A system that does not give its boot's id (a container hiding
+// /proc/sys/kernel/random/boot_id) names none: there the pid and start alone
+// name the process, and a holder of another boot is one that named a boot.
+struct Holder
+{
+    qint64 pid = 0;
+    QString start;
+    QString boot; // empty where the system gives none
+    bool isNull() const { return pid <= 0 || start.isEmpty(); }
+};
+// This process.
+Holder self();
+// What process `pid` is now (a null Holder when there is none, or a dead one
+// waiting for its parent).
+Holder holderOf(qint64 pid);
+// Whether the very process `holder` names is running now.
+bool alive(const Holder &holder);
+
 QString path(const QString &dataFolder);
-// Keeps `hold` (written only when it changed).
+// Keeps `hold`, naming this process as its holder (written only when it changed).
 bool hold(const QString &dataFolder, const Hold &hold, QString *error = nullptr);
 // The hold has ended.
 bool release(const QString &dataFolder, QString *error = nullptr);
-// What Pellora holds; a null Hold when nothing (or the file is no file of ours).
+// What Pellora holds; a null Hold when nothing, when the file is no file of ours,
+// or when the process that kept it runs no more (a Pellora killed before it could
+// release it: its next start clears the file). Pellora's lock is never touched.
 Hold read(const QString &dataFolder);
 // The words of a page's banner (short), and of Textoria's start (whole).
 QString bannerText(const Hold &hold);
