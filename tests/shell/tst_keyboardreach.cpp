@@ -83,6 +83,8 @@ private slots:
     void timeFieldTakesDigitsWhereClicked();
     void tabLeavesDateFieldsAtOnce_data();
     void tabLeavesDateFieldsAtOnce();
+    void dateTypedByKeysAlone_data();
+    void dateTypedByKeysAlone();
 
 private:
     Page *open(frmMain *main, const QString &page);
@@ -658,6 +660,39 @@ void TestKeyboardReach::tabLeavesDateFieldsAtOnce()
              qPrintable(Keyboard::describe(edit)));
     // The other way round comes back to the field.
     QTest::keyClick(next, back ? Qt::Key_Tab : Qt::Key_Backtab, back ? Qt::NoModifier : Qt::ShiftModifier);
+    QCOMPARE(focused(), edit);
+}
+
+void TestKeyboardReach::dateTypedByKeysAlone_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected"); // the field's text after the keys
+    QTest::newRow("date") << "DTPicker1" << "15042027" << "15.04.2027";
+    QTest::newRow("date-last-day") << "DTPicker1" << "31122030" << "31.12.2030";
+    QTest::newRow("time") << "DTPicker2" << "093007" << "09:30:07";
+    QTest::newRow("time-midnight") << "DTPicker2" << "000000" << "00:00:00";
+}
+
+// Tab no longer walks the parts of a date or time field, so a whole date is
+// typed from the first part on with digits alone: a full part hands on to the
+// next, and the focus stays in the field.
+void TestKeyboardReach::dateTypedByKeysAlone()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    TextoriaApp app(f.ctx);
+    frmAjandaGir dialog(app.context(), {});
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *edit = dialog.findChild<QDateTimeEdit *>(field);
+    QVERIFY(edit);
+    QTRY_VERIFY(focused());
+    QVERIFY(tabTo(edit)); // as a keyboard user comes in: by Tab, onto its first part
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), expected);
     QCOMPARE(focused(), edit);
 }
 
