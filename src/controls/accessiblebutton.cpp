@@ -4,7 +4,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QWidget>
 
 namespace AccessibleButton {
@@ -48,16 +52,20 @@ public:
             if (!widget()->accessibleName().isEmpty())
                 return widget()->accessibleName();
             return facts ? withoutMarks(facts->caption).simplified() : QString(); // a caption on two lines is one name
-        case QAccessible::Accelerator: {
-            const QChar key = facts ? AccessKeyOf(facts->caption) : QChar();
-            if (key.isNull())
-                return {};
-            return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key.toUpper().unicode())))
-                .toString(QKeySequence::NativeText);
-        }
+        case QAccessible::Accelerator:
+            return accessKey();
         default:
             return QAccessibleWidget::text(t);
         }
+    }
+
+    // The access key is the press's key binding: what a screen reader tells
+    // beside the name, over the accessibility bus too.
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        if (action == pressAction() && !accessKey().isEmpty())
+            return {accessKey()};
+        return QAccessibleWidget::keyBindingsForAction(action);
     }
 
     QStringList actionNames() const override
@@ -73,6 +81,17 @@ public:
             return;
         }
         QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QString accessKey() const
+    {
+        const ButtonFacts *facts = factsOf(widget());
+        const QChar key = facts ? AccessKeyOf(facts->caption) : QChar();
+        if (key.isNull())
+            return {};
+        return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key.toUpper().unicode())))
+            .toString(QKeySequence::NativeText);
     }
 };
 
@@ -107,6 +126,22 @@ void setCaption(QWidget *widget, const QString &caption)
         QAccessibleEvent event(widget, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+bool isPressKey(const QKeyEvent *event)
+{
+    const bool key = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return key && (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier);
+}
+
+void drawFocusFrame(QWidget *widget, QPainter &painter, const QRect &rect)
+{
+    QStyleOptionFocusRect option;
+    option.initFrom(widget);
+    option.rect = rect;
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    option.backgroundColor = widget->palette().color(QPalette::Window);
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
 }
 
 QString withoutMarks(const QString &caption)

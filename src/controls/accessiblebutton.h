@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class QKeyEvent;
+class QPainter;
+class QRect;
 class QWidget;
 
 // Painted controls that work as buttons (push buttons, links, the navigation
@@ -19,5 +22,12 @@ void setCaption(QWidget *widget, const QString &caption);
 
 // A caption as read out and shown: its access-key marks taken out.
 QString withoutMarks(const QString &caption);
+
+// Space or Enter (the keypad's too) without a modifier: the keys that press a
+// focused button.
+bool isPressKey(const QKeyEvent *event);
+// The dotted frame of a control that has the focus, within `rect`: drawn whenever
+// the control has the focus, not only after a Tab in its window.
+void drawFocusFrame(QWidget *widget, QPainter &painter, const QRect &rect);
 
 } // namespace AccessibleButton

@@ -69,28 +69,15 @@ void zib_link_button::paintEvent(QPaintEvent *)
         return;
     // Under the text: the dotted frame of a control that has the focus.
     QPainter p(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    // Shown whenever the link has the focus, not only after a Tab in this window.
-    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
-    option.backgroundColor = palette().color(QPalette::Window);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+    AccessibleButton::drawFocusFrame(this, p, rect());
 }
 
 void zib_link_button::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-            if (!event->isAutoRepeat())
-                emit LinkClick();
-            return;
-        }
-        break;
-    default:
-        break;
+    if (AccessibleButton::isPressKey(event)) {
+        if (!event->isAutoRepeat())
+            emit LinkClick();
+        return;
     }
     LabelControl::keyPressEvent(event);
 }

@@ -30,7 +30,9 @@ frmBrowser::frmBrowser(AppContext &ctx, QWidget *parent)
 
     m_browser = new QWebEngineView(this);
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
-    m_browser->setAccessibleName(windowTitle()); // a Tab stop: a screen reader names it as the page
+    // A Tab stop: a screen reader names it as the page it shows, told apart from
+    // the navigation bar's button that opens it.
+    m_browser->setAccessibleName(QStringLiteral("Online Servisler Sayfası"));
     m_browser->setGeometry(0, 0, 590, 461);
     m_browser->hide();
     connect(m_browser, &QWebEngineView::loadFinished, this, [this] { m_browser->show(); });

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QPainter>
@@ -67,6 +68,30 @@ QPixmap picture(int button, bool highlighted)
 }
 } // namespace
 
+CaptionButtonPicture::CaptionButtonPicture(QWidget *parent) : QLabel(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void CaptionButtonPicture::keyPressEvent(QKeyEvent *event)
+{
+    if (AccessibleButton::isPressKey(event)) {
+        if (!event->isAutoRepeat())
+            emit pressed();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void CaptionButtonPicture::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    AccessibleButton::drawFocusFrame(this, p, rect().adjusted(1, 1, -1, -1));
+}
+
 ust_main_menu::ust_main_menu(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("ust_main_menu1"));
@@ -81,6 +106,7 @@ ust_main_menu::ust_main_menu(AppContext &ctx, QWidget *parent) : QWidget(parent)
         // sees the pointer over them (and the hover test counts them as the strip).
         normal->setAttribute(Qt::WA_TransparentForMouseEvents);
         AccessibleButton::mark(normal, [this, i] { activate(i); });
+        connect(normal, &CaptionButtonPicture::pressed, this, [this, i] { activate(i); });
         AccessibleButton::setCaption(normal, QString::fromUtf8(pictures[i].tooltip));
         auto *high = new QLabel(this);
         high->setObjectName(QString::fromLatin1(pictures[i].highName));
@@ -104,9 +130,12 @@ bool ust_main_menu::timerRunning() const
 void ust_main_menu::highlight(int button)
 {
     for (int i = 0; i < 4; ++i) {
-        m_normal.at(i)->setVisible(i != button);
+        // The picture with the keyboard focus stays under its highlight: hidden,
+        // it would hand the focus on to the next control.
+        m_normal.at(i)->setVisible(i != button || m_normal.at(i)->hasFocus());
         m_high.at(i)->setVisible(i == button);
     }
+    m_high.at(button)->raise();
     m_highlighted = button;
     m_timer->start();
 }

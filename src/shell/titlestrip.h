@@ -9,12 +9,21 @@ class HoverWatch;
 struct AppContext;
 
 // A caption button's normal picture: what assistive tools see as the button,
-// named by its tool tip text.
+// named by its tool tip text. It is a Tab stop of the main window, with its focus
+// drawn, and Space or Enter presses it: the mouse is not the only way to the
+// about box, the help and the two window buttons.
 class CaptionButtonPicture : public QLabel
 {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit CaptionButtonPicture(QWidget *parent = nullptr);
+
+signals:
+    void pressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // The caption buttons of the borderless main window: about, help, minimise and

@@ -65,8 +65,8 @@ void CriteriaPanel::CustomFieldName(Prompt &prompt, QSqlDatabase db)
             continue; // no row for this column: the design caption stays
         m_customCaptions[k] = f.caption;
         m_customChecks[k]->setText(PlainText::noShortcut(f.caption));
-        if (!f.caption.isEmpty())
-            m_customBoxes[k]->setAccessibleName(f.caption);
+        if (!f.caption.isEmpty()) // told apart from its check box, which the caption names
+            m_customBoxes[k]->setAccessibleName(QStringLiteral("Aranacak ") + PlainText::noShortcut(f.caption));
         if (f.isDate())
             m_customBoxes[k]->setInputMask(dateMask);
         else if (f.type == QLatin1String("Text") || f.type == QStringLiteral("Sayı"))

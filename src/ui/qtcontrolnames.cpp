@@ -2,6 +2,8 @@
 
 #include "ui/appfilter.h"
 
+#include "controls/accessiblebutton.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -10,6 +12,7 @@
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -25,6 +28,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::FocusIn) {
+            nameAsItsHost(static_cast<QWidget *>(watched));
+            return false;
+        }
         if (event->type() != QEvent::Polish)
             return false;
         if (auto *tabs = qobject_cast<QTabWidget *>(watched)) {
@@ -44,12 +51,15 @@ protected:
             return false;
         }
         if (auto *area = qobject_cast<QAbstractScrollArea *>(watched)) {
-            // A view put by code into a form's named placeholder (a chart) is
-            // named as the placeholder, and so is its viewport.
+            // A view put by code into a form's named placeholder (a chart) takes
+            // the placeholder's name, and so does its viewport; the placeholder
+            // keeps none, or a reader would say it twice.
             QWidget *host = area->parentWidget();
             if (area->accessibleName().isEmpty() && host && host->metaObject() == &QWidget::staticMetaObject
-                && !host->accessibleName().isEmpty())
+                && !host->accessibleName().isEmpty()) {
                 area->setAccessibleName(host->accessibleName());
+                host->setAccessibleName(QString());
+            }
             if (area->viewport() && area->viewport()->accessibleName().isEmpty())
                 area->viewport()->setAccessibleName(area->accessibleName());
             return false;
@@ -65,12 +75,36 @@ protected:
             button->setAccessibleName(button->toolTip());
         return false;
     }
+
+private:
+    // A control that hands its focus on to a part of its own (the web view to
+    // the engine's surface) is heard through that part: the part takes its name.
+    // The control keeps no name of its own, or a reader would say it twice.
+    static void nameAsItsHost(QWidget *part)
+    {
+        QWidget *host = part ? part->parentWidget() : nullptr;
+        if (!host || qobject_cast<QTabBar *>(part) || host->focusProxy() != part || !part->accessibleName().isEmpty() || host->accessibleName().isEmpty())
+            return;
+        part->setAccessibleName(host->accessibleName());
+        host->setAccessibleName(QString());
+    }
 };
+
+// The text of the label that names `w` (its buddy), without the access-key mark.
+QString labelText(const QWidget *w)
+{
+    for (const QLabel *label : w->window()->findChildren<QLabel *>()) {
+        if (label->buddy() == w)
+            return AccessibleButton::withoutMarks(label->text()).simplified();
+    }
+    return {};
+}
 
 // A list box that drops down (not editable): on this platform Qt hands its
 // chosen item to assistive tools as its name, so every type box of the custom
-// fields was heard as "Text". Here its name is its own (or its label's), its
-// chosen item its value.
+// fields was heard as "Text". Here its name is its own or its label's, never the
+// title of the frame it stands in (what Qt falls back to: "Format" for a box of
+// the file page); its chosen item is its value.
 class NamedComboInterface : public QAccessibleWidget
 {
 public:
@@ -78,8 +112,8 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name) // its own name, else its label's
-            return QAccessibleWidget::text(t);
+        if (t == QAccessible::Name)
+            return combo()->accessibleName().isEmpty() ? labelText(combo()) : combo()->accessibleName();
         if (t == QAccessible::Value)
             return combo()->currentText();
         return QAccessibleWidget::text(t);

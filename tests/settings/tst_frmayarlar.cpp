@@ -11,6 +11,8 @@
 #include "ui/folderpicker.h"
 #include "ui/pagewrite.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -40,6 +42,8 @@ private slots:
     void modeSwitchKeepsTheChosenPaths();
     void nothingChosen_data();
     void nothingChosen();
+    void chosenPathIsAHeardTabStop_data();
+    void chosenPathIsAHeardTabStop();
     void backupAsksThenOpensTheFolder();
     void failedBackupSaysWhyInTurkish();
     void restoreEndsTheProgram();
@@ -344,6 +348,60 @@ void TestFrmAyarlar::nothingChosen()
     QCOMPARE(QDir(f.db->folder()).entryList({QStringLiteral("data.mdb*")}, QDir::Files),
              (QStringList{QStringLiteral("data.mdb"), QStringLiteral("data.mdb-shm"), QStringLiteral("data.mdb-wal")}));
     QVERIFY(f.shell.calls.isEmpty());
+}
+
+void TestFrmAyarlar::chosenPathIsAHeardTabStop_data()
+{
+    QTest::addColumn<bool>("restoreMode");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("backup folder") << false << "Text16" << "TavXpButton6" << "Yedekleme Klasörü";
+    QTest::newRow("restore file") << true << "Text17" << "TavXpButton7" << "Textoria veri dosyası";
+}
+
+// The folder or file chosen by "Gözat" is read back to a keyboard user: its box
+// is a Tab stop (Shift+Tab from its "Gözat" lands there), named by its label
+// with the path as its value, and what is typed there changes nothing.
+void TestFrmAyarlar::chosenPathIsAHeardTabStop()
+{
+    QFETCH(bool, restoreMode);
+    QFETCH(QString, box);
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    const QString path = QDir::toNativeSeparators(f.db->folder());
+    page()->load();
+    page()->show();
+    page()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page()));
+    auto *edit = page()->findChild<QLineEdit *>(box);
+    auto *browse = page()->findChild<QWidget *>(button);
+    QVERIFY(edit && browse);
+    if (restoreMode)
+        page()->form().Option2->click();
+    edit->setText(path);
+    QTabWidget *tabs = page()->form().SSTab1;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->widget(i)->isAncestorOf(edit))
+            tabs->setCurrentIndex(i);
+    }
+    QTRY_VERIFY(browse->isVisible());
+    browse->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), browse);
+    QTest::keyClick(browse, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(edit);
+    QVERIFY(heard);
+    QVERIFY(!heard->state().disabled);
+    QVERIFY(heard->state().focusable);
+    // The label's text as shown, its closing colon aside.
+    QCOMPARE(heard->text(QAccessible::Name).remove(QLatin1Char(':')).simplified(), label);
+    QCOMPARE(heard->text(QAccessible::Value), path);
+
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), path);
 }
 
 void TestFrmAyarlar::backupAsksThenOpensTheFolder()

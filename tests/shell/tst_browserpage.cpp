@@ -85,7 +85,7 @@ void TestBrowserPage::loadsTheWebClientAndShowsIt()
     // A Tab stop of the start page: a screen reader names it.
     QAccessibleInterface *view = QAccessible::queryAccessibleInterface(page.browser());
     QVERIFY(view);
-    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Online Servisler"));
+    QCOMPARE(view->text(QAccessible::Name), QStringLiteral("Online Servisler Sayfası"));
     page.unload();
     QCOMPARE(m_pages.frmBrowser.StrUrl, QString());
 }

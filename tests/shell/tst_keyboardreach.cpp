@@ -46,6 +46,7 @@
 #include <QStackedWidget>
 #include <QComboBox>
 #include <QTest>
+#include <QDateTimeEdit>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -80,6 +81,10 @@ private slots:
     void windowPastTheEdgeIsPulledBack();
     void timeFieldTakesDigitsWhereClicked_data();
     void timeFieldTakesDigitsWhereClicked();
+    void tabLeavesDateFieldsAtOnce_data();
+    void tabLeavesDateFieldsAtOnce();
+    void dateTypedByKeysAlone_data();
+    void dateTypedByKeysAlone();
 
 private:
     Page *open(frmMain *main, const QString &page);
@@ -612,6 +617,83 @@ void TestKeyboardReach::timeFieldTakesDigitsWhereClicked()
     QCOMPARE(focused(), field);
     QTest::keyClicks(field, typed);
     QCOMPARE(field->time(), expected);
+}
+
+void TestKeyboardReach::tabLeavesDateFieldsAtOnce_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("part"); // the part current when the key comes
+    QTest::addColumn<bool>("back");
+    for (const char *field : {"DTPicker1", "DTPicker2"}) {
+        for (int part = 0; part < 3; ++part) {
+            for (bool back : {false, true})
+                QTest::addRow("%s-part%d-%s", field, part, back ? "backtab" : "tab") << field << part << back;
+        }
+    }
+}
+
+// Whichever part of a date or time field is current, one Tab (or Shift+Tab)
+// goes on to the next (or the previous) control: each Tab is a new stop a
+// screen reader announces. Ctrl with an arrow key still moves between the parts.
+void TestKeyboardReach::tabLeavesDateFieldsAtOnce()
+{
+    QFETCH(QString, field);
+    QFETCH(int, part);
+    QFETCH(bool, back);
+    TextoriaApp app(f.ctx); // what the program sets up for every field
+    frmAjandaGir dialog(app.context(), {});
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *edit = dialog.findChild<QDateTimeEdit *>(field);
+    QVERIFY(edit && edit->sectionCount() == 3);
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(focused(), edit);
+    edit->setCurrentSectionIndex(0);
+    for (int i = 0; i < part; ++i)
+        QTest::keyClick(edit, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(edit->currentSectionIndex(), part);
+
+    QTest::keyClick(edit, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QWidget *next = focused();
+    QVERIFY2(next && next != edit && !edit->isAncestorOf(next) && dialog.isAncestorOf(next),
+             qPrintable(Keyboard::describe(edit)));
+    // The other way round comes back to the field.
+    QTest::keyClick(next, back ? Qt::Key_Tab : Qt::Key_Backtab, back ? Qt::NoModifier : Qt::ShiftModifier);
+    QCOMPARE(focused(), edit);
+}
+
+void TestKeyboardReach::dateTypedByKeysAlone_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected"); // the field's text after the keys
+    QTest::newRow("date") << "DTPicker1" << "15042027" << "15.04.2027";
+    QTest::newRow("date-last-day") << "DTPicker1" << "31122030" << "31.12.2030";
+    QTest::newRow("time") << "DTPicker2" << "093007" << "09:30:07";
+    QTest::newRow("time-midnight") << "DTPicker2" << "000000" << "00:00:00";
+}
+
+// Tab no longer walks the parts of a date or time field, so a whole date is
+// typed from the first part on with digits alone: a full part hands on to the
+// next, and the focus stays in the field.
+void TestKeyboardReach::dateTypedByKeysAlone()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    TextoriaApp app(f.ctx);
+    frmAjandaGir dialog(app.context(), {});
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *edit = dialog.findChild<QDateTimeEdit *>(field);
+    QVERIFY(edit);
+    QTRY_VERIFY(focused());
+    QVERIFY(tabTo(edit)); // as a keyboard user comes in: by Tab, onto its first part
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), expected);
+    QCOMPARE(focused(), edit);
 }
 
 QTEST_MAIN(TestKeyboardReach)

@@ -118,6 +118,8 @@ private slots:
     void help_data();
     void help();
     void titleStripHighlight();
+    void titleStripByKeys_data();
+    void titleStripByKeys();
     void navigationButtonHover();
     void navigationButtonPressStaysHome();
     void onePointingHand();
@@ -129,6 +131,20 @@ void pointTo(const QPoint &globalPos)
     QCursor::setPos(globalPos);
     QCoreApplication::processEvents();
 }
+// A window holding the caption strip, its about box counting its openings.
+struct StripWindow
+{
+    StripWindow()
+    {
+        window.setGeometry(200, 200, 120, 60);
+        strip.move(10, 10);
+        strip.setAboutBox([this] { ++abouts; });
+    }
+    AppContext ctx;
+    QWidget window;
+    ust_main_menu strip{ctx, &window};
+    int abouts = 0;
+};
 } // namespace
 
 void TestPageHost::hostTransitions()
@@ -636,13 +652,10 @@ void TestPageHost::help()
 
 void TestPageHost::titleStripHighlight()
 {
-    AppContext ctx;
-    QWidget window;
-    window.setGeometry(200, 200, 120, 60);
-    ust_main_menu strip(ctx, &window);
-    strip.move(10, 10);
-    int abouts = 0;
-    strip.setAboutBox([&] { ++abouts; });
+    StripWindow w;
+    QWidget &window = w.window;
+    ust_main_menu &strip = w.strip;
+    const int &abouts = w.abouts;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     pointTo(QPoint(1, 1));
@@ -679,6 +692,50 @@ void TestPageHost::titleStripHighlight()
     QCOMPARE(strip.highlighted(), int(ust_main_menu::About));
     QTest::mouseClick(&strip, Qt::LeftButton, {}, onAbout);
     QCOMPARE(abouts, 1);
+}
+
+void TestPageHost::titleStripByKeys_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("key");
+    QTest::newRow("about-space") << int(ust_main_menu::About) << int(Qt::Key_Space);
+    QTest::newRow("about-enter") << int(ust_main_menu::About) << int(Qt::Key_Return);
+    QTest::newRow("minimise-space") << int(ust_main_menu::Minimise) << int(Qt::Key_Space);
+    QTest::newRow("close-enter") << int(ust_main_menu::Close) << int(Qt::Key_Enter);
+}
+
+// The four caption buttons without a mouse: Tab goes through them in their
+// order, Space or Enter presses the focused one, and the pointer's highlight
+// over the focused one leaves the focus where it is.
+void TestPageHost::titleStripByKeys()
+{
+    QFETCH(int, button);
+    QFETCH(int, key);
+    StripWindow w;
+    QWidget &window = w.window;
+    ust_main_menu &strip = w.strip;
+    const int &abouts = w.abouts;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    pointTo(QPoint(1, 1));
+    strip.normalPicture(ust_main_menu::About)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), strip.normalPicture(ust_main_menu::About));
+    for (int i = ust_main_menu::About; i < button; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *focused = strip.normalPicture(button);
+    QCOMPARE(QApplication::focusWidget(), focused);
+
+    pointTo(focused->mapToGlobal(QPoint(7, 7)));
+    QCOMPARE(strip.highlighted(), button);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    pointTo(QPoint(1, 1));
+    QTRY_COMPARE(strip.highlighted(), -1);
+
+    QTest::keyClick(focused, Qt::Key(key));
+    QCOMPARE(abouts, button == ust_main_menu::About ? 1 : 0);
+    QCOMPARE(window.isMinimized(), button == ust_main_menu::Minimise);
+    QCOMPARE(window.isVisible(), button != ust_main_menu::Close);
 }
 
 void TestPageHost::navigationButtonHover()

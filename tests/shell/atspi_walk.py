@@ -1,0 +1,711 @@
+#!/usr/bin/python3
+"""What a screen reader hears in the real textoria, read where Orca reads it.
+
+The real program runs on its own X server (Xvfb, with openbox as window manager),
+its own D-Bus session and its own accessibility bus (at-spi-bus-launcher), against
+the simulated provider and a demo data folder. A keyboard user's Tab goes once
+round every window the program opens (the login window, every page and each tab
+of it, every dialog in the table below), and every stop is read back through
+AT-SPI as a screen reader gets it. It fails on:
+
+  nameless       a stop heard without a name
+  misannounced   a stop heard by the name of its window, of a tab or frame around
+                 it, or of a label that names another control
+  duplicate      two stops of one window view heard by one name
+  repeated       a Tab that leaves the focus where it was (heard as the same stop again)
+  unreachable    a button shown and enabled that no Tab reaches and no key presses
+  menu           a field menu opened by Space at its button that drops elsewhere
+
+The order the pages and dialogs are visited in is shuffled by a seed (printed;
+TEXTORIA_ATSPI_SEED replays one): what a stop is called must not depend on what
+was open before. Missing tools are a failure, never a skip.
+
+    atspi_walk.py --textoria B --provider-sim P --demo-seed D [--shots DIR]
+
+TEXTORIA_ATSPI_ONLY=frmTelDef,frmAbout walks only those windows (the login too);
+TEXTORIA_ATSPI_VERBOSE=1 prints every stop heard.
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+NEEDED_PROGRAMS = ["xvfb-run", "Xvfb", "dbus-run-session", "openbox", "xdotool"]
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# How each page is reached: the navigation bar's button, then the link of its bar.
+PAGES = {
+    "frmTelDef": ["Telefon Defteri"],
+    "frmSMSSend": ["SMS Gönder", "Hızlı SMS"],
+    "frmKaySMS": ["SMS Gönder", "Kayıtlara SMS"],
+    "frmGrupSMS": ["SMS Gönder", "Gruplara SMS"],
+    "frmDosyaSMS": ["SMS Gönder", "Dosyadan SMS"],
+    "frmExtSMS": ["SMS Gönder", "Dış Kaynaktan SMS"],
+    "frmInteractiveSMS": ["İnteraktif SMS"],
+    "frmSMSReport": ["SMS Raporları"],
+    "frmOtoMsg": ["Otomatik Mesajlar"],
+    "frmBrowser": ["Online Servisler"],
+    "frmKayMMS": ["MMS İşlemleri", "Kayıtlara MMS"],
+    "frmGrupMMS": ["MMS İşlemleri", "Gruplara MMS"],
+    "frmDosyaMMS": ["MMS İşlemleri", "Dosyadan MMS"],
+    "frmMMSREport": ["MMS İşlemleri", "MMS Raporları"],
+    "frmAyarlar": ["Program Ayarları"],
+}
+
+# The dialogs and windows of their own: the page they open from, then the
+# buttons pressed with Space one after the other (each on the tab named, when
+# the window has tabs); the window the last one opens is walked.
+DIALOGS = [
+    ("frmAbout", None, [(None, "Program Hakkında")]),
+    ("frmTelDefKisi", "frmTelDef", [("Kayıtlar", "Kişi Ekle")]),
+    ("frmCustomFieldChange", "frmTelDef",
+     [("Kayıtlar", "Kişi Ekle"), ("Özel Tanımlar", "Özel Tanımlı Alanları Yeniden İsimlendir")]),
+    ("frmSorgu", "frmTelDef", [("Kayıtlar", "Gelişmiş Arama")]),
+    ("frmVeriAl", "frmTelDef", [("Kayıtlar", "Dış Veri Al")]),
+    ("frmYeniGrup", "frmTelDef", [("Gruplar", "Ekle")]),
+    ("frmGrupKisiEkle", "frmTelDef", [("Gruplar", "Gruba Kişi Ekle")]),
+    ("frmAjandaGir", "frmOtoMsg", [("Ajandam", "Yeni")]),
+    ("frmGsmEkle", "frmOtoMsg", [("Ajandam", "Yeni"), (None, "Telefon Defteri")]),
+    ("frmOtoMsgCustF", "frmOtoMsg", [("Otomatik SMS", "Ekle")]),
+    ("frmInteractiveSMSprm", "frmInteractiveSMS", [("Geri Dönüş Ayarları", "Yeni")]),
+    ("frmInteractiveGraf", "frmInteractiveSMS", [("İşlemler / Mesajlar", "Sorgula - Grafik")]),
+    ("frmGrafik", "frmSMSReport", [("Bir SMS Gönderimine Ait Rapor", "Grafik Göster")]),
+    ("OutsideConnectionDialog", "frmExtSMS", [(None, "Bağlantı Oluştur")]),
+]
+
+# A button whose name says it adds a field drops the field menu: opened by
+# Space, the menu stands at the button.
+FIELD_MENU = re.compile(r"Alan Ekle")
+
+
+def fail_setup(why):
+    print("atspi-walk: " + why, file=sys.stderr)
+    sys.exit(2)
+
+
+def outer(args):
+    """Starts an X server and a D-Bus session of its own and runs the walk in them."""
+    for program in NEEDED_PROGRAMS:
+        if not shutil.which(program):
+            fail_setup(program + " is missing (scripts/install-deps installs it)")
+    if not os.access(BUS_LAUNCHER, os.X_OK):
+        fail_setup(BUS_LAUNCHER + " is missing (at-spi2-core)")
+    env = dict(os.environ)
+    for leaked in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(leaked, None)
+    command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
+               sys.executable, os.path.abspath(__file__), "--inner"] + sys.argv[1:]
+    return subprocess.call(command, env=env)
+
+
+class Program:
+    """The processes of one walk: window manager, accessibility bus, simulator, textoria."""
+
+    def __init__(self, args):
+        self.args = args
+        self.home = tempfile.mkdtemp(prefix="atspi-walk-")
+        self.processes = []
+
+    def start(self, command, **kw):
+        p = subprocess.Popen(command, **kw)
+        self.processes.append(p)
+        return p
+
+    def run(self):
+        self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.start([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, TEXTORIA_HOME=self.home)
+        seeded = subprocess.run([self.args.demo_seed], env=env, capture_output=True, text=True)
+        if seeded.returncode != 0:
+            fail_setup("demo-seed: " + seeded.stderr)
+        sim = self.start([self.args.provider_sim, "--port", "0", "--demo"], stdout=subprocess.PIPE, text=True)
+        line = sim.stdout.readline()
+        found = re.search(r"listening on (\S+)", line)
+        if not found:
+            fail_setup("the simulated provider did not start: " + line)
+        self.url = found.group(1).rstrip("/")
+        env.update({
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "TEXTORIA_SECRET_BACKEND": "file",
+            "TEXTORIA_PROVIDER_URL": self.url,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "QTWEBENGINE_DISABLE_SANDBOX": "1",
+            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu --disable-logging --log-level=3",
+            "LANG": "C.UTF-8",
+        })
+        self.log = open(os.path.join(self.home, "textoria.log"), "w")
+        self.textoria = self.start([self.args.textoria], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def stop(self):
+        if getattr(self, "textoria", None) and self.textoria.poll() is None:
+            self.textoria.send_signal(signal.SIGTERM)
+            try:
+                self.textoria.wait(10)
+            except subprocess.TimeoutExpired:
+                self.textoria.kill()
+        # Pellora, started by textoria: its lock names its process.
+        try:
+            with open(os.path.join(self.home, "pellora.lock")) as lock:
+                pid = int(lock.readline())
+            os.kill(pid, signal.SIGTERM)
+        except (OSError, ValueError):
+            pass
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Reader:
+    """The program as a screen reader sees it on the accessibility bus."""
+
+    def __init__(self, pid, deadline):
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+        self.Atspi, self.GLib = Atspi, GLib
+        Atspi.init()
+        self.pid = pid
+        self.deadline = deadline
+        self.focused = None
+        self.focus_count = 0
+        self.listener = Atspi.EventListener.new(self._on_focus)
+        self.listener.register("object:state-changed:focused")
+        self.app = None
+
+    def _on_focus(self, event):
+        try:
+            if event.detail1 == 1 and event.source.get_process_id() == self.pid:
+                self.focused = event.source
+                self.focus_count += 1
+        except Exception:
+            pass
+
+    def pump(self, seconds):
+        end = time.monotonic() + seconds
+        ctx = self.GLib.MainContext.default()
+        while time.monotonic() < end:
+            while ctx.pending():
+                ctx.iteration(False)
+            time.sleep(0.01)
+        while ctx.pending():
+            ctx.iteration(False)
+
+    def check_time(self):
+        if time.monotonic() > self.deadline:
+            raise TimeoutError("the walk ran past its bound")
+
+    def wait_for(self, what, seconds=20.0):
+        end = time.monotonic() + seconds
+        ctx = self.GLib.MainContext.default()
+        while True:
+            self.check_time()
+            while ctx.pending():
+                ctx.iteration(False)
+            found = what()
+            if found or time.monotonic() > end:
+                return found
+            time.sleep(0.005)
+
+    def find_app(self):
+        desktop = self.Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is not None and app.get_process_id() == self.pid:
+                    self.app = app
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def windows(self):
+        out = []
+        if not self.app:
+            return out
+        for i in range(self.app.get_child_count()):
+            w = self.app.get_child_at_index(i)
+            if w is not None and self.showing(w):
+                out.append(w)
+        return out
+
+    def showing(self, acc):
+        try:
+            states = acc.get_state_set()
+            return states.contains(self.Atspi.StateType.SHOWING) and states.contains(self.Atspi.StateType.VISIBLE)
+        except Exception:
+            return False
+
+    def sensitive(self, acc):
+        try:
+            return acc.get_state_set().contains(self.Atspi.StateType.SENSITIVE)
+        except Exception:
+            return False
+
+    def window_of(self, acc):
+        w = acc
+        while w is not None:
+            parent = w.get_parent()
+            if parent is None or parent.get_role() == self.Atspi.Role.APPLICATION:
+                return w
+            w = parent
+        return None
+
+    def ancestors(self, acc):
+        out = []
+        p = acc.get_parent()
+        while p is not None and p.get_role() != self.Atspi.Role.APPLICATION:
+            out.append(p)
+            p = p.get_parent()
+        return out
+
+    # Lists, tables and trees hold their rows as children: a reader does not Tab through them.
+    LEAF_ROLES = ("table", "tree table", "list", "list box", "tree", "document web", "document frame",
+                  "menu", "popup menu", "combo box", "spin button", "text", "entry", "page tab list")
+
+    def walk_tree(self, acc, depth=0):
+        if acc is None or depth > 40:
+            return
+        yield acc
+        if acc.get_role_name() in self.LEAF_ROLES:
+            return
+        for i in range(min(acc.get_child_count(), 400)):
+            child = acc.get_child_at_index(i)
+            if child is not None and self.showing(child):
+                yield from self.walk_tree(child, depth + 1)
+
+    def find(self, root, pred):
+        for acc in self.walk_tree(root):
+            try:
+                if pred(acc):
+                    return acc
+            except Exception:
+                continue
+        return None
+
+    # Single keys go through the accessibility bus's own key synthesis (no
+    # process per key); chords and typing through xdotool.
+    KEYSYMS = {"Tab": 0xff09, "Escape": 0xff1b, "Return": 0xff0d, "space": 0x20, "Down": 0xff54, "Right": 0xff53,
+               "Left": 0xff51}
+
+    def key(self, name):
+        if name in self.KEYSYMS:
+            self.Atspi.generate_keyboard_event(self.KEYSYMS[name], None, self.Atspi.KeySynthType.SYM)
+            return
+        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=False)
+
+    def focus(self, acc):
+        comp = acc.get_component_iface()
+        if comp is None:
+            return False
+        before = self.focus_count
+        comp.grab_focus()
+        self.wait_for(lambda: self.focus_count > before, 3)
+        # A tab list's focus may be told as that of its chosen tab.
+        return self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc))
+
+    def press(self, acc):
+        """Space on the control, as a keyboard user presses a button."""
+        if not self.focus(acc):
+            return False
+        self.key("space")
+        return True
+
+
+def same(a, b):
+    # One program on the bus: an object's path names it.
+    try:
+        return a is b or (a is not None and b is not None and a.path == b.path)
+    except Exception:
+        return False
+
+
+def heard_name(Atspi, acc):
+    """The name a screen reader says: the control's own, else its label's (labelled-by)."""
+    name = " ".join((acc.get_name() or "").split())
+    if name:
+        return name
+    for rel in acc.get_relation_set() or []:
+        if rel.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            for i in range(rel.get_n_targets()):
+                label = " ".join((rel.get_target(i).get_name() or "").split())
+                if label:
+                    return label
+    return ""
+
+
+def norm(name):
+    return re.sub(r"\s*:\s*$", "", " ".join((name or "").split())).casefold()
+
+
+def describe(acc):
+    try:
+        return "[%s] '%s'" % (acc.get_role_name(), acc.get_name())
+    except Exception:
+        return "[gone]"
+
+
+class Walk:
+    def __init__(self, reader, shots):
+        self.r = reader
+        self.Atspi = reader.Atspi
+        self.faults = []
+        self.stops_seen = 0
+        self.shots = shots
+        self.main = None
+        self.verbose = bool(os.environ.get("TEXTORIA_ATSPI_VERBOSE"))
+
+    def fault(self, where, kind, text):
+        line = "%s: %s: %s" % (where, kind, text)
+        if line not in self.faults:
+            self.faults.append(line)
+            print("FAULT " + line, flush=True)
+
+    def label_texts(self, window):
+        """Labels of the window that name some control: text -> the controls they name."""
+        named = {}
+        for acc in self.r.walk_tree(window):
+            if acc.get_role_name() != "label":
+                continue
+            for rel in acc.get_relation_set() or []:
+                if rel.get_relation_type() == self.Atspi.RelationType.LABEL_FOR:
+                    targets = [rel.get_target(i) for i in range(rel.get_n_targets())]
+                    named.setdefault(norm(acc.get_name()), []).extend(targets)
+        return named
+
+    def stop_now(self):
+        """The focused stop; a tab list stands for its chosen tab, which a reader names."""
+        acc = self.r.focused
+        try:
+            if acc is not None and acc.get_role_name() == "page tab list":
+                chosen = self.current_tab(acc)
+                if chosen >= 0:
+                    return acc.get_child_at_index(chosen)
+        except Exception:
+            pass
+        return acc
+
+    def tab_round(self, where, limit=150):
+        """Tab once round the window from the focused stop; the stops met, in order."""
+        r = self.r
+        start = self.stop_now()
+        if start is None:
+            self.fault(where, "nameless", "no control has the focus")
+            return []
+        stops = [start]
+        stuck = 0
+        for _ in range(limit):
+            r.check_time()
+            before = r.focus_count
+            r.key("Tab")
+            r.wait_for(lambda: r.focus_count > before, 0.5)
+            now = self.stop_now()
+            if r.focus_count == before or same(now, stops[-1]):
+                stuck += 1
+                if stuck > 3:
+                    if len(stops) > 1:  # a window of one stop has nowhere else to go
+                        self.fault(where, "repeated", "the focus stays on " + describe(stops[-1]))
+                    break
+                continue
+            if stuck:
+                self.fault(where, "repeated", "%d Tabs stay on %s" % (stuck, describe(stops[-1])))
+            stuck = 0
+            # The focus chain is a ring: round once a stop comes again. What was
+            # focused before the first Tab and never comes again is not on it.
+            again = next((k for k, seen in enumerate(stops) if same(seen, now)), None)
+            if again is not None:
+                return stops[again:]
+            stops.append(now)
+        return stops
+
+    def check_view(self, where, window):
+        r = self.r
+        began = time.monotonic()
+        stops = self.tab_round(where)
+        if self.verbose:
+            print("  %s: %d stops, Tab round %.1f s: %s" % (where, len(stops), time.monotonic() - began,
+                                                         ", ".join(describe(x) for x in stops[:40])), flush=True)
+        self.stops_seen += len(stops)
+        labels = self.label_texts(window)
+        names = {}
+        for stop in stops:
+            try:
+                name = heard_name(self.Atspi, stop)
+                role = stop.get_role_name()
+            except Exception:
+                continue
+            text = describe(stop)
+            if not name:
+                self.fault(where, "nameless", text)
+                continue
+            around = r.ancestors(stop)
+            if around and around[-1].path != window.path:
+                continue  # a Tab into a window of its own (a popup) is walked there
+            for outer_acc in around:
+                if role == "page tab" and outer_acc.get_role_name() == "page tab list":
+                    continue  # a tab list is named by its chosen tab: the same thing
+                if norm(outer_acc.get_name()) == norm(name):
+                    self.fault(where, "misannounced", "%s heard by the name of %s" % (text, describe(outer_acc)))
+                    break
+            others = labels.get(norm(name), [])
+            if others and not any(same(t, stop) or any(same(t, a) for a in around) for t in others):
+                self.fault(where, "misannounced", "%s heard by the label of %s" % (text, describe(others[0])))
+            other = names.get(norm(name))
+            if other is not None and not same(other, stop):
+                self.fault(where, "duplicate", "%s and %s" % (describe(other), text))
+            names[norm(name)] = stop
+        self.check_buttons(where, window, stops)
+        for stop in stops:
+            if stop.get_role_name() in BUTTONS and FIELD_MENU.search(stop.get_name() or ""):
+                self.check_field_menu(where, stop)
+        return stops
+
+    def check_buttons(self, where, window, stops):
+        for acc in self.r.walk_tree(window):
+            try:
+                role = acc.get_role_name()
+            except Exception:
+                continue
+            if role not in BUTTONS or not self.r.sensitive(acc):
+                continue
+            if any(same(acc, s) for s in stops):
+                continue
+            action = acc.get_action_iface()
+            keys = ""
+            if action is not None:
+                keys = "".join(action.get_key_binding(i) or "" for i in range(action.get_n_actions()))
+            if not keys.strip():
+                self.fault(where, "unreachable", describe(acc))
+
+    def check_field_menu(self, where, button):
+        r = self.r
+        if not r.press(button):
+            self.fault(where, "unreachable", describe(button))
+            return
+        # A popup is no window of the application on the bus: it is found by the
+        # focus, which goes into it.
+        window = r.window_of(button)
+        r.pump(0.3)
+        r.key("Down")  # into the menu, as a keyboard user goes: its first item is heard
+        item = r.wait_for(lambda: r.focused if r.focused is not None
+                          and (r.focused.get_role_name() == "menu item"
+                               or not same(r.window_of(r.focused), window)) else None, 3)
+        menu = item.get_parent() if item is not None else None
+        if menu is None:
+            self.fault(where, "menu", "Space on %s opens no menu" % describe(button))
+            r.key("Escape")
+            return
+        self.shot(re.sub(r"\W+", "-", where) + "-menu")
+        b = button.get_component_iface().get_extents(self.Atspi.CoordType.SCREEN)
+        m = menu.get_component_iface().get_extents(self.Atspi.CoordType.SCREEN)
+        near_x = b.x - 4 <= m.x <= b.x + b.width
+        near_y = b.y <= m.y <= b.y + b.height + 8 or b.y - m.height - 8 <= m.y <= b.y
+        if not (near_x and near_y):
+            self.fault(where, "menu", "%s at %d,%d drops its menu at %d,%d" % (describe(button), b.x, b.y, m.x, m.y))
+        r.key("Escape")
+        r.wait_for(lambda: not r.showing(menu), 3)
+
+    def tab_lists(self, window):
+        return [a for a in self.r.walk_tree(window) if a.get_role_name() == "page tab list"]
+
+    def views(self, where, window):
+        """The window walked as it is, then on each other tab of each tab list in it."""
+        self.check_view(where, window)
+        for tabs in self.tab_lists(window):
+            shown = self.current_tab(tabs)
+            for i in range(tabs.get_child_count()):
+                tab = tabs.get_child_at_index(i)
+                if i == shown or tab is None or tab.get_role_name() != "page tab" or not self.r.sensitive(tab):
+                    continue
+                if not self.select_tab(tabs, i):
+                    # Qt tells no tab disabled; the arrow keys pass over one that
+                    # is (a wizard's later step, reached by its "İleri").
+                    print("atspi-walk: %s: %s is not chosen by the arrow keys" % (where, describe(tab)), flush=True)
+                    continue
+                self.shot("%s-tab%d" % (where, i))
+                self.check_view("%s/%s" % (where, tab.get_name()), window)
+
+    def select_tab(self, tabs, index):
+        """The focused tab bar moved with the arrow keys, as a keyboard user moves it."""
+        if not self.r.focus(tabs):
+            return False
+        for _ in range(tabs.get_child_count()):
+            current = self.current_tab(tabs)
+            if current == index:
+                break
+            self.r.key("Right" if current < index else "Left")
+            self.r.pump(0.15)
+        self.r.pump(0.2)
+        return self.current_tab(tabs) == index
+
+    def show_tab(self, window, name):
+        for tabs in self.tab_lists(window):
+            for i in range(tabs.get_child_count()):
+                tab = tabs.get_child_at_index(i)
+                if tab is not None and tab.get_role_name() == "page tab" and tab.get_name() == name:
+                    return self.select_tab(tabs, i)
+        return False
+
+    def current_tab(self, tabs):
+        """The chosen tab: Qt names a tab list by it (and marks no tab selected)."""
+        name = tabs.get_name()
+        for i in range(tabs.get_child_count()):
+            t = tabs.get_child_at_index(i)
+            if t is not None and t.get_role_name() == "page tab" and t.get_name() == name:
+                return i
+        return -1
+
+    def shot(self, name):
+        if self.shots:
+            subprocess.run(["import", "-window", "root", os.path.join(self.shots, name + ".png")], check=False)
+
+    def button(self, root, name):
+        """The enabled button (or link) named `name`, or "`name`: what it works on"."""
+        return self.r.find(root, lambda a: a.get_role_name() in BUTTONS and self.r.sensitive(a)
+                           and ((a.get_name() or "") == name or (a.get_name() or "").startswith(name + ": ")))
+
+    def open_page(self, page):
+        for name in PAGES[page]:
+            b = self.button(self.main, name)
+            if b is None or not self.r.press(b):
+                self.fault(page, "unreachable", "no button '%s' to open the page" % name)
+                return False
+            self.r.pump(0.5)
+        self.r.pump(0.5 if page != "frmBrowser" else 4.0)
+        return True
+
+    def log_in(self):
+        r = self.r
+        login = r.wait_for(lambda: next(iter(r.windows()), None), 60)
+        if login is None:
+            fail_setup("no window of textoria reached the accessibility bus")
+        r.pump(1.0)
+        self.shot("login")
+        self.views("login", login)
+        fields = [a for a in r.walk_tree(login) if a.get_role_name() in ("text", "password text", "entry")]
+        for field, text in zip(fields, ["demo", "demo123", "DEMO01"]):
+            r.focus(field)
+            r.key("ctrl+a")
+            r.type(text)
+        r.key("Return")
+        self.main = r.wait_for(lambda: next((w for w in r.windows() if w.get_name() == "Textoria"
+                                             and self.button(w, "Telefon Defteri")), None), 60)
+        if self.main is None:
+            fail_setup("the main window never opened after the login")
+        r.pump(2.0)
+
+    def close(self, window):
+        r = self.r
+        for keys in ("Escape", "alt+F4"):
+            r.key(keys)
+            if r.wait_for(lambda: not r.showing(window), 3):
+                return True
+        self.fault(describe(window), "unreachable", "the window does not close by key")
+        return False
+
+    def dialog(self, name, page, presses):
+        r = self.r
+        if page is not None and not self.open_page(page):
+            return
+        window = self.main
+        opened = []
+        for tab, button in presses:
+            if tab is not None and not self.show_tab(window, tab):
+                self.fault(name, "unreachable", "no tab '%s'" % tab)
+                break
+            b = self.button(window, button)
+            known = [w.path for w in r.windows()]
+            if b is None or not r.press(b):
+                self.fault(name, "unreachable", "no button '%s' a key presses" % button)
+                break
+            window = r.wait_for(lambda: next((w for w in r.windows() if w.path not in known), None), 10)
+            if window is None:
+                self.fault(name, "unreachable", "Space on '%s' opens no window" % button)
+                break
+            opened.append(window)
+            r.pump(0.5)
+        else:
+            self.shot(name)
+            self.views(name, window)
+        for w in reversed(opened):
+            if r.showing(w):
+                self.close(w)
+
+
+BUTTONS = ("push button", "button", "toggle button", "link")
+
+
+def inner(args):
+    seed = int(os.environ.get("TEXTORIA_ATSPI_SEED") or random.SystemRandom().randrange(1 << 31))
+    print("atspi-walk: seed %d (TEXTORIA_ATSPI_SEED=%d replays it)" % (seed, seed), flush=True)
+    rng = random.Random(seed)
+    program = Program(args)
+    started = time.monotonic()
+    try:
+        program.run()
+        reader = Reader(program.textoria.pid, started + args.bound)
+        if reader.wait_for(reader.find_app, 60) is None:
+            fail_setup("textoria never reached the accessibility bus (is at-spi2-core's bridge on?)")
+        walk = Walk(reader, args.shots)
+        walk.log_in()
+        steps = [("page", p) for p in PAGES] + [("dialog", d) for d in DIALOGS]
+        only = os.environ.get("TEXTORIA_ATSPI_ONLY")  # a developer's look at some windows
+        if only:
+            steps = [(k, w) for k, w in steps if (w if k == "page" else w[0]) in only.split(",")]
+        rng.shuffle(steps)
+        for kind, what in steps:
+            step_start = time.monotonic()
+            reader.check_time()
+            if program.textoria.poll() is not None:
+                fail_setup("textoria ended during the walk")
+            if kind == "page":
+                if walk.open_page(what):
+                    walk.shot(what)
+                    walk.views(what, walk.main)
+            else:
+                walk.dialog(*what)
+            print("atspi-walk: %s %.1f s" % (what if kind == "page" else what[0], time.monotonic() - step_start),
+                  flush=True)
+        print("atspi-walk: %d stops heard in %.0f s" % (walk.stops_seen, time.monotonic() - started), flush=True)
+        if walk.faults:
+            print("atspi-walk: %d faults (seed %d)" % (len(walk.faults), seed), file=sys.stderr)
+            return 1
+        return 0
+    finally:
+        program.stop()
+
+
+def parse():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    p.add_argument("--textoria", required=True)
+    p.add_argument("--provider-sim", required=True)
+    p.add_argument("--demo-seed", required=True)
+    p.add_argument("--shots", help="folder for screenshots of the walked windows")
+    # A hang guard, not a speed target: on a machine busy with other builds the
+    # walk (about two minutes) may take longer, and still passes.
+    p.add_argument("--bound", type=float, default=270.0, help="seconds the walk may take at most")
+    return p.parse_args()
+
+
+if __name__ == "__main__":
+    arguments = parse()
+    sys.exit(inner(arguments) if arguments.inner else outer(arguments))
