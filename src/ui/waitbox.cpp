@@ -182,6 +182,9 @@ void frmBekle::closeShared()
     if (g_shared) {
         g_shared->stopProgressTimer();
         g_shared->close();
+        // Closed, it deletes itself when the event loop comes round: a wait that
+        // begins before then is given a box of its own, not this one.
+        g_shared = nullptr;
     }
 }
 

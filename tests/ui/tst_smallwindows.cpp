@@ -14,6 +14,9 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
+#include <QPointer>
 
 class TestSmallWindows : public QObject
 {
@@ -22,6 +25,7 @@ private slots:
     void waitBoxReading_data();
     void waitBoxReading();
     void waitBoxTicks();
+    void waitBoxShownAgainStays();
     void insertPlaceholder_data();
     void insertPlaceholder();
     void menuInsertsIntoBoxes();
@@ -83,6 +87,28 @@ void TestSmallWindows::waitBoxTicks()
     QCOMPARE(again->ticks(), 0);
     QVERIFY(!again->findChild<QLabel *>(QStringLiteral("lblIslemHiz"))->isVisible());
     frmBekle::closeShared();
+}
+
+void TestSmallWindows::waitBoxShownAgainStays()
+{
+    // One wait ends and the next begins in the same handler (a read, then the
+    // request it leads to): the box shown for the second stays up until that
+    // wait closes it, however the event loop turns meanwhile.
+    AppState state;
+    QPointer<frmBekle> second;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        frmBekle::showShared(state, true);
+        frmBekle::closeShared();
+        second = frmBekle::showShared(state, false);
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    });
+    loop.exec();
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+    QCOMPARE(frmBekle::shared(), second.data());
+    frmBekle::closeShared();
+    QTRY_VERIFY(second.isNull());
 }
 
 void TestSmallWindows::insertPlaceholder_data()
