@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 // The result screen's list of (number, text) pairs, one per recipient, with the
@@ -70,7 +71,11 @@ public:
         const MessageList *m_list;
     };
     Rows rows() const { return Rows(this); }
-    void reserve(qsizetype n) { m_places.reserve(std::size_t(n)); }
+    // Room for `n` rows ahead, as a file's line count gives it. A file of blank
+    // lines counts many lines and no row, so room is made for at most a few
+    // million rows at once; the list grows past that as rows come.
+    static constexpr qsizetype MostReservedRows = 4'000'000;
+    void reserve(qsizetype n) { m_places.reserve(std::size_t(std::clamp<qsizetype>(n, 0, MostReservedRows))); }
 
     qint16 MessageKind() const { return m_kind; }
     qint64 CreditTotal() const { return m_credit; }

@@ -41,6 +41,7 @@ private slots:
     void removingRecomputes();
     void tooLongIsLeftOutAndCounted();
     void rowsKeptAsGiven();
+    void roomForAFileOfBlankLines();
     void packages_data();
     void packages();
     void cutThenClean();
@@ -203,6 +204,19 @@ void TestSmsCore::rowsKeptAsGiven()
     if (QTest::currentTestFailed())
         return;
     check(copy, copied);
+}
+
+// A file's line count asks for room ahead, and a file of blank lines counts
+// many lines and no row: the room asked for is bounded, so the reading is
+// never refused for memory it would not use.
+void TestSmsCore::roomForAFileOfBlankLines()
+{
+    MessageList list;
+    list.reserve(qsizetype(1'000'000'000'000));
+    QVERIFY(list.addToSMS(QStringLiteral("905321234567"), QStringLiteral("Merhaba")));
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.at(0).GsmNo, QStringLiteral("905321234567"));
+    QCOMPARE(list.at(0).Mesaj, QStringLiteral("Merhaba"));
 }
 
 void TestSmsCore::packages_data()
