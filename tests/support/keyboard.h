@@ -72,9 +72,9 @@ inline bool tabTo(QWidget *target, int presses = 120)
     return focused() == target;
 }
 
-// Tab once round the window from the control focused now: every stop met. A
-// date field keeps the focus for a Tab or two (its day, month and year), so the
-// round ends when the focus comes back to where it began after it has left.
+// Tab once round the window from the control focused now: every stop met. The
+// round ends when the focus comes back to where it began after it has left (a
+// control that kept the focus for a Tab would otherwise end it at once).
 inline QList<QWidget *> tabRound(int presses = 200)
 {
     QList<QWidget *> stops;
