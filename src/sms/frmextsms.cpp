@@ -12,7 +12,6 @@
 #include "ui/windowlife.h"
 #include "ui/stoppablewait.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QHeaderView>
 #include <QPointer>
