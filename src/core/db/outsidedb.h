@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/outsiderows.h"
 #include "core/db/recordset.h"
 
 #include <QList>
@@ -175,9 +176,19 @@ public:
                                   const QStringList &columns = {}, QString *error = nullptr,
                                   const RecordSet::Going &going = {});
 
+    // The same rows into the compact store the sending page keeps. The folded
+    // conditions are tested as the rows come, so the rows they refuse are
+    // never held; nullopt when the read fails, breaks off or `going` ends it.
+    std::optional<OutsideRows> readRows(const OutsideTable &table, const QList<OutsideCondition> &conditions = {},
+                                        const QStringList &columns = {}, QString *error = nullptr,
+                                        const RecordSet::Going &going = {});
+
     QSqlDatabase database() const;
 
 private:
+    // selectStatement() with the table's text columns asked for when there are conditions.
+    std::optional<Statement> statementFor(const OutsideTable &table, const QList<OutsideCondition> &conditions,
+                                          const QStringList &columns, QString *error);
     std::optional<QList<OutsideTable>> sqliteTables(QString *error);
     std::optional<QList<OutsideTable>> postgresTables(QString *error);
     std::optional<QList<OutsideTable>> odbcTables(QString *error);

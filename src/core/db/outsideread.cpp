@@ -161,26 +161,14 @@ FoldedTest foldedTest(const OutsideCondition &c, int column)
 }
 } // namespace
 
-std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const QList<OutsideCondition> &conditions,
-                                              const QStringList &columns, QString *error,
-                                              const RecordSet::Going &going)
+namespace {
+// The folded conditions as tests over the columns the read gives; nullopt (and
+// the reason) when one names a column the table does not have.
+std::optional<QList<FoldedTest>> foldedTests(const QList<OutsideCondition> &folded, const QStringList &names,
+                                             QString *error)
 {
-    QStringList text;
-    if (!conditions.isEmpty()) {
-        const auto described = textColumns(table, error);
-        if (!described)
-            return std::nullopt;
-        text = *described;
-    }
-    const auto statement = selectStatement(table, conditions, columns, text, error);
-    if (!statement)
-        return std::nullopt;
-    auto rows = Sql::recordSet(database(), statement->sql, statement->binds, error, going);
-    if (!rows || statement->folded.isEmpty())
-        return rows;
     QList<FoldedTest> tests;
-    const QStringList names = rows->fieldNames();
-    for (const OutsideCondition &c : statement->folded) {
+    for (const OutsideCondition &c : folded) {
         // The exact name the list offered; the table read may differ from `columns`.
         const int column = int(names.indexOf(c.column));
         if (column < 0) {
@@ -190,16 +178,87 @@ std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const Q
         }
         tests.append(foldedTest(c, column));
     }
+    return tests;
+}
+} // namespace
+
+std::optional<OutsideSession::Statement> OutsideSession::statementFor(const OutsideTable &table,
+                                                                      const QList<OutsideCondition> &conditions,
+                                                                      const QStringList &columns, QString *error)
+{
+    QStringList text;
+    if (!conditions.isEmpty()) {
+        const auto described = textColumns(table, error);
+        if (!described)
+            return std::nullopt;
+        text = *described;
+    }
+    return selectStatement(table, conditions, columns, text, error);
+}
+
+std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const QList<OutsideCondition> &conditions,
+                                              const QStringList &columns, QString *error,
+                                              const RecordSet::Going &going)
+{
+    const auto statement = statementFor(table, conditions, columns, error);
+    if (!statement)
+        return std::nullopt;
+    auto rows = Sql::recordSet(database(), statement->sql, statement->binds, error, going);
+    if (!rows || statement->folded.isEmpty())
+        return rows;
+    const auto tests = foldedTests(statement->folded, rows->fieldNames(), error);
+    if (!tests)
+        return std::nullopt;
     QList<RecordSet::Field> fields;
     for (int f = 0; f < rows->fieldCount(); ++f)
         fields.append(rows->field(f));
     RecordSet kept(fields);
     for (int r = 0; r < rows->recordCount(); ++r) {
         const RecordSet::Row &row = rows->row(r);
-        const bool passes = std::all_of(tests.cbegin(), tests.cend(),
+        const bool passes = std::all_of(tests->cbegin(), tests->cend(),
                                         [&row](const FoldedTest &t) { return t.passes(row.value(t.column)); });
         if (passes)
             kept.appendRow(row);
     }
     return kept;
+}
+
+std::optional<OutsideRows> OutsideSession::readRows(const OutsideTable &table,
+                                                    const QList<OutsideCondition> &conditions,
+                                                    const QStringList &columns, QString *error,
+                                                    const RecordSet::Going &going)
+{
+    const auto statement = statementFor(table, conditions, columns, error);
+    if (!statement)
+        return std::nullopt;
+    auto q = Sql::select(database(), statement->sql, statement->binds, error);
+    if (!q)
+        return std::nullopt;
+    const QSqlRecord record = q->record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    // The folded conditions are tested as each row comes: a row they refuse is never kept.
+    const auto tests = foldedTests(statement->folded, names, error);
+    if (!tests)
+        return std::nullopt;
+    OutsideRows rows(names);
+    qsizetype read = 0;
+    while (q->next()) {
+        ++read;
+        const bool passes = std::all_of(tests->cbegin(), tests->cend(),
+                                        [&q](const FoldedTest &t) { return t.passes(q->value(t.column)); });
+        if (passes)
+            rows.appendRow(*q);
+        if (going && !going(read))
+            return std::nullopt; // stopped: what came so far is no table
+    }
+    if (q->lastError().isValid()) {
+        // A read that broke off midway is no table either.
+        if (error)
+            *error = q->lastError().text();
+        return std::nullopt;
+    }
+    rows.squeeze();
+    return rows;
 }
