@@ -553,7 +553,13 @@ void frmExtSMS::buildList()
         return;
     }
     // Copies first: this page is gone once the result screen is attached.
-    const OutsideRows records = m_records; // shares the rows' blocks
+    // The rows go with the list: the page is left for the result screen, and
+    // what the list has taken is let go as it goes, so the rows and the whole
+    // list are never held at once.
+    m_recordsModel->setRows(nullptr);
+    OutsideRows records = std::move(m_records);
+    m_records = OutsideRows();
+    m_recordsWhole = false;
     const int numberColumn = number.index;
     const QString text = m_ui.Text2->text();
     AppContext &ctx = m_ctx;
@@ -581,6 +587,8 @@ void frmExtSMS::buildList()
             else
                 ++skipped;
             job.setProgress(r + 1);
+            if ((r & 0xfff) == 0xfff)
+                records.releaseBefore(r + 1);
         }
     };
     if (!frmSMSfinal::makeListOffThread(screen, records.recordCount(), make, list))

@@ -97,6 +97,7 @@ private slots:
     void rowsOfRandomValues();
     void rowLargerThanABlock();
     void copySharesAndNamesFold();
+    void rowsReadOnceAreLetGo();
     void modelShowsTextAndValue();
 };
 
@@ -243,6 +244,31 @@ void TestOutsideRows::copySharesAndNamesFold()
     QCOMPARE(copy.fieldIndex(QStringLiteral("Cep No")), 0);
     QCOMPARE(copy.fieldIndex(QStringLiteral("yok")), -1);
     QCOMPARE(copy.value(3, QStringLiteral("ISIM")), QVariant(QStringLiteral("Işık 3")));
+}
+
+void TestOutsideRows::rowsReadOnceAreLetGo()
+{
+    OutsideRows rows({QStringLiteral("Cep No"), QStringLiteral("Mesaj")});
+    const QString text = longText(200, QLatin1Char('m'));
+    const int count = 60000; // a few blocks' worth
+    for (int i = 0; i < count; ++i)
+        rows.appendRow({QStringLiteral("0532%1").arg(i, 7, 10, QLatin1Char('0')), text});
+    rows.squeeze();
+    const qint64 whole = rows.bytesHeld();
+    QVERIFY(whole > 3 * OutsideRows::BlockBytes);
+    rows.releaseBefore(0);
+    QCOMPARE(rows.bytesHeld(), whole);
+    rows.releaseBefore(count / 2);
+    // The blocks wholly before the row let go (half the rows span more than one), every row from there on whole.
+    QVERIFY2(rows.bytesHeld() < whole - OutsideRows::BlockBytes / 2,
+             qPrintable(QStringLiteral("%1 of %2").arg(rows.bytesHeld()).arg(whole)));
+    for (int i = count / 2; i < count; ++i) {
+        QCOMPARE(rows.text(i, 0), QStringLiteral("0532%1").arg(i, 7, 10, QLatin1Char('0')));
+        QCOMPARE(rows.text(i, 1), text);
+    }
+    rows.releaseBefore(count);
+    QVERIFY(rows.bytesHeld() < OutsideRows::BlockBytes);
+    QCOMPARE(rows.recordCount(), count);
 }
 
 void TestOutsideRows::modelShowsTextAndValue()

@@ -203,6 +203,15 @@ QVariant OutsideRows::value(int row, int field) const
     return QString::fromUtf8(c.data, c.size);
 }
 
+void OutsideRows::releaseBefore(int row)
+{
+    if (row <= 0 || m_places.isEmpty())
+        return;
+    const qsizetype block = row >= m_places.size() ? m_blocks.size() : qsizetype(m_places.at(row) >> 32);
+    for (qsizetype b = 0; b < block; ++b)
+        m_blocks[b] = QByteArray();
+}
+
 qint64 OutsideRows::bytesHeld() const
 {
     qint64 n = m_places.capacity() * qint64(sizeof(quint64)) + m_row.capacity() + m_text.capacity();

@@ -54,6 +54,10 @@ public:
     QVariant value(int row, int field) const;
     QVariant value(int row, const QString &fieldName) const { return value(row, fieldIndex(fieldName)); }
 
+    // Lets go of the blocks that hold only rows before `row`, for a reader that
+    // goes through the rows once: those rows are not to be read again.
+    void releaseBefore(int row);
+
     // Bytes held for the rows (blocks and places), for the benchmarks and tests.
     qint64 bytesHeld() const;
 
