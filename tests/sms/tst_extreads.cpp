@@ -278,7 +278,8 @@ void TestExtReads::readsKeepEveryValueAndEndCleanly()
         const int rowCount = sizes.at(int(random.bounded(sizes.size())));
         const Read read = Read(random.bounded(3));
         const End end = End(random.bounded(4));
-        const int moment = int(random.bounded(400)); // ms after the click
+        // ms after the click: within the read of a large table as often as after it
+        const int moment = int(random.bounded(rowCount >= 4000 ? 200 : 40));
         const Table table = makeTable(random, QStringLiteral("T%1_%2").arg(seed).arg(c), rowCount,
                                       src.connection.kind == OutsideConnection::Kind::Odbc);
         const QByteArray what = QStringLiteral("case %1: source %2, %3 rows, %4 columns, %5 ended by %6 after %7 ms "
