@@ -9,7 +9,10 @@
 // loop went without a turn; beside a peer: Python's sqlite3 reading the same
 // rows.
 //
-//   QT_QPA_PLATFORM=offscreen bench_outsidetable [--rows N]
+// --columns N adds N text columns to each row (a wide table: a customer
+// file's many fields), so a cost that grows with the columns shows.
+//
+//   QT_QPA_PLATFORM=offscreen bench_outsidetable [--rows N] [--columns N]
 
 #include "controls/tavxpbutton.h"
 #include "core/db/outsidedb.h"
@@ -39,16 +42,31 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (const qsizetype i = args.indexOf(QStringLiteral("--rows")); i > 0 && i + 1 < args.size())
         rows = args.at(i + 1).toInt();
+    int extra = 0;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--columns")); i > 0 && i + 1 < args.size())
+        extra = args.at(i + 1).toInt();
+    QStringList added;    // "Alan 1", ...: the extra columns' names
+    QStringList addedSql; // ALTER TABLE for each
+    QString addedValues;  // their values in the INSERT's SELECT
+    for (int c = 1; c <= extra; ++c) {
+        added << QStringLiteral("\"Alan %1\"").arg(c);
+        addedSql << QStringLiteral("ALTER TABLE \"Kisiler\" ADD COLUMN \"Alan %1\" TEXT").arg(c);
+        addedValues += QStringLiteral(", 'değer %1 ' || x").arg(c);
+    }
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("dis.db"));
     const OutsideSources::Source src = OutsideSources::sqlite(file);
     QString error;
     if (!src.ok()
         || !OutsideSources::exec(src,
-                                 {QStringLiteral("INSERT INTO \"Kisiler\" (\"Ad\", \"Cep No\", \"Yas\") WITH RECURSIVE "
-                                                 "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) SELECT "
-                                                 "'Müşteri ' || x, '532' || (1000000 + x), x % 90 FROM c")
-                                      .arg(rows)},
+                                 addedSql
+                                     + QStringList{QStringLiteral("INSERT INTO \"Kisiler\" (\"Ad\", \"Cep No\", \"Yas\"%2) "
+                                                                  "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                                                  "FROM c WHERE x < %1) SELECT 'Müşteri ' || x, '532' || "
+                                                                  "(1000000 + x), x % 90%3 FROM c")
+                                                       .arg(rows)
+                                                       .arg(added.isEmpty() ? QString() : QStringLiteral(", ") + added.join(QStringLiteral(", ")),
+                                                            addedValues)},
                                  &error)) {
         std::fprintf(stderr, "cannot make the table: %s %s\n", qPrintable(src.error), qPrintable(error));
         return 1;

@@ -577,9 +577,7 @@ void frmExtSMS::buildList()
         for (int r = 0; r < records.recordCount() && !job.stopped(); ++r) {
             // Values as plain text; Null stays Null, so its placeholder vanishes.
             QVariantList row;
-            row.reserve(records.fieldCount());
-            for (int f = 0; f < records.fieldCount(); ++f)
-                row.append(records.isNull(r, f) ? QVariant() : QVariant(records.text(r, f)));
+            records.texts(r, row);
             const Placeholders::ContactRowLookup lookup(schema, &row);
             const QString number = NormalizeGsmNo(numberColumn < 0 ? QString() : row.at(numberColumn).toString());
             if (!number.isEmpty())

@@ -184,7 +184,7 @@ void TestOutsideRows::rowsOfRandomValues()
         }
     };
     for (int round = 0; round < 6; ++round) {
-        const int fields = int(random.bounded(1, 9));
+        const int fields = int(random.bounded(1, random.bounded(4) ? 9 : 41)); // wide tables too
         const int count = int(random.bounded(random.bounded(2) ? 200 : 20000));
         mayBeLong = count < 200;
         QStringList names;
@@ -202,10 +202,22 @@ void TestOutsideRows::rowsOfRandomValues()
         if (random.bounded(2))
             rows.squeeze();
         QCOMPARE(rows.recordCount(), count);
+        QVariantList whole;
         for (int r = 0; r < count; ++r) {
             for (int f = 0; f < fields; ++f) {
                 const QString d = differs(rows, r, f, given.at(r).at(f));
                 QVERIFY2(d.isEmpty(), qPrintable(d + QStringLiteral(" (seed %1)").arg(seed)));
+            }
+            // The whole row in one walk: what each cell gives, Null kept apart from "".
+            rows.texts(r, whole);
+            QVERIFY2(whole.size() == fields, qPrintable(QStringLiteral("row %1 (seed %2)").arg(r).arg(seed)));
+            for (int f = 0; f < fields; ++f) {
+                const QVariant &want = given.at(r).at(f);
+                const bool same = want.isNull() ? !whole.at(f).isValid()
+                                                : whole.at(f).typeId() == QMetaType::QString
+                        && whole.at(f).toString() == OutsideDb::valueText(want);
+                QVERIFY2(same, qPrintable(QStringLiteral("row %1 field %2 whole-row text \"%3\" (seed %4)")
+                                              .arg(r).arg(f).arg(whole.at(f).toString().left(50)).arg(seed)));
             }
         }
     }

@@ -169,6 +169,24 @@ QString OutsideRows::text(int row, int field) const
     return c.kind == Kind::Null ? QString() : QString::fromUtf8(c.data, c.size);
 }
 
+void OutsideRows::texts(int row, QVariantList &into) const
+{
+    Q_ASSERT(row >= 0 && row < m_places.size());
+    into.clear();
+    into.reserve(m_fields.size());
+    const quint64 place = m_places.at(row);
+    const char *p = m_blocks.at(qsizetype(place >> 32)).constData() + (place & 0xffffffffu);
+    for (int f = 0; f < m_fields.size(); ++f) {
+        if (Kind(quint8(*p++)) == Kind::Null) {
+            into.append(QVariant());
+            continue;
+        }
+        const qsizetype size = qsizetype(takeLength(p));
+        into.append(QString::fromUtf8(p, size));
+        p += size;
+    }
+}
+
 QVariant OutsideRows::value(int row, int field) const
 {
     if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())

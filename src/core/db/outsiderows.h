@@ -53,6 +53,9 @@ public:
     // The value as read: Null, a qlonglong, a qulonglong, a double or a QString.
     QVariant value(int row, int field) const;
     QVariant value(int row, const QString &fieldName) const { return value(row, fieldIndex(fieldName)); }
+    // The whole row as the messages take it, read in one walk along the row:
+    // Null stays an invalid QVariant, every other value is its text().
+    void texts(int row, QVariantList &into) const;
 
     // Lets go of the blocks that hold only rows before `row`, for a reader that
     // goes through the rows once: those rows are not to be read again.
