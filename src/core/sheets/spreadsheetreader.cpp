@@ -77,6 +77,11 @@ QString noSheet(const QString &name)
     return QStringLiteral("\"%1\" sayfası dosyada bulunamadı.").arg(name);
 }
 
+QString stopped(const QString &path)
+{
+    return QStringLiteral("\"%1\" dosyasının okunması durduruldu.").arg(path);
+}
+
 QString notANumber(const QString &path, const QString &sheet, SpreadsheetReader::CellPlace cell)
 {
     return QStringLiteral("\"%1\" dosyası okunamıyor. \"%2\" sayfasının %3. satırındaki %4 hücresinde geçersiz bir "
@@ -130,6 +135,7 @@ bool SpreadsheetReader::fail(Failure failure)
     case Failure::NotANumber:
         m_error = SpreadsheetErrors::notANumber(m_path, m_sheetNames.value(m_failedSheet), m_badNumber);
         break;
+    case Failure::Stopped: m_error = SpreadsheetErrors::stopped(m_path); break;
     }
     return false;
 }

@@ -2,7 +2,7 @@
 
 #include "core/sheets/cellformat.h"
 #include "core/sheets/tablebuilder.h"
-#include "core/sheets/xlsxpart.h"
+#include "core/sheets/readticker.h"
 #include "core/text/textcodec.h"
 
 #include <QFile>
@@ -309,7 +309,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     PhysicalLines pending;
     std::vector<CellSpan> cells;
     // A window waiting on a long file stays drawn (the options' yield).
-    XlsxTicker ticker(limits.yield);
+    ReadTicker ticker(limits.yield, limits.stopped);
     QByteArray block(blockBytes, Qt::Uninitialized);
     const auto decide = [&found](qint64 index, bool utf8) {
         if (found.runs.empty() || found.runs.back().utf8 != utf8)
@@ -317,6 +317,9 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         else
             found.runs.back().last = index;
     };
+    // As QString::fromUtf8 reads a line: a mark inside the file is a character.
+    QStringDecoder utf8Decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const auto takeLine = [&](QByteArrayView bytes) {
         const qint64 index = physical++;
         const qsizetype at = text.size();
@@ -344,7 +347,9 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
         Undecodable bad;
         if (utf8 || decoding.wholeUtf8) {
-            text += QString::fromUtf8(bytes);
+            // Decoded onto the text's end, each line on its own (Stateless).
+            text.resize(at + utf8Decoder.requiredSpace(bytes.size()));
+            text.truncate(utf8Decoder.appendToBuffer(text.data() + at, bytes) - text.constData());
             if (kind != LineBytes::Kind::Ascii)
                 bad.wholeUtf8 = holdsC1(QStringView(text).mid(at));
             bad.byLine = utf8 && bad.wholeUtf8;
@@ -353,7 +358,8 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
         if (!utf8)
             bad.byLine = Windows1254::holdsUnassigned(bytes);
-        dropNuls(text, at);
+        if (bytes.contains('\0'))
+            dropNuls(text, at);
         pending.add(dropped + text.size(), bad);
     };
     while (!atEnd) {
@@ -455,6 +461,8 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             if (!onLine(text, cells, undecodable))
                 return Failure::None;
             ticker.tick();
+            if (ticker.stopped())
+                return Failure::Stopped;
         }
     }
     if (encoding)

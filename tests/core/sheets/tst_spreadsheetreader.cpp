@@ -1,3 +1,4 @@
+#include "core/sheets/sendfile.h"
 #include "core/sheets/spreadsheetreader.h"
 #include "core/sheets/xlsxscanner.h"
 #include "core/sheets/zipreader.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -998,6 +1000,118 @@ wb.save(sys.argv[1])
         QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
         QVERIFY(shape.hasData);
         QVERIFY2(yields > 0, "no yield while 27 MB inflated");
+    }
+
+    // A stop is heard while a file is still being read, whatever the file: a
+    // workbook whose styles or sheet are inflating (the send-from-file pages'
+    // own reading of it too, which hands on no row once stopped), a text file
+    // in each encoding it may come in. The reader asks at most every few tens
+    // of milliseconds; told at its k-th ask (k drawn), it ends at once with
+    // Failure::Stopped and asks no more. READER_STOP_SEED replays a run.
+    void stopHeardWhileReading()
+    {
+        const QByteArray given = qgetenv("READER_STOP_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("READER_STOP_SEED=%u", seed);
+        QRandomGenerator random(seed);
+
+        const QString styles = file(QStringLiteral("durdur-stil.xlsx"));
+        QVERIFY(HostileBooks::write(QStringLiteral("styles"), styles));
+        const QString sheet = file(QStringLiteral("durdur-sayfa.xlsx"));
+        {
+            QByteArray rows;
+            for (int r = 1; r <= 400000; ++r)
+                rows += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(5320000000LL + r)
+                        + "</v></c><c t=\"inlineStr\"><is><t>Sayın müşterimiz, siparişiniz " + QByteArray::number(r)
+                        + " yola çıktı.</t></is></c></row>";
+            QVERIFY(XlsxParts::writeWorkbook(sheet, {{QStringLiteral("Liste"), sheetXml(rows)}}));
+        }
+        struct Text {
+            const char *name;
+            QStringConverter::Encoding encoding; // System: the Turkish code page
+            const char *mark;
+            const char *lineEnd;
+        };
+        const Text texts[] = {{"utf8.txt", QStringConverter::Utf8, "", "\r\n"},
+                              {"utf8-mark.txt", QStringConverter::Utf8, "\xEF\xBB\xBF", "\n"},
+                              {"utf16.txt", QStringConverter::Utf16LE, "\xFF\xFE", "\r\n"},
+                              {"cp1254.txt", QStringConverter::System, "", "\r"}};
+        const int textLines = 300000;
+        for (const Text &t : texts) {
+            QString lines;
+            for (int i = 0; i < textLines; ++i)
+                lines += QString::number(5320000000LL + i) + QStringLiteral(";Ayşe Yılmaz, siparişiniz yola çıktı")
+                         + QLatin1String(t.lineEnd);
+            QByteArray bytes = QByteArray(t.mark);
+            if (t.encoding == QStringConverter::System)
+                bytes += Windows1254::encode(lines);
+            else
+                bytes += QStringEncoder(t.encoding, QStringConverter::Flag::Stateless).encode(lines);
+            QFile f(file(QLatin1String(t.name)));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+
+        // Each way of reading, with the asks counted and the stop told at
+        // ask `stopAt` (0: never): whether it read whole, and the rows it handed on.
+        struct Outcome {
+            bool whole = false;
+            SpreadsheetReader::Failure failure = SpreadsheetReader::Failure::None;
+            int asks = 0;
+            qint64 rows = 0;
+            QString said;
+        };
+        const auto run = [&](const QString &kind, const QString &path, int stopAt) {
+            Outcome o;
+            SpreadsheetReader::Options options;
+            options.stopped = [&o, stopAt] { return ++o.asks == stopAt; };
+            if (kind == u"page") {
+                SendFileTable::Stream to;
+                to.stopped = options.stopped;
+                to.row = [&o](QStringList &) { ++o.rows; return true; };
+                std::vector<int> undecoded;
+                const SendFileTable::Outcome read =
+                    SendFileTable::stream(path, true, {QStringLiteral(";"), 2}, to, &undecoded);
+                o.whole = read == SendFileTable::Outcome::Read && o.rows > 0;
+                o.failure = o.whole || read != SendFileTable::Outcome::Read ? SpreadsheetReader::Failure::None
+                                                                           : SpreadsheetReader::Failure::Stopped;
+                return o;
+            }
+            SpreadsheetReader reader(options);
+            SpreadsheetReader::TextOptions text;
+            text.separator = QStringLiteral(";");
+            SpreadsheetReader::SheetShape shape;
+            o.whole = reader.open(path, text) && reader.surveySheet(0, &shape)
+                      && reader.readRows(0, [&o](int, QStringList &) {
+                             ++o.rows;
+                             return true;
+                         });
+            o.failure = reader.failure();
+            o.said = reader.errorText();
+            return o;
+        };
+        QList<std::pair<QString, QString>> cases = {{QStringLiteral("reader"), styles},
+                                                    {QStringLiteral("reader"), sheet},
+                                                    {QStringLiteral("page"), sheet}};
+        for (const Text &t : texts)
+            cases.append({QStringLiteral("reader"), file(QLatin1String(t.name))});
+        for (const auto &[kind, path] : cases) {
+            const QByteArray what = (kind + u' ' + QFileInfo(path).fileName()).toUtf8();
+            const Outcome full = run(kind, path, 0);
+            QVERIFY2(full.whole && full.failure == SpreadsheetReader::Failure::None, what.constData());
+            QVERIFY2(full.asks >= 2, what.constData()); // long enough to be asked on the way
+            const int stopAt = 1 + int(random.bounded(std::max(1, full.asks / 2)));
+            const Outcome stopped = run(kind, path, stopAt);
+            const QByteArray at = what + " stopped at ask " + QByteArray::number(stopAt) + " of "
+                                  + QByteArray::number(full.asks) + ", seed " + QByteArray::number(seed);
+            QVERIFY2(!stopped.whole, at.constData());
+            QVERIFY2(stopped.failure == SpreadsheetReader::Failure::Stopped, at.constData());
+            QVERIFY2(stopped.asks == stopAt, at.constData()); // ended at once: asked no more
+            QVERIFY2(stopped.rows < full.rows, at.constData());
+            if (kind == u"page")
+                QVERIFY2(stopped.rows == 0, at.constData()); // a workbook's rows come once it is read whole
+            else
+                QVERIFY2(stopped.said.contains(QStringLiteral("okunması durduruldu")), at.constData());
+        }
     }
 
     // A long text file keeps the window drawn too, through both passes: the
