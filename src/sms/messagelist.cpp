@@ -2,6 +2,8 @@
 
 #include "core/net/gatewayprotocol.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 void MessageList::clear()
@@ -98,8 +100,12 @@ MessageList::Row MessageList::at(qsizetype row) const
 {
     const Place &p = m_places.at(std::size_t(row));
     const char *data = m_blocks.at(p.block).constData() + p.offset;
-    if (!p.wide)
-        return {QString::fromUtf8(data, p.numberBytes), QString::fromUtf8(data + p.numberBytes, p.textBytes)};
+    if (!p.wide) {
+        // A text may begin with U+FEFF, which QString::fromUtf8 would take for a mark.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QString number = utf8.decode(QByteArrayView(data, p.numberBytes));
+        return {number, utf8.decode(QByteArrayView(data + p.numberBytes, p.textBytes))};
+    }
     QString number(p.numberBytes / 2, Qt::Uninitialized);
     QString text(p.textBytes / 2, Qt::Uninitialized);
     std::memcpy(number.data(), data, p.numberBytes);

@@ -317,9 +317,9 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         else
             found.runs.back().last = index;
     };
-    // As QString::fromUtf8 reads a line: a mark inside the file is a character.
-    QStringDecoder utf8Decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // Each line read on its own, as QString::fromUtf8 reads it: a mark at its
+    // start (where a second file pasted on begins) is no text.
+    QStringDecoder utf8Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const auto takeLine = [&](QByteArrayView bytes) {
         const qint64 index = physical++;
         const qsizetype at = text.size();
@@ -347,7 +347,8 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
         Undecodable bad;
         if (utf8 || decoding.wholeUtf8) {
-            // Decoded onto the text's end, each line on its own (Stateless).
+            // Decoded onto the text's end, each line on its own.
+            utf8Decoder.resetState();
             text.resize(at + utf8Decoder.requiredSpace(bytes.size()));
             text.truncate(utf8Decoder.appendToBuffer(text.data() + at, bytes) - text.constData());
             if (kind != LineBytes::Kind::Ascii)

@@ -1002,6 +1002,98 @@ wb.save(sys.argv[1])
         QVERIFY2(yields > 0, "no yield while 27 MB inflated");
     }
 
+    // Lines of UTF-8 text, with or without the file's mark, a mark's character
+    // inside a line, NULs, every line ending and a last line
+    // with or without one, in files small and larger than a block of the
+    // reader: every row is the line's own text cut at its first separator,
+    // in order. TEXT_LINES_SEED replays a run.
+    void utf8LinesReadAsWritten()
+    {
+        const QByteArray given = qgetenv("TEXT_LINES_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("TEXT_LINES_SEED=%u", seed);
+        QRandomGenerator random(seed);
+        const QString letters = QStringLiteral("abcçdefgğhıijklmnoöprsştuüvyzABCÇDEFGĞHIİJKLMNOÖPRSŞTUÜVYZ0123 ");
+        const char *const ends[] = {"\r\n", "\n", "\r"};
+        for (int round = 0; round < 6; ++round) {
+            const bool big = round % 3 == 2; // past the reader's block of a few MB
+            const int lines = big ? 60000 + int(random.bounded(20000)) : 1 + int(random.bounded(300));
+            const bool mark = random.bounded(2) == 0;
+            const bool lastEnds = random.bounded(2) == 0;
+            QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+            QList<QStringList> expected;
+            QByteArray lastEnd; // the line break last written
+            for (int i = 0; i < lines; ++i) {
+                QString line;
+                const int length = big ? 60 + int(random.bounded(100)) : int(random.bounded(200));
+                for (int c = 0; c < length; ++c) {
+                    const quint32 pick = random.bounded(100);
+                    if (pick == 0 && c > 0)
+                        line += QChar(0xFEFF); // the mark's character, inside the text
+                    else if (pick == 1)
+                        line += QString::fromUcs4(U"\U0001F600");
+                    else if (pick == 2)
+                        line += QChar(u'\0');
+                    else if (pick < 8)
+                        line += QLatin1Char(';');
+                    else
+                        line += letters.at(random.bounded(letters.size()));
+                }
+                bytes += line.toUtf8();
+                // A line blank but for NULs (which no cell keeps) after a lone CR
+                // must not end at LF (that would be one CR LF), and a blank last
+                // line is there only when it ends.
+                const bool blank = QString(line).remove(QChar(u'\0')).isEmpty();
+                const bool afterCr = blank && lastEnd == "\r";
+                if (i + 1 < lines || lastEnds || blank) {
+                    const char *end = ends[random.bounded(3)];
+                    lastEnd = afterCr && end[0] == '\n' ? "\r" : end;
+                    bytes += lastEnd;
+                }
+                line.remove(QChar(u'\0'));
+                QStringList row;
+                const qsizetype cut = line.indexOf(u';');
+                row << (cut < 0 ? line : line.left(cut));
+                if (cut >= 0)
+                    row << line.mid(cut + 1);
+                for (QString &cell : row)
+                    if (cell.isEmpty())
+                        cell = QString();
+                while (!row.isEmpty() && row.constLast().isNull())
+                    row.removeLast();
+                expected << row;
+            }
+            const QString path = file(QStringLiteral("satirlar-%1.txt").arg(round));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            f.close();
+            SpreadsheetReader reader;
+            SpreadsheetReader::TextOptions text;
+            text.separator = QStringLiteral(";");
+            text.maxColumns = 2;
+            QVERIFY(reader.open(path, text));
+            SpreadsheetReader::SheetShape shape;
+            QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
+            int at = 0;
+            bool same = true;
+            QByteArray first;
+            QVERIFY(reader.readRows(0, [&](int line, QStringList &row) {
+                if (same && (line != at || at >= expected.size() || row != expected.at(at))) {
+                    same = false;
+                    first = "line " + QByteArray::number(line) + " (expected " + QByteArray::number(at) + "): "
+                            + row.join(u'|').toUtf8().toPercentEncoding() + " for "
+                            + expected.value(at).join(u'|').toUtf8().toPercentEncoding();
+                }
+                ++at;
+                return true;
+            }));
+            const QByteArray what = "round " + QByteArray::number(round) + ", seed " + QByteArray::number(seed) + ": "
+                                    + first;
+            QVERIFY2(same, what.constData());
+            QCOMPARE(at, expected.size());
+        }
+    }
+
     // A stop is heard while a file is still being read, whatever the file: a
     // workbook whose styles or sheet are inflating (the send-from-file pages'
     // own reading of it too, which hands on no row once stopped), a text file
