@@ -166,9 +166,11 @@ XlsBook::Failure XlsBook::run(const QStringList &args, const std::function<bool(
     HelperProcess::Options options;
     options.timeoutMs = m_options.xlsTimeoutMs;
     options.maxAnswerBytes = m_options.maxPartBytes;
-    // A stop is heard as the answer comes: the helper is ended at its next line.
+    // A stop is heard while the helper works as well as when it answers: it
+    // is ended at once, silent or not.
     ReadTicker ticker(m_options.yield, m_options.stopped);
     options.yield = [&ticker] { ticker.tick(); };
+    options.stopped = [&ticker] { return ticker.stopped(); };
     const HelperProcess::Result result = HelperProcess::run(
         SpreadsheetReader::xlsHelperPath(m_options), args, options, [&](QByteArrayView line) {
             ticker.tick();

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
 #include <ctime>
 #include <unistd.h>
 
@@ -1616,6 +1617,74 @@ wb.save(sys.argv[1])
                                                        : SpreadsheetErrors::noHelper(path, helper);
         QCOMPARE(reader.errorText(), text);
         QVERIFY(table.rows.isEmpty());
+    }
+
+    // A stop is heard while the .xls helper works, not only as it answers: a
+    // helper that thinks a while before its first line, or answers slowly, is
+    // ended at once, when its sheets are listed and when its rows are read.
+    // The stop is told at the reader's k-th ask (k drawn); it asks no more,
+    // the helper is gone and the user is told the read was stopped.
+    // XLS_STOP_SEED replays a run.
+    void xlsStopHeardWhileHelperWorks()
+    {
+        const QByteArray given = qgetenv("XLS_STOP_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("XLS_STOP_SEED=%u", seed);
+        QRandomGenerator random(seed);
+
+        const QString path = file(QStringLiteral("durdur.xls"));
+        QVERIFY(writeFile(path, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1024, '\0')));
+        const QString pidFile = file(QStringLiteral("yardimci.pid"));
+        // How the helper takes its time: silent before a whole answer, or a
+        // line at a time with a pause between.
+        const QByteArray silentSheets = "sleep 2; printf 's\\tS\\n'";
+        const QByteArray slowSheets = "i=0; while [ $i -lt 100 ]; do printf 's\\tS%d\\n' $i; sleep 0.02; "
+                                      "i=$((i+1)); done";
+        const QByteArray silentRows = "sleep 2; printf 'c\\t0\\t0\\tt\\tx\\n'";
+        const QByteArray slowRows = "i=0; while [ $i -lt 100 ]; do printf 'c\\t%d\\t0\\tt\\tx\\n' $i; sleep 0.02; "
+                                    "i=$((i+1)); done";
+        struct Case {
+            const char *name;
+            bool whileListing; // else while the rows are read
+            QByteArray sheets;
+            QByteArray rows;
+        };
+        const Case cases[] = {{"silent while listing", true, silentSheets, slowRows},
+                              {"slow while listing", true, slowSheets, slowRows},
+                              {"silent while reading rows", false, "printf 's\\tS\\n'", silentRows},
+                              {"slow while reading rows", false, "printf 's\\tS\\n'", slowRows}};
+        for (const Case &c : cases) {
+            const QString helper = file(QStringLiteral("durduran-xlsread"));
+            QFile::remove(helper);
+            QFile::remove(pidFile);
+            QVERIFY(writeFile(helper, "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\ncase \"$1\" in --sheets) "
+                                          + c.sheets + ";; *) " + c.rows + ";; esac\n"));
+            QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            const int stopAt = 1 + int(random.bounded(8));
+            int asks = 0;
+            bool armed = c.whileListing;
+            SpreadsheetReader::Options options;
+            options.xlsHelper = helper;
+            options.xlsTimeoutMs = 60'000;
+            options.stopped = [&] { return armed && ++asks >= stopAt; };
+            SpreadsheetReader reader(options);
+            SpreadsheetReader::Table table;
+            const bool opened = reader.open(path);
+            armed = true;
+            const bool read = opened && reader.readSheet(0, &table);
+            const QByteArray at = QByteArray(c.name) + ", stopped at ask " + QByteArray::number(stopAt) + ", asked "
+                                  + QByteArray::number(asks) + ", seed " + QByteArray::number(seed);
+            QVERIFY2(opened != c.whileListing, at.constData());
+            QVERIFY2(!read && table.rows.isEmpty(), at.constData());
+            QVERIFY2(reader.failure() == SpreadsheetReader::Failure::Stopped, at.constData());
+            QVERIFY2(asks == stopAt, at.constData()); // ended at once: asked no more
+            QCOMPARE(reader.errorText(), SpreadsheetErrors::stopped(path));
+            // The helper was ended, not waited for.
+            QFile pid(pidFile);
+            QVERIFY2(pid.open(QIODevice::ReadOnly), at.constData());
+            const pid_t helperPid = pid_t(pid.readAll().trimmed().toInt());
+            QVERIFY2(helperPid > 0 && ::kill(helperPid, 0) != 0, at.constData());
+        }
     }
 
     void damagedBytesNeverCrash_data()
