@@ -28,6 +28,13 @@ SpreadsheetReader::TextOptions textLines(const SpreadsheetReader::TextOptions &t
     lines.csvQuotes = !text.separator.isEmpty();
     return lines;
 }
+// A workbook's first sheet, whole; false when the file is no workbook or
+// cannot be read (reader.failure() says why).
+bool readFirstSheet(SpreadsheetReader &reader, const QString &path, SpreadsheetReader::Table *table)
+{
+    return reader.open(path) && reader.format() != SpreadsheetReader::Format::Text && !reader.sheetNames().isEmpty()
+           && reader.readSheet(0, table);
+}
 } // namespace
 
 SendFileTable::Outcome SendFileTable::stream(const QString &path, bool workbook,
@@ -39,8 +46,7 @@ SendFileTable::Outcome SendFileTable::stream(const QString &path, bool workbook,
         // A workbook's sheet is bounded by its format and read as the table it
         // is; a stop is heard while it inflates.
         SpreadsheetReader::Table table;
-        const bool read = reader.open(path) && reader.format() != SpreadsheetReader::Format::Text
-                          && !reader.sheetNames().isEmpty() && reader.readSheet(0, &table);
+        const bool read = readFirstSheet(reader, path, &table);
         if (reader.failure() == SpreadsheetReader::Failure::Stopped)
             return Outcome::Read;
         if (!read || table.rows.isEmpty())
@@ -75,8 +81,7 @@ SendFileTable SendFileTable::read(const QString &path, bool workbook, const Spre
     SendFileTable r;
     SpreadsheetReader reader(readerOptions(text));
     if (workbook) {
-        if (!reader.open(path) || reader.format() == SpreadsheetReader::Format::Text || reader.sheetNames().isEmpty()
-            || !reader.readSheet(0, &r.table) || r.table.rows.isEmpty())
+        if (!readFirstSheet(reader, path, &r.table) || r.table.rows.isEmpty())
             r.outcome = Outcome::NothingFound;
         return r;
     }
