@@ -59,10 +59,10 @@ SendFileTable::Outcome SendFileTable::stream(const QString &path, bool workbook,
         }
         return Outcome::Read;
     }
-    SpreadsheetReader::SheetShape shape;
+    qint64 lines = 0;
     bool any = false;
-    const bool read = reader.openText(path, textLines(text)) && reader.surveySheet(0, &shape)
-                      && (!to.lines || (to.lines(shape.lines), true))
+    const bool read = reader.openText(path, textLines(text)) && reader.surveyTextLines(&lines)
+                      && (!to.lines || (to.lines(lines), true))
                       && reader.readRows(0, [&](int, QStringList &row) {
                              any = true;
                              return to.row(row);

@@ -326,6 +326,23 @@ bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
     return true;
 }
 
+bool SpreadsheetReader::surveyTextLines(qint64 *lines)
+{
+    if (m_format == Format::Text) {
+        TextSheet::Decoding decoding;
+        if (TextSheet::glance(m_path, m_text, m_options, &decoding, lines)) {
+            m_textDecoding = std::make_unique<TextSheet::Decoding>(std::move(decoding));
+            m_undecodedLines.clear();
+            m_textSurveyed = true;
+            return true;
+        }
+    }
+    SheetShape shape;
+    const bool surveyed = surveySheet(0, &shape);
+    *lines = shape.lines;
+    return surveyed;
+}
+
 bool SpreadsheetReader::readRows(int index, const RowSink &sink)
 {
     if (!checkIndex(index))

@@ -150,6 +150,12 @@ public:
     // the workbook's bound), readRows() hands its lines on in order as they
     // are read; lines without a value in a workbook are left out.
     bool surveySheet(int index, SheetShape *shape);
+    // A text file's survey for a reader that takes its rows one by one and
+    // needs only about how many lines it has (for a progress and room): from
+    // its bytes alone where they settle the reading (TextSheet::glance), so
+    // the lines are cut once; *lines may then count a quoted cell's line
+    // breaks too. Else surveySheet().
+    bool surveyTextLines(qint64 *lines);
     // Whether the listed sheets of a workbook fit its bound together, by the
     // sizes they declare (a zip entry gives no more than it declares); cheap,
     // for before any of them is looked at. *crossing: the sheet at which they

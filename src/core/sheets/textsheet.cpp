@@ -526,6 +526,106 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     return Failure::None;
 }
 
+bool glance(const QString &path, const SpreadsheetReader::TextOptions &text,
+            const SpreadsheetReader::Options &limits, Decoding *decoding, qint64 *lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxPartBytes)
+        return false;
+    ReadTicker ticker(limits.yield, limits.stopped);
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    QByteArray carry; // the start of a line the next block ends
+    bool marked = false;
+    bool first = true;
+    bool lastWasCr = false; // the byte before this block's first
+    qint64 breaks = 0;
+    bool trailing = false; // text after the last break
+    // What survey() decides of a line read whole as UTF-8: a line that breaks
+    // UTF-8 (or, without the mark, is Turkish text in the code page alone)
+    // makes the file the code page's; a C1 control (C2 80..C2 9F in valid
+    // UTF-8) makes the line undecodable. Either is left to survey().
+    const auto settled = [&marked](QByteArrayView line) {
+        switch (LineBytes::of(line)) {
+        case LineBytes::Kind::Ascii: return true;
+        case LineBytes::Kind::NotUtf8: return false;
+        case LineBytes::Kind::CodePage:
+            if (!marked)
+                return false;
+            break;
+        case LineBytes::Kind::Utf8:
+        case LineBytes::Kind::Either: break;
+        }
+        for (qsizetype i = 0; i + 1 < line.size(); ++i)
+            if (uchar(line[i]) == 0xC2 && uchar(line[i + 1]) < 0xA0)
+                return false; // a continuation byte follows C2 in valid UTF-8
+        return true;
+    };
+    for (;;) {
+        const qint64 n = file.read(block.data(), blockBytes);
+        if (n < 0 || file.error() != QFileDevice::NoError)
+            return false;
+        QByteArrayView bytes(block.constData(), n);
+        if (first) {
+            // UTF-16 and UTF-32 (FF FE, FE FF, 00 00 FE FF) are left to survey().
+            if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
+                || bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+                return false;
+            marked = bytes.startsWith("\xEF\xBB\xBF");
+            if (marked)
+                bytes = bytes.sliced(3);
+            first = false;
+        }
+        if (n == 0)
+            break;
+        const char *p = bytes.data();
+        const char *end = p + bytes.size();
+        while (p < end) {
+            const char *cut = p;
+            while (cut < end && *cut != '\n' && *cut != '\r')
+                ++cut;
+            if (cut == end) {
+                carry.append(QByteArrayView(p, end - p));
+                if (carry.size() > maxLineChars)
+                    return false;
+                trailing = true;
+                lastWasCr = false;
+                break;
+            }
+            QByteArrayView line(p, cut - p);
+            if (!carry.isEmpty()) {
+                carry.append(line);
+                line = carry;
+            }
+            if (!settled(line))
+                return false;
+            carry.clear();
+            // CR LF is one break, a lone CR or LF one each.
+            if (!(*cut == '\n' && lastWasCr && line.isEmpty()))
+                ++breaks;
+            lastWasCr = *cut == '\r';
+            trailing = false;
+            p = cut + 1;
+        }
+        ticker.tick();
+        if (ticker.stopped())
+            return false;
+    }
+    if (!carry.isEmpty() && !settled(carry))
+        return false;
+    const qint64 count = breaks + (trailing ? 1 : 0);
+    // Cut no wider than the options let a line be: past the cell limit,
+    // survey() refuses the file.
+    const qint64 widest = text.separator.isEmpty() ? 1
+                          : text.maxColumns > 0  ? text.maxColumns
+                                                 : qint64(CellFormat::MaxColumns);
+    if (count > limits.maxTextCells / widest)
+        return false;
+    *decoding = Decoding();
+    decoding->markedUtf8 = marked;
+    *lines = count;
+    return true;
+}
+
 Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
              const SpreadsheetReader::Options &limits, const Decoding &decoding,
              const SpreadsheetReader::RowSink &sink)

@@ -1,5 +1,6 @@
 #include "core/sheets/sendfile.h"
 #include "core/sheets/spreadsheetreader.h"
+#include "core/sheets/textsheet.h"
 #include "core/sheets/xlsxscanner.h"
 #include "core/sheets/zipreader.h"
 #include "core/text/textcodec.h"
@@ -1092,6 +1093,161 @@ wb.save(sys.argv[1])
                                     + first;
             QVERIFY2(same, what.constData());
             QCOMPARE(at, expected.size());
+        }
+    }
+
+    // The send-from-file pages' reading of a text file, which takes its
+    // encoding and line count from the bytes alone where they settle it, gives
+    // the rows, in order, and the undecodable lines that the reader's full
+    // survey and reading give: over encodings (UTF-8 with and without its
+    // mark, UTF-16 LE and BE, a Turkish PC's code page, the two pasted
+    // together, a C1 control, a code page line that is valid UTF-8), line
+    // endings (CR LF, LF, lone CR, mixed; a last line with or without one; a
+    // CR LF cut by the reader's block edge), quoting (none, separators and
+    // line breaks inside, doubled, never closed), separators and sizes. Where
+    // the bytes settle it the line count is the survey's, or more only for a
+    // quoted cell's breaks. SEND_LINES_SEED replays a run.
+    void sendFileLinesAsSurveyed()
+    {
+        const QByteArray given = qgetenv("SEND_LINES_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("SEND_LINES_SEED=%u", seed);
+        QRandomGenerator random(seed);
+        enum Encoding { Utf8, Utf8Marked, Utf16Le, Utf16Be, CodePage, Pasted, WithC1, CodePageValidUtf8, Encodings };
+        enum Quoting { NoQuotes, Quoted, QuotedBreaks, Unclosed, Quotings };
+        const char *const separators[] = {";", ",", "|", "||", "#", ""};
+        const char *const ends[] = {"\r\n", "\n", "\r"};
+        // Turkish letters as UTF-8 and as the code page writes them.
+        const char *const utf8Letters[] = {"ç", "ğ", "ı", "ö", "ş", "ü", "Ç", "Ğ", "İ", "Ö", "Ş", "Ü"};
+        const char codePageLetters[] = "\xE7\xF0\xFD\xF6\xFE\xFC\xC7\xD0\xDD\xD6\xDE\xDC";
+        constexpr qint64 edge = 4 << 20; // the reader's block
+        for (int round = 0; round < 48; ++round) {
+            const auto encoding = Encoding(round < Encodings ? round : int(random.bounded(int(Encodings))));
+            const auto quoting = Quoting(random.bounded(int(Quotings)));
+            const QByteArray separator = separators[random.bounded(6)];
+            const int ending = int(random.bounded(4)); // 3: mixed
+            const bool lastEnds = random.bounded(2) == 0;
+            const bool big = round % 16 == 15; // past the block, a CR LF cut by its edge
+            const int lines = big ? 160000 : 1 + int(random.bounded(200));
+            bool filled = false;       // up to the block's edge
+            bool codePageByte = false; // a letter no UTF-8 reads
+            QByteArray bytes = encoding == Utf8Marked ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+            for (int i = 0; i < lines; ++i) {
+                const bool codePageLine = encoding == CodePage || (encoding == Pasted && i >= lines / 2);
+                QByteArray line;
+                const int cells = 1 + int(random.bounded(3));
+                for (int c = 0; c < cells; ++c) {
+                    if (c > 0)
+                        line += separator;
+                    QByteArray cell;
+                    const int length = int(random.bounded(big ? 40 : 12));
+                    for (int k = 0; k < length; ++k) {
+                        const quint32 pick = random.bounded(10);
+                        if (pick < 3) {
+                            const int l = int(random.bounded(12));
+                            cell += codePageLine ? QByteArray(1, codePageLetters[l]) : QByteArray(utf8Letters[l]);
+                            codePageByte = codePageByte || codePageLine;
+                        } else {
+                            cell += char('a' + random.bounded(26));
+                        }
+                    }
+                    if (encoding == WithC1 && random.bounded(40) == 0)
+                        cell += "\xC2\x85";
+                    if (encoding == CodePageValidUtf8 && random.bounded(40) == 0)
+                        cell += "KO\xC7\xB4UN"; // KOÇ´UN on a Turkish PC
+                    if (quoting != NoQuotes && random.bounded(3) == 0) {
+                        QByteArray inside = cell + separator + "\"\"" + cell;
+                        if (quoting == QuotedBreaks)
+                            inside += ends[random.bounded(3)] + cell;
+                        cell = '"' + inside + (quoting == Unclosed ? "" : "\"");
+                    }
+                    line += cell;
+                }
+                bytes += line;
+                if (i + 1 < lines || lastEnds)
+                    bytes += ends[ending == 3 ? random.bounded(3) : ending];
+                if (big && !filled && bytes.size() > edge - 4000) {
+                    // Filled up to the edge with a line whose CR LF it cuts.
+                    bytes += QByteArray(edge - 1 - bytes.size(), 'x') + "\r\n";
+                    QCOMPARE(bytes.at(edge - 1), '\r');
+                    filled = true;
+                }
+            }
+            QVERIFY2(filled == big, qPrintable(QStringLiteral("round %1 of %2 bytes, seed %3: a big file reaches the "
+                                                              "block's edge")
+                                                   .arg(round)
+                                                   .arg(bytes.size())
+                                                   .arg(seed)));
+            if (encoding == Utf16Le || encoding == Utf16Be) {
+                QStringEncoder wide(encoding == Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                                    QStringEncoder::Flag::WriteBom);
+                bytes = wide.encode(QString::fromUtf8(bytes));
+            }
+            const QString path = file(QStringLiteral("gonderim-%1.txt").arg(round));
+            QVERIFY(writeFile(path, bytes));
+            const QByteArray what = "round " + QByteArray::number(round) + " (encoding " + QByteArray::number(encoding)
+                                    + ", quoting " + QByteArray::number(quoting) + ", separator '" + separator
+                                    + "', ending " + QByteArray::number(ending) + "), seed " + QByteArray::number(seed);
+
+            // The reader's full survey, then its rows.
+            SpreadsheetReader::TextOptions text{QString::fromLatin1(separator), 2, !separator.isEmpty()};
+            SpreadsheetReader reader;
+            QVERIFY2(reader.openText(path, text), what.constData());
+            SpreadsheetReader::SheetShape shape;
+            const bool surveyed = reader.surveySheet(0, &shape);
+            QList<QStringList> expected;
+            QVERIFY2(!surveyed || reader.readRows(0, [&](int, QStringList &row) {
+                         expected << row;
+                         return true;
+                     }),
+                     what.constData());
+
+            // The send-from-file pages' reading.
+            qint64 counted = -1;
+            QList<QStringList> rows;
+            SendFileTable::Stream to;
+            to.lines = [&](qint64 n) { counted = n; };
+            to.row = [&](QStringList &row) {
+                rows << row;
+                return true;
+            };
+            std::vector<int> undecoded;
+            const SendFileTable::Outcome outcome =
+                SendFileTable::stream(path, false, {QString::fromLatin1(separator), 2}, to, &undecoded);
+            QVERIFY2(outcome == (surveyed ? (expected.isEmpty() && undecoded.empty()
+                                                 ? SendFileTable::Outcome::EmptyTextFile
+                                                 : SendFileTable::Outcome::Read)
+                                          : SendFileTable::Outcome::CannotOpen),
+                     what.constData());
+            QVERIFY2(undecoded == reader.undecodedLines(), what.constData());
+            if (!surveyed)
+                continue;
+            QCOMPARE(rows.size(), expected.size());
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                QVERIFY2(rows.at(i) == expected.at(i), (what + ", row " + QByteArray::number(i)).constData());
+
+            // Whether the bytes settled it: only a clean UTF-8 file, counted
+            // as the survey counts unless a quoted cell holds a break.
+            TextSheet::Decoding decoding;
+            qint64 glanced = 0;
+            const bool settled = TextSheet::glance(path, text, {}, &decoding, &glanced);
+            const bool clean = encoding == Utf8 || encoding == Utf8Marked;
+            if (clean)
+                QVERIFY2(settled, what.constData());
+            if (encoding == Utf16Le || encoding == Utf16Be || codePageByte)
+                QVERIFY2(!settled, what.constData());
+            if (settled) {
+                QVERIFY2(decoding.wholeUtf8 && decoding.markedUtf8 == (encoding == Utf8Marked), what.constData());
+                QVERIFY2(reader.undecodedLines().empty(), what.constData());
+                QCOMPARE(counted, glanced);
+                // A quote that is never closed may close on a later line.
+                if (!separator.isEmpty() && (quoting == QuotedBreaks || quoting == Unclosed))
+                    QVERIFY2(glanced >= shape.lines, what.constData());
+                else
+                    QCOMPARE(glanced, shape.lines);
+            } else {
+                QCOMPARE(counted, shape.lines);
+            }
         }
     }
 
