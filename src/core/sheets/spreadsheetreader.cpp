@@ -330,11 +330,17 @@ bool SpreadsheetReader::surveyTextLines(qint64 *lines)
 {
     if (m_format == Format::Text) {
         TextSheet::Decoding decoding;
-        if (TextSheet::glance(m_path, m_text, m_options, &decoding, lines)) {
+        switch (TextSheet::glance(m_path, m_text, m_options, &decoding, lines)) {
+        case TextSheet::Glance::Settled:
             m_textDecoding = std::make_unique<TextSheet::Decoding>(std::move(decoding));
             m_undecodedLines.clear();
             m_textSurveyed = true;
             return true;
+        case TextSheet::Glance::Stopped:
+            // Heard once: the survey would start the file over and ask again.
+            *lines = 0;
+            return failIn(Failure::Stopped, 0, {});
+        case TextSheet::Glance::Unsettled: break;
         }
     }
     SheetShape shape;

@@ -526,12 +526,12 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     return Failure::None;
 }
 
-bool glance(const QString &path, const SpreadsheetReader::TextOptions &text,
+Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
             const SpreadsheetReader::Options &limits, Decoding *decoding, qint64 *lines)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxPartBytes)
-        return false;
+        return Glance::Unsettled;
     ReadTicker ticker(limits.yield, limits.stopped);
     QByteArray block(blockBytes, Qt::Uninitialized);
     QByteArray carry; // the start of a line the next block ends
@@ -563,13 +563,13 @@ bool glance(const QString &path, const SpreadsheetReader::TextOptions &text,
     for (;;) {
         const qint64 n = file.read(block.data(), blockBytes);
         if (n < 0 || file.error() != QFileDevice::NoError)
-            return false;
+            return Glance::Unsettled;
         QByteArrayView bytes(block.constData(), n);
         if (first) {
             // UTF-16 and UTF-32 (FF FE, FE FF, 00 00 FE FF) are left to survey().
             if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
                 || bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
-                return false;
+                return Glance::Unsettled;
             marked = bytes.startsWith("\xEF\xBB\xBF");
             if (marked)
                 bytes = bytes.sliced(3);
@@ -586,7 +586,7 @@ bool glance(const QString &path, const SpreadsheetReader::TextOptions &text,
             if (cut == end) {
                 carry.append(QByteArrayView(p, end - p));
                 if (carry.size() > maxLineChars)
-                    return false;
+                    return Glance::Unsettled;
                 trailing = true;
                 lastWasCr = false;
                 break;
@@ -597,7 +597,7 @@ bool glance(const QString &path, const SpreadsheetReader::TextOptions &text,
                 line = carry;
             }
             if (!settled(line))
-                return false;
+                return Glance::Unsettled;
             carry.clear();
             // CR LF is one break, a lone CR or LF one each.
             if (!(*cut == '\n' && lastWasCr && line.isEmpty()))
@@ -608,10 +608,10 @@ bool glance(const QString &path, const SpreadsheetReader::TextOptions &text,
         }
         ticker.tick();
         if (ticker.stopped())
-            return false;
+            return Glance::Stopped;
     }
     if (!carry.isEmpty() && !settled(carry))
-        return false;
+        return Glance::Unsettled;
     const qint64 count = breaks + (trailing ? 1 : 0);
     // Cut no wider than the options let a line be: past the cell limit,
     // survey() refuses the file.
@@ -619,11 +619,11 @@ bool glance(const QString &path, const SpreadsheetReader::TextOptions &text,
                           : text.maxColumns > 0  ? text.maxColumns
                                                  : qint64(CellFormat::MaxColumns);
     if (count > limits.maxTextCells / widest)
-        return false;
+        return Glance::Unsettled;
     *decoding = Decoding();
     decoding->markedUtf8 = marked;
     *lines = count;
-    return true;
+    return Glance::Settled;
 }
 
 Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,

@@ -1230,7 +1230,7 @@ wb.save(sys.argv[1])
             // as the survey counts unless a quoted cell holds a break.
             TextSheet::Decoding decoding;
             qint64 glanced = 0;
-            const bool settled = TextSheet::glance(path, text, {}, &decoding, &glanced);
+            const bool settled = TextSheet::glance(path, text, {}, &decoding, &glanced) == TextSheet::Glance::Settled;
             const bool clean = encoding == Utf8 || encoding == Utf8Marked;
             if (clean)
                 QVERIFY2(settled, what.constData());
@@ -1325,6 +1325,19 @@ wb.save(sys.argv[1])
                                                                            : SpreadsheetReader::Failure::Stopped;
                 return o;
             }
+            if (kind == u"page text") {
+                // A text file's rows come as they are read: a stop leaves fewer.
+                SendFileTable::Stream to;
+                to.stopped = options.stopped;
+                to.row = [&o](QStringList &) { ++o.rows; return true; };
+                std::vector<int> undecoded;
+                const SendFileTable::Outcome read =
+                    SendFileTable::stream(path, false, {QStringLiteral(";"), 2}, to, &undecoded);
+                o.whole = read == SendFileTable::Outcome::Read && o.rows == textLines;
+                o.failure = o.whole || read != SendFileTable::Outcome::Read ? SpreadsheetReader::Failure::None
+                                                                           : SpreadsheetReader::Failure::Stopped;
+                return o;
+            }
             SpreadsheetReader reader(options);
             SpreadsheetReader::TextOptions text;
             text.separator = QStringLiteral(";");
@@ -1341,14 +1354,20 @@ wb.save(sys.argv[1])
         QList<std::pair<QString, QString>> cases = {{QStringLiteral("reader"), styles},
                                                     {QStringLiteral("reader"), sheet},
                                                     {QStringLiteral("page"), sheet}};
-        for (const Text &t : texts)
+        for (const Text &t : texts) {
             cases.append({QStringLiteral("reader"), file(QLatin1String(t.name))});
+            cases.append({QStringLiteral("page text"), file(QLatin1String(t.name))});
+        }
         for (const auto &[kind, path] : cases) {
             const QByteArray what = (kind + u' ' + QFileInfo(path).fileName()).toUtf8();
             const Outcome full = run(kind, path, 0);
             QVERIFY2(full.whole && full.failure == SpreadsheetReader::Failure::None, what.constData());
             QVERIFY2(full.asks >= 1, what.constData()); // long enough to be asked on the way
-            const int stopAt = 1 + int(random.bounded(std::max(1, full.asks / 2)));
+            // The page's reading of a clean text file asks first while it
+            // glances at the bytes: its first ask is always tried too.
+            const int stopAt = kind == u"page text" && random.bounded(2) == 0
+                                   ? 1
+                                   : 1 + int(random.bounded(std::max(1, full.asks / 2)));
             const Outcome stopped = run(kind, path, stopAt);
             const QByteArray at = what + " stopped at ask " + QByteArray::number(stopAt) + " of "
                                   + QByteArray::number(full.asks) + ", seed " + QByteArray::number(seed);
@@ -1358,7 +1377,7 @@ wb.save(sys.argv[1])
             QVERIFY2(stopped.rows < full.rows, at.constData());
             if (kind == u"page")
                 QVERIFY2(stopped.rows == 0, at.constData()); // a workbook's rows come once it is read whole
-            else
+            else if (kind == u"reader")
                 QVERIFY2(stopped.said.contains(QStringLiteral("okunması durduruldu")), at.constData());
         }
     }
