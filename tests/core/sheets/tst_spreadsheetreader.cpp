@@ -206,6 +206,63 @@ private:
     QTemporaryDir m_dir;
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
+    // The send-from-file pages' reading of a text file, side by side with the
+    // reader's full survey and its rows: the same outcome, rows and
+    // undecodable lines. `counted` is what the pages heard of its lines.
+    struct AsSurveyed {
+        bool surveyed = false;
+        SpreadsheetReader::SheetShape shape;
+        qint64 counted = -1;
+        std::vector<int> undecoded;
+    };
+    AsSurveyed readAsSurveyed(const QString &path, const QByteArray &separator, const QByteArray &what)
+    {
+        AsSurveyed out;
+        const SpreadsheetReader::TextOptions text{QString::fromLatin1(separator), 2, !separator.isEmpty()};
+        SpreadsheetReader reader;
+        if (!reader.openText(path, text)) {
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+            return out;
+        }
+        out.surveyed = reader.surveySheet(0, &out.shape);
+        QList<QStringList> expected;
+        if (out.surveyed && !reader.readRows(0, [&](int, QStringList &row) {
+                expected << row;
+                return true;
+            })) {
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+            return out;
+        }
+        QList<QStringList> rows;
+        SendFileTable::Stream to;
+        to.lines = [&](qint64 n) { out.counted = n; };
+        to.row = [&](QStringList &row) {
+            rows << row;
+            return true;
+        };
+        const SendFileTable::Outcome outcome =
+            SendFileTable::stream(path, false, {QString::fromLatin1(separator), 2}, to, &out.undecoded);
+        const SendFileTable::Outcome wanted = !out.surveyed ? SendFileTable::Outcome::CannotOpen
+                                              : expected.isEmpty() && out.undecoded.empty()
+                                                  ? SendFileTable::Outcome::EmptyTextFile
+                                                  : SendFileTable::Outcome::Read;
+        [&] {
+            QVERIFY2(outcome == wanted, what.constData());
+            QVERIFY2(out.undecoded == reader.undecodedLines(), what.constData());
+            if (!out.surveyed)
+                return;
+            QVERIFY2(rows.size() == expected.size(),
+                     (what + ": " + QByteArray::number(rows.size()) + " rows, the survey's "
+                      + QByteArray::number(expected.size()))
+                         .constData());
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                QVERIFY2(rows.at(i) == expected.at(i), (what + ", row " + QByteArray::number(i)).constData());
+            // Room and progress: never fewer lines than the survey counts.
+            QVERIFY2(out.counted >= out.shape.lines, what.constData());
+        }();
+        return out;
+    }
+
 private slots:
     void xlsxCellKinds()
     {
@@ -1189,42 +1246,14 @@ wb.save(sys.argv[1])
                                     + ", quoting " + QByteArray::number(quoting) + ", separator '" + separator
                                     + "', ending " + QByteArray::number(ending) + "), seed " + QByteArray::number(seed);
 
-            // The reader's full survey, then its rows.
-            SpreadsheetReader::TextOptions text{QString::fromLatin1(separator), 2, !separator.isEmpty()};
-            SpreadsheetReader reader;
-            QVERIFY2(reader.openText(path, text), what.constData());
-            SpreadsheetReader::SheetShape shape;
-            const bool surveyed = reader.surveySheet(0, &shape);
-            QList<QStringList> expected;
-            QVERIFY2(!surveyed || reader.readRows(0, [&](int, QStringList &row) {
-                         expected << row;
-                         return true;
-                     }),
-                     what.constData());
-
-            // The send-from-file pages' reading.
-            qint64 counted = -1;
-            QList<QStringList> rows;
-            SendFileTable::Stream to;
-            to.lines = [&](qint64 n) { counted = n; };
-            to.row = [&](QStringList &row) {
-                rows << row;
-                return true;
-            };
-            std::vector<int> undecoded;
-            const SendFileTable::Outcome outcome =
-                SendFileTable::stream(path, false, {QString::fromLatin1(separator), 2}, to, &undecoded);
-            QVERIFY2(outcome == (surveyed ? (expected.isEmpty() && undecoded.empty()
-                                                 ? SendFileTable::Outcome::EmptyTextFile
-                                                 : SendFileTable::Outcome::Read)
-                                          : SendFileTable::Outcome::CannotOpen),
-                     what.constData());
-            QVERIFY2(undecoded == reader.undecodedLines(), what.constData());
-            if (!surveyed)
+            const SpreadsheetReader::TextOptions text{QString::fromLatin1(separator), 2, !separator.isEmpty()};
+            const AsSurveyed read = readAsSurveyed(path, separator, what);
+            if (QTest::currentTestFailed())
+                return;
+            if (!read.surveyed)
                 continue;
-            QCOMPARE(rows.size(), expected.size());
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                QVERIFY2(rows.at(i) == expected.at(i), (what + ", row " + QByteArray::number(i)).constData());
+            const SpreadsheetReader::SheetShape &shape = read.shape;
+            const qint64 counted = read.counted;
 
             // Whether the bytes settled it: only a clean UTF-8 file, counted
             // as the survey counts unless a quoted cell holds a break.
@@ -1238,7 +1267,7 @@ wb.save(sys.argv[1])
                 QVERIFY2(!settled, what.constData());
             if (settled) {
                 QVERIFY2(decoding.wholeUtf8 && decoding.markedUtf8 == (encoding == Utf8Marked), what.constData());
-                QVERIFY2(reader.undecodedLines().empty(), what.constData());
+                QVERIFY2(read.undecoded.empty(), what.constData());
                 QCOMPARE(counted, glanced);
                 // A quote that is never closed may close on a later line.
                 if (!separator.isEmpty() && (quoting == QuotedBreaks || quoting == Unclosed))
@@ -1248,6 +1277,55 @@ wb.save(sys.argv[1])
             } else {
                 QCOMPARE(counted, shape.lines);
             }
+        }
+    }
+
+    // Files at the edges of the pages' quick reading of clean UTF-8, each read
+    // as the full survey reads it, at every separator the page offers.
+    void sendFileEdgeFilesAsSurveyed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const struct {
+            const char *name;
+            QByteArray bytes;
+        } files[] = {
+            {"empty", ""},
+            {"only the mark", "\xEF\xBB\xBF"},
+            {"only a break", "\n"},
+            {"the mark, then the code page", "\xEF\xBB\xBF" "5321;G\xFCle g\xFCle\r\n5322;Sa\xF0ol\r\n"},
+            {"the mark, UTF-8, then the code page", "\xEF\xBB\xBF" "5321;Ayşe\n5322;Sa\xF0ol\n"},
+            {"the mark and code page text that is valid UTF-8", "\xEF\xBB\xBF" "5321;KO\xC7\xB4UN\n"},
+            {"code page text that is valid UTF-8", "5321;KO\xC7\xB4UN\r\n5322;A\xDE\xB0\r\n"},
+            {"UTF-8 read in the code page", "5321;Ã¼z\n5322;\xC3\xBC\n"},
+            {"a no-break space, either way", "5321;K\xC2\xA0\n5322;\xC2\xA0\n"},
+            {"a C1 control", "5321;a\xC2\x85" "b\n5322;c\n"},
+            {"the mark and a C1 control", "\xEF\xBB\xBF" "5321;a\xC2\x9F\n"},
+            {"a mark inside", "5321;a\n\xEF\xBB\xBF" "5322;b\n"},
+            {"lone CR", "5321;a\r5322;b\r"},
+            {"LF CR", "5321;a\n\r5322;b\n\r"},
+            {"the only break quoted", "\"5321\";\"a\nb\""},
+            {"a quoted CR LF", "5321;\"a\r\nb\"\r\n5322;c"},
+            {"a quote never closed", "\"5321;a\n5322;b"},
+            {"NUL bytes", QByteArray("5321;a\0b\n\0\n5322;\0c", 17)},
+            {"UTF-16 without a mark", QByteArray("5\0003\0;\0a\0\n\0", 10)},
+            {"UTF-16 LE", QByteArray("\xFF\xFE" "5\0;\0a\0\n\0", 10)},
+            {"UTF-32 LE", QByteArray("\xFF\xFE\0\0" "5\0\0\0;\0\0\0a\0\0\0", 16)},
+            {"a broken sequence at the end", "5321;a\n5322;\xC5"},
+            {"half a mark", "\xEF\xBB"},
+        };
+        for (const auto &f : files)
+            QTest::newRow(f.name) << f.bytes;
+    }
+    void sendFileEdgeFilesAsSurveyed()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = file(QStringLiteral("kenar.txt"));
+        QVERIFY(writeFile(path, bytes));
+        for (const char *separator : {";", ",", "||", ""}) {
+            const QByteArray what = QByteArray(QTest::currentDataTag()) + ", separator '" + separator + "'";
+            readAsSurveyed(path, separator, what);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
@@ -1313,27 +1391,17 @@ wb.save(sys.argv[1])
             Outcome o;
             SpreadsheetReader::Options options;
             options.stopped = [&o, stopAt] { return ++o.asks == stopAt; };
-            if (kind == u"page") {
+            if (kind.startsWith(u"page")) {
+                // A workbook's rows come once it is read whole, a text file's
+                // as they are read: a stop leaves none or fewer.
+                const bool workbook = kind == u"page";
                 SendFileTable::Stream to;
                 to.stopped = options.stopped;
                 to.row = [&o](QStringList &) { ++o.rows; return true; };
                 std::vector<int> undecoded;
                 const SendFileTable::Outcome read =
-                    SendFileTable::stream(path, true, {QStringLiteral(";"), 2}, to, &undecoded);
-                o.whole = read == SendFileTable::Outcome::Read && o.rows > 0;
-                o.failure = o.whole || read != SendFileTable::Outcome::Read ? SpreadsheetReader::Failure::None
-                                                                           : SpreadsheetReader::Failure::Stopped;
-                return o;
-            }
-            if (kind == u"page text") {
-                // A text file's rows come as they are read: a stop leaves fewer.
-                SendFileTable::Stream to;
-                to.stopped = options.stopped;
-                to.row = [&o](QStringList &) { ++o.rows; return true; };
-                std::vector<int> undecoded;
-                const SendFileTable::Outcome read =
-                    SendFileTable::stream(path, false, {QStringLiteral(";"), 2}, to, &undecoded);
-                o.whole = read == SendFileTable::Outcome::Read && o.rows == textLines;
+                    SendFileTable::stream(path, workbook, {QStringLiteral(";"), 2}, to, &undecoded);
+                o.whole = read == SendFileTable::Outcome::Read && (workbook ? o.rows > 0 : o.rows == textLines);
                 o.failure = o.whole || read != SendFileTable::Outcome::Read ? SpreadsheetReader::Failure::None
                                                                            : SpreadsheetReader::Failure::Stopped;
                 return o;
