@@ -543,8 +543,14 @@ Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
     // What survey() decides of a line read whole as UTF-8: a line that breaks
     // UTF-8 (or, without the mark, is Turkish text in the code page alone)
     // makes the file the code page's; a C1 control (C2 80..C2 9F in valid
-    // UTF-8) makes the line undecodable. Either is left to survey().
-    const auto settled = [&marked](QByteArrayView line) {
+    // UTF-8) makes the line undecodable. Either is left to survey(). So is a
+    // line ending inside a quoted cell, as every line of a list whose texts
+    // hold a break (Alt+Enter) does: its breaks are no lines, and counted as
+    // lines they would make the progress's total twice or more what it is. A
+    // line with an odd number of quotes is one such.
+    const auto settled = [&marked, quotes = text.csvQuotes](QByteArrayView line) {
+        if (quotes && line.count('"') % 2 != 0)
+            return false;
         switch (LineBytes::of(line)) {
         case LineBytes::Kind::Ascii: return true;
         case LineBytes::Kind::NotUtf8: return false;

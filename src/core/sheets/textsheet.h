@@ -66,9 +66,10 @@ SpreadsheetReader::Failure survey(const QString &path, const SpreadsheetReader::
 // The survey from the bytes alone, for a reader that needs only the reading
 // and about how many lines there are: Settled when they settle it (no mark of
 // UTF-16 or UTF-32, every line valid UTF-8 and read whole as UTF-8, no line
-// undecodable in it, and too few lines to reach the cell limit). Then
-// decoding is what survey() decides and lines counts every line break (a
-// quoted cell's too), never fewer than survey() counts. Unsettled leaves the
+// undecodable in it, no line with an odd number of quotes where quotes make
+// cells, and too few lines to reach the cell limit). Then decoding is what
+// survey() decides and lines counts every line break (a quoted cell's, rare
+// then, too), never fewer than survey() counts. Unsettled leaves the
 // answer to survey(): a file in the code page, a damaged or missing one.
 // Stopped: the options' stop was heard, and the reading ends there.
 enum class Glance { Settled, Unsettled, Stopped };

@@ -1188,6 +1188,7 @@ wb.save(sys.argv[1])
             const int lines = big ? 160000 : 1 + int(random.bounded(200));
             bool filled = false;       // up to the block's edge
             bool codePageByte = false; // a letter no UTF-8 reads
+            bool openQuote = false;    // a line ends inside a quote (an odd number of them)
             QByteArray bytes = encoding == Utf8Marked ? QByteArray("\xEF\xBB\xBF") : QByteArray();
             for (int i = 0; i < lines; ++i) {
                 const bool codePageLine = encoding == CodePage || (encoding == Pasted && i >= lines / 2);
@@ -1217,6 +1218,7 @@ wb.save(sys.argv[1])
                         if (quoting == QuotedBreaks)
                             inside += ends[random.bounded(3)] + cell;
                         cell = '"' + inside + (quoting == Unclosed ? "" : "\"");
+                        openQuote = openQuote || (!separator.isEmpty() && quoting != Quoted);
                     }
                     line += cell;
                 }
@@ -1255,25 +1257,21 @@ wb.save(sys.argv[1])
             const SpreadsheetReader::SheetShape &shape = read.shape;
             const qint64 counted = read.counted;
 
-            // Whether the bytes settled it: only a clean UTF-8 file, counted
-            // as the survey counts unless a quoted cell holds a break.
+            // Whether the bytes settled it: only a clean UTF-8 file whose
+            // lines end outside quotes, counted as the survey counts.
             TextSheet::Decoding decoding;
             qint64 glanced = 0;
             const bool settled = TextSheet::glance(path, text, {}, &decoding, &glanced) == TextSheet::Glance::Settled;
             const bool clean = encoding == Utf8 || encoding == Utf8Marked;
-            if (clean)
+            if (clean && !openQuote)
                 QVERIFY2(settled, what.constData());
-            if (encoding == Utf16Le || encoding == Utf16Be || codePageByte)
+            if (encoding == Utf16Le || encoding == Utf16Be || codePageByte || openQuote)
                 QVERIFY2(!settled, what.constData());
             if (settled) {
                 QVERIFY2(decoding.wholeUtf8 && decoding.markedUtf8 == (encoding == Utf8Marked), what.constData());
                 QVERIFY2(read.undecoded.empty(), what.constData());
                 QCOMPARE(counted, glanced);
-                // A quote that is never closed may close on a later line.
-                if (!separator.isEmpty() && (quoting == QuotedBreaks || quoting == Unclosed))
-                    QVERIFY2(glanced >= shape.lines, what.constData());
-                else
-                    QCOMPARE(glanced, shape.lines);
+                QCOMPARE(glanced, shape.lines);
             } else {
                 QCOMPARE(counted, shape.lines);
             }
