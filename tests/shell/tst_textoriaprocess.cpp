@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QThread>
@@ -50,6 +51,35 @@ QString windowTitled(const QString &title)
         return {};
     }
     return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first().trimmed();
+}
+// Whether the window `id` shows a drawn page: a white area at least 200×100
+// with dark text in it (what a start page is; a web view that draws nothing
+// leaves no such area). `says` tells what was seen.
+bool pageDrawn(const QString &id, QString *says)
+{
+    if (id.isEmpty()) {
+        *says = QStringLiteral("no main window");
+        return false;
+    }
+    QProcess grab;
+    grab.start(QStringLiteral("import"), {QStringLiteral("-window"), id, QStringLiteral("png:-")});
+    if (!grab.waitForFinished(60000) || grab.exitCode() != 0) {
+        *says = QStringLiteral("no picture of the window");
+        return false;
+    }
+    const QImage shot = QImage::fromData(grab.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
+    QRect white;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(255, 255, 255))
+                white |= QRect(x, y, 1, 1);
+    int dark = 0;
+    for (int y = white.top(); y <= white.bottom(); ++y)
+        for (int x = white.left(); x <= white.right(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 96;
+    *says = QStringLiteral("window %1×%2: white area %3×%4, %5 dark pixels in it")
+                .arg(shot.width()).arg(shot.height()).arg(white.width()).arg(white.height()).arg(dark);
+    return white.width() >= 200 && white.height() >= 100 && dark >= 100;
 }
 QByteArray readLock(const QString &path)
 {
@@ -388,7 +418,12 @@ void TestTextoriaProcess::startPageShownWithoutAGraphicsDriver()
         return !ps.readAllStandardOutput().trimmed().isEmpty();
     };
     QVERIFY2(waitFor(rendererRuns, 90000), qPrintable(QString::fromUtf8(textoria.readAllStandardError())));
-    QTest::qWait(3000);
+    // The page is drawn, not blank: the main window holds a white page with
+    // its dark text on it.
+    QString drawnSays;
+    QVERIFY2(waitFor([&drawnSays] { return pageDrawn(windowTitled(QStringLiteral("Textoria")), &drawnSays); }, 90000),
+             qPrintable(drawnSays + QLatin1Char('\n') + QString::fromUtf8(textoria.readAllStandardError())));
+    qInfo("%s", qPrintable(drawnSays));
     QCOMPARE(textoria.state(), QProcess::Running);
     const QString now = mapped();
     QVERIFY(now.contains(QStringLiteral("libQt6WebEngineCore")));
