@@ -20,6 +20,7 @@
 #include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
 #include "ui/shownpicture.h"
+#include "ui/stoppablewait.h"
 #include "ui/waitbox.h"
 #include "ui/windowlife.h"
 
@@ -79,8 +80,7 @@ frmMMSFinal::frmMMSFinal(AppContext &ctx, QWidget *parent)
 frmMMSFinal::~frmMMSFinal()
 {
     // A fill that never ended must not leave the window locked or the wait box up.
-    if (m_waitBox)
-        frmBekle::closeShared();
+    m_fillWait.reset(); // its box goes with it
     m_fillGuard.reset();
 }
 
@@ -115,8 +115,7 @@ void frmMMSFinal::load()
 void frmMMSFinal::unload()
 {
     m_timer->stop();
-    if (m_waitBox)
-        frmBekle::closeShared();
+    m_fillWait.reset(); // its box goes with it
     m_waitBox = false;
     m_fillGuard.reset();
 }
@@ -388,9 +387,11 @@ void frmMMSFinal::beginFill(const FillKind &kind, qint32 waitBoxTotal)
     m_refused = 0;
     m_waitBox = waitBoxTotal >= 0;
     if (m_waitBox) {
+        // The box counts the numbers with a "Vazgeç" (Escape, another page does
+        // the same): a stopped fill leaves no list.
+        m_fillWait = std::make_unique<StoppableWait>(*m_ctx.state, window(), true);
         m_ctx.state->ProgressTotal = waitBoxTotal;
         m_ctx.state->ProgressDone = 0;
-        frmBekle::showShared(*m_ctx.state, true, window());
     }
     // The first yield comes after the first interval: the overlay paints then.
     m_sinceYield.start();
@@ -410,6 +411,11 @@ bool frmMMSFinal::yieldIfDue()
     QCoreApplication::processEvents();
     if (WindowLife::leaving(self))
         return false;
+    if (m_fillWait && m_fillWait->stopped()) {
+        m_list.clear();
+        failFill(StoppedCaption);
+        return false;
+    }
     m_sinceYield.restart();
     return true;
 }
@@ -430,8 +436,7 @@ bool frmMMSFinal::skipNumber()
 
 void frmMMSFinal::endFill(const QString &description, int leftOut)
 {
-    if (m_waitBox)
-        frmBekle::closeShared();
+    m_fillWait.reset(); // its box goes with it
     m_waitBox = false;
     m_ui.txtMMSSubject->setPlainText(description);
     m_ui.Text2->setText(QString::number(m_list.okCount()));
@@ -451,8 +456,7 @@ void frmMMSFinal::endFill(const QString &description, int leftOut)
 
 void frmMMSFinal::failFill(const QString &caption)
 {
-    if (m_waitBox)
-        frmBekle::closeShared();
+    m_fillWait.reset(); // its box goes with it
     m_waitBox = false;
     m_ui.Label4->setText(caption);
     m_ui.Frame1->show();

@@ -15,6 +15,7 @@
 
 struct AppContext;
 class InputGuard;
+class StoppableWait;
 class QTimer;
 
 // The MMS result screen: the last step of the three MMS recipient pages. It
@@ -75,6 +76,8 @@ public:
     // A fill that found nothing: the overlay says so over the empty list, and the
     // file button is back.
     void failFill(const QString &caption = NothingFoundCaption);
+    // What the overlay says over the empty list once the user stopped a fill.
+    static inline const QString StoppedCaption = QStringLiteral("Mesaj listesi oluşturma durduruldu.");
 
     void grid1ayar();
 
@@ -111,6 +114,7 @@ private:
     QTimer *m_timer = nullptr;
     QString m_filePath; // MmsFilePath
     std::unique_ptr<InputGuard> m_fillGuard;
+    std::unique_ptr<StoppableWait> m_fillWait; // a fill with the wait box: the box and its "Vazgeç"
     QElapsedTimer m_sinceYield;
     int m_yieldMs = DefaultYieldMs;
     int m_refused = 0;       // numbers too long for a row

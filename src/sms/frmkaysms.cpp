@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/db/sideconnection.h"
 #include "core/platform/prompt.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/selectionlistmodel.h"
@@ -175,31 +176,37 @@ void frmKaySMS::send(const QStringList &numbers, const QString &text)
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
     if (WindowLife::leaving(screen))
         return;
-    screen->beginFill(SendType, frmSMSfinal::FillingCaption, qint32(numbers.size()));
-    PersonalisedFill fill(text);
+    screen->beginFill(SendType);
+    const PersonalisedFill fill(text);
     const Recipients::ContactColumns columns = fill.contactColumns();
-    // Each number with the contact row its text is personalised from, a chunk of
-    // numbers per statement.
-    bool gone = false;
+    const QString path = Db::databasePath();
+    // Off the GUI thread, through a connection of its own: each number with
+    // the contact row its text is personalised from, a chunk of numbers per
+    // statement. The box counts the numbers with its "Vazgeç".
+    MessageList list;
+    bool read = true;
     QString error;
-    Db::OpenDatabase();
-    const bool read = Recipients::forEachNumber(
-        Db::DbConnection(), numbers, fill.needsContact() ? &columns : nullptr,
-        [&](const QString &number, const QVariantList *contact) {
-            const QString personal = fill.textFor(contact);
-            gone = !fill.keepAlive(screen);
-            if (gone)
-                return false;
-            screen->addToSMS(number, personal);
-            ++ctx.state->ProgressDone;
-            return true;
-        },
-        &error);
-    if (gone)
+    const auto make = [&](OffThread::Job &job, MessageList &into) {
+        into.reserve(numbers.size());
+        const Db::SideConnection side(path, QStringLiteral("records-fill"), job.sideStop());
+        read = side.isOpen();
+        error = side.error();
+        qsizetype done = 0;
+        if (read)
+            read = Recipients::forEachNumber(
+                side.db(), numbers, fill.needsContact() ? &columns : nullptr,
+                [&](const QString &number, const QVariantList *contact) {
+                    into.addToSMS(number, fill.textFor(contact));
+                    job.setProgress(++done);
+                    return !job.stopped();
+                },
+                &error);
+    };
+    if (!frmSMSfinal::makeListOffThread(screen, qint32(numbers.size()), make, list))
         return;
     if (!read) {
         RecipientPage::failFill(*screen, ctx, error);
         return;
     }
-    screen->endFill();
+    screen->endFill(std::move(list), 0);
 }

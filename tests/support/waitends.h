@@ -1,0 +1,108 @@
+#pragma once
+
+// What the tests of a long wait ended every way share: the ways a user ends a
+// wait, the seed they are drawn from, and doing one of them at its moment.
+#include "ui/inputguard.h"
+#include "ui/waitbox.h"
+
+#include <QByteArray>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace WaitEnds {
+
+// "Vazgeç" on the wait box, Escape in the window, a click on a way out (the
+// navigation bar's part), a click elsewhere in the window, nothing at all,
+// and the program's end.
+enum class End { Stop, Escape, WayOut, RefusedClick, None, ProgramEnd };
+
+inline const char *name(End e)
+{
+    switch (e) {
+    case End::Stop: return "Vazgeç";
+    case End::Escape: return "Escape";
+    case End::WayOut: return "another page";
+    case End::RefusedClick: return "a click in the window";
+    case End::None: return "nothing";
+    case End::ProgramEnd: return "the program's end";
+    }
+    return "?";
+}
+
+// Whether `e` asks a running wait to stop.
+inline bool asksStop(End e)
+{
+    return e == End::Stop || e == End::Escape || e == End::WayOut || e == End::ProgramEnd;
+}
+
+// The run's seed, from `seedVariable` or drawn (and printed, and printed
+// again for a replay when the test fails), and its number of cases from
+// `casesVariable` or `defaultCases`.
+class Seeded
+{
+public:
+    Seeded(const char *seedVariable, const char *casesVariable, int defaultCases) : m_variable(seedVariable)
+    {
+        const QByteArray given = qgetenv(seedVariable);
+        seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        cases = qEnvironmentVariableIsSet(casesVariable) ? qEnvironmentVariableIntValue(casesVariable) : defaultCases;
+        random.seed(seed);
+        qInfo("%s=%u", seedVariable, seed);
+    }
+    ~Seeded()
+    {
+        if (QTest::currentTestFailed())
+            qWarning("replay with %s=%u", m_variable, seed);
+    }
+    Seeded(const Seeded &) = delete;
+    Seeded &operator=(const Seeded &) = delete;
+
+    quint32 seed = 0;
+    int cases = 0;
+    QRandomGenerator random;
+
+private:
+    const char *m_variable;
+};
+
+// What was found when the ending came.
+struct Moment {
+    bool fired = false;
+    bool during = false;  // the wait box was up
+    bool guarded = false; // the window was held
+};
+
+// Does `end` now, in `window` (a click on `wayOut` or `other` for those two
+// ways); the program's end is the caller's `programEnd`.
+template <typename ProgramEnd>
+void act(End end, QWidget *window, QWidget *wayOut, QWidget *other, Moment &m, ProgramEnd programEnd)
+{
+    m.fired = true;
+    frmBekle *box = frmBekle::shared();
+    m.during = box && box->isVisible();
+    m.guarded = InputGuard::isGuarded(window);
+    switch (end) {
+    case End::Stop:
+        if (m.during)
+            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("cmdVazgec")), Qt::LeftButton);
+        break;
+    case End::Escape:
+        QTest::keyClick(window, Qt::Key_Escape);
+        break;
+    case End::WayOut:
+        if (wayOut)
+            QTest::mouseClick(wayOut, Qt::LeftButton);
+        break;
+    case End::RefusedClick:
+        QTest::mouseClick(other, Qt::LeftButton);
+        break;
+    case End::None:
+        break;
+    case End::ProgramEnd:
+        programEnd();
+        break;
+    }
+}
+
+} // namespace WaitEnds
