@@ -90,7 +90,7 @@ void TestFillEnds::endsOfTheFills()
         const bool withRepeat = wait == Wait::GroupFill && random.bounded(2) == 1;
         const bool personal = random.bounded(2) == 1;
         const End end = End(random.bounded(5)); // every way but the program's end
-        const int moment = int(random.bounded(20, 700)); // ms after "İleri"
+        const int moment = int(random.bounded(5, 400)); // ms after "İleri": a fill takes a fraction of a second
         const QByteArray what = QStringLiteral("case %1: %2 of %3 members%4, %5 after %6 ms (seed %7)")
                                     .arg(c)
                                     .arg(QString::fromUtf8(waitName(wait)))
@@ -101,7 +101,8 @@ void TestFillEnds::endsOfTheFills()
                                     .arg(seed)
                                     .toUtf8();
         const QString text = personal ? QStringLiteral("Merhaba [##Ad##]") : QStringLiteral("Merhaba");
-        const int expected = sizes.at(sizeIndex); // the repeat's members are all in "Orta"
+        // "Tekrar" adds its 500 unless they came with "Orta" already.
+        const int expected = sizes.at(sizeIndex) + (withRepeat && names.at(sizeIndex) != QStringLiteral("Orta") ? 500 : 0);
 
         rig.nav.DetachForm();
         QWidget *page = nullptr;
@@ -114,7 +115,7 @@ void TestFillEnds::endsOfTheFills()
             QVERIFY2(records->chosenNumbers().isEmpty(), what.constData());
             QStringList chosen;
             const qint64 first = 5300000000 + std::accumulate(sizes.begin(), sizes.begin() + sizeIndex, 0);
-            for (int i = 0; i < expected; ++i)
+            for (int i = 0; i < sizes.at(sizeIndex); ++i)
                 chosen << QString::number(first + i);
             rig.pages.frmKaySMS.rsKopuk = chosen;
             records->form().Text1->setText(text);
@@ -181,7 +182,7 @@ void TestFillEnds::endsOfTheFills()
             const MessageList &list = screen->messageList();
             QVERIFY2(list.size() == expected, what.constData());
             QCOMPARE(screen->form().Text2->text(), QString::number(expected));
-            const int probe = int(random.bounded(expected));
+            const int probe = int(random.bounded(sizes.at(sizeIndex)));
             const qint64 first = 5300000000 + std::accumulate(sizes.begin(), sizes.begin() + sizeIndex, 0);
             QCOMPARE(list.at(probe).GsmNo, QString::number(first + probe));
             QCOMPARE(list.at(probe).Mesaj, personal ? QStringLiteral("Merhaba Kişi%1").arg(probe) : text);
