@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -121,6 +122,16 @@ void frmBekle::setStopHandler(std::function<void()> onStop)
     m_onStop = std::move(onStop);
     m_stop->setEnabled(true);
     m_stop->setVisible(bool(m_onStop));
+}
+
+void frmBekle::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        requestStop();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool frmBekle::requestStop()

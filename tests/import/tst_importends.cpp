@@ -77,10 +77,11 @@ void TestImportEnds::endsOfTheImport()
         const bool intoGroup = random.bounded(2) == 1;
         const int storedBefore = int(random.bounded(1, 40));
         const int moment = int(random.bounded(20, 650)); // ms after "İleri"
+        const bool escapeInBox = random.bounded(2) == 1; // where the focus is: the box or the wizard
         const QByteArray what = QStringLiteral("case %1: %2 rows, %3 after %4 ms, %5 group, %6 stored (seed %7)")
                                     .arg(c)
                                     .arg(rows)
-                                    .arg(QString::fromUtf8(WaitEnds::name(end)))
+                                    .arg(QString::fromUtf8(WaitEnds::name(end)) + (escapeInBox ? QStringLiteral(" (keys in the box)") : QString()))
                                     .arg(moment)
                                     .arg(intoGroup ? QStringLiteral("into a") : QStringLiteral("no"))
                                     .arg(storedBefore)
@@ -117,8 +118,10 @@ void TestImportEnds::endsOfTheImport()
 
         const int refusedBefore = InputGuard::refusedCount();
         WaitEnds::Moment m;
+        int doneThen = 0; // rows the run had come to at the moment
         QTimer::singleShot(moment, &w, [&] {
-            WaitEnds::act(end, &w, nullptr, other, m, [] { OffThread::endEveryJob(); });
+            doneThen = rig.state.ProgressDone;
+            WaitEnds::act(end, &w, nullptr, other, m, [] { OffThread::endEveryJob(); }, escapeInBox);
             m.during = m.during && w.isRunning();
         });
         w.next();
@@ -172,7 +175,7 @@ void TestImportEnds::endsOfTheImport()
             QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Information);
         } else {
             // Not stopped (nothing asked, or asked once every row was in): whole.
-            QVERIFY2(!(stopAsked && m.during && n < rows), what.constData());
+            QVERIFY2(!(stopAsked && m.during && doneThen < rows), what.constData());
             QCOMPARE(n, rows);
             QVERIFY2(lastText.startsWith(QStringLiteral("Yükleme Tamamlandı")), what.constData());
             QCOMPARE(result, int(QDialog::Accepted));

@@ -91,12 +91,13 @@ void TestFillEnds::endsOfTheFills()
         const bool personal = random.bounded(2) == 1;
         const End end = End(random.bounded(5)); // every way but the program's end
         const int moment = int(random.bounded(5, 400)); // ms after "İleri": a fill takes a fraction of a second
+        const bool escapeInBox = random.bounded(2) == 1; // where the focus is: the box or the window
         const QByteArray what = QStringLiteral("case %1: %2 of %3 members%4, %5 after %6 ms (seed %7)")
                                     .arg(c)
                                     .arg(QString::fromUtf8(waitName(wait)))
                                     .arg(sizes.at(sizeIndex))
                                     .arg(withRepeat ? QStringLiteral(" and a repeat") : QString())
-                                    .arg(QString::fromUtf8(WaitEnds::name(end)))
+                                    .arg(QString::fromUtf8(WaitEnds::name(end)) + (escapeInBox ? QStringLiteral(" (keys in the box)") : QString()))
                                     .arg(moment)
                                     .arg(seed)
                                     .toUtf8();
@@ -137,7 +138,7 @@ void TestFillEnds::endsOfTheFills()
         const int otherBefore = otherClicks;
         WaitEnds::Moment m;
         QTimer::singleShot(moment, &rig.host, [&] {
-            WaitEnds::act(end, &rig.host, wayOut, other, m, [] {});
+            WaitEnds::act(end, &rig.host, wayOut, other, m, [] {}, escapeInBox);
         });
         if (wait == Wait::RecordsFill)
             emit static_cast<frmKaySMS *>(page)->form().TavXpButton3->Click();
@@ -203,10 +204,11 @@ void TestFillEnds::endsOfTheCountWait()
         const int members = MemberCounts::CountAtOnceUpTo + 1 + int(run.random.bounded(30000));
         const End end = End(run.random.bounded(5)); // every way but the program's end
         const int moment = int(run.random.bounded(20, 700)); // ms after "İleri"
+        const bool escapeInBox = run.random.bounded(2) == 1; // where the focus is: the box or the window
         const QByteArray what = QStringLiteral("case %1: %2 members, %3 after %4 ms (seed %5)")
                                     .arg(c)
                                     .arg(members)
-                                    .arg(QString::fromUtf8(WaitEnds::name(end)))
+                                    .arg(QString::fromUtf8(WaitEnds::name(end)) + (escapeInBox ? QStringLiteral(" (keys in the box)") : QString()))
                                     .arg(moment)
                                     .arg(run.seed)
                                     .toUtf8();
@@ -235,7 +237,7 @@ void TestFillEnds::endsOfTheCountWait()
         const int refusedBefore = InputGuard::refusedCount();
         WaitEnds::Moment m;
         QTimer::singleShot(moment, &rig.host, [&] {
-            WaitEnds::act(end, &rig.host, wayOut, other, m, [] {});
+            WaitEnds::act(end, &rig.host, wayOut, other, m, [] {}, escapeInBox);
             held.release(); // the count goes on from here
         });
         emit page->form().TavXpButton3->Click();

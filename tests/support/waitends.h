@@ -74,9 +74,12 @@ struct Moment {
 };
 
 // Does `end` now, in `window` (a click on `wayOut` or `other` for those two
-// ways); the program's end is the caller's `programEnd`.
+// ways; Escape in the wait box instead when `escapeInBox` and one is up, as
+// when the window manager gave it the focus); the program's end is the
+// caller's `programEnd`.
 template <typename ProgramEnd>
-void act(End end, QWidget *window, QWidget *wayOut, QWidget *other, Moment &m, ProgramEnd programEnd)
+void act(End end, QWidget *window, QWidget *wayOut, QWidget *other, Moment &m, ProgramEnd programEnd,
+         bool escapeInBox = false)
 {
     m.fired = true;
     frmBekle *box = frmBekle::shared();
@@ -88,7 +91,7 @@ void act(End end, QWidget *window, QWidget *wayOut, QWidget *other, Moment &m, P
             QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("cmdVazgec")), Qt::LeftButton);
         break;
     case End::Escape:
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(escapeInBox && m.during ? static_cast<QWidget *>(box) : window, Qt::Key_Escape);
         break;
     case End::WayOut:
         if (wayOut)
