@@ -69,20 +69,10 @@ void TestFillEnds::endsOfTheFills()
                                          "JOIN Grup g ON g.id = k.grupid WHERE g.Grup = 'Orta' LIMIT 500"),
                       {repeat}));
 
-    auto *wayOut = new QPushButton(QStringLiteral("Telefon Defteri"), &rig.host);
-    InputGuard::markWayOut(wayOut);
-    int wayOutClicks = 0;
-    connect(wayOut, &QPushButton::clicked, &rig.host, [&] {
-        ++wayOutClicks;
+    WaitEnds::Buttons buttons(&rig.host, [&] {
         rig.nav.DetachForm();
         rig.nav.AttachForm(QStringLiteral("frmBrowser"));
     });
-    auto *other = new QPushButton(QStringLiteral("Başka"), &rig.host);
-    other->move(0, 440);
-    int otherClicks = 0;
-    connect(other, &QPushButton::clicked, &rig.host, [&] { ++otherClicks; });
-    wayOut->show();
-    other->show();
 
     for (int c = 0; c < run.cases; ++c) {
         const Wait wait = Wait(random.bounded(2)); // the count's wait: endsOfTheCountWait
@@ -134,11 +124,11 @@ void TestFillEnds::endsOfTheFills()
         QVERIFY2(page, what.constData());
 
         const int refusedBefore = InputGuard::refusedCount();
-        const int wayOutBefore = wayOutClicks;
-        const int otherBefore = otherClicks;
+        const int wayOutBefore = buttons.wayOutClicks;
+        const int otherBefore = buttons.otherClicks;
         WaitEnds::Moment m;
         QTimer::singleShot(moment, &rig.host, [&] {
-            WaitEnds::act(end, &rig.host, wayOut, other, m, [] {}, escapeInBox);
+            WaitEnds::act(end, &rig.host, buttons.wayOut, buttons.other, m, [] {}, escapeInBox);
         });
         if (wait == Wait::RecordsFill)
             emit static_cast<frmKaySMS *>(page)->form().TavXpButton3->Click();
@@ -153,15 +143,13 @@ void TestFillEnds::endsOfTheFills()
         qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
         if (end == End::WayOut) {
             // Acted on, during the wait or after it: the page asked for is shown.
-            QCOMPARE(wayOutClicks, wayOutBefore + 1);
+            QCOMPARE(buttons.wayOutClicks, wayOutBefore + 1);
             QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
             continue;
         }
         if (end == End::RefusedClick) {
             // Refused with a sign while the program waited, acted on after.
-            QVERIFY2(m.guarded ? InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == otherBefore
-                             : otherClicks == otherBefore + 1,
-                     what.constData());
+            QVERIFY2(buttons.otherActedOrRefused(m, refusedBefore, otherBefore), what.constData());
         }
         if (stopped && rig.shownPage() == frmGrupSMS::Name) {
             // The count's wait stopped (the count still going when "İleri"
@@ -189,8 +177,8 @@ void TestFillEnds::endsOfTheFills()
             QCOMPARE(list.at(probe).Mesaj, personal ? QStringLiteral("Merhaba Kişi%1").arg(probe) : text);
         }
         // Input flows again once the wait is over.
-        QTest::mouseClick(other, Qt::LeftButton);
-        QVERIFY2(otherClicks > otherBefore, what.constData());
+        QTest::mouseClick(buttons.other, Qt::LeftButton);
+        QVERIFY2(buttons.otherClicks > otherBefore, what.constData());
     }
 }
 
@@ -216,18 +204,10 @@ void TestFillEnds::endsOfTheCountWait()
         QVERIFY2(groupOfNew(rig.db.db(), QStringLiteral("Herkes"), members) > 0, what.constData());
         FileHeld held{rig.db.db()};
         QVERIFY2(held.take(), what.constData());
-        auto *wayOut = new QPushButton(QStringLiteral("Telefon Defteri"), &rig.host);
-        InputGuard::markWayOut(wayOut);
-        connect(wayOut, &QPushButton::clicked, &rig.host, [&] {
+        WaitEnds::Buttons buttons(&rig.host, [&] {
             rig.nav.DetachForm();
             rig.nav.AttachForm(QStringLiteral("frmBrowser"));
         });
-        auto *other = new QPushButton(QStringLiteral("Başka"), &rig.host);
-        other->move(0, 440);
-        int otherClicks = 0;
-        connect(other, &QPushButton::clicked, &rig.host, [&] { ++otherClicks; });
-        wayOut->show();
-        other->show();
         rig.nav.AttachForm(frmGrupSMS::Name);
         auto *page = rig.page<frmGrupSMS>();
         QVERIFY2(page, what.constData());
@@ -237,7 +217,7 @@ void TestFillEnds::endsOfTheCountWait()
         const int refusedBefore = InputGuard::refusedCount();
         WaitEnds::Moment m;
         QTimer::singleShot(moment, &rig.host, [&] {
-            WaitEnds::act(end, &rig.host, wayOut, other, m, [] {}, escapeInBox);
+            WaitEnds::act(end, &rig.host, buttons.wayOut, buttons.other, m, [] {}, escapeInBox);
             held.release(); // the count goes on from here
         });
         emit page->form().TavXpButton3->Click();
@@ -253,7 +233,7 @@ void TestFillEnds::endsOfTheCountWait()
             continue;
         }
         if (end == End::RefusedClick)
-            QVERIFY2(InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == 0, what.constData());
+            QVERIFY2(InputGuard::refusedCount() == refusedBefore + 1 && buttons.otherClicks == 0, what.constData());
         if (stopped) {
             QCOMPARE(rig.shownPage(), frmGrupSMS::Name);
             QCOMPARE(page->form().TreeView3->topLevelItemCount(), 1);

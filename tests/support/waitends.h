@@ -73,6 +73,41 @@ struct Moment {
     bool guarded = false; // the window was held
 };
 
+// Two buttons on the window of a wait: a way out (as the navigation bar is
+// one; `go` shows the page it asks for) and one that is none, each counting
+// the clicks it acted on.
+struct Buttons {
+    QPushButton *wayOut = nullptr;
+    QPushButton *other = nullptr;
+    int wayOutClicks = 0;
+    int otherClicks = 0;
+
+    template <typename Go> Buttons(QWidget *host, Go go)
+    {
+        wayOut = new QPushButton(QStringLiteral("Telefon Defteri"), host);
+        InputGuard::markWayOut(wayOut);
+        QObject::connect(wayOut, &QPushButton::clicked, host, [this, go] {
+            ++wayOutClicks;
+            go();
+        });
+        other = new QPushButton(QStringLiteral("Başka"), host);
+        other->move(0, 440);
+        QObject::connect(other, &QPushButton::clicked, host, [this] { ++otherClicks; });
+        wayOut->show();
+        other->show();
+    }
+    // The click on `other` drawn at `m`: refused with a sign while the wait
+    // held the window, acted on otherwise (counts from before the wait).
+    bool otherActedOrRefused(const Moment &m, int refusedBefore, int otherBefore) const
+    {
+        return m.guarded ? InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == otherBefore
+                         : otherClicks == otherBefore + 1;
+    }
+    Buttons(const Buttons &) = delete;
+    Buttons &operator=(const Buttons &) = delete;
+};
+
+
 // Does `end` now, in `window` (a click on `wayOut` or `other` for those two
 // ways; Escape in the wait box instead when `escapeInBox` and one is up, as
 // when the window manager gave it the focus); the program's end is the
