@@ -1,6 +1,7 @@
 #include "ui/waitbox.h"
 
 #include "core/appstate.h"
+#include "ui/inputguard.h"
 #include "ui/windowprocs.h"
 
 #include <QApplication>
@@ -127,7 +128,10 @@ void frmBekle::setStopHandler(std::function<void()> onStop)
 void frmBekle::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        requestStop();
+        // A box without "Vazgeç" waits for work nobody may stop: the key is
+        // refused with the same sign as any other held back meanwhile.
+        if (!requestStop())
+            InputGuard::signRefusal(false);
         event->accept();
         return;
     }

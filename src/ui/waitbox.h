@@ -55,8 +55,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     // Escape in the box (the window manager gives it the focus when it shows):
-    // what "Vazgeç" does when the box has one, else nothing; the box stays up
-    // until its wait ends either way.
+    // what "Vazgeç" does when the box has one, else it is refused with a sign
+    // (InputGuard::signRefusal); the box stays up until its wait ends either way.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
