@@ -436,6 +436,13 @@ bool frmMMSFinal::skipNumber()
 
 void frmMMSFinal::endFill(const QString &description, int leftOut)
 {
+    if (m_fillWait && m_fillWait->stopped()) {
+        // Stopped before a yield heard it (a fill shorter than one interval):
+        // what the user asked for still holds.
+        m_list.clear();
+        failFill(StoppedCaption);
+        return;
+    }
     m_fillWait.reset(); // its box goes with it
     m_waitBox = false;
     m_ui.txtMMSSubject->setPlainText(description);

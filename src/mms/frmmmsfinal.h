@@ -71,7 +71,8 @@ public:
     bool addNumber(const QString &gsmNo);
     // A number the page passes over (a repeat): counted on the wait box only.
     bool skipNumber();
-    // `leftOut`: lines or rows of the page's source that gave no number.
+    // `leftOut`: lines or rows of the page's source that gave no number. A fill
+    // whose box was stopped meanwhile ends as a stopped one: no list, StoppedCaption.
     void endFill(const QString &description, int leftOut = 0);
     // A fill that found nothing: the overlay says so over the empty list, and the
     // file button is back.

@@ -171,7 +171,7 @@ void frmBekle::tick()
     m_speed->setText(r.speed);
 }
 
-frmBekle *frmBekle::showShared(const AppState &state, bool withTimer, QWidget *parent)
+frmBekle *frmBekle::showShared(const AppState &state, bool withTimer, QWidget *parent, std::function<void()> onStop)
 {
     if (g_shared && &g_shared->m_state != &state) {
         g_shared->close(); // another application state's box (a test's): never mix counters
@@ -180,6 +180,8 @@ frmBekle *frmBekle::showShared(const AppState &state, bool withTimer, QWidget *p
     if (!g_shared)
         g_shared = new frmBekle(state, parent);
     g_shared->setAttribute(Qt::WA_DeleteOnClose, true);
+    if (onStop)
+        g_shared->setStopHandler(std::move(onStop));
     g_shared->show();
     if (withTimer)
         g_shared->startProgressTimer();

@@ -48,7 +48,10 @@ public:
     int ticks() const { return m_ticks; }
 
     // The process's one wait box: pages show it and any page may close it.
-    static frmBekle *showShared(const AppState &state, bool withTimer, QWidget *parent = nullptr);
+    // With `onStop` the box has its "Vazgeç" from the moment it shows (events
+    // run while it appears, and a stop asked then is never lost).
+    static frmBekle *showShared(const AppState &state, bool withTimer, QWidget *parent = nullptr,
+                                std::function<void()> onStop = {});
     static frmBekle *shared();
     static void closeShared();
 

@@ -76,13 +76,14 @@ void TestImportEnds::endsOfTheImport()
         const End end = ways.at(int(random.bounded(ways.size())));
         const bool intoGroup = random.bounded(2) == 1;
         const int storedBefore = int(random.bounded(1, 40));
-        const int moment = int(random.bounded(20, 650)); // ms after "İleri"
+        // ms after "İleri", or as the box shows (-1).
+        const int moment = run.moment(int(random.bounded(20, 650)));
         const bool escapeInBox = random.bounded(2) == 1; // where the focus is: the box or the wizard
-        const QByteArray what = QStringLiteral("case %1: %2 rows, %3 after %4 ms, %5 group, %6 stored (seed %7)")
+        const QByteArray what = QStringLiteral("case %1: %2 rows, %3 %4, %5 group, %6 stored (seed %7)")
                                     .arg(c)
                                     .arg(rows)
                                     .arg(QString::fromUtf8(WaitEnds::name(end)) + (escapeInBox ? QStringLiteral(" (keys in the box)") : QString()))
-                                    .arg(moment)
+                                    .arg(WaitEnds::momentName(moment))
                                     .arg(intoGroup ? QStringLiteral("into a") : QStringLiteral("no"))
                                     .arg(storedBefore)
                                     .arg(seed)
@@ -119,7 +120,7 @@ void TestImportEnds::endsOfTheImport()
         const int refusedBefore = InputGuard::refusedCount();
         WaitEnds::Moment m;
         int doneThen = 0; // rows the run had come to at the moment
-        QTimer::singleShot(moment, &w, [&] {
+        WaitEnds::when(moment, &w, [&] {
             doneThen = rig.state.ProgressDone;
             WaitEnds::act(end, &w, nullptr, other, m, [] { OffThread::endEveryJob(); }, escapeInBox);
             m.during = m.during && w.isRunning();
@@ -134,6 +135,8 @@ void TestImportEnds::endsOfTheImport()
         QVERIFY2(!InputGuard::isGuarded(&w), what.constData());
         QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
         QVERIFY2(!w.isRunning(), what.constData());
+        // A box the user sees offers its "Vazgeç" from its first moment.
+        QVERIFY2(!m.during || m.offersStop, what.constData());
 
         // What was stored before is all there, with its memberships.
         QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo LIKE '54%' AND Ad LIKE 'Önceki %'")),

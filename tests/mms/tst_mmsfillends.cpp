@@ -42,14 +42,15 @@ void TestMmsFillEnds::endsOfTheGroupFill()
     for (int c = 0; c < run.cases; ++c) {
         const int sizeIndex = int(run.random.bounded(sizes.size()));
         const End end = End(run.random.bounded(5)); // every way but the program's end
-        const int moment = int(run.random.bounded(5, 600)); // ms after "İleri"
+        // ms after "İleri", or as the box shows (-1).
+        const int moment = run.moment(int(run.random.bounded(5, 600)));
         const bool escapeInBox = run.random.bounded(2) == 1;
-        const QByteArray what = QStringLiteral("case %1: %2 members, %3 after %4 ms (seed %5)")
+        const QByteArray what = QStringLiteral("case %1: %2 members, %3 %4 (seed %5)")
                                     .arg(c)
                                     .arg(sizes.at(sizeIndex))
                                     .arg(QString::fromUtf8(WaitEnds::name(end))
                                          + (escapeInBox ? QStringLiteral(" (keys in the box)") : QString()))
-                                    .arg(moment)
+                                    .arg(WaitEnds::momentName(moment))
                                     .arg(run.seed)
                                     .toUtf8();
         rig.nav.DetachForm();
@@ -66,11 +67,13 @@ void TestMmsFillEnds::endsOfTheGroupFill()
         const int refusedBefore = InputGuard::refusedCount();
         const int otherBefore = buttons.otherClicks;
         WaitEnds::Moment m;
-        QTimer::singleShot(moment, &rig.host,
-                           [&] { WaitEnds::act(end, &rig.host, buttons.wayOut, buttons.other, m, [] {}, escapeInBox); });
+        WaitEnds::when(moment, &rig.host,
+                       [&] { WaitEnds::act(end, &rig.host, buttons.wayOut, buttons.other, m, [] {}, escapeInBox); });
         MmsRig::press(page, "TavXpButton3");
         QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
         QCoreApplication::processEvents();
+        // A box the user sees offers its "Vazgeç" from its first moment.
+        QVERIFY2(!m.during || m.offersStop, what.constData());
         const bool stopped = m.during && WaitEnds::asksStop(end);
         qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
 

@@ -80,15 +80,16 @@ void TestFillEnds::endsOfTheFills()
         const bool withRepeat = wait == Wait::GroupFill && random.bounded(2) == 1;
         const bool personal = random.bounded(2) == 1;
         const End end = End(random.bounded(5)); // every way but the program's end
-        const int moment = int(random.bounded(5, 400)); // ms after "İleri": a fill takes a fraction of a second
+        // ms after "İleri" (a fill takes a fraction of a second), or as the box shows (-1).
+        const int moment = run.moment(int(random.bounded(5, 400)));
         const bool escapeInBox = random.bounded(2) == 1; // where the focus is: the box or the window
-        const QByteArray what = QStringLiteral("case %1: %2 of %3 members%4, %5 after %6 ms (seed %7)")
+        const QByteArray what = QStringLiteral("case %1: %2 of %3 members%4, %5 %6 (seed %7)")
                                     .arg(c)
                                     .arg(QString::fromUtf8(waitName(wait)))
                                     .arg(sizes.at(sizeIndex))
                                     .arg(withRepeat ? QStringLiteral(" and a repeat") : QString())
                                     .arg(QString::fromUtf8(WaitEnds::name(end)) + (escapeInBox ? QStringLiteral(" (keys in the box)") : QString()))
-                                    .arg(moment)
+                                    .arg(WaitEnds::momentName(moment))
                                     .arg(seed)
                                     .toUtf8();
         const QString text = personal ? QStringLiteral("Merhaba [##Ad##]") : QStringLiteral("Merhaba");
@@ -127,7 +128,7 @@ void TestFillEnds::endsOfTheFills()
         const int wayOutBefore = buttons.wayOutClicks;
         const int otherBefore = buttons.otherClicks;
         WaitEnds::Moment m;
-        QTimer::singleShot(moment, &rig.host, [&] {
+        WaitEnds::when(moment, &rig.host, [&] {
             WaitEnds::act(end, &rig.host, buttons.wayOut, buttons.other, m, [] {}, escapeInBox);
         });
         if (wait == Wait::RecordsFill)
@@ -139,6 +140,8 @@ void TestFillEnds::endsOfTheFills()
 
         QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
         QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
+        // A box the user sees offers its "Vazgeç" from its first moment.
+        QVERIFY2(!m.during || m.offersStop, what.constData());
         const bool stopped = m.during && WaitEnds::asksStop(end);
         qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
         if (end == End::WayOut) {
@@ -191,13 +194,14 @@ void TestFillEnds::endsOfTheCountWait()
     for (int c = 0; c < run.cases; ++c) {
         const int members = MemberCounts::CountAtOnceUpTo + 1 + int(run.random.bounded(30000));
         const End end = End(run.random.bounded(5)); // every way but the program's end
-        const int moment = int(run.random.bounded(20, 700)); // ms after "İleri"
+        // ms after "İleri", or as the box shows (-1).
+        const int moment = run.moment(int(run.random.bounded(20, 700)));
         const bool escapeInBox = run.random.bounded(2) == 1; // where the focus is: the box or the window
-        const QByteArray what = QStringLiteral("case %1: %2 members, %3 after %4 ms (seed %5)")
+        const QByteArray what = QStringLiteral("case %1: %2 members, %3 %4 (seed %5)")
                                     .arg(c)
                                     .arg(members)
                                     .arg(QString::fromUtf8(WaitEnds::name(end)) + (escapeInBox ? QStringLiteral(" (keys in the box)") : QString()))
-                                    .arg(moment)
+                                    .arg(WaitEnds::momentName(moment))
                                     .arg(run.seed)
                                     .toUtf8();
         SmsRig rig;
@@ -216,7 +220,7 @@ void TestFillEnds::endsOfTheCountWait()
 
         const int refusedBefore = InputGuard::refusedCount();
         WaitEnds::Moment m;
-        QTimer::singleShot(moment, &rig.host, [&] {
+        WaitEnds::when(moment, &rig.host, [&] {
             WaitEnds::act(end, &rig.host, buttons.wayOut, buttons.other, m, [] {}, escapeInBox);
             held.release(); // the count goes on from here
         });
@@ -224,6 +228,7 @@ void TestFillEnds::endsOfTheCountWait()
         QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
         QCoreApplication::processEvents();
         QVERIFY2(m.during, what.constData()); // the file was held until the moment
+        QVERIFY2(m.offersStop, what.constData());
         const bool stopped = WaitEnds::asksStop(end);
         qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
         QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());

@@ -8,7 +8,11 @@
 #include <QByteArray>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
 
 namespace WaitEnds {
 
@@ -48,6 +52,7 @@ public:
         seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
         cases = qEnvironmentVariableIsSet(casesVariable) ? qEnvironmentVariableIntValue(casesVariable) : defaultCases;
         random.seed(seed);
+        atShow.seed(seed ^ 0x5bd1e995u);
         qInfo("%s=%u", seedVariable, seed);
     }
     ~Seeded()
@@ -61,6 +66,11 @@ public:
     quint32 seed = 0;
     int cases = 0;
     QRandomGenerator random;
+    // Whether a case's ending comes as the box shows (AtBoxShow), drawn apart
+    // so that a seed draws the same cases from `random` as before it existed.
+    QRandomGenerator atShow;
+    // A case's moment: `ms` as drawn, or (one case in four) as the box shows (-1).
+    int moment(int ms) { return atShow.bounded(4) == 0 ? -1 : ms; }
 
 private:
     const char *m_variable;
@@ -71,7 +81,47 @@ struct Moment {
     bool fired = false;
     bool during = false;  // the wait box was up
     bool guarded = false; // the window was held
+    bool offersStop = false; // the box showed its "Vazgeç", ready to be pressed
 };
+
+// Calls `act` once, as soon as the next wait box has shown: in the events that
+// run while it appears, the earliest moment a user can reach it.
+class AtBoxShow : public QObject
+{
+public:
+    AtBoxShow(QObject *context, std::function<void()> act) : QObject(context), m_act(std::move(act))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~AtBoxShow() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_act && event->type() == QEvent::Show && qobject_cast<frmBekle *>(watched))
+            QTimer::singleShot(0, this, std::exchange(m_act, {}));
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+// Calls `act` once: `ms` milliseconds from now, or with `ms` below 0 as soon as
+// the next wait box shows (AtBoxShow). Either way the test's verdict comes from
+// what `act` found (Moment), never from the time.
+inline QString momentName(int ms)
+{
+    return ms < 0 ? QStringLiteral("as the box shows") : QStringLiteral("after %1 ms").arg(ms);
+}
+
+inline void when(int ms, QObject *context, std::function<void()> act)
+{
+    if (ms < 0)
+        new AtBoxShow(context, std::move(act));
+    else
+        QTimer::singleShot(ms, context, std::move(act));
+}
 
 // Two buttons on the window of a wait: a way out (as the navigation bar is
 // one; `go` shows the page it asks for) and one that is none, each counting
@@ -120,6 +170,8 @@ void act(End end, QWidget *window, QWidget *wayOut, QWidget *other, Moment &m, P
     frmBekle *box = frmBekle::shared();
     m.during = box && box->isVisible();
     m.guarded = InputGuard::isGuarded(window);
+    const QPushButton *stop = box ? box->findChild<QPushButton *>(QStringLiteral("cmdVazgec")) : nullptr;
+    m.offersStop = m.during && stop && stop->isVisibleTo(box) && stop->isEnabled();
     switch (end) {
     case End::Stop:
         if (m.during)
