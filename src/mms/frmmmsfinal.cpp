@@ -386,15 +386,21 @@ void frmMMSFinal::beginFill(const FillKind &kind, qint32 waitBoxTotal)
     m_ui.lblAtlanan->hide();
     m_refused = 0;
     m_waitBox = waitBoxTotal >= 0;
-    if (m_waitBox) {
-        // The box counts the numbers with a "Vazgeç" (Escape, another page does
-        // the same): a stopped fill leaves no list.
-        m_fillWait = std::make_unique<StoppableWait>(*m_ctx.state, window(), true);
-        m_ctx.state->ProgressTotal = waitBoxTotal;
-        m_ctx.state->ProgressDone = 0;
-    }
     // The first yield comes after the first interval: the overlay paints then.
     m_sinceYield.start();
+    if (m_waitBox) {
+        // The box counts the numbers with a "Vazgeç" (Escape, another page does
+        // the same): a stopped fill leaves no list. Events run while it shows,
+        // and another page asked for then may take this screen away: nothing
+        // of it is touched after, and the caller asks WindowLife::leaving().
+        AppState *state = m_ctx.state;
+        QPointer<frmMMSFinal> self(this);
+        auto wait = std::make_unique<StoppableWait>(*state, window(), true);
+        state->ProgressTotal = waitBoxTotal;
+        state->ProgressDone = 0;
+        if (self)
+            m_fillWait = std::move(wait);
+    }
 }
 
 void frmMMSFinal::countProgress()
@@ -412,7 +418,6 @@ bool frmMMSFinal::yieldIfDue()
     if (WindowLife::leaving(self))
         return false;
     if (m_fillWait && m_fillWait->stopped()) {
-        m_list.clear();
         failFill(StoppedCaption);
         return false;
     }
@@ -439,11 +444,9 @@ void frmMMSFinal::endFill(const QString &description, int leftOut)
     if (m_fillWait && m_fillWait->stopped()) {
         // Stopped before a yield heard it (a fill shorter than one interval):
         // what the user asked for still holds.
-        m_list.clear();
         failFill(StoppedCaption);
         return;
     }
-    m_fillWait.reset(); // its box goes with it
     m_waitBox = false;
     m_ui.txtMMSSubject->setPlainText(description);
     m_ui.Text2->setText(QString::number(m_list.okCount()));
@@ -458,15 +461,41 @@ void frmMMSFinal::endFill(const QString &description, int leftOut)
                                             "içermiyor)")
                                  .arg(n));
     m_ui.lblAtlanan->setVisible(n > 0);
-    m_fillGuard.reset();
+    closeFillWait();
+}
+
+void frmMMSFinal::closeFillWait()
+{
+    // Last: the box's and the guard's going run events, which may take this
+    // screen away (another page asked for meanwhile).
+    QPointer<frmMMSFinal> self(this);
+    m_fillWait.reset();
+    if (self)
+        m_fillGuard.reset();
+}
+
+bool frmMMSFinal::runInFill(const QPointer<frmMMSFinal> &screen, const OffThread::Runner::Work &work)
+{
+    if (WindowLife::leaving(screen) || !screen->m_fillWait)
+        return false;
+    // Held here while it runs: another page asked for meanwhile may take the
+    // screen away, and the wait must outlive its own run.
+    std::unique_ptr<StoppableWait> wait = std::move(screen->m_fillWait);
+    const bool done = wait->run(work);
+    if (WindowLife::leaving(screen))
+        return false;
+    screen->m_fillWait = std::move(wait);
+    if (!done)
+        screen->failFill(StoppedCaption);
+    return done;
 }
 
 void frmMMSFinal::failFill(const QString &caption)
 {
-    m_fillWait.reset(); // its box goes with it
+    m_list.clear(); // what came before the failure is no list to send
     m_waitBox = false;
     m_ui.Label4->setText(caption);
     m_ui.Frame1->show();
     m_ui.TavXpButton3->setEnabled(true);
-    m_fillGuard.reset();
+    closeFillWait();
 }

@@ -8,13 +8,15 @@
 #include "sms/selectionlistmodel.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
-#include "ui/inputguard.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
+#include "ui/stoppablewait.h"
 #include "ui/windowlife.h"
 
 #include <QHeaderView>
 #include <QPointer>
+
+#include <climits>
 
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
@@ -110,10 +112,29 @@ void frmKaySMS::addAll()
     if (m_contacts->isEmptyList())
         return;
     // Every number in one read, in the list's order (a list still reading its
-    // rest has them all the same), the window painting while a long one is read.
+    // rest has them all the same), off the GUI thread: the box counts the rows
+    // with its "Vazgeç" (Escape, another page); stopped, the chosen list stays
+    // as it was.
     QString error;
-    const InputGuard guard(this);
-    const auto values = m_contacts->allValues(QStringLiteral("GsmNo"), &error);
+    const ContactListModel::ColumnRead read = m_contacts->columnRead(QStringLiteral("GsmNo"));
+    std::optional<QVariantList> values;
+    bool whole = false;
+    if (read) {
+        QPointer<frmKaySMS> self(this);
+        {
+            StoppableWait wait(*m_ctx.state, this, true);
+            whole = wait.run([&](OffThread::Job &job) { values = read(job, &error); },
+                             qint32(qMin<qsizetype>(m_contacts->rowCount(), INT_MAX)));
+        }
+        if (WindowLife::leaving(self))
+            return;
+        if (!whole) {
+            m_ctx.prompt->message(AddAllStoppedText, Uyari, Prompt::Icon::Information);
+            return;
+        }
+    } else {
+        error = QStringLiteral("unknown column in the filter");
+    }
     if (!values) {
         RecipientPage::showLoadFailure(m_ctx, error);
         return;

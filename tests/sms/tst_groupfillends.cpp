@@ -143,12 +143,15 @@ void TestFillEnds::endsOfTheFills()
         // A box the user sees offers its "Vazgeç" from its first moment.
         QVERIFY2(!m.during || m.offersStop, what.constData());
         const bool stopped = m.during && WaitEnds::asksStop(end);
-        qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
+        qInfo("%s: %s%s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "",
+              m.guarded ? ", held" : "");
         if (end == End::WayOut) {
+            QVERIFY2(buttons.wayOutActedOrRefused(m, refusedBefore, wayOutBefore), what.constData());
             // Acted on, during the wait or after it: the page asked for is shown.
-            QCOMPARE(buttons.wayOutClicks, wayOutBefore + 1);
-            QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
-            continue;
+            if (buttons.wayOutClicks > wayOutBefore) {
+                QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
+                continue;
+            }
         }
         if (end == End::RefusedClick) {
             // Refused with a sign while the program waited, acted on after.

@@ -153,6 +153,15 @@ struct Buttons {
         return m.guarded ? InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == otherBefore
                          : otherClicks == otherBefore + 1;
     }
+    // The click on `wayOut` drawn at `m`: acted on (its page shown), unless a
+    // wait without a box of its own (a provider's answer awaited) held the
+    // window, which refuses it with a sign as any other click.
+    bool wayOutActedOrRefused(const Moment &m, int refusedBefore, int wayOutBefore) const
+    {
+        return m.guarded && !m.offersStop
+                   ? InputGuard::refusedCount() == refusedBefore + 1 && wayOutClicks == wayOutBefore
+                   : wayOutClicks == wayOutBefore + 1;
+    }
     Buttons(const Buttons &) = delete;
     Buttons &operator=(const Buttons &) = delete;
 };
