@@ -14,8 +14,7 @@ StoppableWait::StoppableWait(AppState &state, QWidget *page, bool withTimer)
     m_guard->setStop([this] { stop(); });
     m_state.ProgressDone = 0;
     m_state.ProgressTotal = 0;
-    if (frmBekle *box = frmBekle::showShared(state, withTimer, page))
-        box->setStopHandler([this] { stop(); });
+    frmBekle::showShared(state, withTimer, page, [this] { stop(); });
     m_copy.setInterval(100);
     connect(&m_copy, &QTimer::timeout, this, &StoppableWait::copyCounters);
 }
