@@ -5,6 +5,7 @@
 #include "ui/waitbox.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 
 #include <limits>
 
@@ -33,6 +34,24 @@ void StoppableWait::stop()
     // Also before a run starts (the box is up at once): that run never begins.
     m_stopAsked = true;
     m_runner.requestStop();
+    m_exchangeStop.stop();
+}
+
+void StoppableWait::setStep(const QString &text)
+{
+    if (frmBekle *box = frmBekle::shared())
+        box->setStepText(text);
+}
+
+bool StoppableWait::runExchange(const std::function<void()> &exchange)
+{
+    if (m_stopAsked || OffThread::ending())
+        return false;
+    {
+        const ExchangeStop::Use use(m_exchangeStop);
+        exchange();
+    }
+    return !m_stopAsked && !OffThread::ending();
 }
 
 void StoppableWait::copyCounters()
@@ -56,4 +75,28 @@ bool StoppableWait::run(const OffThread::Runner::Work &work, qint32 total)
     // The steps the work posted are shown before the caller goes on.
     QCoreApplication::sendPostedEvents(this);
     return !stopped();
+}
+
+bool StoppableWait::exchangeStep(AppState &state, QWidget *page, const QString &step,
+                                 const std::function<void()> &requests)
+{
+    StoppableWait wait(state, page, false);
+    wait.setStep(step);
+    return wait.runExchange(requests);
+}
+
+QString StoppableWait::stoppedText(const QString &what)
+{
+    const QString stopped = QStringLiteral("İşlem durduruldu.");
+    return what.isEmpty() ? stopped : stopped + u' ' + what;
+}
+
+void StoppableWait::tellOn(QLabel *note, bool stopped, const QString &what)
+{
+    // The note's own words are kept the first time, to come back after a stop.
+    static const char *const OwnText = "ownText";
+    if (!note->property(OwnText).isValid())
+        note->setProperty(OwnText, note->text());
+    note->setText(stopped ? stoppedText(what) : note->property(OwnText).toString());
+    note->show();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/net/exchangestop.h"
 #include "core/platform/offthread.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 
 struct AppState;
 class InputGuard;
+class QLabel;
 class QWidget;
 
 // A wait the user can feel and may end: work in proportion to the data (a file
@@ -34,12 +36,31 @@ public:
     // false when it was told to stop. The box counts the job's progress
     // (Job::setProgress) against `total` (0: as the caller set the state's total).
     bool run(const OffThread::Runner::Work &work, qint32 total = 0);
+    // Runs `exchange`, requests to the provider, here on the GUI thread: the
+    // transport's loop turns while the box is up, and a stop cuts the request
+    // under way at once and keeps later ones from being made (ExchangeStop).
+    // True when nothing stopped it; false when it was stopped, and then
+    // HttpResult::requestSent of the cut request tells whether it may have gone.
+    bool runExchange(const std::function<void()> &exchange);
+
+    // One step of requests to the provider (account information, a report) under
+    // a wait of its own with `step` on the box: true when it ran to its end.
+    static bool exchangeStep(AppState &state, QWidget *page, const QString &step,
+                             const std::function<void()> &requests);
+    // What a page says of a step the user stopped: "İşlem durduruldu." and what
+    // did not happen (`what`).
+    static QString stoppedText(const QString &what = {});
+    // A page's note of a provider step that came to nothing: the stop's words
+    // when `stopped`, else the words the note was made with; shown either way.
+    static void tellOn(QLabel *note, bool stopped, const QString &what);
 
     // What "Vazgeç" does: the runner's job is told to stop.
     void stop();
     // Whether the last run was told to stop (by "Vazgeç", Escape, another
     // page, the window's close or the program's end).
     bool stopped() const { return m_stopAsked || m_runner.stopRequested(); }
+    // The step the box shows ("Hesap bilgileri alınıyor...").
+    void setStep(const QString &text);
 
 protected:
     // The box's counters from the work's: the job's progress by default.
@@ -53,6 +74,7 @@ private:
     // box, a window of its own, takes its "Vazgeç".
     std::unique_ptr<InputGuard> m_guard;
     bool m_stopAsked = false;
+    ExchangeStop m_exchangeStop;
     QTimer m_copy;
     bool m_ownTotal = false;
 };
