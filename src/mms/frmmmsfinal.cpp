@@ -317,7 +317,7 @@ void frmMMSFinal::send()
     MmsOutcome o;
     bool stopped = false;
     {
-        StoppableWait wait(*m_ctx.state, this, false);
+        StoppableWait wait(*m_ctx.state, this, false, StoppableWait::Box::WhenSlow);
         wait.setStep(QStringLiteral("MMS gönderiliyor..."));
         stopped = !wait.runExchange([&] {
             o = MmsService::client(m_ctx).SendMMS(m_ui.Combo1->currentText(), m_ui.txtMMSSubject->toPlainText(),

@@ -464,7 +464,7 @@ void frmSMSfinal::sendList()
     {
         // A stop once the request may have left is told as a lost answer:
         // the trace stays, the outcome unknown, nothing sent again.
-        StoppableWait wait(state, this, false);
+        StoppableWait wait(state, this, false, StoppableWait::Box::WhenSlow);
         wait.setStep(m_ui.Label4->text());
         wait.runExchange([&] { PostToGateway(settings, body, &sent); });
     }

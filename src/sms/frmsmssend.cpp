@@ -223,7 +223,7 @@ void frmSMSSend::send()
     {
         // The page says that the request is out until its reply is in.
         const SendingNotice notice(this, SendingText);
-        StoppableWait wait(state, this, false);
+        StoppableWait wait(state, this, false, StoppableWait::Box::WhenSlow);
         wait.setStep(SendingText);
         wait.runExchange([&] {
             sent = gateway.send(state.gatewayUserName(), state.VantrelPassword, m_ui.Combo1->currentText(), QString());

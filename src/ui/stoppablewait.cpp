@@ -4,29 +4,69 @@
 #include "ui/inputguard.h"
 #include "ui/waitbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 
 #include <limits>
 
-StoppableWait::StoppableWait(AppState &state, QWidget *page, bool withTimer)
-    : m_state(state), m_guard(std::make_unique<InputGuard>(page))
+namespace {
+int g_running = 0;
+} // namespace
+
+StoppableWait::StoppableWait(AppState &state, QWidget *page, bool withTimer, Box box)
+    : m_state(state), m_guard(std::make_unique<InputGuard>(page)), m_focus(QApplication::focusWidget()), m_page(page),
+      m_withTimer(withTimer)
 {
+    ++g_running;
     m_guard->setStop([this] { stop(); });
     m_state.ProgressDone = 0;
     m_state.ProgressTotal = 0;
-    if (frmBekle *box = frmBekle::showShared(state, withTimer, page))
-        box->setStopHandler([this] { stop(); });
+    if (box == Box::AtOnce) {
+        showBox();
+    } else {
+        m_boxDelay.setSingleShot(true);
+        connect(&m_boxDelay, &QTimer::timeout, this, &StoppableWait::showBox);
+        m_boxDelay.start(BoxDelayMs);
+    }
     m_copy.setInterval(100);
     connect(&m_copy, &QTimer::timeout, this, &StoppableWait::copyCounters);
 }
 
 StoppableWait::~StoppableWait()
 {
-    if (frmBekle *box = frmBekle::shared())
-        box->setStopHandler({});
-    frmBekle::closeShared();
+    --g_running;
+    m_boxDelay.stop();
+    if (m_boxShown) {
+        if (frmBekle *box = frmBekle::shared())
+            box->setStopHandler({});
+        frmBekle::closeShared();
+    }
     m_guard.reset();
+    // The box, a window of its own, took the focus: the page gets it back,
+    // unless the user went to another page meanwhile.
+    if (m_boxShown && m_focus && m_focus->isVisible()) {
+        m_focus->activateWindow();
+        m_focus->setFocus();
+    }
+}
+
+bool StoppableWait::anyRunning()
+{
+    return g_running > 0;
+}
+
+void StoppableWait::showBox()
+{
+    // A page taken away meanwhile gets no box: the user is elsewhere.
+    if (!m_page)
+        return;
+    m_boxShown = true;
+    if (frmBekle *box = frmBekle::showShared(m_state, m_withTimer, m_page)) {
+        box->setStopHandler([this] { stop(); });
+        if (!m_step.isEmpty())
+            box->setStepText(m_step);
+    }
 }
 
 void StoppableWait::stop()
@@ -39,6 +79,9 @@ void StoppableWait::stop()
 
 void StoppableWait::setStep(const QString &text)
 {
+    m_step = text;
+    if (!m_boxShown)
+        return;
     if (frmBekle *box = frmBekle::shared())
         box->setStepText(text);
 }
@@ -80,7 +123,7 @@ bool StoppableWait::run(const OffThread::Runner::Work &work, qint32 total)
 bool StoppableWait::exchangeStep(AppState &state, QWidget *page, const QString &step,
                                  const std::function<void()> &requests)
 {
-    StoppableWait wait(state, page, false);
+    StoppableWait wait(state, page, false, Box::WhenSlow);
     wait.setStep(step);
     return wait.runExchange(requests);
 }

@@ -28,8 +28,15 @@ class StoppableWait : public QObject
 {
     Q_OBJECT
 public:
+    // When the wait box comes: at once, or only once the wait has lasted
+    // BoxDelayMs (a provider's answer is mostly quicker than that, and a box
+    // that comes and goes at once only takes the focus away); the wait can be
+    // stopped by Escape and the navigation bar from the start either way.
+    enum class Box { AtOnce, WhenSlow };
+    static constexpr int BoxDelayMs = 400;
+
     // Shows the process's wait box over `page`, with percent and speed when `withTimer`.
-    StoppableWait(AppState &state, QWidget *page, bool withTimer);
+    StoppableWait(AppState &state, QWidget *page, bool withTimer, Box box = Box::AtOnce);
     ~StoppableWait() override;
 
     // Runs `work` and returns when it has ended; true when it ran to its end,
@@ -61,6 +68,8 @@ public:
     bool stopped() const { return m_stopAsked || m_runner.stopRequested(); }
     // The step the box shows ("Hesap bilgileri alınıyor...").
     void setStep(const QString &text);
+    // Whether a stoppable wait runs now (Escape and the navigation bar stop it).
+    static bool anyRunning();
 
 protected:
     // The box's counters from the work's: the job's progress by default.
@@ -73,8 +82,17 @@ private:
     // Input is held from the page's window for the life of the wait, so the
     // box, a window of its own, takes its "Vazgeç".
     std::unique_ptr<InputGuard> m_guard;
+    // Where the focus was: given back when the box goes, if it is still shown.
+    QPointer<QWidget> m_focus;
+    void showBox();
+
     bool m_stopAsked = false;
     ExchangeStop m_exchangeStop;
+    QPointer<QWidget> m_page;
+    bool m_withTimer;
+    QString m_step;
+    bool m_boxShown = false;
+    QTimer m_boxDelay;
     QTimer m_copy;
     bool m_ownTotal = false;
 };

@@ -179,13 +179,21 @@ void TestProviderWaits::endsOfProviderWaits()
         // The wait is over: nothing held, no box left up.
         QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
         QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
-        const bool stopped = seen.during && WaitEnding::stops(end);
+        const bool stopped = WaitEnding::stopped(end, seen);
         const QStringList told = rig.prompt.texts();
         const QString said = told.join(u'\n');
 
-        if (end == WaitEnd::WayOut) {
+        // A way out is acted on, but while the page holds its window for a
+        // step that cannot be stopped (writing the send's trace), where it
+        // is refused with a sign.
+        const bool wayOutRefused = end == WaitEnd::WayOut && seen.guarded && !seen.stoppable;
+        if (end == WaitEnd::WayOut && !wayOutRefused) {
             QCOMPARE(ending.wayOutClicks, wayOutBefore + 1);
             QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
+        }
+        if (wayOutRefused) {
+            QCOMPARE(ending.wayOutClicks, wayOutBefore);
+            QVERIFY2(InputGuard::refusedCount() > refusedBefore, what.constData());
         }
         if (end == WaitEnd::RefusedClick) {
             QVERIFY2(seen.guarded ? InputGuard::refusedCount() > refusedBefore && ending.otherClicks == otherBefore
@@ -195,7 +203,7 @@ void TestProviderWaits::endsOfProviderWaits()
 
         if (wait == Wait::Account) {
             QCOMPARE(rig.requests(4), accountBefore + 1);
-            if (end == WaitEnd::WayOut)
+            if (end == WaitEnd::WayOut && !wayOutRefused)
                 continue;
             auto *page = rig.page<frmSMSSend>();
             QVERIFY2(page, what.constData());

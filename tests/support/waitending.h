@@ -5,6 +5,7 @@
 // way out (as the navigation bar is one), a click elsewhere in the window
 // (which a wait refuses with a sign) and nothing at all.
 #include "ui/inputguard.h"
+#include "ui/stoppablewait.h"
 #include "ui/waitbox.h"
 
 #include <QPushButton>
@@ -37,6 +38,7 @@ public:
         bool fired = false;
         bool during = false;  // the wait box was up
         bool guarded = false; // the window was held
+        bool stoppable = false; // by a wait that can be stopped
         QString step;         // the wait box's step then
     };
 
@@ -65,6 +67,7 @@ public:
             seen.during = box && box->isVisible();
             seen.step = box ? box->stepText() : QString();
             seen.guarded = InputGuard::isGuarded(&m_host);
+            seen.stoppable = StoppableWait::anyRunning();
             switch (end) {
             case WaitEnd::Stop:
                 if (seen.during)
@@ -77,8 +80,13 @@ public:
             }
         });
     }
-    // Whether the ending stops a wait it came during.
-    static bool stops(WaitEnd end) { return end == WaitEnd::Stop || end == WaitEnd::Escape || end == WaitEnd::WayOut; }
+    // Whether the ending stopped the wait it came during: Escape and a way out
+    // stop a stoppable wait from its start, "Vazgeç" once its box is up.
+    static bool stopped(WaitEnd end, const Seen &seen)
+    {
+        return seen.stoppable
+               && (end == WaitEnd::Escape || end == WaitEnd::WayOut || (end == WaitEnd::Stop && seen.during));
+    }
 
     QPushButton *const wayOut;
     QPushButton *const other;
