@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 
 #include <limits>
@@ -19,7 +21,10 @@ StoppableWait::StoppableWait(AppState &state, QWidget *page, bool withTimer, Box
       m_withTimer(withTimer)
 {
     ++g_running;
-    m_guard->setStop([this] { stop(); });
+    m_guard->setStop([this] {
+        m_stoppedByInput = true;
+        stop();
+    });
     m_state.ProgressDone = 0;
     m_state.ProgressTotal = 0;
     if (box == Box::AtOnce) {
@@ -35,6 +40,7 @@ StoppableWait::StoppableWait(AppState &state, QWidget *page, bool withTimer, Box
 
 StoppableWait::~StoppableWait()
 {
+    awaitWayOutRelease();
     --g_running;
     m_boxDelay.stop();
     if (m_boxShown) {
@@ -49,6 +55,25 @@ StoppableWait::~StoppableWait()
         m_focus->activateWindow();
         m_focus->setFocus();
     }
+}
+
+void StoppableWait::awaitWayOutRelease()
+{
+    // A press on the navigation bar stops the wait, and its page comes with the
+    // release. A real mouse gives that a turn or more later: the guard that lets
+    // it through stays until it comes, or a box the page shows next would take it.
+    if (!m_stoppedByInput || QGuiApplication::mouseButtons() == Qt::NoButton)
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(WayOutReleaseMs, &loop, &QEventLoop::quit);
+    if (!OffThread::ending())
+        loop.exec();
 }
 
 bool StoppableWait::anyRunning()

@@ -34,6 +34,8 @@ public:
     // stopped by Escape and the navigation bar from the start either way.
     enum class Box { AtOnce, WhenSlow };
     static constexpr int BoxDelayMs = 400;
+    // How long the end of a wait stopped by a press waits for its release.
+    static constexpr int WayOutReleaseMs = 2000;
 
     // Shows the process's wait box over `page`, with percent and speed when `withTimer`.
     StoppableWait(AppState &state, QWidget *page, bool withTimer, Box box = Box::AtOnce);
@@ -87,6 +89,8 @@ private:
     void showBox();
 
     bool m_stopAsked = false;
+    bool m_stoppedByInput = false; // by Escape or a press on the navigation bar
+    void awaitWayOutRelease();
     ExchangeStop m_exchangeStop;
     QPointer<QWidget> m_page;
     bool m_withTimer;
