@@ -30,7 +30,13 @@ const char *providerName(Provider p)
     return "?";
 }
 constexpr int SlowMs = 500;
-constexpr int TimeoutMs = 1500;
+// The transport's time-out: short where the provider never answers, so that
+// the time-out is one of the ends; long where it answers, so that a busy
+// machine never turns an answer into a time-out.
+int timeoutFor(Provider p)
+{
+    return p == Provider::Never ? 1500 : 60000;
+}
 } // namespace
 
 class TestReportWaits : public QObject
@@ -59,7 +65,7 @@ void TestReportWaits::endsOfTheReportFetch()
 
         ReportPageRig rig;
         QVERIFY2(rig.started, what.constData());
-        rig.useProvider(rig.sim.baseUrl(), TimeoutMs);
+        rig.useProvider(rig.sim.baseUrl(), timeoutFor(provider));
         frmSMSReport &page = rig.open();
         page.resize(800, 600);
         page.show();
@@ -101,8 +107,11 @@ void TestReportWaits::endsOfTheReportFetch()
 
         QVERIFY2(!InputGuard::isGuarded(&page), what.constData());
         QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
-        QCOMPARE(rig.sim.log().size(), 1); // one request, never made again on its own
         const bool stopped = WaitEnding::stopped(end, seen);
+        // One request, never made again on its own; one cut off by a stop may
+        // not have reached the provider.
+        const qsizetype made = rig.sim.log().size();
+        QVERIFY2(stopped ? made <= 1 : made == 1, what.constData());
         const QString said = rig.prompt.texts().join(u'\n');
         if (end == WaitEnd::WayOut)
             QCOMPARE(wayOuts, 1);
@@ -130,7 +139,11 @@ void TestReportWaits::endsOfTheReportFetch()
         rig.prompt.clear();
         page.raporGoruntule(frmSMSReport::Tab(tab));
         QCOMPARE(rig.text(total), QStringLiteral("10"));
-        QCOMPARE(rig.sim.log().size(), 2);
+        // The later fetch made one request more (the cut one's bytes may have
+        // reached the provider only meanwhile), and its answer is the one shown.
+        const QList<ProviderSimulator::LogEntry> log = rig.sim.log();
+        QVERIFY2(stopped ? log.size() >= 1 && log.size() <= 2 : log.size() == 2, what.constData());
+        QCOMPARE(log.last().replyStatus, 200);
     }
 }
 
