@@ -27,13 +27,12 @@ StoppableWait::StoppableWait(AppState &state, QWidget *page, bool withTimer, Box
     });
     m_state.ProgressDone = 0;
     m_state.ProgressTotal = 0;
-    if (box == Box::AtOnce) {
+    m_boxDelay.setSingleShot(true);
+    connect(&m_boxDelay, &QTimer::timeout, this, &StoppableWait::showBox);
+    if (box == Box::AtOnce)
         showBox();
-    } else {
-        m_boxDelay.setSingleShot(true);
-        connect(&m_boxDelay, &QTimer::timeout, this, &StoppableWait::showBox);
+    else
         m_boxDelay.start(BoxDelayMs);
-    }
     m_copy.setInterval(100);
     connect(&m_copy, &QTimer::timeout, this, &StoppableWait::copyCounters);
 }
@@ -86,6 +85,12 @@ void StoppableWait::showBox()
     // A page taken away meanwhile gets no box: the user is elsewhere.
     if (!m_page)
         return;
+    // Nor while a button is held: the box, a window of its own, would take the
+    // focus from what was pressed, and its release would come to nothing.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_boxDelay.start(BoxRetryMs);
+        return;
+    }
     m_boxShown = true;
     if (frmBekle *box = frmBekle::showShared(m_state, m_withTimer, m_page)) {
         box->setStopHandler([this] { stop(); });
@@ -97,6 +102,9 @@ void StoppableWait::showBox()
 void StoppableWait::stop()
 {
     // Also before a run starts (the box is up at once): that run never begins.
+    // A stopped wait shows no box any more: one coming now would take the
+    // focus, and with it the press on the way out that stopped it.
+    m_boxDelay.stop();
     m_stopAsked = true;
     m_runner.requestStop();
     m_exchangeStop.stop();
@@ -119,6 +127,9 @@ bool StoppableWait::runExchange(const std::function<void()> &exchange)
         const ExchangeStop::Use use(m_exchangeStop);
         exchange();
     }
+    // The requests are over: what is left of the wait (the way out's
+    // release) comes without a box.
+    m_boxDelay.stop();
     return !m_stopAsked && !OffThread::ending();
 }
 

@@ -34,6 +34,8 @@ public:
     // stopped by Escape and the navigation bar from the start either way.
     enum class Box { AtOnce, WhenSlow };
     static constexpr int BoxDelayMs = 400;
+    // How soon a box put off while a mouse button is held is tried again.
+    static constexpr int BoxRetryMs = 50;
     // How long the end of a wait stopped by a press waits for its release.
     static constexpr int WayOutReleaseMs = 2000;
 

@@ -9,6 +9,7 @@
 // Seeded: TEXTORIA_REPORTWAITS_SEED replays a run (the seed is printed when a
 // case fails), TEXTORIA_REPORTWAITS_CASES sets how many cases it draws.
 #include "reportpagerig.h"
+#include "support/providerpace.h"
 #include "support/seededcases.h"
 #include "support/waitending.h"
 #include "ui/windowlife.h"
@@ -18,25 +19,7 @@
 #include <QTableView>
 
 namespace {
-enum class Provider { AtOnce, Slowly, Never, ErrorPage };
-const char *providerName(Provider p)
-{
-    switch (p) {
-    case Provider::AtOnce: return "answers at once";
-    case Provider::Slowly: return "answers slowly";
-    case Provider::Never: return "never answers";
-    case Provider::ErrorPage: return "answers with an error page";
-    }
-    return "?";
-}
 constexpr int SlowMs = 500;
-// The transport's time-out: short where the provider never answers, so that
-// the time-out is one of the ends; long where it answers, so that a busy
-// machine never turns an answer into a time-out.
-int timeoutFor(Provider p)
-{
-    return p == Provider::Never ? 1500 : 60000;
-}
 } // namespace
 
 class TestReportWaits : public QObject
@@ -51,13 +34,13 @@ void TestReportWaits::endsOfTheReportFetch()
     SeededCases run("TEXTORIA_REPORTWAITS_SEED", "TEXTORIA_REPORTWAITS_CASES", 12);
     for (int c = 0; c < run.cases; ++c) {
         const int tab = int(run.random.bounded(2)); // 0: the package, 1: two dates
-        const auto provider = Provider(run.random.bounded(4));
+        const auto provider = ProviderPace(run.random.bounded(ProviderPaces));
         const auto end = WaitEnd(run.random.bounded(5));
         const int moment = int(run.random.bounded(SlowMs - 100));
         const QByteArray what = QStringLiteral("case %1: tab %2, provider %3, %4 after %5 ms (seed %6)")
                                     .arg(c)
                                     .arg(tab)
-                                    .arg(QString::fromUtf8(providerName(provider)),
+                                    .arg(QString::fromUtf8(providerPaceName(provider)),
                                          QString::fromUtf8(waitEndName(end)))
                                     .arg(moment)
                                     .arg(run.seed)
@@ -82,14 +65,7 @@ void TestReportWaits::endsOfTheReportFetch()
         int wayOuts = 0;
         WaitEnding ending(page, [&wayOuts] { ++wayOuts; });
 
-        rig.sim.clearSwitches();
-        const QString gateway = QStringLiteral("gateway");
-        switch (provider) {
-        case Provider::AtOnce: break;
-        case Provider::Slowly: rig.sim.addSwitch({gateway, -1, QStringLiteral("delay"), QString::number(SlowMs), 200, 0}); break;
-        case Provider::Never: rig.sim.addSwitch({gateway, -1, QStringLiteral("delay"), QStringLiteral("60000"), 200, 0}); break;
-        case Provider::ErrorPage: rig.sim.addSwitch({gateway, -1, QStringLiteral("html500"), QString(), 200, 0}); break;
-        }
+        setPace(rig.sim, provider, SlowMs);
         const int refusedBefore = InputGuard::refusedCount();
         WaitEnding::Seen seen;
         ending.endAfter(moment, end, seen);
@@ -120,7 +96,7 @@ void TestReportWaits::endsOfTheReportFetch()
                                   : ending.otherClicks == 1,
                      what.constData());
         }
-        const bool answered = provider == Provider::AtOnce || provider == Provider::Slowly;
+        const bool answered = answers(provider);
         if (stopped) {
             // Nothing on the page changed, and it says the fetch was stopped.
             QCOMPARE(rig.text(total), totalBefore);

@@ -23,6 +23,7 @@
 #include "sms/frmsmsfinal.h"
 #include "sms/frmsmssend.h"
 #include "smstestrig.h"
+#include "support/providerpace.h"
 #include "support/seededcases.h"
 #include "support/waitending.h"
 #include "ui/windowlife.h"
@@ -37,7 +38,6 @@
 
 namespace {
 enum class Wait { Account, QuickSend, ListSend };
-enum class Provider { AtOnce, Slowly, Never, ErrorPage };
 
 const char *waitName(Wait w)
 {
@@ -48,18 +48,7 @@ const char *waitName(Wait w)
     }
     return "?";
 }
-const char *providerName(Provider p)
-{
-    switch (p) {
-    case Provider::AtOnce: return "answers at once";
-    case Provider::Slowly: return "answers slowly";
-    case Provider::Never: return "never answers";
-    case Provider::ErrorPage: return "answers with an error page";
-    }
-    return "?";
-}
 constexpr int SlowMs = 500;
-constexpr int TimeoutMs = 1500; // the rig's transport gives up after this
 
 int sendRequests(const SmsRig &rig)
 {
@@ -71,17 +60,6 @@ QList<Sql::Row> logRows(SmsRig &rig)
     return Sql::rows(rig.db.db(), QStringLiteral("SELECT msgid FROM GidenMesaj")).value_or(QList<Sql::Row>{});
 }
 
-void provide(SmsRig &rig, Provider p)
-{
-    rig.sim.clearSwitches();
-    const QString gateway = QStringLiteral("gateway");
-    switch (p) {
-    case Provider::AtOnce: break;
-    case Provider::Slowly: rig.sim.addSwitch({gateway, -1, QStringLiteral("delay"), QString::number(SlowMs), 200, 0}); break;
-    case Provider::Never: rig.sim.addSwitch({gateway, -1, QStringLiteral("delay"), QStringLiteral("60000"), 200, 0}); break;
-    case Provider::ErrorPage: rig.sim.addSwitch({gateway, -1, QStringLiteral("html500"), QString(), 200, 0}); break;
-    }
-}
 } // namespace
 
 class TestProviderWaits : public QObject
@@ -97,7 +75,6 @@ void TestProviderWaits::endsOfProviderWaits()
     QRandomGenerator &random = run.random;
 
     SmsRig rig;
-    rig.useProvider(rig.sim.baseUrl(), TimeoutMs);
     // Credit for the longest list: the provider takes every send it gets.
     ProviderSimulator::GatewayAccount account = *rig.sim.gatewayAccount(QStringLiteral("demo-DEMO01"));
     account.credit = 100000000;
@@ -109,7 +86,7 @@ void TestProviderWaits::endsOfProviderWaits()
 
     for (int c = 0; c < run.cases; ++c) {
         const auto wait = Wait(random.bounded(3));
-        const auto provider = Provider(random.bounded(4));
+        const auto provider = ProviderPace(random.bounded(ProviderPaces));
         const auto end = WaitEnd(random.bounded(5));
         const int listSize = wait == Wait::ListSend && random.bounded(2) ? 60000 : 1 + int(random.bounded(40));
         const int moment = int(random.bounded(SlowMs - 100)); // ms after the click
@@ -117,7 +94,7 @@ void TestProviderWaits::endsOfProviderWaits()
                                     .arg(c)
                                     .arg(QString::fromUtf8(waitName(wait)))
                                     .arg(listSize)
-                                    .arg(QString::fromUtf8(providerName(provider)), QString::fromUtf8(waitEndName(end)))
+                                    .arg(QString::fromUtf8(providerPaceName(provider)), QString::fromUtf8(waitEndName(end)))
                                     .arg(moment)
                                     .arg(run.seed)
                                     .toUtf8();
@@ -148,7 +125,8 @@ void TestProviderWaits::endsOfProviderWaits()
             // Enough credit for the long list.
             screen->form().Text1->setText(QString::number(10 * listSize));
         }
-        provide(rig, provider);
+        rig.useProvider(rig.sim.baseUrl(), timeoutFor(provider));
+        setPace(rig.sim, provider, SlowMs);
         const int sendsBefore = sendRequests(rig);
         const int accountBefore = rig.requests(4);
         const int refusedBefore = InputGuard::refusedCount();
@@ -202,12 +180,14 @@ void TestProviderWaits::endsOfProviderWaits()
         }
 
         if (wait == Wait::Account) {
-            QCOMPARE(rig.requests(4), accountBefore + 1);
+            // One request; one cut off by a stop may not have reached the provider.
+            const int asked = rig.requests(4) - accountBefore;
+            QVERIFY2(stopped ? asked <= 1 : asked == 1, what.constData());
             if (end == WaitEnd::WayOut && !wayOutRefused)
                 continue;
             auto *page = rig.page<frmSMSSend>();
             QVERIFY2(page, what.constData());
-            const bool answered = provider == Provider::AtOnce || provider == Provider::Slowly;
+            const bool answered = answers(provider);
             if (stopped) {
                 // Nothing changed, and the page says the step was stopped.
                 QCOMPARE(page->form().Combo1->count(), 0);
@@ -248,7 +228,7 @@ void TestProviderWaits::endsOfProviderWaits()
             QCOMPARE(sends, 0);
             QCOMPARE(rows.size(), 0);
         }
-        if (!stopped && sends == 1 && (provider == Provider::AtOnce || provider == Provider::Slowly)) {
+        if (!stopped && sends == 1 && answers(provider)) {
             QVERIFY2(!rows.first().at(0).toString().isEmpty(), what.constData());
             QVERIFY2(said.contains(QStringLiteral("Başarı İle Gönderildi")), qPrintable(said));
         }

@@ -9,6 +9,7 @@
 // fails), TEXTORIA_WAYOUTPRESS_CASES sets how many cases it draws.
 #include "core/appstate.h"
 #include "core/net/httptransport.h"
+#include "shell/navigationbar.h"
 #include "support/seededcases.h"
 #include "ui/inputguard.h"
 #include "ui/qtprompt.h"
@@ -43,16 +44,21 @@ void TestWayOutPress::pressThenReleaseGoesThere()
     });
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/sms").arg(never.serverPort()));
 
+    // The navigation bar's own button, in a bar that is a way out as the
+    // program's is: it acts on the release inside it.
     QWidget top;
-    auto *nav = new QPushButton(QStringLiteral("Telefon Defteri"), &top);
+    auto *bar = new QWidget(&top);
+    auto *nav = new zib_mp_button(bar);
+    nav->setBtnText(QStringLiteral("Telefon Defteri"));
+    (new QVBoxLayout(bar))->addWidget(nav);
     auto *page = new QWidget(&top);
     auto *l = new QVBoxLayout(&top);
-    l->addWidget(nav);
+    l->addWidget(bar);
     l->addWidget(page);
     (new QVBoxLayout(page))->addWidget(new QPushButton(QStringLiteral("Gönder"), page));
-    InputGuard::markWayOut(nav);
+    InputGuard::markWayOut(bar);
     int wentThere = 0;
-    connect(nav, &QPushButton::clicked, [&] { ++wentThere; });
+    connect(nav, &zib_mp_button::ButtonClick, [&] { ++wentThere; });
     top.show();
     QVERIFY(QTest::qWaitForWindowExposed(&top));
     AppState state;
