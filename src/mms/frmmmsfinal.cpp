@@ -3,6 +3,7 @@
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sendtrace.h"
+#include "core/net/accountreply.h"
 #include "core/net/providersettings.h"
 #include "core/platform/chosenfile.h"
 #include "core/platform/clock.h"
@@ -147,7 +148,7 @@ void frmMMSFinal::bindGrid(bool bound)
 
 void frmMMSFinal::showNet()
 {
-    m_ui.lblNet->show(); // never hidden again while the screen lives
+    StoppableWait::tellOn(m_ui.lblNet, false, {}); // never hidden again while the screen lives
 }
 
 void frmMMSFinal::LoadUserInfo()
@@ -157,13 +158,19 @@ void frmMMSFinal::LoadUserInfo()
     m_busy = true;
     QPointer<frmMMSFinal> self(this);
     MmsOutcome o;
-    {
-        const InputGuard guard(this);
-        o = MmsService::client(m_ctx).getUserInfo();
-    }
+    const bool whole = StoppableWait::exchangeStep(*m_ctx.state, this, AccountInfoReply::stepText(),
+                                                   [&] { o = MmsService::client(m_ctx).getUserInfo(); });
     if (WindowLife::leaving(self))
         return;
     m_busy = false;
+    if (!whole) {
+        // Asked again when the screen comes back to the front.
+        m_accountStopped = true;
+        StoppableWait::tellOn(m_ui.lblNet, true, AccountInfoReply::notTakenText());
+        return;
+    }
+    if (std::exchange(m_accountStopped, false))
+        m_ui.lblNet->hide(); // the stop's note; a failure below shows its own
     if (o.isStatus(u"00")) {
         m_ui.Combo1->clear();
         if (o.credit.isEmpty() && o.originators.isEmpty()) {
@@ -306,24 +313,38 @@ void frmMMSFinal::send()
     }
     m_busy = true;
     MmsOutcome o;
+    bool stopped = false;
     {
-        const InputGuard guard(this);
-        o = MmsService::client(m_ctx).SendMMS(m_ui.Combo1->currentText(), m_ui.txtMMSSubject->toPlainText(),
-                                              m_list.recipients(), m_filePath, sendAt);
+        StoppableWait wait(*m_ctx.state, this, false, StoppableWait::Box::WhenSlow);
+        wait.setStep(QStringLiteral("MMS gönderiliyor..."));
+        stopped = !wait.runExchange([&] {
+            o = MmsService::client(m_ctx).SendMMS(m_ui.Combo1->currentText(), m_ui.txtMMSSubject->toPlainText(),
+                                                  m_list.recipients(), m_filePath, sendAt);
+        });
     }
     const SendOutcome outcome = o.sendOutcome();
     if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, heldIds).settle(*traced, outcome, QString(), &error))
         qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
-    if (WindowLife::leaving(self))
+    const QString unknown = QStringLiteral("MMS gönderiminin sonucu alınamadı. Tekrar göndermeden önce MMS Raporları "
+                                           "sayfasından kontrol ediniz.");
+    if (WindowLife::leaving(self)) {
+        // Stopped by a click on another page once it may have gone: said all the same.
+        if (stopped && outcome == SendOutcome::Unknown && !OffThread::ending())
+            prompt.message(StoppableWait::stoppedText(unknown), Uyari, Prompt::Icon::Warning);
         return;
+    }
     m_busy = false;
 
     if (outcome == SendOutcome::Unknown) {
         // The request may have reached the service: never reported as not sent.
         showNet();
-        prompt.message(QStringLiteral("MMS gönderiminin sonucu alınamadı. Tekrar göndermeden önce MMS Raporları "
-                                      "sayfasından kontrol ediniz."),
-                       Uyari, Prompt::Icon::Warning);
+        prompt.message(stopped ? StoppableWait::stoppedText(unknown) : unknown, Uyari, Prompt::Icon::Warning);
+        return;
+    }
+    if (stopped && outcome == SendOutcome::Refused && o.delivery == MmsOutcome::Delivery::NeverLeft) {
+        // Stopped before the request left: nothing went, the screen stays for another try.
+        prompt.message(StoppableWait::stoppedText(QStringLiteral("MMS gönderilmedi.")), Uyari,
+                       Prompt::Icon::Information);
         return;
     }
     if (outcome == SendOutcome::Refused && SendOutcomes::isHttpRefusal(o.httpStatus)) {

@@ -131,5 +131,6 @@ private:
     bool m_waitBox = false;  // the fill drives the wait box
     bool m_holdsFile = false;
     bool m_busy = false;     // a service call runs
+    bool m_accountStopped = false; // the user stopped the account call
     PreviewRunner m_preview;
 };
