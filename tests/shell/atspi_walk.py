@@ -82,6 +82,57 @@ DIALOGS = [
     ("OutsideConnectionDialog", "frmExtSMS", [(None, "Bağlantı Oluştur")]),
 ]
 
+# Windows reached only through what the user does before them: a data source
+# chosen, a list filled, a file picked, a send asked for. Each is a page to
+# start from and steps done by keys, as a keyboard user does them:
+#   ("open", tab, button)    Space on the button; the window it opens is the one worked in
+#   ("press", tab, button)   Space on the button; the same window shows what comes next
+#   ("answer", button)       Space on a button of a box or dialog that closes it; with "opens"
+#                            after it, the window it opens instead is the one worked in
+#   ("type", field, text)    the text typed into the field heard by that name (None: the focused one)
+#   ("key", key)             a key that closes the window worked in
+#   ("walk", name)           the window worked in is walked, as a dialog of the table above
+# "{db}" stands for a SQLite outside file and "{picture}" for a GIF the walk makes.
+FLOWS = [
+    ("VeriAl2", "frmTelDef", [
+        ("open", "Kayıtlar", "Dış Veri Al"),
+        ("open", "Dış Kaynaktan", "Bağlantı Oluştur"),
+        ("walk", "OutsideConnectionDialog/SQLite"),
+        ("type", "Veritabanı Dosyası", "{db}"),
+        ("answer", "Tamam"),
+        ("open", None, "İleri ->"),
+        ("walk", "VeriAl2"),
+    ]),
+    ("frmSMSfinal", "frmExtSMS", [
+        ("open", None, "Bağlantı Oluştur"),
+        ("type", "Veritabanı Dosyası", "{db}"),
+        ("answer", "Tamam"),
+        ("press", None, "İleri ->"),
+        ("walk", "frmExtSMS/2"),
+        ("type", "Mesaj", "Toplantı yarın saat onda."),
+        ("press", None, "İleri ->"),
+        ("walk", "frmSMSfinal"),
+        ("open", None, "Gönder"),
+        ("walk", "Mesaj Gönderim Onayı"),
+        ("answer", "Evet", "opens"),
+        ("walk", "SMS gönderim sonucu"),
+    ]),
+    ("frmMMSFinal", "frmKayMMS", [
+        ("press", None, "Tümünü Ekle"),
+        ("type", "MMS Açıklama Metni", "Yeni sezon"),
+        ("press", None, "İleri"),
+        ("walk", "frmMMSFinal"),
+        ("open", None, "Bilgisayarımdan Dosya Seç"),
+        ("type", None, "{picture}"),
+        ("key", "Return"),
+        ("open", None, "Önizleme"),
+        ("walk", "frmMMSPrv"),
+        ("key", "Escape"),
+        ("open", None, "Gönder"),
+        ("walk", "MMS gönderim sonucu"),
+    ]),
+]
+
 # A button whose name says it adds a field drops the field menu: opened by
 # Space, the menu stands at the button.
 FIELD_MENU = re.compile(r"Alan Ekle")
@@ -146,6 +197,20 @@ class Program:
         })
         self.log = open(os.path.join(self.home, "textoria.log"), "w")
         self.textoria = self.start([self.args.textoria], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def made_files(self):
+        """What the flows pick: an outside SQLite table of customers and a picture."""
+        import sqlite3
+        db = os.path.join(self.home, "musteriler.db")
+        with sqlite3.connect(db) as con:
+            con.execute("CREATE TABLE Musteriler (GsmNo TEXT, Ad TEXT, Sehir TEXT)")
+            con.executemany("INSERT INTO Musteriler VALUES (?, ?, ?)",
+                            [("53%08d" % (1000000 + i * 7919), "Müşteri %d" % i, "İzmir") for i in range(40)])
+        picture = os.path.join(self.home, "kampanya.gif")
+        with open(picture, "wb") as f:  # a 1x1 GIF
+            f.write(b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+                    b"\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
+        return {"db": db, "picture": picture}
 
     def stop(self):
         if getattr(self, "textoria", None) and self.textoria.poll() is None:
@@ -320,7 +385,10 @@ class Reader:
         comp.grab_focus()
         self.wait_for(lambda: self.focus_count > before, 3)
         # A tab list's focus may be told as that of its chosen tab.
-        return self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc))
+        try:
+            return self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc))
+        except Exception:  # what had the focus has gone (a window closed meanwhile)
+            return False
 
     def press(self, acc):
         """Space on the control, as a keyboard user presses a button."""
@@ -513,7 +581,7 @@ class Walk:
             self.fault(where, "menu", "Space on %s opens no menu" % describe(button))
             r.key("Escape")
             return
-        self.shot(re.sub(r"\W+", "-", where) + "-menu")
+        self.shot(where + "-menu")
         b = button.get_component_iface().get_extents(self.Atspi.CoordType.SCREEN)
         m = menu.get_component_iface().get_extents(self.Atspi.CoordType.SCREEN)
         near_x = b.x - 4 <= m.x <= b.x + b.width
@@ -575,6 +643,7 @@ class Walk:
 
     def shot(self, name):
         if self.shots:
+            name = re.sub(r"\W+", "-", name)
             subprocess.run(["import", "-window", "root", os.path.join(self.shots, name + ".png")], check=False)
 
     def button(self, root, name):
@@ -649,8 +718,87 @@ class Walk:
             if r.showing(w):
                 self.close(w)
 
+    def field(self, window, name):
+        """The field (or list of choices) heard by `name` in the window."""
+        return self.r.find(window, lambda a: a.get_role_name() in FIELDS and self.r.sensitive(a)
+                           and norm(heard_name(self.Atspi, a)) == norm(name))
+
+    def new_window(self, known, seconds):
+        r = self.r
+        return r.wait_for(lambda: next((w for w in r.windows() if w.path not in known), None), seconds)
+
+    def flow(self, name, page, steps, values):
+        """The steps of one flow done by keys; each window they name is walked."""
+        r = self.r
+        if page is not None and not self.open_page(page):
+            return
+        stack = [self.main]
+        for step in steps:
+            kind, window = step[0], stack[-1]
+            known = [w.path for w in r.windows()]
+            where = "%s: %s" % (name, " ".join(str(x) for x in step))
+            if kind in ("open", "press"):
+                tab, button = step[1], step[2]
+                if tab is not None and not self.show_tab(window, tab):
+                    self.fault(where, "unreachable", "no tab '%s'" % tab)
+                    break
+                b = self.button(window, button)
+                if b is None or not r.press(b):
+                    self.fault(where, "unreachable", "no button '%s' a key presses" % button)
+                    break
+                if kind == "open":
+                    opened = self.new_window(known, 20)
+                    if opened is None:
+                        self.fault(where, "unreachable", "Space on '%s' opens no window" % button)
+                        break
+                    stack.append(opened)
+                else:
+                    r.wait_for(lambda: not r.showing(b), 1.5)
+                r.pump(1.0)
+            elif kind == "answer":
+                b = self.button(window, step[1])
+                if b is None or not r.press(b):
+                    self.fault(where, "unreachable", "no button '%s' a key presses" % step[1])
+                    break
+                if not r.wait_for(lambda: not r.showing(window), 10):
+                    self.fault(where, "unreachable", "Space on '%s' leaves its window open" % step[1])
+                    break
+                stack.pop()
+                if step[2:] == ("opens",):
+                    opened = self.new_window(known, 30)
+                    if opened is None:
+                        self.fault(where, "unreachable", "Space on '%s' opens no window" % step[1])
+                        break
+                    stack.append(opened)
+                r.pump(0.5)
+            elif kind == "type":
+                text = step[2].format(**values)
+                if step[1] is not None:
+                    f = self.field(window, step[1])
+                    if f is None or not r.focus(f):
+                        self.fault(where, "unreachable", "no field heard as '%s'" % step[1])
+                        break
+                r.key("ctrl+a")
+                r.type(text)
+                r.pump(0.3)
+            elif kind == "key":
+                r.key(step[1])
+                if not r.wait_for(lambda: not r.showing(window), 10):
+                    self.fault(where, "unreachable", "%s leaves %s open" % (step[1], describe(window)))
+                    break
+                stack.pop()
+                r.pump(0.5)
+            elif kind == "walk":
+                # The view as the steps left it: the other tabs of a page are its own walk's.
+                self.shot(step[1])
+                self.check_view(step[1], window)
+        for w in reversed(stack[1:]):
+            if r.showing(w):
+                self.close(w)
+
 
 BUTTONS = ("push button", "button", "toggle button", "link")
+FIELDS = ("text", "entry", "password text", "combo box", "spin button", "editbar", "paragraph")
 
 
 def inner(args):
@@ -666,7 +814,8 @@ def inner(args):
             fail_setup("textoria never reached the accessibility bus (is at-spi2-core's bridge on?)")
         walk = Walk(reader, args.shots)
         walk.log_in()
-        steps = [("page", p) for p in PAGES] + [("dialog", d) for d in DIALOGS]
+        values = program.made_files()
+        steps = [("page", p) for p in PAGES] + [("dialog", d) for d in DIALOGS] + [("flow", f) for f in FLOWS]
         only = os.environ.get("TEXTORIA_ATSPI_ONLY")  # a developer's look at some windows
         if only:
             steps = [(k, w) for k, w in steps if (w if k == "page" else w[0]) in only.split(",")]
@@ -680,8 +829,10 @@ def inner(args):
                 if walk.open_page(what):
                     walk.shot(what)
                     walk.views(what, walk.main)
-            else:
+            elif kind == "dialog":
                 walk.dialog(*what)
+            else:
+                walk.flow(*what, values)
             print("atspi-walk: %s %.1f s" % (what if kind == "page" else what[0], time.monotonic() - step_start),
                   flush=True)
         print("atspi-walk: %d stops heard in %.0f s" % (walk.stops_seen, time.monotonic() - started), flush=True)
