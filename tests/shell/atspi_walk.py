@@ -154,7 +154,7 @@ def outer(args):
     for leaked in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(leaked, None)
     command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-               sys.executable, os.path.abspath(__file__), "--inner"] + sys.argv[1:]
+               sys.executable, os.path.abspath(sys.argv[0]), "--inner"] + sys.argv[1:]
     return subprocess.call(command, env=env)
 
 
@@ -171,9 +171,14 @@ class Program:
         self.processes.append(p)
         return p
 
-    def run(self):
+    def start_desktop(self):
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.start([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def run(self, desktop=True):
+        """The window manager and accessibility bus (once a session), the data, the simulator, textoria."""
+        if desktop:
+            self.start_desktop()
         env = dict(os.environ, TEXTORIA_HOME=self.home)
         seeded = subprocess.run([self.args.demo_seed], env=env, capture_output=True, text=True)
         if seeded.returncode != 0:
@@ -195,8 +200,13 @@ class Program:
             "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu --disable-logging --log-level=3",
             "LANG": "C.UTF-8",
         })
+        self.env = env
         self.log = open(os.path.join(self.home, "textoria.log"), "w")
-        self.textoria = self.start([self.args.textoria], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.start_textoria()
+
+    def start_textoria(self):
+        self.textoria = self.start([self.args.textoria], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        return self.textoria
 
     def made_files(self):
         """What the flows pick: an outside SQLite table of customers and a picture."""
@@ -661,14 +671,15 @@ class Walk:
         self.r.pump(0.5 if page != "frmBrowser" else 4.0)
         return True
 
-    def log_in(self):
+    def log_in(self, heard=True):
         r = self.r
         login = r.wait_for(lambda: next(iter(r.windows()), None), 60)
         if login is None:
             fail_setup("no window of textoria reached the accessibility bus")
         r.pump(1.0)
-        self.shot("login")
-        self.views("login", login)
+        if heard:
+            self.shot("login")
+            self.views("login", login)
         fields = [a for a in r.walk_tree(login) if a.get_role_name() in ("text", "password text", "entry")]
         for field, text in zip(fields, ["demo", "demo123", "DEMO01"]):
             r.focus(field)
