@@ -142,6 +142,7 @@ class Case:
             return self.fault("no 'Parola' or 'Client Kodu' field or 'Bilgilerimi Kaydet' box on the settings page")
         if not keep.get_state_set().contains(r.Atspi.StateType.CHECKED):
             r.press(keep)
+        r.pump(0.3)
         for field, text in ((password, "demo123"), (code, NEW_CODE)):
             for _ in range(3):  # typed again should a key go astray on a busy machine
                 r.focus(field)
