@@ -22,7 +22,7 @@ was open before. Missing tools are a failure, never a skip.
 
     atspi_walk.py --textoria B --provider-sim P --demo-seed D [--shots DIR]
 
-TEXTORIA_ATSPI_ONLY=frmTelDef,frmAbout walks only those windows (the login too);
+TEXTORIA_ATSPI_ONLY=frmTelDef,VeriAl2 walks only those pages, dialogs and flows (the login too);
 TEXTORIA_ATSPI_VERBOSE=1 prints every stop heard.
 """
 import argparse
@@ -70,7 +70,6 @@ DIALOGS = [
     ("frmCustomFieldChange", "frmTelDef",
      [("Kayıtlar", "Kişi Ekle"), ("Özel Tanımlar", "Özel Tanımlı Alanları Yeniden İsimlendir")]),
     ("frmSorgu", "frmTelDef", [("Kayıtlar", "Gelişmiş Arama")]),
-    ("frmVeriAl", "frmTelDef", [("Kayıtlar", "Dış Veri Al")]),
     ("frmYeniGrup", "frmTelDef", [("Gruplar", "Ekle")]),
     ("frmGrupKisiEkle", "frmTelDef", [("Gruplar", "Gruba Kişi Ekle")]),
     ("frmAjandaGir", "frmOtoMsg", [("Ajandam", "Yeni")]),
@@ -79,7 +78,6 @@ DIALOGS = [
     ("frmInteractiveSMSprm", "frmInteractiveSMS", [("Geri Dönüş Ayarları", "Yeni")]),
     ("frmInteractiveGraf", "frmInteractiveSMS", [("İşlemler / Mesajlar", "Sorgula - Grafik")]),
     ("frmGrafik", "frmSMSReport", [("Bir SMS Gönderimine Ait Rapor", "Grafik Göster")]),
-    ("OutsideConnectionDialog", "frmExtSMS", [(None, "Bağlantı Oluştur")]),
 ]
 
 # Windows reached only through what the user does before them: a data source
@@ -91,13 +89,14 @@ DIALOGS = [
 #                            after it, the window it opens instead is the one worked in
 #   ("type", field, text)    the text typed into the field heard by that name (None: the focused one)
 #   ("key", key)             a key that closes the window worked in
-#   ("walk", name)           the window worked in is walked, as a dialog of the table above
+#   ("walk", name)           the window worked in is walked as the steps left it
+#   ("views", name)          the same, then on each other tab of it, as a dialog of the table above
 # "{db}" stands for a SQLite outside file and "{picture}" for a GIF the walk makes.
 FLOWS = [
     ("VeriAl2", "frmTelDef", [
         ("open", "Kayıtlar", "Dış Veri Al"),
+        ("views", "frmVeriAl"),
         ("open", "Dış Kaynaktan", "Bağlantı Oluştur"),
-        ("walk", "OutsideConnectionDialog/SQLite"),
         ("type", "Veritabanı Dosyası", "{db}"),
         ("answer", "Tamam"),
         ("open", None, "İleri ->"),
@@ -105,6 +104,7 @@ FLOWS = [
     ]),
     ("frmSMSfinal", "frmExtSMS", [
         ("open", None, "Bağlantı Oluştur"),
+        ("views", "OutsideConnectionDialog"),
         ("type", "Veritabanı Dosyası", "{db}"),
         ("answer", "Tamam"),
         ("press", None, "İleri ->"),
@@ -385,20 +385,35 @@ class Reader:
         subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "20", text], check=False)
+        subprocess.run(["xdotool", "type", "--delay", "8", text], check=False)
 
     def focus(self, acc):
         comp = acc.get_component_iface()
         if comp is None:
             return False
-        before = self.focus_count
-        comp.grab_focus()
-        self.wait_for(lambda: self.focus_count > before, 3)
-        # A tab list's focus may be told as that of its chosen tab.
+        for attempt in range(2):
+            before = self.focus_count
+            comp.grab_focus()
+            self.wait_for(lambda: self.focus_count > before, 3 if attempt == 0 else 1.5)
+            # A tab list's focus may be told as that of its chosen tab.
+            try:
+                if self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc)):
+                    return True
+            except Exception:  # what had the focus has gone (a window closed meanwhile)
+                pass
+            # A window left inactive when the one over it closed takes no focus
+            # until the window manager makes it active again, as a click would.
+            self.activate(acc)
+        return False
+
+    def activate(self, acc):
         try:
-            return self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc))
-        except Exception:  # what had the focus has gone (a window closed meanwhile)
-            return False
+            title = "^%s$" % re.escape(self.window_of(acc).get_name() or "")
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", title,
+                            "windowactivate", "--sync"], check=False, timeout=5,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except Exception:
+            pass
 
     def press(self, acc):
         """Space on the control, as a keyboard user presses a button."""
@@ -498,8 +513,9 @@ class Walk:
             now = self.stop_now()
             if r.focus_count == before or same(now, stops[-1]):
                 stuck += 1
-                if stuck > 3:
-                    if len(stops) > 1:  # a window of one stop has nowhere else to go
+                # A window of one stop (a box with one button) has nowhere else to go.
+                if stuck > (3 if len(stops) > 1 else 1):
+                    if len(stops) > 1:
                         self.fault(where, "repeated", "the focus stays on " + describe(stops[-1]))
                     break
                 continue
@@ -765,7 +781,7 @@ class Walk:
                     stack.append(opened)
                 else:
                     r.wait_for(lambda: not r.showing(b), 1.5)
-                r.pump(1.0)
+                r.pump(0.5)
             elif kind == "answer":
                 b = self.button(window, step[1])
                 if b is None or not r.press(b):
@@ -803,6 +819,9 @@ class Walk:
                 # The view as the steps left it: the other tabs of a page are its own walk's.
                 self.shot(step[1])
                 self.check_view(step[1], window)
+            elif kind == "views":
+                self.shot(step[1])
+                self.views(step[1], window)
         for w in reversed(stack[1:]):
             if r.showing(w):
                 self.close(w)
