@@ -385,7 +385,10 @@ class Reader:
         subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "8", text], check=False)
+        # A letter the keyboard map lacks (İ) is typed through a key xdotool maps
+        # for it at that moment: slower, or the next letter may take its key.
+        delay = "8" if text.isascii() else "60"
+        subprocess.run(["xdotool", "type", "--delay", delay, text], check=False)
 
     def focus(self, acc):
         comp = acc.get_component_iface()
