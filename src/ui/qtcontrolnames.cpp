@@ -12,9 +12,12 @@
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <utility>
 
 namespace QtControlNames {
 
@@ -90,14 +93,26 @@ private:
     }
 };
 
+// Qt's own file dialog labels its folder and type boxes without making the
+// labels their buddies: box, then the label beside it.
+constexpr std::pair<const char *, const char *> FileDialogLabels[] = {{"lookInCombo", "lookInLabel"},
+                                                                      {"fileTypeCombo", "fileTypeLabel"}};
+
 // The text of the label that names `w` (its buddy), without the access-key mark.
 QString labelText(const QWidget *w)
 {
+    const QLabel *named = nullptr;
     for (const QLabel *label : w->window()->findChildren<QLabel *>()) {
-        if (label->buddy() == w)
-            return AccessibleButton::withoutMarks(label->text()).simplified();
+        if (label->buddy() == w) {
+            named = label;
+            break;
+        }
     }
-    return {};
+    for (const auto &[box, label] : FileDialogLabels) {
+        if (!named && w->objectName() == QLatin1String(box) && qobject_cast<const QFileDialog *>(w->window()))
+            named = w->window()->findChild<QLabel *>(QLatin1String(label));
+    }
+    return named ? AccessibleButton::withoutMarks(named->text()).simplified() : QString();
 }
 
 // A list box that drops down (not editable): on this platform Qt hands its
