@@ -67,6 +67,10 @@ protected:
                 area->viewport()->setAccessibleName(area->accessibleName());
             return false;
         }
+        if (auto *combo = qobject_cast<QComboBox *>(watched)) {
+            labelFileDialogBox(combo);
+            return false;
+        }
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || !button->accessibleName().isEmpty() || !button->text().isEmpty())
             return false;
@@ -80,6 +84,21 @@ protected:
     }
 
 private:
+    // Qt's own file dialog shows a label beside its folder and type boxes but
+    // makes neither label the box's buddy: a reader would hear no name for them.
+    static void labelFileDialogBox(QComboBox *combo)
+    {
+        static constexpr std::pair<const char *, const char *> labels[] = {{"lookInCombo", "lookInLabel"},
+                                                                           {"fileTypeCombo", "fileTypeLabel"}};
+        auto *files = qobject_cast<QFileDialog *>(combo->window());
+        for (const auto &[box, labelName] : labels) {
+            if (!files || combo->objectName() != QLatin1String(box))
+                continue;
+            if (auto *label = files->findChild<QLabel *>(QLatin1String(labelName)); label && !label->buddy())
+                label->setBuddy(combo);
+        }
+    }
+
     // A control that hands its focus on to a part of its own (the web view to
     // the engine's surface) is heard through that part: the part takes its name.
     // The control keeps no name of its own, or a reader would say it twice.
@@ -93,26 +112,14 @@ private:
     }
 };
 
-// Qt's own file dialog labels its folder and type boxes without making the
-// labels their buddies: box, then the label beside it.
-constexpr std::pair<const char *, const char *> FileDialogLabels[] = {{"lookInCombo", "lookInLabel"},
-                                                                      {"fileTypeCombo", "fileTypeLabel"}};
-
 // The text of the label that names `w` (its buddy), without the access-key mark.
 QString labelText(const QWidget *w)
 {
-    const QLabel *named = nullptr;
     for (const QLabel *label : w->window()->findChildren<QLabel *>()) {
-        if (label->buddy() == w) {
-            named = label;
-            break;
-        }
+        if (label->buddy() == w)
+            return AccessibleButton::withoutMarks(label->text()).simplified();
     }
-    for (const auto &[box, label] : FileDialogLabels) {
-        if (!named && w->objectName() == QLatin1String(box) && qobject_cast<const QFileDialog *>(w->window()))
-            named = w->window()->findChild<QLabel *>(QLatin1String(label));
-    }
-    return named ? AccessibleButton::withoutMarks(named->text()).simplified() : QString();
+    return {};
 }
 
 // A list box that drops down (not editable): on this platform Qt hands its
