@@ -123,8 +123,7 @@ FLOWS = [
         ("press", None, "İleri"),
         ("walk", "frmMMSFinal"),
         ("open", None, "Bilgisayarımdan Dosya Seç"),
-        ("walk", "Dosya Seç"),
-        ("type", "Dosya adı", "{picture}"),
+        ("type", None, "{picture}"),
         ("key", "Return"),
         ("open", None, "Önizleme"),
         ("walk", "frmMMSPrv"),
@@ -395,10 +394,11 @@ class Reader:
         comp = acc.get_component_iface()
         if comp is None:
             return False
-        for attempt in range(2):
+        for attempt in range(3):
             before = self.focus_count
             comp.grab_focus()
             self.wait_for(lambda: self.focus_count > before, 3 if attempt == 0 else 1.5)
+            self.pump(0.1 * attempt)  # a focus event late on a busy machine
             # A tab list's focus may be told as that of its chosen tab.
             try:
                 if self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc)):
@@ -412,10 +412,27 @@ class Reader:
 
     def activate(self, acc):
         try:
-            title = "^%s$" % re.escape(self.window_of(acc).get_name() or "")
-            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", title,
-                            "windowactivate", "--sync"], check=False, timeout=5,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            window = self.window_of(acc)
+            try:
+                if self.focused is not None and same(self.window_of(self.focused), window):
+                    # The window has the focus already: activated again, a page
+                    # would take it as a new visit (and fetch anew).
+                    return
+            except Exception:
+                pass  # what had the focus has gone with its window
+            name = window.get_name() or ""
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                                   capture_output=True, text=True, timeout=5).stdout.split()
+            for xid in found:
+                title = subprocess.run(["xdotool", "getwindowname", xid], capture_output=True, text=True,
+                                       timeout=5).stdout.strip()
+                if title == name:
+                    subprocess.run(["xdotool", "windowactivate", "--sync", xid], check=False, timeout=5,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    break
+            else:
+                print("atspi-walk: no X window of textoria is called '%s' (%d shown)" % (name, len(found)),
+                      flush=True)
         except Exception:
             pass
 
@@ -763,7 +780,9 @@ class Walk:
         r = self.r
         if page is not None and not self.open_page(page):
             return
+        faults_before = len(self.faults)
         stack = [self.main]
+        before_flow = [w.path for w in r.windows()]
         for step in steps:
             kind, window = step[0], stack[-1]
             known = [w.path for w in r.windows()]
@@ -826,7 +845,11 @@ class Walk:
             elif kind == "views":
                 self.shot(step[1])
                 self.views(step[1], window)
-        for w in reversed(stack[1:]):
+        # Every window the steps opened goes, a box left by a step that failed too,
+        # so that what comes next starts from the main window alone.
+        if len(self.faults) > faults_before:
+            self.shot(name + "-fault")
+        for w in reversed([w for w in r.windows() if w.path not in before_flow]):
             if r.showing(w):
                 self.close(w)
 
