@@ -26,6 +26,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 bool writeFile(const QString &path, int rows, bool withText)
 {
@@ -46,8 +48,22 @@ bool writeFile(const QString &path, int rows, bool withText)
     return f.write(chunk) == chunk.size();
 }
 
-double peer(const QString &path)
+// The CPU (user and system) that the finished child processes have taken, in seconds.
+double childrenCpuSeconds()
 {
+    rusage use{};
+    getrusage(RUSAGE_CHILDREN, &use);
+    return use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+struct PeerFigures {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+PeerFigures peer(const QString &path)
+{
+    const double cpu = childrenCpuSeconds();
     QElapsedTimer t;
     t.start();
     QProcess::execute(QStringLiteral("/usr/bin/python3"),
@@ -55,7 +71,7 @@ double peer(const QString &path)
                        QStringLiteral("import sys\nn=0\nfor line in open(sys.argv[1], encoding='utf-8'):\n"
                                       "    p=line.rstrip('\\r\\n').split(';', 1)\n    n+=len(p)\n"),
                        path});
-    return t.nsecsElapsed() / 1e9;
+    return {t.nsecsElapsed() / 1e9, childrenCpuSeconds() - cpu};
 }
 } // namespace
 
@@ -85,17 +101,25 @@ int main(int argc, char **argv)
         ui.Option2->setChecked(true);
         ui.Combo3->setCurrentIndex(0); // ";"
         const double before = PeakMemory::residentMiB();
-        const LoopFigures p = measureLoop([&] {
-            emit ui.TavXpButton3->Click();
-            rig.host.repaint();
-        });
+        // Ticks 5 ms apart: the process's CPU is then the reading's, not a
+        // spinning event loop's.
+        const double cpu = processCpuMs();
+        const LoopFigures p = measureLoop(
+            [&] {
+                emit ui.TavXpButton3->Click();
+                rig.host.repaint();
+            },
+            5);
+        const double cpuSeconds = (processCpuMs() - cpu) / 1e3;
         auto *screen = rig.page<frmSMSfinal>();
         const qsizetype listed = screen ? screen->messageList().size() : -1;
         const double held = PeakMemory::residentMiB();
-        std::printf("SMS page, İleri to the list painted, %d lines: %.2f s  peak %.0f MiB (%.0f MiB before the click, "
-                    "%.0f MiB held after)  longest stretch without an event-loop turn %.0f ms (%lld listed) | peer "
-                    "(Python) %.2f s\n",
-                    rows, p.seconds, p.peakMiB, before, held, p.stretchMs, qlonglong(listed), peer(sms));
+        const PeerFigures script = peer(sms);
+        std::printf("SMS page, İleri to the list painted, %d lines: %.2f s (CPU %.2f s)  peak %.0f MiB (%.0f MiB "
+                    "before the click, %.0f MiB held after)  longest stretch without an event-loop turn %.0f ms (%lld "
+                    "listed) | peer (Python) %.2f s (CPU %.2f s) | time %.1fx the peer's\n",
+                    rows, p.seconds, cpuSeconds, p.peakMiB, before, held, p.stretchMs, qlonglong(listed),
+                    script.seconds, script.cpuSeconds, p.seconds / script.seconds);
         if (listed != rows)
             return 1;
     }
@@ -104,11 +128,11 @@ int main(int argc, char **argv)
     const LoopFigures s = measureLoop([&] { read = frmDosyaSMS::readFile(sms, false, QStringLiteral(";")); });
     std::printf("SMS file of %d lines: %.2f s  peak %.0f MiB  longest stretch without an event-loop turn %.0f ms "
                 "(%lld entries) | peer (Python) %.2f s\n",
-                rows, s.seconds, s.peakMiB, s.stretchMs, qlonglong(read.entries.size()), peer(sms));
+                rows, s.seconds, s.peakMiB, s.stretchMs, qlonglong(read.entries.size()), peer(sms).seconds);
     MmsNumberFile numbers;
     const LoopFigures m = measureLoop([&] { numbers = frmDosyaMMS::readFile(mms, false); });
     std::printf("MMS file of %d lines: %.2f s  peak %.0f MiB  longest stretch without an event-loop turn %.0f ms "
                 "(%lld numbers) | peer (Python) %.2f s\n",
-                rows, m.seconds, m.peakMiB, m.stretchMs, qlonglong(numbers.numbers.size()), peer(mms));
+                rows, m.seconds, m.peakMiB, m.stretchMs, qlonglong(numbers.numbers.size()), peer(mms).seconds);
     return read.entries.size() == rows && numbers.numbers.size() == rows ? 0 : 1;
 }

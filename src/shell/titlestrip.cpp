@@ -140,6 +140,14 @@ void ust_main_menu::highlight(int button)
     m_timer->start();
 }
 
+ust_main_menu::~ust_main_menu()
+{
+    // The watch goes first: the leave event a widget sends while it is being
+    // destroyed must not reach clearHighlight() after the pictures are gone.
+    delete m_timer;
+    m_timer = nullptr;
+}
+
 void ust_main_menu::clearHighlight()
 {
     for (int i = 0; i < 4; ++i) {

@@ -37,6 +37,7 @@ public:
     enum Button { About = 0, Help = 1, Minimise = 2, Close = 3 };
 
     explicit ust_main_menu(AppContext &ctx, QWidget *parent = nullptr);
+    ~ust_main_menu() override;
 
     // The about box; the main window provides it.
     void setAboutBox(std::function<void()> show) { m_showAbout = std::move(show); }

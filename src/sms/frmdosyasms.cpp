@@ -61,6 +61,7 @@ frmDosyaSMS::Reading frmDosyaSMS::readEntries(const QString &path, bool workbook
     qsizetype seen = 0;
     SendFileTable::Stream to;
     to.lines = lines;
+    to.stopped = [&job] { return job.stopped(); };
     to.row = [&](QStringList &row) {
         job.setProgress(++seen);
         if (job.stopped())

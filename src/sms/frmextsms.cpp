@@ -19,6 +19,10 @@
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
 const QString CannotConnect = QStringLiteral("Database Bağlantısı Oluşturulamıyor.");
+const QString OpenStopped = QStringLiteral("Tablo okuma durduruldu.");
+const QString ReadStopped = QStringLiteral("Tablo okuma durduruldu. Liste boş; tabloyu okumak için "
+                                           "Filtrele'ye ya da Filtre Kaldır'a basınız.");
+const QString ReadFailed = QStringLiteral("Tablo okunamadı. Liste boş.");
 } // namespace
 
 frmExtSMS::frmExtSMS(AppContext &ctx, QWidget *parent) : Page(Name, QSize(593, 462), parent), m_ctx(ctx)
@@ -31,10 +35,8 @@ frmExtSMS::frmExtSMS(AppContext &ctx, QWidget *parent) : Page(Name, QSize(593, 4
     m_savedModel = new RecordSetModel(this);
     m_savedModel->setRecordSet(&m_savedRecords);
     m_ui.DataGrid1->setModel(m_savedModel);
-    m_recordsModel = new RecordSetModel(this);
-    m_recordsModel->setRecordSet(&m_records);
     // The rows read as the messages will: numbers in plain decimals, never 1e+10.
-    m_recordsModel->setDisplayText(&OutsideDb::valueText);
+    m_recordsModel = new OutsideRowsModel(this);
     m_ui.DataGrid2->setModel(m_recordsModel);
 
     m_ui.Combo4->setCurrentIndex(-1);
@@ -299,20 +301,27 @@ void frmExtSMS::openTable()
         return;
     }
     std::optional<OutsideTable> table;
-    std::optional<RecordSet> rows;
+    std::optional<OutsideRows> rows;
+    dropRecords();
     // Off the GUI thread (a connection over the network, a table of a million
     // rows): the session is made, used and ended there; the window paints meanwhile.
-    const bool read = readOffThread([&, password = m_password](const RecordSet::Going &going) {
+    const ReadEnd read = readOffThread([&, password = m_password](const RecordSet::Going &going) {
         OutsideSession session(*connection, password);
         if (session.open()) {
             // Only a table the connection itself lists is read: the schema and name the item keeps.
             table = session.findTable(pair->first, pair->second);
             if (table)
-                rows = session.read(*table, {}, {}, nullptr, going);
+                rows = session.readRows(*table, {}, {}, nullptr, going);
         }
     });
-    if (!read)
-        return; // stopped by the user: the page stays as it was
+    if (read != ReadEnd::Done) {
+        // Stopped by the user: the page stays on its first tab, with nothing read.
+        if (read == ReadEnd::Stopped) {
+            m_ui.Label12->setText(OpenStopped);
+            m_ui.Label12->show();
+        }
+        return;
+    }
     if (!rows) {
         message(CannotConnect, Prompt::Icon::Critical);
         return;
@@ -344,12 +353,27 @@ void frmExtSMS::tabChanged(int index)
     m_shownTab = index;
 }
 
-void frmExtSMS::showRecords(RecordSet records)
+void frmExtSMS::showRecords(OutsideRows records)
 {
     m_records = std::move(records);
-    m_recordsModel->setRecordSet(&m_records);
-    m_recordsModel->setHeaders(m_records.fieldNames());
-    m_recordsModel->refresh();
+    m_recordsWhole = true;
+    m_recordsModel->setRows(&m_records);
+    sayState({});
+}
+
+void frmExtSMS::dropRecords()
+{
+    m_recordsModel->setRows(nullptr);
+    m_records = OutsideRows();
+    m_recordsWhole = false;
+    m_ui.Label12->hide();
+    sayState({});
+}
+
+void frmExtSMS::sayState(const QString &state)
+{
+    m_ui.Label11->setText(state);
+    m_ui.Label11->setVisible(!state.isEmpty());
 }
 
 // ---------------------------------------------------------------------------
@@ -397,32 +421,37 @@ void frmExtSMS::applyFilter()
 {
     QString error;
     bool opened = false;
-    std::optional<RecordSet> rows;
-    std::optional<RecordSet> applied;
+    std::optional<OutsideRows> rows;
+    std::optional<OutsideRows> applied;
     QString refusal;
+    dropRecords();
     // Off the GUI thread, as the table's first read.
-    const bool read = readOffThread([&, source = m_source, password = m_sourcePassword, table = m_table,
+    const ReadEnd read = readOffThread([&, source = m_source, password = m_sourcePassword, table = m_table,
                                      conditions = m_conditions, columns = m_columns](const RecordSet::Going &going) {
         OutsideSession session(source, password);
         opened = session.open(&error);
         if (!opened)
             return;
-        // All lines at once; when the database refuses one, the lines before it stay applied.
-        rows = session.read(table, conditions, columns, &error, going);
+        // All lines at once; when the database refuses one, the lines before it
+        // stay applied. Fewer lines are tried until one read is taken, so a
+        // refused read holds no rows while the next one comes.
+        rows = session.readRows(table, conditions, columns, &error, going);
         if (rows)
             return;
-        applied = session.read(table, {}, columns, nullptr, going);
         refusal = error;
-        for (int n = 1; n <= conditions.size(); ++n) {
-            auto next = session.read(table, conditions.mid(0, n), columns, &refusal, going);
-            if (!next)
-                break;
-            applied = std::move(next);
+        for (qsizetype n = conditions.size() - 1; n >= 0 && !applied; --n) {
+            if (going && !going(0))
+                return; // stopped: no further try
+            QString why;
+            applied = session.readRows(table, conditions.mid(0, n), columns, &why, going);
+            if (!applied)
+                refusal = why;
         }
     });
-    if (!read)
-        return; // stopped by the user: the list shown stays
+    if (read != ReadEnd::Done)
+        return; // stopped (said over the empty grid) or the page is being left
     if (!opened) {
+        sayState(ReadFailed);
         message(error, Prompt::Icon::Critical);
         return;
     }
@@ -432,37 +461,54 @@ void frmExtSMS::applyFilter()
     }
     if (applied)
         showRecords(std::move(*applied));
+    else
+        sayState(ReadFailed);
     message(refusal, Prompt::Icon::Critical);
 }
 
 void frmExtSMS::dropFilter()
 {
     QString error;
-    std::optional<RecordSet> rows;
-    const bool read = readOffThread([&, source = m_source, password = m_sourcePassword, table = m_table,
+    std::optional<OutsideRows> rows;
+    dropRecords();
+    const ReadEnd read = readOffThread([&, source = m_source, password = m_sourcePassword, table = m_table,
                                      columns = m_columns](const RecordSet::Going &going) {
         OutsideSession session(source, password);
         if (session.open(&error))
-            rows = session.read(table, {}, columns, &error, going);
+            rows = session.readRows(table, {}, columns, &error, going);
     });
-    if (!read)
-        return; // stopped by the user: the list shown stays
+    if (read != ReadEnd::Done)
+        return; // stopped (said over the empty grid) or the page is being left
     if (!rows) {
+        sayState(ReadFailed);
         message(error, Prompt::Icon::Critical);
         return;
     }
     showRecords(std::move(*rows));
 }
 
-bool frmExtSMS::readOffThread(const std::function<void(const RecordSet::Going &going)> &read)
+frmExtSMS::ReadEnd frmExtSMS::readOffThread(const std::function<void(const RecordSet::Going &going)> &read)
 {
-    StoppableWait wait(*m_ctx.state, this, true);
-    return wait.run([&read](OffThread::Job &job) {
-        read([&job](qsizetype rows) {
-            job.setProgress(rows);
-            return !job.stopped();
+    QPointer<frmExtSMS> self(this);
+    bool done = false;
+    {
+        StoppableWait wait(*m_ctx.state, this, true);
+        done = wait.run([&read](OffThread::Job &job) {
+            read([&job](qsizetype rows) {
+                job.setProgress(rows);
+                return !job.stopped();
+            });
         });
-    });
+    }
+    // A click on another page, the window's close or the program's end may
+    // have taken the page away while the wait's loop ran.
+    if (WindowLife::leaving(self))
+        return ReadEnd::Leaving;
+    if (!done) {
+        sayState(ReadStopped);
+        return ReadEnd::Stopped;
+    }
+    return ReadEnd::Done;
 }
 
 void frmExtSMS::insertField()
@@ -472,6 +518,11 @@ void frmExtSMS::insertField()
 
 void frmExtSMS::buildList()
 {
+    if (!m_recordsWhole) {
+        // A stopped or failed read leaves no table to send from, never a part of one.
+        message(m_ui.Label11->text().isEmpty() ? ReadFailed : m_ui.Label11->text(), Prompt::Icon::Information);
+        return;
+    }
     if (m_records.recordCount() == 0) {
         message(QStringLiteral("Hiç Kayıt Bulunamadı"), Prompt::Icon::Information);
         return;
@@ -502,7 +553,13 @@ void frmExtSMS::buildList()
         return;
     }
     // Copies first: this page is gone once the result screen is attached.
-    const RecordSet records = m_records;
+    // The rows go with the list: the page is left for the result screen, and
+    // what the list has taken is let go as it goes, so the rows and the whole
+    // list are never held at once.
+    m_recordsModel->setRows(nullptr);
+    OutsideRows records = std::move(m_records);
+    m_records = OutsideRows();
+    m_recordsWhole = false;
     const int numberColumn = number.index;
     const QString text = m_ui.Text2->text();
     AppContext &ctx = m_ctx;
@@ -520,11 +577,7 @@ void frmExtSMS::buildList()
         for (int r = 0; r < records.recordCount() && !job.stopped(); ++r) {
             // Values as plain text; Null stays Null, so its placeholder vanishes.
             QVariantList row;
-            row.reserve(records.fieldCount());
-            for (int f = 0; f < records.fieldCount(); ++f) {
-                const QVariant v = records.value(r, f);
-                row.append(v.isNull() || !v.isValid() ? QVariant() : QVariant(OutsideDb::valueText(v)));
-            }
+            records.texts(r, row);
             const Placeholders::ContactRowLookup lookup(schema, &row);
             const QString number = NormalizeGsmNo(numberColumn < 0 ? QString() : row.at(numberColumn).toString());
             if (!number.isEmpty())
@@ -532,6 +585,8 @@ void frmExtSMS::buildList()
             else
                 ++skipped;
             job.setProgress(r + 1);
+            if ((r & 0xfff) == 0xfff)
+                records.releaseBefore(r + 1);
         }
     };
     if (!frmSMSfinal::makeListOffThread(screen, records.recordCount(), make, list))

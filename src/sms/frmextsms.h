@@ -42,7 +42,8 @@ public:
 
     const Ui::frmExtSMS &form() const { return m_ui; }
     SmsLinkBar *linkBar() const { return m_bar; }
-    const RecordSet &records() const { return m_records; }
+    // The rows of the table read (narrowed by the filter), as the grid shows them.
+    const OutsideRows &records() const { return m_records; }
     const QList<OutsideCondition> &conditions() const { return m_conditions; }
     // The saved connection that DataGrid1 shows as current; -1 when none.
     int currentSavedRow() const;
@@ -67,10 +68,18 @@ private:
 
     void setBusy(bool busy); // the main window and the page, around the dialog and the table list
     // `read` off the GUI thread with the wait box counting the rows it reads
-    // (`going`); its "Vazgeç", Escape and another page stop it: false then.
-    bool readOffThread(const std::function<void(const RecordSet::Going &going)> &read);
+    // (`going`); its "Vazgeç", Escape and another page stop it. A stop is said
+    // over the empty grid; Leaving: the page is on its way out, touch nothing.
+    enum class ReadEnd { Done, Stopped, Leaving };
+    ReadEnd readOffThread(const std::function<void(const RecordSet::Going &going)> &read);
     void message(const QString &text, Prompt::Icon icon);
-    void showRecords(RecordSet records);
+    // The rows read take the grid's place; none with the state said beside it.
+    void showRecords(OutsideRows records);
+    // The rows shown are let go before a new read: two tables are never held.
+    // The grid is empty, and stays so with `state` said over it when the read
+    // does not end well.
+    void dropRecords();
+    void sayState(const QString &state);
     SavedConnections savedConnections();
 
     AppContext &m_ctx;
@@ -88,8 +97,9 @@ private:
     QString m_sourcePassword;
     OutsideTable m_table;
     QStringList m_columns;
-    RecordSet m_records;
-    RecordSetModel *m_recordsModel = nullptr;
+    OutsideRows m_records;
+    OutsideRowsModel *m_recordsModel = nullptr;
+    bool m_recordsWhole = false; // the rows shown are a read that ran to its end
     QList<OutsideCondition> m_conditions; // one per line of List1
     int m_shownTab = 0;
 };

@@ -2,10 +2,15 @@
 
 #include "core/net/gatewayprotocol.h"
 
+#include <QStringDecoder>
+
+#include <cstring>
+
 void MessageList::clear()
 {
     m_places.clear();
     m_blocks.clear();
+    m_used = 0;
     m_kind = 0;
     m_credit = 0;
     m_leftOut = 0;
@@ -26,6 +31,39 @@ qint16 MessageList::nextKind(qint16 kind, qsizetype length)
     return kind;
 }
 
+namespace {
+// Appends `text` in UTF-8 at `out`; the bytes written, or -1 when it holds half
+// a surrogate pair (which UTF-8 cannot carry). `out` has room for 3 a unit.
+qsizetype writeUtf8(QStringView text, char *out)
+{
+    char *o = out;
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    while (p < end) {
+        const char32_t c = *p++;
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (!QChar::isSurrogate(c)) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            if (!QChar::isHighSurrogate(c) || p == end || !QChar::isLowSurrogate(*p))
+                return -1;
+            const char32_t u = QChar::surrogateToUcs4(char16_t(c), *p++);
+            *o++ = char(0xF0 | (u >> 18));
+            *o++ = char(0x80 | ((u >> 12) & 0x3F));
+            *o++ = char(0x80 | ((u >> 6) & 0x3F));
+            *o++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return o - out;
+}
+} // namespace
+
 bool MessageList::addToSMS(const QString &GsmNo, const QString &Mesaj)
 {
     if (GsmNo.size() > MaxNumberLength || Mesaj.size() > MaxTextLength) {
@@ -34,24 +72,45 @@ bool MessageList::addToSMS(const QString &GsmNo, const QString &Mesaj)
     }
     m_kind = nextKind(m_kind, Mesaj.size());
     m_credit += creditOf(Mesaj.size());
-    const qsizetype length = GsmNo.size() + Mesaj.size();
-    if (m_blocks.isEmpty() || m_blocks.constLast().size() + length > BlockChars) {
-        m_blocks.append(QString());
-        m_blocks.last().reserve(BlockChars);
+    // The most either form can take: three UTF-8 bytes or two UTF-16 bytes a unit.
+    const qsizetype most = 3 * (GsmNo.size() + Mesaj.size());
+    if (m_blocks.isEmpty() || m_used + most > BlockBytes) {
+        // Made whole at once and filled in place, never resized.
+        m_blocks.append(QByteArray(BlockBytes, Qt::Uninitialized));
+        m_used = 0;
     }
-    QString &block = m_blocks.last();
-    m_places.push_back({quint32(m_blocks.size() - 1), quint32(block.size()), quint16(GsmNo.size()),
-                        quint16(Mesaj.size())});
-    block.append(GsmNo);
-    block.append(Mesaj);
+    const qsizetype at = m_used;
+    char *out = m_blocks.last().data() + at;
+    qsizetype numberBytes = writeUtf8(GsmNo, out);
+    qsizetype textBytes = numberBytes < 0 ? -1 : writeUtf8(Mesaj, out + numberBytes);
+    const bool wide = textBytes < 0;
+    if (wide) {
+        numberBytes = 2 * GsmNo.size();
+        textBytes = 2 * Mesaj.size();
+        std::memcpy(out, GsmNo.utf16(), std::size_t(numberBytes));
+        std::memcpy(out + numberBytes, Mesaj.utf16(), std::size_t(textBytes));
+    }
+    m_used += numberBytes + textBytes;
+    m_places.push_back({quint32(at), quint16(m_blocks.size() - 1), quint16(textBytes), quint16(Mesaj.size()),
+                        quint8(numberBytes), wide});
     return true;
 }
 
 MessageList::Row MessageList::at(qsizetype row) const
 {
     const Place &p = m_places.at(std::size_t(row));
-    const QChar *data = m_blocks.at(p.block).constData() + p.offset;
-    return {QString(data, p.numberLength), QString(data + p.numberLength, p.textLength)};
+    const char *data = m_blocks.at(p.block).constData() + p.offset;
+    if (!p.wide) {
+        // A text may begin with U+FEFF, which QString::fromUtf8 would take for a mark.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        QString number = utf8.decode(QByteArrayView(data, p.numberBytes));
+        return {number, utf8.decode(QByteArrayView(data + p.numberBytes, p.textBytes))};
+    }
+    QString number(p.numberBytes / 2, Qt::Uninitialized);
+    QString text(p.textBytes / 2, Qt::Uninitialized);
+    std::memcpy(number.data(), data, p.numberBytes);
+    std::memcpy(text.data(), data + p.numberBytes, p.textBytes);
+    return {number, text};
 }
 
 void MessageList::removeAt(qsizetype row)

@@ -14,8 +14,8 @@
 // and then for good. Credit per text: one per started 153 characters, at least one.
 //
 // A file may give a million rows: their characters are kept back to back in
-// large blocks, with a small place for each row, not as two strings of their
-// own; a row is given as its two strings when asked for.
+// large blocks (UTF-8), with a small place for each row, not as two strings of
+// their own; a row is given as its two strings when asked for.
 class MessageList
 {
 public:
@@ -88,19 +88,25 @@ public:
     static qint16 nextKind(qint16 kind, qsizetype length);
 
 private:
-    // Where a row's number and text (one after the other) are kept.
+    // Where a row's number and text (one after the other) are kept, in UTF-8,
+    // or as UTF-16 when one of them holds half a surrogate pair, which UTF-8
+    // cannot carry: a Turkish text costs little more than a byte a character.
     struct Place
     {
-        quint32 block;
         quint32 offset;
-        quint16 numberLength; // at most MaxNumberLength
-        quint16 textLength;   // at most MaxTextLength
+        quint16 block;
+        quint16 textBytes;  // at most 3 * MaxTextLength
+        quint16 textLength; // UTF-16 units, what kind and credit count
+        quint8 numberBytes; // at most 3 * MaxNumberLength
+        bool wide;          // UTF-16
     };
-    static constexpr qsizetype BlockChars = 1 << 20;
+    static_assert(sizeof(Place) == 12);
+    static constexpr qsizetype BlockBytes = 1 << 20;
 
     std::vector<Place> m_places;
-    // Blocks of BlockChars characters, filled in order; a row never spans two.
-    QList<QString> m_blocks;
+    // Blocks of BlockBytes bytes, filled in order; a row never spans two.
+    QList<QByteArray> m_blocks;
+    qsizetype m_used = 0; // bytes of the last block taken
     qint16 m_kind = 0;
     qint64 m_credit = 0;
     int m_leftOut = 0;

@@ -5,6 +5,7 @@
 #include "core/text/namelookup.h"
 #include "core/text/placeholderexpansion.h"
 #include "support/outsidesources.h"
+#include "support/seededrun.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -58,6 +59,7 @@ private slots:
     void tableKeys();
     void turkishFilters_data();
     void turkishFilters();
+    void readThatBreaksOffIsNoTable();
     void caseDistinctColumnsAndPlaceholderNames_data();
     void caseDistinctColumnsAndPlaceholderNames();
     void tablesThatShowAlike();
@@ -371,6 +373,14 @@ void TestOutsideDb::conditions()
     for (const auto &o : ordered)
         got << o.second;
     QCOMPARE(got, names);
+    // The sending page's compact reader keeps the same rows.
+    const auto compact = session.readRows(*table, conditions, all->fieldNames(), &error);
+    QVERIFY2(compact.has_value(), qPrintable(error));
+    QList<std::pair<qlonglong, QString>> kept;
+    for (int r = 0; r < compact->recordCount(); ++r)
+        kept.append({compact->value(r, id).toLongLong(), compact->text(r, ad)});
+    std::sort(kept.begin(), kept.end());
+    QCOMPARE(kept, ordered);
 }
 
 void TestOutsideDb::unknownColumnNeverReachesTheDatabase()
@@ -515,6 +525,74 @@ void TestOutsideDb::postgresInjection()
                      .has_value());
     }
     QCOMPARE(OutsideSources::scalar(src, checksum).toString(), before);
+}
+
+// A read the source breaks off midway (here a view's computed column that fails
+// on one row) is no table, through both readers and whatever the conditions: it is
+// refused in the program's words, never given as the rows that came before it.
+// Seeded: TEXTORIA_BROKENREAD_SEED replays a run.
+void TestOutsideDb::readThatBreaksOffIsNoTable()
+{
+    SeededRun run("TEXTORIA_BROKENREAD_SEED", nullptr, 12);
+    const auto src = source(QStringLiteral("sqlite"));
+    QVERIFY2(src.ok(), qPrintable(src.error));
+    const int count = int(run.random.bounded(1, 3000));
+    QString error;
+    QVERIFY2(OutsideSources::exec(src,
+                                  {QStringLiteral("CREATE TABLE \"Kaynak\" (id INTEGER PRIMARY KEY, \"Ad\" TEXT, t TEXT)"),
+                                   QStringLiteral("CREATE VIEW \"Kirik\" AS SELECT id, \"Ad\", t, json(t) AS j FROM \"Kaynak\""),
+                                   QStringLiteral("INSERT INTO \"Kaynak\" (id, \"Ad\", t) WITH RECURSIVE c(x) AS (SELECT 1 "
+                                                  "UNION ALL SELECT x + 1 FROM c WHERE x < %1) SELECT x, 'Kişi ' || x, "
+                                                  "'[' || x || ']' FROM c")
+                                       .arg(count)},
+                                  &error),
+             qPrintable(error));
+    OutsideSession session(src.connection, src.password);
+    QVERIFY2(session.open(&error), qPrintable(error));
+    const auto table = session.findTable(QStringLiteral("Kirik"), &error);
+    QVERIFY2(table.has_value(), qPrintable(error));
+    const QStringList columns = {QStringLiteral("id"), QStringLiteral("Ad"), QStringLiteral("t"), QStringLiteral("j")};
+    int bad = 0; // the row whose computed column fails; 0: none yet
+    for (int c = 0; c < run.cases; ++c) {
+        // Move the failing row: the old one mended, a new one (or none) broken.
+        const int next = run.random.bounded(4) ? int(run.random.bounded(1, count + 1)) : 0;
+        QVERIFY2(OutsideSources::exec(src,
+                                      {QStringLiteral("UPDATE \"Kaynak\" SET t = '[' || id || ']'"),
+                                       QStringLiteral("UPDATE \"Kaynak\" SET t = 'bozuk' WHERE id = %1").arg(next)},
+                                      &error),
+                 qPrintable(error));
+        bad = next;
+        QList<OutsideCondition> conditions;
+        int upTo = count; // the rows the statement itself gives
+        if (run.random.bounded(2)) {
+            upTo = int(run.random.bounded(1, count + 1));
+            conditions.append({QStringLiteral("id"), QStringLiteral("<="), QString::number(upTo), Type::Number});
+        }
+        const bool folded = run.random.bounded(2);
+        if (folded) // matched after the read, as the phone book's search matches
+            conditions.append({QStringLiteral("Ad"), QStringLiteral("like"), QStringLiteral("KİŞİ 1*"), Type::Text});
+        int expected = 0;
+        for (int id = 1; id <= upTo; ++id)
+            expected += !folded || QString::number(id).startsWith(QLatin1Char('1'));
+        const bool breaks = bad > 0 && bad <= upTo;
+        const QString what = QStringLiteral("case %1: %2 rows, row %3 failing, %4 condition(s), rows up to %5")
+                                 .arg(c).arg(count).arg(bad).arg(conditions.size()).arg(upTo);
+        QString whyRecords;
+        QString whyRows;
+        const auto records = session.read(*table, conditions, columns, &whyRecords);
+        const auto rows = session.readRows(*table, conditions, columns, &whyRows);
+        if (!breaks) {
+            QVERIFY2(records && records->recordCount() == expected, qPrintable(what + u' ' + whyRecords));
+            QVERIFY2(rows && rows->recordCount() == expected, qPrintable(what + u' ' + whyRows));
+            continue;
+        }
+        QVERIFY2(!records, qPrintable(what + QStringLiteral(": read gave %1 rows").arg(records->recordCount())));
+        QVERIFY2(!rows, qPrintable(what + QStringLiteral(": readRows gave %1 rows").arg(rows->recordCount())));
+        for (const QString &why : {whyRecords, whyRows}) {
+            QVERIFY2(why.startsWith(QStringLiteral("Veri dosyasında işlem yapılamadı.")) && why.contains(u"JSON"),
+                     qPrintable(what + QStringLiteral(": said \"%1\"").arg(why)));
+        }
+    }
 }
 
 void TestOutsideDb::odbcRefusesLibraryPaths()

@@ -512,7 +512,7 @@ void TestExtSms::gridShowsPlainValues()
              (QStringList{"5321234567", "905327654321", "123", "", "5551234567", "5012345678", ""}));
     QCOMPARE(shown(QStringLiteral("Cep No")).first(), QStringLiteral("5321234567"));
     // The grid and the messages read each value through one function; the stored value stays as read.
-    const RecordSet &records = rig.page()->records();
+    const OutsideRows &records = rig.page()->records();
     for (int r = 0; r < records.recordCount(); ++r) {
         for (int f = 0; f < records.fieldCount(); ++f) {
             QCOMPARE(model->index(r, f).data().toString(), OutsideDb::valueText(records.value(r, f)));

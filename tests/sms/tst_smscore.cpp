@@ -150,18 +150,35 @@ void TestSmsCore::tooLongIsLeftOutAndCounted()
 // untouched by what came after. MESSAGELIST_SEED replays a run.
 void TestSmsCore::rowsKeptAsGiven()
 {
+    // Read as unsigned: a seed past 2^31 is replayed too.
     const quint32 seed = qEnvironmentVariableIsSet("MESSAGELIST_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("MESSAGELIST_SEED"))
+                             ? qgetenv("MESSAGELIST_SEED").toUInt()
                              : QRandomGenerator::system()->generate();
     qInfo("MESSAGELIST_SEED=%u", seed);
     QRandomGenerator random(seed);
-    const auto anyText = [&random](int length) {
+    // Every kind of UTF-16 unit a row may hold: ASCII (NUL included), Latin-1,
+    // Turkish letters, the rest of the BMP, surrogate pairs, and now and then
+    // half a pair alone, which the list keeps as given too.
+    const auto anyUnit = [&random]() -> char16_t {
+        switch (random.bounded(6)) {
+        case 0: return char16_t(random.bounded(0x80));
+        case 1: return char16_t(0x80 + random.bounded(0x80));
+        case 2: return u"şŞğĞıİçÇöÖüÜ"[random.bounded(12)];
+        case 3: return char16_t(0x800 + random.bounded(0xD800 - 0x800));
+        case 4: return char16_t(0xE000 + random.bounded(0x2000));
+        default: return char16_t(u'a' + random.bounded(26));
+        }
+    };
+    const bool lonesAllowed = random.bounded(2) == 0;
+    const auto anyText = [&](int length) {
         QString s;
         while (s.size() < length) {
             if (length - s.size() >= 2 && random.bounded(8) == 0)
                 s += QString::fromUcs4(U"\U0001F600");
+            else if (lonesAllowed && random.bounded(400) == 0)
+                s += QChar(char16_t(0xD800 + random.bounded(0x800))); // half a pair, either half
             else
-                s += QChar(char16_t(random.bounded(2) ? u'a' + random.bounded(26) : 0xC0 + random.bounded(0x200)));
+                s += QChar(anyUnit());
         }
         return s;
     };

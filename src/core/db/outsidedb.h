@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/outsiderows.h"
 #include "core/db/recordset.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 // Outside databases: the connection our connection dialog builds, and the few
@@ -170,14 +172,31 @@ public:
     std::optional<QStringList> textColumns(const OutsideTable &table, QString *error = nullptr);
 
     // The whole table (or its rows that pass `conditions`) in memory; `going`
-    // hears the rows read and may end the reading (RecordSet::fromQuery).
+    // hears the rows read and may end the reading. Nullopt when the read
+    // fails, breaks off or is ended: a part of a table is never given.
     std::optional<RecordSet> read(const OutsideTable &table, const QList<OutsideCondition> &conditions = {},
                                   const QStringList &columns = {}, QString *error = nullptr,
                                   const RecordSet::Going &going = {});
 
+    // The same rows into the compact store the sending page keeps. The folded
+    // conditions are tested as the rows come, so the rows they refuse are
+    // never held; nullopt when the read fails, breaks off or `going` ends it.
+    std::optional<OutsideRows> readRows(const OutsideTable &table, const QList<OutsideCondition> &conditions = {},
+                                        const QStringList &columns = {}, QString *error = nullptr,
+                                        const RecordSet::Going &going = {});
+
     QSqlDatabase database() const;
 
 private:
+    // selectStatement() with the table's text columns asked for when there are conditions.
+    std::optional<Statement> statementFor(const OutsideTable &table, const QList<OutsideCondition> &conditions,
+                                          const QStringList &columns, QString *error);
+    // The one row loop under read() and readRows(): `start` is given the
+    // columns, `keep` each row that passes the folded conditions; false (and
+    // the reason) when the read fails, breaks off or `going` ends it.
+    bool eachRow(const OutsideTable &table, const QList<OutsideCondition> &conditions, const QStringList &columns,
+                 QString *error, const RecordSet::Going &going, const std::function<void(const QStringList &names)> &start,
+                 const std::function<void(const QSqlQuery &row)> &keep);
     std::optional<QList<OutsideTable>> sqliteTables(QString *error);
     std::optional<QList<OutsideTable>> postgresTables(QString *error);
     std::optional<QList<OutsideTable>> odbcTables(QString *error);

@@ -2,6 +2,7 @@
 // conditions compared through the Turkish fold after the read.
 #include "core/db/outsidedb.h"
 
+#include "core/db/dberror.h"
 #include "core/db/sqlutil.h"
 #include "core/text/turkishtext.h"
 
@@ -161,26 +162,14 @@ FoldedTest foldedTest(const OutsideCondition &c, int column)
 }
 } // namespace
 
-std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const QList<OutsideCondition> &conditions,
-                                              const QStringList &columns, QString *error,
-                                              const RecordSet::Going &going)
+namespace {
+// The folded conditions as tests over the columns the read gives; nullopt (and
+// the reason) when one names a column the table does not have.
+std::optional<QList<FoldedTest>> foldedTests(const QList<OutsideCondition> &folded, const QStringList &names,
+                                             QString *error)
 {
-    QStringList text;
-    if (!conditions.isEmpty()) {
-        const auto described = textColumns(table, error);
-        if (!described)
-            return std::nullopt;
-        text = *described;
-    }
-    const auto statement = selectStatement(table, conditions, columns, text, error);
-    if (!statement)
-        return std::nullopt;
-    auto rows = Sql::recordSet(database(), statement->sql, statement->binds, error, going);
-    if (!rows || statement->folded.isEmpty())
-        return rows;
     QList<FoldedTest> tests;
-    const QStringList names = rows->fieldNames();
-    for (const OutsideCondition &c : statement->folded) {
+    for (const OutsideCondition &c : folded) {
         // The exact name the list offered; the table read may differ from `columns`.
         const int column = int(names.indexOf(c.column));
         if (column < 0) {
@@ -190,16 +179,101 @@ std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const Q
         }
         tests.append(foldedTest(c, column));
     }
-    QList<RecordSet::Field> fields;
-    for (int f = 0; f < rows->fieldCount(); ++f)
-        fields.append(rows->field(f));
-    RecordSet kept(fields);
-    for (int r = 0; r < rows->recordCount(); ++r) {
-        const RecordSet::Row &row = rows->row(r);
-        const bool passes = std::all_of(tests.cbegin(), tests.cend(),
-                                        [&row](const FoldedTest &t) { return t.passes(row.value(t.column)); });
-        if (passes)
-            kept.appendRow(row);
+    return tests;
+}
+} // namespace
+
+std::optional<OutsideSession::Statement> OutsideSession::statementFor(const OutsideTable &table,
+                                                                      const QList<OutsideCondition> &conditions,
+                                                                      const QStringList &columns, QString *error)
+{
+    QStringList text;
+    if (!conditions.isEmpty()) {
+        const auto described = textColumns(table, error);
+        if (!described)
+            return std::nullopt;
+        text = *described;
     }
+    return selectStatement(table, conditions, columns, text, error);
+}
+
+bool OutsideSession::eachRow(const OutsideTable &table, const QList<OutsideCondition> &conditions,
+                             const QStringList &columns, QString *error, const RecordSet::Going &going,
+                             const std::function<void(const QStringList &names)> &start,
+                             const std::function<void(const QSqlQuery &row)> &keep)
+{
+    const auto statement = statementFor(table, conditions, columns, error);
+    if (!statement)
+        return false;
+    auto q = Sql::select(database(), statement->sql, statement->binds, error);
+    if (!q)
+        return false;
+    const QSqlRecord record = q->record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    // The folded conditions are tested as each row comes: a row they refuse is never kept.
+    const auto tests = foldedTests(statement->folded, names, error);
+    if (!tests)
+        return false;
+    start(names);
+    qsizetype read = 0;
+    while (q->next()) {
+        ++read;
+        const bool passes = std::all_of(tests->cbegin(), tests->cend(),
+                                        [&q](const FoldedTest &t) { return t.passes(q->value(t.column)); });
+        if (passes)
+            keep(*q);
+        if (going && !going(read))
+            return false; // stopped: what came so far is no table
+    }
+    if (q->lastError().isValid()) {
+        // A read that broke off midway is no table either; said as a refused statement is.
+        if (error)
+            *error = DbError::text(*q);
+        return false;
+    }
+    return true;
+}
+
+std::optional<RecordSet> OutsideSession::read(const OutsideTable &table, const QList<OutsideCondition> &conditions,
+                                              const QStringList &columns, QString *error,
+                                              const RecordSet::Going &going)
+{
+    RecordSet kept;
+    int fields = 0;
+    const bool whole = eachRow(
+        table, conditions, columns, error, going,
+        [&](const QStringList &names) {
+            QList<RecordSet::Field> list;
+            for (const QString &n : names)
+                list.append({n, 0});
+            kept = RecordSet(list);
+            fields = int(names.size());
+        },
+        [&](const QSqlQuery &q) {
+            RecordSet::Row row;
+            row.reserve(fields);
+            for (int f = 0; f < fields; ++f)
+                row.append(q.value(f));
+            kept.appendRow(row);
+        });
+    if (!whole)
+        return std::nullopt;
     return kept;
+}
+
+std::optional<OutsideRows> OutsideSession::readRows(const OutsideTable &table,
+                                                    const QList<OutsideCondition> &conditions,
+                                                    const QStringList &columns, QString *error,
+                                                    const RecordSet::Going &going)
+{
+    OutsideRows rows;
+    const bool whole = eachRow(
+        table, conditions, columns, error, going, [&rows](const QStringList &names) { rows = OutsideRows(names); },
+        [&rows](const QSqlQuery &q) { rows.appendRow(q); });
+    if (!whole)
+        return std::nullopt;
+    rows.squeeze();
+    return rows;
 }

@@ -76,6 +76,8 @@ Result run(const QString &program, const QStringList &args, const Options &optio
                 options.yield();
                 return true;
             });
+        if (options.stopped && failure == End::Exited && options.stopped())
+            failure = End::BadLine;
     }
     if (failure != End::Exited) {
         process.kill();

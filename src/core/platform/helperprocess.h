@@ -33,6 +33,9 @@ struct Options {
     // Called every few tens of milliseconds while the helper works, so that a
     // window stays drawn; empty: wait without a break.
     std::function<void()> yield;
+    // Asked after each yield: true ends the helper at once (it is killed) and
+    // run() returns as for a refused line; the caller knows it asked.
+    std::function<bool()> stopped;
 };
 
 struct Result {

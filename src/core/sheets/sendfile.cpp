@@ -8,12 +8,14 @@
 #include <algorithm>
 
 namespace {
-SpreadsheetReader::Options readerOptions(const SpreadsheetReader::TextOptions &text)
+SpreadsheetReader::Options readerOptions(const SpreadsheetReader::TextOptions &text,
+                                         const std::function<bool()> &stopped = {})
 {
     // A workbook's columns past those the page reads may hold anything, a
     // damaged number as well: only the read ones can refuse the file.
     SpreadsheetReader::Options options;
     options.usedColumns = std::max(0, text.maxColumns);
+    options.stopped = stopped;
     return options;
 }
 
@@ -26,35 +28,48 @@ SpreadsheetReader::TextOptions textLines(const SpreadsheetReader::TextOptions &t
     lines.csvQuotes = !text.separator.isEmpty();
     return lines;
 }
+// A workbook's first sheet, whole; false when the file is no workbook or
+// cannot be read (reader.failure() says why).
+bool readFirstSheet(SpreadsheetReader &reader, const QString &path, SpreadsheetReader::Table *table)
+{
+    return reader.open(path) && reader.format() != SpreadsheetReader::Format::Text && !reader.sheetNames().isEmpty()
+           && reader.readSheet(0, table);
+}
 } // namespace
 
 SendFileTable::Outcome SendFileTable::stream(const QString &path, bool workbook,
                                              const SpreadsheetReader::TextOptions &text, const Stream &to,
                                              std::vector<int> *undecodedLines)
 {
+    SpreadsheetReader reader(readerOptions(text, to.stopped));
     if (workbook) {
-        // A workbook's sheet is bounded by its format and read as the table it is.
-        SendFileTable file = read(path, true, text);
-        if (file.outcome != Outcome::Read)
-            return file.outcome;
+        // A workbook's sheet is bounded by its format and read as the table it
+        // is; a stop is heard while it inflates.
+        SpreadsheetReader::Table table;
+        const bool read = readFirstSheet(reader, path, &table);
+        if (reader.failure() == SpreadsheetReader::Failure::Stopped)
+            return Outcome::Read;
+        if (!read || table.rows.isEmpty())
+            return Outcome::NothingFound;
         if (to.lines)
-            to.lines(file.table.rows.size());
-        for (QStringList &row : file.table.rows) {
+            to.lines(table.rows.size());
+        for (QStringList &row : table.rows) {
             if (!to.row(row))
                 break;
         }
         return Outcome::Read;
     }
-    SpreadsheetReader reader(readerOptions(text));
-    SpreadsheetReader::SheetShape shape;
+    qint64 lines = 0;
     bool any = false;
-    const bool read = reader.openText(path, textLines(text)) && reader.surveySheet(0, &shape)
-                      && (!to.lines || (to.lines(shape.lines), true))
+    const bool read = reader.openText(path, textLines(text)) && reader.surveyTextLines(&lines)
+                      && (!to.lines || (to.lines(lines), true))
                       && reader.readRows(0, [&](int, QStringList &row) {
                              any = true;
                              return to.row(row);
                          });
     *undecodedLines = reader.undecodedLines();
+    if (reader.failure() == SpreadsheetReader::Failure::Stopped)
+        return Outcome::Read;
     if (!read)
         return Outcome::CannotOpen;
     // A file of undecodable lines only has lines all the same: named to the user.
@@ -66,8 +81,7 @@ SendFileTable SendFileTable::read(const QString &path, bool workbook, const Spre
     SendFileTable r;
     SpreadsheetReader reader(readerOptions(text));
     if (workbook) {
-        if (!reader.open(path) || reader.format() == SpreadsheetReader::Format::Text || reader.sheetNames().isEmpty()
-            || !reader.readSheet(0, &r.table) || r.table.rows.isEmpty())
+        if (!readFirstSheet(reader, path, &r.table) || r.table.rows.isEmpty())
             r.outcome = Outcome::NothingFound;
         return r;
     }

@@ -27,12 +27,16 @@ struct SendFileTable
 
     // The same rows handed on one by one as they are read (a text file of a
     // million lines is never held whole): `lines`, when given, hears first how
-    // many lines there are; `row` takes each data row and returns false to
-    // stop the reading (the outcome is then Read, with the rows so far).
+    // many lines there are (a text file's may count a quoted cell's line
+    // breaks too); `row` takes each data row and returns false to stop the
+    // reading (the outcome is then Read, with the rows so far).
+    // `stopped`, when given, is asked every few tens of milliseconds while the
+    // file is read, a workbook's inflating too: true stops it the same way.
     struct Stream
     {
         std::function<void(qint64 lines)> lines;
         std::function<bool(QStringList &row)> row;
+        std::function<bool()> stopped;
     };
     static Outcome stream(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text,
                           const Stream &to, std::vector<int> *undecodedLines);

@@ -77,6 +77,11 @@ QString noSheet(const QString &name)
     return QStringLiteral("\"%1\" sayfası dosyada bulunamadı.").arg(name);
 }
 
+QString stopped(const QString &path)
+{
+    return QStringLiteral("\"%1\" dosyasının okunması durduruldu.").arg(path);
+}
+
 QString notANumber(const QString &path, const QString &sheet, SpreadsheetReader::CellPlace cell)
 {
     return QStringLiteral("\"%1\" dosyası okunamıyor. \"%2\" sayfasının %3. satırındaki %4 hücresinde geçersiz bir "
@@ -130,6 +135,7 @@ bool SpreadsheetReader::fail(Failure failure)
     case Failure::NotANumber:
         m_error = SpreadsheetErrors::notANumber(m_path, m_sheetNames.value(m_failedSheet), m_badNumber);
         break;
+    case Failure::Stopped: m_error = SpreadsheetErrors::stopped(m_path); break;
     }
     return false;
 }
@@ -318,6 +324,29 @@ bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
         return failIn(failure, index, bad);
     }
     return true;
+}
+
+bool SpreadsheetReader::surveyTextLines(qint64 *lines)
+{
+    if (m_format == Format::Text) {
+        TextSheet::Decoding decoding;
+        switch (TextSheet::glance(m_path, m_text, m_options, &decoding, lines)) {
+        case TextSheet::Glance::Settled:
+            m_textDecoding = std::make_unique<TextSheet::Decoding>(std::move(decoding));
+            m_undecodedLines.clear();
+            m_textSurveyed = true;
+            return true;
+        case TextSheet::Glance::Stopped:
+            // Heard once: the survey would start the file over and ask again.
+            *lines = 0;
+            return failIn(Failure::Stopped, 0, {});
+        case TextSheet::Glance::Unsettled: break;
+        }
+    }
+    SheetShape shape;
+    const bool surveyed = surveySheet(0, &shape);
+    *lines = shape.lines;
+    return surveyed;
 }
 
 bool SpreadsheetReader::readRows(int index, const RowSink &sink)

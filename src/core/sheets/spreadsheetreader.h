@@ -41,7 +41,7 @@ public:
     // a number cell holds a NaN or an infinity, a damaged cell; the rows
     // before its line are handed on, and badNumber() tells where it lies.
     enum class Failure { None, Missing, Unreadable, Corrupt, PasswordProtected, TooLarge, TooSpread, NoHelper,
-                         NotANumber };
+                         NotANumber, Stopped };
 
     // A cell's 0-based line and column.
     struct CellPlace {
@@ -115,6 +115,10 @@ public:
         // a .xlsx part inflates, so that a window stays drawn; empty: the
         // caller waits without a break.
         std::function<void()> yield;
+        // Asked as often as yield (from the reading thread) while a workbook
+        // inflates, the .xls helper answers or a text file is cut: true ends the
+        // read with Failure::Stopped. Empty: the read runs to its end.
+        std::function<bool()> stopped;
     };
 
     SpreadsheetReader();
@@ -146,6 +150,12 @@ public:
     // the workbook's bound), readRows() hands its lines on in order as they
     // are read; lines without a value in a workbook are left out.
     bool surveySheet(int index, SheetShape *shape);
+    // A text file's survey for a reader that takes its rows one by one and
+    // needs only about how many lines it has (for a progress and room): from
+    // its bytes alone where they settle the reading (TextSheet::glance), so
+    // the lines are cut once; *lines may then count a quoted cell's line
+    // breaks too. Else surveySheet().
+    bool surveyTextLines(qint64 *lines);
     // Whether the listed sheets of a workbook fit its bound together, by the
     // sizes they declare (a zip entry gives no more than it declares); cheap,
     // for before any of them is looked at. *crossing: the sheet at which they
@@ -203,6 +213,8 @@ QString tooLarge(const QString &path);
 QString tooSpread(const QString &path);
 QString noHelper(const QString &path, const QString &helper);
 QString noSheet(const QString &name);
+// The read was stopped by the user.
+QString stopped(const QString &path);
 // A number cell holding a NaN or an infinity, named by its sheet, row and cell.
 QString notANumber(const QString &path, const QString &sheet, SpreadsheetReader::CellPlace cell);
 // The undecodable lines of a text file (0-based), named by their 1-based

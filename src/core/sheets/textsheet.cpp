@@ -2,7 +2,7 @@
 
 #include "core/sheets/cellformat.h"
 #include "core/sheets/tablebuilder.h"
-#include "core/sheets/xlsxpart.h"
+#include "core/sheets/readticker.h"
 #include "core/text/textcodec.h"
 
 #include <QFile>
@@ -309,7 +309,7 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     PhysicalLines pending;
     std::vector<CellSpan> cells;
     // A window waiting on a long file stays drawn (the options' yield).
-    XlsxTicker ticker(limits.yield);
+    ReadTicker ticker(limits.yield, limits.stopped);
     QByteArray block(blockBytes, Qt::Uninitialized);
     const auto decide = [&found](qint64 index, bool utf8) {
         if (found.runs.empty() || found.runs.back().utf8 != utf8)
@@ -317,6 +317,9 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         else
             found.runs.back().last = index;
     };
+    // Each line read on its own, as QString::fromUtf8 reads it: a mark at its
+    // start (where a second file pasted on begins) is no text.
+    QStringDecoder utf8Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const auto takeLine = [&](QByteArrayView bytes) {
         const qint64 index = physical++;
         const qsizetype at = text.size();
@@ -344,7 +347,10 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
         Undecodable bad;
         if (utf8 || decoding.wholeUtf8) {
-            text += QString::fromUtf8(bytes);
+            // Decoded onto the text's end, each line on its own.
+            utf8Decoder.resetState();
+            text.resize(at + utf8Decoder.requiredSpace(bytes.size()));
+            text.truncate(utf8Decoder.appendToBuffer(text.data() + at, bytes) - text.constData());
             if (kind != LineBytes::Kind::Ascii)
                 bad.wholeUtf8 = holdsC1(QStringView(text).mid(at));
             bad.byLine = utf8 && bad.wholeUtf8;
@@ -353,7 +359,8 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
         }
         if (!utf8)
             bad.byLine = Windows1254::holdsUnassigned(bytes);
-        dropNuls(text, at);
+        if (bytes.contains('\0'))
+            dropNuls(text, at);
         pending.add(dropped + text.size(), bad);
     };
     while (!atEnd) {
@@ -455,6 +462,8 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             if (!onLine(text, cells, undecodable))
                 return Failure::None;
             ticker.tick();
+            if (ticker.stopped())
+                return Failure::Stopped;
         }
     }
     if (encoding)
@@ -515,6 +524,112 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     if (out->undecodedLines.size() > maxUndecodedLines)
         return Failure::Corrupt;
     return Failure::None;
+}
+
+Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
+            const SpreadsheetReader::Options &limits, Decoding *decoding, qint64 *lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxPartBytes)
+        return Glance::Unsettled;
+    ReadTicker ticker(limits.yield, limits.stopped);
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    QByteArray carry; // the start of a line the next block ends
+    bool marked = false;
+    bool first = true;
+    bool lastWasCr = false; // the byte before this block's first
+    qint64 breaks = 0;
+    bool trailing = false; // text after the last break
+    // What survey() decides of a line read whole as UTF-8: a line that breaks
+    // UTF-8 (or, without the mark, is Turkish text in the code page alone)
+    // makes the file the code page's; a C1 control (C2 80..C2 9F in valid
+    // UTF-8) makes the line undecodable. Either is left to survey(). So is a
+    // line ending inside a quoted cell, as every line of a list whose texts
+    // hold a break (Alt+Enter) does: its breaks are no lines, and counted as
+    // lines they would make the progress's total twice or more what it is. A
+    // line with an odd number of quotes is one such.
+    const auto settled = [&marked, quotes = text.csvQuotes](QByteArrayView line) {
+        if (quotes && line.count('"') % 2 != 0)
+            return false;
+        switch (LineBytes::of(line)) {
+        case LineBytes::Kind::Ascii: return true;
+        case LineBytes::Kind::NotUtf8: return false;
+        case LineBytes::Kind::CodePage:
+            if (!marked)
+                return false;
+            break;
+        case LineBytes::Kind::Utf8:
+        case LineBytes::Kind::Either: break;
+        }
+        for (qsizetype i = 0; i + 1 < line.size(); ++i)
+            if (uchar(line[i]) == 0xC2 && uchar(line[i + 1]) < 0xA0)
+                return false; // a continuation byte follows C2 in valid UTF-8
+        return true;
+    };
+    for (;;) {
+        const qint64 n = file.read(block.data(), blockBytes);
+        if (n < 0 || file.error() != QFileDevice::NoError)
+            return Glance::Unsettled;
+        QByteArrayView bytes(block.constData(), n);
+        if (first) {
+            // UTF-16 and UTF-32 (FF FE, FE FF, 00 00 FE FF) are left to survey().
+            if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
+                || bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+                return Glance::Unsettled;
+            marked = bytes.startsWith("\xEF\xBB\xBF");
+            if (marked)
+                bytes = bytes.sliced(3);
+            first = false;
+        }
+        if (n == 0)
+            break;
+        const char *p = bytes.data();
+        const char *end = p + bytes.size();
+        while (p < end) {
+            const char *cut = p;
+            while (cut < end && *cut != '\n' && *cut != '\r')
+                ++cut;
+            if (cut == end) {
+                carry.append(QByteArrayView(p, end - p));
+                if (carry.size() > maxLineChars)
+                    return Glance::Unsettled;
+                trailing = true;
+                lastWasCr = false;
+                break;
+            }
+            QByteArrayView line(p, cut - p);
+            if (!carry.isEmpty()) {
+                carry.append(line);
+                line = carry;
+            }
+            if (!settled(line))
+                return Glance::Unsettled;
+            carry.clear();
+            // CR LF is one break, a lone CR or LF one each.
+            if (!(*cut == '\n' && lastWasCr && line.isEmpty()))
+                ++breaks;
+            lastWasCr = *cut == '\r';
+            trailing = false;
+            p = cut + 1;
+        }
+        ticker.tick();
+        if (ticker.stopped())
+            return Glance::Stopped;
+    }
+    if (!carry.isEmpty() && !settled(carry))
+        return Glance::Unsettled;
+    const qint64 count = breaks + (trailing ? 1 : 0);
+    // Cut no wider than the options let a line be: past the cell limit,
+    // survey() refuses the file.
+    const qint64 widest = text.separator.isEmpty() ? 1
+                          : text.maxColumns > 0  ? text.maxColumns
+                                                 : qint64(CellFormat::MaxColumns);
+    if (count > limits.maxTextCells / widest)
+        return Glance::Unsettled;
+    *decoding = Decoding();
+    decoding->markedUtf8 = marked;
+    *lines = count;
+    return Glance::Settled;
 }
 
 Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,

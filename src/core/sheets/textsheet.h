@@ -63,6 +63,18 @@ struct Survey {
 
 SpreadsheetReader::Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
                                   const SpreadsheetReader::Options &limits, Survey *out);
+// The survey from the bytes alone, for a reader that needs only the reading
+// and about how many lines there are: Settled when they settle it (no mark of
+// UTF-16 or UTF-32, every line valid UTF-8 and read whole as UTF-8, no line
+// undecodable in it, no line with an odd number of quotes where quotes make
+// cells, and too few lines to reach the cell limit). Then decoding is what
+// survey() decides and lines counts every line break (a quoted cell's, rare
+// then, too), never fewer than survey() counts. Unsettled leaves the
+// answer to survey(): a file in the code page, a damaged or missing one.
+// Stopped: the options' stop was heard, and the reading ends there.
+enum class Glance { Settled, Unsettled, Stopped };
+Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
+            const SpreadsheetReader::Options &limits, Decoding *decoding, qint64 *lines);
 // Every line in order, empty lines as empty rows; each row ends at its last
 // cell holding a value, and an empty cell is a null QString. An undecodable
 // line is passed over: its number is skipped. A sink that returns false stops

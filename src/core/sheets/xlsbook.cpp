@@ -2,6 +2,7 @@
 
 #include "core/platform/helperprocess.h"
 #include "core/sheets/cellformat.h"
+#include "core/sheets/readticker.h"
 #include "core/sheets/tablebuilder.h"
 
 #include <QHash>
@@ -165,9 +166,18 @@ XlsBook::Failure XlsBook::run(const QStringList &args, const std::function<bool(
     HelperProcess::Options options;
     options.timeoutMs = m_options.xlsTimeoutMs;
     options.maxAnswerBytes = m_options.maxPartBytes;
-    options.yield = m_options.yield;
-    const HelperProcess::Result result =
-        HelperProcess::run(SpreadsheetReader::xlsHelperPath(m_options), args, options, onLine);
+    // A stop is heard while the helper works as well as when it answers: it
+    // is ended at once, silent or not.
+    ReadTicker ticker(m_options.yield, m_options.stopped);
+    options.yield = [&ticker] { ticker.tick(); };
+    options.stopped = [&ticker] { return ticker.stopped(); };
+    const HelperProcess::Result result = HelperProcess::run(
+        SpreadsheetReader::xlsHelperPath(m_options), args, options, [&](QByteArrayView line) {
+            ticker.tick();
+            return !ticker.stopped() && onLine(line);
+        });
+    if (ticker.stopped())
+        return Failure::Stopped;
     switch (result.end) {
     case HelperProcess::End::Missing: return Failure::NoHelper;
     case HelperProcess::End::TooLarge: return Failure::TooLarge;

@@ -4,7 +4,7 @@
 #include "core/sheets/xlsxscanner.h"
 
 XlsxBook::XlsxBook(const QString &path, const SpreadsheetReader::Options &options)
-    : m_options(options), m_zip(path), m_ticker(options.yield), m_budget(options.maxTableBytes)
+    : m_options(options), m_zip(path), m_ticker(options.yield, options.stopped), m_budget(options.maxTableBytes)
 {
     m_zip.setTick([this] { m_ticker.tick(); });
 }

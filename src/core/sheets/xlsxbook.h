@@ -41,7 +41,7 @@ private:
 
     SpreadsheetReader::Options m_options;
     ZipReader m_zip;
-    XlsxTicker m_ticker;
+    ReadTicker m_ticker;
     XlsxBudget m_budget;
     XlsxWorkbook m_workbook;
     XlsxTables m_tables;

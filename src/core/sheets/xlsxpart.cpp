@@ -4,19 +4,6 @@
 
 #include <cstring>
 
-XlsxTicker::XlsxTicker(std::function<void()> yield) : m_yield(std::move(yield))
-{
-    m_since.start();
-}
-
-void XlsxTicker::tick()
-{
-    if (!m_yield || m_since.elapsed() < 40)
-        return;
-    m_yield();
-    m_since.restart();
-}
-
 XlsxPart::~XlsxPart()
 {
     if (m_open)
@@ -44,6 +31,10 @@ qint64 XlsxPart::read(char *data, qint64 want)
     if (m_failure != Failure::None || !m_open)
         return -1;
     m_ticker.tick();
+    if (m_ticker.stopped()) {
+        m_failure = Failure::Stopped;
+        return -1;
+    }
     const qint64 n = m_zip.read(data, want);
     if (n < 0) {
         m_failure = Failure::Corrupt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sheets/readticker.h"
 #include "core/sheets/spreadsheetreader.h"
 #include "core/text/outsidexml.h"
 
@@ -12,20 +13,6 @@
 #include <memory>
 
 class ZipReader;
-
-// Lets a window stay drawn while a workbook is read on its thread: as bytes
-// inflate, the options' yield is called, at most every few tens of
-// milliseconds.
-class XlsxTicker
-{
-public:
-    explicit XlsxTicker(std::function<void()> yield);
-    void tick();
-
-private:
-    std::function<void()> m_yield;
-    QElapsedTimer m_since;
-};
 
 // What the tables of one workbook may keep in memory together (sheet names
 // and parts, shared strings, styles), taken as they are read.
@@ -56,7 +43,7 @@ class XlsxPart
 public:
     using Failure = SpreadsheetReader::Failure;
 
-    XlsxPart(ZipReader &zip, XlsxTicker &ticker) : m_zip(zip), m_ticker(ticker) {}
+    XlsxPart(ZipReader &zip, ReadTicker &ticker) : m_zip(zip), m_ticker(ticker) {}
     ~XlsxPart();
     XlsxPart(const XlsxPart &) = delete;
     XlsxPart &operator=(const XlsxPart &) = delete;
@@ -84,7 +71,7 @@ public:
 
 private:
     ZipReader &m_zip;
-    XlsxTicker &m_ticker;
+    ReadTicker &m_ticker;
     qint64 m_bound = 0;
     qint64 m_inflated = 0;
     int m_ratio = 0;
@@ -138,7 +125,7 @@ class XlsxXmlPart
 public:
     using Failure = SpreadsheetReader::Failure;
 
-    XlsxXmlPart(ZipReader &zip, XlsxTicker &ticker) : m_part(zip, ticker) {}
+    XlsxXmlPart(ZipReader &zip, ReadTicker &ticker) : m_part(zip, ticker) {}
     // As XlsxPart::open(); then xml() reads the part.
     Failure open(const QString &name, qint64 bound);
     OutsideXml &xml() { return m_xml; }

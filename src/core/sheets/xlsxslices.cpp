@@ -80,7 +80,7 @@ struct SliceJob {
 
 } // namespace
 
-Failure streamSheet(ZipReader &zip, XlsxTicker &ticker, const QString &partName, qint64 bound,
+Failure streamSheet(ZipReader &zip, ReadTicker &ticker, const QString &partName, qint64 bound,
                     const XlsxCells::SheetContext &ctx, const SpreadsheetReader::Options &options,
                     const Target &target, int *slices, QByteArray *headOut)
 {

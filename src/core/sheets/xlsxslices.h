@@ -6,7 +6,7 @@
 #include <functional>
 
 class TableBuilder;
-class XlsxTicker;
+class ReadTicker;
 class ZipReader;
 
 // A sheet read as it inflates: its body is cut at row boundaries into slices
@@ -35,7 +35,7 @@ constexpr int maxHeadRatio = 1000;
 
 // Streams the sheet in part, inflating at most bound bytes; *slices tells in
 // how many pieces it was read, *head gets the document up to the body.
-SpreadsheetReader::Failure streamSheet(ZipReader &zip, XlsxTicker &ticker, const QString &part, qint64 bound,
+SpreadsheetReader::Failure streamSheet(ZipReader &zip, ReadTicker &ticker, const QString &part, qint64 bound,
                                        const XlsxCells::SheetContext &ctx, const SpreadsheetReader::Options &options,
                                        const Target &target, int *slices, QByteArray *head);
 

@@ -8,7 +8,7 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget,
+XlsxTables::Failure XlsxTables::readSharedStrings(ZipReader &zip, ReadTicker &ticker, XlsxBudget &budget,
                                                   const QString &partName, qint64 bound, qint64 maxStrings)
 {
     XlsxXmlPart part(zip, ticker);
@@ -92,7 +92,7 @@ private:
 
 } // namespace
 
-XlsxTables::Failure XlsxTables::readStyles(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget,
+XlsxTables::Failure XlsxTables::readStyles(ZipReader &zip, ReadTicker &ticker, XlsxBudget &budget,
                                            const QString &partName, qint64 bound, qint64 maxStyles)
 {
     XlsxPart part(zip, ticker);

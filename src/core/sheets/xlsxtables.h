@@ -8,7 +8,7 @@
 #include <vector>
 
 class XlsxBudget;
-class XlsxTicker;
+class ReadTicker;
 class ZipReader;
 
 // The tables a workbook's cells refer to: the shared strings (by index) and
@@ -28,7 +28,7 @@ struct XlsxTables {
 
     // Reads the shared strings part: at most maxStrings of them, each part
     // inflating to at most bound; what is kept is taken from the budget.
-    Failure readSharedStrings(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, const QString &part,
+    Failure readSharedStrings(ZipReader &zip, ReadTicker &ticker, XlsxBudget &budget, const QString &part,
                               qint64 bound, qint64 maxStrings);
     // Excel's own bound on the cell formats of a workbook: it writes no more,
     // and opens no more.
@@ -42,6 +42,6 @@ struct XlsxTables {
     // padding with zeros): at most
     // maxStyles number formats and as many cell formats, whose markup takes
     // at most maxStyles * cellFormatBytes; the part inflates to at most bound.
-    Failure readStyles(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, const QString &part, qint64 bound,
+    Failure readStyles(ZipReader &zip, ReadTicker &ticker, XlsxBudget &budget, const QString &part, qint64 bound,
                        qint64 maxStyles);
 };

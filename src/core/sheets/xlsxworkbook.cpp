@@ -53,7 +53,7 @@ struct Relationship {
 // relationship to a part of the package needs a part of its own: there are no
 // more of them than the package has entries, and the part takes no more than
 // room for that many.
-Failure readRelationships(ZipReader &zip, XlsxTicker &ticker, const QString &relsPart, const QString &baseFolder,
+Failure readRelationships(ZipReader &zip, ReadTicker &ticker, const QString &relsPart, const QString &baseFolder,
                           const QStringList &kinds, qint64 bound, XlsxBudget &budget,
                           QHash<QString, Relationship> *out)
 {
@@ -89,7 +89,7 @@ Failure readRelationships(ZipReader &zip, XlsxTicker &ticker, const QString &rel
 
 } // namespace
 
-XlsxWorkbook::Failure XlsxWorkbook::read(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, qint64 bound,
+XlsxWorkbook::Failure XlsxWorkbook::read(ZipReader &zip, ReadTicker &ticker, XlsxBudget &budget, qint64 bound,
                                          XlsxWorkbook *out)
 {
     // The package names its workbook part; xl/workbook.xml when it does not.

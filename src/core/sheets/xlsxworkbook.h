@@ -6,7 +6,7 @@
 #include <QStringList>
 
 class XlsxBudget;
-class XlsxTicker;
+class ReadTicker;
 class ZipReader;
 
 // What the package's relationships and its workbook part say: the worksheets
@@ -24,5 +24,5 @@ struct XlsxWorkbook {
     bool date1904 = false;
 
     // Reads them from the package; every part inflates to at most bound.
-    static Failure read(ZipReader &zip, XlsxTicker &ticker, XlsxBudget &budget, qint64 bound, XlsxWorkbook *out);
+    static Failure read(ZipReader &zip, ReadTicker &ticker, XlsxBudget &budget, qint64 bound, XlsxWorkbook *out);
 };

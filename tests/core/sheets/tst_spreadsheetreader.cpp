@@ -1,4 +1,6 @@
+#include "core/sheets/sendfile.h"
 #include "core/sheets/spreadsheetreader.h"
+#include "core/sheets/textsheet.h"
 #include "core/sheets/xlsxscanner.h"
 #include "core/sheets/zipreader.h"
 #include "core/text/textcodec.h"
@@ -8,10 +10,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
 #include <ctime>
 #include <unistd.h>
 
@@ -201,6 +205,63 @@ class TestSpreadsheetReader : public QObject
 private:
     QTemporaryDir m_dir;
     QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    // The send-from-file pages' reading of a text file, side by side with the
+    // reader's full survey and its rows: the same outcome, rows and
+    // undecodable lines. `counted` is what the pages heard of its lines.
+    struct AsSurveyed {
+        bool surveyed = false;
+        SpreadsheetReader::SheetShape shape;
+        qint64 counted = -1;
+        std::vector<int> undecoded;
+    };
+    AsSurveyed readAsSurveyed(const QString &path, const QByteArray &separator, const QByteArray &what)
+    {
+        AsSurveyed out;
+        const SpreadsheetReader::TextOptions text{QString::fromLatin1(separator), 2, !separator.isEmpty()};
+        SpreadsheetReader reader;
+        if (!reader.openText(path, text)) {
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+            return out;
+        }
+        out.surveyed = reader.surveySheet(0, &out.shape);
+        QList<QStringList> expected;
+        if (out.surveyed && !reader.readRows(0, [&](int, QStringList &row) {
+                expected << row;
+                return true;
+            })) {
+            QTest::qFail(what.constData(), __FILE__, __LINE__);
+            return out;
+        }
+        QList<QStringList> rows;
+        SendFileTable::Stream to;
+        to.lines = [&](qint64 n) { out.counted = n; };
+        to.row = [&](QStringList &row) {
+            rows << row;
+            return true;
+        };
+        const SendFileTable::Outcome outcome =
+            SendFileTable::stream(path, false, {QString::fromLatin1(separator), 2}, to, &out.undecoded);
+        const SendFileTable::Outcome wanted = !out.surveyed ? SendFileTable::Outcome::CannotOpen
+                                              : expected.isEmpty() && out.undecoded.empty()
+                                                  ? SendFileTable::Outcome::EmptyTextFile
+                                                  : SendFileTable::Outcome::Read;
+        [&] {
+            QVERIFY2(outcome == wanted, what.constData());
+            QVERIFY2(out.undecoded == reader.undecodedLines(), what.constData());
+            if (!out.surveyed)
+                return;
+            QVERIFY2(rows.size() == expected.size(),
+                     (what + ": " + QByteArray::number(rows.size()) + " rows, the survey's "
+                      + QByteArray::number(expected.size()))
+                         .constData());
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                QVERIFY2(rows.at(i) == expected.at(i), (what + ", row " + QByteArray::number(i)).constData());
+            // Room and progress: never fewer lines than the survey counts.
+            QVERIFY2(out.counted >= out.shape.lines, what.constData());
+        }();
+        return out;
+    }
 
 private slots:
     void xlsxCellKinds()
@@ -1000,6 +1061,393 @@ wb.save(sys.argv[1])
         QVERIFY2(yields > 0, "no yield while 27 MB inflated");
     }
 
+    // Lines of UTF-8 text, with or without the file's mark, a mark's character
+    // inside a line, NULs, every line ending and a last line
+    // with or without one, in files small and larger than a block of the
+    // reader: every row is the line's own text cut at its first separator,
+    // in order. TEXT_LINES_SEED replays a run.
+    void utf8LinesReadAsWritten()
+    {
+        const QByteArray given = qgetenv("TEXT_LINES_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("TEXT_LINES_SEED=%u", seed);
+        QRandomGenerator random(seed);
+        const QString letters = QStringLiteral("abcçdefgğhıijklmnoöprsştuüvyzABCÇDEFGĞHIİJKLMNOÖPRSŞTUÜVYZ0123 ");
+        const char *const ends[] = {"\r\n", "\n", "\r"};
+        for (int round = 0; round < 6; ++round) {
+            const bool big = round % 3 == 2; // past the reader's block of a few MB
+            const int lines = big ? 60000 + int(random.bounded(20000)) : 1 + int(random.bounded(300));
+            const bool mark = random.bounded(2) == 0;
+            const bool lastEnds = random.bounded(2) == 0;
+            QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+            QList<QStringList> expected;
+            QByteArray lastEnd; // the line break last written
+            for (int i = 0; i < lines; ++i) {
+                QString line;
+                const int length = big ? 60 + int(random.bounded(100)) : int(random.bounded(200));
+                for (int c = 0; c < length; ++c) {
+                    const quint32 pick = random.bounded(100);
+                    if (pick == 0 && c > 0)
+                        line += QChar(0xFEFF); // the mark's character, inside the text
+                    else if (pick == 1)
+                        line += QString::fromUcs4(U"\U0001F600");
+                    else if (pick == 2)
+                        line += QChar(u'\0');
+                    else if (pick < 8)
+                        line += QLatin1Char(';');
+                    else
+                        line += letters.at(random.bounded(letters.size()));
+                }
+                bytes += line.toUtf8();
+                // A line blank but for NULs (which no cell keeps) after a lone CR
+                // must not end at LF (that would be one CR LF), and a blank last
+                // line is there only when it ends.
+                const bool blank = QString(line).remove(QChar(u'\0')).isEmpty();
+                const bool afterCr = blank && lastEnd == "\r";
+                if (i + 1 < lines || lastEnds || blank) {
+                    const char *end = ends[random.bounded(3)];
+                    lastEnd = afterCr && end[0] == '\n' ? "\r" : end;
+                    bytes += lastEnd;
+                }
+                line.remove(QChar(u'\0'));
+                QStringList row;
+                const qsizetype cut = line.indexOf(u';');
+                row << (cut < 0 ? line : line.left(cut));
+                if (cut >= 0)
+                    row << line.mid(cut + 1);
+                for (QString &cell : row)
+                    if (cell.isEmpty())
+                        cell = QString();
+                while (!row.isEmpty() && row.constLast().isNull())
+                    row.removeLast();
+                expected << row;
+            }
+            const QString path = file(QStringLiteral("satirlar-%1.txt").arg(round));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            f.close();
+            SpreadsheetReader reader;
+            SpreadsheetReader::TextOptions text;
+            text.separator = QStringLiteral(";");
+            text.maxColumns = 2;
+            QVERIFY(reader.open(path, text));
+            SpreadsheetReader::SheetShape shape;
+            QVERIFY2(reader.surveySheet(0, &shape), qPrintable(reader.errorText()));
+            int at = 0;
+            bool same = true;
+            QByteArray first;
+            QVERIFY(reader.readRows(0, [&](int line, QStringList &row) {
+                if (same && (line != at || at >= expected.size() || row != expected.at(at))) {
+                    same = false;
+                    first = "line " + QByteArray::number(line) + " (expected " + QByteArray::number(at) + "): "
+                            + row.join(u'|').toUtf8().toPercentEncoding() + " for "
+                            + expected.value(at).join(u'|').toUtf8().toPercentEncoding();
+                }
+                ++at;
+                return true;
+            }));
+            const QByteArray what = "round " + QByteArray::number(round) + ", seed " + QByteArray::number(seed) + ": "
+                                    + first;
+            QVERIFY2(same, what.constData());
+            QCOMPARE(at, expected.size());
+        }
+    }
+
+    // The send-from-file pages' reading of a text file, which takes its
+    // encoding and line count from the bytes alone where they settle it, gives
+    // the rows, in order, and the undecodable lines that the reader's full
+    // survey and reading give: over encodings (UTF-8 with and without its
+    // mark, UTF-16 LE and BE, a Turkish PC's code page, the two pasted
+    // together, a C1 control, a code page line that is valid UTF-8), line
+    // endings (CR LF, LF, lone CR, mixed; a last line with or without one; a
+    // CR LF cut by the reader's block edge), quoting (none, separators and
+    // line breaks inside, doubled, never closed), separators and sizes. Where
+    // the bytes settle it the line count is the survey's, or more only for a
+    // quoted cell's breaks. SEND_LINES_SEED replays a run.
+    void sendFileLinesAsSurveyed()
+    {
+        const QByteArray given = qgetenv("SEND_LINES_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("SEND_LINES_SEED=%u", seed);
+        QRandomGenerator random(seed);
+        enum Encoding { Utf8, Utf8Marked, Utf16Le, Utf16Be, CodePage, Pasted, WithC1, CodePageValidUtf8, Encodings };
+        enum Quoting { NoQuotes, Quoted, QuotedBreaks, Unclosed, Quotings };
+        const char *const separators[] = {";", ",", "|", "||", "#", ""};
+        const char *const ends[] = {"\r\n", "\n", "\r"};
+        // Turkish letters as UTF-8 and as the code page writes them.
+        const char *const utf8Letters[] = {"ç", "ğ", "ı", "ö", "ş", "ü", "Ç", "Ğ", "İ", "Ö", "Ş", "Ü"};
+        const char codePageLetters[] = "\xE7\xF0\xFD\xF6\xFE\xFC\xC7\xD0\xDD\xD6\xDE\xDC";
+        constexpr qint64 edge = 4 << 20; // the reader's block
+        for (int round = 0; round < 48; ++round) {
+            const auto encoding = Encoding(round < Encodings ? round : int(random.bounded(int(Encodings))));
+            const auto quoting = Quoting(random.bounded(int(Quotings)));
+            const QByteArray separator = separators[random.bounded(6)];
+            const int ending = int(random.bounded(4)); // 3: mixed
+            const bool lastEnds = random.bounded(2) == 0;
+            const bool big = round % 16 == 15; // past the block, a CR LF cut by its edge
+            const int lines = big ? 160000 : 1 + int(random.bounded(200));
+            bool filled = false;       // up to the block's edge
+            bool codePageByte = false; // a letter no UTF-8 reads
+            bool openQuote = false;    // a line ends inside a quote (an odd number of them)
+            QByteArray bytes = encoding == Utf8Marked ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+            for (int i = 0; i < lines; ++i) {
+                const bool codePageLine = encoding == CodePage || (encoding == Pasted && i >= lines / 2);
+                QByteArray line;
+                const int cells = 1 + int(random.bounded(3));
+                for (int c = 0; c < cells; ++c) {
+                    if (c > 0)
+                        line += separator;
+                    QByteArray cell;
+                    const int length = int(random.bounded(big ? 40 : 12));
+                    for (int k = 0; k < length; ++k) {
+                        const quint32 pick = random.bounded(10);
+                        if (pick < 3) {
+                            const int l = int(random.bounded(12));
+                            cell += codePageLine ? QByteArray(1, codePageLetters[l]) : QByteArray(utf8Letters[l]);
+                            codePageByte = codePageByte || codePageLine;
+                        } else {
+                            cell += char('a' + random.bounded(26));
+                        }
+                    }
+                    if (encoding == WithC1 && random.bounded(40) == 0)
+                        cell += "\xC2\x85";
+                    if (encoding == CodePageValidUtf8 && random.bounded(40) == 0)
+                        cell += "KO\xC7\xB4UN"; // KOÇ´UN on a Turkish PC
+                    if (quoting != NoQuotes && random.bounded(3) == 0) {
+                        QByteArray inside = cell + separator + "\"\"" + cell;
+                        if (quoting == QuotedBreaks)
+                            inside += ends[random.bounded(3)] + cell;
+                        cell = '"' + inside + (quoting == Unclosed ? "" : "\"");
+                        openQuote = openQuote || (!separator.isEmpty() && quoting != Quoted);
+                    }
+                    line += cell;
+                }
+                bytes += line;
+                if (i + 1 < lines || lastEnds)
+                    bytes += ends[ending == 3 ? random.bounded(3) : ending];
+                if (big && !filled && bytes.size() > edge - 4000) {
+                    // Filled up to the edge with a line whose CR LF it cuts.
+                    bytes += QByteArray(edge - 1 - bytes.size(), 'x') + "\r\n";
+                    QCOMPARE(bytes.at(edge - 1), '\r');
+                    filled = true;
+                }
+            }
+            QVERIFY2(filled == big, qPrintable(QStringLiteral("round %1 of %2 bytes, seed %3: a big file reaches the "
+                                                              "block's edge")
+                                                   .arg(round)
+                                                   .arg(bytes.size())
+                                                   .arg(seed)));
+            if (encoding == Utf16Le || encoding == Utf16Be) {
+                QStringEncoder wide(encoding == Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                                    QStringEncoder::Flag::WriteBom);
+                bytes = wide.encode(QString::fromUtf8(bytes));
+            }
+            const QString path = file(QStringLiteral("gonderim-%1.txt").arg(round));
+            QVERIFY(writeFile(path, bytes));
+            const QByteArray what = "round " + QByteArray::number(round) + " (encoding " + QByteArray::number(encoding)
+                                    + ", quoting " + QByteArray::number(quoting) + ", separator '" + separator
+                                    + "', ending " + QByteArray::number(ending) + "), seed " + QByteArray::number(seed);
+
+            const SpreadsheetReader::TextOptions text{QString::fromLatin1(separator), 2, !separator.isEmpty()};
+            const AsSurveyed read = readAsSurveyed(path, separator, what);
+            if (QTest::currentTestFailed())
+                return;
+            if (!read.surveyed)
+                continue;
+            const SpreadsheetReader::SheetShape &shape = read.shape;
+            const qint64 counted = read.counted;
+
+            // Whether the bytes settled it: only a clean UTF-8 file whose
+            // lines end outside quotes, counted as the survey counts.
+            TextSheet::Decoding decoding;
+            qint64 glanced = 0;
+            const bool settled = TextSheet::glance(path, text, {}, &decoding, &glanced) == TextSheet::Glance::Settled;
+            const bool clean = encoding == Utf8 || encoding == Utf8Marked;
+            if (clean && !openQuote)
+                QVERIFY2(settled, what.constData());
+            if (encoding == Utf16Le || encoding == Utf16Be || codePageByte || openQuote)
+                QVERIFY2(!settled, what.constData());
+            if (settled) {
+                QVERIFY2(decoding.wholeUtf8 && decoding.markedUtf8 == (encoding == Utf8Marked), what.constData());
+                QVERIFY2(read.undecoded.empty(), what.constData());
+                QCOMPARE(counted, glanced);
+                QCOMPARE(glanced, shape.lines);
+            } else {
+                QCOMPARE(counted, shape.lines);
+            }
+        }
+    }
+
+    // Files at the edges of the pages' quick reading of clean UTF-8, each read
+    // as the full survey reads it, at every separator the page offers.
+    void sendFileEdgeFilesAsSurveyed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const struct {
+            const char *name;
+            QByteArray bytes;
+        } files[] = {
+            {"empty", ""},
+            {"only the mark", "\xEF\xBB\xBF"},
+            {"only a break", "\n"},
+            {"the mark, then the code page", "\xEF\xBB\xBF" "5321;G\xFCle g\xFCle\r\n5322;Sa\xF0ol\r\n"},
+            {"the mark, UTF-8, then the code page", "\xEF\xBB\xBF" "5321;Ayşe\n5322;Sa\xF0ol\n"},
+            {"the mark and code page text that is valid UTF-8", "\xEF\xBB\xBF" "5321;KO\xC7\xB4UN\n"},
+            {"code page text that is valid UTF-8", "5321;KO\xC7\xB4UN\r\n5322;A\xDE\xB0\r\n"},
+            {"UTF-8 read in the code page", "5321;Ã¼z\n5322;\xC3\xBC\n"},
+            {"a no-break space, either way", "5321;K\xC2\xA0\n5322;\xC2\xA0\n"},
+            {"a C1 control", "5321;a\xC2\x85" "b\n5322;c\n"},
+            {"the mark and a C1 control", "\xEF\xBB\xBF" "5321;a\xC2\x9F\n"},
+            {"a mark inside", "5321;a\n\xEF\xBB\xBF" "5322;b\n"},
+            {"lone CR", "5321;a\r5322;b\r"},
+            {"LF CR", "5321;a\n\r5322;b\n\r"},
+            {"the only break quoted", "\"5321\";\"a\nb\""},
+            {"a quoted CR LF", "5321;\"a\r\nb\"\r\n5322;c"},
+            {"a quote never closed", "\"5321;a\n5322;b"},
+            {"NUL bytes", QByteArray("5321;a\0b\n\0\n5322;\0c", 17)},
+            {"UTF-16 without a mark", QByteArray("5\0003\0;\0a\0\n\0", 10)},
+            {"UTF-16 LE", QByteArray("\xFF\xFE" "5\0;\0a\0\n\0", 10)},
+            {"UTF-32 LE", QByteArray("\xFF\xFE\0\0" "5\0\0\0;\0\0\0a\0\0\0", 16)},
+            {"a broken sequence at the end", "5321;a\n5322;\xC5"},
+            {"half a mark", "\xEF\xBB"},
+        };
+        for (const auto &f : files)
+            QTest::newRow(f.name) << f.bytes;
+    }
+    void sendFileEdgeFilesAsSurveyed()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = file(QStringLiteral("kenar.txt"));
+        QVERIFY(writeFile(path, bytes));
+        for (const char *separator : {";", ",", "||", ""}) {
+            const QByteArray what = QByteArray(QTest::currentDataTag()) + ", separator '" + separator + "'";
+            readAsSurveyed(path, separator, what);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A stop is heard while a file is still being read, whatever the file: a
+    // workbook whose styles or sheet are inflating (the send-from-file pages'
+    // own reading of it too, which hands on no row once stopped), a text file
+    // in each encoding it may come in. The reader asks at most every few tens
+    // of milliseconds; told at its k-th ask (k drawn), it ends at once with
+    // Failure::Stopped and asks no more. READER_STOP_SEED replays a run.
+    void stopHeardWhileReading()
+    {
+        const QByteArray given = qgetenv("READER_STOP_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("READER_STOP_SEED=%u", seed);
+        QRandomGenerator random(seed);
+
+        const QString styles = file(QStringLiteral("durdur-stil.xlsx"));
+        QVERIFY(HostileBooks::write(QStringLiteral("styles"), styles));
+        const QString sheet = file(QStringLiteral("durdur-sayfa.xlsx"));
+        {
+            QByteArray rows;
+            for (int r = 1; r <= 400000; ++r)
+                rows += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(5320000000LL + r)
+                        + "</v></c><c t=\"inlineStr\"><is><t>Sayın müşterimiz, siparişiniz " + QByteArray::number(r)
+                        + " yola çıktı.</t></is></c></row>";
+            QVERIFY(XlsxParts::writeWorkbook(sheet, {{QStringLiteral("Liste"), sheetXml(rows)}}));
+        }
+        struct Text {
+            const char *name;
+            QStringConverter::Encoding encoding; // System: the Turkish code page
+            const char *mark;
+            const char *lineEnd;
+        };
+        const Text texts[] = {{"utf8.txt", QStringConverter::Utf8, "", "\r\n"},
+                              {"utf8-mark.txt", QStringConverter::Utf8, "\xEF\xBB\xBF", "\n"},
+                              {"utf16.txt", QStringConverter::Utf16LE, "\xFF\xFE", "\r\n"},
+                              {"cp1254.txt", QStringConverter::System, "", "\r"}};
+        const int textLines = 600000;
+        for (const Text &t : texts) {
+            QString lines;
+            for (int i = 0; i < textLines; ++i)
+                lines += QString::number(5320000000LL + i) + QStringLiteral(";Ayşe Yılmaz, siparişiniz yola çıktı")
+                         + QLatin1String(t.lineEnd);
+            QByteArray bytes = QByteArray(t.mark);
+            if (t.encoding == QStringConverter::System)
+                bytes += Windows1254::encode(lines);
+            else
+                bytes += QStringEncoder(t.encoding, QStringConverter::Flag::Stateless).encode(lines);
+            QFile f(file(QLatin1String(t.name)));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+
+        // Each way of reading, with the asks counted and the stop told at
+        // ask `stopAt` (0: never): whether it read whole, and the rows it handed on.
+        struct Outcome {
+            bool whole = false;
+            SpreadsheetReader::Failure failure = SpreadsheetReader::Failure::None;
+            int asks = 0;
+            qint64 rows = 0;
+            QString said;
+        };
+        const auto run = [&](const QString &kind, const QString &path, int stopAt) {
+            Outcome o;
+            SpreadsheetReader::Options options;
+            options.stopped = [&o, stopAt] { return ++o.asks == stopAt; };
+            if (kind.startsWith(u"page")) {
+                // A workbook's rows come once it is read whole, a text file's
+                // as they are read: a stop leaves none or fewer.
+                const bool workbook = kind == u"page";
+                SendFileTable::Stream to;
+                to.stopped = options.stopped;
+                to.row = [&o](QStringList &) { ++o.rows; return true; };
+                std::vector<int> undecoded;
+                const SendFileTable::Outcome read =
+                    SendFileTable::stream(path, workbook, {QStringLiteral(";"), 2}, to, &undecoded);
+                o.whole = read == SendFileTable::Outcome::Read && (workbook ? o.rows > 0 : o.rows == textLines);
+                o.failure = o.whole || read != SendFileTable::Outcome::Read ? SpreadsheetReader::Failure::None
+                                                                           : SpreadsheetReader::Failure::Stopped;
+                return o;
+            }
+            SpreadsheetReader reader(options);
+            SpreadsheetReader::TextOptions text;
+            text.separator = QStringLiteral(";");
+            SpreadsheetReader::SheetShape shape;
+            o.whole = reader.open(path, text) && reader.surveySheet(0, &shape)
+                      && reader.readRows(0, [&o](int, QStringList &) {
+                             ++o.rows;
+                             return true;
+                         });
+            o.failure = reader.failure();
+            o.said = reader.errorText();
+            return o;
+        };
+        QList<std::pair<QString, QString>> cases = {{QStringLiteral("reader"), styles},
+                                                    {QStringLiteral("reader"), sheet},
+                                                    {QStringLiteral("page"), sheet}};
+        for (const Text &t : texts) {
+            cases.append({QStringLiteral("reader"), file(QLatin1String(t.name))});
+            cases.append({QStringLiteral("page text"), file(QLatin1String(t.name))});
+        }
+        for (const auto &[kind, path] : cases) {
+            const QByteArray what = (kind + u' ' + QFileInfo(path).fileName()).toUtf8();
+            const Outcome full = run(kind, path, 0);
+            QVERIFY2(full.whole && full.failure == SpreadsheetReader::Failure::None, what.constData());
+            QVERIFY2(full.asks >= 1, what.constData()); // long enough to be asked on the way
+            // The page's reading of a clean text file asks first while it
+            // glances at the bytes: its first ask is always tried too.
+            const int stopAt = kind == u"page text" && random.bounded(2) == 0
+                                   ? 1
+                                   : 1 + int(random.bounded(std::max(1, full.asks / 2)));
+            const Outcome stopped = run(kind, path, stopAt);
+            const QByteArray at = what + " stopped at ask " + QByteArray::number(stopAt) + " of "
+                                  + QByteArray::number(full.asks) + ", seed " + QByteArray::number(seed);
+            QVERIFY2(!stopped.whole, at.constData());
+            QVERIFY2(stopped.failure == SpreadsheetReader::Failure::Stopped, at.constData());
+            QVERIFY2(stopped.asks == stopAt, at.constData()); // ended at once: asked no more
+            QVERIFY2(stopped.rows < full.rows, at.constData());
+            if (kind == u"page")
+                QVERIFY2(stopped.rows == 0, at.constData()); // a workbook's rows come once it is read whole
+            else if (kind == u"reader")
+                QVERIFY2(stopped.said.contains(QStringLiteral("okunması durduruldu")), at.constData());
+        }
+    }
+
     // A long text file keeps the window drawn too, through both passes: the
     // caller's yield comes often, counted in the reading thread's CPU time
     // (a busy machine only adds waits), and the rows come all the same.
@@ -1410,6 +1858,74 @@ wb.save(sys.argv[1])
                                                        : SpreadsheetErrors::noHelper(path, helper);
         QCOMPARE(reader.errorText(), text);
         QVERIFY(table.rows.isEmpty());
+    }
+
+    // A stop is heard while the .xls helper works, not only as it answers: a
+    // helper that thinks a while before its first line, or answers slowly, is
+    // ended at once, when its sheets are listed and when its rows are read.
+    // The stop is told at the reader's k-th ask (k drawn); it asks no more,
+    // the helper is gone and the user is told the read was stopped.
+    // XLS_STOP_SEED replays a run.
+    void xlsStopHeardWhileHelperWorks()
+    {
+        const QByteArray given = qgetenv("XLS_STOP_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("XLS_STOP_SEED=%u", seed);
+        QRandomGenerator random(seed);
+
+        const QString path = file(QStringLiteral("durdur.xls"));
+        QVERIFY(writeFile(path, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(1024, '\0')));
+        const QString pidFile = file(QStringLiteral("yardimci.pid"));
+        // How the helper takes its time: silent before a whole answer, or a
+        // line at a time with a pause between.
+        const QByteArray silentSheets = "sleep 2; printf 's\\tS\\n'";
+        const QByteArray slowSheets = "i=0; while [ $i -lt 100 ]; do printf 's\\tS%d\\n' $i; sleep 0.02; "
+                                      "i=$((i+1)); done";
+        const QByteArray silentRows = "sleep 2; printf 'c\\t0\\t0\\tt\\tx\\n'";
+        const QByteArray slowRows = "i=0; while [ $i -lt 100 ]; do printf 'c\\t%d\\t0\\tt\\tx\\n' $i; sleep 0.02; "
+                                    "i=$((i+1)); done";
+        struct Case {
+            const char *name;
+            bool whileListing; // else while the rows are read
+            QByteArray sheets;
+            QByteArray rows;
+        };
+        const Case cases[] = {{"silent while listing", true, silentSheets, slowRows},
+                              {"slow while listing", true, slowSheets, slowRows},
+                              {"silent while reading rows", false, "printf 's\\tS\\n'", silentRows},
+                              {"slow while reading rows", false, "printf 's\\tS\\n'", slowRows}};
+        for (const Case &c : cases) {
+            const QString helper = file(QStringLiteral("durduran-xlsread"));
+            QFile::remove(helper);
+            QFile::remove(pidFile);
+            QVERIFY(writeFile(helper, "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\ncase \"$1\" in --sheets) "
+                                          + c.sheets + ";; *) " + c.rows + ";; esac\n"));
+            QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            const int stopAt = 1 + int(random.bounded(8));
+            int asks = 0;
+            bool armed = c.whileListing;
+            SpreadsheetReader::Options options;
+            options.xlsHelper = helper;
+            options.xlsTimeoutMs = 60'000;
+            options.stopped = [&] { return armed && ++asks >= stopAt; };
+            SpreadsheetReader reader(options);
+            SpreadsheetReader::Table table;
+            const bool opened = reader.open(path);
+            armed = true;
+            const bool read = opened && reader.readSheet(0, &table);
+            const QByteArray at = QByteArray(c.name) + ", stopped at ask " + QByteArray::number(stopAt) + ", asked "
+                                  + QByteArray::number(asks) + ", seed " + QByteArray::number(seed);
+            QVERIFY2(opened != c.whileListing, at.constData());
+            QVERIFY2(!read && table.rows.isEmpty(), at.constData());
+            QVERIFY2(reader.failure() == SpreadsheetReader::Failure::Stopped, at.constData());
+            QVERIFY2(asks == stopAt, at.constData()); // ended at once: asked no more
+            QCOMPARE(reader.errorText(), SpreadsheetErrors::stopped(path));
+            // The helper was ended, not waited for.
+            QFile pid(pidFile);
+            QVERIFY2(pid.open(QIODevice::ReadOnly), at.constData());
+            const pid_t helperPid = pid_t(pid.readAll().trimmed().toInt());
+            QVERIFY2(helperPid > 0 && ::kill(helperPid, 0) != 0, at.constData());
+        }
     }
 
     void damagedBytesNeverCrash_data()
