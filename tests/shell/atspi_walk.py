@@ -15,6 +15,9 @@ AT-SPI as a screen reader gets it. It fails on:
   repeated       a Tab that leaves the focus where it was (heard as the same stop again)
   unreachable    a button shown and enabled that no Tab reaches and no key presses
   menu           a field menu opened by Space at its button that drops elsewhere
+  left open      a window still shown after the step that opened it was done (a box
+                 over the main window refuses the focus to every later step)
+  no answer      an AT-SPI call the program did not answer
 
 The order the pages and dialogs are visited in is shuffled by a seed (printed;
 TEXTORIA_ATSPI_SEED replays one): what a stop is called must not depend on what
@@ -694,9 +697,14 @@ class Walk:
             subprocess.run(["import", "-window", "root", os.path.join(self.shots, name + ".png")], check=False)
 
     def button(self, root, name):
-        """The enabled button (or link) named `name`, or "`name`: what it works on"."""
-        return self.r.find(root, lambda a: a.get_role_name() in BUTTONS and self.r.sensitive(a)
-                           and ((a.get_name() or "") == name or (a.get_name() or "").startswith(name + ": ")))
+        """The enabled button (or link) named `name`, else one named "`name`: what it works on".
+
+        The exact name comes first: a page's "SMS Gönder: Hızlı SMS" (its send
+        button) stands before the navigation bar's "SMS Gönder" in the window, and
+        Space on it sends instead of opening the section."""
+        usable = lambda a: a.get_role_name() in BUTTONS and self.r.sensitive(a)
+        return (self.r.find(root, lambda a: usable(a) and (a.get_name() or "") == name)
+                or self.r.find(root, lambda a: usable(a) and (a.get_name() or "").startswith(name + ": ")))
 
     def open_page(self, page):
         for name in PAGES[page]:
@@ -764,6 +772,15 @@ class Walk:
             self.views(name, window)
         for w in reversed(opened):
             if r.showing(w):
+                self.close(w)
+
+    def tidy(self, where):
+        """Only the main window stays: what a step left open is said and closed."""
+        r = self.r
+        for w in reversed(r.windows()):
+            if not same(w, self.main) and r.showing(w):
+                self.shot(where + "-left-open")
+                self.fault(where, "left open", describe(w))
                 self.close(w)
 
     def field(self, window, name):
@@ -882,16 +899,21 @@ def inner(args):
             reader.check_time()
             if program.textoria.poll() is not None:
                 fail_setup("textoria ended during the walk")
-            if kind == "page":
-                if walk.open_page(what):
-                    walk.shot(what)
-                    walk.views(what, walk.main)
-            elif kind == "dialog":
-                walk.dialog(*what)
-            else:
-                walk.flow(*what, values)
-            print("atspi-walk: %s %.1f s" % (what if kind == "page" else what[0], time.monotonic() - step_start),
-                  flush=True)
+            where = what if kind == "page" else what[0]
+            try:
+                if kind == "page":
+                    if walk.open_page(what):
+                        walk.shot(what)
+                        walk.views(what, walk.main)
+                elif kind == "dialog":
+                    walk.dialog(*what)
+                else:
+                    walk.flow(*what, values)
+                walk.tidy(where)
+            except reader.GLib.GError as e:
+                walk.fault(where, "no answer", e.message)
+                walk.shot(where + "-no-answer")
+            print("atspi-walk: %s %.1f s" % (where, time.monotonic() - step_start), flush=True)
         print("atspi-walk: %d stops heard in %.0f s" % (walk.stops_seen, time.monotonic() - started), flush=True)
         if walk.faults:
             print("atspi-walk: %d faults (seed %d)" % (len(walk.faults), seed), file=sys.stderr)
