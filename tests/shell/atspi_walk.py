@@ -29,6 +29,8 @@ TEXTORIA_ATSPI_ONLY=frmTelDef,VeriAl2 walks only those pages, dialogs and flows 
 TEXTORIA_ATSPI_VERBOSE=1 prints every stop heard.
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import random
 import re
@@ -249,6 +251,53 @@ class Program:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class Bells:
+    """The X server's bell, heard through XKB's notices of it.
+
+    The program rings it (with the wait cursor, and a word in the wait box when
+    one is up) for each press or key it refuses while it works in a window: a
+    Tab refused so is the program's right answer, a Tab with no answer at all
+    is a key dropped without a sign."""
+    XkbUseCoreKbd = 0x0100
+    XkbBellNotify = 8
+    XkbBellNotifyMask = 1 << 8
+
+    def __init__(self):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XkbQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 5
+        x.XkbSelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XBell.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x = x
+        self.display = x.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no X display to hear the bell on")
+        opcode, event, error = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        major, minor = ctypes.c_int(1), ctypes.c_int(0)
+        if not x.XkbQueryExtension(self.display, ctypes.byref(opcode), ctypes.byref(event), ctypes.byref(error),
+                                   ctypes.byref(major), ctypes.byref(minor)):
+            raise RuntimeError("the X server has no XKB: its bell cannot be heard")
+        self.event_base = event.value
+        x.XkbSelectEvents(self.display, self.XkbUseCoreKbd, self.XkbBellNotifyMask, self.XkbBellNotifyMask)
+        x.XFlush(self.display)
+        self.rung = 0
+        self._event = (ctypes.c_long * 24)()
+
+    def poll(self):
+        """Bells heard since the listener began."""
+        while self.x.XPending(self.display):
+            self.x.XNextEvent(self.display, self._event)
+            raw = ctypes.cast(self._event, ctypes.POINTER(ctypes.c_int))
+            # XkbAnyEvent: type (int), serial, send_event, display, time, then xkb_type (int at byte 40)
+            if raw[0] == self.event_base and raw[10] == self.XkbBellNotify:
+                self.rung += 1
+        return self.rung
+
+
 class Reader:
     """The program as a screen reader sees it on the accessibility bus."""
 
@@ -265,6 +314,7 @@ class Reader:
         self.listener = Atspi.EventListener.new(self._on_focus)
         self.listener.register("object:state-changed:focused")
         self.app = None
+        self.bells = Bells()
 
     def _on_focus(self, event):
         try:
@@ -288,7 +338,9 @@ class Reader:
         if time.monotonic() > self.deadline:
             raise TimeoutError("the walk ran past its bound")
 
-    def wait_for(self, what, seconds=20.0):
+    def wait_for(self, what, seconds=20.0, pace=0.005):
+        """`what()` once it is true, else its last value after `seconds`; `pace`
+        between looks (a slow look, a tree walked, is taken less often)."""
         end = time.monotonic() + seconds
         ctx = self.GLib.MainContext.default()
         while True:
@@ -298,7 +350,7 @@ class Reader:
             found = what()
             if found or time.monotonic() > end:
                 return found
-            time.sleep(0.005)
+            time.sleep(pace)
 
     def find_app(self):
         desktop = self.Atspi.get_desktop(0)
@@ -313,6 +365,10 @@ class Reader:
         return None
 
     def windows(self):
+        """The windows shown, but for the wait box: a sign of work, not a window the user walks."""
+        return [w for w in self.all_windows() if not self.is_wait_box(w)]
+
+    def all_windows(self):
         out = []
         if not self.app:
             return out
@@ -321,6 +377,41 @@ class Reader:
             if w is not None and self.showing(w):
                 out.append(w)
         return out
+
+    def is_wait_box(self, window):
+        """The program's one wait box (its progress while it works: frmBekle)."""
+        try:
+            ident = window.get_accessible_id() or ""
+        except Exception:
+            ident = ""
+        if ident.split(".")[-1] == "frmBekle":
+            return True
+        try:  # a Qt without accessible ids: the box's bar sits right in it
+            return any((window.get_child_at_index(i) or window).get_role_name() == "progress bar"
+                       for i in range(min(window.get_child_count(), 20)))
+        except Exception:
+            return False
+
+    def wait_box(self):
+        return next((w for w in self.all_windows() if self.is_wait_box(w)), None)
+
+    def wait_work(self, where):
+        """Until the wait box is gone: the work ends by itself (its "Vazgeç" is
+        never pressed). Bounded by the walk's own bound, not by a guess."""
+        if self.wait_box() is None:
+            return False
+        print("atspi-walk: %s: waits for the program's work to end" % where, flush=True)
+        self.wait_for(lambda: self.wait_box() is None, self.deadline - time.monotonic(), pace=0.1)
+        return True
+
+    def cpu_seconds(self):
+        """The CPU time the program has used (user and system), from /proc."""
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        except (OSError, IndexError, ValueError):
+            return 0.0
 
     def showing(self, acc):
         try:
@@ -529,21 +620,38 @@ class Walk:
             return []
         stops = [start]
         stuck = 0
-        for _ in range(limit):
+        since = r.bells.poll()
+        moves = 0
+        while moves < limit:
             r.check_time()
-            before = r.focus_count
+            before, rung = r.focus_count, r.bells.poll()
+            if not stuck:
+                since = rung
             r.key("Tab")
-            r.wait_for(lambda: r.focus_count > before, 0.5)
+            r.wait_for(lambda: r.focus_count > before or r.bells.poll() > rung, 0.5)
             now = self.stop_now()
+            if r.focus_count == before and r.bells.poll() > rung:
+                # Refused with the program's sign while it works in the window:
+                # once its work is done the same Tab is pressed again.
+                self.refused(where)
+                stuck = 0
+                continue
+            moves += 1
             if r.focus_count == before or same(now, stops[-1]):
                 stuck += 1
                 # A window of one stop (a box with one button) has nowhere else to go.
                 if stuck > (3 if len(stops) > 1 else 1):
+                    # The main window is never one stop: Tabs that stay there were
+                    # held back by work of the page, and their sign may come late.
+                    late = 10.0 if len(stops) > 1 or same(r.window_of(start), self.main) else 1.0
+                    if self.refused_late(where, stuck, since, late):
+                        stuck = 0
+                        continue
                     if len(stops) > 1:
                         self.fault(where, "repeated", "the focus stays on " + describe(stops[-1]))
                     break
                 continue
-            if stuck:
+            if stuck and not self.refused_late(where, stuck, since, 10.0):
                 self.fault(where, "repeated", "%d Tabs stay on %s" % (stuck, describe(stops[-1])))
             stuck = 0
             # The focus chain is a ring: round once a stop comes again. What was
@@ -554,8 +662,27 @@ class Walk:
             stops.append(now)
         return stops
 
+    def refused(self, where):
+        """A Tab refused with the sign: the work in the window goes on to its end."""
+        r = self.r
+        print("atspi-walk: %s: a Tab refused while the program works" % where, flush=True)
+        if not r.wait_work(where):
+            # No box yet (a short wait shows none): the next Tab asks again.
+            r.pump(0.2)
+
+    def refused_late(self, where, tabs, since, seconds):
+        """Whether each of `tabs` Tabs that left the focus where it was got the
+        refusal's sign. A synchronous wait holds keys back and refuses them as it
+        ends, so the sign is waited for (a bound only on the way to a fault)."""
+        r = self.r
+        if not r.wait_for(lambda: r.bells.poll() - since >= tabs, seconds, pace=0.05):
+            return False
+        self.refused(where)
+        return True
+
     def check_view(self, where, window):
         r = self.r
+        r.wait_work(where)
         began = time.monotonic()
         stops = self.tab_round(where)
         if self.verbose:
@@ -731,11 +858,42 @@ class Walk:
             r.key("ctrl+a")
             r.type(text)
         r.key("Return")
-        self.main = r.wait_for(lambda: next((w for w in r.windows() if w.get_name() == "Textoria"
-                                             and self.button(w, "Telefon Defteri")), None), 60)
-        if self.main is None:
-            fail_setup("the main window never opened after the login")
+        self.main = self.await_main(login)
         r.pump(2.0)
+
+    # A hang guard in the program's CPU time, not a speed target: a login that
+    # waits on a busy machine gets its time; one that works this long is stuck.
+    LOGIN_CPU_SECONDS = 60.0
+
+    def await_main(self, login):
+        """The main window, once the login has opened it. Looked for at a slow
+        pace, so the looking takes little from a busy machine."""
+        r = self.r
+        cpu = r.cpu_seconds()
+        found = {}
+
+        def state():
+            windows = r.windows()
+            found["main"] = next((w for w in windows if w.get_name() == "Textoria"
+                                  and self.button(w, "Telefon Defteri")), None)
+            # A message box the login put up (over it, or in its place) says why no main window came.
+            found["box"] = next((w for w in windows if not same(w, login) and w.get_name() != "Textoria"
+                                 and (w.get_role_name() == "alert" or not r.showing(login))), None)
+            found["ended"] = r.pid is not None and not os.path.exists("/proc/%d" % r.pid)
+            found["busy"] = r.cpu_seconds() - cpu > self.LOGIN_CPU_SECONDS
+            return found["main"] or found["ended"] or found["busy"] or found["box"]
+
+        while not r.wait_for(state, 5.0, pace=0.2):
+            pass  # the walk's own bound ends a login that never comes
+        if found["main"] is not None:
+            return found["main"]
+        if found["ended"]:
+            fail_setup("textoria ended during the login")
+        if found["busy"]:
+            fail_setup("the login worked %.0f s of CPU time and opened no main window" % self.LOGIN_CPU_SECONDS)
+        box = found["box"]
+        text = " ".join(a.get_name() or "" for a in r.walk_tree(box) if a.get_role_name() == "label")
+        fail_setup("the login opened %s and no main window: %s" % (describe(box), text))
 
     def close(self, window):
         r = self.r
