@@ -13,6 +13,8 @@ AT-SPI as a screen reader gets it. It fails on:
                  it, or of a label that names another control
   duplicate      two stops of one window view heard by one name
   repeated       a Tab that leaves the focus where it was (heard as the same stop again)
+                 with no sign; a Tab the program refuses with its sign (the bell) while
+                 it works in the window is right, and is pressed again once the work ends
   unreachable    a button shown and enabled that no Tab reaches and no key presses
   menu           a field menu opened by Space at its button that drops elsewhere
   left open      a window still shown after the step that opened it was done (a box
