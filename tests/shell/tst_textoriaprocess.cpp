@@ -323,6 +323,14 @@ void TestTextoriaProcess::drawingChosenOnlyWhereTheUserChoseNothing_data()
         << QStringList{software, noGl,
                        QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--remote-debugging-port=9222 --lang=tr "
                                       "--disable-gpu --disable-software-rasterizer")};
+    QTest::newRow("a scene graph driver of the user's")
+        << QStringList{QStringLiteral("QSG_RHI_BACKEND=vulkan")} << QStringList{};
+    for (const QString &own : {QStringLiteral("--use-gl=egl"), QStringLiteral("--enable-gpu-rasterization"),
+                               QStringLiteral("--ignore-gpu-blocklist"), QStringLiteral("--use-angle=vulkan"),
+                               QStringLiteral("--enable-features=Vulkan,WebGL2")}) {
+        QTest::addRow("the browser's own driver %s", qPrintable(own))
+            << QStringList{QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--lang=tr ") + own} << QStringList{};
+    }
     QTest::newRow("a flag already given not repeated")
         << QStringList{QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")} << QStringList{software, noGl, flags};
 }
