@@ -120,6 +120,18 @@ bool InputGuard::isGuarded(const QWidget *w)
     return w && guardedWindows().contains(w->window());
 }
 
+bool InputGuard::isStoppable(const QWidget *w)
+{
+    if (!w)
+        return false;
+    const QList<const InputGuard *> &guards = liveGuards();
+    for (qsizetype i = guards.size() - 1; i >= 0; --i) {
+        if (guards.at(i)->m_key == w->window())
+            return bool(guards.at(i)->m_stop);
+    }
+    return false;
+}
+
 void InputGuard::markWayOut(QWidget *w)
 {
     w->setProperty(WayOutProperty, true);

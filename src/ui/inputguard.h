@@ -35,6 +35,8 @@ public:
 
     // Whether some guard keeps input from `w`'s window now.
     static bool isGuarded(const QWidget *w);
+    // Whether the newest guard of `w`'s window holds work the user may stop.
+    static bool isStoppable(const QWidget *w);
 
     // What stops the guarded work; empty (the default): nothing passes.
     void setStop(std::function<void()> stop) { m_stop = std::move(stop); }

@@ -82,6 +82,7 @@ struct Moment {
     bool during = false;  // the wait box was up
     bool guarded = false; // the window was held
     bool offersStop = false; // the box showed its "Vazgeç", ready to be pressed
+    bool stoppable = false;  // the window was held by work the user may stop (a way out stops it)
 };
 
 // Calls `act` once, as soon as the next wait box has shown: in the events that
@@ -153,12 +154,12 @@ struct Buttons {
         return m.guarded ? InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == otherBefore
                          : otherClicks == otherBefore + 1;
     }
-    // The click on `wayOut` drawn at `m`: acted on (its page shown), unless a
-    // wait without a box of its own (a provider's answer awaited) held the
-    // window, which refuses it with a sign as any other click.
+    // The click on `wayOut` drawn at `m`: acted on (its page shown), also
+    // while a wait the user may stop held the window, box shown or not yet;
+    // refused with a sign only by a wait that cannot be stopped.
     bool wayOutActedOrRefused(const Moment &m, int refusedBefore, int wayOutBefore) const
     {
-        return m.guarded && !m.offersStop
+        return m.guarded && !m.stoppable
                    ? InputGuard::refusedCount() == refusedBefore + 1 && wayOutClicks == wayOutBefore
                    : wayOutClicks == wayOutBefore + 1;
     }
@@ -179,6 +180,7 @@ void act(End end, QWidget *window, QWidget *wayOut, QWidget *other, Moment &m, P
     frmBekle *box = frmBekle::shared();
     m.during = box && box->isVisible();
     m.guarded = InputGuard::isGuarded(window);
+    m.stoppable = InputGuard::isStoppable(window);
     const QPushButton *stop = box ? box->findChild<QPushButton *>(QStringLiteral("cmdVazgec")) : nullptr;
     m.offersStop = m.during && stop && stop->isVisibleTo(box) && stop->isEnabled();
     switch (end) {
