@@ -214,6 +214,7 @@ private:
         SpreadsheetReader::SheetShape shape;
         qint64 counted = -1;
         std::vector<int> undecoded;
+        qint64 straightRows = 0; // rows handed on as their UTF-8 bytes
     };
     AsSurveyed readAsSurveyed(const QString &path, const QByteArray &separator, const QByteArray &what)
     {
@@ -259,6 +260,47 @@ private:
                 QVERIFY2(rows.at(i) == expected.at(i), (what + ", row " + QByteArray::number(i)).constData());
             // Room and progress: never fewer lines than the survey counts.
             QVERIFY2(out.counted >= out.shape.lines, what.constData());
+        }();
+        if (QTest::currentTestFailed())
+            return out;
+        // The same reading taking a clean UTF-8 file's rows as their bytes:
+        // the same rows, each cell's bytes being its text.
+        QList<QStringList> straight;
+        SendFileTable::Stream bytes;
+        bytes.row = [&](QStringList &row) {
+            straight << row;
+            return true;
+        };
+        bool asText = true; // every cell's bytes valid UTF-8 without a NUL
+        bytes.utf8Row = [&](const std::vector<QByteArrayView> &cells) {
+            QStringList row;
+            for (const QByteArrayView cell : cells) {
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+                row << (cell.isEmpty() ? QString() : utf8.decode(cell));
+                asText = asText && !utf8.hasError() && !cell.contains('\0');
+            }
+            straight << row;
+            ++out.straightRows;
+            return true;
+        };
+        std::vector<int> undecoded;
+        const SendFileTable::Outcome straightOutcome =
+            SendFileTable::stream(path, false, {QString::fromLatin1(separator), 2}, bytes, &undecoded);
+        [&] {
+            QVERIFY2(straightOutcome == outcome && asText, what.constData());
+            QVERIFY2(undecoded == out.undecoded, what.constData());
+            if (!out.surveyed)
+                return;
+            QVERIFY2(straight.size() == expected.size(),
+                     (what + ": " + QByteArray::number(straight.size()) + " rows as bytes, the survey's "
+                      + QByteArray::number(expected.size()))
+                         .constData());
+            for (qsizetype i = 0; i < straight.size(); ++i)
+                QVERIFY2(straight.at(i) == expected.at(i),
+                         (what + ", row " + QByteArray::number(i) + " as bytes: "
+                          + straight.at(i).join(u'|').toUtf8().toPercentEncoding() + " for "
+                          + expected.at(i).join(u'|').toUtf8().toPercentEncoding())
+                             .constData());
         }();
         return out;
     }
@@ -1163,7 +1205,8 @@ wb.save(sys.argv[1])
     // CR LF cut by the reader's block edge), quoting (none, separators and
     // line breaks inside, doubled, never closed), separators and sizes. Where
     // the bytes settle it the line count is the survey's, or more only for a
-    // quoted cell's breaks. SEND_LINES_SEED replays a run.
+    // quoted cell's breaks. A clean UTF-8 file's rows handed on as their bytes
+    // are those same rows too. SEND_LINES_SEED replays a run.
     void sendFileLinesAsSurveyed()
     {
         const QByteArray given = qgetenv("SEND_LINES_SEED");
@@ -1272,8 +1315,11 @@ wb.save(sys.argv[1])
                 QVERIFY2(read.undecoded.empty(), what.constData());
                 QCOMPARE(counted, glanced);
                 QCOMPARE(glanced, shape.lines);
+                // Its rows came as their bytes (a separator the page offers is ASCII).
+                QVERIFY2(read.straightRows > 0 || shape.lines == 0, what.constData());
             } else {
                 QCOMPARE(counted, shape.lines);
+                QVERIFY2(read.straightRows == 0, what.constData());
             }
         }
     }
