@@ -778,10 +778,13 @@ Failure scanUtf8(const QString &path, const SpreadsheetReader::TextOptions &opti
         cleanTo(end);
         if (text.size() - clean > maxLineChars)
             return Failure::TooLarge;
+        // The cutter sees the clean bytes only: a CR at their end may yet be
+        // followed by the LF of its CR LF once what stands between is gone.
+        const QByteArray cleaned = QByteArray::fromRawData(text.constData(), clean);
         for (;;) {
-            if (pos >= text.size() && (atEnd || text.isEmpty()))
+            if (pos >= cleaned.size() && (atEnd || cleaned.isEmpty()))
                 break;
-            const auto step = cutter.next(text, pos, atEnd, cells);
+            const auto step = cutter.next(cleaned, pos, atEnd, cells);
             if (step == LineCutter<QByteArray>::Step::TooWide)
                 return Failure::TooSpread;
             if (step == LineCutter<QByteArray>::Step::NeedMore) {

@@ -1207,6 +1207,92 @@ wb.save(sys.argv[1])
     // the bytes settle it the line count is the survey's, or more only for a
     // quoted cell's breaks. A clean UTF-8 file's rows handed on as their bytes
     // are those same rows too. SEND_LINES_SEED replays a run.
+    // A clean UTF-8 file read as its bytes gives the rows its decoded text
+    // gives, whatever its lines hold: NULs, byte order marks (the file's,
+    // one beginning a line, one inside a cell, one cut by the reader's block
+    // edge), characters of one to four bytes (Turkish letters, a no-break
+    // space, full-width and Arabic digits, an emoji), numbers as people write
+    // them, quotes, every separator and line end, a last line with and
+    // without its break. SEND_BYTES_SEED replays a run.
+    void sendFileBytesAsTheirText()
+    {
+        const QByteArray given = qgetenv("SEND_BYTES_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("SEND_BYTES_SEED=%u", seed);
+        QRandomGenerator random(seed);
+        const char *const separators[] = {";", ",", "|", "||", "#", ""};
+        const char *const ends[] = {"\r\n", "\n", "\r", "\r\0\n"};
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray nul(1, '\0');
+        // What a cell's bytes are made of.
+        const QList<QByteArray> pieces = {"a", "Z", "5", "0", "9", " ", "+90", "(", ")", "-", ".", "ç", "Ğ", "İ",
+                                          "ı", "ş", "\xC2\xA0", "\xE2\x80\x99", "\xEF\xBC\x95", "\xD9\xA3",
+                                          "\xF0\x9F\x98\x80", nul, mark, "\"\"", "\""};
+        constexpr qint64 edge = 4 << 20; // the reader's block
+        for (int round = 0; round < 40; ++round) {
+            const QByteArray separator = separators[random.bounded(6)];
+            const bool quotes = random.bounded(2) == 0;
+            // A lone quote inside a cell leaves a line's quotes odd: most
+            // files hold none, as the bytes then settle nothing.
+            const qsizetype kinds = random.bounded(4) == 0 ? pieces.size() : pieces.size() - 1;
+            const bool big = round % 20 == 19;
+            const int lines = big ? 120000 : 1 + int(random.bounded(60));
+            QByteArray bytes = random.bounded(3) == 0 ? mark : QByteArray();
+            bool filled = false;
+            for (int i = 0; i < lines; ++i) {
+                QByteArray line;
+                if (random.bounded(6) == 0)
+                    line += random.bounded(2) == 0 ? mark : nul;
+                const int cells = 1 + int(random.bounded(3));
+                for (int c = 0; c < cells; ++c) {
+                    if (c > 0)
+                        line += separator;
+                    QByteArray cell;
+                    if (c == 0 && random.bounded(2) == 0) {
+                        // A number: its prefix, ten digits, now and then a sign between.
+                        static const char *const prefixes[] = {"", "0", "+90", "90", "+90 (", "0090"};
+                        cell += prefixes[random.bounded(6)];
+                        for (int d = 0; d < 10; ++d) {
+                            cell += d == 0 ? '5' : char('0' + random.bounded(10));
+                            if (random.bounded(8) == 0)
+                                cell += pieces.at(random.bounded(kinds));
+                        }
+                    } else {
+                        const int length = int(random.bounded(big ? 30 : 14));
+                        for (int k = 0; k < length; ++k)
+                            cell += pieces.at(random.bounded(random.bounded(3) == 0 ? kinds : 16));
+                    }
+                    if (quotes && random.bounded(4) == 0)
+                        cell = '"' + cell + separator + cell + '"';
+                    line += cell;
+                }
+                bytes += line;
+                if (i + 1 < lines || random.bounded(2) == 0)
+                    bytes += ends[random.bounded(4)];
+                if (big && !filled && bytes.size() > edge - 4000) {
+                    // A line up to the edge, then what the edge cuts: a mark
+                    // beginning the next line, or what stands between a CR
+                    // and its LF (NULs, a mark), cut after its first bytes.
+                    static const QByteArray between[] = {nul, mark, nul + nul, nul + mark, mark + nul};
+                    const QByteArray &inside = between[random.bounded(5)];
+                    const bool lineMark = random.bounded(3) == 0;
+                    const qsizetype before = lineMark ? 1 : 1 + random.bounded(inside.size());
+                    const QByteArray next = lineMark ? "\n" + mark : "\r" + inside + "\n";
+                    bytes += QByteArray(edge - bytes.size() - before - 1, 'x') + next + "5321234567" + separator + "x\n";
+                    QCOMPARE(bytes.mid(edge - before - 1, next.size()), next);
+                    filled = true;
+                }
+            }
+            const QString path = file(QStringLiteral("baytlar-%1.txt").arg(round));
+            QVERIFY(writeFile(path, bytes));
+            const QByteArray what = "round " + QByteArray::number(round) + " (separator '" + separator
+                                    + "', quotes " + QByteArray::number(quotes) + "), seed " + QByteArray::number(seed);
+            const AsSurveyed read = readAsSurveyed(path, separator, what);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     void sendFileLinesAsSurveyed()
     {
         const QByteArray given = qgetenv("SEND_LINES_SEED");
