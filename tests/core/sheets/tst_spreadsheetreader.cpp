@@ -1207,6 +1207,31 @@ wb.save(sys.argv[1])
     // the bytes settle it the line count is the survey's, or more only for a
     // quoted cell's breaks. A clean UTF-8 file's rows handed on as their bytes
     // are those same rows too. SEND_LINES_SEED replays a run.
+    // Files of almost nothing, read as their bytes and as their text alike.
+    void sendFileBytesOfAlmostNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("separator");
+        QTest::newRow("empty") << QByteArray() << QByteArray(";");
+        QTest::newRow("a mark") << QByteArray("\xEF\xBB\xBF") << QByteArray(";");
+        QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") << QByteArray(",");
+        QTest::newRow("a NUL") << QByteArray(1, '\0') << QByteArray("|");
+        QTest::newRow("a mark, a NUL, a CR") << QByteArray("\xEF\xBB\xBF\0\r", 5) << QByteArray("||");
+        QTest::newRow("CR NUL LF") << QByteArray("\r\0\n", 3) << QByteArray("#");
+        QTest::newRow("a separator") << QByteArray("||") << QByteArray("||");
+        QTest::newRow("quotes alone") << QByteArray("\"\"") << QByteArray(";");
+        QTest::newRow("a mark inside") << QByteArray("5321234567;\xEF\xBB\xBF") << QByteArray(";");
+        QTest::newRow("half a separator") << QByteArray("5321234567|") << QByteArray("||");
+    }
+    void sendFileBytesOfAlmostNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, separator);
+        const QString path = file(QStringLiteral("az.txt"));
+        QVERIFY(writeFile(path, bytes));
+        readAsSurveyed(path, separator, QTest::currentDataTag());
+    }
+
     // A clean UTF-8 file read as its bytes gives the rows its decoded text
     // gives, whatever its lines hold: NULs, byte order marks (the file's,
     // one beginning a line, one inside a cell, one cut by the reader's block
