@@ -174,6 +174,11 @@ QString ContactImporter::groupGoneText()
     return QStringLiteral("Seçtiğiniz grup artık bulunmuyor. Hiçbir kayıt aktarılmadı; lütfen grubu yeniden seçiniz.");
 }
 
+QString ContactImporter::stoppedText(int rows)
+{
+    return QStringLiteral("İçeri aktarma durduruldu: %1 kayıt aktarıldı.").arg(rows);
+}
+
 bool ContactImporter::prepare(Sql::NativeStatement &statement, const QString &sql)
 {
     QString error;
@@ -186,6 +191,7 @@ bool ContactImporter::start(qint64 groupId)
 {
     m_tally = ImportTally();
     m_failed = false;
+    m_stopped = false;
     m_message.clear();
     m_committedRows = 0;
     m_rowsInTransaction = 0;
@@ -273,6 +279,17 @@ bool ContactImporter::fail(const QString &error)
     return false;
 }
 
+bool ContactImporter::stop()
+{
+    // The rows of the open transaction are whole: they go in with the rest.
+    if (!commit())
+        return false;
+    m_failed = true;
+    m_stopped = true;
+    m_message = stoppedText(m_committedWritten);
+    return false;
+}
+
 bool ContactImporter::flushMembers()
 {
     QString error;
@@ -320,6 +337,8 @@ bool ContactImporter::importRow(const QStringList &values)
 {
     if (m_failed || !m_prepared)
         return false;
+    if (m_options.stopped && m_options.stopped())
+        return stop();
     const auto rowDone = [this] {
         ++m_rowsInTransaction;
         if (m_options.progress)

@@ -75,6 +75,10 @@ public:
         // the run has written (added or updated) once it does (ImportRunRecord);
         // false fails the run.
         std::function<bool(int rows, QString *error)> beforeCommit;
+        // Asked before each row: true ends the run there. The rows written so
+        // far are committed whole (each with its memberships), nothing of the
+        // rest is written, and message() says how many went in (stoppedText()).
+        std::function<bool()> stopped;
     };
 
     ContactImporter(QSqlDatabase db, ImportProfile profile, Options options);
@@ -90,7 +94,7 @@ public:
     // Which of the twenty values the source gives (the number, at 0, always counts):
     // an update writes only those columns and leaves the others as they are.
     void setWrittenValues(const std::array<bool, 20> &given);
-    // One row; false when the run has ended on a failure (message()).
+    // One row; false when the run has ended on a failure or was stopped (message()).
     bool importRow(const QStringList &values);
     // Commits the last rows; false on a failure (message()).
     bool finish();
@@ -101,11 +105,16 @@ public:
     int committedRows() const { return m_committedRows; }
     // Contacts added or updated by the rows committed so far.
     int writtenRows() const { return m_committedWritten; }
+    // The run ended because Options::stopped said so.
+    bool wasStopped() const { return m_stopped; }
 
     static QString groupGoneText();
+    // The box of a run the user stopped, with the contacts it wrote.
+    static QString stoppedText(int rows);
 
 private:
     bool fail(const QString &error);
+    bool stop();
     bool commit();
     bool flushMembers();
     bool prepare(Sql::NativeStatement &statement, const QString &sql);
@@ -120,6 +129,7 @@ private:
     bool m_prepared = false;
     bool m_inTransaction = false;
     bool m_failed = false;
+    bool m_stopped = false;
     int m_rowsInTransaction = 0;
     int m_committedRows = 0;
     int m_writtenInTransaction = 0;

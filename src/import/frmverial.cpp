@@ -11,6 +11,7 @@
 #include "import/verial2.h"
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
+#include "ui/stoppablewait.h"
 #include "ui/windowlife.h"
 
 #include <QCloseEvent>
@@ -262,42 +263,61 @@ void frmVeriAl::ExcelVeriAl()
     }
 
     m_running = true;
-    const InputGuard guard(this);
     const auto done = qScopeGuard([this] { m_running = false; });
-    m_ui->Label11->setText(QStringLiteral("Excel Dosyası Açılıyor...Lütfen Bekleyiniz"));
-    QCoreApplication::processEvents();
-
-    SpreadsheetImport source;
-    SpreadsheetReader::Options reading;
-    reading.yield = [] { QCoreApplication::processEvents(); }; // while a file is looked at and read
+    // The box over the wizard counts the rows with a "Vazgeç" (Escape does the
+    // same): a stopped run keeps the rows it wrote, whole, and says how many.
+    enum class Ending { Refused, DatabaseShut, Failed, Stopped, Completed };
+    Ending ending = Ending::Completed;
     QString message;
-    const auto status = [this](const QString &text) { m_ui->Label11->setText(text); };
-    if (!source.open(path, reading) || !source.checkSheets(sheets, &message, status)) {
-        if (message.isEmpty())
-            message = SpreadsheetImport::refusalText(source.errorText());
-        m_ctx.prompt->message(message, QStringLiteral("Textoria"), Prompt::Icon::Information);
-        return;
-    }
-    QString error;
-    if (!Db::OpenDatabase(&error)) {
-        m_ctx.prompt->message(QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error, warn,
-                              Prompt::Icon::Critical);
-        return;
-    }
-    SpreadsheetImport::Hooks hooks;
-    hooks.status = status;
-    hooks.sheetStarted = [this](int rows) { rowLoopStarted(rows); };
-    hooks.sheetFinished = [this] { rowLoopFinished(); };
-    hooks.yield = [] { QCoreApplication::processEvents(); };
-    if (!source.run(Db::DbConnection(), groupId, m_ctx.state, hooks, &message)) {
+    {
+        StoppableWait wait(*m_ctx.state, this, true);
+        m_ui->Label11->setText(QStringLiteral("Excel Dosyası Açılıyor...Lütfen Bekleyiniz"));
+        QCoreApplication::processEvents();
+
+        SpreadsheetImport source;
+        SpreadsheetReader::Options reading;
+        reading.yield = [] { QCoreApplication::processEvents(); }; // while a file is looked at and read
+        const auto status = [this](const QString &text) { m_ui->Label11->setText(text); };
+        QString error;
+        if (!source.open(path, reading) || !source.checkSheets(sheets, &message, status)) {
+            if (message.isEmpty())
+                message = SpreadsheetImport::refusalText(source.errorText());
+            ending = Ending::Refused;
+        } else if (!Db::OpenDatabase(&error)) {
+            message = QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error;
+            ending = Ending::DatabaseShut;
+        } else {
+            SpreadsheetImport::Hooks hooks;
+            hooks.status = status;
+            hooks.sheetStarted = [this](int rows) { rowLoopStarted(rows); };
+            hooks.sheetFinished = [this] { rowLoopFinished(); };
+            hooks.yield = [] { QCoreApplication::processEvents(); };
+            hooks.stopped = [&wait] { return wait.stopped() || OffThread::ending(); };
+            if (!source.run(Db::DbConnection(), groupId, m_ctx.state, hooks, &message))
+                ending = source.stopped() ? Ending::Stopped : Ending::Failed;
+        }
         m_timer1.stop();
         m_timer2.stop();
-        m_ctx.prompt->message(message, warn,
-                              message == ContactImporter::groupGoneText() ? Prompt::Icon::Information
-                                                                          : Prompt::Icon::Critical);
-        if (message == ContactImporter::groupGoneText())
+    }
+    switch (ending) {
+    case Ending::Refused:
+        m_ctx.prompt->message(message, QStringLiteral("Textoria"), Prompt::Icon::Information);
+        return;
+    case Ending::DatabaseShut:
+        m_ctx.prompt->message(message, warn, Prompt::Icon::Critical);
+        return;
+    case Ending::Stopped:
+        m_ctx.prompt->message(message, warn, Prompt::Icon::Information);
+        return;
+    case Ending::Failed: {
+        const bool groupGone = message == ContactImporter::groupGoneText();
+        m_ctx.prompt->message(message, warn, groupGone ? Prompt::Icon::Information : Prompt::Icon::Critical);
+        if (groupGone)
             loadGroups();
         return;
+    }
+    case Ending::Completed:
+        break;
     }
     m_ctx.prompt->message(message, QStringLiteral("Bilgi"), Prompt::Icon::Information);
     m_running = false;

@@ -23,6 +23,8 @@ public:
     // For the row engine: called inside each of its transactions, before the commit,
     // with the rows the run has written once it commits.
     std::function<bool(int rows, QString *error)> rowsNote();
+    // The run is left as cut short (the program ends under it): the next start tells it.
+    void leaveUnsettled() { m_id = 0; }
 
 private:
     QSqlDatabase m_db;

@@ -94,7 +94,9 @@ bool OutsideTableImport::run(QSqlDatabase db, const Mapping &mapping, qint64 gro
 {
     ContactImporter::Options options = tuning;
     options.yield = hooks.yield;
+    options.stopped = hooks.stopped;
     options.progress = state;
+    m_stopped = false;
     ContactImporter importer(db, ImportProfile::outsideTable(), options);
     if (!importer.start(groupId)) {
         *message = importer.message();
@@ -119,6 +121,7 @@ bool OutsideTableImport::run(QSqlDatabase db, const Mapping &mapping, qint64 gro
                 values << fieldValue(mapping, field);
         if (!importer.importRow(values)) {
             *message = importer.message();
+            m_stopped = importer.wasStopped();
             return false;
         }
     }

@@ -66,6 +66,7 @@ public:
         std::function<void(int rows)> started; // the rows to write
         std::function<void()> finished;        // the last row is written
         std::function<void()> yield;           // lets the window update
+        std::function<bool()> stopped;         // true: the user stopped the run (ContactImporter::Options)
     };
     // Writes every row through the row engine. False with the failure message;
     // true with the summary text.
@@ -73,9 +74,12 @@ public:
              QString *message, const ContactImporter::Options &tuning = {});
 
     const ImportTally &tally() const { return m_tally; }
+    // The last run ended because Hooks::stopped said so; its message says what went in.
+    bool stopped() const { return m_stopped; }
 
 private:
     RecordSet m_rows;
     bool m_loaded = false;
     ImportTally m_tally;
+    bool m_stopped = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/platform/chosenfile.h"
+#include "core/platform/offthread.h"
 #include "import/importruns.h"
 
 #include <QFile>
@@ -110,7 +111,9 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
     ImportRunRecord record(db, m_path);
     ContactImporter::Options options = tuning;
     options.yield = hooks.yield;
+    options.stopped = hooks.stopped;
     options.progress = state;
+    m_stopped = false;
     options.beforeCommit = record.rowsNote();
     ContactImporter importer(db, ImportProfile::spreadsheet(), options);
     if (!importer.start(groupId)) {
@@ -154,6 +157,10 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
         });
         if (!written) {
             *message = importer.message();
+            m_stopped = importer.wasStopped();
+            // Stopped by the program's end, no box is seen: the next start says what went in.
+            if (m_stopped && OffThread::ending())
+                record.leaveUnsettled();
             return false;
         }
         if (!importer.finish()) {

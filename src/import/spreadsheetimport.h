@@ -27,6 +27,7 @@ public:
         std::function<void(int rows)> sheetStarted;      // the rows of the sheet now read
         std::function<void()> sheetFinished;             // its last row is written
         std::function<void()> yield;                     // lets the window update
+        std::function<bool()> stopped;                   // true: the user stopped the run (ContactImporter::Options)
     };
 
     // Opens the file for listing or reading its sheets; options for tests and
@@ -49,6 +50,8 @@ public:
              const ContactImporter::Options &tuning = {});
 
     const ImportTally &tally() const { return m_tally; }
+    // The last run ended because Hooks::stopped said so; its message says what went in.
+    bool stopped() const { return m_stopped; }
 
     static QString noDataText();
     // The box for a file or sheet that cannot be read: the cause first (the
@@ -70,4 +73,5 @@ private:
     QString m_refusal; // the path names no regular file
     QList<Sheet> m_sheets;
     ImportTally m_tally;
+    bool m_stopped = false;
 };

@@ -6,7 +6,7 @@
 #include "import/groupchoice.h"
 #include "import/importprogress.h"
 #include "ui/appcontext.h"
-#include "ui/inputguard.h"
+#include "ui/stoppablewait.h"
 #include "ui/plaintext.h"
 
 #include <QCloseEvent>
@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <limits>
+#include <optional>
 
 namespace {
 const QString warn = QStringLiteral("Uyarı");
@@ -168,12 +169,14 @@ void VeriAl2::DisKaynakVeriAl()
                               Prompt::Icon::Critical);
         return;
     }
-    const InputGuard guard(this);
     setRunning(true);
     auto restore = qScopeGuard([this] { setRunning(false); });
     m_elapsedSeconds = 0;
     m_ui->lblDisVeriSatirSay->setText(QStringLiteral("0"));
 
+    // The box over the window counts the rows with a "Vazgeç" (Escape does the
+    // same): a stopped run keeps the rows it wrote, whole, and says how many.
+    auto wait = std::make_optional<StoppableWait>(*m_ctx.state, this, true);
     OutsideTableImport::Hooks hooks;
     hooks.started = [this](int rows) {
         m_ui->lblDisVeriKaySay->setText(QString::number(rows));
@@ -187,10 +190,14 @@ void VeriAl2::DisKaynakVeriAl()
         m_timer2.stop();
     };
     hooks.yield = [] { QCoreApplication::processEvents(); };
+    hooks.stopped = [&wait] { return wait->stopped() || OffThread::ending(); };
     QString message;
-    if (!m_source.run(Db::DbConnection(), map, groupId, m_ctx.state, hooks, &message)) {
+    const bool done = m_source.run(Db::DbConnection(), map, groupId, m_ctx.state, hooks, &message);
+    wait.reset();
+    if (!done) {
         const bool groupGone = message == ContactImporter::groupGoneText();
-        m_ctx.prompt->message(message, warn, groupGone ? Prompt::Icon::Information : Prompt::Icon::Critical);
+        m_ctx.prompt->message(message, warn,
+                              groupGone || m_source.stopped() ? Prompt::Icon::Information : Prompt::Icon::Critical);
         if (groupGone)
             fillImportGroupBox(m_ui->DataCombo1);
         return;

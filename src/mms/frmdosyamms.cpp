@@ -1,5 +1,6 @@
 #include "mms/frmdosyamms.h"
 
+#include "core/appstate.h"
 #include "core/platform/chosenfile.h"
 #include "core/platform/prompt.h"
 #include "mms/frmmmsfinal.h"
@@ -11,6 +12,8 @@
 #include "ui/windowlife.h"
 
 #include <QPointer>
+
+#include <climits>
 
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
@@ -58,15 +61,31 @@ void frmDosyaMMS::next()
     QPointer<frmMMSFinal> screen = frmMMSFinal::attachNew(ctx);
     if (WindowLife::leaving(screen))
         return;
-    screen->beginFill(frmMMSFinal::File);
-    const MmsNumberFile file = readFile(path, workbook);
+    // The file is read off the GUI thread under the fill's box, which counts
+    // its lines and then the numbers listed; its "Vazgeç" (Escape, another
+    // page) stops either, and a stopped fill leaves no list.
+    screen->beginFill(frmMMSFinal::File, 0);
     if (WindowLife::leaving(screen))
+        return;
+    MmsNumberFile file;
+    const bool read = frmMMSFinal::runInFill(screen, [&, state = ctx.state](OffThread::Job &job) {
+        MmsNumberFile::Progress progress;
+        progress.lines = [&job, state](qint64 lines) {
+            job.post([state, lines] { state->ProgressTotal = qint32(qMin<qint64>(lines, INT_MAX)); });
+        };
+        progress.row = [&job](qsizetype rows) { job.setProgress(rows); };
+        progress.stopped = [&job] { return job.stopped(); };
+        file = MmsNumberFile::read(path, workbook, progress);
+    });
+    if (!read)
         return;
     if (file.outcome != SendFileTable::Outcome::Read) {
         screen->failFill();
         reportSendFileFailure(*ctx.prompt, file.outcome);
         return;
     }
+    ctx.state->ProgressTotal = qint32(qMin<qsizetype>(file.numbers.size(), INT_MAX));
+    ctx.state->ProgressDone = 0;
     for (const QString &number : file.numbers) {
         if (!screen->addNumber(number))
             return;

@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "mms/frmmmsfinal.h"
 #include "mms/mmsrecipients.h"
+#include "sms/recipientpage.h"
 #include "ui/appcontext.h"
 #include "ui/windowlife.h"
 
@@ -25,11 +26,21 @@ void frmGrupMMS::send(const QList<qint64> &groups, const QString &text, qint32 t
     if (WindowLife::leaving(screen))
         return;
     screen->beginFill(frmMMSFinal::Groups, total);
+    if (WindowLife::leaving(screen))
+        return;
     for (qint64 id : groups) {
-        Db::OpenDatabase();
-        const auto numbers = Recipients::memberNumbers(Db::DbConnection(), id);
-        if (!numbers)
-            continue; // a group deleted meanwhile contributes nothing
+        QString error;
+        std::optional<QVariantList> numbers;
+        if (Db::OpenDatabase(&error))
+            numbers = Recipients::memberNumbers(Db::DbConnection(), id, &error);
+        if (!numbers) {
+            // A list without a chosen group's members would look whole: none
+            // is made, and the user is told why (a group deleted meanwhile
+            // only has no members, and is no failure).
+            screen->failFill();
+            RecipientPage::showLoadFailure(ctx, error);
+            return;
+        }
         for (const QVariant &number : *numbers) {
             const bool alive = repeats.take(number) ? screen->addNumber(number.toString()) : screen->skipNumber();
             if (!alive)

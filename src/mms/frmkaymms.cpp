@@ -21,6 +21,8 @@ void frmKayMMS::send(const QStringList &numbers, const QString &text)
     if (WindowLife::leaving(screen))
         return;
     screen->beginFill(frmMMSFinal::Contacts, qint32(numbers.size()));
+    if (WindowLife::leaving(screen))
+        return;
     for (const QString &number : numbers) {
         if (!screen->addNumber(number))
             return;

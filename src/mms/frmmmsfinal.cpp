@@ -3,6 +3,7 @@
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sendtrace.h"
+#include "core/net/accountreply.h"
 #include "core/net/providersettings.h"
 #include "core/platform/chosenfile.h"
 #include "core/platform/clock.h"
@@ -20,6 +21,7 @@
 #include "ui/gridcolumns.h"
 #include "ui/inputguard.h"
 #include "ui/shownpicture.h"
+#include "ui/stoppablewait.h"
 #include "ui/waitbox.h"
 #include "ui/windowlife.h"
 
@@ -79,8 +81,7 @@ frmMMSFinal::frmMMSFinal(AppContext &ctx, QWidget *parent)
 frmMMSFinal::~frmMMSFinal()
 {
     // A fill that never ended must not leave the window locked or the wait box up.
-    if (m_waitBox)
-        frmBekle::closeShared();
+    m_fillWait.reset(); // its box goes with it
     m_fillGuard.reset();
 }
 
@@ -115,8 +116,7 @@ void frmMMSFinal::load()
 void frmMMSFinal::unload()
 {
     m_timer->stop();
-    if (m_waitBox)
-        frmBekle::closeShared();
+    m_fillWait.reset(); // its box goes with it
     m_waitBox = false;
     m_fillGuard.reset();
 }
@@ -148,7 +148,7 @@ void frmMMSFinal::bindGrid(bool bound)
 
 void frmMMSFinal::showNet()
 {
-    m_ui.lblNet->show(); // never hidden again while the screen lives
+    StoppableWait::tellOn(m_ui.lblNet, false, {}); // never hidden again while the screen lives
 }
 
 void frmMMSFinal::LoadUserInfo()
@@ -158,13 +158,19 @@ void frmMMSFinal::LoadUserInfo()
     m_busy = true;
     QPointer<frmMMSFinal> self(this);
     MmsOutcome o;
-    {
-        const InputGuard guard(this);
-        o = MmsService::client(m_ctx).getUserInfo();
-    }
+    const bool whole = StoppableWait::exchangeStep(*m_ctx.state, this, AccountInfoReply::stepText(),
+                                                   [&] { o = MmsService::client(m_ctx).getUserInfo(); });
     if (WindowLife::leaving(self))
         return;
     m_busy = false;
+    if (!whole) {
+        // Asked again when the screen comes back to the front.
+        m_accountStopped = true;
+        StoppableWait::tellOn(m_ui.lblNet, true, AccountInfoReply::notTakenText());
+        return;
+    }
+    if (std::exchange(m_accountStopped, false))
+        m_ui.lblNet->hide(); // the stop's note; a failure below shows its own
     if (o.isStatus(u"00")) {
         m_ui.Combo1->clear();
         if (o.credit.isEmpty() && o.originators.isEmpty()) {
@@ -307,24 +313,38 @@ void frmMMSFinal::send()
     }
     m_busy = true;
     MmsOutcome o;
+    bool stopped = false;
     {
-        const InputGuard guard(this);
-        o = MmsService::client(m_ctx).SendMMS(m_ui.Combo1->currentText(), m_ui.txtMMSSubject->toPlainText(),
-                                              m_list.recipients(), m_filePath, sendAt);
+        StoppableWait wait(*m_ctx.state, this, false, StoppableWait::Box::WhenSlow);
+        wait.setStep(QStringLiteral("MMS gönderiliyor..."));
+        stopped = !wait.runExchange([&] {
+            o = MmsService::client(m_ctx).SendMMS(m_ui.Combo1->currentText(), m_ui.txtMMSSubject->toPlainText(),
+                                                  m_list.recipients(), m_filePath, sendAt);
+        });
     }
     const SendOutcome outcome = o.sendOutcome();
     if (Db::OpenDatabase(&error) && !SendTrace(Db::DbConnection(), SendTrace::TextoriaTable, heldIds).settle(*traced, outcome, QString(), &error))
         qWarning("MMS send trace cannot be settled: %s", qPrintable(error));
-    if (WindowLife::leaving(self))
+    const QString unknown = QStringLiteral("MMS gönderiminin sonucu alınamadı. Tekrar göndermeden önce MMS Raporları "
+                                           "sayfasından kontrol ediniz.");
+    if (WindowLife::leaving(self)) {
+        // Stopped by a click on another page once it may have gone: said all the same.
+        if (stopped && outcome == SendOutcome::Unknown && !OffThread::ending())
+            prompt.message(StoppableWait::stoppedText(unknown), Uyari, Prompt::Icon::Warning);
         return;
+    }
     m_busy = false;
 
     if (outcome == SendOutcome::Unknown) {
         // The request may have reached the service: never reported as not sent.
         showNet();
-        prompt.message(QStringLiteral("MMS gönderiminin sonucu alınamadı. Tekrar göndermeden önce MMS Raporları "
-                                      "sayfasından kontrol ediniz."),
-                       Uyari, Prompt::Icon::Warning);
+        prompt.message(stopped ? StoppableWait::stoppedText(unknown) : unknown, Uyari, Prompt::Icon::Warning);
+        return;
+    }
+    if (stopped && outcome == SendOutcome::Refused && o.delivery == MmsOutcome::Delivery::NeverLeft) {
+        // Stopped before the request left: nothing went, the screen stays for another try.
+        prompt.message(StoppableWait::stoppedText(QStringLiteral("MMS gönderilmedi.")), Uyari,
+                       Prompt::Icon::Information);
         return;
     }
     if (outcome == SendOutcome::Refused && SendOutcomes::isHttpRefusal(o.httpStatus)) {
@@ -387,13 +407,21 @@ void frmMMSFinal::beginFill(const FillKind &kind, qint32 waitBoxTotal)
     m_ui.lblAtlanan->hide();
     m_refused = 0;
     m_waitBox = waitBoxTotal >= 0;
-    if (m_waitBox) {
-        m_ctx.state->ProgressTotal = waitBoxTotal;
-        m_ctx.state->ProgressDone = 0;
-        frmBekle::showShared(*m_ctx.state, true, window());
-    }
     // The first yield comes after the first interval: the overlay paints then.
     m_sinceYield.start();
+    if (m_waitBox) {
+        // The box counts the numbers with a "Vazgeç" (Escape, another page does
+        // the same): a stopped fill leaves no list. Events run while it shows,
+        // and another page asked for then may take this screen away: nothing
+        // of it is touched after, and the caller asks WindowLife::leaving().
+        AppState *state = m_ctx.state;
+        QPointer<frmMMSFinal> self(this);
+        auto wait = std::make_unique<StoppableWait>(*state, window(), true);
+        state->ProgressTotal = waitBoxTotal;
+        state->ProgressDone = 0;
+        if (self)
+            m_fillWait = std::move(wait);
+    }
 }
 
 void frmMMSFinal::countProgress()
@@ -410,6 +438,10 @@ bool frmMMSFinal::yieldIfDue()
     QCoreApplication::processEvents();
     if (WindowLife::leaving(self))
         return false;
+    if (m_fillWait && m_fillWait->stopped()) {
+        failFill(StoppedCaption);
+        return false;
+    }
     m_sinceYield.restart();
     return true;
 }
@@ -430,8 +462,12 @@ bool frmMMSFinal::skipNumber()
 
 void frmMMSFinal::endFill(const QString &description, int leftOut)
 {
-    if (m_waitBox)
-        frmBekle::closeShared();
+    if (m_fillWait && m_fillWait->stopped()) {
+        // Stopped before a yield heard it (a fill shorter than one interval):
+        // what the user asked for still holds.
+        failFill(StoppedCaption);
+        return;
+    }
     m_waitBox = false;
     m_ui.txtMMSSubject->setPlainText(description);
     m_ui.Text2->setText(QString::number(m_list.okCount()));
@@ -446,16 +482,41 @@ void frmMMSFinal::endFill(const QString &description, int leftOut)
                                             "içermiyor)")
                                  .arg(n));
     m_ui.lblAtlanan->setVisible(n > 0);
-    m_fillGuard.reset();
+    closeFillWait();
+}
+
+void frmMMSFinal::closeFillWait()
+{
+    // Last: the box's and the guard's going run events, which may take this
+    // screen away (another page asked for meanwhile).
+    QPointer<frmMMSFinal> self(this);
+    m_fillWait.reset();
+    if (self)
+        m_fillGuard.reset();
+}
+
+bool frmMMSFinal::runInFill(const QPointer<frmMMSFinal> &screen, const OffThread::Runner::Work &work)
+{
+    if (WindowLife::leaving(screen) || !screen->m_fillWait)
+        return false;
+    // Held here while it runs: another page asked for meanwhile may take the
+    // screen away, and the wait must outlive its own run.
+    std::unique_ptr<StoppableWait> wait = std::move(screen->m_fillWait);
+    const bool done = wait->run(work);
+    if (WindowLife::leaving(screen))
+        return false;
+    screen->m_fillWait = std::move(wait);
+    if (!done)
+        screen->failFill(StoppedCaption);
+    return done;
 }
 
 void frmMMSFinal::failFill(const QString &caption)
 {
-    if (m_waitBox)
-        frmBekle::closeShared();
+    m_list.clear(); // what came before the failure is no list to send
     m_waitBox = false;
     m_ui.Label4->setText(caption);
     m_ui.Frame1->show();
     m_ui.TavXpButton3->setEnabled(true);
-    m_fillGuard.reset();
+    closeFillWait();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/recordset.h"
+#include "core/platform/offthread.h"
 #include "mms/mmssendlist.h"
 #include "ui/page.h"
 
@@ -15,6 +16,7 @@
 
 struct AppContext;
 class InputGuard;
+class StoppableWait;
 class QTimer;
 
 // The MMS result screen: the last step of the three MMS recipient pages. It
@@ -26,6 +28,7 @@ class QTimer;
 //   QPointer<frmMMSFinal> s = frmMMSFinal::attachNew(ctx); // the page is gone now;
 //                                                        // null: the activation left
 //   s->beginFill(kind, waitBoxTotal);    // send type, overlay, input guard
+//   if (WindowLife::leaving(s)) return;  // the box's events may take it away
 //   s->addNumber(number) ...             // one per number; false: the screen is gone
 //   s->endFill(description, leftOut);    // counters, grid back, overlay hidden
 // or s->failFill() when the page found nothing. While a fill runs the main window
@@ -70,11 +73,19 @@ public:
     bool addNumber(const QString &gsmNo);
     // A number the page passes over (a repeat): counted on the wait box only.
     bool skipNumber();
-    // `leftOut`: lines or rows of the page's source that gave no number.
+    // `leftOut`: lines or rows of the page's source that gave no number. A fill
+    // whose box was stopped meanwhile ends as a stopped one: no list, StoppedCaption.
     void endFill(const QString &description, int leftOut = 0);
+    // Work of a fill begun with the wait box, off the GUI thread under that box
+    // (its "Vazgeç", Escape, another page): true when it ran to its end; false
+    // when it was stopped (the overlay says so over no list) or the screen went
+    // (the caller touches it no more).
+    static bool runInFill(const QPointer<frmMMSFinal> &screen, const OffThread::Runner::Work &work);
     // A fill that found nothing: the overlay says so over the empty list, and the
     // file button is back.
     void failFill(const QString &caption = NothingFoundCaption);
+    // What the overlay says over the empty list once the user stopped a fill.
+    static inline const QString StoppedCaption = QStringLiteral("Mesaj listesi oluşturma durduruldu.");
 
     void grid1ayar();
 
@@ -102,6 +113,8 @@ private:
     // Lets the event loop run when the last time is long enough ago; false when
     // the screen went meanwhile.
     bool yieldIfDue();
+    // The fill's box and input guard go (after the screen is set: see the .cpp).
+    void closeFillWait();
     void countProgress();
 
     AppContext &m_ctx;
@@ -111,11 +124,13 @@ private:
     QTimer *m_timer = nullptr;
     QString m_filePath; // MmsFilePath
     std::unique_ptr<InputGuard> m_fillGuard;
+    std::unique_ptr<StoppableWait> m_fillWait; // a fill with the wait box: the box and its "Vazgeç"
     QElapsedTimer m_sinceYield;
     int m_yieldMs = DefaultYieldMs;
     int m_refused = 0;       // numbers too long for a row
     bool m_waitBox = false;  // the fill drives the wait box
     bool m_holdsFile = false;
     bool m_busy = false;     // a service call runs
+    bool m_accountStopped = false; // the user stopped the account call
     PreviewRunner m_preview;
 };

@@ -17,10 +17,11 @@
 #include "ui/readfailure.h"
 #include "ui/gridcolumns.h"
 #include "ui/focuskeeper.h"
-#include "ui/inputguard.h"
 #include "ui/pagestates.h"
+#include "ui/stoppablewait.h"
 #include "ui/offthread.h"
 #include "ui/waitbox.h"
+#include "ui/windowlife.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -338,13 +339,15 @@ void frmSMSReport::raporGoruntule(Tab tab)
     for (TavXpButton *b : buttons)
         b->setEnabled(false);
     {
-        // Nothing of the main window takes input until the report is in.
-        InputGuard guard(this);
-        frmBekle::showShared(*m_ctx.state, false, window());
+        // Nothing of the main window takes input until the report is in, but
+        // the wait's "Vazgeç", Escape and the navigation bar stop it.
+        StoppableWait wait(*m_ctx.state, this, false);
+        m_wait = &wait;
         if (tab == PackageTab)
             RaporCek();
         else
             RaporCek2();
+        m_wait = nullptr;
         closeWaitBox();
     }
     for (QCheckBox *box : m_tabs[tab].checks)
@@ -404,14 +407,23 @@ void frmSMSReport::fetchStatusReport(Tab tab)
     Gateway gateway(*m_ctx.provider, *m_ctx.buffers);
     QString msgId;
     QString reply;
-    if (tab == PackageTab) {
+    if (tab == PackageTab)
         msgId = selectedPackageId();
-        reply = gateway.getmsgstatus(st.gatewayUserName(), st.VantrelPassword, msgId);
-    } else {
-        const QString format = QStringLiteral("yyyy-MM-dd");
-        reply = gateway.getmsgstatustodate(st.gatewayUserName(), st.VantrelPassword,
-                                           m_ui->DTPicker1->date().toString(format),
-                                           m_ui->DTPicker2->date().toString(format));
+    const bool answered = askProvider([&] {
+        if (tab == PackageTab) {
+            reply = gateway.getmsgstatus(st.gatewayUserName(), st.VantrelPassword, msgId);
+        } else {
+            const QString format = QStringLiteral("yyyy-MM-dd");
+            reply = gateway.getmsgstatustodate(st.gatewayUserName(), st.VantrelPassword,
+                                               m_ui->DTPicker1->date().toString(format),
+                                               m_ui->DTPicker2->date().toString(format));
+        }
+    });
+    if (!answered) {
+        if (tab == DateRangeTab)
+            setTickBoxes(tab, false, true);
+        showStopped();
+        return;
     }
 
     // No answer, a web server's page instead of the gateway, or a refused login:
@@ -448,6 +460,11 @@ void frmSMSReport::fetchStatusReport(Tab tab)
     });
     if (!read) {
         showFetchFailure(tab, why);
+        return;
+    }
+    if (fetchStopped()) {
+        // Stopped while the answer was read: the page keeps what it showed.
+        showStopped();
         return;
     }
 
@@ -522,6 +539,28 @@ void frmSMSReport::closeWaitBox()
     frmBekle::closeShared();
 }
 
+bool frmSMSReport::askProvider(const std::function<void()> &request)
+{
+    if (m_wait)
+        return m_wait->runExchange(request);
+    request();
+    return true;
+}
+
+bool frmSMSReport::fetchStopped() const
+{
+    return m_wait && m_wait->stopped();
+}
+
+void frmSMSReport::showStopped()
+{
+    closeWaitBox();
+    // A click on another page stopped it: that page is shown, no box over it.
+    if (WindowLife::leaving(this) || OffThread::ending())
+        return;
+    showNotice({StoppableWait::stoppedText(QStringLiteral("Rapor alınmadı.")), Uyari, Prompt::Icon::Information});
+}
+
 bool frmSMSReport::checkNumberBox()
 {
     if (!CheckGsmNo(m_ui->Text21->text()).isEmpty())
@@ -545,9 +584,10 @@ void frmSMSReport::NumaraRaporCek()
 
     // The message of the outcome, shown once the wait box is gone.
     std::optional<ReportNotice> notice;
+    bool stopped = false;
     {
-        InputGuard guard(this);
-        frmBekle::showShared(*m_ctx.state, false, window());
+        StoppableWait wait(*m_ctx.state, this, false);
+        m_wait = &wait;
         setWaitStep(ReportFetch::StepFetching);
         yieldToWaitBox(true);
 
@@ -559,18 +599,23 @@ void frmSMSReport::NumaraRaporCek()
         yieldToWaitBox(true);
         const ProviderSettings &settings = *m_ctx.provider;
         bool delivered = false;
-        const QString reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
+        QString reply;
+        stopped = !askProvider(
+            [&] { reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered); });
 
-        notice = ReportFetch::historyReply(delivered, reply);
-        if (!notice) {
+        if (!stopped)
+            notice = ReportFetch::historyReply(delivered, reply);
+        if (!stopped && !notice) {
             ReportList history;
             const bool read = readOffThread(reply, [&](const ReportReplies::Progress &progress) {
                 return ReportReplies::parseNumberHistory(reply, history, nullptr, progress);
             });
-            // A history that cannot be read whole leaves the previous one on show.
-            if (!read) {
+            // A history that cannot be read whole, or whose reading was
+            // stopped, leaves the previous one on show.
+            stopped = fetchStopped();
+            if (!stopped && !read) {
                 notice = ReportFetch::historyUnreadable();
-            } else {
+            } else if (!stopped) {
                 m_list = std::move(history);
                 m_ui->lw4->clear();
                 m_ui->zibPager3->setCurrentPage(1);
@@ -578,11 +623,14 @@ void frmSMSReport::NumaraRaporCek()
                 getData2(m_ui->lw4, m_ui->zibPager3);
             }
         }
+        m_wait = nullptr;
         closeWaitBox();
     }
     for (TavXpButton *b : buttons)
         b->setEnabled(true);
-    if (notice)
+    if (stopped)
+        showStopped();
+    else if (notice)
         showNotice(*notice);
 }
 
@@ -616,10 +664,12 @@ void frmSMSReport::MesajGoster(Tab tab)
 
     bool delivered = false;
     QString reply;
-    {
-        InputGuard guard(this);
-        const ProviderSettings &settings = *m_ctx.provider;
-        reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
+    const ProviderSettings &settings = *m_ctx.provider;
+    if (!StoppableWait::exchangeStep(state, this, QStringLiteral("Mesaj metni alınıyor..."), [&] {
+            reply = GatewayProtocol::postDocument(settings.gatewayUrl, document, settings, &delivered);
+        })) {
+        showStopped();
+        return;
     }
     showNotice(delivered ? ReportFetch::messageTexts(reportTab(tab), reply, msgId, number, failure()) : failure());
 }

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPrinter;
+class StoppableWait;
 class QTreeWidget;
 class QTreeWidgetItem;
 class RecordSetModel;
@@ -136,8 +137,17 @@ private:
     void yieldToWaitBox(bool force = false);
     void setWaitStep(const QString &text);
     void closeWaitBox();
+    // A request to the provider under the fetch's wait (its "Vazgeç" cuts it):
+    // true when it ran to its end, false when the user stopped it.
+    bool askProvider(const std::function<void()> &request);
+    // Whether the user stopped the fetch under way.
+    bool fetchStopped() const;
+    // What a stopped fetch says; nothing on the page changed.
+    void showStopped();
 
     AppContext &m_ctx;
+    // The wait of the fetch under way, if any.
+    StoppableWait *m_wait = nullptr;
     std::unique_ptr<Ui::frmSMSReport> m_ui;
     std::array<TabControls, 3> m_tabs;
     ReportList m_list;

@@ -8,15 +8,18 @@
 #include "core/platform/prompt.h"
 #include "ui/appcontext.h"
 #include "ui/brandingfetch.h"
+#include "ui/stoppablewait.h"
 
 namespace AccountSettings {
 
 namespace {
 const QString warning = QStringLiteral("Uyarı");
 const QString saved = QStringLiteral("İşlem Başarı İle Kaydedildi");
+const QString notSaved = QStringLiteral("Ayarlar kaydedilmedi.");
 } // namespace
 
-Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword, const QString &company, bool remember)
+Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword, const QString &company, bool remember,
+             QWidget *page)
 {
     Prompt &prompt = *ctx.prompt;
     AppState &state = *ctx.state;
@@ -35,7 +38,16 @@ Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword,
         return Outcome::EmptyCompany;
     }
 
-    const QString reply = Gateway(*ctx.provider, *ctx.buffers).getinfo(user + QLatin1Char('-') + company, password);
+    QString reply;
+    const auto check = [&] {
+        reply = Gateway(*ctx.provider, *ctx.buffers).getinfo(user + QLatin1Char('-') + company, password);
+    };
+    if (!page) {
+        check();
+    } else if (!StoppableWait::exchangeStep(state, page, AccountInfoReply::stepText(), check)) {
+        prompt.message(StoppableWait::stoppedText(notSaved), warning, Prompt::Icon::Information);
+        return Outcome::Refused;
+    }
     switch (judgeAccountReply(reply)) {
     case AccountCheck::NoConnection:
         prompt.message(QStringLiteral("Lütfen İnternet Bağlantınızı Kontrol Ediniz"), warning, Prompt::Icon::Critical);

@@ -3,6 +3,7 @@
 #include <QString>
 
 struct AppContext;
+class QWidget;
 
 // "Tamam" of the settings page's account tab, apart from its widgets: checks the
 // typed login with the gateway, stores it and fetches the branding of a new
@@ -21,8 +22,10 @@ enum class Outcome {
 };
 
 // An empty `typedPassword` keeps the stored password: passwords are never put
-// back into a box, so an untouched box means "no change".
+// back into a box, so an untouched box means "no change". With a `page`, the
+// check with the gateway runs under a wait over it that the user may stop:
+// then nothing is stored (Refused) and the box says it was stopped.
 Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword, const QString &company,
-             bool remember);
+             bool remember, QWidget *page = nullptr);
 
 } // namespace AccountSettings

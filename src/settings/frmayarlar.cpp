@@ -151,7 +151,7 @@ void frmAyarlar::saveAccount()
 {
     using AccountSettings::Outcome;
     switch (AccountSettings::save(m_ctx, m_ui.Text1->text(), m_ui.Text2->text(), m_ui.Text3->text(),
-                                  m_ui.Check1->isChecked())) {
+                                  m_ui.Check1->isChecked(), this)) {
     case Outcome::EmptyUserName: m_ui.Text1->setFocus(); break;
     case Outcome::EmptyPassword: m_ui.Text2->setFocus(); break;
     case Outcome::EmptyCompany: m_ui.Text3->setFocus(); break;
@@ -169,7 +169,8 @@ void frmAyarlar::saveAccount()
 void frmAyarlar::saveInboundAccount()
 {
     using InboundAccountCheck::Outcome;
-    switch (InboundAccountCheck::save(m_ctx, m_ui.Text4->text(), m_ui.Text5->text(), m_ui.Check2->isChecked())) {
+    switch (InboundAccountCheck::save(m_ctx, m_ui.Text4->text(), m_ui.Text5->text(), m_ui.Check2->isChecked(),
+                                      this)) {
     case Outcome::Empty: m_ui.Text4->setFocus(); break;
     case Outcome::Refused: m_ui.Text5->setFocus(); break;
     case Outcome::Saved: m_ui.Text5->clear(); break;

@@ -6,6 +6,7 @@
 #include "core/platform/secretstore.h"
 #include "core/text/outsidexml.h"
 #include "ui/appcontext.h"
+#include "ui/stoppablewait.h"
 
 #include <QXmlStreamReader>
 
@@ -45,7 +46,7 @@ Verdict judge(const InboundService::Reply &reply)
     return isMessageList(text) ? Verdict::Accepted : Verdict::Failed;
 }
 
-Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword, bool serviceOn)
+Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword, bool serviceOn, QWidget *page)
 {
     Prompt &prompt = *ctx.prompt;
     const QString password = typedPassword.isEmpty() ? ctx.secrets->read(SecretStore::inboundKey()) : typedPassword;
@@ -55,8 +56,16 @@ Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword,
         return Outcome::Empty;
     }
 
-    const InboundService::Reply reply =
-        InboundService(*ctx.provider).requestList(user, password, InboundService::ReadList);
+    InboundService::Reply reply;
+    const auto check = [&] { reply = InboundService(*ctx.provider).requestList(user, password, InboundService::ReadList); };
+    if (!page) {
+        check();
+    } else if (!StoppableWait::exchangeStep(*ctx.state, page, QStringLiteral("Kullanıcı bilgileri kontrol ediliyor..."),
+                                            check)) {
+        prompt.message(StoppableWait::stoppedText(QStringLiteral("Ayarlar kaydedilmedi.")), warning,
+                       Prompt::Icon::Information);
+        return Outcome::Failed;
+    }
     switch (judge(reply)) {
     case Verdict::Refused:
         prompt.message(QStringLiteral("Hatalı Interaktif Kullanıcı Adı veya Parola"), warning, Prompt::Icon::Critical);

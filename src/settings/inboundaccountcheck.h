@@ -5,6 +5,7 @@
 #include <QString>
 
 struct AppContext;
+class QWidget;
 
 // "Tamam" of the settings page's inbound tab, apart from its widgets: checks the
 // typed account against the inbound-message service (list "REC READ") and
@@ -26,7 +27,10 @@ enum class Outcome {
     Saved,
 };
 
-// An empty `typedPassword` keeps the stored password.
-Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword, bool serviceOn);
+// An empty `typedPassword` keeps the stored password. With a `page`, the check
+// runs under a wait over it that the user may stop: then nothing is stored
+// (Failed) and the box says it was stopped.
+Outcome save(AppContext &ctx, const QString &user, const QString &typedPassword, bool serviceOn,
+             QWidget *page = nullptr);
 
 } // namespace InboundAccountCheck

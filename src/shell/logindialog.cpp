@@ -136,7 +136,7 @@ void frmFirstSettings::TavXpButton1_Click()
     m_ok->setEnabled(false);
     m_cancel->setEnabled(false);
     const auto outcome = LoginFlow::submit(m_ctx, m_user->text(), m_password->text(), m_company->text(),
-                                           m_remember->isChecked());
+                                           m_remember->isChecked(), this);
     if (outcome == LoginFlow::Outcome::Accepted) {
         accept();
         return;

@@ -10,6 +10,7 @@
 #include "core/platform/prompt.h"
 #include "core/net/providersettings.h"
 #include "shell/browserversion.h"
+#include "ui/stoppablewait.h"
 #include "ui/windowprocs.h"
 
 namespace LoginFlow {
@@ -25,7 +26,13 @@ void critical(AppContext &ctx, const QString &text)
 }
 } // namespace
 
-Outcome submit(AppContext &ctx, const QString &user, const QString &password, const QString &company, bool remember)
+QString stoppedText()
+{
+    return StoppableWait::stoppedText(QStringLiteral("Giriş yapılmadı."));
+}
+
+Outcome submit(AppContext &ctx, const QString &user, const QString &password, const QString &company, bool remember,
+               QWidget *dialog)
 {
     // Tested exactly as typed: a blank counts as content.
     if (user.isEmpty()) {
@@ -48,7 +55,14 @@ Outcome submit(AppContext &ctx, const QString &user, const QString &password, co
     }
 
     Gateway gateway(*ctx.provider, *ctx.buffers);
-    const QString reply = gateway.getinfo(user + QLatin1Char('-') + company, password);
+    QString reply;
+    const auto check = [&] { reply = gateway.getinfo(user + QLatin1Char('-') + company, password); };
+    if (!dialog) {
+        check();
+    } else if (!StoppableWait::exchangeStep(*ctx.state, dialog, AccountInfoReply::stepText(), check)) {
+        ctx.prompt->message(stoppedText(), warning, Prompt::Icon::Information);
+        return Outcome::Refused;
+    }
     switch (judgeAccountReply(reply)) {
     case AccountCheck::ProxyBlocked:
         critical(ctx, QStringLiteral("Mesaj Merkezine İlgili Bilgiler Gönderilemiyor\r\n"

@@ -3,6 +3,7 @@
 #include <QString>
 
 struct AppContext;
+class QWidget;
 
 // What "Tamam" of the login dialog does, apart from its widgets.
 namespace LoginFlow {
@@ -17,8 +18,13 @@ enum class Outcome {
 };
 
 // Checks the typed login with the gateway (user name "user-company"), stores it,
-// and fetches the branding when the client code changed.
+// and fetches the branding when the client code changed. With a `dialog`, the
+// check runs under a wait over it that the user may stop: then nothing is
+// stored (Refused) and the box says it was stopped.
 Outcome submit(AppContext &ctx, const QString &user, const QString &password, const QString &company,
-               bool remember);
+               bool remember, QWidget *dialog = nullptr);
+
+// What the box says of a login check the user stopped.
+QString stoppedText();
 
 } // namespace LoginFlow

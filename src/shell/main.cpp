@@ -10,6 +10,7 @@
 #include "ui/windowlife.h"
 #include "core/platform/secretstore.h"
 #include "shell/signalclose.h"
+#include "shell/softwaredrawing.h"
 #include "shell/startup.h"
 #include "core/platform/terminationwatch.h"
 #include "shell/textoriaapp.h"
@@ -22,9 +23,11 @@
 
 int main(int argc, char **argv)
 {
-    // The embedded browser shares its OpenGL context with the widgets.
     // Everything this program writes (data, logs, exports) is its user's alone.
     OwnerFiles::restrictNewFiles();
+    // Drawn in software unless the user chose a driver; where one is chosen,
+    // the embedded browser shares its OpenGL context with the widgets.
+    SoftwareDrawing::chooseBeforeStart();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Every event a frame: no window goes while a frame of its own still runs.
     FramedApplication app(argc, argv);

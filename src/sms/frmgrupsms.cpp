@@ -2,12 +2,11 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/db/sideconnection.h"
 #include "core/platform/prompt.h"
 #include "sms/frmsmsfinal.h"
 #include "ui/appcontext.h"
 #include "ui/busysign.h"
-#include "ui/inputguard.h"
-#include "ui/waitbox.h"
 #include "ui/windowlife.h"
 
 #include <QPointer>
@@ -212,11 +211,11 @@ void frmGrupSMS::next()
     const QList<qint64> groups = chosenGroups();
     const QString text = m_ui.Text1->text();
     if (!m_counts.hasAll(groups)) {
-        // Still being counted: the window keeps painting while the count ends.
-        const InputGuard guard(this);
-        const bool counted = m_counts.waitFor(groups);
+        // Still being counted: the box waits for the count with a "Vazgeç"
+        // (Escape, another page); stopped, the page stays as it was.
+        const bool counted = m_counts.waitFor(groups, m_ctx.state, this);
         if (m_left || !counted)
-            return; // left meanwhile, or the count failed and said so
+            return; // left or stopped meanwhile, or the count failed and said so
     }
     qint64 total = 0;
     for (qint64 id : groups)
@@ -227,43 +226,46 @@ void frmGrupSMS::next()
 void frmGrupSMS::send(const QList<qint64> &groups, const QString &text, qint32 total)
 {
     AppContext &ctx = m_ctx;
-    Recipients::RepeatFilter repeats(m_repeatKey);
-    repeats.reserve(total);
+    const Recipients::NumberKey repeatKey = m_repeatKey;
     // This page is gone once the result screen is attached: only the copies are used.
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
     if (WindowLife::leaving(screen))
         return;
-    screen->beginFill(SendType, frmSMSfinal::FillingCaption, total);
-    if (total == 0) {
-        // Only empty groups: the box still shows, at 0 %, until the screen is filled.
-        ctx.state->ProgressTotal = 0;
-        ctx.state->ProgressDone = 0;
-        frmBekle::showShared(*ctx.state, true, screen->window());
-    }
-    PersonalisedFill fill(text);
+    screen->beginFill(SendType);
+    const PersonalisedFill fill(text);
     const Recipients::ContactColumns columns = fill.contactColumns();
-    // Each member comes with the contact row its text is personalised from,
-    // a chunk of members per statement.
-    bool gone = false;
-    for (qint64 id : groups) {
-        Db::OpenDatabase();
-        QString error;
-        const bool read = Recipients::forEachMember(
-            Db::DbConnection(), id, fill.needsContact() ? &columns : nullptr,
-            [&](const QVariant &number, const QVariantList *contact) {
-                if (repeats.take(number))
-                    screen->addToSMS(number.toString(), fill.textFor(contact));
-                ++ctx.state->ProgressDone;
-                gone = !fill.keepAlive(screen);
-                return !gone;
-            },
-            &error);
-        if (gone)
-            return;
-        if (!read) {
-            RecipientPage::failFill(*screen, ctx, error);
-            return;
+    const QString path = Db::databasePath();
+    // Off the GUI thread, through a connection of its own: each member with the
+    // contact row its text is personalised from, a chunk of members per
+    // statement. The box counts the members with its "Vazgeç".
+    MessageList list;
+    bool read = true;
+    QString error;
+    const auto make = [&](OffThread::Job &job, MessageList &into) {
+        Recipients::RepeatFilter repeats(repeatKey);
+        repeats.reserve(total);
+        into.reserve(total);
+        const Db::SideConnection side(path, QStringLiteral("group-fill"), job.sideStop());
+        read = side.isOpen();
+        error = side.error();
+        qsizetype done = 0;
+        for (qsizetype g = 0; read && g < groups.size() && !job.stopped(); ++g) {
+            read = Recipients::forEachMember(
+                side.db(), groups.at(g), fill.needsContact() ? &columns : nullptr,
+                [&](const QVariant &number, const QVariantList *contact) {
+                    if (repeats.take(number))
+                        into.addToSMS(number.toString(), fill.textFor(contact));
+                    job.setProgress(++done);
+                    return !job.stopped();
+                },
+                &error);
         }
+    };
+    if (!frmSMSfinal::makeListOffThread(screen, total, make, list))
+        return;
+    if (!read) {
+        RecipientPage::failFill(*screen, ctx, error);
+        return;
     }
-    screen->endFill();
+    screen->endFill(std::move(list), 0);
 }

@@ -2,18 +2,21 @@
 
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/db/sideconnection.h"
 #include "core/platform/prompt.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/selectionlistmodel.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
-#include "ui/inputguard.h"
 #include "ui/pagestates.h"
 #include "ui/searchwindow.h"
+#include "ui/stoppablewait.h"
 #include "ui/windowlife.h"
 
 #include <QHeaderView>
 #include <QPointer>
+
+#include <climits>
 
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
@@ -109,10 +112,29 @@ void frmKaySMS::addAll()
     if (m_contacts->isEmptyList())
         return;
     // Every number in one read, in the list's order (a list still reading its
-    // rest has them all the same), the window painting while a long one is read.
+    // rest has them all the same), off the GUI thread: the box counts the rows
+    // with its "Vazgeç" (Escape, another page); stopped, the chosen list stays
+    // as it was.
     QString error;
-    const InputGuard guard(this);
-    const auto values = m_contacts->allValues(QStringLiteral("GsmNo"), &error);
+    const ContactListModel::ColumnRead read = m_contacts->columnRead(QStringLiteral("GsmNo"));
+    std::optional<QVariantList> values;
+    bool whole = false;
+    if (read) {
+        QPointer<frmKaySMS> self(this);
+        {
+            StoppableWait wait(*m_ctx.state, this, true);
+            whole = wait.run([&](OffThread::Job &job) { values = read(job, &error); },
+                             qint32(qMin<qsizetype>(m_contacts->rowCount(), INT_MAX)));
+        }
+        if (WindowLife::leaving(self))
+            return;
+        if (!whole) {
+            m_ctx.prompt->message(AddAllStoppedText, Uyari, Prompt::Icon::Information);
+            return;
+        }
+    } else {
+        error = QStringLiteral("unknown column in the filter");
+    }
     if (!values) {
         RecipientPage::showLoadFailure(m_ctx, error);
         return;
@@ -175,31 +197,37 @@ void frmKaySMS::send(const QStringList &numbers, const QString &text)
     QPointer<frmSMSfinal> screen = frmSMSfinal::attachNew(ctx);
     if (WindowLife::leaving(screen))
         return;
-    screen->beginFill(SendType, frmSMSfinal::FillingCaption, qint32(numbers.size()));
-    PersonalisedFill fill(text);
+    screen->beginFill(SendType);
+    const PersonalisedFill fill(text);
     const Recipients::ContactColumns columns = fill.contactColumns();
-    // Each number with the contact row its text is personalised from, a chunk of
-    // numbers per statement.
-    bool gone = false;
+    const QString path = Db::databasePath();
+    // Off the GUI thread, through a connection of its own: each number with
+    // the contact row its text is personalised from, a chunk of numbers per
+    // statement. The box counts the numbers with its "Vazgeç".
+    MessageList list;
+    bool read = true;
     QString error;
-    Db::OpenDatabase();
-    const bool read = Recipients::forEachNumber(
-        Db::DbConnection(), numbers, fill.needsContact() ? &columns : nullptr,
-        [&](const QString &number, const QVariantList *contact) {
-            const QString personal = fill.textFor(contact);
-            gone = !fill.keepAlive(screen);
-            if (gone)
-                return false;
-            screen->addToSMS(number, personal);
-            ++ctx.state->ProgressDone;
-            return true;
-        },
-        &error);
-    if (gone)
+    const auto make = [&](OffThread::Job &job, MessageList &into) {
+        into.reserve(numbers.size());
+        const Db::SideConnection side(path, QStringLiteral("records-fill"), job.sideStop());
+        read = side.isOpen();
+        error = side.error();
+        qsizetype done = 0;
+        if (read)
+            read = Recipients::forEachNumber(
+                side.db(), numbers, fill.needsContact() ? &columns : nullptr,
+                [&](const QString &number, const QVariantList *contact) {
+                    into.addToSMS(number, fill.textFor(contact));
+                    job.setProgress(++done);
+                    return !job.stopped();
+                },
+                &error);
+    };
+    if (!frmSMSfinal::makeListOffThread(screen, qint32(numbers.size()), make, list))
         return;
     if (!read) {
         RecipientPage::failFill(*screen, ctx, error);
         return;
     }
-    screen->endFill();
+    screen->endFill(std::move(list), 0);
 }

@@ -25,6 +25,9 @@ class frmKaySMS : public Page
 public:
     static inline const QString Name = QStringLiteral("frmKaySMS");
     static inline const QString SendType = QStringLiteral("Kayıtlara SMS Gönder");
+    // What a stopped "Tümünü Ekle" says: the chosen list is as it was.
+    static inline const QString AddAllStoppedText =
+        QStringLiteral("Tümünü Ekle durduruldu. Seçilen kişiler listesi değiştirilmedi.");
 
     explicit frmKaySMS(AppContext &ctx, QWidget *parent = nullptr);
 

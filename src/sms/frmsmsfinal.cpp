@@ -238,13 +238,20 @@ void frmSMSfinal::runAccountSteps()
         return;
     if (m_ui.Combo1->count() == 0) {
         m_busy = true;
-        const InputGuard guard(this);
-        const QString reply = Gateway(settingsOf(m_ctx), *m_ctx.buffers)
-                                  .getinfo(m_ctx.state->gatewayUserName(), m_ctx.state->VantrelPassword);
+        QString reply;
+        const bool whole = StoppableWait::exchangeStep(*m_ctx.state, this, AccountInfoReply::stepText(), [&] {
+            reply = Gateway(settingsOf(m_ctx), *m_ctx.buffers)
+                        .getinfo(m_ctx.state->gatewayUserName(), m_ctx.state->VantrelPassword);
+        });
+        if (WindowLife::leaving(self))
+            return;
         m_busy = false;
-        if (!isUsableAccountReply(reply)) {
-            m_ui.lblNet->show();
+        // A stopped step is asked again when the list is sent.
+        m_accountStopped = !whole;
+        if (!whole || !isUsableAccountReply(reply)) {
+            StoppableWait::tellOn(m_ui.lblNet, !whole, AccountInfoReply::notTakenText());
         } else {
+            m_ui.lblNet->hide();
             const AccountInfoReply info = AccountInfoReply::parse(reply);
             m_ui.Text1->setText(info.creditText);
             m_ui.Combo1->addItems(info.originators);
@@ -300,6 +307,12 @@ void frmSMSfinal::sendList()
 {
     if (m_busy)
         return;
+    if (m_accountStopped) {
+        const QPointer<frmSMSfinal> self(this);
+        runAccountSteps();
+        if (WindowLife::leaving(self) || m_accountStopped)
+            return;
+    }
     m_busy = true;
     const InputGuard guard(this);
     Prompt &prompt = *m_ctx.prompt;
@@ -384,14 +397,20 @@ void frmSMSfinal::sendList()
     QCoreApplication::processEvents();
 
     QByteArray body;
-    const auto package = buildOffThread(request, &body);
+    const QPointer<frmSMSfinal> self(this);
+    bool buildStopped = false;
+    const auto package = buildOffThread(request, &body, &buildStopped);
+    if (WindowLife::leaving(self))
+        return; // nothing went out and nothing was recorded
     if (!package) {
-        // Stopped ("Vazgeç", or the program's end stopped the build with every
-        // other job): nothing partial goes out, and nothing failed.
-        if (state.CancelRequested || OffThread::ending()) {
+        // Stopped ("Vazgeç", Escape, another page, or the program's end stopped
+        // the build with every other job): nothing partial goes out, nothing
+        // was recorded, and nothing failed.
+        if (buildStopped) {
             bindGrid(true);
             grid1ayar();
             m_ui.Frame1->hide();
+            prompt.message(SendReply::boxText(SendReply::stoppedLines(false)), Uyari, Prompt::Icon::Information);
         } else {
             failUnexpectedly();
         }
@@ -406,7 +425,6 @@ void frmSMSfinal::sendList()
     std::optional<SendTrace> trace;
     std::optional<SendTrace::Send> traced;
     auto begun = PageWrite::Outcome::Failed;
-    const QPointer<frmSMSfinal> self(this);
     if (Db::OpenDatabase(&error)) {
         trace.emplace(Db::DbConnection(), SendTrace::TextoriaTable, m_ctx.heldIds);
         const QString body = QStringLiteral("İlk Kayıt :")
@@ -443,7 +461,13 @@ void frmSMSfinal::sendList()
     }
     const ProviderSettings &settings = settingsOf(m_ctx);
     GatewayProtocol::SendResult sent;
-    PostToGateway(settings, body, &sent);
+    {
+        // A stop once the request may have left is told as a lost answer:
+        // the trace stays, the outcome unknown, nothing sent again.
+        StoppableWait wait(state, this, false, StoppableWait::Box::WhenSlow);
+        wait.setStep(m_ui.Label4->text());
+        wait.runExchange([&] { PostToGateway(settings, body, &sent); });
+    }
     const QString &reply = sent.reply;
 
     const SendReply::Outcome outcome = SendReply::resultScreenOutcome(sent);
@@ -454,6 +478,12 @@ void frmSMSfinal::sendList()
         lines = trace->held() ? SendReply::heldLines(GatewayProtocol::packageIdFromReply(reply))
                               : SendReply::notLoggedLines();
         icon = trace->held() ? Prompt::Icon::Warning : Prompt::Icon::Critical;
+    }
+    if (WindowLife::leaving(self)) {
+        // A click on another page stopped the wait and went there: the outcome
+        // is still said (it may have gone), and that page stays.
+        prompt.message(SendReply::boxText(lines), Uyari, icon);
+        return;
     }
     m_ui.Label4->setText(outcome.caption);
     prompt.message(SendReply::boxText(lines), Uyari, icon);
@@ -466,30 +496,24 @@ void frmSMSfinal::sendList()
         leaveFor(QStringLiteral("frmSMSReport"));
 }
 
-std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Request request, QByteArray *body)
+std::optional<SmsPackage::Package> frmSMSfinal::buildOffThread(SmsPackage::Request request, QByteArray *body,
+                                                              bool *stopped)
 {
     // A long list becomes its package on a thread of its own: the window repaints
     // and the wait box counts the rows meanwhile. The list stays as it is (the
     // input guard holds every command of the screen).
-    AppState &state = *m_ctx.state;
-    OffThread::Runner runner;
-    state.ProgressTotal = qint32(std::min<qsizetype>(m_list.size(), std::numeric_limits<qint32>::max()));
-    state.ProgressDone = 0;
-    frmBekle::showShared(state, true, window());
     std::optional<SmsPackage::Package> package;
-    QTimer watch;
-    watch.setInterval(50);
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (state.CancelRequested)
-            runner.requestStop();
-        state.ProgressDone = qint32(std::min<qsizetype>(runner.progress(), state.ProgressTotal));
-    });
-    watch.start();
-    RunOffThread(runner, [&](OffThread::Job &job) {
-        request.rowsWritten = job.progressCounter();
-        package = SmsPackage::buildForPosting(m_list, request, [&job] { return job.stopped(); }, body);
-    });
-    frmBekle::closeShared();
+    StoppableWait wait(*m_ctx.state, this, true);
+    wait.setStep(QStringLiteral("Mesaj paketi oluşturuluyor..."));
+    const bool whole = wait.run(
+        [&](OffThread::Job &job) {
+            request.rowsWritten = job.progressCounter();
+            package = SmsPackage::buildForPosting(m_list, request, [&job] { return job.stopped(); }, body);
+        },
+        qint32(std::min<qsizetype>(m_list.size(), std::numeric_limits<qint32>::max())));
+    *stopped = !whole;
+    if (!whole)
+        package.reset();
     return package;
 }
 

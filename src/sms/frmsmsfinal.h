@@ -94,8 +94,9 @@ private:
     void failUnexpectedly();
     // The package of the list, built off the GUI thread with the wait box up;
     // its document comes in *body as the UTF-8 bytes that are posted (the
-    // package's own text is let go, so a long one is not held twice).
-    std::optional<SmsPackage::Package> buildOffThread(SmsPackage::Request request, QByteArray *body);
+    // package's own text is let go, so a long one is not held twice). The
+    // user may stop it (*stopped): then nothing is built.
+    std::optional<SmsPackage::Package> buildOffThread(SmsPackage::Request request, QByteArray *body, bool *stopped);
 
     AppContext &m_ctx;
     Ui::frmSMSfinal m_ui;
@@ -105,4 +106,5 @@ private:
     std::unique_ptr<InputGuard> m_fillGuard;
     int m_skippedByPage = 0;
     bool m_busy = false; // a send or the account steps run
+    bool m_accountStopped = false; // the user stopped the account steps
 };

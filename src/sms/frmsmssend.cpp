@@ -20,6 +20,7 @@
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
 #include "ui/pagestates.h"
+#include "ui/stoppablewait.h"
 #include "ui/windowlife.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
 const QString Unexpected = QStringLiteral("Tanımlanamıyan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
+const QString SendingText = QStringLiteral("Mesajınız gönderiliyor...");
 } // namespace
 
 frmSMSSend::frmSMSSend(AppContext &ctx, QWidget *parent) : Page(Name, QSize(593, 462), parent), m_ctx(ctx)
@@ -95,12 +97,17 @@ void frmSMSSend::activate()
     if (m_ui.Combo1->count() > 0)
         return;
     m_busy = true;
-    const InputGuard guard(this);
     const ProviderSettings &settings = *m_ctx.provider;
-    const QString reply = Gateway(settings, *m_ctx.buffers).getinfo(m_ctx.state->gatewayUserName(), m_ctx.state->VantrelPassword);
+    QString reply;
+    const bool whole = StoppableWait::exchangeStep(*m_ctx.state, this, AccountInfoReply::stepText(), [&] {
+        reply = Gateway(settings, *m_ctx.buffers).getinfo(m_ctx.state->gatewayUserName(), m_ctx.state->VantrelPassword);
+    });
+    if (WindowLife::leaving(self))
+        return;
     m_busy = false;
-    if (!isUsableAccountReply(reply)) {
-        m_ui.lblNet->show(); // stays for this page's life
+    if (!whole || !isUsableAccountReply(reply)) {
+        // Stays for this page's life, or until a later activation gets through.
+        StoppableWait::tellOn(m_ui.lblNet, !whole, AccountInfoReply::notTakenText());
     } else {
         const AccountInfoReply info = AccountInfoReply::parse(reply);
         m_ui.Text3->setText(info.creditText);
@@ -215,8 +222,12 @@ void frmSMSSend::send()
     GatewayProtocol::SendResult sent;
     {
         // The page says that the request is out until its reply is in.
-        const SendingNotice notice(this, QStringLiteral("Mesajınız gönderiliyor..."));
-        sent = gateway.send(state.gatewayUserName(), state.VantrelPassword, m_ui.Combo1->currentText(), QString());
+        const SendingNotice notice(this, SendingText);
+        StoppableWait wait(state, this, false, StoppableWait::Box::WhenSlow);
+        wait.setStep(SendingText);
+        wait.runExchange([&] {
+            sent = gateway.send(state.gatewayUserName(), state.VantrelPassword, m_ui.Combo1->currentText(), QString());
+        });
     }
     gateway.clearsmsbasket();
     const QString &reply = sent.reply;
@@ -233,8 +244,13 @@ void frmSMSSend::send()
         break;
     case SendReply::Kind::Unknown:
         // It may have gone: the list and the text go, so that one press does not send it twice.
-        message(SendReply::boxText(SendReply::unknownLines()), Prompt::Icon::Warning);
+        message(SendReply::boxText(sent.stopped ? SendReply::stoppedLines(true) : SendReply::unknownLines()),
+                Prompt::Icon::Warning);
         break;
+    case SendReply::Kind::Stopped:
+        // Stopped before it left: the numbers and the text stay for another try.
+        message(SendReply::boxText(SendReply::stoppedLines(false)), Prompt::Icon::Information);
+        return;
     case SendReply::Kind::HttpRefused:
         // Turned away unread: the numbers and the text stay for another try.
         message(SendOutcomes::httpRefusalText(sent.httpStatus, sent.httpReason), Prompt::Icon::Critical);

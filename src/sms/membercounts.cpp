@@ -2,14 +2,15 @@
 
 #include "core/db/sideconnection.h"
 #include "sms/recipientlists.h"
+#include "ui/stoppablewait.h"
 
 #include <QEventLoop>
+#include <QThread>
 
 MemberCounts::MemberCounts(QObject *parent) : QObject(parent)
 {
     connect(&m_runner, &OffThread::Runner::finished, this, [this] {
-        if (m_waiting)
-            m_waiting->quit();
+        endWait();
         emit finished(m_ok, m_error);
     });
 }
@@ -68,16 +69,22 @@ void MemberCounts::start(const QSqlDatabase &db, const QString &path, const QLis
 void MemberCounts::stop()
 {
     m_runner.stop();
+    endWait();
+}
+
+void MemberCounts::endWait()
+{
     if (m_waiting)
         m_waiting->quit();
+    m_waitOver = true;
 }
 
 void MemberCounts::take(qint64 group, int members)
 {
     m_counts.insert(group, members);
     emit counted(group, members);
-    if (m_waiting && hasAll(m_waitingFor))
-        m_waiting->quit();
+    if (m_inWait && hasAll(m_waitingFor))
+        endWait();
 }
 
 bool MemberCounts::hasAll(const QList<qint64> &groups) const
@@ -89,15 +96,28 @@ bool MemberCounts::hasAll(const QList<qint64> &groups) const
     return true;
 }
 
-bool MemberCounts::waitFor(const QList<qint64> &groups)
+bool MemberCounts::waitFor(const QList<qint64> &groups, AppState *state, QWidget *page)
 {
-    if (!running() || hasAll(groups) || m_waiting)
+    if (!running() || hasAll(groups) || m_inWait)
         return hasAll(groups);
-    QEventLoop loop;
-    m_waiting = &loop;
+    m_inWait = true;
     m_waitingFor = groups;
-    loop.exec();
-    m_waiting = nullptr;
+    m_waitOver = false;
+    bool stopped = false;
+    if (state && page) {
+        // The counts come to this thread; the box's work only waits for the last.
+        StoppableWait wait(*state, page, false);
+        stopped = !wait.run([this](OffThread::Job &job) {
+            while (!m_waitOver && !job.stopped())
+                QThread::msleep(5);
+        });
+    } else {
+        QEventLoop loop;
+        m_waiting = &loop;
+        loop.exec();
+        m_waiting = nullptr;
+    }
+    m_inWait = false;
     m_waitingFor.clear();
-    return hasAll(groups);
+    return !stopped && hasAll(groups);
 }

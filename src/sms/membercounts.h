@@ -8,7 +8,11 @@
 
 #include "core/platform/offthread.h"
 
+#include <atomic>
+
 class QEventLoop;
+class QWidget;
+struct AppState;
 
 // The member counts of groups (Recipients::memberCount), for a page that lists
 // its groups at once and shows their counts as they come.
@@ -40,9 +44,12 @@ public:
     // Every group of `groups` has its count.
     bool hasAll(const QList<qint64> &groups) const;
     // Runs the event loop until every group of `groups` has its count or the
-    // count ends (done, failed or stopped); true when they all have one. Keeping
-    // the user's input off meanwhile is the caller's part.
-    bool waitFor(const QList<qint64> &groups);
+    // count ends (done, failed or stopped); true when they all have one. With
+    // `page`, the wait is one the user may stop (StoppableWait: the wait box
+    // over `page` with its "Vazgeç", Escape, a click on the navigation bar):
+    // false then when stopped, and the count goes on. Without, keeping the
+    // user's input off meanwhile is the caller's part.
+    bool waitFor(const QList<qint64> &groups, AppState *state = nullptr, QWidget *page = nullptr);
 
 signals:
     // A group's count is in.
@@ -52,6 +59,7 @@ signals:
 
 private:
     void take(qint64 group, int members);
+    void endWait();
 
     QHash<qint64, int> m_counts;
     OffThread::Runner m_runner;
@@ -59,4 +67,6 @@ private:
     QString m_error;
     QEventLoop *m_waiting = nullptr; // waitFor()'s loop, while it runs
     QList<qint64> m_waitingFor;
+    std::atomic_bool m_waitOver = false; // a stoppable waitFor() ends
+    bool m_inWait = false;
 };

@@ -89,7 +89,6 @@ PersonalisedFill::PersonalisedFill(QString text)
         m_directory.load();
     m_hasMarker = m_text.contains(Placeholders::OpenMarker);
     m_plain = textFor(nullptr);
-    m_sinceEvents.start();
 }
 
 QString PersonalisedFill::textFor(const QVariantList *contactRow) const
@@ -111,14 +110,4 @@ Recipients::ContactColumns PersonalisedFill::contactColumns() const
             out.wanted.append(column);
     }
     return out;
-}
-
-bool PersonalisedFill::keepAlive(const QPointer<frmSMSfinal> &screen)
-{
-    // Often enough for the wait box and a repaint, seldom enough to cost nothing.
-    if (m_sinceEvents.elapsed() >= 40) {
-        QCoreApplication::processEvents();
-        m_sinceEvents.restart();
-    }
-    return !WindowLife::leaving(screen);
 }

@@ -3,8 +3,6 @@
 #include "core/text/placeholderexpansion.h"
 #include "sms/recipientlists.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -70,14 +68,10 @@ public:
     // members read with their rows): null finds nothing, as for a number no
     // contact holds.
     QString textFor(const QVariantList *contactRow) const;
-    // Lets the event loop run when it has not for a moment; false when the
-    // screen has gone meanwhile.
-    bool keepAlive(const QPointer<frmSMSfinal> &screen);
 
 private:
     QString m_text;
     Placeholders::ContactDirectory m_directory;
     bool m_hasMarker = false;
     QString m_plain; // the text when no row is read: every placeholder vanishes
-    QElapsedTimer m_sinceEvents;
 };

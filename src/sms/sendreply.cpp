@@ -26,6 +26,8 @@ Kind classify(const QString &reply, SendOutcome outcome)
 
 Kind classify(const GatewayProtocol::SendResult &sent)
 {
+    if (sent.stopped && !sent.requestSent)
+        return Kind::Stopped;
     return GatewayProtocol::isHttpRefusal(sent) ? Kind::HttpRefused : classify(sent.reply, sent.outcome);
 }
 
@@ -35,6 +37,14 @@ QStringList unknownLines()
             QStringLiteral("Mesajlar gönderilmiş olabilir; gönderim, SMS Raporları sayfasında paket numarası "
                            "olmadan listelenir."),
             QStringLiteral("Tekrar göndermeden önce SMS Raporları sayfasından kontrol ediniz.")};
+}
+
+QStringList stoppedLines(bool mayHaveGone)
+{
+    const QString stopped = QStringLiteral("İşlem durduruldu.");
+    if (mayHaveGone)
+        return QStringList{stopped} + unknownLines();
+    return {stopped, QStringLiteral("Mesajlar gönderilmedi.")};
 }
 
 QStringList unsettledLines(const QString &msgtype, const QDateTime &moment, qint64 count, bool mms)
@@ -93,6 +103,7 @@ Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome, const QSt
         o.icon = Prompt::Icon::Warning;
         break;
     case Kind::HttpRefused: // only from a SendResult, below
+    case Kind::Stopped:
         break;
     }
     return o;
@@ -100,6 +111,17 @@ Outcome resultScreenOutcome(const QString &reply, SendOutcome outcome, const QSt
 
 Outcome resultScreenOutcome(const GatewayProtocol::SendResult &sent)
 {
+    if (sent.stopped) {
+        Outcome o = resultScreenOutcome(sent.reply, sent.outcome);
+        o.lines = stoppedLines(sent.requestSent);
+        if (!sent.requestSent) {
+            o.kind = Kind::Stopped;
+            o.caption = QStringLiteral("Mesaj gönderimi durduruldu.");
+            o.icon = Prompt::Icon::Information;
+            o.toReportPage = false;
+        }
+        return o;
+    }
     if (!GatewayProtocol::isHttpRefusal(sent))
         return resultScreenOutcome(sent.reply, sent.outcome, sent.certificateFailure);
     Outcome o;

@@ -586,41 +586,57 @@ ContactSet ContactListModel::wholeList() const
 
 std::optional<QVariantList> ContactListModel::allValues(const QString &column, QString *error) const
 {
-    QVariantList binds;
-    const auto where = whereClause(&binds, m_conditions);
-    const auto select = selectOf(qualified(column));
-    if (!where || !select) {
+    const ColumnRead read = columnRead(column);
+    if (!read) {
         if (error)
             *error = QStringLiteral("unknown column in the filter");
         return std::nullopt;
     }
-    const QString sql = *select + *where + orderClause();
-    const QString path = Db::databasePath();
     // A million rows in their order take seconds: read off the GUI thread, the
     // window painting meanwhile.
     std::optional<QVariantList> values;
     QString failure;
-    RunOffThread([&] {
-        const Db::SideConnection side(path, QStringLiteral("list-column"), std::make_shared<Db::SideStop>());
-        if (!side.isOpen()) {
-            failure = side.error();
-            return;
-        }
-        auto q = Sql::select(side.db(), sql, binds, &failure);
-        if (!q)
-            return;
-        QVariantList read;
-        while (q->next())
-            read.append(q->value(0));
-        if (q->lastError().isValid()) {
-            failure = q->lastError().text();
-            return;
-        }
-        values = std::move(read);
-    });
+    OffThread::Runner runner;
+    RunOffThread(runner, [&](OffThread::Job &job) { values = read(job, &failure); });
     if (!values && error)
         *error = failure;
     return values;
+}
+
+ContactListModel::ColumnRead ContactListModel::columnRead(const QString &column) const
+{
+    QVariantList binds;
+    const auto where = whereClause(&binds, m_conditions);
+    const auto select = selectOf(qualified(column));
+    if (!where || !select)
+        return {};
+    const QString sql = *select + *where + orderClause();
+    const QString path = Db::databasePath();
+    return [sql, binds, path](OffThread::Job &job, QString *error) -> std::optional<QVariantList> {
+        const Db::SideConnection side(path, QStringLiteral("list-column"), job.sideStop());
+        if (!side.isOpen()) {
+            *error = job.stopped() ? QString() : side.error();
+            return std::nullopt;
+        }
+        auto q = Sql::select(side.db(), sql, binds, error);
+        if (!q) {
+            if (job.stopped())
+                error->clear();
+            return std::nullopt;
+        }
+        QVariantList read;
+        while (q->next()) {
+            read.append(q->value(0));
+            job.setProgress(read.size());
+            if (job.stopped())
+                return std::nullopt;
+        }
+        if (q->lastError().isValid()) {
+            *error = job.stopped() ? QString() : q->lastError().text();
+            return std::nullopt;
+        }
+        return read;
+    };
 }
 
 bool ContactListModel::reload(QString *error)

@@ -134,6 +134,13 @@ public:
     // A column of every row the list holds now, in its order, read in one query
     // (whether or not the list's own read is over).
     std::optional<QVariantList> allValues(const QString &column, QString *error = nullptr) const;
+    // The same read as work for a runner of the caller's (a wait the user may
+    // stop): made on the GUI thread, it runs on the runner through a connection
+    // of its own, counts its rows as the job's progress and hears the job's stop
+    // between rows (nothing then, and no error). An empty function when the
+    // filter names a column the list lacks.
+    using ColumnRead = std::function<std::optional<QVariantList>(OffThread::Job &job, QString *error)>;
+    ColumnRead columnRead(const QString &column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -159,13 +159,18 @@ void InputGuard::refuse(QEvent *event)
 {
     if (!isAction(event))
         return;
-    ++g_refused;
     if (!m_cursorSet) {
         m_cursorSet = true;
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
+    signRefusal(bool(m_stop));
+}
+
+void InputGuard::signRefusal(bool stoppable)
+{
+    ++g_refused;
     if (frmBekle *box = frmBekle::shared(); box && box->isVisible())
-        box->showNote(refusalText(bool(m_stop)));
+        box->showNote(refusalText(stoppable));
     QApplication::beep();
 }
 

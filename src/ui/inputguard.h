@@ -46,6 +46,9 @@ public:
     static int refusedCount();
     // What the wait box says once the user's input has been refused.
     static QString refusalText(bool stoppable);
+    // The sign of one refused press or key: counted, the word in the wait box
+    // when one is up, and a beep.
+    static void signRefusal(bool stoppable);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

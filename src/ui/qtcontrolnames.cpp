@@ -28,8 +28,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Focus events reach more than widgets: the widget's style and its
+        // window are told too. Only a widget has a host to be named after.
         if (event->type() == QEvent::FocusIn) {
-            nameAsItsHost(static_cast<QWidget *>(watched));
+            if (watched->isWidgetType())
+                nameAsItsHost(static_cast<QWidget *>(watched));
             return false;
         }
         if (event->type() != QEvent::Polish)

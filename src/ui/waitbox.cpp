@@ -1,10 +1,12 @@
 #include "ui/waitbox.h"
 
 #include "core/appstate.h"
+#include "ui/inputguard.h"
 #include "ui/windowprocs.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -123,6 +125,19 @@ void frmBekle::setStopHandler(std::function<void()> onStop)
     m_stop->setVisible(bool(m_onStop));
 }
 
+void frmBekle::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // A box without "Vazgeç" waits for work nobody may stop: the key is
+        // refused with the same sign as any other held back meanwhile.
+        if (!requestStop())
+            InputGuard::signRefusal(false);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool frmBekle::requestStop()
 {
     if (!m_onStop)
@@ -156,7 +171,7 @@ void frmBekle::tick()
     m_speed->setText(r.speed);
 }
 
-frmBekle *frmBekle::showShared(const AppState &state, bool withTimer, QWidget *parent)
+frmBekle *frmBekle::showShared(const AppState &state, bool withTimer, QWidget *parent, std::function<void()> onStop)
 {
     if (g_shared && &g_shared->m_state != &state) {
         g_shared->close(); // another application state's box (a test's): never mix counters
@@ -165,6 +180,8 @@ frmBekle *frmBekle::showShared(const AppState &state, bool withTimer, QWidget *p
     if (!g_shared)
         g_shared = new frmBekle(state, parent);
     g_shared->setAttribute(Qt::WA_DeleteOnClose, true);
+    if (onStop)
+        g_shared->setStopHandler(std::move(onStop));
     g_shared->show();
     if (withTimer)
         g_shared->startProgressTimer();

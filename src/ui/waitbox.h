@@ -48,12 +48,19 @@ public:
     int ticks() const { return m_ticks; }
 
     // The process's one wait box: pages show it and any page may close it.
-    static frmBekle *showShared(const AppState &state, bool withTimer, QWidget *parent = nullptr);
+    // With `onStop` the box has its "Vazgeç" from the moment it shows (events
+    // run while it appears, and a stop asked then is never lost).
+    static frmBekle *showShared(const AppState &state, bool withTimer, QWidget *parent = nullptr,
+                                std::function<void()> onStop = {});
     static frmBekle *shared();
     static void closeShared();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Escape in the box (the window manager gives it the focus when it shows):
+    // what "Vazgeç" does when the box has one, else it is refused with a sign
+    // (InputGuard::signRefusal); the box stays up until its wait ends either way.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *m_label1 = nullptr;

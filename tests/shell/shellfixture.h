@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/offthread.h"
 #include "core/platform/secretstore.h"
 #include "provider-sim/providersimulator.h"
 #include "standins/standincontext.h"
@@ -32,6 +33,8 @@ struct ShellFixture : StandInContext {
     // Before every test: everything back to a first start.
     bool fresh()
     {
+        // Each test starts the program anew, also after one that ended it.
+        OffThread::beginAnew();
         sim.reset();
         secrets.reset();
         db = std::make_unique<TestDatabase>();

@@ -1,11 +1,16 @@
 #include "core/platform/instancelock.h"
+#include "provider-sim/providersimulator.h"
+#include "shell/softwaredrawing.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -26,6 +31,10 @@ private slots:
     void leftLockIsTakenOverAndSignalCloses_data();
     void leftLockIsTakenOverAndSignalCloses();
     void killedAtStartAlwaysStartsAgain();
+    void drawingChosenOnlyWhereTheUserChoseNothing_data();
+    void drawingChosenOnlyWhereTheUserChoseNothing();
+    void startPageShownWithoutAGraphicsDriver_data();
+    void startPageShownWithoutAGraphicsDriver();
 };
 
 namespace {
@@ -42,6 +51,35 @@ QString windowTitled(const QString &title)
         return {};
     }
     return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n')).first().trimmed();
+}
+// Whether the window `id` shows a drawn page: a white area at least 200×100
+// with dark text in it (what a start page is; a web view that draws nothing
+// leaves no such area). `says` tells what was seen.
+bool pageDrawn(const QString &id, QString *says)
+{
+    if (id.isEmpty()) {
+        *says = QStringLiteral("no main window");
+        return false;
+    }
+    QProcess grab;
+    grab.start(QStringLiteral("import"), {QStringLiteral("-window"), id, QStringLiteral("png:-")});
+    if (!grab.waitForFinished(60000) || grab.exitCode() != 0) {
+        *says = QStringLiteral("no picture of the window");
+        return false;
+    }
+    const QImage shot = QImage::fromData(grab.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
+    QRect white;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == qRgb(255, 255, 255))
+                white |= QRect(x, y, 1, 1);
+    int dark = 0;
+    for (int y = white.top(); y <= white.bottom(); ++y)
+        for (int x = white.left(); x <= white.right(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 96;
+    *says = QStringLiteral("window %1×%2: white area %3×%4, %5 dark pixels in it")
+                .arg(shot.width()).arg(shot.height()).arg(white.width()).arg(white.height()).arg(dark);
+    return white.width() >= 200 && white.height() >= 100 && dark >= 100;
 }
 QByteArray readLock(const QString &path)
 {
@@ -267,4 +305,138 @@ void TestTextoriaProcess::killedAtStartAlwaysStartsAgain()
 }
 
 QTEST_GUILESS_MAIN(TestTextoriaProcess)
+void TestTextoriaProcess::drawingChosenOnlyWhereTheUserChoseNothing_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("set");
+    const QString software = QStringLiteral("QT_QUICK_BACKEND=software");
+    const QString noGl = QStringLiteral("QT_XCB_GL_INTEGRATION=none");
+    const QString flags = QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-software-rasterizer");
+    QTest::newRow("nothing given") << QStringList{} << QStringList{software, noGl, flags};
+    QTest::newRow("a backend of the user's") << QStringList{QStringLiteral("QT_QUICK_BACKEND=rhi")} << QStringList{};
+    QTest::newRow("a GL integration of the user's")
+        << QStringList{QStringLiteral("QT_XCB_GL_INTEGRATION=xcb_egl")} << QStringList{};
+    QTest::newRow("an empty GL integration is still the user's")
+        << QStringList{QStringLiteral("QT_XCB_GL_INTEGRATION=")} << QStringList{};
+    QTest::newRow("browser flags of the user's kept, ours added")
+        << QStringList{QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--remote-debugging-port=9222  --lang=tr")}
+        << QStringList{software, noGl,
+                       QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--remote-debugging-port=9222 --lang=tr "
+                                      "--disable-gpu --disable-software-rasterizer")};
+    QTest::newRow("a scene graph driver of the user's")
+        << QStringList{QStringLiteral("QSG_RHI_BACKEND=vulkan")} << QStringList{};
+    for (const QString &own : {QStringLiteral("--use-gl=egl"), QStringLiteral("--enable-gpu-rasterization"),
+                               QStringLiteral("--ignore-gpu-blocklist"), QStringLiteral("--use-angle=vulkan"),
+                               QStringLiteral("--enable-features=Vulkan,WebGL2")}) {
+        QTest::addRow("the browser's own driver %s", qPrintable(own))
+            << QStringList{QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--lang=tr ") + own} << QStringList{};
+    }
+    QTest::newRow("a flag already given not repeated")
+        << QStringList{QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu")} << QStringList{software, noGl, flags};
+}
+
+void TestTextoriaProcess::drawingChosenOnlyWhereTheUserChoseNothing()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, set);
+    QProcessEnvironment env;
+    for (const QString &pair : given)
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    QStringList made;
+    for (const auto &[name, value] : SoftwareDrawing::settingsFor(env))
+        made << QString::fromLatin1(name) + QLatin1Char('=') + QString::fromLocal8Bit(value);
+    QCOMPARE(made, set);
+}
+
+void TestTextoriaProcess::startPageShownWithoutAGraphicsDriver_data()
+{
+    QTest::addColumn<QString>("userChoice");
+    QTest::addColumn<bool>("driverLoaded");
+    QTest::newRow("as installed") << QString() << false;
+    // The user's own choice stands (and shows this test sees a driver when one is loaded).
+    QTest::newRow("the user's GLX") << QStringLiteral("glx") << true;
+}
+
+// The real program logged in to its start page (a web view): with nothing
+// chosen by the user no graphics driver is mapped into it, while the page is
+// up; with the user's own GL integration the driver is there.
+void TestTextoriaProcess::startPageShownWithoutAGraphicsDriver()
+{
+    QFETCH(QString, userChoice);
+    QFETCH(bool, driverLoaded);
+    ProviderSimulator sim;
+    QVERIFY(sim.start(0));
+    sim.answerCurrentVersions();
+    QTemporaryDir home;
+    QTemporaryDir config;
+    QVERIFY(home.isValid() && config.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("QT_XCB_GL_INTEGRATION"),
+                                QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")})
+        env.remove(name);
+    if (!userChoice.isEmpty())
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), userChoice);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TEXTORIA_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("TEXTORIA_SECRET_BACKEND"), QStringLiteral("file"));
+    env.insert(QStringLiteral("TEXTORIA_PROVIDER_URL"), sim.baseUrl().toString());
+    QProcess textoria;
+    textoria.setProcessEnvironment(env);
+    textoria.start(QStringLiteral(TEXTORIA_PROGRAM), {});
+    QVERIFY(textoria.waitForStarted());
+    const auto ended = qScopeGuard([&textoria] {
+        if (textoria.state() != QProcess::NotRunning) {
+            ::kill(pid_t(textoria.processId()), SIGTERM);
+            if (!textoria.waitForFinished(60000))
+                textoria.kill();
+        }
+    });
+    // The simulator answers on this thread: its turns come while the test waits.
+    auto waitFor = [](const std::function<bool()> &ready, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!ready() && !deadline.hasExpired())
+            QTest::qWait(100);
+        return ready();
+    };
+    QString login;
+    QVERIFY(waitFor([&login] { return !(login = windowTitled(QStringLiteral("Textoria Kullanıcı Girişi"))).isEmpty(); },
+                    60000));
+    auto xdotool = [](const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args); };
+    QCOMPARE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), login}), 0);
+    const QStringList typed{QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("DEMO01")};
+    for (const QString &text : typed) {
+        QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}), 0);
+        QCOMPARE(xdotool({QStringLiteral("key"), text == typed.last() ? QStringLiteral("Return") : QStringLiteral("Tab")}),
+                 0);
+    }
+    // The start page is up once its page is asked of the simulator; the
+    // browser's renderer runs by then.
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(textoria.processId());
+    auto mapped = [&maps] {
+        QFile f(maps);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    auto rendererRuns = [&textoria] {
+        QProcess ps;
+        ps.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(textoria.processId()),
+                                           QStringLiteral("-f"), QStringLiteral("QtWebEngineProcess")});
+        ps.waitForFinished();
+        return !ps.readAllStandardOutput().trimmed().isEmpty();
+    };
+    QVERIFY2(waitFor(rendererRuns, 90000), qPrintable(QString::fromUtf8(textoria.readAllStandardError())));
+    // The page is drawn, not blank: the main window holds a white page with
+    // its dark text on it.
+    QString drawnSays;
+    QVERIFY2(waitFor([&drawnSays] { return pageDrawn(windowTitled(QStringLiteral("Textoria")), &drawnSays); }, 90000),
+             qPrintable(drawnSays + QLatin1Char('\n') + QString::fromUtf8(textoria.readAllStandardError())));
+    qInfo("%s", qPrintable(drawnSays));
+    QCOMPARE(textoria.state(), QProcess::Running);
+    const QString now = mapped();
+    QVERIFY(now.contains(QStringLiteral("libQt6WebEngineCore")));
+    const bool driver = now.contains(QStringLiteral("_dri.so")) || now.contains(QStringLiteral("libLLVM"));
+    QVERIFY2(driver == driverLoaded, qPrintable(now.section(QLatin1Char('\n'), 0, 0)));
+}
+
 #include "tst_textoriaprocess.moc"

@@ -8,6 +8,7 @@
 #include "sms/frmsmsfinal.h"
 #include "sms/membercounts.h"
 #include "sms/recipientlists.h"
+#include "grouprig.h"
 #include "smstestrig.h"
 #include "support/contactseed.h"
 
@@ -19,26 +20,6 @@
 namespace {
 // A minute: the counts of a few hundred thousand memberships on a busy machine.
 constexpr int Generous = 60000;
-
-// `n` new contacts and the group `name` of them all, in one transaction.
-qint64 groupOfNew(QSqlDatabase db, const QString &name, int n)
-{
-    if (!db.transaction())
-        return -1;
-    const qint64 first = Sql::scalar(db, QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM TelDef"))->toLongLong();
-    const qint64 group = ContactSeed::group(db, name);
-    const bool ok =
-        Sql::exec(db, QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < ?) "
-                                     "INSERT INTO TelDef (GsmNo, Ad) SELECT 5300000000 + ? + i, 'Kişi' || i FROM k"),
-                  {n, first})
-        && Sql::exec(db, QStringLiteral("INSERT INTO KisiGrup (kisiid, grupid) SELECT id, ? FROM TelDef WHERE id >= ?"),
-                     {group, first});
-    if (!ok || !db.commit()) {
-        db.rollback();
-        return -1;
-    }
-    return group;
-}
 
 // Groups "Satış" (12 members and one contact that is gone), "Boş" (none) and
 // "Büyük" (`big` members), in this order.
@@ -58,39 +39,12 @@ QList<qint64> countedGroups(const QSignalSpy &spy)
     return out;
 }
 
-// Takes the file for this process's connection alone: any other connection
-// to it waits (a backup or an import elsewhere holding it), until release().
-struct FileHeld {
-    QSqlDatabase db;
-    bool take()
-    {
-        return Sql::exec(db, QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) && db.transaction()
-               && Sql::exec(db, QStringLiteral("INSERT INTO Grup (Grup) VALUES ('kilit')"))
-               && Sql::exec(db, QStringLiteral("DELETE FROM Grup WHERE Grup = 'kilit'")) && db.commit();
-    }
-    void release()
-    {
-        Sql::exec(db, QStringLiteral("PRAGMA locking_mode = NORMAL"));
-        Sql::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Grup")); // the next read lets it go
-    }
-};
-
 QStringList treeTexts(const QTreeWidget *tree)
 {
     QStringList out;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         out << tree->topLevelItem(i)->text(0);
     return out;
-}
-
-void choose(const frmGrupSMS *page, const QString &name)
-{
-    const QTreeWidget *tree = page->form().TreeView1;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (tree->topLevelItem(i)->text(0).startsWith(name + QLatin1String(" (")))
-            tree->topLevelItem(i)->setCheckState(0, Qt::Checked);
-    }
-    emit page->form().TavXpButton1->Click();
 }
 
 // A group of more members than are counted at once, the file held

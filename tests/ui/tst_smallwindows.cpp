@@ -5,7 +5,10 @@
 #include "core/platform/prompt.h"
 #include "core/db/sqlutil.h"
 #include "support/testdatabase.h"
+#include "ui/inputguard.h"
 #include "ui/waitbox.h"
+
+#include <QRandomGenerator>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@ private slots:
     void waitBoxReading();
     void waitBoxTicks();
     void waitBoxShownAgainStays();
+    void waitBoxEscape();
     void insertPlaceholder_data();
     void insertPlaceholder();
     void menuInsertsIntoBoxes();
@@ -109,6 +113,44 @@ void TestSmallWindows::waitBoxShownAgainStays()
     QCOMPARE(frmBekle::shared(), second.data());
     frmBekle::closeShared();
     QTRY_VERIFY(second.isNull());
+}
+
+void TestSmallWindows::waitBoxEscape()
+{
+    // Escape in the box, any number of times, on a box with a "Vazgeç" and on
+    // one without, with and without the timer: the first stops the work once
+    // (its button then waits for the work to end); on a box nobody may stop,
+    // each press is refused with the sign any held-back key gets. The box stays
+    // up until its wait closes it either way.
+    const QByteArray given = qgetenv("TEXTORIA_WAITBOXESC_SEED");
+    const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+    qInfo("TEXTORIA_WAITBOXESC_SEED=%u", seed);
+    QRandomGenerator random(seed);
+    for (int c = 0; c < 12; ++c) {
+        const bool stoppable = random.bounded(2) == 1;
+        const bool withTimer = random.bounded(2) == 1;
+        const int presses = int(random.bounded(1, 5));
+        const QByteArray where = QByteArray("seed ") + QByteArray::number(seed) + " case " + QByteArray::number(c);
+        AppState state;
+        state.ProgressTotal = 100;
+        frmBekle *box = frmBekle::showShared(state, withTimer);
+        int stops = 0;
+        if (stoppable)
+            box->setStopHandler([&stops] { ++stops; });
+        box->setStepText(QStringLiteral("Bekleyiniz"));
+        const int refusedBefore = InputGuard::refusedCount();
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY2(box->isVisible(), where.constData());
+        QVERIFY2(frmBekle::shared() == box, where.constData());
+        QCOMPARE(stops, stoppable ? 1 : 0);
+        QCOMPARE(InputGuard::refusedCount() - refusedBefore, stoppable ? 0 : presses);
+        QCOMPARE(box->stepText(),
+                 stoppable ? QStringLiteral("Bekleyiniz") : InputGuard::refusalText(false));
+        QPointer<frmBekle> gone(box);
+        frmBekle::closeShared();
+        QTRY_VERIFY(gone.isNull());
+    }
 }
 
 void TestSmallWindows::insertPlaceholder_data()

@@ -17,6 +17,11 @@ struct AccountInfoReply
     QStringList originators;
 
     static AccountInfoReply parse(const QString &reply);
+
+    // The wait box's step while the account information is asked for.
+    static QString stepText() { return QStringLiteral("Hesap bilgileri alınıyor..."); }
+    // What a page says after the user stopped that step.
+    static QString notTakenText() { return QStringLiteral("Kredi ve gönderen bilgileri alınmadı."); }
 };
 
 // Whether a reply to the account-information request is usable, i.e. starts with

@@ -303,6 +303,7 @@ SendResult postSendDocument(const QUrl &url, const QByteArray &utf8Document, con
     result.outcome = SendOutcomes::ofGateway(r);
     result.delivered = r.delivered;
     result.requestSent = r.requestSent;
+    result.stopped = r.stopped;
     if (r.delivered) {
         result.httpStatus = r.status;
         result.httpReason = r.reason;

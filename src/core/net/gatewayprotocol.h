@@ -117,6 +117,9 @@ struct SendResult {
     // HttpResult::certificateText when the provider's certificate could not be
     // verified (nothing left); empty otherwise.
     QString certificateFailure;
+    // Ended before an answer came (HttpResult::stopped); `requestSent` says
+    // whether it may have gone.
+    bool stopped = false;
 };
 // Whether the provider turned the request away with an HTTP 4xx status.
 bool isHttpRefusal(const SendResult &result);

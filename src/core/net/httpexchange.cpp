@@ -362,6 +362,14 @@ void HttpExchange::timeOut()
     fail(TimedOut);
 }
 
+void HttpExchange::stop()
+{
+    if (m_finished)
+        return;
+    fail(HttpResult::stoppedText());
+    m_result.stopped = true;
+}
+
 void HttpExchange::read()
 {
     if (m_finished)

@@ -104,6 +104,9 @@ public:
     void start(QEventLoop &loop);
     // Ends the exchange as timed out (the caller's timer fired).
     void timeOut();
+    // Ends the exchange before its answer (HttpResult::stopped): the socket is
+    // closed at once and the loop quit; whether the request had left is kept.
+    void stop();
     bool finished() const { return m_finished; }
     const HttpResult &result() const { return m_result; }
 

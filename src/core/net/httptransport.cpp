@@ -1,5 +1,6 @@
 #include "core/net/httptransport.h"
 
+#include "core/net/exchangestop.h"
 #include "core/net/httpexchange.h"
 #include "core/net/providersettings.h"
 
@@ -17,6 +18,11 @@ QString HttpResult::certificateText(const QString &host)
     return QStringLiteral("Servis sağlayıcının sertifikası doğrulanamadı (%1).\r\n"
                           "Güvenli bağlantı kurulamadığı için hiçbir bilgi gönderilmedi.")
         .arg(host);
+}
+
+QString HttpResult::stoppedText()
+{
+    return QStringLiteral("İşlem durduruldu");
 }
 
 HttpTransport::HttpTransport(const ProviderSettings &settings)
@@ -56,6 +62,14 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
         request += h.first + ": " + h.second + "\r\n";
     request += "\r\n";
 
+    ExchangeStop *const stop = ExchangeStop::current();
+    if (stop && stop->stopped()) {
+        HttpResult notMade;
+        notMade.stopped = true;
+        notMade.error = HttpResult::stoppedText();
+        return notMade;
+    }
+
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
@@ -66,9 +80,17 @@ HttpResult HttpTransport::post(const QUrl &url, const QByteArray &body, const QB
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] { exchange.timeOut(); });
     timer.start(m_timeoutMs);
     exchange.start(loop);
+    if (stop)
+        stop->setCut([&exchange] { exchange.stop(); });
     if (!exchange.finished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(stop ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (stop)
+        stop->setCut({});
     timer.stop();
+    // Left without an outcome: the program is ending and quit every loop. The
+    // request ends here as a stopped one, told as sent once it may have left.
+    if (!exchange.finished())
+        exchange.stop();
 
     const HttpResult result = exchange.result();
     qCDebug(lcHttp).nospace() << "POST " << where << " -> "

@@ -34,11 +34,16 @@ struct HttpResult
     // The server's certificate could not be verified: nothing was sent, and
     // `error` is certificateText() for the host.
     bool certificateRejected = false;
+    // The wait was ended before an answer came: by the user (ExchangeStop) or by
+    // the program's end. `requestSent` tells whether it may have reached the provider.
+    bool stopped = false;
 
     static constexpr qsizetype MaxReasonLength = 80;
 
     // What the user reads when the provider's certificate cannot be verified.
     static QString certificateText(const QString &host);
+    // The `error` of a request that was ended before its answer came.
+    static QString stoppedText();
 };
 
 // How much of a reply is read before it counts as a failure: each action gets
@@ -69,7 +74,10 @@ struct HttpReplyLimits
 // Each call uses a fresh network manager, so no connection, cookie or cache is
 // carried from one request to the next. The call waits in a local event loop
 // that leaves out user input, so the window cannot start a second request
-// meanwhile, but timers and sockets keep running. Certificates are always
+// meanwhile, but timers and sockets keep running. Under an ExchangeStop's Use
+// the loop takes input too (the wait's own guard holds the window), so its
+// "Vazgeç" can end the request at once. A loop left from outside (the
+// program's end) ends the request the same way. Certificates are always
 // verified; extra CAs can be trusted for tests. Plain http is used only when the
 // address itself says so, and only to a loopback address.
 class HttpTransport

@@ -35,6 +35,11 @@ bool ending()
     return programEnding;
 }
 
+void beginAnew()
+{
+    programEnding = false;
+}
+
 Job::Job() : m_sideStop(std::make_shared<Db::SideStop>()) {}
 
 void Job::setStopAction(std::function<void()> action)

@@ -120,5 +120,8 @@ private:
 void endEveryJob();
 // Whether endEveryJob() was called.
 bool ending();
+// The program's life begins again in the same process (a test that starts a
+// main window after an earlier one ended the program): jobs run again.
+void beginAnew();
 
 } // namespace OffThread
