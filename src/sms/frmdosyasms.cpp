@@ -14,6 +14,7 @@
 #include <climits>
 
 #include <QPointer>
+#include <QStringDecoder>
 
 namespace {
 const QString Uyari = QStringLiteral("Uyarı");
@@ -53,18 +54,21 @@ frmDosyaSMS::Reading frmDosyaSMS::readFile(const QString &path, bool workbook, c
 }
 
 frmDosyaSMS::Reading frmDosyaSMS::readEntries(const QString &path, bool workbook, const QString &separator,
-                                              OffThread::Job &job,
-                                              const std::function<void(const QString &, const QString &)> &take,
+                                              OffThread::Job &job, const Take &take, const TakeUtf8 &takeUtf8,
                                               const std::function<void(qint64)> &lines)
 {
     Reading r;
     qsizetype seen = 0;
+    // Every line counts and may be the one a stop is heard at.
+    const auto goOn = [&] {
+        job.setProgress(++seen);
+        return !job.stopped();
+    };
     SendFileTable::Stream to;
     to.lines = lines;
     to.stopped = [&job] { return job.stopped(); };
     to.row = [&](QStringList &row) {
-        job.setProgress(++seen);
-        if (job.stopped())
+        if (!goOn())
             return false;
         if (row.isEmpty())
             return true; // a blank line is no record
@@ -76,6 +80,23 @@ frmDosyaSMS::Reading frmDosyaSMS::readEntries(const QString &path, bool workbook
             ++r.skipped;
         else
             take(number, text);
+        return true;
+    };
+    // A clean UTF-8 file's cells as its bytes, the same records.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    to.utf8Row = [&](const std::vector<QByteArrayView> &row) {
+        if (!goOn())
+            return false;
+        if (row.empty())
+            return true;
+        char number[10];
+        const QByteArrayView text = row.size() > 1 ? row[1] : QByteArrayView();
+        if (!NormalizeGsmNo(row[0], number) || text.isEmpty())
+            ++r.skipped;
+        else if (takeUtf8)
+            takeUtf8(QByteArrayView(number, 10), text);
+        else
+            take(QString::fromLatin1(number, 10), utf8.decode(text)); // a U+FEFF that begins it is its text
         return true;
     };
     r.outcome = SendFileTable::stream(path, workbook, {separator, 2}, to, &r.undecodedLines);
@@ -117,6 +138,7 @@ void frmDosyaSMS::next()
         r = readEntries(
             path, workbook, separator, job,
             [&into](const QString &number, const QString &text) { into.addToSMS(number, text); },
+            [&into](QByteArrayView number, QByteArrayView text) { into.addUtf8ToSMS(number, text); },
             [&job, &into, state](qint64 lines) {
                 // Room for every line at once: the list is never moved as it grows.
                 into.reserve(qsizetype(lines));

@@ -39,9 +39,13 @@ public:
     static Reading readFile(const QString &path, bool workbook, const QString &separator);
     // The same read handing each usable (number, text) to `take` as it comes,
     // on the thread it runs on: `job` hears how far it is and may stop it.
-    // `entries` stays empty; `lines`, when given, hears the file's line count.
+    // A clean UTF-8 text file's pairs go to `takeUtf8` instead, as their
+    // UTF-8 bytes, when it is given. `entries` stays empty; `lines`, when
+    // given, hears the file's line count.
+    using Take = std::function<void(const QString &number, const QString &text)>;
+    using TakeUtf8 = std::function<void(QByteArrayView number, QByteArrayView text)>;
     static Reading readEntries(const QString &path, bool workbook, const QString &separator, OffThread::Job &job,
-                               const std::function<void(const QString &number, const QString &text)> &take,
+                               const Take &take, const TakeUtf8 &takeUtf8 = {},
                                const std::function<void(qint64 lines)> &lines = {});
 
     explicit frmDosyaSMS(AppContext &ctx, QWidget *parent = nullptr);

@@ -62,25 +62,50 @@ qsizetype writeUtf8(QStringView text, char *out)
     }
     return o - out;
 }
+// The UTF-16 units of valid UTF-8: one a character, two for one past U+FFFF.
+qsizetype utf16Length(QByteArrayView utf8)
+{
+    qsizetype units = 0;
+    for (const char c : utf8)
+        units += (uchar(c) & 0xC0) != 0x80 ? 1 + (uchar(c) >= 0xF0) : 0;
+    return units;
+}
 } // namespace
 
-bool MessageList::addToSMS(const QString &GsmNo, const QString &Mesaj)
+bool MessageList::admit(qsizetype numberLength, qsizetype textLength)
 {
-    if (GsmNo.size() > MaxNumberLength || Mesaj.size() > MaxTextLength) {
+    if (numberLength > MaxNumberLength || textLength > MaxTextLength) {
         ++m_leftOut;
         return false;
     }
-    m_kind = nextKind(m_kind, Mesaj.size());
-    m_credit += creditOf(Mesaj.size());
-    // The most either form can take: three UTF-8 bytes or two UTF-16 bytes a unit.
-    const qsizetype most = 3 * (GsmNo.size() + Mesaj.size());
+    m_kind = nextKind(m_kind, textLength);
+    m_credit += creditOf(textLength);
+    return true;
+}
+
+char *MessageList::room(qsizetype most)
+{
     if (m_blocks.isEmpty() || m_used + most > BlockBytes) {
         // Made whole at once and filled in place, never resized.
         m_blocks.append(QByteArray(BlockBytes, Qt::Uninitialized));
         m_used = 0;
     }
-    const qsizetype at = m_used;
-    char *out = m_blocks.last().data() + at;
+    return m_blocks.last().data() + m_used;
+}
+
+void MessageList::keep(qsizetype numberBytes, qsizetype textBytes, qsizetype textLength, bool wide)
+{
+    m_places.push_back({quint32(m_used), quint16(m_blocks.size() - 1), quint16(textBytes), quint16(textLength),
+                        quint8(numberBytes), wide});
+    m_used += numberBytes + textBytes;
+}
+
+bool MessageList::addToSMS(const QString &GsmNo, const QString &Mesaj)
+{
+    if (!admit(GsmNo.size(), Mesaj.size()))
+        return false;
+    // The most either form can take: three UTF-8 bytes or two UTF-16 bytes a unit.
+    char *out = room(3 * (GsmNo.size() + Mesaj.size()));
     qsizetype numberBytes = writeUtf8(GsmNo, out);
     qsizetype textBytes = numberBytes < 0 ? -1 : writeUtf8(Mesaj, out + numberBytes);
     const bool wide = textBytes < 0;
@@ -90,9 +115,20 @@ bool MessageList::addToSMS(const QString &GsmNo, const QString &Mesaj)
         std::memcpy(out, GsmNo.utf16(), std::size_t(numberBytes));
         std::memcpy(out + numberBytes, Mesaj.utf16(), std::size_t(textBytes));
     }
-    m_used += numberBytes + textBytes;
-    m_places.push_back({quint32(at), quint16(m_blocks.size() - 1), quint16(textBytes), quint16(Mesaj.size()),
-                        quint8(numberBytes), wide});
+    keep(numberBytes, textBytes, Mesaj.size(), wide);
+    return true;
+}
+
+bool MessageList::addUtf8ToSMS(QByteArrayView GsmNo, QByteArrayView Mesaj)
+{
+    const qsizetype textLength = utf16Length(Mesaj);
+    // A number has no more UTF-16 units than bytes: counted only past the bound.
+    if (!admit(GsmNo.size() > MaxNumberLength ? utf16Length(GsmNo) : GsmNo.size(), textLength))
+        return false;
+    char *out = room(GsmNo.size() + Mesaj.size());
+    std::memcpy(out, GsmNo.data(), std::size_t(GsmNo.size()));
+    std::memcpy(out + GsmNo.size(), Mesaj.data(), std::size_t(Mesaj.size()));
+    keep(GsmNo.size(), Mesaj.size(), textLength, false);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -34,6 +35,9 @@ public:
     // Appends the pair and counts its kind and credit. A number over 50 or a text
     // over 1000 characters is left out and counted in leftOut(): false then.
     bool addToSMS(const QString &GsmNo, const QString &Mesaj);
+    // The same for a pair given as valid UTF-8 (a clean UTF-8 file's own
+    // bytes), kept as given without being decoded.
+    bool addUtf8ToSMS(QByteArrayView GsmNo, QByteArrayView Mesaj);
     // Removes a row; kind and credit are worked out again for the rows left.
     void removeAt(qsizetype row);
 
@@ -101,6 +105,12 @@ private:
         bool wide;          // UTF-16
     };
     static_assert(sizeof(Place) == 12);
+    // Counts in a pair of these lengths (UTF-16 units); false, counted in
+    // leftOut(), when one is too long.
+    bool admit(qsizetype numberLength, qsizetype textLength);
+    // Where a row of at most `most` bytes is written, then kept by keep().
+    char *room(qsizetype most);
+    void keep(qsizetype numberBytes, qsizetype textBytes, qsizetype textLength, bool wide);
     static constexpr qsizetype BlockBytes = 1 << 20;
 
     std::vector<Place> m_places;

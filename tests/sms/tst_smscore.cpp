@@ -2,6 +2,7 @@
 // package documents, the reply table, the schedule rule and the log row.
 #include "core/db/sentmessagelog.h"
 #include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
 #include "sms/messagelist.h"
 #include "sms/schedulerule.h"
 #include "sms/sendreply.h"
@@ -41,6 +42,7 @@ private slots:
     void removingRecomputes();
     void tooLongIsLeftOutAndCounted();
     void rowsKeptAsGiven();
+    void utf8RowsAsTheirText();
     void roomForAFileOfBlankLines();
     void packages_data();
     void packages();
@@ -221,6 +223,74 @@ void TestSmsCore::rowsKeptAsGiven()
     if (QTest::currentTestFailed())
         return;
     check(copy, copied);
+}
+
+// Pairs given as their UTF-8 bytes (as a clean UTF-8 file gives them) make
+// the list their decoded text makes: the same rows read back, kind, credit
+// and pairs left out, whatever the characters (ASCII with NUL, Turkish
+// letters, the rest of the BMP, U+FEFF first, characters past U+FFFF) and
+// lengths about the bounds; and a number's bytes give the number its text
+// gives. MESSAGELIST_UTF8_SEED replays a run.
+void TestSmsCore::utf8RowsAsTheirText()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("MESSAGELIST_UTF8_SEED")
+                             ? qgetenv("MESSAGELIST_UTF8_SEED").toUInt()
+                             : QRandomGenerator::system()->generate();
+    qInfo("MESSAGELIST_UTF8_SEED=%u", seed);
+    QRandomGenerator random(seed);
+    const auto anyCharacter = [&random]() -> QString {
+        switch (random.bounded(7)) {
+        case 0: return QString(QChar(char16_t(random.bounded(0x80))));
+        case 1: return QString(QChar(u"şŞğĞıİçÇöÖüÜ"[random.bounded(12)]));
+        case 2: return QString(QChar(char16_t(0x800 + random.bounded(0xD800 - 0x800))));
+        case 3: return QString::fromUcs4(U"\U0001F600");
+        case 4: return QString(QChar(0xFEFF));
+        default: return QString(QChar(char16_t(u'a' + random.bounded(26))));
+        }
+    };
+    const auto anyText = [&](int length) {
+        QString s;
+        while (s.size() < length)
+            s += anyCharacter();
+        return s;
+    };
+    // Numbers as a file may write them: digits, the signs a number may carry,
+    // and now and then a letter or a digit of another script.
+    const auto anyNumber = [&random]() {
+        static const QString signs = QStringLiteral("0123456789012345678955 +()-.xٳ٣ş");
+        QString s;
+        const int length = int(random.bounded(16));
+        for (int i = 0; i < length; ++i)
+            s += signs.at(random.bounded(random.bounded(4) == 0 ? signs.size() : 10));
+        return s;
+    };
+    MessageList fromText;
+    MessageList fromBytes;
+    const int rows = 3000;
+    for (int i = 0; i < rows; ++i) {
+        const QString rawNumber = anyNumber();
+        char ten[10];
+        const bool numbered = NormalizeGsmNo(rawNumber.toUtf8(), ten);
+        const QString number = NormalizeGsmNo(rawNumber);
+        QVERIFY2(numbered == !number.isEmpty() && (!numbered || QString::fromLatin1(ten, 10) == number),
+                 qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(rawNumber)));
+        const QString given = random.bounded(4) == 0 ? anyText(int(random.bounded(MessageList::MaxNumberLength + 3)))
+                                                     : number;
+        const int bound = random.bounded(2) == 0 ? MessageList::MaxTextLength : 170;
+        const QString body = anyText(bound - 10 + int(random.bounded(20)));
+        QCOMPARE(fromBytes.addUtf8ToSMS(given.toUtf8(), body.toUtf8()), fromText.addToSMS(given, body));
+    }
+    QCOMPARE(fromBytes.size(), fromText.size());
+    for (qsizetype i = 0; i < fromText.size(); ++i) {
+        const MessageList::Row a = fromBytes.at(i);
+        const MessageList::Row b = fromText.at(i);
+        QVERIFY2(a.GsmNo == b.GsmNo && a.Mesaj == b.Mesaj,
+                 qPrintable(QStringLiteral("seed %1, row %2").arg(seed).arg(i)));
+    }
+    QCOMPARE(fromBytes.MessageKind(), fromText.MessageKind());
+    QCOMPARE(fromBytes.CreditTotal(), fromText.CreditTotal());
+    QCOMPARE(fromBytes.leftOut(), fromText.leftOut());
+    QVERIFY(fromText.leftOut() > 0 && fromText.size() > rows / 2); // both sides of the bounds were met
 }
 
 // A file's line count asks for room ahead, and a file of blank lines counts

@@ -63,10 +63,15 @@ SendFileTable::Outcome SendFileTable::stream(const QString &path, bool workbook,
     bool any = false;
     const bool read = reader.openText(path, textLines(text)) && reader.surveyTextLines(&lines)
                       && (!to.lines || (to.lines(lines), true))
-                      && reader.readRows(0, [&](int, QStringList &row) {
-                             any = true;
-                             return to.row(row);
-                         });
+                      && (to.utf8Row && reader.readsUtf8Straight()
+                              ? reader.readUtf8Rows([&](int, const std::vector<QByteArrayView> &cells) {
+                                    any = true;
+                                    return to.utf8Row(cells);
+                                })
+                              : reader.readRows(0, [&](int, QStringList &row) {
+                                    any = true;
+                                    return to.row(row);
+                                }));
     *undecodedLines = reader.undecodedLines();
     if (reader.failure() == SpreadsheetReader::Failure::Stopped)
         return Outcome::Read;

@@ -36,6 +36,10 @@ struct SendFileTable
     {
         std::function<void(qint64 lines)> lines;
         std::function<bool(QStringList &row)> row;
+        // When given, a clean UTF-8 text file's rows come here instead of to
+        // `row`, as the UTF-8 bytes of their cells (never decoded), the same
+        // rows `row` would take.
+        std::function<bool(const std::vector<QByteArrayView> &cells)> utf8Row;
         std::function<bool()> stopped;
     };
     static Outcome stream(const QString &path, bool workbook, const SpreadsheetReader::TextOptions &text,

@@ -7,6 +7,8 @@
 #include "core/sheets/xlsbook.h"
 #include "core/sheets/xlsxbook.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,6 +159,7 @@ bool SpreadsheetReader::start(const QString &path, const TextOptions &text, QFil
     m_failure = Failure::None;
     m_text = text;
     m_textSurveyed = false;
+    m_textSettled = false;
     m_undecodedLines.clear();
     const QFileInfo info(path);
     // A folder on the way the user may not enter hides the file: that is no missing file.
@@ -305,6 +308,7 @@ bool SpreadsheetReader::surveySheet(int index, SheetShape *shape)
         m_textDecoding = std::make_unique<TextSheet::Decoding>(std::move(survey.decoding));
         m_undecodedLines = std::move(survey.undecodedLines);
         m_textSurveyed = failure == Failure::None;
+        m_textSettled = false;
         shape->lines = survey.lines;
         shape->columns = survey.widest;
         shape->hasData = survey.lines > 1;
@@ -335,6 +339,9 @@ bool SpreadsheetReader::surveyTextLines(qint64 *lines)
             m_textDecoding = std::make_unique<TextSheet::Decoding>(std::move(decoding));
             m_undecodedLines.clear();
             m_textSurveyed = true;
+            // Cut in its bytes where every character that cuts is ASCII.
+            m_textSettled = std::all_of(m_text.separator.cbegin(), m_text.separator.cend(),
+                                        [](QChar c) { return c.unicode() < 0x80; });
             return true;
         case TextSheet::Glance::Stopped:
             // Heard once: the survey would start the file over and ask again.
@@ -377,6 +384,14 @@ bool SpreadsheetReader::readRows(int index, const RowSink &sink)
     case Format::None: break;
     }
     return failure == Failure::None || failIn(failure, index, bad);
+}
+
+bool SpreadsheetReader::readUtf8Rows(const Utf8RowSink &sink)
+{
+    if (!m_textSettled)
+        return false;
+    const Failure failure = TextSheet::scanUtf8(m_path, m_text, m_options, sink);
+    return failure == Failure::None || failIn(failure, 0, {});
 }
 
 bool SpreadsheetReader::fitTogether(const QList<int> &indexes, int *crossing)

@@ -75,6 +75,8 @@ public:
     // holding a value (row.value(c) is null for an empty cell). The sink may
     // take the cells; false stops the reading.
     using RowSink = std::function<bool(int line, QStringList &row)>;
+    // A row as the UTF-8 bytes of its cells, valid while the sink runs.
+    using Utf8RowSink = std::function<bool(int line, const std::vector<QByteArrayView> &cells)>;
 
     // What a first look at a sheet tells before its rows are taken.
     struct SheetShape {
@@ -162,6 +164,11 @@ public:
     // pass it.
     bool fitTogether(const QList<int> &indexes, int *crossing);
     bool readRows(int index, const RowSink &sink);
+    // After surveyTextLines() found the bytes settle it (a clean UTF-8 text
+    // file): true, and readUtf8Rows() hands on the rows readRows() would,
+    // as their cells' UTF-8 bytes, with no text decoded.
+    bool readsUtf8Straight() const { return m_textSettled; }
+    bool readUtf8Rows(const Utf8RowSink &sink);
 
     // The 0-based lines of the text file last surveyed or read that are no
     // text in the encoding its byte order mark gives (a damaged byte; a file
@@ -198,6 +205,7 @@ private:
     // What the survey of a text file found of its encoding.
     std::unique_ptr<TextSheet::Decoding> m_textDecoding;
     bool m_textSurveyed = false;
+    bool m_textSettled = false; // by its bytes alone (surveyTextLines)
     std::vector<int> m_undecodedLines;
     int m_failedSheet = -1;
     CellPlace m_badNumber;

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <optional>
 
@@ -46,18 +47,23 @@ struct CellSpan {
 // its closing quote ends it, at a separator or the line's end) is given
 // without its quotes, "" inside as one " and line breaks kept; any other
 // cell is the text as the line holds it, quotes and all.
-QString cellText(QStringView raw, bool quoted)
+template <typename View, typename Text>
+void appendUnquoted(View raw, Text &text)
 {
-    if (!quoted)
-        return raw.toString();
-    const QStringView inside = raw.sliced(1, raw.size() - 2);
-    QString text;
-    text.reserve(inside.size());
+    const View inside = raw.sliced(1, raw.size() - 2);
     for (qsizetype pos = 0; pos < inside.size(); ++pos) {
         text.append(inside.at(pos));
         if (inside.at(pos) == u'"')
             ++pos; // the second of a doubled quote
     }
+}
+QString cellText(QStringView raw, bool quoted)
+{
+    if (!quoted)
+        return raw.toString();
+    QString text;
+    text.reserve(raw.size());
+    appendUnquoted(raw, text);
     return text;
 }
 
@@ -65,6 +71,34 @@ bool isBreak(QChar c)
 {
     return c == u'\n' || c == u'\r';
 }
+bool isBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+bool isAscii(QChar c)
+{
+    return c.unicode() < 0x80;
+}
+bool isAscii(char c)
+{
+    return uchar(c) < 0x80;
+}
+
+// The view of decoded text (QString) or of UTF-8 bytes (QByteArray), which
+// the cutter cuts alike: every character it cuts at is ASCII, and in UTF-8 no
+// byte of another character is.
+template <typename Text>
+struct ViewOf;
+template <>
+struct ViewOf<QString> {
+    using Type = QStringView;
+    static QString separator(const QString &sep) { return sep; }
+};
+template <>
+struct ViewOf<QByteArray> {
+    using Type = QByteArrayView;
+    static QByteArray separator(const QString &sep) { return sep.toUtf8(); }
+};
 
 // Cuts decoded text into lines and their cells, one grammar for every file:
 // a line ends at CR LF, LF or a lone CR alike; a cell that begins with a
@@ -73,23 +107,26 @@ bool isBreak(QChar c)
 // by more text of the cell, or that never closes, opens no cell: that cell is
 // cut as if the quote were a letter. The caller feeds it block by block and
 // takes the lines it finds complete.
+template <typename Text>
 class LineCutter
 {
+    using View = typename ViewOf<Text>::Type;
+
 public:
     enum class Step { Line, NeedMore, TooWide };
 
     LineCutter(const SpreadsheetReader::TextOptions &options)
-        : m_sep(options.separator), m_maxColumns(options.maxColumns), m_quotes(options.csvQuotes)
+        : m_sep(ViewOf<Text>::separator(options.separator)), m_maxColumns(options.maxColumns), m_quotes(options.csvQuotes)
     {
     }
 
     // The next line of text from pos, its cells in cells. A line is complete
     // at its break or at the end of the file (atEnd).
-    Step next(const QString &text, qsizetype &pos, bool atEnd, std::vector<CellSpan> &cells)
+    Step next(const Text &text, qsizetype &pos, bool atEnd, std::vector<CellSpan> &cells)
     {
         cells.clear();
         const qsizetype size = text.size();
-        const QChar *data = text.constData();
+        const auto *data = text.constData();
         qsizetype p = pos;
         for (;;) {
             const qsizetype start = p;
@@ -104,11 +141,11 @@ public:
             }
             if (!quoted) {
                 if (mayCut && m_sep.size() == 1) {
-                    const QChar sep = m_sep.front();
+                    const auto sep = m_sep.front();
                     while (p < size && data[p] != sep && !isBreak(data[p]))
                         ++p;
                 } else {
-                    while (p < size && !isBreak(data[p]) && !(mayCut && QStringView(text).mid(p).startsWith(m_sep)))
+                    while (p < size && !isBreak(data[p]) && !(mayCut && View(text).sliced(p).startsWith(m_sep)))
                         ++p;
                 }
                 if (p >= size && !atEnd)
@@ -142,15 +179,15 @@ private:
     // From the opening quote at p: Whole (p past the closing quote, which a
     // separator, a break or the file's end follows), NoCell (p unchanged),
     // or NeedMore.
-    Quote closeQuote(const QString &text, qsizetype &p, bool atEnd, bool mayCut) const
+    Quote closeQuote(const Text &text, qsizetype &p, bool atEnd, bool mayCut) const
     {
         const qsizetype size = text.size();
-        const QChar *data = text.constData();
+        const auto *data = text.constData();
         int ascii = 0;
         for (qsizetype q = p + 1;; ++q) {
             if (q >= size)
                 return atEnd ? Quote::NoCell : Quote::NeedMore;
-            if (data[q].unicode() < 0x80 && ++ascii > maxQuotedAscii)
+            if (isAscii(data[q]) && ++ascii > maxQuotedAscii)
                 return Quote::NoCell;
             if (data[q] != u'"')
                 continue;
@@ -171,18 +208,18 @@ private:
             }
             if (!mayCut)
                 return Quote::NoCell;
-            const QStringView rest = QStringView(text).mid(after);
+            const View rest = View(text).sliced(after);
             if (rest.startsWith(m_sep)) {
                 p = after;
                 return Quote::Whole;
             }
-            if (!atEnd && rest.size() < m_sep.size() && QStringView(m_sep).startsWith(rest))
+            if (!atEnd && rest.size() < m_sep.size() && View(m_sep).startsWith(rest))
                 return Quote::NeedMore; // a separator may begin here
             return Quote::NoCell;
         }
     }
 
-    QString m_sep;
+    Text m_sep;
     int m_maxColumns;
     bool m_quotes;
 };
@@ -276,6 +313,26 @@ bool eitherLineUtf8(const Decoding &decoding, qint64 index, QByteArrayView bytes
     return !LineBytes::codePageAtSeam(bytes);
 }
 
+// Opens a text file for reading within the limits.
+Failure openFile(QFile &file, const SpreadsheetReader::Options &limits)
+{
+    if (!file.exists())
+        return Failure::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure::Unreadable;
+    return file.size() > limits.maxPartBytes ? Failure::TooLarge : Failure::None;
+}
+
+// After a read of `n` bytes: whether it failed, or the file has grown past
+// the limits while being read; *total counts the bytes read so far.
+Failure countRead(const QFile &file, qint64 n, const SpreadsheetReader::Options &limits, qint64 *total)
+{
+    if (n < 0 || file.error() != QFileDevice::NoError)
+        return Failure::Unreadable;
+    *total += n;
+    return *total > limits.maxPartBytes ? Failure::TooLarge : Failure::None;
+}
+
 // Reads the file block by block, decodes it and hands every line's cells to
 // onLine(text, cells, undecodable); onLine returns false to stop. A UTF-16 or
 // UTF-32 mark decides the encoding; a UTF-8 one or none leaves it to
@@ -287,17 +344,13 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
                  OnLine onLine)
 {
     QFile file(path);
-    if (!file.exists())
-        return Failure::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure::Unreadable;
-    if (file.size() > limits.maxPartBytes)
-        return Failure::TooLarge;
+    if (const Failure opened = openFile(file, limits); opened != Failure::None)
+        return opened;
     // UTF-16 and UTF-32, known only by their mark, are decoded block by block;
     // UTF-8 and the code page line by line.
     std::optional<QStringDecoder> wide;
     QByteArray carry; // the start of a line the next block ends
-    LineCutter cutter(options);
+    LineCutter<QString> cutter(options);
     QString text;
     qint64 dropped = 0; // characters of the file taken off the text's front
     qsizetype pos = 0;
@@ -365,11 +418,8 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
     };
     while (!atEnd) {
         const qint64 n = file.read(block.data(), blockBytes);
-        if (n < 0 || file.error() != QFileDevice::NoError)
-            return Failure::Unreadable;
-        total += n;
-        if (total > limits.maxPartBytes) // grew while being read
-            return Failure::TooLarge;
+        if (const Failure read = countRead(file, n, limits, &total); read != Failure::None)
+            return read;
         atEnd = n == 0;
         QByteArrayView bytes(block.constData(), n);
         if (first) {
@@ -434,10 +484,10 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             if (pos >= text.size() && (atEnd || text.isEmpty()))
                 break;
             const qsizetype lineStart = pos;
-            const LineCutter::Step step = cutter.next(text, pos, atEnd, cells);
-            if (step == LineCutter::Step::TooWide)
+            const LineCutter<QString>::Step step = cutter.next(text, pos, atEnd, cells);
+            if (step == LineCutter<QString>::Step::TooWide)
                 return Failure::TooSpread;
-            if (step == LineCutter::Step::NeedMore) {
+            if (step == LineCutter<QString>::Step::NeedMore) {
                 if (text.size() - pos > maxLineChars)
                     return Failure::TooLarge;
                 break;
@@ -549,7 +599,7 @@ Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
     // lines they would make the progress's total twice or more what it is. A
     // line with an odd number of quotes is one such.
     const auto settled = [&marked, quotes = text.csvQuotes](QByteArrayView line) {
-        if (quotes && line.count('"') % 2 != 0)
+        if (quotes && line.contains('"') && line.count('"') % 2 != 0)
             return false;
         switch (LineBytes::of(line)) {
         case LineBytes::Kind::Ascii: return true;
@@ -654,6 +704,120 @@ Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
                             row.removeLast();
                         return sink(line++, row);
                     });
+}
+
+Failure scanUtf8(const QString &path, const SpreadsheetReader::TextOptions &options,
+                 const SpreadsheetReader::Options &limits, const SpreadsheetReader::Utf8RowSink &sink)
+{
+    QFile file(path);
+    if (const Failure opened = openFile(file, limits); opened != Failure::None)
+        return opened;
+    static constexpr QByteArrayView mark("\xEF\xBB\xBF");
+    LineCutter<QByteArray> cutter(options);
+    // The file's bytes not yet cut, read straight in after them; those
+    // before `clean` have lost the marks that begin physical lines (no text,
+    // as the decoder takes each line on its own) and their NULs (no cell
+    // keeps one).
+    QByteArray text;
+    text.reserve(2 * blockBytes);
+    qsizetype clean = 0;
+    bool lineStart = true; // the byte at `clean` begins a physical line
+    qsizetype pos = 0;
+    qint64 total = 0;
+    bool first = true;
+    bool atEnd = false;
+    int line = 0;
+    std::vector<CellSpan> cells;
+    std::vector<QByteArrayView> row;
+    QByteArray unquoted;
+    ReadTicker ticker(limits.yield, limits.stopped);
+    // Cleans the text up to `end`, where a physical line ends (or the file).
+    const auto cleanTo = [&](qsizetype end) {
+        const QByteArrayView part = QByteArrayView(text).sliced(clean, end - clean);
+        if (!part.contains('\0') && !part.contains(mark)) {
+            if (!part.isEmpty())
+                lineStart = isBreak(part.back());
+            clean = end;
+            return;
+        }
+        char *data = text.data();
+        qsizetype out = clean;
+        for (qsizetype i = clean; i < end;) {
+            if (lineStart && QByteArrayView(data + i, end - i).startsWith(mark)) {
+                i += mark.size();
+                lineStart = false;
+                continue;
+            }
+            const char c = data[i++];
+            lineStart = isBreak(c);
+            if (c != '\0')
+                data[out++] = c;
+        }
+        text.remove(out, end - out);
+        clean = out;
+    };
+    while (!atEnd) {
+        // What is left uncut goes to the front, the next block after it.
+        const qsizetype kept = text.size() - pos;
+        std::memmove(text.data(), text.constData() + pos, std::size_t(kept));
+        clean -= pos;
+        pos = 0;
+        text.resize(kept + blockBytes);
+        const qint64 n = file.read(text.data() + kept, blockBytes);
+        if (const Failure read = countRead(file, n, limits, &total); read != Failure::None)
+            return read;
+        text.truncate(kept + qsizetype(n));
+        atEnd = n == 0;
+        if (first && text.startsWith(mark))
+            text.remove(0, mark.size());
+        first = false;
+        // Up to the last line break read; all of it at the file's end.
+        qsizetype end = text.size();
+        while (!atEnd && end > clean && !isBreak(text.at(end - 1)))
+            --end;
+        cleanTo(end);
+        if (text.size() - clean > maxLineChars)
+            return Failure::TooLarge;
+        // The cutter sees the clean bytes only: a CR at their end may yet be
+        // followed by the LF of its CR LF once what stands between is gone.
+        const QByteArray cleaned = QByteArray::fromRawData(text.constData(), clean);
+        for (;;) {
+            if (pos >= cleaned.size() && (atEnd || cleaned.isEmpty()))
+                break;
+            const auto step = cutter.next(cleaned, pos, atEnd, cells);
+            if (step == LineCutter<QByteArray>::Step::TooWide)
+                return Failure::TooSpread;
+            if (step == LineCutter<QByteArray>::Step::NeedMore) {
+                if (text.size() - pos > maxLineChars)
+                    return Failure::TooLarge;
+                break;
+            }
+            // Unquoted cells side by side in a buffer that never moves while
+            // the row is handed on.
+            unquoted.resize(0);
+            row.clear();
+            for (const CellSpan &cell : cells) {
+                const QByteArrayView raw = QByteArrayView(text).sliced(cell.start, cell.end - cell.start);
+                if (!cell.quoted) {
+                    row.push_back(raw);
+                    continue;
+                }
+                if (unquoted.isEmpty())
+                    unquoted.reserve(cells.back().end - cells.front().start);
+                const qsizetype at = unquoted.size();
+                appendUnquoted(raw, unquoted);
+                row.push_back(QByteArrayView(unquoted).sliced(at));
+            }
+            while (!row.empty() && row.back().isEmpty())
+                row.pop_back();
+            if (!sink(line++, row))
+                return Failure::None;
+            ticker.tick();
+            if (ticker.stopped())
+                return Failure::Stopped;
+        }
+    }
+    return Failure::None;
 }
 
 Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,

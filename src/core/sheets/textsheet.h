@@ -82,6 +82,13 @@ Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
 SpreadsheetReader::Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
                                 const SpreadsheetReader::Options &limits, const Decoding &decoding,
                                 const SpreadsheetReader::RowSink &sink);
+// The lines of a file that glance() settled, as scan() gives them but as
+// the UTF-8 bytes of their cells, never decoded: a quoted cell without its
+// quotes, the marks that begin lines and the NULs left out, a row ending at
+// its last cell holding a value.
+SpreadsheetReader::Failure scanUtf8(const QString &path, const SpreadsheetReader::TextOptions &text,
+                                    const SpreadsheetReader::Options &limits,
+                                    const SpreadsheetReader::Utf8RowSink &sink);
 // The whole file as a table (both passes); an undecodable line is an empty
 // row, and its number goes to undecodedLines.
 SpreadsheetReader::Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,

@@ -35,28 +35,52 @@ QString CheckGsmNo(const QString &s)
     return {};
 }
 
-QString NormalizeGsmNo(const QString &s)
+namespace {
+unsigned unitOf(QChar c)
 {
-    QString rest;
-    rest.reserve(s.size());
-    for (QChar c : s) {
-        switch (c.unicode()) {
+    return c.unicode();
+}
+unsigned unitOf(char c)
+{
+    return uchar(c);
+}
+
+// A number's last ten digits once spaces, '+', '(', ')', '-' and '.' are left
+// out: false unless the rest is more than nine ASCII digits whose last ten
+// begin with a mobile prefix (50, 53, 54, 55).
+template <typename Char>
+bool mobileDigits(const Char *s, qsizetype size, char (&ten)[10])
+{
+    char last[10]; // the digits so far, the newest at digits % 10
+    qsizetype digits = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned c = unitOf(s[i]);
+        switch (c) {
         case ' ': case '+': case '(': case ')': case '-': case '.':
-            break;
+            continue;
         default:
-            rest.append(c);
+            if (c < '0' || c > '9')
+                return false;
+            last[digits++ % 10] = char(c);
         }
     }
-    if (rest.size() <= 9 || !allDigits(rest))
-        return {};
-    const QString last = rest.right(10);
-    static const QStringList prefixes{QStringLiteral("50"), QStringLiteral("53"),
-                                      QStringLiteral("54"), QStringLiteral("55")};
-    for (const QString &p : prefixes) {
-        if (last.startsWith(p))
-            return last;
-    }
-    return {};
+    if (digits <= 9)
+        return false;
+    for (int k = 0; k < 10; ++k)
+        ten[k] = last[(digits + k) % 10];
+    return ten[0] == '5' && (ten[1] == '0' || ten[1] == '3' || ten[1] == '4' || ten[1] == '5');
+}
+} // namespace
+
+QString NormalizeGsmNo(const QString &s)
+{
+    char ten[10];
+    return mobileDigits(s.constData(), s.size(), ten) ? QString::fromLatin1(ten, 10) : QString();
+}
+
+bool NormalizeGsmNo(QByteArrayView s, char (&ten)[10])
+{
+    return mobileDigits(s.data(), s.size(), ten);
 }
 
 QString TarihAyraci(const QString &t)

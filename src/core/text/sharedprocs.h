@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -16,6 +17,8 @@ QString CheckGsmNo(const QString &s);
 // A number from a file, outside database or report: separators stripped, the last
 // ten digits when they begin with an accepted operator prefix; else empty.
 QString NormalizeGsmNo(const QString &s);
+// The same for a number's UTF-8 bytes: true with the ten digits in `ten`.
+bool NormalizeGsmNo(QByteArrayView s, char (&ten)[10]);
 // ddmmyyyy -> dd.mm.yyyy without validation; empty stays empty.
 QString TarihAyraci(const QString &t);
 // %XX as Windows-1254 bytes, "+" as a blank; empty on a malformed escape.

@@ -214,6 +214,7 @@ private:
         SpreadsheetReader::SheetShape shape;
         qint64 counted = -1;
         std::vector<int> undecoded;
+        qint64 straightRows = 0; // rows handed on as their UTF-8 bytes
     };
     AsSurveyed readAsSurveyed(const QString &path, const QByteArray &separator, const QByteArray &what)
     {
@@ -259,6 +260,47 @@ private:
                 QVERIFY2(rows.at(i) == expected.at(i), (what + ", row " + QByteArray::number(i)).constData());
             // Room and progress: never fewer lines than the survey counts.
             QVERIFY2(out.counted >= out.shape.lines, what.constData());
+        }();
+        if (QTest::currentTestFailed())
+            return out;
+        // The same reading taking a clean UTF-8 file's rows as their bytes:
+        // the same rows, each cell's bytes being its text.
+        QList<QStringList> straight;
+        SendFileTable::Stream bytes;
+        bytes.row = [&](QStringList &row) {
+            straight << row;
+            return true;
+        };
+        bool asText = true; // every cell's bytes valid UTF-8 without a NUL
+        bytes.utf8Row = [&](const std::vector<QByteArrayView> &cells) {
+            QStringList row;
+            for (const QByteArrayView cell : cells) {
+                QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+                row << (cell.isEmpty() ? QString() : utf8.decode(cell));
+                asText = asText && !utf8.hasError() && !cell.contains('\0');
+            }
+            straight << row;
+            ++out.straightRows;
+            return true;
+        };
+        std::vector<int> undecoded;
+        const SendFileTable::Outcome straightOutcome =
+            SendFileTable::stream(path, false, {QString::fromLatin1(separator), 2}, bytes, &undecoded);
+        [&] {
+            QVERIFY2(straightOutcome == outcome && asText, what.constData());
+            QVERIFY2(undecoded == out.undecoded, what.constData());
+            if (!out.surveyed)
+                return;
+            QVERIFY2(straight.size() == expected.size(),
+                     (what + ": " + QByteArray::number(straight.size()) + " rows as bytes, the survey's "
+                      + QByteArray::number(expected.size()))
+                         .constData());
+            for (qsizetype i = 0; i < straight.size(); ++i)
+                QVERIFY2(straight.at(i) == expected.at(i),
+                         (what + ", row " + QByteArray::number(i) + " as bytes: "
+                          + straight.at(i).join(u'|').toUtf8().toPercentEncoding() + " for "
+                          + expected.at(i).join(u'|').toUtf8().toPercentEncoding())
+                             .constData());
         }();
         return out;
     }
@@ -1163,7 +1205,119 @@ wb.save(sys.argv[1])
     // CR LF cut by the reader's block edge), quoting (none, separators and
     // line breaks inside, doubled, never closed), separators and sizes. Where
     // the bytes settle it the line count is the survey's, or more only for a
-    // quoted cell's breaks. SEND_LINES_SEED replays a run.
+    // quoted cell's breaks. A clean UTF-8 file's rows handed on as their bytes
+    // are those same rows too. SEND_LINES_SEED replays a run.
+    // Files of almost nothing, read as their bytes and as their text alike.
+    void sendFileBytesOfAlmostNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("separator");
+        QTest::newRow("empty") << QByteArray() << QByteArray(";");
+        QTest::newRow("a mark") << QByteArray("\xEF\xBB\xBF") << QByteArray(";");
+        QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") << QByteArray(",");
+        QTest::newRow("a NUL") << QByteArray(1, '\0') << QByteArray("|");
+        QTest::newRow("a mark, a NUL, a CR") << QByteArray("\xEF\xBB\xBF\0\r", 5) << QByteArray("||");
+        QTest::newRow("CR NUL LF") << QByteArray("\r\0\n", 3) << QByteArray("#");
+        QTest::newRow("a separator") << QByteArray("||") << QByteArray("||");
+        QTest::newRow("quotes alone") << QByteArray("\"\"") << QByteArray(";");
+        QTest::newRow("a mark inside") << QByteArray("5321234567;\xEF\xBB\xBF") << QByteArray(";");
+        QTest::newRow("half a separator") << QByteArray("5321234567|") << QByteArray("||");
+    }
+    void sendFileBytesOfAlmostNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, separator);
+        const QString path = file(QStringLiteral("az.txt"));
+        QVERIFY(writeFile(path, bytes));
+        readAsSurveyed(path, separator, QTest::currentDataTag());
+    }
+
+    // A clean UTF-8 file read as its bytes gives the rows its decoded text
+    // gives, whatever its lines hold: NULs, byte order marks (the file's,
+    // one beginning a line, one inside a cell, one cut by the reader's block
+    // edge), characters of one to four bytes (Turkish letters, a no-break
+    // space, full-width and Arabic digits, an emoji), numbers as people write
+    // them, quotes, every separator and line end, a last line with and
+    // without its break. SEND_BYTES_SEED replays a run.
+    void sendFileBytesAsTheirText()
+    {
+        const QByteArray given = qgetenv("SEND_BYTES_SEED");
+        const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
+        qInfo("SEND_BYTES_SEED=%u", seed);
+        QRandomGenerator random(seed);
+        const char *const separators[] = {";", ",", "|", "||", "#", ""};
+        const char *const ends[] = {"\r\n", "\n", "\r", "\r\0\n"};
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray nul(1, '\0');
+        // What a cell's bytes are made of.
+        const QList<QByteArray> pieces = {"a", "Z", "5", "0", "9", " ", "+90", "(", ")", "-", ".", "ç", "Ğ", "İ",
+                                          "ı", "ş", "\xC2\xA0", "\xE2\x80\x99", "\xEF\xBC\x95", "\xD9\xA3",
+                                          "\xF0\x9F\x98\x80", nul, mark, "\"\"", "\""};
+        constexpr qint64 edge = 4 << 20; // the reader's block
+        for (int round = 0; round < 40; ++round) {
+            const QByteArray separator = separators[random.bounded(6)];
+            const bool quotes = random.bounded(2) == 0;
+            // A lone quote inside a cell leaves a line's quotes odd: most
+            // files hold none, as the bytes then settle nothing.
+            const qsizetype kinds = random.bounded(4) == 0 ? pieces.size() : pieces.size() - 1;
+            const bool big = round % 20 == 19;
+            const int lines = big ? 120000 : 1 + int(random.bounded(60));
+            QByteArray bytes = random.bounded(3) == 0 ? mark : QByteArray();
+            bool filled = false;
+            for (int i = 0; i < lines; ++i) {
+                QByteArray line;
+                if (random.bounded(6) == 0)
+                    line += random.bounded(2) == 0 ? mark : nul;
+                const int cells = 1 + int(random.bounded(3));
+                for (int c = 0; c < cells; ++c) {
+                    if (c > 0)
+                        line += separator;
+                    QByteArray cell;
+                    if (c == 0 && random.bounded(2) == 0) {
+                        // A number: its prefix, ten digits, now and then a sign between.
+                        static const char *const prefixes[] = {"", "0", "+90", "90", "+90 (", "0090"};
+                        cell += prefixes[random.bounded(6)];
+                        for (int d = 0; d < 10; ++d) {
+                            cell += d == 0 ? '5' : char('0' + random.bounded(10));
+                            if (random.bounded(8) == 0)
+                                cell += pieces.at(random.bounded(kinds));
+                        }
+                    } else {
+                        const int length = int(random.bounded(big ? 30 : 14));
+                        for (int k = 0; k < length; ++k)
+                            cell += pieces.at(random.bounded(random.bounded(3) == 0 ? kinds : 16));
+                    }
+                    if (quotes && random.bounded(4) == 0)
+                        cell = '"' + cell + separator + cell + '"';
+                    line += cell;
+                }
+                bytes += line;
+                if (i + 1 < lines || random.bounded(2) == 0)
+                    bytes += ends[random.bounded(4)];
+                if (big && !filled && bytes.size() > edge - 4000) {
+                    // A line up to the edge, then what the edge cuts: a mark
+                    // beginning the next line, or what stands between a CR
+                    // and its LF (NULs, a mark), cut after its first bytes.
+                    static const QByteArray between[] = {nul, mark, nul + nul, nul + mark, mark + nul};
+                    const QByteArray &inside = between[random.bounded(5)];
+                    const bool lineMark = random.bounded(3) == 0;
+                    const qsizetype before = lineMark ? 1 : 1 + random.bounded(inside.size());
+                    const QByteArray next = lineMark ? "\n" + mark : "\r" + inside + "\n";
+                    bytes += QByteArray(edge - bytes.size() - before - 1, 'x') + next + "5321234567" + separator + "x\n";
+                    QCOMPARE(bytes.mid(edge - before - 1, next.size()), next);
+                    filled = true;
+                }
+            }
+            const QString path = file(QStringLiteral("baytlar-%1.txt").arg(round));
+            QVERIFY(writeFile(path, bytes));
+            const QByteArray what = "round " + QByteArray::number(round) + " (separator '" + separator
+                                    + "', quotes " + QByteArray::number(quotes) + "), seed " + QByteArray::number(seed);
+            const AsSurveyed read = readAsSurveyed(path, separator, what);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     void sendFileLinesAsSurveyed()
     {
         const QByteArray given = qgetenv("SEND_LINES_SEED");
@@ -1272,8 +1426,11 @@ wb.save(sys.argv[1])
                 QVERIFY2(read.undecoded.empty(), what.constData());
                 QCOMPARE(counted, glanced);
                 QCOMPARE(glanced, shape.lines);
+                // Its rows came as their bytes (a separator the page offers is ASCII).
+                QVERIFY2(read.straightRows > 0 || shape.lines == 0, what.constData());
             } else {
                 QCOMPARE(counted, shape.lines);
+                QVERIFY2(read.straightRows == 0, what.constData());
             }
         }
     }
