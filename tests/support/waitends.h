@@ -3,6 +3,7 @@
 // What the tests of a long wait ended every way share: the ways a user ends a
 // wait, the seed they are drawn from, and doing one of them at its moment.
 #include "ui/inputguard.h"
+#include "ui/stoppablewait.h"
 #include "ui/waitbox.h"
 
 #include <QByteArray>
@@ -82,6 +83,7 @@ struct Moment {
     bool during = false;  // the wait box was up
     bool guarded = false; // the window was held
     bool offersStop = false; // the box showed its "Vazgeç", ready to be pressed
+    bool stoppable = false; // a wait the user may stop ran (its box maybe not up yet)
 };
 
 // Calls `act` once, as soon as the next wait box has shown: in the events that
@@ -154,11 +156,12 @@ struct Buttons {
                          : otherClicks == otherBefore + 1;
     }
     // The click on `wayOut` drawn at `m`: acted on (its page shown), unless a
-    // wait without a box of its own (a provider's answer awaited) held the
-    // window, which refuses it with a sign as any other click.
+    // wait the user may not stop held the window, which refuses it with a sign
+    // as any other click. A stoppable wait whose box has not come yet (a
+    // provider's answer mostly quicker than its delay) stops and lets it on.
     bool wayOutActedOrRefused(const Moment &m, int refusedBefore, int wayOutBefore) const
     {
-        return m.guarded && !m.offersStop
+        return m.guarded && !m.offersStop && !m.stoppable
                    ? InputGuard::refusedCount() == refusedBefore + 1 && wayOutClicks == wayOutBefore
                    : wayOutClicks == wayOutBefore + 1;
     }
@@ -179,6 +182,7 @@ void act(End end, QWidget *window, QWidget *wayOut, QWidget *other, Moment &m, P
     frmBekle *box = frmBekle::shared();
     m.during = box && box->isVisible();
     m.guarded = InputGuard::isGuarded(window);
+    m.stoppable = StoppableWait::anyRunning();
     const QPushButton *stop = box ? box->findChild<QPushButton *>(QStringLiteral("cmdVazgec")) : nullptr;
     m.offersStop = m.during && stop && stop->isVisibleTo(box) && stop->isEnabled();
     switch (end) {
