@@ -54,7 +54,8 @@ frmMMSPrv::frmMMSPrv(const QString &dataFolder, QWidget *parent)
 
     m_browser = new QWebEngineView(this);
     m_browser->setObjectName(QStringLiteral("WebBrowser1"));
-    m_browser->setAccessibleName(windowTitle()); // its only Tab stop, named as the window
+    // Its only Tab stop: heard as the page it shows, not as the window around it.
+    m_browser->setAccessibleName(QStringLiteral("MMS Önizleme Sayfası"));
     m_browser->setPage(new QWebEnginePage(m_profile, m_browser));
     m_browser->setGeometry(ScreenArea);
     m_browser->setContextMenuPolicy(Qt::NoContextMenu);

@@ -12,9 +12,12 @@
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+
+#include <utility>
 
 namespace QtControlNames {
 
@@ -67,6 +70,10 @@ protected:
                 area->viewport()->setAccessibleName(area->accessibleName());
             return false;
         }
+        if (auto *combo = qobject_cast<QComboBox *>(watched)) {
+            labelFileDialogBox(combo);
+            return false;
+        }
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || !button->accessibleName().isEmpty() || !button->text().isEmpty())
             return false;
@@ -80,6 +87,21 @@ protected:
     }
 
 private:
+    // Qt's own file dialog shows a label beside its folder and type boxes but
+    // makes neither label the box's buddy: a reader would hear no name for them.
+    static void labelFileDialogBox(QComboBox *combo)
+    {
+        static constexpr std::pair<const char *, const char *> labels[] = {{"lookInCombo", "lookInLabel"},
+                                                                           {"fileTypeCombo", "fileTypeLabel"}};
+        auto *files = qobject_cast<QFileDialog *>(combo->window());
+        for (const auto &[box, labelName] : labels) {
+            if (!files || combo->objectName() != QLatin1String(box))
+                continue;
+            if (auto *label = files->findChild<QLabel *>(QLatin1String(labelName)); label && !label->buddy())
+                label->setBuddy(combo);
+        }
+    }
+
     // A control that hands its focus on to a part of its own (the web view to
     // the engine's surface) is heard through that part: the part takes its name.
     // The control keeps no name of its own, or a reader would say it twice.

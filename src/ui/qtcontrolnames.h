@@ -4,7 +4,8 @@ class QCoreApplication;
 
 // Names for assistive tools on Qt's own parts that have none: the buttons that
 // show only a picture (the month arrows of the calendar, any picture button whose
-// tool tip says what it does) and the calendar's day grid. A tab widget leaves
+// tool tip says what it does), the calendar's day grid and the file dialog's
+// folder and type boxes. A tab widget leaves
 // the Tab chain to its tab bar: the body of a tab is no control a user can use.
 namespace QtControlNames {
 

@@ -74,19 +74,36 @@ Prompt::Answer QtPrompt::message(const QString &text, const QString &title, Icon
     }
 }
 
+namespace {
+// The window manager may hand the focus back to the file dialog's owner while the
+// dialog is still modal: Qt then refuses that activation, and no other comes, so
+// the owner stays inactive and every key the user types goes nowhere.
+QString backToOwner(const QPointer<QWidget> &owner, const QString &chosen)
+{
+    QWidget *window = owner ? owner->window() : nullptr;
+    const QWidget *active = QApplication::activeWindow();
+    if (window && window->isVisible() && (!active || !active->isVisible()))
+        QApplication::setActiveWindow(window);
+    return chosen;
+}
+} // namespace
+
 QString QtPrompt::openFileName(const QString &title, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(owner(), title, folder, filter);
+    const QPointer<QWidget> parent = owner();
+    return backToOwner(parent, QFileDialog::getOpenFileName(parent, title, folder, filter));
 }
 
 QString QtPrompt::saveFileName(const QString &title, const QString &suggested, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(owner(), title, suggested, filter);
+    const QPointer<QWidget> parent = owner();
+    return backToOwner(parent, QFileDialog::getSaveFileName(parent, title, suggested, filter));
 }
 
 QString QtPrompt::existingFolder(const QString &title, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(owner(), title, folder);
+    const QPointer<QWidget> parent = owner();
+    return backToOwner(parent, QFileDialog::getExistingDirectory(parent, title, folder));
 }
 
 QString QtPrompt::inputText(const QString &text, const QString &title, const QString &defaultText, bool masked)

@@ -13,8 +13,13 @@ AT-SPI as a screen reader gets it. It fails on:
                  it, or of a label that names another control
   duplicate      two stops of one window view heard by one name
   repeated       a Tab that leaves the focus where it was (heard as the same stop again)
+                 with no sign; a Tab the program refuses with its sign (the bell) while
+                 it works in the window is right, and is pressed again once the work ends
   unreachable    a button shown and enabled that no Tab reaches and no key presses
   menu           a field menu opened by Space at its button that drops elsewhere
+  left open      a window still shown after the step that opened it was done (a box
+                 over the main window refuses the focus to every later step)
+  no answer      an AT-SPI call the program did not answer
 
 The order the pages and dialogs are visited in is shuffled by a seed (printed;
 TEXTORIA_ATSPI_SEED replays one): what a stop is called must not depend on what
@@ -22,10 +27,12 @@ was open before. Missing tools are a failure, never a skip.
 
     atspi_walk.py --textoria B --provider-sim P --demo-seed D [--shots DIR]
 
-TEXTORIA_ATSPI_ONLY=frmTelDef,frmAbout walks only those windows (the login too);
+TEXTORIA_ATSPI_ONLY=frmTelDef,VeriAl2 walks only those pages, dialogs and flows (the login too);
 TEXTORIA_ATSPI_VERBOSE=1 prints every stop heard.
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import random
 import re
@@ -70,7 +77,6 @@ DIALOGS = [
     ("frmCustomFieldChange", "frmTelDef",
      [("Kayıtlar", "Kişi Ekle"), ("Özel Tanımlar", "Özel Tanımlı Alanları Yeniden İsimlendir")]),
     ("frmSorgu", "frmTelDef", [("Kayıtlar", "Gelişmiş Arama")]),
-    ("frmVeriAl", "frmTelDef", [("Kayıtlar", "Dış Veri Al")]),
     ("frmYeniGrup", "frmTelDef", [("Gruplar", "Ekle")]),
     ("frmGrupKisiEkle", "frmTelDef", [("Gruplar", "Gruba Kişi Ekle")]),
     ("frmAjandaGir", "frmOtoMsg", [("Ajandam", "Yeni")]),
@@ -79,7 +85,59 @@ DIALOGS = [
     ("frmInteractiveSMSprm", "frmInteractiveSMS", [("Geri Dönüş Ayarları", "Yeni")]),
     ("frmInteractiveGraf", "frmInteractiveSMS", [("İşlemler / Mesajlar", "Sorgula - Grafik")]),
     ("frmGrafik", "frmSMSReport", [("Bir SMS Gönderimine Ait Rapor", "Grafik Göster")]),
-    ("OutsideConnectionDialog", "frmExtSMS", [(None, "Bağlantı Oluştur")]),
+]
+
+# Windows reached only through what the user does before them: a data source
+# chosen, a list filled, a file picked, a send asked for. Each is a page to
+# start from and steps done by keys, as a keyboard user does them:
+#   ("open", tab, button)    Space on the button; the window it opens is the one worked in
+#   ("press", tab, button)   Space on the button; the same window shows what comes next
+#   ("answer", button)       Space on a button of a box or dialog that closes it; with "opens"
+#                            after it, the window it opens instead is the one worked in
+#   ("type", field, text)    the text typed into the field heard by that name (None: the focused one)
+#   ("key", key)             a key that closes the window worked in
+#   ("walk", name)           the window worked in is walked as the steps left it
+#   ("views", name)          the same, then on each other tab of it, as a dialog of the table above
+# "{db}" stands for a SQLite outside file and "{picture}" for a GIF the walk makes.
+FLOWS = [
+    ("VeriAl2", "frmTelDef", [
+        ("open", "Kayıtlar", "Dış Veri Al"),
+        ("views", "frmVeriAl"),
+        ("open", "Dış Kaynaktan", "Bağlantı Oluştur"),
+        ("type", "Veritabanı Dosyası", "{db}"),
+        ("answer", "Tamam"),
+        ("open", None, "İleri ->"),
+        ("walk", "VeriAl2"),
+    ]),
+    ("frmSMSfinal", "frmExtSMS", [
+        ("open", None, "Bağlantı Oluştur"),
+        ("views", "OutsideConnectionDialog"),
+        ("type", "Veritabanı Dosyası", "{db}"),
+        ("answer", "Tamam"),
+        ("press", None, "İleri ->"),
+        ("walk", "frmExtSMS/2"),
+        ("type", "Mesaj", "Toplantı yarın saat onda."),
+        ("press", None, "İleri ->"),
+        ("walk", "frmSMSfinal"),
+        ("open", None, "Gönder"),
+        ("walk", "Mesaj Gönderim Onayı"),
+        ("answer", "Evet", "opens"),
+        ("walk", "SMS gönderim sonucu"),
+    ]),
+    ("frmMMSFinal", "frmKayMMS", [
+        ("press", None, "Tümünü Ekle"),
+        ("type", "MMS Açıklama Metni", "Yeni sezon"),
+        ("press", None, "İleri"),
+        ("walk", "frmMMSFinal"),
+        ("open", None, "Bilgisayarımdan Dosya Seç"),
+        ("type", None, "{picture}"),
+        ("key", "Return"),
+        ("open", None, "Önizleme"),
+        ("walk", "frmMMSPrv"),
+        ("key", "Escape"),
+        ("open", None, "Gönder"),
+        ("walk", "MMS gönderim sonucu"),
+    ]),
 ]
 
 # A button whose name says it adds a field drops the field menu: opened by
@@ -103,7 +161,7 @@ def outer(args):
     for leaked in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(leaked, None)
     command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-               sys.executable, os.path.abspath(__file__), "--inner"] + sys.argv[1:]
+               sys.executable, os.path.abspath(sys.argv[0]), "--inner"] + sys.argv[1:]
     return subprocess.call(command, env=env)
 
 
@@ -120,9 +178,14 @@ class Program:
         self.processes.append(p)
         return p
 
-    def run(self):
+    def start_desktop(self):
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.start([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def run(self, desktop=True):
+        """The window manager and accessibility bus (once a session), the data, the simulator, textoria."""
+        if desktop:
+            self.start_desktop()
         env = dict(os.environ, TEXTORIA_HOME=self.home)
         seeded = subprocess.run([self.args.demo_seed], env=env, capture_output=True, text=True)
         if seeded.returncode != 0:
@@ -144,8 +207,27 @@ class Program:
             "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu --disable-logging --log-level=3",
             "LANG": "C.UTF-8",
         })
+        self.env = env
         self.log = open(os.path.join(self.home, "textoria.log"), "w")
-        self.textoria = self.start([self.args.textoria], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.start_textoria()
+
+    def start_textoria(self):
+        self.textoria = self.start([self.args.textoria], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        return self.textoria
+
+    def made_files(self):
+        """What the flows pick: an outside SQLite table of customers and a picture."""
+        import sqlite3
+        db = os.path.join(self.home, "musteriler.db")
+        with sqlite3.connect(db) as con:
+            con.execute("CREATE TABLE Musteriler (GsmNo TEXT, Ad TEXT, Sehir TEXT)")
+            con.executemany("INSERT INTO Musteriler VALUES (?, ?, ?)",
+                            [("53%08d" % (1000000 + i * 7919), "Müşteri %d" % i, "İzmir") for i in range(40)])
+        picture = os.path.join(self.home, "kampanya.gif")
+        with open(picture, "wb") as f:  # a 1x1 GIF
+            f.write(b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+                    b"\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
+        return {"db": db, "picture": picture}
 
     def stop(self):
         if getattr(self, "textoria", None) and self.textoria.poll() is None:
@@ -171,6 +253,53 @@ class Program:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class Bells:
+    """The X server's bell, heard through XKB's notices of it.
+
+    The program rings it (with the wait cursor, and a word in the wait box when
+    one is up) for each press or key it refuses while it works in a window: a
+    Tab refused so is the program's right answer, a Tab with no answer at all
+    is a key dropped without a sign."""
+    XkbUseCoreKbd = 0x0100
+    XkbBellNotify = 8
+    XkbBellNotifyMask = 1 << 8
+
+    def __init__(self):
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XkbQueryExtension.argtypes = [ctypes.c_void_p] + [ctypes.POINTER(ctypes.c_int)] * 5
+        x.XkbSelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XBell.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x = x
+        self.display = x.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no X display to hear the bell on")
+        opcode, event, error = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        major, minor = ctypes.c_int(1), ctypes.c_int(0)
+        if not x.XkbQueryExtension(self.display, ctypes.byref(opcode), ctypes.byref(event), ctypes.byref(error),
+                                   ctypes.byref(major), ctypes.byref(minor)):
+            raise RuntimeError("the X server has no XKB: its bell cannot be heard")
+        self.event_base = event.value
+        x.XkbSelectEvents(self.display, self.XkbUseCoreKbd, self.XkbBellNotifyMask, self.XkbBellNotifyMask)
+        x.XFlush(self.display)
+        self.rung = 0
+        self._event = (ctypes.c_long * 24)()
+
+    def poll(self):
+        """Bells heard since the listener began."""
+        while self.x.XPending(self.display):
+            self.x.XNextEvent(self.display, self._event)
+            raw = ctypes.cast(self._event, ctypes.POINTER(ctypes.c_int))
+            # XkbAnyEvent: type (int), serial, send_event, display, time, then xkb_type (int at byte 40)
+            if raw[0] == self.event_base and raw[10] == self.XkbBellNotify:
+                self.rung += 1
+        return self.rung
+
+
 class Reader:
     """The program as a screen reader sees it on the accessibility bus."""
 
@@ -187,6 +316,7 @@ class Reader:
         self.listener = Atspi.EventListener.new(self._on_focus)
         self.listener.register("object:state-changed:focused")
         self.app = None
+        self.bells = Bells()
 
     def _on_focus(self, event):
         try:
@@ -210,7 +340,9 @@ class Reader:
         if time.monotonic() > self.deadline:
             raise TimeoutError("the walk ran past its bound")
 
-    def wait_for(self, what, seconds=20.0):
+    def wait_for(self, what, seconds=20.0, pace=0.005):
+        """`what()` once it is true, else its last value after `seconds`; `pace`
+        between looks (a slow look, a tree walked, is taken less often)."""
         end = time.monotonic() + seconds
         ctx = self.GLib.MainContext.default()
         while True:
@@ -220,7 +352,7 @@ class Reader:
             found = what()
             if found or time.monotonic() > end:
                 return found
-            time.sleep(0.005)
+            time.sleep(pace)
 
     def find_app(self):
         desktop = self.Atspi.get_desktop(0)
@@ -235,6 +367,10 @@ class Reader:
         return None
 
     def windows(self):
+        """The windows shown, but for the wait box: a sign of work, not a window the user walks."""
+        return [w for w in self.all_windows() if not self.is_wait_box(w)]
+
+    def all_windows(self):
         out = []
         if not self.app:
             return out
@@ -243,6 +379,41 @@ class Reader:
             if w is not None and self.showing(w):
                 out.append(w)
         return out
+
+    def is_wait_box(self, window):
+        """The program's one wait box (its progress while it works: frmBekle)."""
+        try:
+            ident = window.get_accessible_id() or ""
+        except Exception:
+            ident = ""
+        if ident.split(".")[-1] == "frmBekle":
+            return True
+        try:  # a Qt without accessible ids: the box's bar sits right in it
+            return any((window.get_child_at_index(i) or window).get_role_name() == "progress bar"
+                       for i in range(min(window.get_child_count(), 20)))
+        except Exception:
+            return False
+
+    def wait_box(self):
+        return next((w for w in self.all_windows() if self.is_wait_box(w)), None)
+
+    def wait_work(self, where):
+        """Until the wait box is gone: the work ends by itself (its "Vazgeç" is
+        never pressed). Bounded by the walk's own bound, not by a guess."""
+        if self.wait_box() is None:
+            return False
+        print("atspi-walk: %s: waits for the program's work to end" % where, flush=True)
+        self.wait_for(lambda: self.wait_box() is None, self.deadline - time.monotonic(), pace=0.1)
+        return True
+
+    def cpu_seconds(self):
+        """The CPU time the program has used (user and system), from /proc."""
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        except (OSError, IndexError, ValueError):
+            return 0.0
 
     def showing(self, acc):
         try:
@@ -310,17 +481,56 @@ class Reader:
         subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "20", text], check=False)
+        # A letter the keyboard map lacks (İ) is typed through a key xdotool maps
+        # for it at that moment: slower, or the next letter may take its key.
+        delay = "8" if text.isascii() else "60"
+        subprocess.run(["xdotool", "type", "--delay", delay, text], check=False)
 
     def focus(self, acc):
         comp = acc.get_component_iface()
         if comp is None:
             return False
-        before = self.focus_count
-        comp.grab_focus()
-        self.wait_for(lambda: self.focus_count > before, 3)
-        # A tab list's focus may be told as that of its chosen tab.
-        return self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc))
+        for attempt in range(3):
+            before = self.focus_count
+            comp.grab_focus()
+            self.wait_for(lambda: self.focus_count > before, 3 if attempt == 0 else 1.5)
+            self.pump(0.1 * attempt)  # a focus event late on a busy machine
+            # A tab list's focus may be told as that of its chosen tab.
+            try:
+                if self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc)):
+                    return True
+            except Exception:  # what had the focus has gone (a window closed meanwhile)
+                pass
+            # A window left inactive when the one over it closed takes no focus
+            # until the window manager makes it active again, as a click would.
+            self.activate(acc)
+        return False
+
+    def activate(self, acc):
+        try:
+            window = self.window_of(acc)
+            try:
+                if self.focused is not None and same(self.window_of(self.focused), window):
+                    # The window has the focus already: activated again, a page
+                    # would take it as a new visit (and fetch anew).
+                    return
+            except Exception:
+                pass  # what had the focus has gone with its window
+            name = window.get_name() or ""
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                                   capture_output=True, text=True, timeout=5).stdout.split()
+            for xid in found:
+                title = subprocess.run(["xdotool", "getwindowname", xid], capture_output=True, text=True,
+                                       timeout=5).stdout.strip()
+                if title == name:
+                    subprocess.run(["xdotool", "windowactivate", "--sync", xid], check=False, timeout=5,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    break
+            else:
+                print("atspi-walk: no X window of textoria is called '%s' (%d shown)" % (name, len(found)),
+                      flush=True)
+        except Exception:
+            pass
 
     def press(self, acc):
         """Space on the control, as a keyboard user presses a button."""
@@ -412,20 +622,38 @@ class Walk:
             return []
         stops = [start]
         stuck = 0
-        for _ in range(limit):
+        since = r.bells.poll()
+        moves = 0
+        while moves < limit:
             r.check_time()
-            before = r.focus_count
+            before, rung = r.focus_count, r.bells.poll()
+            if not stuck:
+                since = rung
             r.key("Tab")
-            r.wait_for(lambda: r.focus_count > before, 0.5)
+            r.wait_for(lambda: r.focus_count > before or r.bells.poll() > rung, 0.5)
             now = self.stop_now()
+            if r.focus_count == before and r.bells.poll() > rung:
+                # Refused with the program's sign while it works in the window:
+                # once its work is done the same Tab is pressed again.
+                self.refused(where)
+                stuck = 0
+                continue
+            moves += 1
             if r.focus_count == before or same(now, stops[-1]):
                 stuck += 1
-                if stuck > 3:
-                    if len(stops) > 1:  # a window of one stop has nowhere else to go
+                # A window of one stop (a box with one button) has nowhere else to go.
+                if stuck > (3 if len(stops) > 1 else 1):
+                    # The main window is never one stop: Tabs that stay there were
+                    # held back by work of the page, and their sign may come late.
+                    late = 10.0 if len(stops) > 1 or same(r.window_of(start), self.main) else 1.0
+                    if self.refused_late(where, stuck, since, late):
+                        stuck = 0
+                        continue
+                    if len(stops) > 1:
                         self.fault(where, "repeated", "the focus stays on " + describe(stops[-1]))
                     break
                 continue
-            if stuck:
+            if stuck and not self.refused_late(where, stuck, since, 10.0):
                 self.fault(where, "repeated", "%d Tabs stay on %s" % (stuck, describe(stops[-1])))
             stuck = 0
             # The focus chain is a ring: round once a stop comes again. What was
@@ -436,8 +664,27 @@ class Walk:
             stops.append(now)
         return stops
 
+    def refused(self, where):
+        """A Tab refused with the sign: the work in the window goes on to its end."""
+        r = self.r
+        print("atspi-walk: %s: a Tab refused while the program works" % where, flush=True)
+        if not r.wait_work(where):
+            # No box yet (a short wait shows none): the next Tab asks again.
+            r.pump(0.2)
+
+    def refused_late(self, where, tabs, since, seconds):
+        """Whether each of `tabs` Tabs that left the focus where it was got the
+        refusal's sign. A synchronous wait holds keys back and refuses them as it
+        ends, so the sign is waited for (a bound only on the way to a fault)."""
+        r = self.r
+        if not r.wait_for(lambda: r.bells.poll() - since >= tabs, seconds, pace=0.05):
+            return False
+        self.refused(where)
+        return True
+
     def check_view(self, where, window):
         r = self.r
+        r.wait_work(where)
         began = time.monotonic()
         stops = self.tab_round(where)
         if self.verbose:
@@ -513,7 +760,7 @@ class Walk:
             self.fault(where, "menu", "Space on %s opens no menu" % describe(button))
             r.key("Escape")
             return
-        self.shot(re.sub(r"\W+", "-", where) + "-menu")
+        self.shot(where + "-menu")
         b = button.get_component_iface().get_extents(self.Atspi.CoordType.SCREEN)
         m = menu.get_component_iface().get_extents(self.Atspi.CoordType.SCREEN)
         near_x = b.x - 4 <= m.x <= b.x + b.width
@@ -575,12 +822,18 @@ class Walk:
 
     def shot(self, name):
         if self.shots:
+            name = re.sub(r"\W+", "-", name)
             subprocess.run(["import", "-window", "root", os.path.join(self.shots, name + ".png")], check=False)
 
     def button(self, root, name):
-        """The enabled button (or link) named `name`, or "`name`: what it works on"."""
-        return self.r.find(root, lambda a: a.get_role_name() in BUTTONS and self.r.sensitive(a)
-                           and ((a.get_name() or "") == name or (a.get_name() or "").startswith(name + ": ")))
+        """The enabled button (or link) named `name`, else one named "`name`: what it works on".
+
+        The exact name comes first: a page's "SMS Gönder: Hızlı SMS" (its send
+        button) stands before the navigation bar's "SMS Gönder" in the window, and
+        Space on it sends instead of opening the section."""
+        usable = lambda a: a.get_role_name() in BUTTONS and self.r.sensitive(a)
+        return (self.r.find(root, lambda a: usable(a) and (a.get_name() or "") == name)
+                or self.r.find(root, lambda a: usable(a) and (a.get_name() or "").startswith(name + ": ")))
 
     def open_page(self, page):
         for name in PAGES[page]:
@@ -592,25 +845,57 @@ class Walk:
         self.r.pump(0.5 if page != "frmBrowser" else 4.0)
         return True
 
-    def log_in(self):
+    def log_in(self, heard=True):
         r = self.r
         login = r.wait_for(lambda: next(iter(r.windows()), None), 60)
         if login is None:
             fail_setup("no window of textoria reached the accessibility bus")
         r.pump(1.0)
-        self.shot("login")
-        self.views("login", login)
+        if heard:
+            self.shot("login")
+            self.views("login", login)
         fields = [a for a in r.walk_tree(login) if a.get_role_name() in ("text", "password text", "entry")]
         for field, text in zip(fields, ["demo", "demo123", "DEMO01"]):
             r.focus(field)
             r.key("ctrl+a")
             r.type(text)
         r.key("Return")
-        self.main = r.wait_for(lambda: next((w for w in r.windows() if w.get_name() == "Textoria"
-                                             and self.button(w, "Telefon Defteri")), None), 60)
-        if self.main is None:
-            fail_setup("the main window never opened after the login")
+        self.main = self.await_main(login)
         r.pump(2.0)
+
+    # A hang guard in the program's CPU time, not a speed target: a login that
+    # waits on a busy machine gets its time; one that works this long is stuck.
+    LOGIN_CPU_SECONDS = 60.0
+
+    def await_main(self, login):
+        """The main window, once the login has opened it. Looked for at a slow
+        pace, so the looking takes little from a busy machine."""
+        r = self.r
+        cpu = r.cpu_seconds()
+        found = {}
+
+        def state():
+            windows = r.windows()
+            found["main"] = next((w for w in windows if w.get_name() == "Textoria"
+                                  and self.button(w, "Telefon Defteri")), None)
+            # A message box the login put up (over it, or in its place) says why no main window came.
+            found["box"] = next((w for w in windows if not same(w, login) and w.get_name() != "Textoria"
+                                 and (w.get_role_name() == "alert" or not r.showing(login))), None)
+            found["ended"] = r.pid is not None and not os.path.exists("/proc/%d" % r.pid)
+            found["busy"] = r.cpu_seconds() - cpu > self.LOGIN_CPU_SECONDS
+            return found["main"] or found["ended"] or found["busy"] or found["box"]
+
+        while not r.wait_for(state, 5.0, pace=0.2):
+            pass  # the walk's own bound ends a login that never comes
+        if found["main"] is not None:
+            return found["main"]
+        if found["ended"]:
+            fail_setup("textoria ended during the login")
+        if found["busy"]:
+            fail_setup("the login worked %.0f s of CPU time and opened no main window" % self.LOGIN_CPU_SECONDS)
+        box = found["box"]
+        text = " ".join(a.get_name() or "" for a in r.walk_tree(box) if a.get_role_name() == "label")
+        fail_setup("the login opened %s and no main window: %s" % (describe(box), text))
 
     def close(self, window):
         r = self.r
@@ -649,8 +934,105 @@ class Walk:
             if r.showing(w):
                 self.close(w)
 
+    def tidy(self, where):
+        """Only the main window stays: what a step left open is said and closed."""
+        r = self.r
+        for w in reversed(r.windows()):
+            if not same(w, self.main) and r.showing(w):
+                self.shot(where + "-left-open")
+                self.fault(where, "left open", describe(w))
+                self.close(w)
+
+    def field(self, window, name):
+        """The field (or list of choices) heard by `name` in the window."""
+        return self.r.find(window, lambda a: a.get_role_name() in FIELDS and self.r.sensitive(a)
+                           and norm(heard_name(self.Atspi, a)) == norm(name))
+
+    def new_window(self, known, seconds):
+        r = self.r
+        return r.wait_for(lambda: next((w for w in r.windows() if w.path not in known), None), seconds)
+
+    def flow(self, name, page, steps, values):
+        """The steps of one flow done by keys; each window they name is walked."""
+        r = self.r
+        if page is not None and not self.open_page(page):
+            return
+        faults_before = len(self.faults)
+        stack = [self.main]
+        before_flow = [w.path for w in r.windows()]
+        for step in steps:
+            kind, window = step[0], stack[-1]
+            known = [w.path for w in r.windows()]
+            where = "%s: %s" % (name, " ".join(str(x) for x in step))
+            if kind in ("open", "press"):
+                tab, button = step[1], step[2]
+                if tab is not None and not self.show_tab(window, tab):
+                    self.fault(where, "unreachable", "no tab '%s'" % tab)
+                    break
+                b = self.button(window, button)
+                if b is None or not r.press(b):
+                    self.fault(where, "unreachable", "no button '%s' a key presses" % button)
+                    break
+                if kind == "open":
+                    opened = self.new_window(known, 20)
+                    if opened is None:
+                        self.fault(where, "unreachable", "Space on '%s' opens no window" % button)
+                        break
+                    stack.append(opened)
+                else:
+                    r.wait_for(lambda: not r.showing(b), 1.5)
+                r.pump(0.5)
+            elif kind == "answer":
+                b = self.button(window, step[1])
+                if b is None or not r.press(b):
+                    self.fault(where, "unreachable", "no button '%s' a key presses" % step[1])
+                    break
+                if not r.wait_for(lambda: not r.showing(window), 10):
+                    self.fault(where, "unreachable", "Space on '%s' leaves its window open" % step[1])
+                    break
+                stack.pop()
+                if step[2:] == ("opens",):
+                    opened = self.new_window(known, 30)
+                    if opened is None:
+                        self.fault(where, "unreachable", "Space on '%s' opens no window" % step[1])
+                        break
+                    stack.append(opened)
+                r.pump(0.5)
+            elif kind == "type":
+                text = step[2].format(**values)
+                if step[1] is not None:
+                    f = self.field(window, step[1])
+                    if f is None or not r.focus(f):
+                        self.fault(where, "unreachable", "no field heard as '%s'" % step[1])
+                        break
+                r.key("ctrl+a")
+                r.type(text)
+                r.pump(0.3)
+            elif kind == "key":
+                r.key(step[1])
+                if not r.wait_for(lambda: not r.showing(window), 10):
+                    self.fault(where, "unreachable", "%s leaves %s open" % (step[1], describe(window)))
+                    break
+                stack.pop()
+                r.pump(0.5)
+            elif kind == "walk":
+                # The view as the steps left it: the other tabs of a page are its own walk's.
+                self.shot(step[1])
+                self.check_view(step[1], window)
+            elif kind == "views":
+                self.shot(step[1])
+                self.views(step[1], window)
+        # Every window the steps opened goes, a box left by a step that failed too,
+        # so that what comes next starts from the main window alone.
+        if len(self.faults) > faults_before:
+            self.shot(name + "-fault")
+        for w in reversed([w for w in r.windows() if w.path not in before_flow]):
+            if r.showing(w):
+                self.close(w)
+
 
 BUTTONS = ("push button", "button", "toggle button", "link")
+FIELDS = ("text", "entry", "password text", "combo box", "spin button", "editbar", "paragraph")
 
 
 def inner(args):
@@ -666,7 +1048,8 @@ def inner(args):
             fail_setup("textoria never reached the accessibility bus (is at-spi2-core's bridge on?)")
         walk = Walk(reader, args.shots)
         walk.log_in()
-        steps = [("page", p) for p in PAGES] + [("dialog", d) for d in DIALOGS]
+        values = program.made_files()
+        steps = [("page", p) for p in PAGES] + [("dialog", d) for d in DIALOGS] + [("flow", f) for f in FLOWS]
         only = os.environ.get("TEXTORIA_ATSPI_ONLY")  # a developer's look at some windows
         if only:
             steps = [(k, w) for k, w in steps if (w if k == "page" else w[0]) in only.split(",")]
@@ -676,14 +1059,21 @@ def inner(args):
             reader.check_time()
             if program.textoria.poll() is not None:
                 fail_setup("textoria ended during the walk")
-            if kind == "page":
-                if walk.open_page(what):
-                    walk.shot(what)
-                    walk.views(what, walk.main)
-            else:
-                walk.dialog(*what)
-            print("atspi-walk: %s %.1f s" % (what if kind == "page" else what[0], time.monotonic() - step_start),
-                  flush=True)
+            where = what if kind == "page" else what[0]
+            try:
+                if kind == "page":
+                    if walk.open_page(what):
+                        walk.shot(what)
+                        walk.views(what, walk.main)
+                elif kind == "dialog":
+                    walk.dialog(*what)
+                else:
+                    walk.flow(*what, values)
+                walk.tidy(where)
+            except reader.GLib.GError as e:
+                walk.fault(where, "no answer", e.message)
+                walk.shot(where + "-no-answer")
+            print("atspi-walk: %s %.1f s" % (where, time.monotonic() - step_start), flush=True)
         print("atspi-walk: %d stops heard in %.0f s" % (walk.stops_seen, time.monotonic() - started), flush=True)
         if walk.faults:
             print("atspi-walk: %d faults (seed %d)" % (len(walk.faults), seed), file=sys.stderr)

@@ -47,6 +47,8 @@
 #include <QComboBox>
 #include <QTest>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFileDialog>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -432,7 +434,7 @@ void TestKeyboardReach::everyDialogTabStopNamed_data()
     for (const char *dialog : {"frmFirstSettings", "frmAbout", "frmAjandaGir", "frmGsmEkle", "frmInteractiveGraf",
                                "frmInteractiveSMSprm", "frmOtoMsgCustF", "frmVeriAl", "VeriAl2", "OutsideConnectionDialog",
                                "frmCustomFieldChange", "frmTelDefKisi", "frmGrupKisiEkle", "frmYeniGrup", "frmGrafik",
-                               "frmSorgu"})
+                               "frmSorgu", "QFileDialog"})
         QTest::newRow(dialog) << QString::fromLatin1(dialog);
 }
 
@@ -481,6 +483,13 @@ void TestKeyboardReach::everyDialogTabStopNamed()
         window = std::make_unique<frmGrafik>(counts);
     else if (dialog == u"frmSorgu")
         window = std::make_unique<frmSorgu>(ctx);
+    else if (dialog == u"QFileDialog") {
+        // Qt's own, as the program's file choices show it: a box of folders, one of types.
+        auto files = std::make_unique<QFileDialog>(nullptr, QStringLiteral("Aç"), QDir::tempPath(),
+                                                   QStringLiteral("Gif Resim Dosyaları (*.gif);;Tüm Dosyalar (*)"));
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        window = std::move(files);
+    }
     QVERIFY2(window, qPrintable(dialog));
     window->show();
     window->activateWindow();

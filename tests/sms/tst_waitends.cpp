@@ -14,6 +14,7 @@
 #include "smstestrig.h"
 #include "ui/inputguard.h"
 #include "ui/waitbox.h"
+#include "support/waitends.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,18 +25,7 @@
 #include <QtTest>
 
 namespace {
-enum class End { Stop, Escape, WayOut, RefusedClick, None };
-const char *endName(End e)
-{
-    switch (e) {
-    case End::Stop: return "Vazgeç";
-    case End::Escape: return "Escape";
-    case End::WayOut: return "another page";
-    case End::RefusedClick: return "a click in the window";
-    case End::None: return "nothing";
-    }
-    return "?";
-}
+using WaitEnds::End;
 
 bool writeLines(const QString &path, int lines)
 {
@@ -59,16 +49,8 @@ private slots:
 
 void TestWaitEnds::endsOfTheFileWait()
 {
-    const QByteArray given = qgetenv("TEXTORIA_WAITENDS_SEED");
-    const quint32 seed = given.isEmpty() ? QRandomGenerator::global()->generate() : given.toUInt();
-    const int cases = qEnvironmentVariableIsSet("TEXTORIA_WAITENDS_CASES")
-                          ? qEnvironmentVariableIntValue("TEXTORIA_WAITENDS_CASES")
-                          : 10;
-    QRandomGenerator random(seed);
-    const auto failed = qScopeGuard([seed] {
-        if (QTest::currentTestFailed())
-            qWarning("replay with TEXTORIA_WAITENDS_SEED=%u", seed);
-    });
+    WaitEnds::Seeded run("TEXTORIA_WAITENDS_SEED", "TEXTORIA_WAITENDS_CASES", 10);
+    QRandomGenerator &random = run.random;
 
     QTemporaryDir dir;
     const QList<int> sizes = {20000, 80000, 200000};
@@ -80,31 +62,21 @@ void TestWaitEnds::endsOfTheFileWait()
 
     SmsRig rig;
     // A way out, as the navigation bar is one, and a button that is none.
-    auto *wayOut = new QPushButton(QStringLiteral("Telefon Defteri"), &rig.host);
-    InputGuard::markWayOut(wayOut);
-    int wayOutClicks = 0;
-    connect(wayOut, &QPushButton::clicked, &rig.host, [&] {
-        ++wayOutClicks;
+    WaitEnds::Buttons buttons(&rig.host, [&] {
         rig.nav.DetachForm();
         rig.nav.AttachForm(QStringLiteral("frmBrowser"));
     });
-    auto *other = new QPushButton(QStringLiteral("Başka"), &rig.host);
-    other->move(0, 440);
-    int otherClicks = 0;
-    connect(other, &QPushButton::clicked, &rig.host, [&] { ++otherClicks; });
-    wayOut->show();
-    other->show();
 
-    for (int c = 0; c < cases; ++c) {
+    for (int c = 0; c < run.cases; ++c) {
         const int sizeIndex = int(random.bounded(sizes.size()));
         const End end = End(random.bounded(5));
         const int moment = int(random.bounded(700)); // ms after "İleri"
         const QByteArray what = QStringLiteral("case %1: %2 lines, %3 after %4 ms (seed %5)")
                                     .arg(c)
                                     .arg(sizes.at(sizeIndex))
-                                    .arg(QString::fromUtf8(endName(end)))
+                                    .arg(QString::fromUtf8(WaitEnds::name(end)))
                                     .arg(moment)
-                                    .arg(seed)
+                                    .arg(run.seed)
                                     .toUtf8();
 
         rig.nav.DetachForm();
@@ -116,52 +88,27 @@ void TestWaitEnds::endsOfTheFileWait()
         page->form().Combo3->setCurrentIndex(0); // ";"
 
         const int refusedBefore = InputGuard::refusedCount();
-        const int wayOutBefore = wayOutClicks;
-        const int otherBefore = otherClicks;
-        bool during = false; // the ending came while the wait box was up
-        bool guarded = false; // or at least while the window was held
-        bool fired = false;
-        QTimer::singleShot(moment, &rig.host, [&] {
-            fired = true;
-            frmBekle *box = frmBekle::shared();
-            during = box && box->isVisible();
-            guarded = InputGuard::isGuarded(&rig.host);
-            switch (end) {
-            case End::Stop:
-                if (during)
-                    QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("cmdVazgec")), Qt::LeftButton);
-                break;
-            case End::Escape:
-                QTest::keyClick(&rig.host, Qt::Key_Escape);
-                break;
-            case End::WayOut:
-                QTest::mouseClick(wayOut, Qt::LeftButton);
-                break;
-            case End::RefusedClick:
-                QTest::mouseClick(other, Qt::LeftButton);
-                break;
-            case End::None:
-                break;
-            }
-        });
+        const int wayOutBefore = buttons.wayOutClicks;
+        const int otherBefore = buttons.otherClicks;
+        WaitEnds::Moment m; // whether the ending came while the wait box was up, or the window was held
+        QTimer::singleShot(moment, &rig.host,
+                           [&] { WaitEnds::act(end, &rig.host, buttons.wayOut, buttons.other, m, [] {}); });
         emit page->form().TavXpButton3->Click();
-        QTRY_VERIFY2_WITH_TIMEOUT(fired, what.constData(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
         QCoreApplication::processEvents();
 
         QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
         QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
-        const bool stopped = during && (end == End::Stop || end == End::Escape || end == End::WayOut);
+        const bool stopped = m.during && WaitEnds::asksStop(end);
         if (end == End::WayOut) {
             // Acted on, during the wait or after it: the page asked for is shown.
-            QCOMPARE(wayOutClicks, wayOutBefore + 1);
+            QCOMPARE(buttons.wayOutClicks, wayOutBefore + 1);
             QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
             continue;
         }
         if (end == End::RefusedClick) {
             // Refused with a sign while the program waited, acted on after.
-            QVERIFY2(guarded ? InputGuard::refusedCount() == refusedBefore + 1 && otherClicks == otherBefore
-                            : otherClicks == otherBefore + 1,
-                     what.constData());
+            QVERIFY2(buttons.otherActedOrRefused(m, refusedBefore, otherBefore), what.constData());
         }
         auto *screen = rig.page<frmSMSfinal>();
         QVERIFY2(screen, what.constData());
@@ -175,8 +122,8 @@ void TestWaitEnds::endsOfTheFileWait()
             QCOMPARE(screen->form().Text2->text(), QString::number(sizes.at(sizeIndex)));
         }
         // Input flows again once the wait is over.
-        QTest::mouseClick(other, Qt::LeftButton);
-        QVERIFY2(otherClicks > otherBefore, what.constData());
+        QTest::mouseClick(buttons.other, Qt::LeftButton);
+        QVERIFY2(buttons.otherClicks > otherBefore, what.constData());
     }
 }
 
