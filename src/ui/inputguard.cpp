@@ -176,6 +176,8 @@ void InputGuard::refuse(QEvent *event)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
     signRefusal(bool(m_stop));
+    if (m_onRefusal)
+        m_onRefusal();
 }
 
 void InputGuard::signRefusal(bool stoppable)

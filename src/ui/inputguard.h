@@ -40,6 +40,9 @@ public:
 
     // What stops the guarded work; empty (the default): nothing passes.
     void setStop(std::function<void()> stop) { m_stop = std::move(stop); }
+    // Called after each refused press or key: a wait whose box is not up yet
+    // brings it, so the refusal's word is seen.
+    void setOnRefusal(std::function<void()> onRefusal) { m_onRefusal = std::move(onRefusal); }
     // Input to `w` and its children stops a stoppable wait and goes through.
     static void markWayOut(QWidget *w);
 
@@ -63,5 +66,6 @@ private:
     QPointer<QWidget> m_window;
     const QWidget *m_key = nullptr; // the window as registered, also once it is gone
     std::function<void()> m_stop;
+    std::function<void()> m_onRefusal;
     bool m_cursorSet = false;
 };

@@ -25,6 +25,14 @@ StoppableWait::StoppableWait(AppState &state, QWidget *page, bool withTimer, Box
         m_stoppedByInput = true;
         stop();
     });
+    // Input refused before the box is up brings it now, with the refusal's word:
+    // the user sees why nothing happened, also when the wait ends soon after.
+    m_guard->setOnRefusal([this] {
+        m_refused = true;
+        if (!m_boxShown && !m_boxOver && !m_stopAsked)
+            m_boxDelay.start(0);
+    });
+    m_since.start();
     m_state.ProgressDone = 0;
     m_state.ProgressTotal = 0;
     m_boxDelay.setSingleShot(true);
@@ -41,6 +49,7 @@ StoppableWait::~StoppableWait()
 {
     awaitWayOutRelease();
     --g_running;
+    m_boxOver = true;
     m_boxDelay.stop();
     if (m_boxShown) {
         if (frmBekle *box = frmBekle::shared())
@@ -86,8 +95,10 @@ void StoppableWait::showBox()
     if (!m_page)
         return;
     // Nor while a button is held: the box, a window of its own, would take the
-    // focus from what was pressed, and its release would come to nothing.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+    // focus from what was pressed, and its release would come to nothing. A
+    // button held on and on (a touchpad's drag, a stuck button) delays it no
+    // longer than BoxLatestMs into the wait: its Vazgeç is owed by then.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton && m_since.elapsed() < BoxLatestMs) {
         m_boxDelay.start(BoxRetryMs);
         return;
     }
@@ -96,6 +107,8 @@ void StoppableWait::showBox()
     if (frmBekle *box = frmBekle::showShared(m_state, m_withTimer, m_page, [this] { stop(); })) {
         if (!m_step.isEmpty())
             box->setStepText(m_step);
+        if (m_refused)
+            box->showNote(InputGuard::refusalText(true));
     }
 }
 
@@ -129,6 +142,7 @@ bool StoppableWait::runExchange(const std::function<void()> &exchange)
     }
     // The requests are over: what is left of the wait (the way out's
     // release) comes without a box.
+    m_boxOver = true;
     m_boxDelay.stop();
     return !m_stopAsked && !OffThread::ending();
 }

@@ -3,6 +3,7 @@
 #include "core/net/exchangestop.h"
 #include "core/platform/offthread.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -36,6 +37,8 @@ public:
     static constexpr int BoxDelayMs = 400;
     // How soon a box put off while a mouse button is held is tried again.
     static constexpr int BoxRetryMs = 50;
+    // How far into the wait a held button may put the box off.
+    static constexpr int BoxLatestMs = 1000;
     // How long the end of a wait stopped by a press waits for its release.
     static constexpr int WayOutReleaseMs = 2000;
 
@@ -98,6 +101,9 @@ private:
     bool m_withTimer;
     QString m_step;
     bool m_boxShown = false;
+    bool m_boxOver = false; // the work is over: no box comes any more
+    bool m_refused = false; // input was refused: the box says so
+    QElapsedTimer m_since;
     QTimer m_boxDelay;
     QTimer m_copy;
     bool m_ownTotal = false;

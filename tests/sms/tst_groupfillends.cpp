@@ -1,11 +1,13 @@
-// The result screen's fill from groups and from chosen contacts, and the
-// groups page's wait for its member counts, ended every way the user can end
+// The result screen's fill from groups and from chosen contacts, the groups
+// page's wait for its member counts, and the records page's "Tümünü Ekle"
+// (its read of every number in the list), ended every way the user can end
 // them, at a random moment: "Vazgeç" on the wait box, Escape in the window, a
 // click on a way out (the navigation bar's part), a click elsewhere in the
 // window (which the wait refuses with a sign) and nothing at all. After each,
 // nothing the user did is lost without a sign: the list is whole, or the
 // overlay says it was stopped over no list, or the page asked for is shown, or
-// (a stopped count) the groups page stays as it was and nothing is filled.
+// (a stopped count) the groups page stays as it was and nothing is filled, or
+// (a stopped "Tümünü Ekle") the chosen list is exactly as it was.
 //
 // Seeded: TEXTORIA_FILLENDS_SEED replays a run (the seed is printed when a
 // case fails), TEXTORIA_FILLENDS_CASES sets how many cases it draws.
@@ -20,6 +22,7 @@
 #include "smstestrig.h"
 #include "support/contactseed.h"
 #include "support/waitends.h"
+#include "ui/contactlistmodel.h"
 
 #include <QPushButton>
 #include <numeric>
@@ -45,6 +48,7 @@ class TestFillEnds : public QObject
 private slots:
     void endsOfTheFills();
     void endsOfTheCountWait();
+    void endsOfAddAll();
 };
 
 void TestFillEnds::endsOfTheFills()
@@ -255,6 +259,83 @@ void TestFillEnds::endsOfTheCountWait()
         QVERIFY2(screen, what.constData());
         QCOMPARE(screen->messageList().size(), members);
         QCOMPARE(rig.state.ProgressTotal, members);
+    }
+}
+
+void TestFillEnds::endsOfAddAll()
+{
+    // "Tümünü Ekle" of a long list: the box counts the numbers read with its
+    // "Vazgeç". Stopped, the chosen list is exactly as it was and the page
+    // says so; let go, every number of the list is chosen, in the list's order.
+    WaitEnds::Seeded run("TEXTORIA_ADDALLENDS_SEED", "TEXTORIA_ADDALLENDS_CASES", 6);
+    for (int c = 0; c < run.cases; ++c) {
+        const int contacts = 20000 + int(run.random.bounded(40000));
+        const int chosenBefore = int(run.random.bounded(4));
+        const End end = End(run.random.bounded(5)); // every way but the program's end
+        // ms after the press (the read takes a fraction of a second), or as the box shows (-1).
+        const int moment = run.moment(int(run.random.bounded(1, 80)));
+        const bool escapeInBox = run.random.bounded(2) == 1;
+        const QByteArray what = QStringLiteral("case %1: %2 contacts, %3 chosen before, %4 %5 (seed %6)")
+                                    .arg(c)
+                                    .arg(contacts)
+                                    .arg(chosenBefore)
+                                    .arg(QString::fromUtf8(WaitEnds::name(end)) + (escapeInBox ? QStringLiteral(" (keys in the box)") : QString()))
+                                    .arg(WaitEnds::momentName(moment))
+                                    .arg(run.seed)
+                                    .toUtf8();
+        SmsRig rig;
+        ContactSeed::many(rig.db.db(), contacts);
+        QStringList before;
+        for (int i = 0; i < chosenBefore; ++i)
+            before << QString::number(5440000000 + run.random.bounded(9999999));
+        rig.pages.frmKaySMS.rsKopuk = before;
+        WaitEnds::Buttons buttons(&rig.host, [&] {
+            rig.nav.DetachForm();
+            rig.nav.AttachForm(QStringLiteral("frmBrowser"));
+        });
+        rig.nav.AttachForm(frmKaySMS::Name);
+        auto *page = rig.page<frmKaySMS>();
+        QVERIFY2(page, what.constData());
+        QVERIFY2(page->chosenNumbers() == before, what.constData());
+        const auto all = Sql::rows(rig.db.db(), QStringLiteral("SELECT GsmNo FROM TelDef ORDER BY Ad COLLATE TR, id"));
+        QVERIFY2(all && all->size() == contacts, what.constData());
+        QStringList every;
+        for (const Sql::Row &r : *all)
+            every << r.at(0).toString();
+
+        const int refusedBefore = InputGuard::refusedCount();
+        rig.prompt.clear();
+        WaitEnds::Moment m;
+        WaitEnds::when(moment, &rig.host, [&] {
+            WaitEnds::act(end, &rig.host, buttons.wayOut, buttons.other, m, [] {}, escapeInBox);
+        });
+        emit page->form().TavXpButton6->Click();
+        QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
+        QCoreApplication::processEvents();
+        // A box the user sees offers its "Vazgeç" from its first moment.
+        QVERIFY2(!m.during || m.offersStop, what.constData());
+        const bool stopped = m.during && WaitEnds::asksStop(end);
+        qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
+        QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
+        QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
+        if (end == End::WayOut) {
+            // The page asked for is shown, and the records page left as any
+            // page is (its chosen list goes with it): nothing read after it
+            // is added to a page no longer there.
+            QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
+            QVERIFY2(rig.pages.frmKaySMS.rsKopuk.isEmpty(), what.constData());
+            continue;
+        }
+        if (end == End::RefusedClick)
+            QVERIFY2(buttons.otherActedOrRefused(m, refusedBefore, 0), what.constData());
+        QCOMPARE(rig.shownPage(), frmKaySMS::Name);
+        if (stopped) {
+            QVERIFY2(page->chosenNumbers() == before, what.constData());
+            QVERIFY2(rig.prompt.texts().contains(frmKaySMS::AddAllStoppedText), what.constData());
+        } else {
+            QVERIFY2(page->chosenNumbers() == every, what.constData());
+            QVERIFY2(rig.prompt.shown.isEmpty(), what.constData());
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // What the tests of a long wait ended every way share: the ways a user ends a
 // wait, the seed they are drawn from, and doing one of them at its moment.
 #include "ui/inputguard.h"
+#include "ui/stoppablewait.h"
 #include "ui/waitbox.h"
 
 #include <QByteArray>
