@@ -98,6 +98,9 @@ public:
     bool importRow(const QStringList &values);
     // Commits the last rows; false on a failure (message()).
     bool finish();
+    // Ends the run as stopped (the source's reading was stopped between two
+    // rows): the rows so far go in whole. Always false, as importRow() is then.
+    bool stop();
 
     const ImportTally &tally() const { return m_tally; }
     const ImportProfile &profile() const { return m_profile; }
@@ -114,7 +117,6 @@ public:
 
 private:
     bool fail(const QString &error);
-    bool stop();
     bool commit();
     bool flushMembers();
     bool prepare(Sql::NativeStatement &statement, const QString &sql);

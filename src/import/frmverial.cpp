@@ -10,7 +10,6 @@
 #include "import/spreadsheetimport.h"
 #include "import/verial2.h"
 #include "ui/appcontext.h"
-#include "ui/inputguard.h"
 #include "ui/stoppablewait.h"
 #include "ui/windowlife.h"
 
@@ -88,10 +87,23 @@ void frmVeriAl::SayfaGetir()
 {
     m_ui->List1->clear();
     SpreadsheetImport source;
-    SpreadsheetReader::Options reading;
-    reading.yield = [] { QCoreApplication::processEvents(); }; // the window is drawn while the file opens
-    const InputGuard guard(this);
-    if (!source.open(m_ui->Text1->text(), reading)) {
+    bool opened = false;
+    bool stopped = false;
+    {
+        // A large workbook's sheet list can take a while (an .xls is read by
+        // its helper whole): the box comes when it does, with its "Vazgeç".
+        StoppableWait wait(*m_ctx.state, this, false, StoppableWait::Box::WhenSlow);
+        SpreadsheetReader::Options reading;
+        reading.yield = [] { QCoreApplication::processEvents(); }; // the window is drawn while the file opens
+        reading.stopped = [&wait] { return wait.stopped() || OffThread::ending(); };
+        opened = source.open(m_ui->Text1->text(), reading);
+        stopped = !opened && wait.stopped();
+    }
+    if (stopped) {
+        m_ctx.prompt->message(source.errorText(), warn, Prompt::Icon::Information);
+        return;
+    }
+    if (!opened) {
         m_ctx.prompt->message(QStringLiteral("Tanımlanamayan hata oluştu.\nSistemin ürettiği hata mesajı : ")
                                   + source.errorText(),
                               warn, Prompt::Icon::Critical);
@@ -277,12 +289,19 @@ void frmVeriAl::ExcelVeriAl()
         SpreadsheetImport source;
         SpreadsheetReader::Options reading;
         reading.yield = [] { QCoreApplication::processEvents(); }; // while a file is looked at and read
+        reading.stopped = [&wait] { return wait.stopped() || OffThread::ending(); };
         const auto status = [this](const QString &text) { m_ui->Label11->setText(text); };
         QString error;
         if (!source.open(path, reading) || !source.checkSheets(sheets, &message, status)) {
-            if (message.isEmpty())
-                message = SpreadsheetImport::refusalText(source.errorText());
-            ending = Ending::Refused;
+            if (wait.stopped()) {
+                // Stopped while the sheets were looked at: nothing was written.
+                message = ContactImporter::stoppedText(0);
+                ending = Ending::Stopped;
+            } else {
+                if (message.isEmpty())
+                    message = SpreadsheetImport::refusalText(source.errorText());
+                ending = Ending::Refused;
+            }
         } else if (!Db::OpenDatabase(&error)) {
             message = QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error;
             ending = Ending::DatabaseShut;
@@ -337,30 +356,35 @@ void frmVeriAl::browseOldFile()
 void frmVeriAl::EskiVerVeriAl()
 {
     m_running = true;
-    const InputGuard guard(this);
     const auto done = qScopeGuard([this] { m_running = false; });
-    if (const QString path = m_ui->Text2->text(); !path.trimmed().isEmpty()) {
+    const QString path = m_ui->Text2->text();
+    OldVersionImport import(Db::DbConnection());
+    OldVersionImport::Outcome outcome = OldVersionImport::Outcome::NoFile;
+    if (!path.trimmed().isEmpty()) {
         if (const QString why = ChosenFile::refusalOfExisting(path); !why.isEmpty()) {
             m_ctx.prompt->message(why, warn, Prompt::Icon::Critical);
             return;
         }
+        QString error;
+        if (!Db::OpenDatabase(&error)) {
+            m_ctx.prompt->message(QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error, warn,
+                                  Prompt::Icon::Critical);
+            return;
+        }
+        // As the workbook import: the box counts the contacts with a "Vazgeç"
+        // (and Escape); a stopped run keeps what it committed and says how much.
+        StoppableWait wait(*m_ctx.state, this, true);
+        OldVersionImport::Hooks hooks;
+        hooks.progress = m_ctx.state;
+        hooks.phase = [this](const QString &text) { m_ui->Label11->setText(text); };
+        hooks.contactsStarted = [this](int total) { rowLoopStarted(total); };
+        hooks.contactsFinished = [this] { rowLoopFinished(); };
+        hooks.yield = [] { QCoreApplication::processEvents(); };
+        hooks.stopped = [&wait] { return wait.stopped() || OffThread::ending(); };
+        outcome = import.run(path, hooks);
+        m_timer1.stop();
+        m_timer2.stop();
     }
-    QString error;
-    if (!m_ui->Text2->text().trimmed().isEmpty() && !Db::OpenDatabase(&error)) {
-        m_ctx.prompt->message(QStringLiteral("Veritabanı açılamadı, hiçbir kayıt aktarılmadı.\n") + error, warn,
-                              Prompt::Icon::Critical);
-        return;
-    }
-    OldVersionImport import(Db::DbConnection());
-    OldVersionImport::Hooks hooks;
-    hooks.progress = m_ctx.state;
-    hooks.phase = [this](const QString &text) { m_ui->Label11->setText(text); };
-    hooks.contactsStarted = [this](int total) { rowLoopStarted(total); };
-    hooks.contactsFinished = [this] { rowLoopFinished(); };
-    hooks.yield = [] { QCoreApplication::processEvents(); };
-    const OldVersionImport::Outcome outcome = import.run(m_ui->Text2->text(), hooks);
-    m_timer1.stop();
-    m_timer2.stop();
     const bool noRecords = outcome == OldVersionImport::Outcome::NoRecords;
     m_ctx.prompt->message(OldVersionImport::messageFor(outcome, import.counts()),
                           noRecords ? QStringLiteral("Textoria") : warn,

@@ -188,6 +188,7 @@ bool OldMdbReader::stream(const QString &path, const QStringList &tableNames, co
     options.maxAnswerBytes = m_options.maxAnswerBytes;
     options.maxLineBytes = m_options.maxLineBytes;
     options.yield = m_options.yield;
+    options.stopped = m_options.stopped;
     AnswerReader answer(tableNames, sink);
     const HelperProcess::Result run =
         HelperProcess::run(helperPath(m_options), QStringList{path} + tableNames, options,

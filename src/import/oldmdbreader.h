@@ -35,6 +35,9 @@ public:
         qint64 maxLineBytes = qint64(16) << 20;
         // Called every few tens of milliseconds while the helper reads.
         std::function<void()> yield;
+        // Asked after each yield: true ends the helper at once; the caller
+        // that asked knows why the reading ended.
+        std::function<bool()> stopped;
     };
 
     struct Result {

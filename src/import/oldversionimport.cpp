@@ -3,6 +3,7 @@
 #include "import/importruns.h"
 
 #include "core/appstate.h"
+#include "core/platform/offthread.h"
 #include "core/db/sqlutil.h"
 #include "import/contactimport.h"
 
@@ -137,6 +138,8 @@ QString OldVersionImport::messageFor(Outcome outcome, const Counts &counts)
     case Outcome::NotOldFile:
     case Outcome::WriteFailed:
         return QStringLiteral("Bu Dosya Eski Versiyon Bir Textoria Dosyası Değil");
+    case Outcome::Stopped:
+        return ContactImporter::stoppedText(counts.added);
     case Outcome::ReadCut:
         return ImportRuns::endedEarlyText({{QStringLiteral("TelDef"), counts.added}, {QStringLiteral("Grup"), counts.groupsAdded}},
                                           QStringLiteral("Eski veri dosyasının %1 tablosu %2. kayıttan itibaren okunamadı.")
@@ -236,9 +239,15 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         hooks.phase(openingText());
     if (hooks.yield)
         hooks.yield();
+    // A stop is heard between rows and while the helper reads; once heard it
+    // holds, so that a reading that then ends for it is told as stopped.
+    bool stopHeard = false;
+    const auto stopAsked = [&] { return stopHeard = stopHeard || (hooks.stopped && hooks.stopped()); };
     OldMdbReader::Options reading = m_reading;
     if (!reading.yield)
         reading.yield = hooks.yield;
+    if (!reading.stopped && hooks.stopped)
+        reading.stopped = stopAsked;
     OldMdbReader reader(reading);
 
     // A first look, before anything is written: the two tables and their
@@ -252,9 +261,12 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
     };
     look.row = [&](int, const QVariantList &) {
         ++total;
-        return true;
+        return !stopAsked();
     };
-    if (!reader.stream(path, {QStringLiteral("TelDef"), QStringLiteral("Grup")}, look)) {
+    const bool looked = reader.stream(path, {QStringLiteral("TelDef"), QStringLiteral("Grup")}, look);
+    if (stopHeard) // nothing written yet
+        return Outcome::Stopped;
+    if (!looked) {
         m_detail = reader.error();
         qCWarning(lcOldVersion) << "old-version file not read:" << m_detail;
         return Outcome::NotOldFile;
@@ -356,6 +368,8 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         return begin(table);
     };
     sink.row = [&](int table, const QVariantList &row) {
+        if (stopAsked())
+            return false;
         if (table == TelDefTable) {
             const QVariant numberValue = row.value(1);
             const QString number = numberValue.toString().right(10);
@@ -446,6 +460,12 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         m_detail = QStringLiteral("commit: ") + error;
         qCWarning(lcOldVersion) << "old-version import stopped:" << m_detail;
         return Outcome::WriteFailed;
+    }
+    if (stopHeard) {
+        // Stopped by the program's end, no box is seen: the next start says what went in.
+        if (OffThread::ending())
+            record.leaveUnsettled();
+        return Outcome::Stopped;
     }
     if (read && !shapeChanged)
         return Outcome::Completed;

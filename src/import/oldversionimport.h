@@ -29,6 +29,7 @@ public:
         NoRecords,   // its TelDef has no row
         WriteFailed, // data.mdb refused a write; what was committed before stays
         ReadCut,     // the file could not be read to its end after rows were written: they stay
+        Stopped,     // the user (or the program's end) stopped it: the rows committed stay
         Completed,
     };
 
@@ -51,6 +52,7 @@ public:
         std::function<void(int total)> contactsStarted; // the row loop starts
         std::function<void()> contactsFinished;        // ProgressDone reached ProgressTotal
         std::function<void()> yield;                   // between transactions, and while the file is read
+        std::function<bool()> stopped;                 // true: stop, keeping the rows written whole
     };
 
     explicit OldVersionImport(QSqlDatabase db, OldMdbReader::Options reading = {})

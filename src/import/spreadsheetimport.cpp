@@ -155,6 +155,9 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
             next = line + 1;
             return written = importer.importRow(row);
         });
+        // A stop heard while the file was read ends the run as one heard between rows.
+        if (!read && written && m_reader->failure() == SpreadsheetReader::Failure::Stopped)
+            written = importer.stop();
         if (!written) {
             *message = importer.message();
             m_stopped = importer.wasStopped();

@@ -328,6 +328,12 @@ QByteArray build(const QList<Table> &tables, const Options &options, QString *er
     planned << *catalog << user;
 
     const quint32 pageCount = next;
+    // One inline usage map names every page a table owns.
+    if (pageCount > quint32(mapBits * 8)) {
+        if (error)
+            *error = QStringLiteral("too many pages for this writer");
+        return {};
+    }
     QByteArray file(int(pageCount) * l.pageSize, '\0');
 
     // Header page: the version, then the block that Jet masks with RC4 (key C7 DA 39 6B).
@@ -353,9 +359,9 @@ QByteArray build(const QList<Table> &tables, const Options &options, QString *er
         mapRows << used << QByteArray(5 + mapBits, '\0');
     }
     const QList<QByteArray> mapPages = dataPages(mapRows, 0, l);
-    if (mapPages.size() != 1 || pageCount > quint32(mapBits * 8)) {
+    if (mapPages.size() != 1) {
         if (error)
-            *error = QStringLiteral("too many tables or pages for this writer");
+            *error = QStringLiteral("too many tables for this writer");
         return {};
     }
     file.replace(l.pageSize, l.pageSize, mapPages.first());

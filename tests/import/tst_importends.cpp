@@ -1,5 +1,5 @@
-// The import wizard's run ended every way the user can end it, at a random
-// moment: "Vazgeç" on the wait box, Escape in the wizard, a click elsewhere in
+// The import wizard's runs (a workbook or text file, and the older version's
+// data file) ended every way the user can end them, at a random moment: "Vazgeç" on the wait box, Escape in the wizard, a click elsewhere in
 // the wizard (which the wait refuses with a sign), nothing at all, and the
 // program's end. After each, what was stored before is there as it was, the
 // rows that went in are a whole beginning of the file (every value, every
@@ -18,6 +18,7 @@
 #include "import/frmverial.h"
 #include "import/importruns.h"
 #include "importfixtures.h"
+#include "mdbwriter.h"
 #include "support/waitends.h"
 
 #include <QListWidget>
@@ -42,28 +43,55 @@ bool writeContacts(const QString &path, int rows)
                  + ";Adres" + QByteArray::number(i) + ";Şehir\n";
     return writeBytes(path, bytes);
 }
+
+// The older version's data file with the same contacts, no groups.
+bool writeOldContacts(const QString &path, int rows)
+{
+    QList<QVariantList> contacts;
+    contacts.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        contacts << QVariantList{i + 1, fileNumber(i), QStringLiteral("Ad%1").arg(i), QStringLiteral("Soyad%1").arg(i),
+                                 QStringLiteral("Adres%1").arg(i), QStringLiteral("Şehir"), QString(), QString(),
+                                 QString(), QString(), QString()};
+    QString error;
+    if (!MdbWriter::write(path, MdbWriter::oldVersionTables(contacts, {}, {}), {}, &error)) {
+        qWarning() << error;
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 class TestImportEnds : public QObject
 {
     Q_OBJECT
 private slots:
+    void endsOfTheImport_data();
     void endsOfTheImport();
 };
 
+void TestImportEnds::endsOfTheImport_data()
+{
+    QTest::addColumn<bool>("old");
+    QTest::newRow("workbook") << false;
+    QTest::newRow("older version") << true;
+}
+
 void TestImportEnds::endsOfTheImport()
 {
+    QFETCH(bool, old);
     WaitEnds::Seeded run("TEXTORIA_IMPORTENDS_SEED", "TEXTORIA_IMPORTENDS_CASES", 8);
     QRandomGenerator &random = run.random;
     const quint32 seed = run.seed;
     const int cases = run.cases;
 
     QTemporaryDir dir;
-    const QList<int> sizes = {3000, 25000, 80000};
+    // (The test's writer of the older file holds about 20,000 contacts.)
+    const QList<int> sizes = old ? QList<int>{3000, 8000, 16000} : QList<int>{3000, 25000, 80000};
     QStringList files;
     for (int size : sizes) {
-        files << dir.filePath(QStringLiteral("kisiler%1.csv").arg(size));
-        QVERIFY(writeContacts(files.constLast(), size));
+        files << dir.filePath(QStringLiteral("kisiler%1.%2").arg(size).arg(old ? QStringLiteral("mdb") : QStringLiteral("csv")));
+        QVERIFY(old ? writeOldContacts(files.constLast(), size) : writeContacts(files.constLast(), size));
     }
 
     for (int c = 0; c < cases; ++c) {
@@ -74,7 +102,7 @@ void TestImportEnds::endsOfTheImport()
         const QList<End> ways = last ? QList<End>{End::Stop, End::Escape, End::RefusedClick, End::None, End::ProgramEnd}
                                      : QList<End>{End::Stop, End::Escape, End::RefusedClick, End::None};
         const End end = ways.at(int(random.bounded(ways.size())));
-        const bool intoGroup = random.bounded(2) == 1;
+        const bool intoGroup = random.bounded(2) == 1 && !old; // the older file brings its own groups
         const int storedBefore = int(random.bounded(1, 40));
         // ms after "İleri", or as the box shows (-1).
         const int moment = run.moment(int(random.bounded(20, 650)));
@@ -110,12 +138,17 @@ void TestImportEnds::endsOfTheImport()
         w.show();
         other->show();
         other->raise();
-        w.ui()->Text1->setText(files.at(sizeIndex));
-        w.SayfaGetir();
-        for (int i = 0; i < w.ui()->List1->count(); ++i)
-            w.ui()->List1->item(i)->setCheckState(Qt::Checked);
-        w.ui()->Check1->setChecked(intoGroup);
-        w.ui()->DataCombo1->setCurrentIndex(w.ui()->DataCombo1->findText(QStringLiteral("Kampanya")));
+        if (old) {
+            w.ui()->SSTab1->setCurrentIndex(1);
+            w.ui()->Text2->setText(files.at(sizeIndex));
+        } else {
+            w.ui()->Text1->setText(files.at(sizeIndex));
+            w.SayfaGetir();
+            for (int i = 0; i < w.ui()->List1->count(); ++i)
+                w.ui()->List1->item(i)->setCheckState(Qt::Checked);
+            w.ui()->Check1->setChecked(intoGroup);
+            w.ui()->DataCombo1->setCurrentIndex(w.ui()->DataCombo1->findText(QStringLiteral("Kampanya")));
+        }
 
         const int refusedBefore = InputGuard::refusedCount();
         WaitEnds::Moment m;
@@ -162,12 +195,15 @@ void TestImportEnds::endsOfTheImport()
         const bool stopAsked = WaitEnds::asksStop(end);
         const QString lastText = rig.prompt.last() ? rig.prompt.last()->text : QString();
         const bool stopped = lastText == ContactImporter::stoppedText(n);
-        qInfo("%s: %d rows went in%s", what.constData(), n, stopped ? ", stopped" : "");
+        qInfo("%s: %d rows went in%s", what.constData(), n, stopped ? ", stopped" : qPrintable(QStringLiteral(" (said: %1)").arg(lastText.left(120))));
         if (end == End::ProgramEnd && stopped) {
             // No box is seen at the end: the next start tells what went in.
+            // (Stopped while the file was first looked at, nothing went in and
+            // the run may not have been recorded yet.)
             const QStringList told = ImportRuns::takeUnsettled(db);
-            QCOMPARE(told.size(), 1);
-            QCOMPARE(told.first(), ImportRuns::cutShortText(files.at(sizeIndex), n));
+            QVERIFY2(told.size() == 1 || (n == 0 && told.isEmpty()), what.constData());
+            if (!told.isEmpty())
+                QCOMPARE(told.first(), ImportRuns::cutShortText(files.at(sizeIndex), n));
         } else {
             QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM ImportRun")), 0);
         }
@@ -180,7 +216,9 @@ void TestImportEnds::endsOfTheImport()
             // Not stopped (nothing asked, or asked once every row was in): whole.
             QVERIFY2(!(stopAsked && m.during && doneThen < rows), what.constData());
             QCOMPARE(n, rows);
-            QVERIFY2(lastText.startsWith(QStringLiteral("Yükleme Tamamlandı")), what.constData());
+            QVERIFY2(lastText.startsWith(old ? QStringLiteral("Veri Aktarımı Tamamlandı")
+                                             : QStringLiteral("Yükleme Tamamlandı")),
+                     qPrintable(what + ": " + lastText));
             QCOMPARE(result, int(QDialog::Accepted));
         }
         if (end == End::RefusedClick) {

@@ -3,6 +3,8 @@
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "core/platform/offthread.h"
+#include "import/contactimport.h"
 #include "import/oldmdbreader.h"
 #include "import/oldversionimport.h"
 #include "support/testdatabase.h"
@@ -91,6 +93,7 @@ private slots:
     void cutAnswerSaysWhatWasWritten();
     void largeAnswersStreamInLittleMemory_data();
     void largeAnswersStreamInLittleMemory();
+    void stopKeepsWholeRowsAndARerunCompletes();
 
 private:
     // A stand-in for mdbread: answers the first look (asked TelDef and Grup) with
@@ -746,6 +749,167 @@ void TestOldVersionImport::largeAnswersStreamInLittleMemory()
         QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM TelDef"))->toInt(), 10);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("child"));
+}
+
+namespace {
+
+// What the phone book holds, by content (ids differ from run to run): the
+// contacts, the group names and the memberships as number and group.
+QStringList phoneBook()
+{
+    QStringList out;
+    const auto part = [&out](const QString &kind, const QString &sql) {
+        const auto rows = Sql::rows(Db::DbConnection(), sql);
+        if (!rows) {
+            out << kind + QStringLiteral(" unreadable");
+            return;
+        }
+        for (const QVariantList &row : *rows) {
+            QStringList cells;
+            for (const QVariant &v : row)
+                cells << v.toString();
+            out << kind + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+        }
+    };
+    part(QStringLiteral("k"), QStringLiteral("SELECT GsmNo,Ad,Soyad,Adres,Sehir,Telefon,Fax,EMail,DGun,EvYil FROM TelDef"));
+    part(QStringLiteral("g"), QStringLiteral("SELECT Grup FROM Grup"));
+    part(QStringLiteral("m"), QStringLiteral("SELECT t.GsmNo, g.Grup FROM KisiGrup m JOIN TelDef t ON t.id = m.kisiid "
+                                             "JOIN Grup g ON g.id = m.grupid"));
+    out.sort();
+    return out;
+}
+
+bool isSubset(const QStringList &part, const QStringList &whole)
+{
+    QStringList left = whole;
+    for (const QString &line : part)
+        if (!left.removeOne(line))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A stop at any moment (the first look, the contacts, the groups, the
+// memberships, while the helper reads; by the user or by the program's end)
+// leaves only whole rows of the file, the count the box says, and a run
+// again over the same file ends as one run that was never stopped would.
+void TestOldVersionImport::stopKeepsWholeRowsAndARerunCompletes()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("TEXTORIA_OLDSTOP_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("TEXTORIA_OLDSTOP_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("TEXTORIA_OLDSTOP_SEED=%u", seed);
+    QRandomGenerator random(seed);
+    const QStringList names{QStringLiteral("Ayşe"), QStringLiteral("İsmail"), QStringLiteral("Işık"),
+                            QStringLiteral("Çağrı"), QStringLiteral("O'Neil")};
+    const QStringList groupNames{QStringLiteral("Müşteriler"), QStringLiteral("MÜŞTERİLER"), QStringLiteral("İzmir"),
+                                 QStringLiteral("ızmir"), QStringLiteral("Bayiler"), QStringLiteral("")};
+    int stops = 0;
+    for (int round = 0; round < 10; ++round) {
+        const QString where = QStringLiteral("seed %1 round %2").arg(seed).arg(round);
+        // The old file: numbers valid, repeated or bad; groups whose names may fold together.
+        QList<QVariantList> contacts, groups, memberships;
+        const int contactCount = random.bounded(1, 160);
+        QStringList numbers;
+        for (int i = 1; i <= contactCount; ++i) {
+            QString number = QStringLiteral("532%1").arg(random.bounded(10000000), 7, 10, QLatin1Char('0'));
+            if (!numbers.isEmpty() && random.bounded(6) == 0)
+                number = numbers.at(random.bounded(numbers.size()));
+            else if (random.bounded(10) == 0)
+                number = QStringLiteral("12");
+            numbers << number;
+            contacts << contact(i, number, names.at(random.bounded(names.size())) + QString::number(i));
+        }
+        const int groupCount = random.bounded(0, 5);
+        for (int i = 1; i <= groupCount; ++i)
+            groups << QVariantList{i, groupNames.at(random.bounded(groupNames.size()))};
+        for (int i = 0, n = groupCount ? random.bounded(0, 3 * contactCount) : 0; i < n; ++i)
+            memberships << QVariantList{i + 1, random.bounded(1, contactCount + 2), random.bounded(1, groupCount + 2)};
+        const QString path = writeOld(contacts, groups, memberships);
+        // Numbers already in the phone book, and a group already there.
+        const auto seedBook = [&] {
+            for (int i = 0; i < contactCount; i += 1 + random.bounded(8))
+                QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad) VALUES (?, ?)"),
+                                  {numbers.at(i), QStringLiteral("Önceden")}));
+            QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO Grup (Grup) VALUES ('müşteriler')")));
+        };
+        const quint32 bookSeed = random.generate();
+
+        // The run that is never stopped.
+        m_db.reset(); // one data folder at a time
+        m_db = std::make_unique<TestDatabase>();
+        random.seed(bookSeed);
+        seedBook();
+        const QStringList before = phoneBook();
+        {
+            OldVersionImport import(Db::DbConnection());
+            QCOMPARE(import.run(path, {}), OldVersionImport::Outcome::Completed);
+        }
+        const QStringList whole = phoneBook();
+
+        // The same, stopped after a number of asks.
+        m_db.reset(); // one data folder at a time
+        m_db = std::make_unique<TestDatabase>();
+        random.seed(bookSeed);
+        seedBook();
+        QCOMPARE(phoneBook(), before);
+        const int stopAt = random.bounded(0, 2 * contactCount + 2 * int(memberships.size()) + 8);
+        const bool byEnd = random.bounded(3) == 0;
+        int asked = 0;
+        AppState state;
+        int doneAtStop = -1; // the contacts gone through when the stop was first answered
+        OldVersionImport::Hooks hooks;
+        hooks.progress = &state;
+        hooks.stopped = [&] {
+            if (asked++ < stopAt)
+                return false;
+            if (doneAtStop < 0)
+                doneAtStop = state.ProgressDone;
+            if (byEnd && !OffThread::ending())
+                OffThread::endEveryJob();
+            return true;
+        };
+        OldVersionImport stopped(Db::DbConnection());
+        const OldVersionImport::Outcome outcome = stopped.run(path, hooks);
+        const bool ended = OffThread::ending();
+        OffThread::beginAnew();
+        const QStringList part = phoneBook();
+        QVERIFY2(outcome == OldVersionImport::Outcome::Stopped || outcome == OldVersionImport::Outcome::Completed,
+                 qPrintable(where));
+        QVERIFY2(isSubset(before, part) && isSubset(part, whole), qPrintable(where));
+        const int addedThere = int(std::count_if(part.begin(), part.end(), [](const QString &l) {
+                                   return l.startsWith(QLatin1String("k:"));
+                               }) - std::count_if(before.begin(), before.end(), [](const QString &l) {
+                                   return l.startsWith(QLatin1String("k:"));
+                               }));
+        QVERIFY2(stopped.counts().added == addedThere, qPrintable(where));
+        if (outcome == OldVersionImport::Outcome::Stopped) {
+            ++stops;
+            // Heard before the next contact.
+            QVERIFY2(state.ProgressDone == std::max(doneAtStop, 0), qPrintable(where));
+            QCOMPARE(OldVersionImport::messageFor(outcome, stopped.counts()),
+                     ContactImporter::stoppedText(stopped.counts().added));
+            // Ended under the program, the next start tells what went in; stopped by
+            // the user, the box said it.
+            // (A stop in the first look comes before the run is recorded.)
+            const qint64 unsettled = count(QStringLiteral("SELECT count(*) FROM ImportRun"));
+            const bool told = !ended ? unsettled == 0
+                              : addedThere > 0
+                                  ? unsettled == 1
+                                        && count(QStringLiteral("SELECT rows FROM ImportRun")) == addedThere
+                                  : unsettled <= 1;
+            QVERIFY2(told, qPrintable(where + QStringLiteral(" unsettled %1").arg(unsettled)));
+        } else {
+            QVERIFY2(part == whole, qPrintable(where));
+        }
+
+        // Run again to its end: as if it had never been stopped.
+        OldVersionImport again(Db::DbConnection());
+        QCOMPARE(again.run(path, {}), OldVersionImport::Outcome::Completed);
+        QVERIFY2(phoneBook() == whole, qPrintable(where));
+    }
+    qInfo("%d of 10 runs stopped before their end", stops);
 }
 
 QTEST_GUILESS_MAIN(TestOldVersionImport)
