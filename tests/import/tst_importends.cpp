@@ -164,12 +164,9 @@ void TestImportEnds::endsOfTheImport()
         QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
         QCoreApplication::processEvents();
 
-        // Nothing held once the run is over, no box left up.
-        QVERIFY2(!InputGuard::isGuarded(&w), what.constData());
-        QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
+        const QString left = WaitEnds::leftClean(m, &w);
+        QVERIFY2(left.isEmpty(), qPrintable(what + ": " + left));
         QVERIFY2(!w.isRunning(), what.constData());
-        // A box the user sees offers its "Vazgeç" from its first moment.
-        QVERIFY2(!m.during || m.offersStop, what.constData());
 
         // What was stored before is all there, with its memberships.
         QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef WHERE GsmNo LIKE '54%' AND Ad LIKE 'Önceki %'")),

@@ -80,13 +80,10 @@ void TestMmsFillEnds::endsOfTheGroupFill()
         MmsRig::press(page, "TavXpButton3");
         QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
         QCoreApplication::processEvents();
-        // A box the user sees offers its "Vazgeç" from its first moment.
-        QVERIFY2(!m.during || m.offersStop, what.constData());
+        const QString left = WaitEnds::leftClean(m, &rig.host);
+        QVERIFY2(left.isEmpty(), qPrintable(what + ": " + left));
         const bool stopped = m.during && WaitEnds::asksStop(end);
         qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
-
-        QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
-        QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
         if (end == End::WayOut) {
             QVERIFY2(buttons.wayOutActedOrRefused(m, refusedBefore, wayOutBefore), what.constData());
             if (buttons.wayOutClicks > wayOutBefore) {
@@ -180,11 +177,10 @@ void TestMmsFillEnds::endsOfTheFileRead()
         MmsRig::press(page, "TavXpButton3");
         QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 20000);
         QCoreApplication::processEvents();
-        QVERIFY2(!m.during || m.offersStop, what.constData());
+        const QString left = WaitEnds::leftClean(m, &rig.host);
+        QVERIFY2(left.isEmpty(), qPrintable(what + ": " + left));
         const bool stopped = m.during && WaitEnds::asksStop(end);
         qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
-        QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
-        QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
         // Nothing asked of the user: the stop is said on the overlay.
         QCOMPARE(int(rig.prompt.shown.size()), promptsBefore);
         if (end == End::WayOut) {

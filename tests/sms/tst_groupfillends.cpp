@@ -142,10 +142,8 @@ void TestFillEnds::endsOfTheFills()
         QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
         QCoreApplication::processEvents();
 
-        QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
-        QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
-        // A box the user sees offers its "Vazgeç" from its first moment.
-        QVERIFY2(!m.during || m.offersStop, what.constData());
+        const QString left = WaitEnds::leftClean(m, &rig.host);
+        QVERIFY2(left.isEmpty(), qPrintable(what + ": " + left));
         const bool stopped = m.during && WaitEnds::asksStop(end);
         qInfo("%s: %s%s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "",
               m.guarded ? ", held" : "");
@@ -312,12 +310,10 @@ void TestFillEnds::endsOfAddAll()
         emit page->form().TavXpButton6->Click();
         QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
         QCoreApplication::processEvents();
-        // A box the user sees offers its "Vazgeç" from its first moment.
-        QVERIFY2(!m.during || m.offersStop, what.constData());
+        const QString left = WaitEnds::leftClean(m, &rig.host);
+        QVERIFY2(left.isEmpty(), qPrintable(what + ": " + left));
         const bool stopped = m.during && WaitEnds::asksStop(end);
         qInfo("%s: %s%s", what.constData(), qPrintable(rig.shownPage()), stopped ? ", stopped" : "");
-        QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
-        QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
         if (end == End::WayOut) {
             // The page asked for is shown, and the records page left as any
             // page is (its chosen list goes with it): nothing read after it

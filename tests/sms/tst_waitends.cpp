@@ -97,8 +97,8 @@ void TestWaitEnds::endsOfTheFileWait()
         QTRY_VERIFY2_WITH_TIMEOUT(m.fired, what.constData(), 5000);
         QCoreApplication::processEvents();
 
-        QVERIFY2(!InputGuard::isGuarded(&rig.host), what.constData());
-        QVERIFY2(!frmBekle::shared() || !frmBekle::shared()->isVisible(), what.constData());
+        const QString left = WaitEnds::leftClean(m, &rig.host);
+        QVERIFY2(left.isEmpty(), qPrintable(what + ": " + left));
         const bool stopped = m.during && WaitEnds::asksStop(end);
         if (end == End::WayOut) {
             // Acted on, during the wait or after it: the page asked for is shown.

@@ -86,6 +86,20 @@ struct Moment {
     bool stoppable = false;  // the window was held by work the user may stop (a way out stops it)
 };
 
+// What every wait ended at `m` leaves once it is over: a box the user saw
+// offered its "Vazgeç" from its first moment, nothing holds `window` and no
+// wait box is left up. Empty when so, else what is wrong.
+inline QString leftClean(const Moment &m, const QWidget *window)
+{
+    if (m.during && !m.offersStop)
+        return QStringLiteral("the wait box showed without its \"Vazgeç\"");
+    if (InputGuard::isGuarded(window))
+        return QStringLiteral("the window is still held");
+    if (frmBekle::shared() && frmBekle::shared()->isVisible())
+        return QStringLiteral("a wait box is left up");
+    return {};
+}
+
 // Calls `act` once, as soon as the next wait box has shown: in the events that
 // run while it appears, the earliest moment a user can reach it.
 class AtBoxShow : public QObject
