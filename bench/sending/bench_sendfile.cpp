@@ -8,7 +8,9 @@
 // result screen's list shown and painted (the process's peak memory counted
 // from before the click, the program's own share apart).
 //
-//   QT_QPA_PLATFORM=offscreen bench_sendfile [--rows N]
+//   QT_QPA_PLATFORM=offscreen bench_sendfile [--rows N] [--page-only]
+//
+// --page-only measures the SMS page alone (for a profiler's run).
 
 #include "controls/tavxpbutton.h"
 #include "loopstretch.h"
@@ -123,6 +125,8 @@ int main(int argc, char **argv)
         if (listed != rows)
             return 1;
     }
+    if (args.contains(QStringLiteral("--page-only")))
+        return 0;
 
     frmDosyaSMS::Reading read;
     const LoopFigures s = measureLoop([&] { read = frmDosyaSMS::readFile(sms, false, QStringLiteral(";")); });

@@ -1,5 +1,8 @@
 #include "sms/messagelist.h"
 
+#include "core/platform/hugepages.h"
+#include "core/text/bytescan.h"
+
 #include "core/net/gatewayprotocol.h"
 
 #include <QStringDecoder>
@@ -66,8 +69,12 @@ qsizetype writeUtf8(QStringView text, char *out)
 qsizetype utf16Length(QByteArrayView utf8)
 {
     qsizetype units = 0;
-    for (const char c : utf8)
-        units += (uchar(c) & 0xC0) != 0x80 ? 1 + (uchar(c) >= 0xF0) : 0;
+    for (const char *p = utf8.data(), *end = p + utf8.size(); p < end;) {
+        const char *ascii = ByteScan::firstNonAscii(p, end); // a unit a byte
+        units += ascii - p;
+        for (p = ascii; p < end && uchar(*p) >= 0x80; ++p)
+            units += (uchar(*p) & 0xC0) != 0x80 ? 1 + (uchar(*p) >= 0xF0) : 0;
+    }
     return units;
 }
 } // namespace
@@ -83,11 +90,21 @@ bool MessageList::admit(qsizetype numberLength, qsizetype textLength)
     return true;
 }
 
+void MessageList::reserve(qsizetype n)
+{
+    m_places.reserve(std::size_t(std::clamp<qsizetype>(n, 0, MostReservedRows)));
+    HugePages::advise(m_places.data(), m_places.capacity() * sizeof(Place));
+}
+
 char *MessageList::room(qsizetype most)
 {
     if (m_blocks.isEmpty() || m_used + most > BlockBytes) {
-        // Made whole at once and filled in place, never resized.
+        // Made whole at once and filled in place, never resized. A list past
+        // its first block is a long one: the next blocks take large pages
+        // (the first one stays as small as the rows it holds).
         m_blocks.append(QByteArray(BlockBytes, Qt::Uninitialized));
+        if (m_blocks.size() > 1)
+            HugePages::advise(m_blocks.last().data(), std::size_t(BlockBytes));
         m_used = 0;
     }
     return m_blocks.last().data() + m_used;

@@ -79,7 +79,7 @@ public:
     // lines counts many lines and no row, so room is made for at most a few
     // million rows at once; the list grows past that as rows come.
     static constexpr qsizetype MostReservedRows = 4'000'000;
-    void reserve(qsizetype n) { m_places.reserve(std::size_t(std::clamp<qsizetype>(n, 0, MostReservedRows))); }
+    void reserve(qsizetype n);
 
     qint16 MessageKind() const { return m_kind; }
     qint64 CreditTotal() const { return m_credit; }
@@ -111,7 +111,8 @@ private:
     // Where a row of at most `most` bytes is written, then kept by keep().
     char *room(qsizetype most);
     void keep(qsizetype numberBytes, qsizetype textBytes, qsizetype textLength, bool wide);
-    static constexpr qsizetype BlockBytes = 1 << 20;
+    // Large enough to hold whole large pages (HugePages) inside it.
+    static constexpr qsizetype BlockBytes = qsizetype(8) << 20;
 
     std::vector<Place> m_places;
     // Blocks of BlockBytes bytes, filled in order; a row never spans two.

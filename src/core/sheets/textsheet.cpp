@@ -3,6 +3,7 @@
 #include "core/sheets/cellformat.h"
 #include "core/sheets/tablebuilder.h"
 #include "core/sheets/readticker.h"
+#include "core/text/bytescan.h"
 #include "core/text/textcodec.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <type_traits>
 
 namespace TextSheet {
 
@@ -144,6 +146,12 @@ public:
                     const auto sep = m_sep.front();
                     while (p < size && data[p] != sep && !isBreak(data[p]))
                         ++p;
+                } else if constexpr (std::is_same_v<Text, QByteArray>) {
+                    if (!mayCut)
+                        p = ByteScan::firstBreak(data + p, data + size) - data; // the line's last cell
+                    else
+                        while (p < size && !isBreak(data[p]) && !View(text).sliced(p).startsWith(m_sep))
+                            ++p;
                 } else {
                     while (p < size && !isBreak(data[p]) && !(mayCut && View(text).sliced(p).startsWith(m_sep)))
                         ++p;
@@ -611,9 +619,11 @@ Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
         case LineBytes::Kind::Utf8:
         case LineBytes::Kind::Either: break;
         }
-        for (qsizetype i = 0; i + 1 < line.size(); ++i)
-            if (uchar(line[i]) == 0xC2 && uchar(line[i + 1]) < 0xA0)
-                return false; // a continuation byte follows C2 in valid UTF-8
+        // A continuation byte follows C2 in valid UTF-8: below A0 it is a C1 control.
+        for (const char *c = line.data(), *end = c + line.size();
+             (c = static_cast<const char *>(std::memchr(c, 0xC2, std::size_t(end - c)))) && c + 1 < end; ++c)
+            if (uchar(c[1]) < 0xA0)
+                return false;
         return true;
     };
     for (;;) {
@@ -636,9 +646,7 @@ Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
         const char *p = bytes.data();
         const char *end = p + bytes.size();
         while (p < end) {
-            const char *cut = p;
-            while (cut < end && *cut != '\n' && *cut != '\r')
-                ++cut;
+            const char *cut = ByteScan::firstBreak(p, end);
             if (cut == end) {
                 carry.append(QByteArrayView(p, end - p));
                 if (carry.size() > maxLineChars)
@@ -713,6 +721,15 @@ Failure scanUtf8(const QString &path, const SpreadsheetReader::TextOptions &opti
     if (const Failure opened = openFile(file, limits); opened != Failure::None)
         return opened;
     static constexpr QByteArrayView mark("\xEF\xBB\xBF");
+    // (A search for its first byte: Turkish text has none, where a search for
+    // all three walks every byte.)
+    const auto containsMark = [](QByteArrayView bytes) {
+        for (const char *c = bytes.data(), *end = c + bytes.size();
+             (c = static_cast<const char *>(std::memchr(c, 0xEF, std::size_t(end - c)))); ++c)
+            if (QByteArrayView(c, end - c).startsWith(mark))
+                return true;
+        return false;
+    };
     LineCutter<QByteArray> cutter(options);
     // The file's bytes not yet cut, read straight in after them; those
     // before `clean` have lost the marks that begin physical lines (no text,
@@ -734,7 +751,7 @@ Failure scanUtf8(const QString &path, const SpreadsheetReader::TextOptions &opti
     // Cleans the text up to `end`, where a physical line ends (or the file).
     const auto cleanTo = [&](qsizetype end) {
         const QByteArrayView part = QByteArrayView(text).sliced(clean, end - clean);
-        if (!part.contains('\0') && !part.contains(mark)) {
+        if (!part.contains('\0') && !containsMark(part)) {
             if (!part.isEmpty())
                 lineStart = isBreak(part.back());
             clean = end;

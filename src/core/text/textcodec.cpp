@@ -1,5 +1,7 @@
 #include "core/text/textcodec.h"
 
+#include "core/text/bytescan.h"
+
 #include <array>
 #include <string>
 
@@ -181,7 +183,8 @@ Kind of(QByteArrayView line)
     while (p < end) {
         const uchar c = *p;
         if (c < 0x80) {
-            ++p;
+            p = reinterpret_cast<const uchar *>(
+                ByteScan::firstNonAscii(reinterpret_cast<const char *>(p), reinterpret_cast<const char *>(end)));
             continue;
         }
         multi = true;
