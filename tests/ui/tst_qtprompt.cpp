@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +27,8 @@ class TestQtPrompt : public QObject
 private slots:
     void boxFromModalDialogIsPainted_data();
     void boxFromModalDialogIsPainted();
+    void fileChoiceGivesTheKeysBack_data();
+    void fileChoiceGivesTheKeysBack();
 };
 
 namespace {
@@ -106,6 +111,97 @@ void TestQtPrompt::boxFromModalDialogIsPainted()
         QCOMPARE(answer, Prompt::Answer::No); // Escape answers "Hayır"
     else if (kind == QLatin1String("input"))
         QCOMPARE(typed, QString());
+}
+
+void TestQtPrompt::fileChoiceGivesTheKeysBack_data()
+{
+    QTest::addColumn<QString>("kind");   // open, save, folder
+    QTest::addColumn<bool>("chosen");    // a path chosen, or the dialog cancelled
+    QTest::addColumn<QString>("elsewhere"); // where the activation went while the dialog was up
+    for (const char *kind : {"open", "save", "folder"})
+        for (const bool chosen : {true, false}) {
+            const QByteArray name = QByteArray(kind) + (chosen ? " chosen" : " cancelled");
+            QTest::newRow(name + ", activation lost") << kind << chosen << "nowhere";
+            QTest::newRow(name + ", another window active") << kind << chosen << "other";
+            QTest::newRow(name + ", as usual") << kind << chosen << "dialog";
+        }
+}
+
+// The window manager may hand the activation to the file dialog's owner while
+// the dialog is still modal; Qt refuses it and no other comes: once the dialog
+// is gone the owner must be active again, so that the keys the user types
+// reach it. A window the user went to meanwhile keeps the activation.
+void TestQtPrompt::fileChoiceGivesTheKeysBack()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, chosen);
+    QFETCH(QString, elsewhere);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("kişiler.csv"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QMainWindow main;
+    auto *field = new QLineEdit;
+    main.setCentralWidget(field);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow(); // as the window manager does (this X server runs none)
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    field->setFocus();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Başka pencere"));
+
+    QtPrompt prompt;
+    bool seen = false;
+    // Looks for the dialog until it is up (the static calls build it first).
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &main, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || seen)
+            return;
+        seen = true;
+        poll.stop();
+        if (elsewhere == QLatin1String("nowhere")) {
+            QApplication::setActiveWindow(nullptr);
+        } else if (elsewhere == QLatin1String("other")) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+        }
+        if (!chosen) {
+            dialog->reject();
+            return;
+        }
+        // Typed whole into the name field, as a user may (the dialog's list of
+        // the folder fills later). A new name to save to: an existing one would ask first.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (name)
+            name->setText(kind == QLatin1String("folder") ? dir.path()
+                          : kind == QLatin1String("save") ? dir.filePath(QStringLiteral("yeni liste.csv"))
+                                                          : file);
+        static_cast<QDialog *>(dialog)->accept(); // as "Aç" / "Kaydet" / "Seç" does
+    });
+    poll.start();
+    QString answer;
+    if (kind == QLatin1String("open"))
+        answer = prompt.openFileName(QStringLiteral("Excel Dosyası"), dir.path(), QStringLiteral("Metin (*.csv)"));
+    else if (kind == QLatin1String("save"))
+        answer = prompt.saveFileName(QStringLiteral("Kaydet"), file, QStringLiteral("Metin (*.csv)"));
+    else
+        answer = prompt.existingFolder(QStringLiteral("Klasör Seç"), dir.path());
+    QVERIFY2(seen, "no file dialog came up");
+    QCOMPARE(answer.isEmpty(), !chosen);
+
+    QWidget *const expected = elsewhere == QLatin1String("other") ? &other : &main;
+    QTRY_COMPARE(QApplication::activeWindow(), expected);
+    if (expected == &main) {
+        // The keys the user types go to the field that had them.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kisi"));
+        QCOMPARE(field->text(), QStringLiteral("kisi"));
+    }
 }
 
 QTEST_MAIN(TestQtPrompt)
