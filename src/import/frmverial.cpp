@@ -93,11 +93,19 @@ void frmVeriAl::SayfaGetir()
         // A large workbook's sheet list can take a while (an .xls is read by
         // its helper whole): the box comes when it does, with its "Vazgeç".
         StoppableWait wait(*m_ctx.state, this, false, StoppableWait::Box::WhenSlow);
+        m_listing = &wait;
+        const auto listed = qScopeGuard([this] { m_listing = nullptr; });
         SpreadsheetReader::Options reading;
         reading.yield = [] { QCoreApplication::processEvents(); }; // the window is drawn while the file opens
         reading.stopped = [&wait] { return wait.stopped() || OffThread::ending(); };
         opened = source.open(m_ui->Text1->text(), reading);
         stopped = !opened && wait.stopped();
+    }
+    if (m_closeAsked) {
+        // The wizard was closed while the file was read: it goes now, the reading over.
+        m_closeAsked = false;
+        QDialog::reject();
+        return;
     }
     if (stopped) {
         m_ctx.prompt->message(source.errorText(), warn, Prompt::Icon::Information);
@@ -431,6 +439,13 @@ void frmVeriAl::reject()
 {
     if (m_running)
         return; // nothing closes the wizard while an import runs
+    if (m_listing) {
+        // The sheet list is being read: that stops first, and the wizard closes
+        // once it has returned (a close now would leave the reading on the stack).
+        m_closeAsked = true;
+        m_listing->stop();
+        return;
+    }
     QDialog::reject();
 }
 

@@ -11,6 +11,7 @@
 #include "ui_frmverial.h"
 
 struct AppContext;
+class StoppableWait;
 class VeriAl2;
 
 // The import wizard "Dış Veri Al": picks the source, checks the choice, runs the
@@ -70,6 +71,10 @@ private:
     QTimer m_timer2;
     qint32 m_seconds = 0;
     bool m_running = false;
+    // The wait over the sheet list while it is read, and a close asked meanwhile:
+    // the reading is stopped and the wizard closes once it has returned.
+    StoppableWait *m_listing = nullptr;
+    bool m_closeAsked = false;
     OutsideConnectionDialog::Asker m_asker;
     std::function<void(VeriAl2 &)> m_mappingRunner;
     // The password of the connection in Text3: in memory only, gone with the wizard.

@@ -128,6 +128,13 @@ QString OldVersionImport::contactsText()
 QString OldVersionImport::groupsText() { return QStringLiteral("Grup Tanımlamaları Hazırlanıyor...Lütfen Bekleyiniz."); }
 QString OldVersionImport::membershipsText() { return QStringLiteral("Grup Tanımlamaları Ekleniyor...Lütfen Bekleyiniz."); }
 
+namespace {
+QString groupsAddedLine(int groups)
+{
+    return QStringLiteral("\r\nEklenen grup sayısı : %1").arg(groups);
+}
+} // namespace
+
 QString OldVersionImport::messageFor(Outcome outcome, const Counts &counts)
 {
     switch (outcome) {
@@ -139,7 +146,10 @@ QString OldVersionImport::messageFor(Outcome outcome, const Counts &counts)
     case Outcome::WriteFailed:
         return QStringLiteral("Bu Dosya Eski Versiyon Bir Textoria Dosyası Değil");
     case Outcome::Stopped:
-        return ContactImporter::stoppedText(counts.added);
+        // A stop among the groups or the memberships comes after the contacts:
+        // the groups it left in are said too.
+        return ContactImporter::stoppedText(counts.added)
+               + (counts.groupsAdded > 0 ? groupsAddedLine(counts.groupsAdded) : QString());
     case Outcome::ReadCut:
         return ImportRuns::endedEarlyText({{QStringLiteral("TelDef"), counts.added}, {QStringLiteral("Grup"), counts.groupsAdded}},
                                           QStringLiteral("Eski veri dosyasının %1 tablosu %2. kayıttan itibaren okunamadı.")
@@ -154,7 +164,7 @@ QString OldVersionImport::messageFor(Outcome outcome, const Counts &counts)
            + QStringLiteral("\r\nTelefon defterinde zaten bulunan kayıt sayısı : %1").arg(counts.found)
            + QStringLiteral("\r\nGeçerli cep telefonu numarası olmadığı için atlanan kayıt sayısı : %1")
                  .arg(counts.skipped)
-           + QStringLiteral("\r\nEklenen grup sayısı : %1").arg(counts.groupsAdded);
+           + groupsAddedLine(counts.groupsAdded);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
+#include "../core/sheets/hostilebooks.h"
+#include "core/sheets/spreadsheetreader.h"
 #include "import/frmverial.h"
 #include "import/importprogress.h"
 #include "importfixtures.h"
@@ -10,6 +12,7 @@
 #include "support/fifoguard.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
+#include "ui/inputguard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,6 +58,8 @@ private slots:
     void oldFileRun();
     void chosenPathIsNoFile_data();
     void chosenPathIsNoFile();
+    void sheetListEndedEveryWay_data();
+    void sheetListEndedEveryWay();
 };
 
 void TestFrmVeriAl::progressFigures_data()
@@ -413,6 +418,71 @@ void TestFrmVeriAl::chosenPathIsNoFile()
     QCOMPARE(w.ui()->List1->count(), 0);
     QVERIFY(w.result() != QDialog::Accepted);
     QCOMPARE(Sql::scalar(Db::DbConnection(), QStringLiteral("SELECT count(*) FROM TelDef"))->toInt(), 0);
+}
+
+// A workbook whose sheet list takes a while (its workbook part inflates to
+// hundreds of megabytes before the list): the list's wait ended by Escape,
+// by a close of the wizard (the window manager's, as Alt+F4 gives it), or not
+// at all. A stop leaves the list empty and says so, and the same file can be
+// listed again; a close stops the reading first and the wizard closes once it
+// has returned, without a box; left alone, the sheet is listed.
+void TestFrmVeriAl::sheetListEndedEveryWay_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("nothing") << "nothing";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close") << "close";
+}
+
+void TestFrmVeriAl::sheetListEndedEveryWay()
+{
+    QFETCH(QString, way);
+    ImportWindowRig rig;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("buyuk.xlsx"));
+    QVERIFY(HostileBooks::write(QStringLiteral("workbook_views"), path));
+    frmVeriAl w(rig.ctx);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.ui()->Text1->setText(path);
+    // At the first turn of the event loop while the file is read.
+    bool guardedThen = false;
+    bool fired = false;
+    QTimer::singleShot(0, &w, [&] {
+        fired = true;
+        guardedThen = InputGuard::isGuarded(&w);
+        if (way == u"escape")
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else if (way == u"close")
+            w.close();
+    });
+    w.SayfaGetir();
+    QVERIFY(fired);
+    QVERIFY(guardedThen); // it came while the file was read
+    QVERIFY(!InputGuard::isGuarded(&w));
+    if (way == u"nothing") {
+        QCOMPARE(w.ui()->List1->count(), 1);
+        QVERIFY(w.isVisible());
+        QVERIFY(!rig.prompt.last());
+        return;
+    }
+    // Stopped: nothing listed from the file.
+    QCOMPARE(w.ui()->List1->count(), 0);
+    if (way == u"close") {
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QVERIFY(!rig.prompt.last());
+        return;
+    }
+    QVERIFY(w.isVisible());
+    QVERIFY(rig.prompt.last());
+    QCOMPARE(rig.prompt.last()->text, SpreadsheetErrors::stopped(path));
+    QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Information);
+    QCOMPARE(w.ui()->Text1->text(), path);
+    // The user goes on: the same file listed again, read to its end.
+    w.SayfaGetir();
+    QCOMPARE(w.ui()->List1->count(), 1);
+    QVERIFY(w.isVisible());
 }
 
 QTEST_MAIN(TestFrmVeriAl)

@@ -94,6 +94,10 @@ private slots:
     void largeAnswersStreamInLittleMemory_data();
     void largeAnswersStreamInLittleMemory();
     void stopKeepsWholeRowsAndARerunCompletes();
+    void stopSaysTheGroupsItLeft_data();
+    void stopSaysTheGroupsItLeft();
+    void stopHeardWhileTheHelperIsSilent_data();
+    void stopHeardWhileTheHelperIsSilent();
 
 private:
     // A stand-in for mdbread: answers the first look (asked TelDef and Grup) with
@@ -686,7 +690,7 @@ void TestOldVersionImport::cutAnswerSaysWhatWasWritten()
     OldVersionImport import(Db::DbConnection(), reading);
     QCOMPARE(int(import.run(path)), outcome);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), added);
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), groups);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), qint64(groups));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ImportRun")), 0); // said now, not again at the next start
     const QString box = OldVersionImport::messageFor(OldVersionImport::Outcome(outcome), import.counts());
     if (cut.isEmpty()) {
@@ -888,8 +892,16 @@ void TestOldVersionImport::stopKeepsWholeRowsAndARerunCompletes()
             ++stops;
             // Heard before the next contact.
             QVERIFY2(state.ProgressDone == std::max(doneAtStop, 0), qPrintable(where));
+            // The box says the contacts and the groups that went in.
+            const auto lines = [](const QStringList &book, QLatin1String kind) {
+                return int(std::count_if(book.begin(), book.end(), [kind](const QString &l) { return l.startsWith(kind); }));
+            };
+            const int groupsThere = lines(part, QLatin1String("g:")) - lines(before, QLatin1String("g:"));
+            QCOMPARE(stopped.counts().groupsAdded, groupsThere);
             QCOMPARE(OldVersionImport::messageFor(outcome, stopped.counts()),
-                     ContactImporter::stoppedText(stopped.counts().added));
+                     ContactImporter::stoppedText(addedThere)
+                         + (groupsThere > 0 ? QStringLiteral("\r\nEklenen grup sayısı : %1").arg(groupsThere)
+                                            : QString()));
             // Ended under the program, the next start tells what went in; stopped by
             // the user, the box said it.
             // (A stop in the first look comes before the run is recorded.)
@@ -910,6 +922,118 @@ void TestOldVersionImport::stopKeepsWholeRowsAndARerunCompletes()
         QVERIFY2(phoneBook() == whole, qPrintable(where));
     }
     qInfo("%d of 10 runs stopped before their end", stops);
+}
+
+// A stop heard among the groups or the memberships comes after every contact:
+// the box says the groups that went in as well as the contacts, as the phone
+// book holds them; a stop among the contacts says the contacts alone.
+void TestOldVersionImport::stopSaysTheGroupsItLeft_data()
+{
+    QTest::addColumn<int>("phase");   // 0 contacts, 1 groups, 2 memberships
+    QTest::addColumn<int>("after");   // rows of that phase in data.mdb when the stop is asked
+    QTest::addColumn<int>("contacts"); // the box's contacts
+    QTest::addColumn<int>("groups");   // the box's groups
+    QTest::newRow("among the contacts") << 0 << 2 << 2 << 0;
+    QTest::newRow("among the groups") << 1 << 2 << 5 << 2;
+    QTest::newRow("at the first group") << 1 << 0 << 5 << 0;
+    QTest::newRow("among the memberships") << 2 << 1 << 5 << 4;
+}
+
+void TestOldVersionImport::stopSaysTheGroupsItLeft()
+{
+    QFETCH(int, phase);
+    QFETCH(int, after);
+    QFETCH(int, contacts);
+    QFETCH(int, groups);
+    QList<QVariantList> people, memberships;
+    for (int i = 1; i <= 5; ++i) {
+        people << contact(i, QStringLiteral("53212345%1").arg(i, 2, 10, QLatin1Char('0')));
+        memberships << QVariantList{i, i, 1 + i % 4};
+    }
+    const QString path = writeOld(people,
+                                  {{1, QStringLiteral("Müşteriler")}, {2, QStringLiteral("Bayiler")},
+                                   {3, QStringLiteral("İzmir")}, {4, QStringLiteral("Aile")}},
+                                  memberships);
+    const char *tables[] = {"TelDef", "Grup", "KisiGrup"};
+    const QString texts[] = {OldVersionImport::contactsText(), OldVersionImport::groupsText(),
+                             OldVersionImport::membershipsText()};
+    QString now;
+    OldVersionImport::Hooks hooks;
+    hooks.phase = [&now](const QString &text) { now = text; };
+    // The rows the run wrote are seen on its own connection, committed or not.
+    hooks.stopped = [&] {
+        return now == texts[phase]
+               && count(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(tables[phase]))) >= after;
+    };
+    OldVersionImport import(Db::DbConnection());
+    QCOMPARE(import.run(path, hooks), OldVersionImport::Outcome::Stopped);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), qint64(contacts));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), qint64(groups));
+    QCOMPARE(import.counts().added, contacts);
+    QCOMPARE(import.counts().groupsAdded, groups);
+    const QString said = OldVersionImport::messageFor(OldVersionImport::Outcome::Stopped, import.counts());
+    QVERIFY2(said.startsWith(ContactImporter::stoppedText(contacts)), qPrintable(said));
+    if (groups > 0)
+        QVERIFY2(said.endsWith(QStringLiteral("\r\nEklenen grup sayısı : %1").arg(groups)), qPrintable(said));
+    else
+        QCOMPARE(said, ContactImporter::stoppedText(contacts));
+    // Run again to its end: every group and membership in, none twice.
+    OldVersionImport again(Db::DbConnection());
+    QCOMPARE(again.run(path, {}), OldVersionImport::Outcome::Completed);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), qint64(5));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), qint64(4));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup")), qint64(5));
+    QCOMPARE(again.counts().groupsAdded, 4 - groups);
+}
+
+// A file the helper is slow on (or stuck in): it says nothing for half a
+// minute, in the first look or after some rows. A stop asked meanwhile ends the
+// helper there, before it speaks again: the run ends as stopped with the rows
+// it had written, and nothing of the file comes after.
+void TestOldVersionImport::stopHeardWhileTheHelperIsSilent_data()
+{
+    QTest::addColumn<bool>("inLook"); // silent in the first look, else after ten rows of the reading
+    QTest::newRow("first look") << true;
+    QTest::newRow("reading") << false;
+}
+
+void TestOldVersionImport::stopHeardWhileTheHelperIsSilent()
+{
+    QFETCH(bool, inLook);
+    const QString marker = m_dir.filePath(QStringLiteral("sustu-ve-konustu"));
+    QFile::remove(marker);
+    const QByteArray silence = "i=0; while [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; touch '"
+                               + marker.toUtf8() + "'";
+    const QByteArray rest = "\n" + grupTable + "\n" + kisiGrupTable + "\n" + endLine;
+    const QByteArray look = contactRows(10) + "\n" + grupTable + "\n" + endLine;
+    const QString helper = inLook ? standIn(silence + "\n" + look, contactRows(10) + rest)
+                                  : standIn(look, contactRows(10) + "\n" + silence + "\n" + contactRows(5, 11) + rest);
+    const QString path = m_dir.filePath(QStringLiteral("yavas.mdb"));
+    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    OldMdbReader::Options reading;
+    reading.helper = helper;
+    reading.timeoutMs = 120'000; // the silence is no damage here
+    QString phase;
+    int asksInSilence = 0;
+    OldVersionImport::Hooks hooks;
+    hooks.phase = [&phase](const QString &text) { phase = text; };
+    hooks.yield = [] {}; // as the wizard's, which draws the window
+    hooks.stopped = [&] {
+        const bool silent = inLook ? phase == OldVersionImport::openingText()
+                                   : count(QStringLiteral("SELECT count(*) FROM TelDef")) == 10;
+        return silent && ++asksInSilence >= 3;
+    };
+    OldVersionImport import(Db::DbConnection(), reading);
+    QCOMPARE(import.run(path, hooks), OldVersionImport::Outcome::Stopped);
+    QCOMPARE(asksInSilence, 3); // heard at once, asked no more
+    QVERIFY(!QFile::exists(marker)); // the helper was ended in its silence
+    const int added = inLook ? 0 : 10;
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), qint64(added));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), qint64(0));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ImportRun")), qint64(0));
+    QCOMPARE(import.counts().added, added);
+    QCOMPARE(OldVersionImport::messageFor(OldVersionImport::Outcome::Stopped, import.counts()),
+             ContactImporter::stoppedText(added));
 }
 
 QTEST_GUILESS_MAIN(TestOldVersionImport)

@@ -20,6 +20,7 @@
 #include "ui/contactlistmodel.h"
 #include "import/frmverial.h"
 #include "import/verial2.h"
+#include "../import/mdbwriter.h"
 #include "mms/frmmmsfinal.h"
 #include "mms/mmspreviewdialog.h"
 #include "phonebook/frmcustomfieldchange.h"
@@ -56,6 +57,7 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QLockFile>
 #include <QMessageBox>
@@ -287,12 +289,18 @@ int child(const QByteArray &spec)
             QMetaObject::invokeMethod(main, &QWidget::close, Qt::QueuedConnection);
     };
     // The import wizard, filled in and İleri pressed, as the user does it.
-    const auto fillWizardAndRun = [&file](QWidget *w) {
+    // The older version's file (its tab) beside the workbook.
+    const auto fillWizardAndRun = [&file, &which](QWidget *w) {
         auto *wizard = qobject_cast<frmVeriAl *>(w);
-        wizard->ui()->Text1->setText(file);
-        wizard->SayfaGetir();
-        for (int i = 0; i < wizard->ui()->List1->count(); ++i)
-            wizard->ui()->List1->item(i)->setCheckState(Qt::Checked);
+        if (which == "oldImportWait") {
+            wizard->ui()->SSTab1->setCurrentIndex(1);
+            wizard->ui()->Text2->setText(QFileInfo(file).dir().filePath(QStringLiteral("eski.mdb")));
+        } else {
+            wizard->ui()->Text1->setText(file);
+            wizard->SayfaGetir();
+            for (int i = 0; i < wizard->ui()->List1->count(); ++i)
+                wizard->ui()->List1->item(i)->setCheckState(Qt::Checked);
+        }
         QMetaObject::invokeMethod(wizard->ui()->cmdIleri, [wizard] { wizard->next(); }, Qt::QueuedConnection);
     };
 
@@ -302,7 +310,7 @@ int child(const QByteArray &spec)
     std::function<void(QWidget *)> onShown;
     std::function<void()> dialogStep; // a dialog's case steps itself
     bool wizardRan = false;
-    if (which == "importSummary" || which == "importWizard" || which == "importWait") {
+    if (which == "importSummary" || which == "importWizard" || which == "importWait" || which == "oldImportWait") {
         open = [page] { page->importData(); };
         awaited = {"frmVeriAl"};
         onShown = [&](QWidget *w) {
@@ -454,7 +462,7 @@ int child(const QByteArray &spec)
                 std::printf("summary %s\n", qPrintable(box->text()));
                 end();
             }
-        } else if (which == "importWait" && wizardRan) {
+        } else if ((which == "importWait" || which == "oldImportWait") && wizardRan) {
             if (stand.state.ProgressDone > 0)
                 end();
         }
@@ -536,6 +544,15 @@ struct ChildRun {
         QFile f(dir.filePath(QStringLiteral("kisiler.csv")));
         if (!f.open(QIODevice::WriteOnly) || f.write(csvOf(importRows)) < 0)
             return false;
+        // The same contacts in the older version's file.
+        QList<QVariantList> contacts;
+        for (int i = 0; i < importRows; ++i)
+            contacts << QVariantList{i + 1, QStringLiteral("532%1").arg(1000000 + i), QStringLiteral("Ad%1").arg(i),
+                                     QStringLiteral("Soyad"), QString(), QString(), QString(), QString(), QString(),
+                                     QString(), QString()};
+        if (!MdbWriter::write(dir.filePath(QStringLiteral("eski.mdb")), MdbWriter::oldVersionTables(contacts, {}, {}),
+                              {}))
+            return false;
         Db::CloseDatabase();
         return true;
     }
@@ -575,6 +592,19 @@ struct ChildRun {
             return QStringLiteral("%1 contacts after the end").arg(contacts);
         if (const QString integrity = scalarIn(file, QStringLiteral("PRAGMA integrity_check")); integrity != u"ok")
             return QStringLiteral("integrity: ") + integrity;
+        // An import the end cut short is told at the next start with the
+        // contacts it wrote; one that came to its end is not told.
+        if (which == u"importWait" || which == u"oldImportWait") {
+            const int imported = contacts - 5;
+            const int told = scalarIn(file, QStringLiteral("SELECT COUNT(*) FROM ImportRun")).toInt();
+            const int toldRows = scalarIn(file, QStringLiteral("SELECT COALESCE(MAX(rows), -1) FROM ImportRun")).toInt();
+            if (told == 0 ? imported != importRows : told != 1 || toldRows != imported)
+                return QStringLiteral("%1 of %2 contacts in, %3 runs told (%4 rows)")
+                    .arg(imported)
+                    .arg(importRows)
+                    .arg(told)
+                    .arg(toldRows);
+        }
         // No send is left as one that may have gone.
         if (const QString traces = scalarIn(file, QStringLiteral("SELECT COUNT(*) FROM SendTrace")); traces != u"0")
             return QStringLiteral("%1 send traces left").arg(traces);
@@ -614,7 +644,7 @@ void TestEndUnderWindows::endsCleanly_data()
     const struct {
         const char *which;
         int contactsAfter;
-    } cases[] = {{"importSummary", before + importRows}, {"importWizard", before}, {"importWait", -1},
+    } cases[] = {{"importSummary", before + importRows}, {"importWizard", before}, {"importWait", -1}, {"oldImportWait", -1},
                  {"about", before}, {"contactEditor", before}, {"newGroup", before},
                  {"deleteAllQuestion", before}, {"exportQuestion", before},
                  {"exportFileDialog", before}};
