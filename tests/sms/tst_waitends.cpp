@@ -101,10 +101,14 @@ void TestWaitEnds::endsOfTheFileWait()
         QVERIFY2(left.isEmpty(), qPrintable(what + ": " + left));
         const bool stopped = m.during && WaitEnds::asksStop(end);
         if (end == End::WayOut) {
-            // Acted on, during the wait or after it: the page asked for is shown.
-            QCOMPARE(buttons.wayOutClicks, wayOutBefore + 1);
-            QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
-            continue;
+            // Acted on, during the wait or after it: the page asked for is
+            // shown. Refused with a sign only in the last turn of the fill,
+            // once the list is made and the screen is being put back.
+            QVERIFY2(buttons.wayOutActedOrRefused(m, refusedBefore, wayOutBefore), what.constData());
+            if (buttons.wayOutClicks > wayOutBefore) {
+                QVERIFY2(rig.shownPage() == QStringLiteral("frmBrowser"), what.constData());
+                continue;
+            }
         }
         if (end == End::RefusedClick) {
             // Refused with a sign while the program waited, acted on after.
