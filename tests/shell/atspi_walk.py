@@ -179,6 +179,7 @@ class Program:
         return p
 
     def start_desktop(self):
+        give_turkish_letters_keys()
         self.start(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.start([BUS_LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -251,6 +252,58 @@ class Program:
                 except subprocess.TimeoutExpired:
                     p.kill()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+# The Turkish letters a US keyboard map lacks, as X keysyms.
+TURKISH_KEYSYMS = {"İ": 0x2a9, "ı": 0x2b9, "Ş": 0x1aa, "ş": 0x1ba, "Ğ": 0x2ab, "ğ": 0x2bb,
+                   "Ç": 0xc7, "ç": 0xe7, "Ö": 0xd6, "ö": 0xf6, "Ü": 0xdc, "ü": 0xfc}
+
+
+KEEP_X_CONNECTION = []
+
+
+def give_turkish_letters_keys():
+    """Puts each Turkish letter on a key of its own that the map leaves empty,
+    once, before textoria starts, as a Turkish keyboard has them.
+
+    Without it xdotool types such a letter by rebinding a spare key for a
+    moment and binding it back: on a busy machine the program may read the
+    key after the map has changed back, and the letter is lost (typed 'İZMİR',
+    the field held 'ZMİR')."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    # Held open for the session: an X server left without clients resets,
+    # and its keyboard map with it.
+    display = x.XOpenDisplay(None)
+    if not display:
+        fail_setup("no X display to give the Turkish letters keys on")
+    KEEP_X_CONNECTION.append((x, display))
+    low, high = ctypes.c_int(), ctypes.c_int()
+    x.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+    count = high.value - low.value + 1
+    per = ctypes.c_int()
+    table = x.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+    present = {table[i] for i in range(count * per.value)}
+    empty = [low.value + k for k in range(count)
+             if all(table[k * per.value + j] == 0 for j in range(per.value))]
+    x.XFree(table)
+    wanted = [sym for sym in TURKISH_KEYSYMS.values() if sym not in present]
+    # The highest empty keys: xdotool's own spare key is the first it finds empty.
+    keys = empty[len(empty) - len(wanted):] if len(empty) > len(wanted) else []
+    if wanted and not keys:
+        fail_setup("the X keyboard map has no empty keys for the Turkish letters")
+    for code, sym in zip(keys, wanted):
+        one = (ctypes.c_ulong * 2)(sym, sym)
+        x.XChangeKeyboardMapping(display, code, 2, one, 1)
+    x.XSync(display, 0)
 
 
 class Bells:
@@ -481,9 +534,10 @@ class Reader:
         subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False)
 
     def type(self, text):
-        # A letter the keyboard map lacks (İ) is typed through a key xdotool maps
-        # for it at that moment: slower, or the next letter may take its key.
-        delay = "8" if text.isascii() else "60"
+        # The Turkish letters have keys of their own (give_turkish_letters_keys);
+        # another letter the map lacks is typed through a key xdotool maps for
+        # it at that moment: slower, or the next letter may take its key.
+        delay = "8" if all(c.isascii() or c in TURKISH_KEYSYMS for c in text) else "60"
         subprocess.run(["xdotool", "type", "--delay", delay, text], check=False)
 
     def focus(self, acc):
