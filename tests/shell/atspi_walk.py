@@ -988,9 +988,40 @@ class Walk:
             if r.showing(w):
                 self.close(w)
 
+    # A row of these tells the focus for the list it is in.
+    ROWS = ("table cell", "list item", "tree item")
+    LISTS = ("table", "tree table", "list", "list box", "tree")
+
+    def told_focus_held(self, where):
+        """What the program last told a screen reader had the focus holds it
+        once the step is over: a list that tells its row focused while the keys
+        go to a button makes the user hear the row, not the button."""
+        r = self.r
+        r.pump(0.3)
+        told = r.focused
+        if told is None:
+            return
+        try:
+            holder = told
+            if told.get_role_name() in self.ROWS:
+                while holder is not None and holder.get_role_name() not in self.LISTS:
+                    holder = holder.get_parent()
+            if holder is None:
+                return
+            states = holder.get_state_set()
+            if states.contains(self.Atspi.StateType.DEFUNCT) or not r.showing(holder):
+                return  # gone with its window: the next focus tells where the keys went
+            if not states.contains(self.Atspi.StateType.FOCUSED):
+                self.shot(where + "-told-focus")
+                self.fault(where, "misannounced focus",
+                           "%s was told focused, the keys go elsewhere" % describe(told))
+        except Exception:
+            pass  # gone while asked
+
     def tidy(self, where):
         """Only the main window stays: what a step left open is said and closed."""
         r = self.r
+        self.told_focus_held(where)
         for w in reversed(r.windows()):
             if not same(w, self.main) and r.showing(w):
                 self.shot(where + "-left-open")
