@@ -117,6 +117,9 @@ void TestImportEnds::endsOfTheImport()
                                     .arg(seed)
                                     .toUtf8();
 
+        // Each case is a program of its own: the end drawn for the last case
+        // of a row is not the next row's.
+        OffThread::beginAnew();
         ImportWindowRig rig;
         const QSqlDatabase db = rig.tdb.db();
         // What was stored before: contacts of other numbers, members of the group.
