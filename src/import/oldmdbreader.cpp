@@ -170,6 +170,7 @@ bool OldMdbReader::stream(const QString &path, const QStringList &tableNames, co
 {
     m_error.clear();
     m_stopped = false;
+    m_complete = false;
     m_jetVersion = 0;
     m_tableReached = -1;
     m_rowsReached = 0;
@@ -188,16 +189,22 @@ bool OldMdbReader::stream(const QString &path, const QStringList &tableNames, co
     options.maxAnswerBytes = m_options.maxAnswerBytes;
     options.maxLineBytes = m_options.maxLineBytes;
     options.yield = m_options.yield;
-    options.stopped = m_options.stopped;
+    bool stopAsked = false;
+    if (m_options.stopped)
+        options.stopped = [&stopAsked, &asked = m_options.stopped] { return stopAsked = asked(); };
     AnswerReader answer(tableNames, sink);
     const HelperProcess::Result run =
         HelperProcess::run(helperPath(m_options), QStringList{path} + tableNames, options,
                            [&answer](QByteArrayView line) { return answer.take(line); });
     m_jetVersion = answer.jetVersion();
     m_stopped = answer.stopped();
+    m_complete = answer.complete();
     m_tableReached = answer.table();
     m_rowsReached = answer.rows();
     if (m_stopped)
+        return true;
+    // A stop heard after the end line ended a helper that had said all it had.
+    if (m_complete && stopAsked)
         return true;
     switch (run.end) {
     case HelperProcess::End::Exited:

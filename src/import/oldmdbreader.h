@@ -69,6 +69,9 @@ public:
     };
     bool stream(const QString &path, const QStringList &tableNames, const Sink &sink);
     bool stopped() const { return m_stopped; }
+    // Whether the last stream() had the whole answer, to its end line: also
+    // when a stop (Options::stopped) came only as the helper was ending.
+    bool complete() const { return m_complete; }
     int jetVersion() const { return m_jetVersion; }
     // Where the last stream() got to: the asked table whose lines came last
     // (-1: none) and how many of its rows were handed on.
@@ -81,6 +84,7 @@ private:
     Options m_options;
     QString m_error;
     bool m_stopped = false;
+    bool m_complete = false;
     int m_jetVersion = 0;
     int m_tableReached = -1;
     qint64 m_rowsReached = 0;

@@ -471,7 +471,9 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         qCWarning(lcOldVersion) << "old-version import stopped:" << m_detail;
         return Outcome::WriteFailed;
     }
-    if (stopHeard) {
+    // A stop heard once the helper had said all it had (it was ending) found
+    // every row in: the import came to its end.
+    if (stopHeard && !reader.complete()) {
         // Stopped by the program's end, no box is seen: the next start says what went in.
         if (OffThread::ending())
             record.leaveUnsettled();

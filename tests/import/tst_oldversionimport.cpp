@@ -913,7 +913,9 @@ void TestOldVersionImport::stopKeepsWholeRowsAndARerunCompletes()
                                   : unsettled <= 1;
             QVERIFY2(told, qPrintable(where + QStringLiteral(" unsettled %1").arg(unsettled)));
         } else {
+            // Come to its end (a stop heard only as the helper ended finds every row in): nothing left to tell.
             QVERIFY2(part == whole, qPrintable(where));
+            QVERIFY2(count(QStringLiteral("SELECT count(*) FROM ImportRun")) == 0, qPrintable(where));
         }
 
         // Run again to its end: as if it had never been stopped.
@@ -992,22 +994,27 @@ void TestOldVersionImport::stopSaysTheGroupsItLeft()
 // it had written, and nothing of the file comes after.
 void TestOldVersionImport::stopHeardWhileTheHelperIsSilent_data()
 {
-    QTest::addColumn<bool>("inLook"); // silent in the first look, else after ten rows of the reading
-    QTest::newRow("first look") << true;
-    QTest::newRow("reading") << false;
+    // Where the helper falls silent: in the first look, after ten rows of the
+    // reading, or after its whole answer (a helper slow to end).
+    QTest::addColumn<int>("silentAt");
+    QTest::newRow("first look") << 0;
+    QTest::newRow("reading") << 1;
+    QTest::newRow("after the answer") << 2;
 }
 
 void TestOldVersionImport::stopHeardWhileTheHelperIsSilent()
 {
-    QFETCH(bool, inLook);
+    QFETCH(int, silentAt);
     const QString marker = m_dir.filePath(QStringLiteral("sustu-ve-konustu"));
     QFile::remove(marker);
     const QByteArray silence = "i=0; while [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; touch '"
                                + marker.toUtf8() + "'";
     const QByteArray rest = "\n" + grupTable + "\n" + kisiGrupTable + "\n" + endLine;
     const QByteArray look = contactRows(10) + "\n" + grupTable + "\n" + endLine;
-    const QString helper = inLook ? standIn(silence + "\n" + look, contactRows(10) + rest)
-                                  : standIn(look, contactRows(10) + "\n" + silence + "\n" + contactRows(5, 11) + rest);
+    const QByteArray read[] = {contactRows(10) + rest,
+                               contactRows(10) + "\n" + silence + "\n" + contactRows(5, 11) + rest,
+                               contactRows(10) + rest + "\n" + silence};
+    const QString helper = standIn(silentAt == 0 ? silence + "\n" + look : look, read[silentAt]);
     const QString path = m_dir.filePath(QStringLiteral("yavas.mdb"));
     QVERIFY(QFile(path).open(QIODevice::WriteOnly));
     OldMdbReader::Options reading;
@@ -1019,21 +1026,28 @@ void TestOldVersionImport::stopHeardWhileTheHelperIsSilent()
     hooks.phase = [&phase](const QString &text) { phase = text; };
     hooks.yield = [] {}; // as the wizard's, which draws the window
     hooks.stopped = [&] {
-        const bool silent = inLook ? phase == OldVersionImport::openingText()
-                                   : count(QStringLiteral("SELECT count(*) FROM TelDef")) == 10;
+        const bool silent = silentAt == 0   ? phase == OldVersionImport::openingText()
+                            : silentAt == 1 ? count(QStringLiteral("SELECT count(*) FROM TelDef")) == 10
+                                            : count(QStringLiteral("SELECT count(*) FROM KisiGrup")) == 1;
         return silent && ++asksInSilence >= 3;
     };
     OldVersionImport import(Db::DbConnection(), reading);
-    QCOMPARE(import.run(path, hooks), OldVersionImport::Outcome::Stopped);
+    // Stopped where rows were still to come; once every row was in, the
+    // import came to its end whatever the helper did after.
+    const OldVersionImport::Outcome outcome = import.run(path, hooks);
+    QCOMPARE(outcome, silentAt == 2 ? OldVersionImport::Outcome::Completed : OldVersionImport::Outcome::Stopped);
     QCOMPARE(asksInSilence, 3); // heard at once, asked no more
     QVERIFY(!QFile::exists(marker)); // the helper was ended in its silence
-    const int added = inLook ? 0 : 10;
+    const int added = silentAt == 0 ? 0 : 10;
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM TelDef")), qint64(added));
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), qint64(0));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Grup")), qint64(silentAt == 2 ? 1 : 0));
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM KisiGrup")), qint64(silentAt == 2 ? 1 : 0));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM ImportRun")), qint64(0));
     QCOMPARE(import.counts().added, added);
-    QCOMPARE(OldVersionImport::messageFor(OldVersionImport::Outcome::Stopped, import.counts()),
-             ContactImporter::stoppedText(added));
+    if (silentAt < 2)
+        QCOMPARE(OldVersionImport::messageFor(outcome, import.counts()), ContactImporter::stoppedText(added));
+    else
+        QVERIFY(!OldVersionImport::messageFor(outcome, import.counts()).contains(QStringLiteral("durduruldu")));
 }
 
 QTEST_GUILESS_MAIN(TestOldVersionImport)
