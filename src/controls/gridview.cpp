@@ -18,21 +18,21 @@ void GridView::focusInEvent(QFocusEvent *event)
     QTableView::focusInEvent(event);
     // The widget's own focus notice (the table's name) is sent once this
     // handler has returned: the cell is told after it, in the next turn.
-    QMetaObject::invokeMethod(this, &GridView::tellCurrentCell, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { tellCurrentCell(this); }, Qt::QueuedConnection);
 }
 
-void GridView::tellCurrentCell()
+void GridView::tellCurrentCell(QAbstractItemView *view)
 {
-    const QModelIndex current = currentIndex();
-    if (!hasFocus() || !current.isValid() || !QAccessible::isActive())
+    const QModelIndex current = view->currentIndex();
+    if (!view->hasFocus() || !current.isValid() || !QAccessible::isActive())
         return;
-    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(view);
     QAccessibleTableInterface *cells = table ? table->tableInterface() : nullptr;
     QAccessibleInterface *cell = cells ? cells->cellAt(current.row(), current.column()) : nullptr;
     const int child = cell ? table->indexOfChild(cell) : -1;
     if (child < 0)
         return;
-    QAccessibleEvent told(this, QAccessible::Focus);
+    QAccessibleEvent told(view, QAccessible::Focus);
     told.setChild(child);
     QAccessible::updateAccessibility(&told);
 }

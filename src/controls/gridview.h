@@ -17,10 +17,12 @@ class GridView : public QTableView
 public:
     explicit GridView(QWidget *parent = nullptr);
 
+    // Tells a screen reader that the keyboard focus is on `view`'s current
+    // cell, when the focus is in `view` and it has one (for a view made by Qt
+    // itself, a calendar's, as this one does when it takes the focus).
+    static void tellCurrentCell(QAbstractItemView *view);
+
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusInEvent(QFocusEvent *event) override;
-
-private:
-    void tellCurrentCell();
 };

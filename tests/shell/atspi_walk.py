@@ -657,7 +657,8 @@ class Walk:
 
     def stop_now(self):
         """The focused stop; a tab list stands for its chosen tab, which a reader
-        names; a table for its current row, told after the table's own name."""
+        names; a table the keys are in for its current row, told after the
+        table's own name."""
         acc = self.r.focused
         try:
             if acc is not None and acc.get_role_name() == "page tab list":
@@ -666,7 +667,8 @@ class Walk:
                     return acc.get_child_at_index(chosen)
             if acc is not None and acc.get_role_name() == "table cell":
                 table = self.list_of(acc)
-                if table is not None and table.get_role_name() == "table":
+                if table is not None and table.get_role_name() == "table" and \
+                        table.get_state_set().contains(self.Atspi.StateType.FOCUSED):
                     return table
         except Exception:
             pass
