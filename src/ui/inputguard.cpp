@@ -1,12 +1,16 @@
 #include "ui/inputguard.h"
 
+#include "core/platform/offthread.h"
 #include "ui/waitbox.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QList>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,6 +30,10 @@ QList<const QWidget *> &guardedWindows()
 }
 
 int g_refused = 0;
+
+// The mouse buttons whose press a guard refused (its sign given): their
+// release is refused without another. Forgotten once no guard lives.
+Qt::MouseButtons g_pressRefused;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -108,9 +116,15 @@ InputGuard::~InputGuard()
     // the filter now, so it is refused instead of acting after the work is done.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // A press on a way out went through in that last look: its release goes
+    // the same way, not to a guard after this one that would refuse it.
+    if (m_wayOutHeld)
+        awaitRelease();
     QCoreApplication::instance()->removeEventFilter(this);
     guardedWindows().removeOne(m_key);
     liveGuards().removeOne(this);
+    if (liveGuards().isEmpty())
+        g_pressRefused = {};
     if (m_cursorSet)
         QGuiApplication::restoreOverrideCursor();
 }
@@ -167,9 +181,35 @@ bool InputGuard::heldFromWindow(QObject *watched) const
     return false;
 }
 
+void InputGuard::awaitRelease()
+{
+    if (QGuiApplication::mouseButtons() == Qt::NoButton || OffThread::ending())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            loop.quit();
+    });
+    poll.start(10);
+    QTimer::singleShot(WayOutReleaseMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void InputGuard::refuse(QEvent *event)
 {
-    if (!isAction(event))
+    const auto type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        g_pressRefused |= static_cast<const QMouseEvent *>(event)->button();
+    // The release of a press that went through (before the guard, or let
+    // through) is where that click is refused: it gets the sign its press did not.
+    bool sign = isAction(event);
+    if (type == QEvent::MouseButtonRelease) {
+        const Qt::MouseButton button = static_cast<const QMouseEvent *>(event)->button();
+        sign = !g_pressRefused.testFlag(button);
+        g_pressRefused.setFlag(button, false);
+    }
+    if (!sign)
         return;
     if (!m_cursorSet) {
         m_cursorSet = true;
@@ -200,6 +240,10 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
         if (isWayOut(watched)) {
             if (isAction(event))
                 m_stop(); // the work ends first; the page asked for comes after it
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+                m_wayOutHeld = true;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                m_wayOutHeld = false;
             return false;
         }
     }

@@ -23,7 +23,14 @@ class QWidget;
 // A guard over work the user may stop (setStop) acts on two things instead of
 // refusing them: Escape stops the work, as the wait box's "Vazgeç" does, and a
 // press on a widget marked as a way out (markWayOut: the navigation bar) stops
-// the work and then goes through, so the page it asks for is shown.
+// the work and then goes through, so the page it asks for is shown. Such a
+// guard that let a press on a way out through waits, when it ends, for that
+// press's release (a real mouse gives it a moment later), so the release goes
+// where the press went instead of to the guard that comes next.
+//
+// A release is never refused without a sign unless its press was: a button
+// pressed while nothing held the window (or let through) and let go while a
+// guard holds it has its click refused visibly, as a press would be.
 class InputGuard : public QObject
 {
     Q_OBJECT
@@ -55,6 +62,13 @@ public:
     // when one is up, and a beep.
     static void signRefusal(bool stoppable);
 
+    // How long the end of a guard that let a press on a way out through waits
+    // for its release.
+    static constexpr int WayOutReleaseMs = 2000;
+    // Turns the event loop until no mouse button is held, for at most
+    // WayOutReleaseMs (not at all when nothing is held or the program ends).
+    static void awaitRelease();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -68,4 +82,5 @@ private:
     std::function<void()> m_stop;
     std::function<void()> m_onRefusal;
     bool m_cursorSet = false;
+    bool m_wayOutHeld = false; // a press on a way out went through; its release not yet
 };

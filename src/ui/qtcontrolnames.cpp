@@ -3,6 +3,7 @@
 #include "ui/appfilter.h"
 
 #include "controls/accessiblebutton.h"
+#include "controls/gridview.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -36,6 +37,12 @@ protected:
         if (event->type() == QEvent::FocusIn) {
             if (watched->isWidgetType())
                 nameAsItsHost(static_cast<QWidget *>(watched));
+            // A calendar tells its name when the keys come to it; its chosen
+            // day is told after, as a grid's current row is.
+            if (watched->objectName() == QLatin1String("qt_calendar_calendarview")) {
+                auto *view = static_cast<QAbstractItemView *>(watched);
+                QMetaObject::invokeMethod(view, [view] { GridView::tellCurrentCell(view); }, Qt::QueuedConnection);
+            }
             return false;
         }
         if (event->type() != QEvent::Polish)

@@ -70,18 +70,8 @@ void StoppableWait::awaitWayOutRelease()
     // A press on the navigation bar stops the wait, and its page comes with the
     // release. A real mouse gives that a turn or more later: the guard that lets
     // it through stays until it comes, or a box the page shows next would take it.
-    if (!m_stoppedByInput || QGuiApplication::mouseButtons() == Qt::NoButton)
-        return;
-    QEventLoop loop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&loop] {
-        if (QGuiApplication::mouseButtons() == Qt::NoButton)
-            loop.quit();
-    });
-    poll.start(10);
-    QTimer::singleShot(WayOutReleaseMs, &loop, &QEventLoop::quit);
-    if (!OffThread::ending())
-        loop.exec();
+    if (m_stoppedByInput)
+        InputGuard::awaitRelease();
 }
 
 bool StoppableWait::anyRunning()

@@ -39,8 +39,6 @@ public:
     static constexpr int BoxRetryMs = 50;
     // How far into the wait a held button may put the box off.
     static constexpr int BoxLatestMs = 1000;
-    // How long the end of a wait stopped by a press waits for its release.
-    static constexpr int WayOutReleaseMs = 2000;
 
     // Shows the process's wait box over `page`, with percent and speed when `withTimer`.
     StoppableWait(AppState &state, QWidget *page, bool withTimer, Box box = Box::AtOnce);

@@ -656,16 +656,50 @@ class Walk:
         return named
 
     def stop_now(self):
-        """The focused stop; a tab list stands for its chosen tab, which a reader names."""
+        """The focused stop; a tab list stands for its chosen tab, which a reader
+        names; a table the keys are in for its current row, told after the
+        table's own name."""
         acc = self.r.focused
         try:
             if acc is not None and acc.get_role_name() == "page tab list":
                 chosen = self.current_tab(acc)
                 if chosen >= 0:
                     return acc.get_child_at_index(chosen)
+            if acc is not None and acc.get_role_name() == "table cell":
+                table = self.list_of(acc)
+                if table is not None and table.get_role_name() == "table" and \
+                        table.get_state_set().contains(self.Atspi.StateType.FOCUSED):
+                    return table
         except Exception:
             pass
         return acc
+
+    def list_of(self, row):
+        """The list, table or tree a row of it is in (None: none)."""
+        holder = row
+        while holder is not None and holder.get_role_name() not in self.LISTS:
+            holder = holder.get_parent()
+        return holder
+
+    def row_told(self, where, table):
+        """A Tab into a table with rows tells, after the table, its current row:
+        the user hears where the arrow keys start from."""
+        r = self.r
+        try:
+            rows = table.get_table_iface().get_n_rows()
+        except Exception:
+            return
+        if rows <= 0:
+            return
+
+        def told():
+            try:
+                return r.focused is not None and r.focused.get_role_name() == "table cell" and \
+                    same(self.list_of(r.focused), table)
+            except Exception:
+                return False
+        if not r.wait_for(told, 2.0):
+            self.fault(where, "unheard row", "a Tab into %s tells none of its %d rows" % (describe(table), rows))
 
     def tab_round(self, where, limit=150):
         """Tab once round the window from the focused stop; the stops met, in order."""
@@ -693,6 +727,8 @@ class Walk:
                 stuck = 0
                 continue
             moves += 1
+            if r.focus_count > before and not same(now, stops[-1]) and now.get_role_name() == "table":
+                self.row_told(where, now)
             if r.focus_count == before or same(now, stops[-1]):
                 stuck += 1
                 # A window of one stop (a box with one button) has nowhere else to go.
@@ -1002,10 +1038,7 @@ class Walk:
         if told is None:
             return
         try:
-            holder = told
-            if told.get_role_name() in self.ROWS:
-                while holder is not None and holder.get_role_name() not in self.LISTS:
-                    holder = holder.get_parent()
+            holder = self.list_of(told) if told.get_role_name() in self.ROWS else told
             if holder is None:
                 return
             states = holder.get_state_set()

@@ -57,6 +57,8 @@ private slots:
     void guardOutlivingItsWindow();
     void stoppableWaitActsOrRefusesVisibly_data();
     void stoppableWaitActsOrRefusesVisibly();
+    void clickAcrossAGuardsEdge_data();
+    void clickAcrossAGuardsEdge();
 };
 
 void TestInputGuard::wholeWindowTakesNoInput()
@@ -207,6 +209,70 @@ void TestInputGuard::stoppableWaitActsOrRefusesVisibly()
     if (navClicked)
         QVERIFY(stoppedBeforeNav);
     QCOMPARE(QGuiApplication::overrideCursor() ? 1 : 0, cursors);
+}
+
+// A click whose press and release fall on the two sides of a guard's start or
+// end, as a real mouse gives them a moment apart: acted on, or refused with
+// one sign; never lost without one.
+void TestInputGuard::clickAcrossAGuardsEdge_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<int>("buttonClicks");
+    QTest::addColumn<int>("navClicks");
+    QTest::addColumn<int>("refused");
+    QTest::newRow("pressed before a guard, released under it") << "before" << 0 << 0 << 1;
+    QTest::newRow("pressed and released under a guard") << "under" << 0 << 0 << 1;
+    QTest::newRow("pressed under a guard, released after it") << "after" << 0 << 0 << 1;
+    QTest::newRow("way out pressed as a stoppable guard ends, the next guard holding") << "wayout" << 0 << 1 << 0;
+}
+
+void TestInputGuard::clickAcrossAGuardsEdge()
+{
+    QFETCH(QString, edge);
+    QFETCH(int, buttonClicks);
+    QFETCH(int, navClicks);
+    QFETCH(int, refused);
+    Window w;
+    InputGuard::markWayOut(w.nav);
+    QSignalSpy clicked(w.button, &QPushButton::clicked);
+    QSignalSpy navSpy(w.nav, &QPushButton::clicked);
+    const int before = InputGuard::refusedCount();
+    if (edge == u"before") {
+        QTest::mousePress(w.button, Qt::LeftButton);
+        InputGuard guard(w.page);
+        QTest::mouseRelease(w.button, Qt::LeftButton);
+    } else if (edge == u"under") {
+        InputGuard guard(w.page);
+        QTest::mousePress(w.button, Qt::LeftButton);
+        QTest::mouseRelease(w.button, Qt::LeftButton);
+    } else if (edge == u"after") {
+        {
+            InputGuard guard(w.page);
+            QTest::mousePress(w.button, Qt::LeftButton);
+        }
+        QTest::mouseRelease(w.button, Qt::LeftButton);
+    } else if (edge == u"wayout") {
+        // The work's own guard, and a wait the user may stop inside it; the
+        // press lands in the wait's last look at the queue.
+        InputGuard outer(w.page);
+        {
+            InputGuard wait(w.page);
+            wait.setStop([] {});
+            QMetaObject::invokeMethod(
+                w.nav,
+                [&w] {
+                    QTest::mousePress(w.nav, Qt::LeftButton);
+                    QTimer::singleShot(50, w.nav, [&w] { QTest::mouseRelease(w.nav, Qt::LeftButton); });
+                },
+                Qt::QueuedConnection);
+        }
+        QTest::qWait(100);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
+    QCOMPARE(clicked.size(), buttonClicks);
+    QCOMPARE(navSpy.size(), navClicks);
+    QCOMPARE(InputGuard::refusedCount() - before, refused);
 }
 
 QTEST_MAIN(TestInputGuard)
