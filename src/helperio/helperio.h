@@ -16,8 +16,14 @@ namespace HelperIo {
 // bounds turn that into an end the caller reports, and leave no core file.
 inline void limitResources(rlim_t memoryBytes, rlim_t cpuSeconds)
 {
+#if !defined(__SANITIZE_ADDRESS__)
+    // (An address-sanitized build maps terabytes of shadow memory up front:
+    // there the address-space bound would stop it before it began.)
     const rlimit memory{memoryBytes, memoryBytes};
     setrlimit(RLIMIT_AS, &memory);
+#else
+    (void)memoryBytes;
+#endif
     const rlimit cpu{cpuSeconds, cpuSeconds};
     setrlimit(RLIMIT_CPU, &cpu);
     const rlimit core{0, 0};

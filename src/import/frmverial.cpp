@@ -234,6 +234,10 @@ void frmVeriAl::next()
     if (result() == QDialog::Accepted)
         return;
     showProgress(false);
+    // The program ends (its main window closed) and stopped the import: the
+    // wizard goes with it instead of waiting for a user who is leaving.
+    if (OffThread::ending())
+        reject();
 }
 
 void frmVeriAl::handOver()
@@ -334,7 +338,10 @@ void frmVeriAl::ExcelVeriAl()
         m_ctx.prompt->message(message, warn, Prompt::Icon::Critical);
         return;
     case Ending::Stopped:
-        m_ctx.prompt->message(message, warn, Prompt::Icon::Information);
+        // Stopped by the program's end (its main window closed): no box holds
+        // the end up; the next start says what went in.
+        if (!OffThread::ending())
+            m_ctx.prompt->message(message, warn, Prompt::Icon::Information);
         return;
     case Ending::Failed: {
         const bool groupGone = message == ContactImporter::groupGoneText();
@@ -393,6 +400,9 @@ void frmVeriAl::EskiVerVeriAl()
         m_timer1.stop();
         m_timer2.stop();
     }
+    // Stopped by the program's end: as the workbook's import, no box holds the end up.
+    if (outcome == OldVersionImport::Outcome::Stopped && OffThread::ending())
+        return;
     const bool noRecords = outcome == OldVersionImport::Outcome::NoRecords;
     m_ctx.prompt->message(OldVersionImport::messageFor(outcome, import.counts()),
                           noRecords ? QStringLiteral("Textoria") : warn,

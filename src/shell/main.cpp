@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     case Startup::Outcome::Cancelled:
         return 0;
     }
-    QObject::connect(&textoria, &TextoriaApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    textoria.quitWhenFinished();
     if (!textoria.showMainWindow() || signalClose.requested())
         return 0;
     return app.exec();

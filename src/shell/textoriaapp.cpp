@@ -88,6 +88,19 @@ TextoriaApp::~TextoriaApp()
     delete m_main;
 }
 
+void TextoriaApp::quitWhenFinished()
+{
+    connect(
+        this, &TextoriaApp::finished, qApp,
+        [] {
+            auto *again = new QTimer(qApp);
+            connect(again, &QTimer::timeout, qApp, &QCoreApplication::quit);
+            again->start(QuitRetryMs);
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
 void TextoriaApp::writeHeld()
 {
     if (!m_held || m_held->isEmpty() || !Db::OpenDatabase())

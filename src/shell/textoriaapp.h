@@ -41,6 +41,13 @@ public:
     // main window with the web client as its start page.
     void restart();
 
+    // Quits the application once the program is finished (its main window
+    // closed). A window still at work then refuses to close (the import wizard
+    // while its rows go in, which the end stops): the quit is tried again
+    // until every window has gone.
+    void quitWhenFinished();
+    static constexpr int QuitRetryMs = 100;
+
     frmMain *mainWindow() const { return m_main; }
     // Writes the package ids held since a send's record failed, where the data
     // file takes them now (a retry every RetrySecs does it while the program runs).

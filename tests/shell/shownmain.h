@@ -44,7 +44,7 @@ struct ChildProgram {
 inline frmMain *showChildMain(TextoriaApp &app)
 {
     placeholderStartPage(app);
-    QObject::connect(&app, &TextoriaApp::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    app.quitWhenFinished();
     return app.showMainWindow() ? app.mainWindow() : nullptr;
 }
 

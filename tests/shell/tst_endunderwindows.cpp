@@ -76,6 +76,14 @@
 namespace {
 const char *const childVariable = "TST_ENDUNDERWINDOWS_CHILD";
 constexpr int importRows = 3000;
+// The workbook's rows when the end comes under its wait: enough that the end
+// lands while they go in, also on a fast machine.
+constexpr int waitedRows = 150000;
+
+int rowsOf(const QString &which)
+{
+    return which == u"importWait" ? waitedRows : importRows;
+}
 
 // The visible window the case waits for: a class name, and for a box its title.
 struct Awaited {
@@ -494,8 +502,11 @@ int child(const QByteArray &spec)
     QTimer::singleShot(60000, [] {
         std::printf("stuck\n");
         for (QWidget *w : QApplication::topLevelWidgets()) { // what was open then
-            if (w->isVisible())
-                std::printf("open: %s \"%s\"\n", w->metaObject()->className(), qPrintable(w->windowTitle()));
+            if (!w->isVisible())
+                continue;
+            const auto *box = qobject_cast<QMessageBox *>(w);
+            std::printf("open: %s \"%s\"%s\n", w->metaObject()->className(), qPrintable(w->windowTitle()),
+                        box ? qPrintable(QStringLiteral(": ") + box->text()) : "");
         }
         std::fflush(stdout);
         std::_Exit(20);
@@ -542,7 +553,7 @@ struct ChildRun {
                 return false;
         }
         QFile f(dir.filePath(QStringLiteral("kisiler.csv")));
-        if (!f.open(QIODevice::WriteOnly) || f.write(csvOf(importRows)) < 0)
+        if (!f.open(QIODevice::WriteOnly) || f.write(csvOf(rowsOf(which))) < 0)
             return false;
         // The same contacts in the older version's file.
         QList<QVariantList> contacts;
@@ -598,10 +609,11 @@ struct ChildRun {
             const int imported = contacts - 5;
             const int told = scalarIn(file, QStringLiteral("SELECT COUNT(*) FROM ImportRun")).toInt();
             const int toldRows = scalarIn(file, QStringLiteral("SELECT COALESCE(MAX(rows), -1) FROM ImportRun")).toInt();
-            if (told == 0 ? imported != importRows : told != 1 || toldRows != imported)
+            const int rows = which == u"oldImportWait" ? importRows : rowsOf(which);
+            if (told == 0 ? imported != rows : told != 1 || toldRows != imported)
                 return QStringLiteral("%1 of %2 contacts in, %3 runs told (%4 rows)")
                     .arg(imported)
-                    .arg(importRows)
+                    .arg(rows)
                     .arg(told)
                     .arg(toldRows);
         }
