@@ -305,8 +305,9 @@ void frmVeriAl::ExcelVeriAl()
         const auto status = [this](const QString &text) { m_ui->Label11->setText(text); };
         QString error;
         if (!source.open(path, reading) || !source.checkSheets(sheets, &message, status)) {
-            if (wait.stopped()) {
-                // Stopped while the sheets were looked at: nothing was written.
+            if (wait.stopped() || OffThread::ending()) {
+                // Stopped (by the user or by the program's end) while the
+                // sheets were looked at: nothing was written.
                 message = ContactImporter::stoppedText(0);
                 ending = Ending::Stopped;
             } else {

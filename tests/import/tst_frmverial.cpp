@@ -2,6 +2,7 @@
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
+#include "core/platform/offthread.h"
 #include "core/platform/prompt.h"
 #include "../core/sheets/hostilebooks.h"
 #include "core/sheets/spreadsheetreader.h"
@@ -53,6 +54,8 @@ private slots:
     void newGroupListedNotSelected();
     void completedRunClosesWizard();
     void emptySheetKeepsWizardOpen();
+    void programEndWhileWorkbookOpensSaysNothing_data();
+    void programEndWhileWorkbookOpensSaysNothing();
     void oldFileBrowse();
     void oldFileRun_data();
     void oldFileRun();
@@ -283,6 +286,52 @@ void TestFrmVeriAl::emptySheetKeepsWizardOpen()
     QVERIFY(w.result() != QDialog::Accepted);
     QVERIFY(w.ui()->Frame2->isHidden());
     QVERIFY(w.ui()->cmdIleri->isEnabled());
+    QVERIFY(!w.isRunning());
+}
+
+// The program's end heard as the run begins, while the workbook is opened again
+// and looked at (a text file, and a workbook whose part before its sheet list
+// inflates for a while): nothing is written, no box holds the end up, and the
+// wizard goes.
+void TestFrmVeriAl::programEndWhileWorkbookOpensSaysNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("text file") << "csv";
+    QTest::newRow("workbook") << "workbook_views";
+}
+
+void TestFrmVeriAl::programEndWhileWorkbookOpensSaysNothing()
+{
+    QFETCH(QString, kind);
+    ImportWindowRig rig;
+    const QSqlDatabase db = rig.tdb.db();
+    QTemporaryDir dir;
+    QString path;
+    if (kind == u"csv") {
+        path = dir.filePath(QStringLiteral("kisiler.csv"));
+        QByteArray bytes = "GsmNo;Ad;Soyad\n";
+        for (int i = 0; i < 20000; ++i)
+            bytes += "53" + QByteArray::number(i).rightJustified(8, '0') + ";Ad;Soyad\n";
+        QVERIFY(writeBytes(path, bytes));
+    } else {
+        path = dir.filePath(QStringLiteral("kisiler.xlsx"));
+        QVERIFY(HostileBooks::write(kind, path));
+    }
+
+    frmVeriAl w(rig.ctx);
+    w.show();
+    w.ui()->Text1->setText(path);
+    w.SayfaGetir();
+    tickAll(w.ui()->List1);
+    const auto anew = qScopeGuard([] { OffThread::beginAnew(); });
+    const qsizetype boxesBefore = rig.prompt.shown.size();
+    OffThread::endEveryJob();
+    w.next();
+    if (rig.prompt.shown.size() != boxesBefore)
+        QFAIL(qPrintable(QStringLiteral("a box during the end: ") + rig.prompt.last()->text));
+    QCOMPARE(countRows(db, QStringLiteral("SELECT count(*) FROM TelDef")), 0);
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QVERIFY(!w.isVisible());
     QVERIFY(!w.isRunning());
 }
 
