@@ -194,7 +194,10 @@ void TestImportEnds::endsOfTheImport()
 
         const bool stopAsked = WaitEnds::asksStop(end);
         const QString lastText = rig.prompt.last() ? rig.prompt.last()->text : QString();
-        const bool stopped = lastText == ContactImporter::stoppedText(n);
+        // Stopped by the user: the box says so. Stopped by the program's end:
+        // no box holds the end up (nothing said), the next start tells.
+        const bool stopped = lastText == ContactImporter::stoppedText(n)
+                             || (end == End::ProgramEnd && !rig.prompt.last());
         qInfo("%s: %d rows went in%s", what.constData(), n, stopped ? ", stopped" : qPrintable(QStringLiteral(" (said: %1)").arg(lastText.left(120))));
         if (end == End::ProgramEnd && stopped) {
             // No box is seen at the end: the next start tells what went in.
@@ -211,7 +214,8 @@ void TestImportEnds::endsOfTheImport()
             QVERIFY2(stopAsked && m.guarded, what.constData());
             QVERIFY2(result != QDialog::Accepted, what.constData());
             QVERIFY2(w.ui()->cmdIleri->isEnabled() && w.ui()->Frame2->isHidden(), what.constData());
-            QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Information);
+            if (end != End::ProgramEnd)
+                QCOMPARE(rig.prompt.last()->icon, Prompt::Icon::Information);
         } else {
             // Not stopped (nothing asked, or asked once every row was in): whole.
             QVERIFY2(!(stopAsked && m.during && doneThen < rows), what.constData());
