@@ -106,6 +106,10 @@ public:
         // row data worth a thread of its own.
         int workers = 0;
         qsizetype minSliceBytes = 2 * 1024 * 1024;
+        // The bytes a text file is read in at a time. What it reads never
+        // depends on where a block ends; a test gives a few bytes to put the
+        // edges inside a line break, a character or a quoted cell.
+        qsizetype textBlockBytes = 4 << 20;
         // The .xls helper: empty for xlsread beside the running program. It is
         // stopped, and the file counted as damaged, after xlsTimeoutMs.
         QString xlsHelper;

@@ -21,7 +21,11 @@ using Failure = SpreadsheetReader::Failure;
 
 namespace {
 
-constexpr qint64 blockBytes = 4 << 20;
+// The bytes a file is read in at a time, as the options give them.
+qsizetype blockOf(const SpreadsheetReader::Options &limits)
+{
+    return std::max<qsizetype>(1, limits.textBlockBytes);
+}
 // No line of a real file comes near this; a quote that never closes would
 // otherwise take the rest of the file into one line.
 constexpr qsizetype maxLineChars = 64 << 20;
@@ -95,11 +99,14 @@ template <>
 struct ViewOf<QString> {
     using Type = QStringView;
     static QString separator(const QString &sep) { return sep; }
+    // A byte order mark, as a line of text holds it.
+    static QStringView mark() { return u"\uFEFF"; }
 };
 template <>
 struct ViewOf<QByteArray> {
     using Type = QByteArrayView;
     static QByteArray separator(const QString &sep) { return sep.toUtf8(); }
+    static QByteArrayView mark() { return "\xEF\xBB\xBF"; }
 };
 
 // Cuts decoded text into lines and their cells, one grammar for every file:
@@ -232,17 +239,6 @@ private:
     bool m_quotes;
 };
 
-// Takes the NUL characters out of text from `from` on: no cell keeps one.
-void dropNuls(QString &text, qsizetype from)
-{
-    QChar *data = text.data();
-    qsizetype out = from;
-    for (qsizetype i = from; i < text.size(); ++i)
-        if (data[i] != u'\0')
-            data[out++] = data[i];
-    text.truncate(out);
-}
-
 // What a first pass found of the bytes' encoding.
 struct Encoding {
     bool marked = false;       // a byte order mark decided it
@@ -341,49 +337,310 @@ Failure countRead(const QFile &file, qint64 n, const SpreadsheetReader::Options 
     return *total > limits.maxPartBytes ? Failure::TooLarge : Failure::None;
 }
 
-// Reads the file block by block, decodes it and hands every line's cells to
-// onLine(text, cells, undecodable); onLine returns false to stop. A UTF-16 or
-// UTF-32 mark decides the encoding; a UTF-8 one or none leaves it to
-// decoding: every line in UTF-8, or each in its own (TextSheet's header).
-// What the first pass finds of the bytes goes to *encoding.
-template <typename OnLine>
-Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &options,
-                 const SpreadsheetReader::Options &limits, const Decoding &decoding, Encoding *encoding,
-                 OnLine onLine)
+// The byte order marks a file may begin with, the longer first: UTF-32 LE
+// begins as UTF-16 LE does.
+struct FileMark {
+    QByteArrayView bytes;
+    std::optional<QStringDecoder::Encoding> wide; // none: UTF-8's mark
+};
+constexpr qsizetype longestMark = 4;
+const FileMark *fileMarkOf(QByteArrayView bytes)
+{
+    static const FileMark marks[] = {{QByteArrayView("\xFF\xFE\0\0", 4), QStringDecoder::Utf32LE},
+                                     {QByteArrayView("\0\0\xFE\xFF", 4), QStringDecoder::Utf32BE},
+                                     {QByteArrayView("\xEF\xBB\xBF", 3), std::nullopt},
+                                     {QByteArrayView("\xFF\xFE", 2), QStringDecoder::Utf16LE},
+                                     {QByteArrayView("\xFE\xFF", 2), QStringDecoder::Utf16BE}};
+    for (const FileMark &mark : marks)
+        if (bytes.startsWith(mark.bytes))
+            return &mark;
+    return nullptr;
+}
+
+bool isNul(QChar c)
+{
+    return c.isNull();
+}
+bool isNul(char c)
+{
+    return c == '\0';
+}
+
+// Whether the text may hold what Cleaner takes out: a NUL, or the first unit
+// of a mark. (A search for the mark's first byte: Turkish text has none,
+// where a search for all three walks every byte.)
+bool mayNeedCleaning(QStringView text)
+{
+    return text.contains(QChar(u'\0')) || text.contains(QChar(0xFEFF));
+}
+bool mayNeedCleaning(QByteArrayView text)
+{
+    return std::memchr(text.data(), 0, std::size_t(text.size()))
+           || std::memchr(text.data(), 0xEF, std::size_t(text.size()));
+}
+
+// Takes out of a file's text what no cell holds, one rule whatever its
+// encoding and however it is read: every NUL, and a byte order mark that
+// begins a physical line (where a second file pasted on begins; the file's
+// own was taken off before). A mark after a NUL or after another mark begins
+// no line: it stays text. Fed the text in order, in pieces of any size.
+template <typename Text>
+class Cleaner
+{
+    using View = typename ViewOf<Text>::Type;
+
+public:
+    // Cleans text[from, to) in place, what follows moving up to close the
+    // gap; returns where the cleaned piece now ends.
+    qsizetype clean(Text &text, qsizetype from, qsizetype to)
+    {
+        const View piece = View(text).sliced(from, to - from);
+        if (piece.isEmpty())
+            return to;
+        if (!mayNeedCleaning(piece)) {
+            m_lineStart = isBreak(piece.back());
+            return to;
+        }
+        const View mark = ViewOf<Text>::mark();
+        auto *data = text.data();
+        qsizetype out = from;
+        for (qsizetype i = from; i < to;) {
+            if (m_lineStart && View(data + i, to - i).startsWith(mark)) {
+                i += mark.size();
+                m_lineStart = false;
+                continue;
+            }
+            const auto c = data[i++];
+            m_lineStart = isBreak(c);
+            if (!isNul(c))
+                data[out++] = c;
+        }
+        text.remove(out, to - out);
+        return out;
+    }
+
+private:
+    bool m_lineStart = true;
+};
+
+// A file's bytes as they are read, block after block onto the end: first
+// those the reading has taken (the text of a file read as its bytes), then
+// the raw ones, a physical line the block edge cut waiting for its end.
+class FileBytes
+{
+public:
+    // Room for a block after a line it cut, which is short but for a few.
+    explicit FileBytes(qsizetype block) { m_bytes.reserve(block + (64 << 10)); }
+
+    // Where the next n bytes of the file go; received() says how many came.
+    char *room(qsizetype n)
+    {
+        m_asked = n;
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + n);
+        return m_bytes.data() + at;
+    }
+    void received(qint64 n) { m_bytes.truncate(m_bytes.size() - m_asked + qsizetype(n)); }
+    QByteArrayView raw() const { return QByteArrayView(m_bytes).sliced(m_taken); }
+    // Leaves out the first n raw bytes (the file's mark).
+    void skip(qsizetype n) { m_bytes.remove(m_taken, n); }
+    // The first n bytes are done with: the rest moves up, the room stays.
+    void dropFront(qsizetype n)
+    {
+        const qsizetype kept = m_bytes.size() - n;
+        std::memmove(m_bytes.data(), m_bytes.constData() + n, std::size_t(kept));
+        m_bytes.truncate(kept);
+        m_taken -= std::min(n, m_taken);
+    }
+    // For a reading of UTF-8 only: takes its mark off; false for a wide one.
+    bool skipUtf8Mark(const FileMark *mark)
+    {
+        if (mark && mark->wide)
+            return false;
+        if (mark)
+            skip(mark->bytes.size());
+        return true;
+    }
+    QByteArray &bytes() { return m_bytes; }
+    qsizetype taken() const { return m_taken; }
+    void setTaken(qsizetype taken) { m_taken = taken; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_taken = 0;
+    qsizetype m_asked = 0;
+};
+
+// Where the bytes of the physical lines a block completed end: past the last
+// line break; none when the block holds none.
+qsizetype completeLines(QByteArrayView raw)
+{
+    qsizetype end = raw.size();
+    while (end > 0 && !isBreak(raw.at(end - 1)))
+        --end;
+    return end;
+}
+
+// The one reading of a text file's bytes, every pass over the file its own:
+// block by block, never whole; the file's byte order mark decided once the
+// longest could have come (so a test's blocks of a few bytes read it as a
+// block of megabytes does); then, after each block, `source` takes the bytes
+// of the physical lines it completed (a line the block edge cuts waits for
+// the next block; a wide decoder takes every byte and keeps half a character
+// itself) and `pass(atEnd, ticker)` goes over what was taken: a failure it
+// gives ends the reading with it (Failure::None: ended early by choice).
+//
+// A source: room(n)/received(n)/raw() (FileBytes), begin(mark) (false: it
+// reads no such file), wholeAtOnce(), take(n).
+template <typename Source, typename Pass>
+Failure readBlocks(const QString &path, const SpreadsheetReader::Options &limits, Source &source, Pass pass)
 {
     QFile file(path);
     if (const Failure opened = openFile(file, limits); opened != Failure::None)
         return opened;
-    // UTF-16 and UTF-32, known only by their mark, are decoded block by block;
-    // UTF-8 and the code page line by line.
-    std::optional<QStringDecoder> wide;
-    QByteArray carry; // the start of a line the next block ends
-    LineCutter<QString> cutter(options);
-    QString text;
-    qint64 dropped = 0; // characters of the file taken off the text's front
-    qsizetype pos = 0;
-    qint64 total = 0;
-    bool first = true;
-    bool atEnd = false;
-    Encoding found;
-    qint64 physical = 0; // the index of the next physical line
-    PhysicalLines pending;
-    std::vector<CellSpan> cells;
+    const qsizetype block = blockOf(limits);
     // A window waiting on a long file stays drawn (the options' yield).
     ReadTicker ticker(limits.yield, limits.stopped);
-    QByteArray block(blockBytes, Qt::Uninitialized);
-    const auto decide = [&found](qint64 index, bool utf8) {
-        if (found.runs.empty() || found.runs.back().utf8 != utf8)
-            found.runs.push_back({index, index, utf8});
+    qint64 total = 0;
+    bool begun = false;
+    for (bool atEnd = false; !atEnd;) {
+        const qint64 n = file.read(source.room(block), block);
+        if (const Failure read = countRead(file, n, limits, &total); read != Failure::None)
+            return read;
+        source.received(n);
+        atEnd = n == 0;
+        if (!begun) {
+            if (source.raw().size() < longestMark && !atEnd)
+                continue;
+            if (!source.begin(fileMarkOf(source.raw())))
+                return Failure::Corrupt;
+            begun = true;
+        }
+        const QByteArrayView raw = source.raw();
+        source.take(atEnd || source.wholeAtOnce() ? raw.size() : completeLines(raw));
+        if (source.raw().size() > maxLineChars)
+            return Failure::TooLarge;
+        if (const std::optional<Failure> ended = pass(atEnd, ticker))
+            return *ended;
+        ticker.tick();
+        if (ticker.stopped())
+            return Failure::Stopped;
+    }
+    return Failure::None;
+}
+
+// The bytes of a clean UTF-8 file (one glance() settled) as its text, cut
+// as they are: read straight into it, never copied or decoded.
+class StraightText : public FileBytes
+{
+public:
+    using Text = QByteArray;
+
+    // Room for a block after the lines not yet cut.
+    explicit StraightText(qsizetype block) : FileBytes(block) { bytes().reserve(2 * block); }
+
+    bool begin(const FileMark *mark) { return skipUtf8Mark(mark); }
+    bool wholeAtOnce() const { return false; }
+    void take(qsizetype n)
+    {
+        setTaken(m_cleaner.clean(bytes(), taken(), taken() + n));
+        m_text = QByteArray::fromRawData(bytes().constData(), taken());
+    }
+    // The text taken and cleaned (the raw bytes after it are not yet).
+    const QByteArray &text() const { return m_text; }
+    void dropText(qsizetype n) { dropFront(n); }
+    Undecodable lineEnded(qsizetype, qsizetype) const { return {}; }
+
+private:
+    Cleaner<QByteArray> m_cleaner;
+    QByteArray m_text;
+};
+
+// A file decoded to text: after a UTF-16 or UTF-32 mark block by block in
+// its encoding; else each physical line on its own, in UTF-8 or the code
+// page as `decoding` reads it (the survey's first pass: all in UTF-8, noting
+// what each line's bytes decide in found()).
+class DecodedText : public FileBytes
+{
+public:
+    using Text = QString;
+
+    DecodedText(qsizetype block, const Decoding &decoding) : FileBytes(block), m_decoding(decoding) {}
+
+    bool begin(const FileMark *mark)
+    {
+        if (!mark)
+            return true;
+        // Any later mark is the text's to keep or the cleaner's to take out.
+        if (mark->wide)
+            m_wide.emplace(*mark->wide, QStringDecoder::Flag::ConvertInitialBom);
+        m_found.marked = true;
+        m_found.utf8Mark = !m_wide;
+        skip(mark->bytes.size());
+        return true;
+    }
+    bool wholeAtOnce() const { return m_wide.has_value(); }
+    void take(qsizetype n)
+    {
+        QByteArrayView bytes = raw().first(n);
+        if (m_wide) {
+            // Decoded onto the end of what is left, without a block of its own.
+            const qsizetype at = m_text.size();
+            m_text.resize(at + m_wide->requiredSpace(bytes.size()));
+            m_text.truncate(m_wide->appendToBuffer(m_text.data() + at, bytes) - m_text.constData());
+            m_cleaner.clean(m_text, at, m_text.size());
+        } else {
+            // Lines break at bytes that are the same in both encodings.
+            while (!bytes.isEmpty()) {
+                const char *cut = ByteScan::firstBreak(bytes.data(), bytes.data() + bytes.size());
+                const qsizetype length = std::min(bytes.size(), qsizetype(cut - bytes.data()) + 1);
+                takeLine(bytes.first(length));
+                bytes = bytes.sliced(length);
+            }
+        }
+        dropFront(n);
+    }
+    const QString &text() const { return m_text; }
+    void dropText(qsizetype n)
+    {
+        m_text.remove(0, n);
+        m_dropped += n;
+    }
+    // Whether the line of cells text[start, end), just cut, is undecodable.
+    Undecodable lineEnded(qsizetype start, qsizetype end)
+    {
+        if (!m_wide)
+            return m_pending.take(m_dropped + end);
+        // The decoders let half a surrogate pair through (UTF-16, or
+        // UTF-32 past U+10FFFF, which becomes U+FFFD).
+        const QChar *data = m_text.constData();
+        bool bad = holdsC1(QStringView(m_text).mid(start, end - start));
+        for (qsizetype i = start; i < end && !bad; ++i) {
+            if (data[i].unicode() < 0x80)
+                continue;
+            if (data[i] == QChar::ReplacementCharacter
+                || (data[i].isSurrogate()
+                    && !(data[i].isHighSurrogate() && i + 1 < end && data[i + 1].isLowSurrogate())))
+                bad = true;
+            i += data[i].isHighSurrogate(); // a pair is one character
+        }
+        return {bad, bad};
+    }
+    Encoding &found() { return m_found; }
+
+private:
+    void decide(qint64 index, bool utf8)
+    {
+        if (m_found.runs.empty() || m_found.runs.back().utf8 != utf8)
+            m_found.runs.push_back({index, index, utf8});
         else
-            found.runs.back().last = index;
-    };
-    // Each line read on its own, as QString::fromUtf8 reads it: a mark at its
-    // start (where a second file pasted on begins) is no text.
-    QStringDecoder utf8Decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const auto takeLine = [&](QByteArrayView bytes) {
-        const qint64 index = physical++;
-        const qsizetype at = text.size();
+            m_found.runs.back().last = index;
+    }
+    // One physical line, its break included, onto the text's end.
+    void takeLine(QByteArrayView bytes)
+    {
+        const qint64 index = m_physical++;
+        const qsizetype at = m_text.size();
         const LineBytes::Kind kind = LineBytes::of(bytes);
         bool utf8 = true;
         switch (kind) {
@@ -393,141 +650,166 @@ Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &opti
             decide(index, true);
             break;
         case LineBytes::Kind::Either:
-            utf8 = decoding.wholeUtf8 || eitherLineUtf8(decoding, index, bytes);
+            utf8 = m_decoding.wholeUtf8 || eitherLineUtf8(m_decoding, index, bytes);
             break;
         case LineBytes::Kind::NotUtf8:
-            ++found.notUtf8Lines;
+            ++m_found.notUtf8Lines;
             utf8 = false;
             decide(index, false);
             break;
         case LineBytes::Kind::CodePage:
-            ++found.codePageLines;
+            ++m_found.codePageLines;
             utf8 = false;
             decide(index, false);
             break;
         }
         Undecodable bad;
-        if (utf8 || decoding.wholeUtf8) {
-            // Decoded onto the text's end, each line on its own.
-            utf8Decoder.resetState();
-            text.resize(at + utf8Decoder.requiredSpace(bytes.size()));
-            text.truncate(utf8Decoder.appendToBuffer(text.data() + at, bytes) - text.constData());
+        if (utf8 || m_decoding.wholeUtf8) {
+            // Each line on its own; a mark that begins it is the cleaner's.
+            m_utf8.resetState();
+            m_text.resize(at + m_utf8.requiredSpace(bytes.size()));
+            m_text.truncate(m_utf8.appendToBuffer(m_text.data() + at, bytes) - m_text.constData());
             if (kind != LineBytes::Kind::Ascii)
-                bad.wholeUtf8 = holdsC1(QStringView(text).mid(at));
+                bad.wholeUtf8 = holdsC1(QStringView(m_text).mid(at));
             bad.byLine = utf8 && bad.wholeUtf8;
         } else {
-            Windows1254::append(text, bytes);
+            // The UTF-8 mark beginning a line of the code page (a marked file
+            // pasted before it) is the mark in either reading, for the cleaner.
+            if (bytes.startsWith(ViewOf<QByteArray>::mark())) {
+                m_text.append(ViewOf<QString>::mark());
+                bytes = bytes.sliced(ViewOf<QByteArray>::mark().size());
+            }
+            Windows1254::append(m_text, bytes);
         }
         if (!utf8)
             bad.byLine = Windows1254::holdsUnassigned(bytes);
-        if (bytes.contains('\0'))
-            dropNuls(text, at);
-        pending.add(dropped + text.size(), bad);
-    };
-    while (!atEnd) {
-        const qint64 n = file.read(block.data(), blockBytes);
-        if (const Failure read = countRead(file, n, limits, &total); read != Failure::None)
-            return read;
-        atEnd = n == 0;
-        QByteArrayView bytes(block.constData(), n);
-        if (first) {
-            // The longer marks first: UTF-32 LE begins as UTF-16 LE does.
-            static const struct {
-                QByteArrayView mark;
-                QStringDecoder::Encoding encoding;
-            } marks[] = {{QByteArrayView("\xFF\xFE\0\0", 4), QStringDecoder::Utf32LE},
-                         {QByteArrayView("\0\0\xFE\xFF", 4), QStringDecoder::Utf32BE},
-                         {QByteArrayView("\xEF\xBB\xBF", 3), QStringDecoder::Utf8},
-                         {QByteArrayView("\xFF\xFE", 2), QStringDecoder::Utf16LE},
-                         {QByteArrayView("\xFE\xFF", 2), QStringDecoder::Utf16BE}};
-            for (const auto &m : marks) {
-                if (bytes.startsWith(m.mark)) {
-                    if (m.encoding != QStringDecoder::Utf8)
-                        wide.emplace(m.encoding);
-                    found.marked = true;
-                    found.utf8Mark = !wide;
-                    bytes = bytes.sliced(m.mark.size());
-                    break;
-                }
-            }
-        }
-        first = false;
-        text.remove(0, pos);
-        dropped += pos;
-        pos = 0;
-        const qsizetype kept = text.size();
-        if (wide) {
-            // Decoded onto the end of what is left, without a block of its own.
-            text.resize(kept + wide->requiredSpace(bytes.size()));
-            QChar *end = wide->appendToBuffer(text.data() + kept, bytes);
-            text.truncate(end - text.constData());
-            dropNuls(text, kept);
-        } else {
-            // Lines break at bytes that are the same in both encodings.
-            while (!bytes.isEmpty()) {
-                qsizetype cut = 0;
-                while (cut < bytes.size() && bytes[cut] != '\n' && bytes[cut] != '\r')
-                    ++cut;
-                if (cut == bytes.size()) {
-                    carry.append(bytes);
-                    break;
-                }
-                if (carry.isEmpty()) {
-                    takeLine(bytes.first(cut + 1));
-                } else {
-                    carry.append(bytes.first(cut + 1));
-                    takeLine(carry);
-                    carry.clear();
-                }
-                bytes = bytes.sliced(cut + 1);
-            }
-            if (carry.size() > maxLineChars)
-                return Failure::TooLarge;
-            if (atEnd && !carry.isEmpty()) {
-                takeLine(carry);
-                carry.clear();
-            }
-        }
+        m_cleaner.clean(m_text, at, m_text.size());
+        m_pending.add(m_dropped + m_text.size(), bad);
+    }
+
+    const Decoding &m_decoding;
+    std::optional<QStringDecoder> m_wide;
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    Cleaner<QString> m_cleaner;
+    QString m_text;
+    qint64 m_dropped = 0; // characters of the file taken off the text's front
+    qint64 m_physical = 0; // the index of the next physical line
+    PhysicalLines m_pending;
+    Encoding m_found;
+};
+
+// Cuts the text `source` takes from the file into lines of cells, one
+// grammar whatever the source (LineCutter), and hands each line on:
+// onLine(text, cells, undecodable) returns false to stop the reading.
+template <typename Source, typename OnLine>
+Failure cutLines(const QString &path, const SpreadsheetReader::TextOptions &options,
+                 const SpreadsheetReader::Options &limits, Source &source, OnLine onLine)
+{
+    using Text = typename Source::Text;
+    LineCutter<Text> cutter(options);
+    std::vector<CellSpan> cells;
+    qsizetype pos = 0;
+    return readBlocks(path, limits, source, [&](bool atEnd, ReadTicker &ticker) -> std::optional<Failure> {
+        const Text &text = source.text();
         for (;;) {
             if (pos >= text.size() && (atEnd || text.isEmpty()))
                 break;
-            const qsizetype lineStart = pos;
-            const LineCutter<QString>::Step step = cutter.next(text, pos, atEnd, cells);
-            if (step == LineCutter<QString>::Step::TooWide)
+            const qsizetype start = pos;
+            const auto step = cutter.next(text, pos, atEnd, cells);
+            if (step == LineCutter<Text>::Step::TooWide)
                 return Failure::TooSpread;
-            if (step == LineCutter<QString>::Step::NeedMore) {
+            if (step == LineCutter<Text>::Step::NeedMore) {
                 if (text.size() - pos > maxLineChars)
                     return Failure::TooLarge;
                 break;
             }
-            Undecodable undecodable = pending.take(dropped + pos);
-            if (wide) {
-                // The decoders let half a surrogate pair through (UTF-16, or
-                // UTF-32 past U+10FFFF, which becomes U+FFFD).
-                const QChar *data = text.constData();
-                bool bad = holdsC1(QStringView(text).mid(lineStart, pos - lineStart));
-                for (qsizetype i = lineStart; i < pos && !bad; ++i) {
-                    if (data[i].unicode() < 0x80)
-                        continue;
-                    if (data[i] == QChar::ReplacementCharacter
-                        || (data[i].isSurrogate()
-                            && !(data[i].isHighSurrogate() && i + 1 < pos && data[i + 1].isLowSurrogate())))
-                        bad = true;
-                    i += data[i].isHighSurrogate(); // a pair is one character
-                }
-                undecodable = {bad, bad};
-            }
-            if (!onLine(text, cells, undecodable))
+            if (!onLine(text, cells, source.lineEnded(start, pos)))
                 return Failure::None;
             ticker.tick();
             if (ticker.stopped())
                 return Failure::Stopped;
         }
-    }
-    if (encoding)
-        *encoding = std::move(found);
-    return Failure::None;
+        // What is cut is handed on: the text keeps the line not yet whole.
+        source.dropText(pos);
+        pos = 0;
+        return std::nullopt;
+    });
 }
+
+// What glance() makes of a file's bytes, line by line as they complete.
+class GlancedLines : public FileBytes
+{
+public:
+    GlancedLines(qsizetype block, bool quotes) : FileBytes(block), m_quotes(quotes) {}
+
+    // UTF-16 and UTF-32 are left to survey().
+    bool begin(const FileMark *mark)
+    {
+        m_marked = mark && !mark->wide;
+        return skipUtf8Mark(mark);
+    }
+    bool wholeAtOnce() const { return false; }
+    void take(qsizetype n)
+    {
+        QByteArrayView bytes = raw().first(n);
+        while (!bytes.isEmpty() && m_settled) {
+            const char *cut = ByteScan::firstBreak(bytes.data(), bytes.data() + bytes.size());
+            const QByteArrayView line(bytes.data(), cut - bytes.data());
+            m_settled = settled(line);
+            if (line.size() == bytes.size()) { // the last line, without a break
+                m_trailing = true;
+                break;
+            }
+            // CR LF is one break, a lone CR or LF one each.
+            if (!(*cut == '\n' && m_lastWasCr && line.isEmpty()))
+                ++m_breaks;
+            m_lastWasCr = *cut == '\r';
+            bytes = bytes.sliced(line.size() + 1);
+        }
+        dropFront(n);
+    }
+    bool isSettled() const { return m_settled; }
+    bool marked() const { return m_marked; }
+    qint64 lines() const { return m_breaks + (m_trailing ? 1 : 0); }
+
+private:
+    // What survey() decides of a line read whole as UTF-8: a line that breaks
+    // UTF-8 (or, without the mark, is Turkish text in the code page alone)
+    // makes the file the code page's; a C1 control (C2 80..C2 9F in valid
+    // UTF-8) makes the line undecodable. Either is left to survey(). So is a
+    // line ending inside a quoted cell, as every line of a list whose texts
+    // hold a break (Alt+Enter) does: its breaks are no lines, and counted as
+    // lines they would make the progress's total twice or more what it is. A
+    // line with an odd number of quotes is one such.
+    bool settled(QByteArrayView line) const
+    {
+        if (m_quotes && line.contains('"') && line.count('"') % 2 != 0)
+            return false;
+        switch (LineBytes::of(line)) {
+        case LineBytes::Kind::Ascii: return true;
+        case LineBytes::Kind::NotUtf8: return false;
+        case LineBytes::Kind::CodePage:
+            if (!m_marked)
+                return false;
+            break;
+        case LineBytes::Kind::Utf8:
+        case LineBytes::Kind::Either: break;
+        }
+        // A continuation byte follows C2 in valid UTF-8: below A0 it is a C1 control.
+        for (const char *c = line.data(), *end = c + line.size();
+             (c = static_cast<const char *>(std::memchr(c, 0xC2, std::size_t(end - c)))) && c + 1 < end; ++c)
+            if (uchar(c[1]) < 0xA0)
+                return false;
+        return true;
+    }
+
+    bool m_quotes;
+    bool m_marked = false;
+    bool m_settled = true;
+    bool m_lastWasCr = false; // the break before the next line was a CR
+    bool m_trailing = false;  // text after the last break
+    qint64 m_breaks = 0;
+};
 
 } // namespace
 
@@ -536,7 +818,6 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
 {
     *out = Survey();
     bool tooMany = false;
-    Encoding encoding;
     // Which lines are undecodable depends on the reading the whole file
     // decides: both are kept until it is known.
     std::vector<int> undecodedWhole;
@@ -547,7 +828,9 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
     };
     // Lines and cells cut the same whatever the encoding: every character
     // that cuts is ASCII in both.
-    const Failure failure = cutLines(path, text, limits, Decoding(), &encoding,
+    const Decoding firstPass;
+    DecodedText source(blockOf(limits), firstPass);
+    const Failure failure = cutLines(path, text, limits, source,
                                      [&](const QString &, const std::vector<CellSpan> &cells, Undecodable bad) {
                                          note(undecodedWhole, bad.wholeUtf8, out->lines);
                                          note(undecodedByLine, bad.byLine, out->lines);
@@ -561,6 +844,7 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
         return failure;
     if (tooMany)
         return Failure::TooLarge;
+    Encoding &encoding = source.found();
     // Without a mark a file is UTF-8 only when all of it is and no line of
     // it is Turkish text in the code page alone: a Turkish PC's file forms a
     // valid UTF-8 pair wherever a capital meets a mark (Ç´). The UTF-8 mark
@@ -587,96 +871,17 @@ Failure survey(const QString &path, const SpreadsheetReader::TextOptions &text,
 Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
             const SpreadsheetReader::Options &limits, Decoding *decoding, qint64 *lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limits.maxPartBytes)
+    GlancedLines source(blockOf(limits), text.csvQuotes);
+    const Failure failure = readBlocks(path, limits, source, [&source](bool, ReadTicker &) -> std::optional<Failure> {
+        if (!source.isSettled())
+            return Failure::Corrupt; // for survey() to read
+        return std::nullopt;
+    });
+    if (failure == Failure::Stopped)
+        return Glance::Stopped;
+    if (failure != Failure::None)
         return Glance::Unsettled;
-    ReadTicker ticker(limits.yield, limits.stopped);
-    QByteArray block(blockBytes, Qt::Uninitialized);
-    QByteArray carry; // the start of a line the next block ends
-    bool marked = false;
-    bool first = true;
-    bool lastWasCr = false; // the byte before this block's first
-    qint64 breaks = 0;
-    bool trailing = false; // text after the last break
-    // What survey() decides of a line read whole as UTF-8: a line that breaks
-    // UTF-8 (or, without the mark, is Turkish text in the code page alone)
-    // makes the file the code page's; a C1 control (C2 80..C2 9F in valid
-    // UTF-8) makes the line undecodable. Either is left to survey(). So is a
-    // line ending inside a quoted cell, as every line of a list whose texts
-    // hold a break (Alt+Enter) does: its breaks are no lines, and counted as
-    // lines they would make the progress's total twice or more what it is. A
-    // line with an odd number of quotes is one such.
-    const auto settled = [&marked, quotes = text.csvQuotes](QByteArrayView line) {
-        if (quotes && line.contains('"') && line.count('"') % 2 != 0)
-            return false;
-        switch (LineBytes::of(line)) {
-        case LineBytes::Kind::Ascii: return true;
-        case LineBytes::Kind::NotUtf8: return false;
-        case LineBytes::Kind::CodePage:
-            if (!marked)
-                return false;
-            break;
-        case LineBytes::Kind::Utf8:
-        case LineBytes::Kind::Either: break;
-        }
-        // A continuation byte follows C2 in valid UTF-8: below A0 it is a C1 control.
-        for (const char *c = line.data(), *end = c + line.size();
-             (c = static_cast<const char *>(std::memchr(c, 0xC2, std::size_t(end - c)))) && c + 1 < end; ++c)
-            if (uchar(c[1]) < 0xA0)
-                return false;
-        return true;
-    };
-    for (;;) {
-        const qint64 n = file.read(block.data(), blockBytes);
-        if (n < 0 || file.error() != QFileDevice::NoError)
-            return Glance::Unsettled;
-        QByteArrayView bytes(block.constData(), n);
-        if (first) {
-            // UTF-16 and UTF-32 (FF FE, FE FF, 00 00 FE FF) are left to survey().
-            if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")
-                || bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
-                return Glance::Unsettled;
-            marked = bytes.startsWith("\xEF\xBB\xBF");
-            if (marked)
-                bytes = bytes.sliced(3);
-            first = false;
-        }
-        if (n == 0)
-            break;
-        const char *p = bytes.data();
-        const char *end = p + bytes.size();
-        while (p < end) {
-            const char *cut = ByteScan::firstBreak(p, end);
-            if (cut == end) {
-                carry.append(QByteArrayView(p, end - p));
-                if (carry.size() > maxLineChars)
-                    return Glance::Unsettled;
-                trailing = true;
-                lastWasCr = false;
-                break;
-            }
-            QByteArrayView line(p, cut - p);
-            if (!carry.isEmpty()) {
-                carry.append(line);
-                line = carry;
-            }
-            if (!settled(line))
-                return Glance::Unsettled;
-            carry.clear();
-            // CR LF is one break, a lone CR or LF one each.
-            if (!(*cut == '\n' && lastWasCr && line.isEmpty()))
-                ++breaks;
-            lastWasCr = *cut == '\r';
-            trailing = false;
-            p = cut + 1;
-        }
-        ticker.tick();
-        if (ticker.stopped())
-            return Glance::Stopped;
-    }
-    if (!carry.isEmpty() && !settled(carry))
-        return Glance::Unsettled;
-    const qint64 count = breaks + (trailing ? 1 : 0);
+    const qint64 count = source.lines();
     // Cut no wider than the options let a line be: past the cell limit,
     // survey() refuses the file.
     const qint64 widest = text.separator.isEmpty() ? 1
@@ -685,7 +890,7 @@ Glance glance(const QString &path, const SpreadsheetReader::TextOptions &text,
     if (count > limits.maxTextCells / widest)
         return Glance::Unsettled;
     *decoding = Decoding();
-    decoding->markedUtf8 = marked;
+    decoding->markedUtf8 = source.marked();
     *lines = count;
     return Glance::Settled;
 }
@@ -696,7 +901,8 @@ Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
 {
     int line = 0;
     QStringList row;
-    return cutLines(path, text, limits, decoding, nullptr,
+    DecodedText source(blockOf(limits), decoding);
+    return cutLines(path, text, limits, source,
                     [&](const QString &buffer, const std::vector<CellSpan> &cells, Undecodable bad) {
                         if (decoding.wholeUtf8 ? bad.wholeUtf8 : bad.byLine) { // the survey named it
                             ++line;
@@ -717,124 +923,32 @@ Failure scan(const QString &path, const SpreadsheetReader::TextOptions &text,
 Failure scanUtf8(const QString &path, const SpreadsheetReader::TextOptions &options,
                  const SpreadsheetReader::Options &limits, const SpreadsheetReader::Utf8RowSink &sink)
 {
-    QFile file(path);
-    if (const Failure opened = openFile(file, limits); opened != Failure::None)
-        return opened;
-    static constexpr QByteArrayView mark("\xEF\xBB\xBF");
-    // (A search for its first byte: Turkish text has none, where a search for
-    // all three walks every byte.)
-    const auto containsMark = [](QByteArrayView bytes) {
-        for (const char *c = bytes.data(), *end = c + bytes.size();
-             (c = static_cast<const char *>(std::memchr(c, 0xEF, std::size_t(end - c)))); ++c)
-            if (QByteArrayView(c, end - c).startsWith(mark))
-                return true;
-        return false;
-    };
-    LineCutter<QByteArray> cutter(options);
-    // The file's bytes not yet cut, read straight in after them; those
-    // before `clean` have lost the marks that begin physical lines (no text,
-    // as the decoder takes each line on its own) and their NULs (no cell
-    // keeps one).
-    QByteArray text;
-    text.reserve(2 * blockBytes);
-    qsizetype clean = 0;
-    bool lineStart = true; // the byte at `clean` begins a physical line
-    qsizetype pos = 0;
-    qint64 total = 0;
-    bool first = true;
-    bool atEnd = false;
     int line = 0;
-    std::vector<CellSpan> cells;
     std::vector<QByteArrayView> row;
     QByteArray unquoted;
-    ReadTicker ticker(limits.yield, limits.stopped);
-    // Cleans the text up to `end`, where a physical line ends (or the file).
-    const auto cleanTo = [&](qsizetype end) {
-        const QByteArrayView part = QByteArrayView(text).sliced(clean, end - clean);
-        if (!part.contains('\0') && !containsMark(part)) {
-            if (!part.isEmpty())
-                lineStart = isBreak(part.back());
-            clean = end;
-            return;
-        }
-        char *data = text.data();
-        qsizetype out = clean;
-        for (qsizetype i = clean; i < end;) {
-            if (lineStart && QByteArrayView(data + i, end - i).startsWith(mark)) {
-                i += mark.size();
-                lineStart = false;
-                continue;
-            }
-            const char c = data[i++];
-            lineStart = isBreak(c);
-            if (c != '\0')
-                data[out++] = c;
-        }
-        text.remove(out, end - out);
-        clean = out;
-    };
-    while (!atEnd) {
-        // What is left uncut goes to the front, the next block after it.
-        const qsizetype kept = text.size() - pos;
-        std::memmove(text.data(), text.constData() + pos, std::size_t(kept));
-        clean -= pos;
-        pos = 0;
-        text.resize(kept + blockBytes);
-        const qint64 n = file.read(text.data() + kept, blockBytes);
-        if (const Failure read = countRead(file, n, limits, &total); read != Failure::None)
-            return read;
-        text.truncate(kept + qsizetype(n));
-        atEnd = n == 0;
-        if (first && text.startsWith(mark))
-            text.remove(0, mark.size());
-        first = false;
-        // Up to the last line break read; all of it at the file's end.
-        qsizetype end = text.size();
-        while (!atEnd && end > clean && !isBreak(text.at(end - 1)))
-            --end;
-        cleanTo(end);
-        if (text.size() - clean > maxLineChars)
-            return Failure::TooLarge;
-        // The cutter sees the clean bytes only: a CR at their end may yet be
-        // followed by the LF of its CR LF once what stands between is gone.
-        const QByteArray cleaned = QByteArray::fromRawData(text.constData(), clean);
-        for (;;) {
-            if (pos >= cleaned.size() && (atEnd || cleaned.isEmpty()))
-                break;
-            const auto step = cutter.next(cleaned, pos, atEnd, cells);
-            if (step == LineCutter<QByteArray>::Step::TooWide)
-                return Failure::TooSpread;
-            if (step == LineCutter<QByteArray>::Step::NeedMore) {
-                if (text.size() - pos > maxLineChars)
-                    return Failure::TooLarge;
-                break;
-            }
-            // Unquoted cells side by side in a buffer that never moves while
-            // the row is handed on.
-            unquoted.resize(0);
-            row.clear();
-            for (const CellSpan &cell : cells) {
-                const QByteArrayView raw = QByteArrayView(text).sliced(cell.start, cell.end - cell.start);
-                if (!cell.quoted) {
-                    row.push_back(raw);
-                    continue;
-                }
-                if (unquoted.isEmpty())
-                    unquoted.reserve(cells.back().end - cells.front().start);
-                const qsizetype at = unquoted.size();
-                appendUnquoted(raw, unquoted);
-                row.push_back(QByteArrayView(unquoted).sliced(at));
-            }
-            while (!row.empty() && row.back().isEmpty())
-                row.pop_back();
-            if (!sink(line++, row))
-                return Failure::None;
-            ticker.tick();
-            if (ticker.stopped())
-                return Failure::Stopped;
-        }
-    }
-    return Failure::None;
+    StraightText source(blockOf(limits));
+    return cutLines(path, options, limits, source,
+                    [&](const QByteArray &text, const std::vector<CellSpan> &cells, Undecodable) {
+                        // Unquoted cells side by side in a buffer that never
+                        // moves while the row is handed on.
+                        unquoted.resize(0);
+                        row.clear();
+                        for (const CellSpan &cell : cells) {
+                            const QByteArrayView raw = QByteArrayView(text).sliced(cell.start, cell.end - cell.start);
+                            if (!cell.quoted) {
+                                row.push_back(raw);
+                                continue;
+                            }
+                            if (unquoted.isEmpty())
+                                unquoted.reserve(cells.back().end - cells.front().start);
+                            const qsizetype at = unquoted.size();
+                            appendUnquoted(raw, unquoted);
+                            row.push_back(QByteArrayView(unquoted).sliced(at));
+                        }
+                        while (!row.empty() && row.back().isEmpty())
+                            row.pop_back();
+                        return sink(line++, row);
+                    });
 }
 
 Failure read(const QString &path, const SpreadsheetReader::TextOptions &text,

@@ -5,6 +5,8 @@
 #include "core/sheets/zipreader.h"
 #include "core/text/textcodec.h"
 #include "hostilebooks.h"
+#include "support/seededrun.h"
+#include "textmodel.h"
 #include "xlsxparts.h"
 
 #include <QFile>
@@ -1481,6 +1483,233 @@ wb.save(sys.argv[1])
             readAsSurveyed(path, separator, what);
             if (QTest::currentTestFailed())
                 return;
+        }
+    }
+
+    // The text reader, in each of its passes (the survey, the rows as text,
+    // the glance at the bytes and the rows as bytes), reads what a plain
+    // whole-file reading (TextModel) reads, wherever its blocks end. The
+    // files are drawn over encodings (UTF-8 with and without its mark, the
+    // Turkish code page, the two pasted line by line, UTF-16 and UTF-32 in
+    // both byte orders), line ends (CR LF, LF, CR, mixed; the last line with
+    // or without one), quoting (none; separators, line breaks and doubled
+    // quotes inside; a quote never closed or closed before more text; quotes
+    // off), separators and column limits, NULs (between characters, between
+    // CR and LF, before a mark) and byte order marks (the file's, a second
+    // one, one beginning a line, one inside a cell); the block edge falls
+    // inside a CR LF, a character, a mark, a separator or at a quote, or
+    // every few bytes, and now and then a file passes the reader's own block
+    // of megabytes with its edge put the same way. TEXT_READER_SEED replays a
+    // run; TEXT_READER_CASES sets how many files.
+    void textReaderAsTheModelReads()
+    {
+        SeededRun run("TEXT_READER_SEED", "TEXT_READER_CASES", 160);
+        QRandomGenerator &random = run.random;
+        enum Encoding { Utf8, Utf8Marked, CodePage, Pasted, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Encodings };
+        const char *const separators[] = {";", ",", "|", "||", "#", ""};
+        const char *const ends[] = {"\r\n", "\n", "\r", "\r\0\n"};
+        const QString turkish = QStringLiteral("çğıöşüÇĞİÖŞÜ");
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        const QChar mark(0xFEFF);
+        const QChar nul(u'\0');
+        const auto pick = [&random](const auto &list) { return list[random.bounded(int(std::size(list)))]; };
+        const qsizetype megabytes = SpreadsheetReader::Options().textBlockBytes;
+        for (int c = 0; c < run.cases; ++c) {
+            const auto encoding = Encoding(c < Encodings ? c : int(random.bounded(int(Encodings))));
+            const bool wide = encoding >= Utf16Le;
+            const QString separator = QString::fromLatin1(pick(separators));
+            const bool quotes = !separator.isEmpty() && random.bounded(4) != 0;
+            const int maxColumns = int(random.bounded(4)); // 0: every separator cuts
+            const int ending = int(random.bounded(5));     // 4: mixed
+            const bool big = c % 50 == 49;                 // past the reader's own block
+            const int lines = big ? 50000 + int(random.bounded(10000)) : 1 + int(random.bounded(30));
+            // Each logical line as text, and whether its bytes are the code page's.
+            QList<std::pair<QString, bool>> written;
+            qsizetype size = 0;
+            for (int i = 0; i < lines && (!big || size < megabytes + 200000); ++i) {
+                const bool codePage = encoding == CodePage || (encoding == Pasted && random.bounded(2) == 0);
+                // What a cell is made of; a line of the code page holds its letters only.
+                const auto piece = [&]() -> QString {
+                    switch (random.bounded(16)) {
+                    case 0: return QString(nul);
+                    case 1: return codePage ? QString(u'x') : emoji;
+                    case 2: return QString(mark);
+                    case 3: return QStringLiteral("\"");
+                    case 4: case 5: case 6: return QString(turkish.at(random.bounded(turkish.size())));
+                    case 7: return separator;
+                    default: return QString(QChar(u'a' + random.bounded(26)));
+                    }
+                };
+                const auto lineEnd = [&] {
+                    const int e = ending < 4 ? ending : int(random.bounded(4));
+                    return QString::fromLatin1(ends[e], e == 3 ? 3 : -1);
+                };
+                QString line;
+                switch (random.bounded(8)) { // what begins it
+                case 0: line += mark; break;
+                case 1: line += QString(nul) + mark; break;
+                case 2: line += QString(mark) + mark; break;
+                default: break;
+                }
+                const int cells = 1 + int(random.bounded(big ? 3 : 5));
+                for (int k = 0; k < cells; ++k) {
+                    if (k > 0)
+                        line += separator;
+                    QString cell;
+                    const int length = big ? 10 + int(random.bounded(20)) : int(random.bounded(9));
+                    for (int p = 0; p < length; ++p)
+                        cell += piece();
+                    if (quotes && random.bounded(3) == 0) {
+                        // Quoted: doubled quotes, separators and line breaks
+                        // inside; now and then never closed, or closed
+                        // before more of the cell.
+                        QString inside = cell;
+                        inside.replace(u'"', QStringLiteral("\"\""));
+                        // Between characters, never inside a surrogate pair.
+                        const auto between = [&] {
+                            const qsizetype at = random.bounded(inside.size() + 1);
+                            return at > 0 && inside.at(at - 1).isHighSurrogate() ? at - 1 : at;
+                        };
+                        if (random.bounded(2) == 0)
+                            inside.insert(between(), separator);
+                        if (random.bounded(2) == 0)
+                            inside.insert(between(), lineEnd());
+                        switch (random.bounded(6)) {
+                        case 0: cell = u'"' + inside; break;
+                        case 1: cell = u'"' + inside + u'"' + piece(); break;
+                        default: cell = u'"' + inside + u'"'; break;
+                        }
+                    }
+                    line += cell;
+                }
+                if (i + 1 < lines || random.bounded(2) == 0)
+                    line += lineEnd();
+                size += line.size() * 2;
+                written.append({line, codePage});
+            }
+            QByteArray bytes;
+            switch (encoding) {
+            case Utf8Marked: bytes = "\xEF\xBB\xBF"; break;
+            case Utf16Le: bytes = "\xFF\xFE"; break;
+            case Utf16Be: bytes = "\xFE\xFF"; break;
+            case Utf32Le: bytes = QByteArray("\xFF\xFE\0\0", 4); break;
+            case Utf32Be: bytes = QByteArray("\0\0\xFE\xFF", 4); break;
+            default: break;
+            }
+            if (wide) {
+                QString all;
+                for (const auto &[line, codePage] : written)
+                    all += line;
+                // UTF-16 LE's mark and a NUL are UTF-32 LE's mark.
+                if (encoding == Utf16Le && all.startsWith(nul))
+                    all.prepend(u'x');
+                static const QStringConverter::Encoding wideEncodings[] = {
+                    QStringConverter::Utf16LE, QStringConverter::Utf16BE, QStringConverter::Utf32LE,
+                    QStringConverter::Utf32BE};
+                bytes += QStringEncoder(wideEncodings[encoding - Utf16Le]).encode(all);
+            } else {
+                // The code page's letters, and a mark as the UTF-8 bytes a
+                // marked file pasted in brings.
+                for (const auto &[line, codePage] : written) {
+                    if (!codePage) {
+                        bytes += line.toUtf8();
+                        continue;
+                    }
+                    for (const QChar ch : line)
+                        bytes += ch == mark ? QByteArray("\xEF\xBB\xBF") : Windows1254::encode(QString(ch));
+                }
+            }
+            // Where a block edge tells: inside a character, a mark, a CR LF
+            // (with or without a NUL between) or a double separator, or at a quote.
+            std::vector<qsizetype> edges;
+            for (qsizetype i = 1; i < bytes.size(); ++i) {
+                const uchar at = uchar(bytes.at(i));
+                const char before = bytes.at(i - 1);
+                if ((at >= 0x80 && at < 0xC0) || at == '"' || before == '"' || (before == '\r' && (at == '\n' || at == 0))
+                    || (before == '|' && at == '|') || (wide && i % 2 != 0))
+                    edges.push_back(i);
+            }
+            qsizetype block = megabytes;
+            if (big) {
+                const auto near = std::lower_bound(edges.begin(), edges.end(), megabytes - 100000);
+                block = near != edges.end() ? *near : megabytes;
+            } else if (const quint32 way = random.bounded(8); way < 3) {
+                block = 1 + random.bounded(7);
+            } else if (way < 7 && !edges.empty()) {
+                block = edges.at(random.bounded(qsizetype(edges.size())));
+            } else if (way < 7) {
+                block = 1 + random.bounded(std::max<qsizetype>(1, bytes.size()));
+            }
+            const QByteArray what = "case " + QByteArray::number(c) + " (encoding " + QByteArray::number(encoding)
+                                    + ", separator '" + separator.toLatin1() + "', quotes " + QByteArray::number(quotes)
+                                    + ", columns " + QByteArray::number(maxColumns) + ", ending "
+                                    + QByteArray::number(ending) + ", block " + QByteArray::number(block) + ", "
+                                    + QByteArray::number(bytes.size()) + " bytes)";
+            const TextModel::Reading model = TextModel::read(bytes, separator, maxColumns, quotes);
+            QVERIFY2(model.readable, what.constData());
+            const QString path = file(QStringLiteral("okuyucu.txt"));
+            QVERIFY(writeFile(path, bytes));
+
+            SpreadsheetReader::Options options;
+            options.textBlockBytes = block;
+            const SpreadsheetReader::TextOptions text{separator, maxColumns, quotes};
+            const auto sameRows = [&](const QList<QStringList> &rows, const char *pass) {
+                const qsizetype n = std::min(rows.size(), model.rows.size());
+                qsizetype first = 0;
+                while (first < n && rows.at(first) == model.rows.at(first))
+                    ++first;
+                if (first == n && rows.size() == model.rows.size())
+                    return true;
+                qWarning("%s, %s: %lld rows for %lld; row %lld is %s, the model's %s", what.constData(), pass,
+                         qlonglong(rows.size()), qlonglong(model.rows.size()), qlonglong(first),
+                         rows.value(first).join(u'|').toUtf8().toPercentEncoding().constData(),
+                         model.rows.value(first).join(u'|').toUtf8().toPercentEncoding().constData());
+                return false;
+            };
+
+            // The survey and the rows as text.
+            SpreadsheetReader reader(options);
+            QVERIFY2(reader.openText(path, text), what.constData());
+            SpreadsheetReader::SheetShape shape;
+            QVERIFY2(reader.surveySheet(0, &shape), qPrintable(what + ": " + reader.errorText().toUtf8()));
+            QVERIFY2(reader.undecodedLines().empty(), what.constData());
+            QVERIFY2(shape.lines == model.rows.size() && shape.columns == model.widest,
+                     (what + ": surveyed " + QByteArray::number(shape.lines) + " lines, "
+                      + QByteArray::number(shape.columns) + " wide")
+                         .constData());
+            QList<QStringList> rows;
+            bool numbered = true;
+            QVERIFY2(reader.readRows(0, [&](int line, QStringList &row) {
+                numbered = numbered && line == rows.size();
+                rows << row;
+                return true;
+            }), what.constData());
+            QVERIFY2(numbered && sameRows(rows, "as text"), what.constData());
+
+            // The glance at the bytes and, where they settle it, the rows as bytes.
+            SpreadsheetReader quick(options);
+            QVERIFY2(quick.openText(path, text), what.constData());
+            qint64 counted = 0;
+            QVERIFY2(quick.surveyTextLines(&counted), what.constData());
+            QVERIFY2(counted >= model.rows.size(), what.constData());
+            // A clean UTF-8 file without quotes is read as its bytes.
+            if ((encoding == Utf8 || encoding == Utf8Marked) && !quotes)
+                QVERIFY2(quick.readsUtf8Straight(), what.constData());
+            if (!quick.readsUtf8Straight())
+                continue;
+            QList<QStringList> straight;
+            QVERIFY2(quick.readUtf8Rows([&](int line, const std::vector<QByteArrayView> &cells) {
+                numbered = numbered && line == straight.size();
+                QStringList row;
+                for (const QByteArrayView cell : cells)
+                    row << (cell.isEmpty() ? QString()
+                                           : QStringDecoder(QStringDecoder::Utf8,
+                                                            QStringDecoder::Flag::ConvertInitialBom)
+                                                 .decode(cell));
+                straight << row;
+                return true;
+            }), what.constData());
+            QVERIFY2(numbered && sameRows(straight, "as bytes"), what.constData());
         }
     }
 
