@@ -429,8 +429,9 @@ private:
 class FileBytes
 {
 public:
-    // Room for a block after a line it cut, which is short but for a few.
-    explicit FileBytes(qsizetype block) { m_bytes.reserve(block + (64 << 10)); }
+    // Room for a block after a line it cut, which is short but for a few;
+    // `room` more where the text stays in the bytes.
+    explicit FileBytes(qsizetype block, qsizetype room = 64 << 10) { m_bytes.reserve(block + room); }
 
     // Where the next n bytes of the file go; received() says how many came.
     char *room(qsizetype n)
@@ -537,7 +538,7 @@ public:
     using Text = QByteArray;
 
     // Room for a block after the lines not yet cut.
-    explicit StraightText(qsizetype block) : FileBytes(block) { bytes().reserve(2 * block); }
+    explicit StraightText(qsizetype block) : FileBytes(block, block) {}
 
     bool begin(const FileMark *mark) { return skipUtf8Mark(mark); }
     bool wholeAtOnce() const { return false; }

@@ -27,11 +27,15 @@
 // (half a surrogate pair in UTF-16 or UTF-32; a byte the code page leaves
 // unassigned, as a DOS file's ü; a C1 control) is undecodable: the survey
 // names it and its cells go nowhere, so nothing invisible is ever sent. NUL
-// characters are dropped: no cell holds one.
+// characters are dropped: no cell holds one. Nor does a byte order mark that
+// begins a line (where a second file pasted on begins), whatever the
+// encoding: a UTF-8 mark before a line of the code page is one too.
 //
-// The file is read in blocks, never whole: survey() is a first pass that
-// decides the encoding and counts lines and cells (bounded by the options),
-// scan() hands the lines on one by one.
+// The file is read in blocks, never whole, by one reader for every pass
+// (where a block ends never changes what is read): survey() is a first pass
+// that decides the encoding and counts lines and cells (bounded by the
+// options), scan() hands the lines on one by one; glance() and scanUtf8()
+// read a clean UTF-8 file as its bytes.
 namespace TextSheet {
 
 // A stretch of physical lines (0-based, as the bytes break them) whose lines
