@@ -1692,8 +1692,10 @@ wb.save(sys.argv[1])
             qint64 counted = 0;
             QVERIFY2(quick.surveyTextLines(&counted), what.constData());
             QVERIFY2(counted >= model.rows.size(), what.constData());
-            // A clean UTF-8 file without quotes is read as its bytes.
-            if ((encoding == Utf8 || encoding == Utf8Marked) && !quotes)
+            // A clean UTF-8 file without quotes is read as its bytes, cut into
+            // as few cells as the pages cut (a file whose every separator cuts
+            // may pass the cell limit: that one the survey reads).
+            if ((encoding == Utf8 || encoding == Utf8Marked) && !quotes && maxColumns > 0)
                 QVERIFY2(quick.readsUtf8Straight(), what.constData());
             if (!quick.readsUtf8Straight())
                 continue;
