@@ -438,6 +438,9 @@ public:
     {
         m_asked = n;
         const qsizetype at = m_bytes.size();
+        // A long line grows the room by halves, not a block at a time.
+        if (at + n > m_bytes.capacity())
+            m_bytes.reserve(std::max(at + n, m_bytes.capacity() * 3 / 2));
         m_bytes.resize(at + n);
         return m_bytes.data() + at;
     }
@@ -448,6 +451,8 @@ public:
     // The first n bytes are done with: the rest moves up, the room stays.
     void dropFront(qsizetype n)
     {
+        if (n == 0)
+            return;
         const qsizetype kept = m_bytes.size() - n;
         std::memmove(m_bytes.data(), m_bytes.constData() + n, std::size_t(kept));
         m_bytes.truncate(kept);
@@ -473,13 +478,16 @@ private:
 };
 
 // Where the bytes of the physical lines a block completed end: past the last
-// line break; none when the block holds none.
-qsizetype completeLines(QByteArrayView raw)
+// line break; none when it holds none. Only the last `fresh` bytes are
+// looked at: those before them waited for a break (a long line is not
+// looked over again with every block).
+qsizetype completeLines(QByteArrayView raw, qsizetype fresh)
 {
+    const qsizetype from = raw.size() - std::min(raw.size(), fresh);
     qsizetype end = raw.size();
-    while (end > 0 && !isBreak(raw.at(end - 1)))
+    while (end > from && !isBreak(raw.at(end - 1)))
         --end;
-    return end;
+    return end > from ? end : 0;
 }
 
 // The one reading of a text file's bytes, every pass over the file its own:
@@ -510,15 +518,17 @@ Failure readBlocks(const QString &path, const SpreadsheetReader::Options &limits
             return read;
         source.received(n);
         atEnd = n == 0;
+        qsizetype fresh = qsizetype(n);
         if (!begun) {
             if (source.raw().size() < longestMark && !atEnd)
                 continue;
             if (!source.begin(fileMarkOf(source.raw())))
                 return Failure::Corrupt;
             begun = true;
+            fresh = source.raw().size(); // every byte read so far
         }
         const QByteArrayView raw = source.raw();
-        source.take(atEnd || source.wholeAtOnce() ? raw.size() : completeLines(raw));
+        source.take(atEnd || source.wholeAtOnce() ? raw.size() : completeLines(raw, fresh));
         if (source.raw().size() > maxLineChars)
             return Failure::TooLarge;
         if (const std::optional<Failure> ended = pass(atEnd, ticker))
