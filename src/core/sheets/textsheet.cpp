@@ -419,6 +419,13 @@ public:
         return out;
     }
 
+    // For a piece the caller knows holds neither, ending in `last`.
+    template <typename Unit>
+    void passOver(Unit last)
+    {
+        m_lineStart = isBreak(last);
+    }
+
 private:
     bool m_lineStart = true;
 };
@@ -650,6 +657,7 @@ private:
     // One physical line, its break included, onto the text's end.
     void takeLine(QByteArrayView bytes)
     {
+        const QByteArrayView whole = bytes;
         const qint64 index = m_physical++;
         const qsizetype at = m_text.size();
         const LineBytes::Kind kind = LineBytes::of(bytes);
@@ -686,7 +694,7 @@ private:
         } else {
             // The UTF-8 mark beginning a line of the code page (a marked file
             // pasted before it) is the mark in either reading, for the cleaner.
-            if (bytes.startsWith(ViewOf<QByteArray>::mark())) {
+            if (uchar(bytes.front()) == 0xEF && bytes.startsWith(ViewOf<QByteArray>::mark())) {
                 m_text.append(ViewOf<QString>::mark());
                 bytes = bytes.sliced(ViewOf<QByteArray>::mark().size());
             }
@@ -694,7 +702,12 @@ private:
         }
         if (!utf8)
             bad.byLine = Windows1254::holdsUnassigned(bytes);
-        m_cleaner.clean(m_text, at, m_text.size());
+        // Within one physical line only its first character can be a mark
+        // that goes: most lines of a file hold nothing to take out.
+        if (uchar(whole.front()) == 0xEF || whole.contains('\0'))
+            m_cleaner.clean(m_text, at, m_text.size());
+        else
+            m_cleaner.passOver(whole.back());
         m_pending.add(m_dropped + m_text.size(), bad);
     }
 
