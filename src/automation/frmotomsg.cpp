@@ -38,10 +38,8 @@ frmOtoMsg::frmOtoMsg(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("fr
     m_hold->setNotes([this] {
         if (!Db::OpenDatabase())
             return QStringList();
-        QStringList notes = UndatedValues::said(Db::DbConnection(), m_ctx.clock->now().date());
-        for (QString &n : notes)
-            n.prepend(QStringLiteral("Pellora: "));
-        return notes;
+        const QString line = UndatedValues::stripText(UndatedValues::said(Db::DbConnection(), m_ctx.clock->now().date()));
+        return line.isEmpty() ? QStringList() : QStringList{line};
     });
     setObjectName(QStringLiteral("frmOtoMsg"));
     m_ui.MonthView1->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));

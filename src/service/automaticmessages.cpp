@@ -172,7 +172,8 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
         const auto said = journal.count(UndatedValues::Kind, passKey, m_day, &error);
         const QString text = UndatedValues::noticeText(label, field, *undated);
         if (!said || *said == 0) {
-            if (!journal.add(UndatedValues::Kind, passKey, m_day, text, m_context.clock.now(), &error))
+            if (!journal.add(UndatedValues::Kind, passKey, m_day, UndatedValues::stateText({label, field, *undated}),
+                             m_context.clock.now(), &error))
                 qCWarning(lcAuto) << "values that are no date cannot be recorded:" << error;
             notice(text);
         }

@@ -36,7 +36,8 @@ void HoldBanner::refresh()
     if (m_notes)
         lines << m_notes();
     m_label->setText(lines.join(u'\n'));
-    m_label->setToolTip(hold.isNull() ? QString() : PlainText::toolTip(hold.detail));
+    const QString tip = hold.isNull() ? lines.join(u'\n') : hold.detail;
+    m_label->setToolTip(tip.isEmpty() ? QString() : PlainText::toolTip(tip));
     m_label->setVisible(!lines.isEmpty());
     if (!lines.isEmpty())
         m_label->raise();

@@ -518,12 +518,16 @@ void TestContactDates::checkGreetings()
         for (const auto &shown : std::as_const(m_rig->prompt.shown))
             said << shown.text;
         QStringList expectedSaid;
-        for (int f = 0; f < FieldCount; ++f)
-            if (undated[f] > 0)
+        QList<UndatedValues::Met> expectedMet;
+        for (int f = 0; f < FieldCount; ++f) {
+            if (undated[f] > 0) {
                 expectedSaid << UndatedValues::noticeText(labels[f], fieldNames[f], undated[f]);
+                expectedMet.append({labels[f], fieldNames[f], undated[f]});
+            }
+        }
         QCOMPARE(said, expectedSaid);
-        // Textoria's Pellora strip reads the same notices for that day.
-        QCOMPARE(UndatedValues::said(db, today), expectedSaid);
+        // Textoria's Pellora strip reads the same for that day.
+        QCOMPARE(UndatedValues::said(db, today), expectedMet);
     }
 }
 

@@ -25,17 +25,37 @@ QString noticeText(const QString &label, const QString &field, int count)
         .arg(count);
 }
 
-QStringList said(const QSqlDatabase &db, const QDate &day)
+QString stateText(const Met &met)
+{
+    return QStringList{met.label, met.field, QString::number(met.count)}.join(u'\t');
+}
+
+QList<Met> said(const QSqlDatabase &db, const QDate &day)
 {
     const auto rows = Sql::rows(db,
                                 QStringLiteral("SELECT state FROM PelloraJournal WHERE kind = ? AND day = ? ORDER BY rowid"),
                                 {Kind, day.toString(Qt::ISODate)});
-    QStringList out;
-    if (rows) {
-        for (const Sql::Row &r : *rows)
-            out << r.value(0).toString();
+    QList<Met> out;
+    if (!rows)
+        return out;
+    for (const Sql::Row &r : *rows) {
+        const QStringList parts = r.value(0).toString().split(u'\t');
+        if (parts.size() == 3)
+            out.append({parts.at(0), parts.at(1), parts.at(2).toInt()});
     }
     return out;
+}
+
+QString stripText(const QList<Met> &met)
+{
+    QStringList fields;
+    for (const Met &m : met)
+        fields << QStringLiteral("\"%1\" %2 kişi").arg(m.field).arg(m.count);
+    if (fields.isEmpty())
+        return {};
+    return QStringLiteral("Pellora: bugünkü otomatik mesajlarda tarih olarak okunamayan değerler (bu kişilere "
+                          "gönderilmedi): %1")
+        .arg(fields.join(QStringLiteral(", ")));
 }
 
 } // namespace UndatedValues

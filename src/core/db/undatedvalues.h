@@ -9,8 +9,9 @@
 
 // Contact dates a yearly greeting cannot read as dates (ContactDate): Pellora counts
 // them in each pass, says them in its notices and keeps the notice in its journal
-// (PelloraJournal, kind `Kind`, the pass as ref, the day, the text as state), so
-// that Textoria's Pellora strip on the Otomatik Mesajlar page says the day's too.
+// (PelloraJournal, kind `Kind`, the pass as ref, the day, what it met as state:
+// stateText()), so that Textoria's Pellora strip on the Otomatik Mesajlar page says
+// the day's too.
 namespace UndatedValues {
 
 inline const QString Kind = QStringLiteral("dates-unread");
@@ -23,8 +24,21 @@ std::optional<int> count(const QSqlDatabase &db, const QString &column, QString 
 // `count` values of the field `field` it could not read as dates.
 QString noticeText(const QString &label, const QString &field, int count);
 
-// The notices Pellora kept for `day`, in the order it said them; empty when there
-// are none or its journal cannot be read (a file Pellora never ran on has none).
-QStringList said(const QSqlDatabase &db, const QDate &day);
+// What a pass met, as kept in the journal's state.
+struct Met {
+    QString label; // the pass, as noticeText() names it
+    QString field; // the field, as users know it
+    int count = 0;
+    friend bool operator==(const Met &, const Met &) = default;
+};
+QString stateText(const Met &met);
+
+// What Pellora kept for `day`, in the order it said it; empty when there is nothing
+// or its journal cannot be read (a file Pellora never ran on has none).
+QList<Met> said(const QSqlDatabase &db, const QDate &day);
+
+// The strip's one line for what the day's passes met ("" for nothing); its tooltip
+// holds the notices whole.
+QString stripText(const QList<Met> &met);
 
 } // namespace UndatedValues
