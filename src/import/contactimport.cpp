@@ -93,6 +93,16 @@ ImportProfile ImportProfile::outsideTable()
             QStringLiteral(" Adet Kayıdın Doğum Günü ve Evlilik Yıldönümü Kayıtları Doğru Tarih Formatında Değil")};
 }
 
+QString NotDateLine(int cells, const QStringList &named, int rowCount)
+{
+    QString rows = named.join(QStringLiteral(", "));
+    if (rowCount > named.size())
+        rows += QStringLiteral(" ve %1 satır daha").arg(rowCount - named.size());
+    return QStringLiteral("%1 Adet Tarih Alanı Değeri Tarih Olarak Okunamadı, Geldiği Gibi Kaydedildi (Satır: %2)")
+        .arg(cells)
+        .arg(rows);
+}
+
 QString ImportSummary(const ImportTally &tally, const ImportProfile &profile)
 {
     return QStringLiteral("Yükleme Tamamlandı") + ImportTallyLines(tally, profile);
@@ -112,15 +122,8 @@ QString ImportTallyLines(const ImportTally &tally, const ImportProfile &profile)
             + QStringLiteral(" Adet Kayıdın Düzgün Cep Telefonu Numarası Olmadığı Tespit Edildi");
     if (tally.BadDates != 0)
         text += br + QString::number(tally.BadDates) + profile.dateLine;
-    if (tally.NotDateCells != 0) {
-        QString rows = tally.NotDateRows.join(QStringLiteral(", "));
-        if (tally.NotDateRowCount > tally.NotDateRows.size())
-            rows += QStringLiteral(" ve %1 satır daha").arg(tally.NotDateRowCount - tally.NotDateRows.size());
-        text += br
-            + QStringLiteral("%1 Adet Tarih Alanı Değeri Tarih Olarak Okunamadı, Geldiği Gibi Kaydedildi (Satır: %2)")
-                  .arg(tally.NotDateCells)
-                  .arg(rows);
-    }
+    if (tally.NotDateCells != 0)
+        text += br + NotDateLine(tally.NotDateCells, tally.NotDateRows, tally.NotDateRowCount);
     return text;
 }
 

@@ -52,6 +52,10 @@ struct ImportProfile {
     static ImportProfile outsideTable();
 };
 
+// The line of a last box for `cells` values of date columns that are no date, in
+// `rowCount` rows of which `named` are the first (at most ImportTally::NamedRowsAtMost).
+QString NotDateLine(int cells, const QStringList &named, int rowCount);
+
 // "Yükleme Tamamlandı" and the lines the tally calls for, CR LF between them.
 QString ImportSummary(const ImportTally &tally, const ImportProfile &profile);
 // The lines the tally calls for alone, each after a CR LF.

@@ -334,9 +334,17 @@ void TestContactDates::writeOutside()
 void TestContactDates::writeOld(Road road)
 {
     QList<QVariantList> rows;
+    int notDates = 0;
+    QStringList named;
     for (const Contact &c : std::as_const(m_contacts)) {
         if (c.road != road)
             continue;
+        int here = 0;
+        for (int f : {Birthday, Anniversary})
+            here += !c.values[f].day.isValid() && !c.values[f].written.isEmpty() ? 1 : 0;
+        notDates += here;
+        if (here > 0 && named.size() < ImportTally::NamedRowsAtMost)
+            named << QString::number(rows.size() + 1);
         const auto value = [road](const Value &v) -> QVariant {
             if (road == OldDate)
                 return v.day.isValid() ? QVariant(v.day) : QVariant();
@@ -356,6 +364,12 @@ void TestContactDates::writeOld(Road road)
              qPrintable(error));
     OldVersionImport import(Db::DbConnection());
     QCOMPARE(import.run(path), OldVersionImport::Outcome::Completed);
+    // Its last box counts the values that are no date and names their rows.
+    const QString message = OldVersionImport::messageFor(OldVersionImport::Outcome::Completed, import.counts());
+    QCOMPARE(import.counts().notDates, notDates);
+    QVERIFY2(notDates == 0 ? !message.contains(QStringLiteral("Tarih Olarak Okunamadı"))
+                           : message.contains(QStringLiteral("(Satır: %1").arg(named.join(QStringLiteral(", ")))),
+             qPrintable(message));
 }
 
 // What the roads stored: a date of a date column in its one form, anything else as it came.
