@@ -95,6 +95,11 @@ std::optional<QDate> read(QStringView value)
 
 std::optional<QDate> read(QByteArrayView utf8)
 {
+    // Blanks beyond ASCII (a no-break space a Turkish PC's file carries) are trimmed as in a QString.
+    for (char c : utf8) {
+        if (uchar(c) >= 0x80)
+            return read(QString::fromUtf8(utf8));
+    }
     return readView(utf8.trimmed());
 }
 

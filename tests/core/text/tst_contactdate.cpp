@@ -39,6 +39,7 @@ void TestContactDate::forms_data()
     QTest::newRow("cell-with-time") << "17.12.2026 00:00:00" << "17122026" << "17.12.2026" << true;
     QTest::newRow("iso-with-T") << "2026-12-17T10:30:00.000" << "17122026" << "17.12.2026" << true;
     QTest::newRow("blanks-around") << "  17.12.2026 " << "17122026" << "17.12.2026" << true;
+    QTest::newRow("no-break-space-and-cr") << "\u00a017.12.2026\r" << "17122026" << "17.12.2026" << true;
     QTest::newRow("leap-day") << "29.02.2028" << "29022028" << "29.02.2028" << true;
     // Kept as they came.
     QTest::newRow("empty") << "" << "" << "" << false;
@@ -135,7 +136,7 @@ void TestContactDate::noDateIsNeverCut()
 {
     SeededRun run("TEXTORIA_DATES_SEED", "TEXTORIA_DATES_CASES", 2000);
     TestDatabase tdb;
-    const QString alphabet = QStringLiteral("0123456789012345678901234567890123456789./- T:aış");
+    const QString alphabet = QStringLiteral("0123456789012345678901234567890123456789./- T:aış\t\u00a0\r");
     for (int i = 0; i < run.cases; ++i) {
         QString value;
         const int length = run.random.bounded(14);
