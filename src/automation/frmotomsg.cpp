@@ -2,6 +2,7 @@
 
 #include "automation/agendastore.h"
 #include "automation/automessagestore.h"
+#include "core/db/undatedvalues.h"
 #include "automation/frmajandagir.h"
 #include "automation/frmotomsgcustf.h"
 #include "core/appstate.h"
@@ -33,6 +34,13 @@ frmOtoMsg::frmOtoMsg(AppContext &ctx, QWidget *parent) : Page(QStringLiteral("fr
 {
     m_ui.setupUi(this);
     m_hold = new HoldBanner(m_ui.lblPelloraHold, m_ctx.dataFolder, this);
+    // Today's greeting values Pellora could not read as dates.
+    m_hold->setNotes([this] {
+        if (!Db::OpenDatabase())
+            return QStringList();
+        const QString line = UndatedValues::stripText(UndatedValues::said(Db::DbConnection(), m_ctx.clock->now().date()));
+        return line.isEmpty() ? QStringList() : QStringList{line};
+    });
     setObjectName(QStringLiteral("frmOtoMsg"));
     m_ui.MonthView1->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
     GridAyar();

@@ -1,7 +1,9 @@
 #include "import/contactimport.h"
 
 #include "core/appstate.h"
+#include "core/db/customfieldstore.h"
 #include "core/db/sqlutil.h"
+#include "core/text/contactdate.h"
 
 #include "core/db/outsidedb.h"
 
@@ -17,13 +19,6 @@ const char *const fieldColumns[19] = {"Ad",   "Soyad", "Adres", "Sehir", "Telefo
 constexpr int birthdayValue = 8;    // DGun among the twenty values (0-based)
 constexpr int anniversaryValue = 9; // EvYil
 
-QString fieldText(const QStringList &values, int index)
-{
-    const QString v = values.value(index);
-    if (index == birthdayValue || index == anniversaryValue)
-        return importDateText(v);
-    return v.isNull() ? QString(QLatin1String("")) : v;
-}
 
 } // namespace
 
@@ -52,45 +47,7 @@ bool isValidImportNumber(const QString &number)
 
 QString importDateText(const QString &value)
 {
-    if (value.isEmpty())
-        return QString(QLatin1String(""));
-    // d.M.yyyy or dd.MM.yyyy, optionally followed by a blank or a T and a time.
-    // Read by hand: every row of an import passes here twice.
-    int parts[3] = {0, 0, 0};
-    int pos = 0;
-    for (int part = 0; part < 3; ++part) {
-        const int maxDigits = part == 2 ? 4 : 2;
-        int digits = 0;
-        while (pos < value.size() && digits < maxDigits && value.at(pos) >= u'0' && value.at(pos) <= u'9') {
-            parts[part] = parts[part] * 10 + (value.at(pos).unicode() - u'0');
-            ++pos;
-            ++digits;
-        }
-        if (digits == 0 || (part == 2 && digits != 4))
-            return value;
-        if (part < 2) {
-            if (pos >= value.size() || value.at(pos) != u'.')
-                return value;
-            ++pos;
-        }
-    }
-    if (pos < value.size() && value.at(pos) != u' ' && value.at(pos) != u'T')
-        return value;
-    if (!QDate::isValid(parts[2], parts[1], parts[0]))
-        return value;
-    QString text(8, Qt::Uninitialized);
-    QChar *out = text.data();
-    const auto put = [&out](int number, int digits) {
-        for (int d = digits - 1; d >= 0; --d) {
-            out[d] = QChar(u'0' + number % 10);
-            number /= 10;
-        }
-        out += digits;
-    };
-    put(parts[0], 2);
-    put(parts[1], 2);
-    put(parts[2], 4);
-    return text;
+    return ContactDate::storedForm(value);
 }
 
 bool isImportDateOk(const QString &stored)
@@ -136,6 +93,16 @@ ImportProfile ImportProfile::outsideTable()
             QStringLiteral(" Adet Kayıdın Doğum Günü ve Evlilik Yıldönümü Kayıtları Doğru Tarih Formatında Değil")};
 }
 
+QString NotDateLine(int cells, const QStringList &named, int rowCount)
+{
+    QString rows = named.join(QStringLiteral(", "));
+    if (rowCount > named.size())
+        rows += QStringLiteral(" ve %1 satır daha").arg(rowCount - named.size());
+    return QStringLiteral("%1 Adet Tarih Alanı Değeri Tarih Olarak Okunamadı, Geldiği Gibi Kaydedildi (Satır: %2)")
+        .arg(cells)
+        .arg(rows);
+}
+
 QString ImportSummary(const ImportTally &tally, const ImportProfile &profile)
 {
     return QStringLiteral("Yükleme Tamamlandı") + ImportTallyLines(tally, profile);
@@ -155,6 +122,8 @@ QString ImportTallyLines(const ImportTally &tally, const ImportProfile &profile)
             + QStringLiteral(" Adet Kayıdın Düzgün Cep Telefonu Numarası Olmadığı Tespit Edildi");
     if (tally.BadDates != 0)
         text += br + QString::number(tally.BadDates) + profile.dateLine;
+    if (tally.NotDateCells != 0)
+        text += br + NotDateLine(tally.NotDateCells, tally.NotDateRows, tally.NotDateRowCount);
     return text;
 }
 
@@ -199,6 +168,18 @@ bool ContactImporter::start(qint64 groupId)
     m_writtenInTransaction = 0;
     m_groupId = groupId;
     m_prepared = false;
+    m_rowsSeen = 0;
+    m_dateValue.fill(false);
+    m_dateValue[birthdayValue] = m_dateValue[anniversaryValue] = true;
+    {
+        // The custom fields of type "Tarih" take dates in the stored form too.
+        QString error;
+        const auto fields = CustomFieldStore(m_db).load(nullptr, &error);
+        if (!fields)
+            return fail(error);
+        for (int k = 0; k < int(fields->size()) && k < CustomFieldStore::FieldCount; ++k)
+            m_dateValue[10 + k] = fields->at(k).isDate();
+    }
     if (groupId != 0) {
         QString error;
         const auto found = Sql::scalar(m_db, QStringLiteral("SELECT id FROM Grup WHERE id = ?"), {groupId}, &error);
@@ -333,12 +314,13 @@ bool ContactImporter::commit()
     return true;
 }
 
-bool ContactImporter::importRow(const QStringList &values)
+bool ContactImporter::importRow(const QStringList &values, int sourceRow)
 {
     if (m_failed || !m_prepared)
         return false;
     if (m_options.stopped && m_options.stopped())
         return stop();
+    ++m_rowsSeen;
     const auto rowDone = [this] {
         ++m_rowsInTransaction;
         if (m_options.progress)
@@ -370,9 +352,17 @@ bool ContactImporter::importRow(const QStringList &values)
     // The values to write, read once for the date check and the binding.
     std::array<QString, 20> texts;
     bool datesOk = true;
+    int notDates = 0;
     for (int i = 1; i < 20; ++i) {
         if (!existing || m_given[i]) {
-            texts[i] = fieldText(values, i);
+            const QString v = values.value(i);
+            if (!m_dateValue[i]) {
+                texts[i] = v.isNull() ? QString(QLatin1String("")) : v;
+                continue;
+            }
+            bool notDate = false;
+            texts[i] = ContactDate::storedForm(v, &notDate);
+            notDates += notDate ? 1 : 0;
             if ((i == birthdayValue || i == anniversaryValue) && !isImportDateOk(texts[i]))
                 datesOk = false;
         }
@@ -404,6 +394,11 @@ bool ContactImporter::importRow(const QStringList &values)
     }
     if (!datesOk)
         ++m_tally.BadDates;
+    if (notDates != 0) {
+        m_tally.NotDateCells += notDates;
+        if (++m_tally.NotDateRowCount <= ImportTally::NamedRowsAtMost)
+            m_tally.NotDateRows << m_rowPrefix + QString::number(sourceRow > 0 ? sourceRow : m_rowsSeen);
+    }
     ++m_writtenInTransaction;
 
     if (m_groupId != 0) {

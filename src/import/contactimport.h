@@ -21,6 +21,10 @@ struct ImportTally {
     int Duplicates = 0;   // rows whose number was stored already (updated)
     int BadNumbers = 0;   // rows skipped for want of a valid number
     int BadDates = 0;     // written rows whose birthday or anniversary is no ddmmyyyy date
+    int NotDateCells = 0;  // written values of a date column (DGun, EvYil, a "Tarih" field) that are no date
+    int NotDateRowCount = 0; // the source rows that hold them
+    QStringList NotDateRows; // the first of those rows (NamedRowsAtMost), in order
+    static constexpr int NamedRowsAtMost = 20;
     QString DuplicateList; // ";" and the number for every duplicate row
 };
 
@@ -29,8 +33,8 @@ struct ImportTally {
 QString ImportGsmNo(const QString &value, ImportTally &tally);
 // Whether a number from ImportGsmNo may be stored: "5" and nine more digits.
 bool isValidImportNumber(const QString &number);
-// A birthday or anniversary as stored: d.M.yyyy or dd.MM.yyyy (a time after it
-// dropped) becomes ddmmyyyy when it is a real date; anything else stays as it came.
+// A contact date as an import stores it: a value plainly a date (ContactDate::read)
+// becomes ddmmyyyy; anything else stays as it came.
 QString importDateText(const QString &value);
 // Whether a stored birthday or anniversary is fine: empty or a real ddmmyyyy date.
 bool isImportDateOk(const QString &stored);
@@ -47,6 +51,10 @@ struct ImportProfile {
     static ImportProfile spreadsheet();
     static ImportProfile outsideTable();
 };
+
+// The line of a last box for `cells` values of date columns that are no date, in
+// `rowCount` rows of which `named` are the first (at most ImportTally::NamedRowsAtMost).
+QString NotDateLine(int cells, const QStringList &named, int rowCount);
 
 // "Yükleme Tamamlandı" and the lines the tally calls for, CR LF between them.
 QString ImportSummary(const ImportTally &tally, const ImportProfile &profile);
@@ -95,7 +103,11 @@ public:
     // an update writes only those columns and leaves the others as they are.
     void setWrittenValues(const std::array<bool, 20> &given);
     // One row; false when the run has ended on a failure or was stopped (message()).
-    bool importRow(const QStringList &values);
+    // `sourceRow` is the row's number where the summary lists values of a date
+    // column that are no date (0: its place among the rows of the run, from 1),
+    // after the prefix last set (a sheet's name where a workbook gives several).
+    bool importRow(const QStringList &values, int sourceRow = 0);
+    void setRowNamePrefix(const QString &prefix) { m_rowPrefix = prefix; }
     // Commits the last rows; false on a failure (message()).
     bool finish();
     // Ends the run as stopped (the source's reading was stopped between two
@@ -127,6 +139,9 @@ private:
     ImportTally m_tally;
     qint64 m_groupId = 0;
     std::array<bool, 20> m_given = allGiven();
+    std::array<bool, 20> m_dateValue{}; // DGun, EvYil and the custom fields of type "Tarih"
+    int m_rowsSeen = 0;
+    QString m_rowPrefix;
     static std::array<bool, 20> allGiven();
     bool m_prepared = false;
     bool m_inTransaction = false;

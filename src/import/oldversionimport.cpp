@@ -1,4 +1,6 @@
 #include "import/oldversionimport.h"
+
+#include "core/text/contactdate.h"
 #include "core/db/dberror.h"
 #include "import/importruns.h"
 
@@ -164,7 +166,10 @@ QString OldVersionImport::messageFor(Outcome outcome, const Counts &counts)
            + QStringLiteral("\r\nTelefon defterinde zaten bulunan kayıt sayısı : %1").arg(counts.found)
            + QStringLiteral("\r\nGeçerli cep telefonu numarası olmadığı için atlanan kayıt sayısı : %1")
                  .arg(counts.skipped)
-           + groupsAddedLine(counts.groupsAdded);
+           + groupsAddedLine(counts.groupsAdded)
+           + (counts.notDates > 0
+                  ? QStringLiteral("\r\n") + NotDateLine(counts.notDates, counts.notDateRows, counts.notDateRowCount)
+                  : QString());
 }
 
 namespace {
@@ -355,6 +360,7 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
             groupsEnd();
         return true;
     };
+    int contactRow = 0; // the old file's contact rows, as read
     OldMdbReader::Sink sink;
     sink.table = [&](int table, const QStringList &columns) {
         if (table != TelDefTable && !begin(table))
@@ -381,6 +387,7 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
         if (stopAsked())
             return false;
         if (table == TelDefTable) {
+            ++contactRow;
             const QVariant numberValue = row.value(1);
             const QString number = numberValue.toString().right(10);
             if (!numberValue.isValid() || !isValidImportNumber(number)) {
@@ -397,8 +404,17 @@ OldVersionImport::Outcome OldVersionImport::run(const QString &path, const Hooks
                     insertContact.bindValue(0, number);
                     for (int position = 2; position <= 8; ++position)
                         insertContact.bindValue(position - 1, textAt(row, position));
-                    insertContact.bindValue(8, importDateText(textAt(row, 9)));
-                    insertContact.bindValue(9, importDateText(textAt(row, 10)));
+                    int notDates = 0;
+                    for (int position : {9, 10}) {
+                        bool notDate = false;
+                        insertContact.bindValue(position - 1, ContactDate::storedForm(textAt(row, position), &notDate));
+                        notDates += notDate ? 1 : 0;
+                    }
+                    if (notDates > 0) {
+                        m_counts.notDates += notDates;
+                        if (++m_counts.notDateRowCount <= ImportTally::NamedRowsAtMost)
+                            m_counts.notDateRows << QString::number(contactRow);
+                    }
                     if (!insertContact.exec()) {
                         error = DbError::text(insertContact);
                         return failed(QStringLiteral("contact insert"));

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -39,6 +40,11 @@ public:
         int skipped = 0;     // contacts without a valid mobile number
         int groupsAdded = 0;
         int memberships = 0; // memberships written (pairs already there not counted)
+        // Birthdays and anniversaries written that are no date (kept as they came),
+        // and the contacts' rows in the old file (1-based) that hold them.
+        int notDates = 0;
+        int notDateRowCount = 0;
+        QStringList notDateRows; // the first ImportTally::NamedRowsAtMost of them
         // ReadCut: the table whose rows stopped, the first of its rows not read
         // (1-based), and the reader's reason.
         QString cutTable;

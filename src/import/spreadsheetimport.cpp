@@ -137,6 +137,7 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
         if (hooks.yield)
             hooks.yield();
         importer.setPresentColumns(std::min(sheet.shape.columns, importedColumns));
+        importer.setRowNamePrefix(m_sheets.size() > 1 ? sheet.name + QLatin1Char(' ') : QString());
         const int writtenBefore = importer.writtenRows();
         // A workbook leaves out lines without a value: they are rows all the same.
         int next = 1;
@@ -150,10 +151,10 @@ bool SpreadsheetImport::run(QSqlDatabase db, qint64 groupId, AppState *state, co
                 return true;
             for (; next < line; ++next)
                 if (!std::binary_search(undecoded.begin(), undecoded.end(), next)
-                    && !(written = importer.importRow(empty)))
+                    && !(written = importer.importRow(empty, next + 1)))
                     return false;
             next = line + 1;
-            return written = importer.importRow(row);
+            return written = importer.importRow(row, line + 1);
         });
         // A stop heard while the file was read ends the run as one heard between rows.
         if (!read && written && m_reader->failure() == SpreadsheetReader::Failure::Stopped)

@@ -1,4 +1,6 @@
 #include "phonebook/frmteldefkisi.h"
+
+#include "core/text/contactdate.h"
 #include "ui_frmteldefkisi.h"
 
 #include "core/db/contactcriteria.h"
@@ -96,8 +98,9 @@ void frmTelDefKisi::load()
                 m_ui->Text6->setText(c->Telefon);
                 m_ui->Text7->setText(c->Fax);
                 m_ui->Text8->setText(c->EMail);
-                m_ui->MaskEdBox1->setText(c->DGun);
-                m_ui->MaskEdBox2->setText(c->EvYil);
+                // A date an import left in another form fills the box as its day.
+                m_ui->MaskEdBox1->setText(ContactDate::storedForm(c->DGun));
+                m_ui->MaskEdBox2->setText(ContactDate::storedForm(c->EvYil));
                 for (int k = 0; k < 10; ++k)
                     m_custom[k]->setText(c->cf[k]);
                 m_picturePath = c->resim;
@@ -160,7 +163,7 @@ void frmTelDefKisi::CustomFieldName()
             const QString typed = m_custom[k]->inputMask().isEmpty() ? m_custom[k]->text() : QString();
             if (m_custom[k]->inputMask() != dateMask) {
                 m_custom[k]->setInputMask(dateMask);
-                m_custom[k]->setText(maskedDateValue(typed));
+                m_custom[k]->setText(maskedDateValue(ContactDate::storedForm(typed)));
             }
         } else if (f.type == QLatin1String("Text") || f.type == QStringLiteral("Sayı")) {
             if (!m_custom[k]->inputMask().isEmpty()) {

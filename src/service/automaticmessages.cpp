@@ -1,6 +1,7 @@
 #include "service/automaticmessages.h"
 
 #include "core/db/sendtrace.h"
+#include "core/db/undatedvalues.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/platform/clock.h"
@@ -101,11 +102,14 @@ void AutomaticMessages::run()
     m_schema = Placeholders::ContactFieldSchema::read(m_db, &error);
     if (!m_schema)
         return;
-    if (dgun == On && pass(QStringLiteral("dgun"), QStringLiteral("DGun"), dgunmsg, QStringLiteral("Doğum günü"))
-                          != PassEnd::Given)
+    if (dgun == On
+        && pass(QStringLiteral("dgun"), QStringLiteral("DGun"), dgunmsg, QStringLiteral("Doğum günü"),
+                QStringLiteral("Doğum Günü"))
+               != PassEnd::Given)
         return;
     if (evyil == On
-        && pass(QStringLiteral("evyil"), QStringLiteral("EvYil"), evyilmsg, QStringLiteral("Evlilik yıldönümü"))
+        && pass(QStringLiteral("evyil"), QStringLiteral("EvYil"), evyilmsg, QStringLiteral("Evlilik yıldönümü"),
+                QStringLiteral("Evlilik Yıldönümü"))
                != PassEnd::Given)
         return;
     if (cust == On) {
@@ -128,7 +132,7 @@ void AutomaticMessages::run()
             if (!field->isValid() || !customColumn.match(column).hasMatch())
                 continue; // no such field, or one that names no custom column
             if (pass(QStringLiteral("cust:") + g.value(0).toString(), column, NullToEmpty(g.value(2)),
-                     QStringLiteral("Özel tarih (%1)").arg(caption))
+                     QStringLiteral("Özel tarih (%1)").arg(caption), caption)
                 != PassEnd::Given)
                 return;
         }
@@ -143,7 +147,7 @@ void AutomaticMessages::run()
 }
 
 AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const QString &column,
-                                                   const QString &templ, const QString &label)
+                                                   const QString &templ, const QString &label, const QString &field)
 {
     const QStringList &columns = m_schema->columns();
     const auto known = std::find_if(columns.cbegin(), columns.cend(),
@@ -152,15 +156,28 @@ AutomaticMessages::PassEnd AutomaticMessages::pass(const QString &passKey, const
         return PassEnd::Given; // a column this file does not have greets nobody
     const int gsmColumn = int(columns.indexOf(QStringLiteral("GsmNo")));
     QString error;
+    // The day is read from each value, whatever form an import or an older version left it in.
     const auto contacts = Sql::rows(
-        m_db, QStringLiteral("SELECT * FROM TelDef WHERE substr(%1, 1, 4) = ? ORDER BY id").arg(Sql::quoteIdentifier(*known)),
+        m_db, QStringLiteral("SELECT * FROM TelDef WHERE contact_daymonth(%1) = ? ORDER BY id").arg(Sql::quoteIdentifier(*known)),
         {m_dayKey}, &error);
-    if (!contacts || gsmColumn < 0) {
+    const auto undated = contacts ? UndatedValues::count(m_db, *known, &error) : std::nullopt;
+    if (!contacts || !undated || gsmColumn < 0) {
         qCWarning(lcAuto) << "contacts cannot be read:" << error;
         return PassEnd::Failed;
     }
 
     ServiceJournal journal(m_db);
+    if (*undated > 0) {
+        // Values that are no date greet nobody: said once a day, here and on Textoria's Pellora strip.
+        const auto said = journal.count(UndatedValues::Kind, passKey, m_day, &error);
+        const QString text = UndatedValues::noticeText(label, field, *undated);
+        if (!said || *said == 0) {
+            if (!journal.add(UndatedValues::Kind, passKey, m_day, UndatedValues::stateText({label, field, *undated}),
+                             m_context.clock.now(), &error))
+                qCWarning(lcAuto) << "values that are no date cannot be recorded:" << error;
+            notice(text);
+        }
+    }
     if (templ.trimmed().isEmpty()) {
         // Nothing to send: said once a day when someone would have been greeted.
         if (!contacts->isEmpty()) {

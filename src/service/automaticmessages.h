@@ -39,8 +39,11 @@ public:
 private:
     enum class PassEnd { Given, NotTaken, Failed };
 
-    // One pass: contacts whose `column` begins with today's key get `templ`.
-    PassEnd pass(const QString &passKey, const QString &column, const QString &templ, const QString &label);
+    // One pass: contacts whose `column` holds a date (read by value) with today's day
+    // and month get `templ`; values of it that are no date (`field`, as users know
+    // it) are counted and said once a day.
+    PassEnd pass(const QString &passKey, const QString &column, const QString &templ, const QString &label,
+                 const QString &field);
     std::optional<bool> retiredPlaceholderFound();
     bool recordFailed(const QString &error);
     void notice(const QString &text);

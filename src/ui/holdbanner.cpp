@@ -30,9 +30,15 @@ void HoldBanner::refresh()
     if (!m_label)
         return;
     const PelloraHold::Hold hold = PelloraHold::read(m_dataFolder);
-    m_label->setText(PelloraHold::bannerText(hold));
-    m_label->setToolTip(hold.isNull() ? QString() : PlainText::toolTip(hold.detail));
-    m_label->setVisible(!hold.isNull());
+    QStringList lines;
     if (!hold.isNull())
+        lines << PelloraHold::bannerText(hold);
+    if (m_notes)
+        lines << m_notes();
+    m_label->setText(lines.join(u'\n'));
+    const QString tip = hold.isNull() ? lines.join(u'\n') : hold.detail;
+    m_label->setToolTip(tip.isEmpty() ? QString() : PlainText::toolTip(tip));
+    m_label->setVisible(!lines.isEmpty());
+    if (!lines.isEmpty())
         m_label->raise();
 }

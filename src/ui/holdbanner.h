@@ -5,11 +5,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class QLabel;
 
 // The strip on a page whose work Pellora does (İnteraktif SMS, Otomatik Mesajlar)
 // that says, while Pellora holds its sends and polls (PelloraHold), why and what
-// ends it; hidden otherwise. Looked at when the page opens and every few seconds
+// ends it, and the notes the page gives it (setNotes); hidden when there is neither. Looked at when the page opens and every few seconds
 // while it is open, so it goes when the hold ends.
 class HoldBanner : public QObject
 {
@@ -23,9 +25,12 @@ public:
     void stop();
     // Reads the hold now.
     void refresh();
+    // What else Pellora said that the strip shows, line by line, with the hold or alone.
+    void setNotes(std::function<QStringList()> notes) { m_notes = std::move(notes); }
 
 private:
     QPointer<QLabel> m_label;
     QString m_dataFolder;
     QTimer m_timer;
+    std::function<QStringList()> m_notes;
 };

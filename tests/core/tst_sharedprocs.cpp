@@ -93,8 +93,14 @@ void TestSharedProcs::tarihAyraci_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("full") << "01012000" << "01.01.2000";
     QTest::newRow("empty") << "" << "";
-    QTest::newRow("four") << "1203" << "12.03.";
-    QTest::newRow("three") << "120" << "12.0.";
+    // What is no date is shown as stored, never cut into pieces.
+    QTest::newRow("four") << "1203" << "1203";
+    QTest::newRow("three") << "120" << "120";
+    QTest::newRow("dotted-text") << "17.12.2026" << "17.12.2026";
+    QTest::newRow("short-text") << "7.3.2026" << "07.03.2026";
+    QTest::newRow("iso") << "2026-12-17" << "17.12.2026";
+    QTest::newRow("no-such-day") << "31022026" << "31022026";
+    QTest::newRow("words") << "yarin" << "yarin";
 }
 
 void TestSharedProcs::tarihAyraci()

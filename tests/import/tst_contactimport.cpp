@@ -98,6 +98,7 @@ private slots:
     void numberTwiceAndSharedNumber();
     void tenColumnsKeepCustomValues();
     void datesCountedAndConverted();
+    void dateFieldValuesNamedByRow();
     void groupMembership();
     void manyMembershipsWrittenTogether();
     void groupGoneWritesNothing();
@@ -304,6 +305,47 @@ void TestContactImport::datesCountedAndConverted()
     QCOMPARE(storedContact(db, QStringLiteral("5320000001")).mid(8, 2), QStringList({"07031980", "07031980"}));
     QCOMPARE(storedContact(db, QStringLiteral("5320000002")).at(8), QStringLiteral("31.02.1980"));
     QCOMPARE(imp.tally().BadDates, 2);
+}
+
+// A custom field of type "Tarih" takes dates in the stored form like the two fixed
+// ones; the values of the date columns that are no date are kept, counted and
+// their rows named (the first twenty, then how many more).
+void TestContactImport::dateFieldValuesNamedByRow()
+{
+    TestDatabase tdb;
+    const QSqlDatabase db = tdb.db();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Randevu', type = 'Tarih' WHERE name = 'cf02'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption = 'Not', type = 'Text' WHERE name = 'cf03'")));
+    ContactImporter imp(db, ImportProfile::spreadsheet(), {});
+    QVERIFY(imp.start(0));
+    QStringList good = fullRow(QStringLiteral("5320000001"), QStringLiteral("A"));
+    good[8] = QStringLiteral("2026-12-17");
+    good[11] = QStringLiteral("17/12/2026"); // cf02
+    good[12] = QStringLiteral("17/12/2026"); // cf03, a text field
+    QVERIFY(imp.importRow(good, 2));
+    for (int i = 0; i < 24; ++i) {
+        QStringList bad = fullRow(QStringLiteral("53200001%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("B"));
+        bad[11] = QStringLiteral("yarın");
+        if (i == 0)
+            bad[9] = QStringLiteral("17.12.26"); // two in one row: the row is named once
+        QVERIFY(imp.importRow(bad, 3 + i));
+    }
+    QVERIFY(imp.finish());
+    const QStringList a = storedContact(db, QStringLiteral("5320000001"));
+    QCOMPARE(a.at(8), QStringLiteral("17122026"));
+    QCOMPARE(a.at(11), QStringLiteral("17122026"));
+    QCOMPARE(a.at(12), QStringLiteral("17/12/2026"));
+    QCOMPARE(storedContact(db, QStringLiteral("5320000100")).at(9), QStringLiteral("17.12.26"));
+    QCOMPARE(storedContact(db, QStringLiteral("5320000100")).at(11), QStringLiteral("yarın"));
+    QCOMPARE(imp.tally().NotDateCells, 25);
+    QString rows;
+    for (int r = 3; r < 23; ++r)
+        rows += QString::number(r) + (r < 22 ? QStringLiteral(", ") : QString());
+    QVERIFY2(ImportSummary(imp.tally(), imp.profile())
+                 .endsWith(QStringLiteral("\r\n25 Adet Tarih Alanı Değeri Tarih Olarak Okunamadı, Geldiği Gibi "
+                                          "Kaydedildi (Satır: %1 ve 4 satır daha)")
+                               .arg(rows)),
+             qPrintable(ImportSummary(imp.tally(), imp.profile())));
 }
 
 void TestContactImport::groupMembership()
@@ -514,7 +556,10 @@ wb.save(sys.argv[1])
     QCOMPARE(rig.message, QStringLiteral("Yükleme Tamamlandı\r\n1 Adet Kayıt Mükerrer bulundu, Excel dosyasındaki "
                                          "kayıtlarla güncellendi\r\n1 Adet Kayıdın Düzgün Cep Telefonu Numarası Olmadığı "
                                          "Tespit Edildi\r\n1 Adet Kaydın Doğum Günü ya da Evlilik Yıldönümü bilgilerinin "
-                                         "eksik ya da yanlış formatta olduğu tespit edildi ama sisteme eklendi"));
+                                         "eksik ya da yanlış formatta olduğu tespit edildi ama sisteme eklendi"
+                                         // 'c9' and 'c10', named by their sheet and row
+                                         "\r\n2 Adet Tarih Alanı Değeri Tarih Olarak Okunamadı, Geldiği Gibi "
+                                         "Kaydedildi (Satır: Liste1 3)"));
     const QStringList ayse = storedContact(rig.db, QStringLiteral("5321234567"));
     QCOMPARE(ayse.at(1), QStringLiteral("Ayşe Yeni"));
     QCOMPARE(ayse.at(8), QStringLiteral("07031980")); // the date cell; Liste2 has one column only

@@ -53,7 +53,7 @@ ContactCriteria::Result ContactCriteria::build(const CustomFieldStore &fields) c
         if (!d.ticked)
             return;
         const QString stored = TarihAyarla80(d.date.toString(QStringLiteral("dd.MM.yyyy")));
-        r.conditions.append({QString::fromLatin1(column), d.dayMonth ? Op::DayMonth : Op::Equals, stored});
+        r.conditions.append({QString::fromLatin1(column), d.dayMonth ? Op::DayMonth : Op::SameDay, stored});
     };
     dateCondition(dgun, "DGun");
     dateCondition(evyil, "EvYil");
@@ -78,7 +78,7 @@ ContactCriteria::Result ContactCriteria::build(const CustomFieldStore &fields) c
         }
         Op op = Op::Prefix;
         if (field->isDate())
-            op = customDayMonth ? Op::DayMonth : Op::Equals;
+            op = customDayMonth ? Op::DayMonth : Op::SameDay;
         r.conditions.append({field->name.toLower(), op, c.value});
     }
     return r;

@@ -16,7 +16,9 @@ struct ContactCondition {
     enum class Op {
         Prefix,   // the column begins with the value
         Equals,   // the column is the value
-        DayMonth, // a ddmmyyyy date whose day and month (first four characters) are the value's
+        // Contact dates, read by value (ContactDate) whatever form they were stored in:
+        SameDay,  // the column is the day of the ddmmyyyy value (a value that is no date: Equals)
+        DayMonth, // the column's day and month are those of the ddmmyyyy value (its first four characters)
     };
     QString column;
     Op op = Op::Prefix;

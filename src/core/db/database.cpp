@@ -8,6 +8,7 @@
 #include "core/db/datafileidentity.h"
 #include "core/db/schema.h"
 #include "core/db/sqlutil.h"
+#include "core/text/contactdate.h"
 #include "core/text/turkishtext.h"
 
 #include <QFile>
@@ -49,6 +50,31 @@ void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const int len = sqlite3_value_bytes(argv[0]);
     const QByteArray folded = TurkishText::fold(QString::fromUtf8(text, len)).toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// contact_date(value): the ddmmyyyy form of a contact date stored in any form
+// ContactDate reads; contact_daymonth(value): its ddmm. NULL for what is no date.
+int dayMonthOnly = 1;
+
+void contactDateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const auto *text = argc == 1 ? reinterpret_cast<const char *>(sqlite3_value_text(argv[0])) : nullptr;
+    const auto day = text ? ContactDate::read(QByteArrayView(text, sqlite3_value_bytes(argv[0])))
+                          : std::optional<QDate>();
+    if (!day) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char out[8];
+    const auto put = [&out](int at, int number, int digits) {
+        for (int d = digits - 1; d >= 0; --d, number /= 10)
+            out[at + d] = char('0' + number % 10);
+    };
+    put(0, day->day(), 2);
+    put(2, day->month(), 2);
+    put(4, day->year(), 4);
+    const bool dayMonth = sqlite3_user_data(ctx) != nullptr;
+    sqlite3_result_text(ctx, out, dayMonth ? 4 : 8, SQLITE_TRANSIENT);
 }
 
 // data.mdb holds the account's login: readable by its owner only. A file that
@@ -195,6 +221,13 @@ bool registerTurkishFunctions(const QSqlDatabase &db)
     return sqlite3_create_collation(h, "TR", SQLITE_UTF8, nullptr, collateTr) == SQLITE_OK
            && sqlite3_create_function(h, "tr_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       trFoldFunction, nullptr, nullptr)
+                  == SQLITE_OK
+           && sqlite3_create_function(h, "contact_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      contactDateFunction, nullptr, nullptr)
+                  == SQLITE_OK
+           // Any non-null user data asks for the day and month alone.
+           && sqlite3_create_function(h, "contact_daymonth", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &dayMonthOnly,
+                                      contactDateFunction, nullptr, nullptr)
                   == SQLITE_OK;
 }
 

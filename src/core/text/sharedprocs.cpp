@@ -1,5 +1,6 @@
 #include "core/text/sharedprocs.h"
 
+#include "core/text/contactdate.h"
 #include "core/text/textcodec.h"
 
 #include <QDir>
@@ -85,9 +86,7 @@ bool NormalizeGsmNo(QByteArrayView s, char (&ten)[10])
 
 QString TarihAyraci(const QString &t)
 {
-    if (t.isEmpty())
-        return {};
-    return t.mid(0, 2) + QLatin1Char('.') + t.mid(2, 2) + QLatin1Char('.') + t.mid(4, 4);
+    return ContactDate::shown(t);
 }
 
 static int hexValue(QChar c)

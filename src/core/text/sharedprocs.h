@@ -19,7 +19,8 @@ QString CheckGsmNo(const QString &s);
 QString NormalizeGsmNo(const QString &s);
 // The same for a number's UTF-8 bytes: true with the ten digits in `ten`.
 bool NormalizeGsmNo(QByteArrayView s, char (&ten)[10]);
-// ddmmyyyy -> dd.mm.yyyy without validation; empty stays empty.
+// A stored contact date as shown: dd.mm.yyyy for a value that reads as a date
+// (ContactDate), anything else as it is stored, never cut into pieces.
 QString TarihAyraci(const QString &t);
 // %XX as Windows-1254 bytes, "+" as a blank; empty on a malformed escape.
 QString UrlDecode(const QString &s);

@@ -164,7 +164,11 @@ void TestPlaceholderExpansion::outsideColumnsStayUnformatted()
     const auto contacts = ContactFieldSchema(TelDefColumns, {});
     const QVariantList c = contact({{"DGun", "1203"}});
     const ContactRowLookup byPosition(contacts, &c);
-    QCOMPARE(expand(u"[##DGun##]", &byPosition), QStringLiteral("12.03."));
+    // A contact date that is no date is shown as stored, never cut into pieces.
+    QCOMPARE(expand(u"[##DGun##]", &byPosition), QStringLiteral("1203"));
+    const QVariantList imported = contact({{"DGun", "7.3.1980"}});
+    const ContactRowLookup byValue(contacts, &imported);
+    QCOMPARE(expand(u"[##DGun##]", &byValue), QStringLiteral("07.03.1980"));
 }
 
 QTEST_GUILESS_MAIN(TestPlaceholderExpansion)
