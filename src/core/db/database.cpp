@@ -47,7 +47,7 @@ void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int len = sqlite3_value_bytes(argv[0]);
-    const QByteArray folded = TurkishText::fold(QString::fromUtf8(text, len)).toUtf8();
+    const QByteArray folded = TurkishText::foldUtf8(text, len);
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 

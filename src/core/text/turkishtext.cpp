@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <array>
+
 namespace TurkishText {
 
 QString fold(const QString &text)
@@ -22,6 +24,70 @@ QString fold(const QString &text)
         }
     }
     return s;
+}
+
+namespace {
+
+// Letters below this code point fold one by one: none of them composes with
+// the letter before it, so the text is already composed, and folding a text
+// of them is folding each.
+constexpr char16_t LetterTableEnd = 0x250;
+constexpr char16_t NotByItself = 0xFFFF;
+
+// fold() of each such letter alone, or NotByItself when it folds into more
+// than one letter (ß to "ss") or is not already composed.
+const std::array<char16_t, LetterTableEnd> &letterFolds()
+{
+    static const std::array<char16_t, LetterTableEnd> table = [] {
+        std::array<char16_t, LetterTableEnd> t{};
+        for (char16_t c = 0; c < LetterTableEnd; ++c) {
+            const QString alone(QChar{c});
+            const QString folded = fold(alone);
+            const bool composed = alone.normalized(QString::NormalizationForm_C) == alone;
+            t[c] = composed && folded.size() == 1 ? folded.at(0).unicode() : NotByItself;
+        }
+        return t;
+    }();
+    return table;
+}
+
+void appendUtf8(QByteArray &out, char16_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+QByteArray foldUtf8(const char *text, qsizetype size)
+{
+    const auto &folds = letterFolds();
+    QByteArray out;
+    out.reserve(size);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    for (qsizetype at = 0; at < size;) {
+        char16_t c = bytes[at];
+        if (c < 0x80) {
+            ++at;
+        } else if (c >= 0xC2 && c <= 0xDF && at + 1 < size && (bytes[at + 1] & 0xC0) == 0x80) {
+            c = char16_t(((c & 0x1F) << 6) | (bytes[at + 1] & 0x3F));
+            at += 2;
+        } else {
+            c = LetterTableEnd; // three or four bytes, or no UTF-8 at all: the whole way
+        }
+        if (c >= LetterTableEnd || folds[c] == NotByItself)
+            return fold(QString::fromUtf8(text, size)).toUtf8();
+        appendUtf8(out, folds[c]);
+    }
+    return out;
 }
 
 int compare(const QString &a, const QString &b)

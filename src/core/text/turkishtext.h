@@ -6,6 +6,11 @@
 namespace TurkishText {
 // Case folding under which I, ı, İ and i count as one letter.
 QString fold(const QString &text);
+// fold() of UTF-8 text, as UTF-8: what SQL's tr_fold runs on every row a
+// condition reads. Text of Latin letters alone (no combining marks, no other
+// script: most of a phone book) is folded letter by letter without leaving
+// UTF-8; any other text goes through fold() whole. The result is the same.
+QByteArray foldUtf8(const char *text, qsizetype size);
 // Ordering by the Turkish collation (Ç after C, İ after I, Ş after S ...).
 // Never 0 for two different texts, so sorts are stable and total.
 int compare(const QString &a, const QString &b);
