@@ -34,9 +34,7 @@ QString g_pathOverride;
 
 int collateTr(void *, int len1, const void *s1, int len2, const void *s2)
 {
-    const QString a = QString::fromUtf8(static_cast<const char *>(s1), len1);
-    const QString b = QString::fromUtf8(static_cast<const char *>(s2), len2);
-    return TurkishText::compare(a, b);
+    return TurkishText::compareUtf8(static_cast<const char *>(s1), len1, static_cast<const char *>(s2), len2);
 }
 
 void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cstring>
 
 namespace TurkishText {
 
@@ -90,7 +91,52 @@ QByteArray foldUtf8(const char *text, qsizetype size)
     return out;
 }
 
-int compare(const QString &a, const QString &b)
+namespace {
+
+// UTF-8 into `out`, its room kept from call to call; false for bytes that are
+// no UTF-8 (fromUtf8 then decides what they read as).
+bool decodeInto(QString &out, const char *text, qsizetype size)
+{
+    out.resize(size); // never more UTF-16 units than bytes
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    qsizetype n = 0;
+    for (qsizetype at = 0; at < size;) {
+        const unsigned char c = bytes[at];
+        if (c < 0x80) {
+            to[n++] = c;
+            ++at;
+        } else if (c >= 0xC2 && c <= 0xDF && at + 1 < size && (bytes[at + 1] & 0xC0) == 0x80) {
+            to[n++] = char16_t(((c & 0x1F) << 6) | (bytes[at + 1] & 0x3F));
+            at += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && at + 2 < size && (bytes[at + 1] & 0xC0) == 0x80
+                   && (bytes[at + 2] & 0xC0) == 0x80) {
+            const char16_t u = char16_t(((c & 0x0F) << 12) | ((bytes[at + 1] & 0x3F) << 6) | (bytes[at + 2] & 0x3F));
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                return false; // overlong, or half of a surrogate pair
+            to[n++] = u;
+            at += 3;
+        } else {
+            return false; // four bytes (the whole way keeps it simple) or no UTF-8
+        }
+    }
+    out.resize(n);
+    return true;
+}
+
+} // namespace
+
+int compareUtf8(const char *a, qsizetype aSize, const char *b, qsizetype bSize)
+{
+    if (aSize == bSize && std::memcmp(a, b, size_t(aSize)) == 0)
+        return 0;
+    thread_local QString left, right;
+    if (!decodeInto(left, a, aSize) || !decodeInto(right, b, bSize))
+        return compare(QString::fromUtf8(a, aSize), QString::fromUtf8(b, bSize));
+    return compare(left, right);
+}
+
+int compare(QStringView a, QStringView b)
 {
     // QCollator is not safe to share between threads; both programs have one
     // thread each, tests use a few.
@@ -102,7 +148,7 @@ int compare(const QString &a, const QString &b)
     const int r = collator.compare(a, b);
     if (r != 0)
         return r < 0 ? -1 : 1;
-    const int binary = a.compare(b);
+    const int binary = a.compare(b, Qt::CaseSensitive);
     return binary < 0 ? -1 : (binary > 0 ? 1 : 0);
 }
 

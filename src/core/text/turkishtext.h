@@ -13,5 +13,9 @@ QString fold(const QString &text);
 QByteArray foldUtf8(const char *text, qsizetype size);
 // Ordering by the Turkish collation (Ç after C, İ after I, Ş after S ...).
 // Never 0 for two different texts, so sorts are stable and total.
-int compare(const QString &a, const QString &b);
+int compare(QStringView a, QStringView b);
+// compare() of two UTF-8 texts: what SQL's collation TR runs at every step of
+// a sort. Equal bytes are equal at once (a list sorted by a first name
+// compares many equal names); the others are compared without a new string.
+int compareUtf8(const char *a, qsizetype aSize, const char *b, qsizetype bSize);
 } // namespace TurkishText

@@ -14,6 +14,8 @@ private slots:
     void foldUtf8_data();
     void foldUtf8();
     void foldUtf8Generated();
+    // The database's collation TR orders UTF-8 as compare() orders the texts.
+    void compareUtf8Generated();
 };
 
 void TestTurkishText::fold_data()
@@ -133,6 +135,48 @@ void TestTurkishText::foldUtf8Generated()
                                  .arg(n)
                                  .arg(QString::fromLatin1(bytes.toHex(' ')), QString::fromLatin1(got.toHex(' ')),
                                       QString::fromLatin1(expected.toHex(' ')))));
+    }
+}
+
+void TestTurkishText::compareUtf8Generated()
+{
+    // Pairs of names drawn from one small pool (equal ones most often, as in a
+    // sorted phone book), changed by a letter, a case, a mark or bytes that are
+    // no UTF-8; three- and four-byte characters among them.
+    SeededRun run("TURKISH_COMPARE_SEED", "TURKISH_COMPARE_CASES", 20000);
+    const QList<QByteArray> pool{
+        QByteArray("Ali"),          QString(QStringLiteral("Ayşe")).toUtf8(), QString(QStringLiteral("İsmail")).toUtf8(),
+        QByteArray("Ismail"),       QString(QStringLiteral("ısmail")).toUtf8(), QString(QStringLiteral("Çağrı")).toUtf8(),
+        QByteArray("Cagri"),        QString(QStringLiteral("Öznur")).toUtf8(), QByteArray(""),
+        QString(QStringLiteral("漢字")).toUtf8(), QString(QStringLiteral("😀 Emre")).toUtf8(), QByteArray("ali"),
+        QByteArray("I\xcc\x87lker"), QByteArray("Z\x80eynep"), QByteArray("\xed\xa0\x80x"), QByteArray("\xe0\x80\x80")};
+    const auto draw = [&] {
+        QByteArray text = pool.at(int(run.random.bounded(pool.size())));
+        switch (run.random.bounded(6)) {
+        case 0:
+            text += char('a' + run.random.bounded(26));
+            break;
+        case 1:
+            text += QString(QStringLiteral("şğüİı")).toUtf8().mid(int(run.random.bounded(5)) * 2, 2);
+            break;
+        case 2:
+            text = text.toUpper();
+            break;
+        default:
+            break;
+        }
+        return text;
+    };
+    for (int n = 0; n < run.cases; ++n) {
+        const QByteArray a = draw(), b = draw();
+        const int expected = TurkishText::compare(QString::fromUtf8(a), QString::fromUtf8(b));
+        const int got = TurkishText::compareUtf8(a.constData(), a.size(), b.constData(), b.size());
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("case %1: %2 against %3 gives %4, compare() %5")
+                                 .arg(n)
+                                 .arg(QString::fromLatin1(a.toHex(' ')), QString::fromLatin1(b.toHex(' ')))
+                                 .arg(got)
+                                 .arg(expected)));
     }
 }
 
