@@ -551,6 +551,8 @@ void TestSearchWindow::araGivesTheRowsOfAWholeRead()
             const int byName = TurkishText::compare(a.at(2).toString(), b.at(2).toString());
             return byName != 0 ? byName < 0 : a.at(0).toLongLong() < b.at(0).toLongLong();
         });
+        // Nothing ticked shows the whole list: a long one reads its rest on.
+        QVERIFY(QTest::qWaitFor([&] { return !page.model.reading(); }, 60000));
         QList<qint64> want, got;
         for (const Sql::Row &row : expected)
             want << row.at(0).toLongLong();
