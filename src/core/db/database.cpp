@@ -49,6 +49,21 @@ void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+// tr_prefix(text, folded): whether tr_fold(text) begins with `folded` (a
+// folded value); NULL for a NULL text, as tr_fold(text) LIKE ... gives.
+void trPrefixFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int length = sqlite3_value_bytes(argv[0]);
+    const auto *prefix = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const int prefixLength = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(ctx, TurkishText::startsWithFolded(text, length, prefix, prefixLength) ? 1 : 0);
+}
+
 // data.mdb holds the account's login: readable by its owner only. A file that
 // an older version or a copy left open to others is tightened, with the WAL
 // files beside it (SQLite gives new ones the mode of the database file), but
@@ -193,6 +208,9 @@ bool registerTurkishFunctions(const QSqlDatabase &db)
     return sqlite3_create_collation(h, "TR", SQLITE_UTF8, nullptr, collateTr) == SQLITE_OK
            && sqlite3_create_function(h, "tr_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       trFoldFunction, nullptr, nullptr)
+                  == SQLITE_OK
+           && sqlite3_create_function(h, "tr_prefix", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      trPrefixFunction, nullptr, nullptr)
                   == SQLITE_OK;
 }
 

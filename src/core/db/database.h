@@ -70,7 +70,7 @@ QString existingFileUri(const QString &path);
 
 // Opens (or reopens) a named connection to `path` with the same set-up.
 bool openConnection(const QString &name, const QString &path, QString *error = nullptr);
-// Registers the TR collation and tr_fold() on an open SQLite connection.
+// Registers the TR collation, tr_fold() and tr_prefix() on an open SQLite connection.
 bool registerTurkishFunctions(const QSqlDatabase &db);
 
 } // namespace Db

@@ -52,41 +52,83 @@ const std::array<char16_t, LetterTableEnd> &letterFolds()
     return table;
 }
 
-void appendUtf8(QByteArray &out, char16_t c)
+// `c` as UTF-8 at `to` (room for three bytes); the bytes written.
+int encodeUtf8(char16_t c, char *to)
 {
     if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        to[0] = char(c);
+        return 1;
     }
+    if (c < 0x800) {
+        to[0] = char(0xC0 | (c >> 6));
+        to[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    to[0] = char(0xE0 | (c >> 12));
+    to[1] = char(0x80 | ((c >> 6) & 0x3F));
+    to[2] = char(0x80 | (c & 0x3F));
+    return 3;
+}
+
+// The next letter of UTF-8 text at `at` if it folds by itself (moving `at`
+// past it); NotByItself otherwise.
+char16_t tableLetter(const unsigned char *bytes, qsizetype size, qsizetype &at)
+{
+    const auto &folds = letterFolds();
+    char16_t c = bytes[at];
+    qsizetype length = 1;
+    if (c >= 0x80) {
+        if (c < 0xC2 || c > 0xDF || at + 1 >= size || (bytes[at + 1] & 0xC0) != 0x80)
+            return NotByItself;
+        c = char16_t(((c & 0x1F) << 6) | (bytes[at + 1] & 0x3F));
+        length = 2;
+    }
+    if (c >= LetterTableEnd || folds[c] == NotByItself)
+        return NotByItself;
+    at += length;
+    return folds[c];
 }
 
 } // namespace
 
+bool startsWithFolded(const char *text, qsizetype size, const char *folded, qsizetype foldedSize)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    // The folded letters so far, each final once the letter after it folds by
+    // itself too (a mark after a letter would change it).
+    char done[64];
+    qsizetype length = 0;
+    const auto agrees = [&] { return std::memcmp(done, folded, size_t(std::min(length, foldedSize))) == 0; };
+    for (qsizetype at = 0; at < size;) {
+        const char16_t letter = tableLetter(bytes, size, at);
+        if (letter == NotByItself)
+            break; // the whole way
+        if (!agrees())
+            return false;
+        if (length >= foldedSize)
+            return true;
+        if (length + 3 > qsizetype(sizeof done))
+            break;
+        length += encodeUtf8(letter, done + length);
+        if (at == size) // the text's end: every letter is final
+            return length >= foldedSize && agrees();
+    }
+    if (size == 0)
+        return foldedSize == 0;
+    return foldUtf8(text, size).startsWith(QByteArrayView(folded, foldedSize));
+}
+
 QByteArray foldUtf8(const char *text, qsizetype size)
 {
-    const auto &folds = letterFolds();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     QByteArray out;
     out.reserve(size);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    char utf8[3];
     for (qsizetype at = 0; at < size;) {
-        char16_t c = bytes[at];
-        if (c < 0x80) {
-            ++at;
-        } else if (c >= 0xC2 && c <= 0xDF && at + 1 < size && (bytes[at + 1] & 0xC0) == 0x80) {
-            c = char16_t(((c & 0x1F) << 6) | (bytes[at + 1] & 0x3F));
-            at += 2;
-        } else {
-            c = LetterTableEnd; // three or four bytes, or no UTF-8 at all: the whole way
-        }
-        if (c >= LetterTableEnd || folds[c] == NotByItself)
+        const char16_t letter = tableLetter(bytes, size, at);
+        if (letter == NotByItself)
             return fold(QString::fromUtf8(text, size)).toUtf8();
-        appendUtf8(out, folds[c]);
+        out.append(utf8, encodeUtf8(letter, utf8));
     }
     return out;
 }

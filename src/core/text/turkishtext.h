@@ -11,6 +11,10 @@ QString fold(const QString &text);
 // script: most of a phone book) is folded letter by letter without leaving
 // UTF-8; any other text goes through fold() whole. The result is the same.
 QByteArray foldUtf8(const char *text, qsizetype size);
+// Whether foldUtf8(text) begins with `folded` (itself folded UTF-8): what a
+// search's prefix condition asks of every row (SQL's tr_prefix). Text of Latin
+// letters is folded only as far as the answer needs, nothing allocated.
+bool startsWithFolded(const char *text, qsizetype size, const char *folded, qsizetype foldedSize);
 // Ordering by the Turkish collation (Ç after C, İ after I, Ş after S ...).
 // Never 0 for two different texts, so sorts are stable and total.
 int compare(QStringView a, QStringView b);

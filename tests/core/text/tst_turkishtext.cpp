@@ -14,9 +14,62 @@ private slots:
     void foldUtf8_data();
     void foldUtf8();
     void foldUtf8Generated();
+    // A search's prefix condition (SQL's tr_prefix) answers as the whole fold does.
+    void startsWithFoldedGenerated();
     // The database's collation TR orders UTF-8 as compare() orders the texts.
     void compareUtf8Generated();
 };
+
+namespace {
+
+// A text drawn from every kind of piece a column may hold: ASCII, the Turkish
+// letters, any Latin letter of the letter-by-letter table and the letters
+// just past it, combining marks, letters that fold into two, other scripts,
+// four-byte characters, and bytes that are no UTF-8.
+QByteArray drawText(QRandomGenerator &random)
+{
+    const QStringList turkish{QStringLiteral("İ"), QStringLiteral("ı"), QStringLiteral("I"), QStringLiteral("i"),
+                              QStringLiteral("Ş"), QStringLiteral("ş"), QStringLiteral("Ğ"), QStringLiteral("ğ"),
+                              QStringLiteral("Ü"), QStringLiteral("ü"), QStringLiteral("Ö"), QStringLiteral("ö"),
+                              QStringLiteral("Ç"), QStringLiteral("ç")};
+    const QStringList others{QStringLiteral("ß"), QStringLiteral("Σ"), QStringLiteral("ς"), QStringLiteral("Ж"),
+                             QStringLiteral("ﬁ"), QStringLiteral("漢"), QStringLiteral("😀"), QStringLiteral("Å"),
+                             QStringLiteral("ǅ"), QStringLiteral("ŉ")};
+    const QList<QByteArray> broken{QByteArray("\x80"), QByteArray("\xc4"), QByteArray("\xff"), QByteArray("\xc0\xaf"),
+                                   QByteArray("\xe2\x82"), QByteArray("\xed\xa0\x80")};
+    QByteArray bytes;
+    const int pieces = int(random.bounded(12));
+    for (int p = 0; p < pieces; ++p) {
+        switch (random.bounded(8)) {
+        case 0:
+        case 1:
+            bytes += char(random.bounded(0x80));
+            break;
+        case 2:
+            bytes += turkish.at(int(random.bounded(turkish.size()))).toUtf8();
+            break;
+        case 3: // a code point of the table, or just past it
+            bytes += QString(QChar(char16_t(0x80 + random.bounded(0x250 - 0x80 + 0x20)))).toUtf8();
+            break;
+        case 4: // combining marks, the dot above most often
+            bytes += QString(QChar(char16_t(random.bounded(2) ? 0x307 : 0x300 + random.bounded(0x70))))
+                         .toUtf8();
+            break;
+        case 5:
+            bytes += others.at(int(random.bounded(others.size()))).toUtf8();
+            break;
+        case 6:
+            bytes += broken.at(int(random.bounded(broken.size())));
+            break;
+        default:
+            bytes += "Mu\xc5\x9fteri kodu ";
+            break;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
 
 void TestTurkishText::fold_data()
 {
@@ -84,50 +137,9 @@ void TestTurkishText::foldUtf8()
 
 void TestTurkishText::foldUtf8Generated()
 {
-    // Texts drawn from every kind of piece a column may hold: ASCII, the
-    // Turkish letters, any Latin letter of the letter-by-letter table and the
-    // letters just past it, combining marks, letters that fold into two,
-    // other scripts, four-byte characters, and bytes that are no UTF-8.
     SeededRun run("TURKISH_FOLD_SEED", "TURKISH_FOLD_CASES", 20000);
-    const QStringList turkish{QStringLiteral("İ"), QStringLiteral("ı"), QStringLiteral("I"), QStringLiteral("i"),
-                              QStringLiteral("Ş"), QStringLiteral("ş"), QStringLiteral("Ğ"), QStringLiteral("ğ"),
-                              QStringLiteral("Ü"), QStringLiteral("ü"), QStringLiteral("Ö"), QStringLiteral("ö"),
-                              QStringLiteral("Ç"), QStringLiteral("ç")};
-    const QStringList others{QStringLiteral("ß"), QStringLiteral("Σ"), QStringLiteral("ς"), QStringLiteral("Ж"),
-                             QStringLiteral("ﬁ"), QStringLiteral("漢"), QStringLiteral("😀"), QStringLiteral("Å"),
-                             QStringLiteral("ǅ"), QStringLiteral("ŉ")};
-    const QList<QByteArray> broken{QByteArray("\x80"), QByteArray("\xc4"), QByteArray("\xff"), QByteArray("\xc0\xaf"),
-                                   QByteArray("\xe2\x82"), QByteArray("\xed\xa0\x80")};
     for (int n = 0; n < run.cases; ++n) {
-        QByteArray bytes;
-        const int pieces = int(run.random.bounded(12));
-        for (int p = 0; p < pieces; ++p) {
-            switch (run.random.bounded(8)) {
-            case 0:
-            case 1:
-                bytes += char(run.random.bounded(0x80));
-                break;
-            case 2:
-                bytes += turkish.at(int(run.random.bounded(turkish.size()))).toUtf8();
-                break;
-            case 3: // a code point of the table, or just past it
-                bytes += QString(QChar(char16_t(0x80 + run.random.bounded(0x250 - 0x80 + 0x20)))).toUtf8();
-                break;
-            case 4: // combining marks, the dot above most often
-                bytes += QString(QChar(char16_t(run.random.bounded(2) ? 0x307 : 0x300 + run.random.bounded(0x70))))
-                             .toUtf8();
-                break;
-            case 5:
-                bytes += others.at(int(run.random.bounded(others.size()))).toUtf8();
-                break;
-            case 6:
-                bytes += broken.at(int(run.random.bounded(broken.size())));
-                break;
-            default:
-                bytes += "Mu\xc5\x9fteri kodu ";
-                break;
-            }
-        }
+        const QByteArray bytes = drawText(run.random);
         const QByteArray expected = TurkishText::fold(QString::fromUtf8(bytes)).toUtf8();
         const QByteArray got = TurkishText::foldUtf8(bytes.constData(), bytes.size());
         if (got != expected)
@@ -135,6 +147,29 @@ void TestTurkishText::foldUtf8Generated()
                                  .arg(n)
                                  .arg(QString::fromLatin1(bytes.toHex(' ')), QString::fromLatin1(got.toHex(' ')),
                                       QString::fromLatin1(expected.toHex(' ')))));
+    }
+}
+
+void TestTurkishText::startsWithFoldedGenerated()
+{
+    // A text and a prefix: the fold of another drawn text (as a value typed),
+    // or a piece of the text's own fold, cut anywhere, even inside a letter.
+    SeededRun run("TURKISH_PREFIX_SEED", "TURKISH_PREFIX_CASES", 20000);
+    for (int n = 0; n < run.cases; ++n) {
+        const QByteArray text = drawText(run.random);
+        const QByteArray whole = TurkishText::fold(QString::fromUtf8(text)).toUtf8();
+        QByteArray prefix = run.random.bounded(3) == 0 ? TurkishText::fold(QString::fromUtf8(drawText(run.random))).toUtf8()
+                                                        : whole.left(int(run.random.bounded(whole.size() + 2)));
+        if (run.random.bounded(4) == 0 && !prefix.isEmpty())
+            prefix[int(run.random.bounded(prefix.size()))] = char('a' + run.random.bounded(26));
+        const bool expected = whole.startsWith(prefix);
+        const bool got = TurkishText::startsWithFolded(text.constData(), text.size(), prefix.constData(), prefix.size());
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("case %1: text %2, prefix %3: %4, the whole fold says %5")
+                                 .arg(n)
+                                 .arg(QString::fromLatin1(text.toHex(' ')), QString::fromLatin1(prefix.toHex(' ')))
+                                 .arg(got)
+                                 .arg(expected)));
     }
 }
 
