@@ -26,6 +26,7 @@
 #include "core/db/sqlutil.h"
 #include "core/platform/prompt.h"
 #include "loopstretch.h"
+#include "phonebookpage.h"
 #include "phonebook/frmgrupkisiekle.h"
 #include "phonebook/frmteldef.h"
 #include "settings/customfieldsettings.h"
@@ -125,14 +126,9 @@ int main(int argc, char **argv)
     std::printf("contacts: %d, members of Herkes: %d (seeded in %.1f s)\n", ContactSeed::count(db, "TelDef"),
                 ContactSeed::count(db, "KisiGrup"), seeding.nsecsElapsed() / 1e9);
 
-    StandInContext standIn;
-    AppContext &ctx = standIn.ctx;
-    ScriptedPrompt &prompt = standIn.prompt;
-    SearchWindowHost search(ctx);
-    ctx.search = &search;
-    auto *page = new frmTelDef(ctx);
-    page->load();
-    page->show();
+    PhoneBookPage opened;
+    ScriptedPrompt &prompt = opened.standIn.prompt;
+    frmTelDef *page = opened.page;
     {
         // The first letter typed right after the page shows, while the rest of
         // the list is still read: to the grid painted with the letter's rows.

@@ -24,6 +24,13 @@
 //                                  the simulator rejects a fifth of the numbers): seconds,
 //                                  peak memory, the longest stretch without an event-loop
 //                                  turn; beside it the bare two set-wise DELETEs
+//   bench_reports --log N          the page opened and opened again on a log of N sent
+//                                  packages (GidenMesaj), each from the click to its
+//                                  first painted grid and to the last repaint: seconds,
+//                                  peak memory, the longest stretch without an event-loop
+//                                  turn; then the grid scrolled to its end; beside the
+//                                  sqlite3 CLI's query of the log with the dates
+//                                  formatted in SQL (its whole output, and its first screen)
 // Prints seconds; compare.sh runs --read beside a Python script on one core.
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -427,6 +434,97 @@ int page()
 
 } // namespace
 
+// N packages of automatic replies, three a minute from 2020 on, a few
+// hundred sharing a moment at every hour: what years of a busy account log.
+bool fillLog(const ScratchDatabase &scratch, int packages)
+{
+    if (!scratch.isValid())
+        return false;
+    return Sql::exec(scratch.db(),
+                     QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) "
+                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                    "SELECT 1000000 + i, 'Otomatik Yanıt', 'Sayın müşterimiz, mesajınız alındı. "
+                                    "Başvuru numaranız ' || i || '. İyi günler dileriz.', "
+                                    "strftime('%Y-%m-%d %H:%M:%S', '2020-01-01', '+' || (CASE WHEN i % 1000 < 300 "
+                                    "THEN i / 1000 * 1000 ELSE i END / 3) || ' minutes') FROM n"),
+                     {packages});
+}
+
+// The sqlite3 CLI reading the log as the page orders it, the dates formatted
+// in SQL, its output thrown away: wall seconds.
+double cliQuery(const QString &file, const QString &limit)
+{
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    cli.start(QStringLiteral("sqlite3"),
+              {file, QStringLiteral("SELECT id, msgid, msgtype, msgbody, strftime('%d.%m.%Y %H:%M:%S', msgdate) "
+                                    "FROM GidenMesaj ORDER BY msgdate DESC, id DESC")
+                         + limit});
+    if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+        return -1;
+    return t.nsecsElapsed() / 1e9;
+}
+
+int openLog(int packages)
+{
+    ScratchDatabase scratch;
+    if (!fillLog(scratch, packages))
+        return 1;
+    StandInContext standIn;
+    standIn.logIn();
+    AppContext &ctx = standIn.ctx;
+    const double cli = cliQuery(scratch.path(), QString());
+    const double cliFirst = cliQuery(scratch.path(), QStringLiteral(" LIMIT 30"));
+    std::printf("log of %d packages; sqlite3 CLI, dates formatted in SQL: whole %.3f s, first screen %.3f s\n",
+                packages, cli, cliFirst);
+    int status = 0;
+    std::unique_ptr<frmSMSReport> report;
+    for (const char *what : {"open", "reopen"}) {
+        report.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        double firstScreen = 0;
+        QElapsedTimer t;
+        const LoopFigures f = measureLoop([&] {
+            t.start();
+            report = std::make_unique<frmSMSReport>(ctx);
+            report->load();
+            report->show();
+            report->findChild<QTableView *>(QStringLiteral("DataGrid1"))->viewport()->grab();
+            firstScreen = t.nsecsElapsed() / 1e9;
+            QCoreApplication::processEvents();
+            report->grab();
+        }, 5);
+        auto *grid = report->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+        const int rows = grid->model()->rowCount();
+        std::printf("%s: first screen %.3f s (%.2fx the CLI's whole query), to the last repaint %.3f s  peak %.0f MiB  "
+                    "longest stretch without an event-loop turn %.0f ms  (rows %d, first %s %s)\n",
+                    what, firstScreen, cli > 0 ? firstScreen / cli : 0.0, f.seconds, f.peakMiB, f.stretchMs, rows,
+                    qPrintable(grid->model()->index(0, 1).data().toString()),
+                    qPrintable(grid->model()->index(0, 4).data().toString()));
+        if (rows != packages)
+            status = 1;
+    }
+    {
+        auto *grid = report->findChild<QTableView *>(QStringLiteral("DataGrid1"));
+        QAbstractItemModel *m = grid->model();
+        const int last = m->rowCount() - 1;
+        const LoopFigures f = measureLoop([&] {
+            grid->scrollToBottom();
+            grid->viewport()->grab();
+            while (last >= 0 && !m->index(last, 0).data().isValid())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            grid->viewport()->grab();
+        }, 5);
+        std::printf("scrolled to the end: %.3f s  peak %.0f MiB  longest stretch without an event-loop turn %.0f ms  "
+                    "(last %s %s)\n",
+                    f.seconds, f.peakMiB, f.stretchMs, qPrintable(m->index(last, 1).data().toString()),
+                    qPrintable(m->index(last, 4).data().toString()));
+    }
+    return status;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -443,7 +541,9 @@ int main(int argc, char **argv)
         return print(args[2].toInt(), args[3], args[4]);
     if (args.size() == 3 && args[1] == u"--reject")
         return reject(args[2].toInt());
+    if (args.size() == 3 && args[1] == u"--log")
+        return openLog(args[2].toInt());
     QTextStream(stderr) << "usage: bench_reports --write FILE | --read FILE | --page | --fetch N FILE | --print N TARGET PEER"
-                           " | --reject N\n";
+                           " | --reject N | --log N\n";
     return 2;
 }

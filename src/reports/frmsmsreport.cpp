@@ -12,6 +12,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
+#include "reports/packagelist.h"
 #include "reports/reportfetch.h"
 #include "reports/reportpaging.h"
 #include "ui/readfailure.h"
@@ -65,8 +66,12 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
         return printer.isNull() ? nullptr : std::make_unique<QPrinter>(printer, QPrinter::HighResolution);
     };
 
-    m_packageModel = new RecordSetModel(this);
-    m_ui->DataGrid1->setModel(m_packageModel);
+    m_packages = new PackageList(this);
+    m_ui->DataGrid1->setModel(m_packages);
+    // A long log whose rest cannot be read is said, never left looking empty.
+    connect(m_packages, &PackageList::restFailed, this, [this](const QString &error) {
+        m_ctx.prompt->message(unreadableListText(error), Uyari, Prompt::Icon::Critical);
+    });
     m_ui->DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_ui->DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ui->DataGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -129,16 +134,9 @@ void frmSMSReport::load()
 
 void frmSMSReport::loadPackageList()
 {
-    m_packages = RecordSet();
     QString error;
-    std::optional<RecordSet> read;
-    if (Db::OpenDatabase(&error))
-        read = ReportFetch::sentPackages(Db::DbConnection(), &error);
-    if (read)
-        m_packages = std::move(*read);
-    m_packageModel->setRecordSet(&m_packages);
-    m_packageModel->refresh();
-    if (m_packages.recordCount() > 0)
+    const bool read = Db::OpenDatabase(&error) && m_packages->reload(&error);
+    if (m_packages->rowCount() > 0)
         m_ui->DataGrid1->selectRow(0);
     // An empty list would say that nothing was ever sent: a failed read is said.
     if (!read)
@@ -148,9 +146,9 @@ void frmSMSReport::loadPackageList()
 void frmSMSReport::grid1ayar()
 {
     QTableView *grid = m_ui->DataGrid1;
-    const int columns = m_packageModel->columnCount();
+    const int columns = m_packages->columnCount();
     for (int c = 0; c < columns; ++c) {
-        const QString name = m_packages.field(c).name;
+        const QString name = m_packages->fieldName(c);
         if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
             grid->setColumnHidden(c, true);
         else if (name == u"msgid") // a package id of eight or more digits
@@ -166,7 +164,7 @@ void frmSMSReport::grid1ayar()
     }
     // The message text takes what the others leave, so the send time stays in
     // sight when the vertical scroll bar comes.
-    const int body = m_packages.fieldIndex(QStringLiteral("msgbody"));
+    const int body = m_packages->fieldIndex(QStringLiteral("msgbody"));
     if (body >= 0)
         GridColumns::giveSpareWidth(grid, {body});
 }
@@ -311,14 +309,14 @@ QString frmSMSReport::selectedPackageId() const
 {
     const QModelIndex current = m_ui->DataGrid1->currentIndex();
     const int row = current.isValid() ? current.row() : 0;
-    if (row < 0 || row >= m_packages.recordCount())
+    if (row < 0 || row >= m_packages->rowCount())
         return QString();
-    return m_packages.value(row, 1).toString();
+    return m_packages->msgId(row);
 }
 
 void frmSMSReport::raporGoruntule(Tab tab)
 {
-    if (tab == PackageTab && m_packages.recordCount() == 0) {
+    if (tab == PackageTab && m_packages->rowCount() == 0) {
         m_ctx.prompt->message(QStringLiteral("Raporlanacak mesaj gönderim kaydı bulunamadı."), Uyari,
                               Prompt::Icon::Information);
         return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/db/recordset.h"
 #include "reports/reportfetch.h"
 #include "reports/reportlist.h"
 #include "reports/reportoutputs.h"
@@ -21,7 +20,7 @@ class QPrinter;
 class StoppableWait;
 class QTreeWidget;
 class QTreeWidgetItem;
-class RecordSetModel;
+class PackageList;
 class TavXpButton;
 class zibPager;
 
@@ -151,8 +150,8 @@ private:
     std::unique_ptr<Ui::frmSMSReport> m_ui;
     std::array<TabControls, 3> m_tabs;
     ReportList m_list;
-    RecordSet m_packages;
-    RecordSetModel *m_packageModel = nullptr;
+    // The log of sent packages DataGrid1 shows.
+    PackageList *m_packages = nullptr;
     QElapsedTimer m_sinceYield;
     PrinterFactory m_printer;
 };

@@ -1,6 +1,5 @@
 #include "reports/reportfetch.h"
 
-#include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
 
 namespace ReportFetch {
@@ -19,21 +18,6 @@ bool noGateway(const QString &reply)
 }
 
 } // namespace
-
-std::optional<RecordSet> sentPackages(const QSqlDatabase &db, QString *error)
-{
-    auto packages = Sql::recordSet(db, QStringLiteral("select id, msgid, msgtype, msgbody, msgdate from GidenMesaj order by msgdate desc"), {}, error);
-    if (!packages)
-        return std::nullopt;
-    // The log keeps ISO moments; the grid shows them as users write them.
-    const int date = packages->fieldIndex(QStringLiteral("msgdate"));
-    for (int r = 0; date >= 0 && r < packages->totalCount(); ++r) {
-        const QDateTime moment = parseDateTimeText(packages->value(r, date).toString());
-        if (moment.isValid())
-            packages->setValue(r, date, displayDateTime(moment));
-    }
-    return packages;
-}
 
 StatusVerdict statusReply(ReportTab tab, const QString &reply)
 {

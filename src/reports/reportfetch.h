@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/db/recordset.h"
 #include "reports/reportnotice.h"
 #include "reports/reportreplies.h"
 
-#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -13,10 +11,6 @@
 // What the report page makes of the gateway's replies: which box a reply that
 // is not a report brings up, and the reading of a long reply under the wait box.
 namespace ReportFetch {
-
-// The log of sent packages the package tab offers (GidenMesaj), newest first,
-// each sending moment as users write it. nullopt when it cannot be read.
-std::optional<RecordSet> sentPackages(const QSqlDatabase &db, QString *error = nullptr);
 
 inline const QString StepFetching = QStringLiteral("Raporunuz Mesaj Merkezinden Çekiliyor...Lütfen Bekleyiniz.");
 inline const QString StepCounting = QStringLiteral("Raporunuzdaki Kayıt Sayısı Hesaplanıyor...Lütfen Bekleyiniz.");

@@ -118,10 +118,10 @@ bool ContactListModel::readKeys(QSqlQuery &q, bool names, Keys *out, const std::
     return true;
 }
 
-bool ContactListModel::run(QString *error)
+bool ContactListModel::run(QString *error, bool namesForFilter)
 {
     stopRest();
-    const bool names = m_namesInMemory && namesHandle(m_conditions);
+    const bool names = m_namesInMemory && namesHandle(m_conditions) && (namesForFilter || m_conditions.isEmpty());
     QSqlDatabase db = Db::listConnection(error);
     if (!db.isOpen()) {
         clearRows();
@@ -156,7 +156,9 @@ bool ContactListModel::run(QString *error)
     const QString order = orderClause();
     const QString keySql = *select + *where + order;
     // Names narrowed by a filter need the whole list before a row can be shown.
-    const bool counted = !names || m_conditions.isEmpty();
+    // A filter in SQL costs a pass over the table however little is asked of
+    // it (a count, the first rows): its list is read whole in that one pass.
+    const bool counted = m_conditions.isEmpty();
     const QString countSql = QStringLiteral("SELECT count(*) FROM (") + *select + *where + QLatin1Char(')');
     int total = -1;
     Keys keys;
@@ -744,4 +746,12 @@ void ContactListModel::clearFilterAndRequery()
 bool ContactListModel::applyConditions(const QList<ContactCondition> &conditions, QString *error)
 {
     return setConditions(conditions, error);
+}
+
+bool ContactListModel::requeryWithConditions(const QList<ContactCondition> &conditions, QString *error)
+{
+    // A fresh read with the conditions in SQL, the sort kept: one pass over
+    // the table, not the whole list's names read and sorted to narrow them.
+    m_conditions = conditions;
+    return run(error, false);
 }

@@ -33,15 +33,18 @@ class QSqlQuery;
 // search), turned into a bound WHERE; a header click sorts by that column
 // until the list is read again. Counts come from SQL (countInSql).
 //
-// A long list is shown before it is read whole: a read takes the count and the
-// first rows of the order (LIMIT), shows them, and reads the rest on a thread of
+// A long list without a filter is shown before it is read whole: a read takes
+// the count and the first rows of the order (LIMIT, on an index), shows them, and reads the rest on a thread of
 // its own, through a read-only connection of its own, in one statement run to
 // its end there. Until the rest is in, rows past the first ones show empty
 // (reading() is true, readingChanged tells the start and the end); a newer read
 // drops an older one's rest. A list of at most ReadWholeUpTo rows is read whole at once.
 // A list set to readRestWhenReached holds the count and the first rows only
 // until a view asks for a row past them: a whole-list command (chosenRows,
-// wholeList) needs no ids, so a page holds what it shows.
+// wholeList) needs no ids, so a page holds what it shows. A filtered list is
+// read whole in one statement (off the GUI thread when the table may be long):
+// its filter costs a pass over the table whatever is asked, so its count and
+// first rows would cost as much again.
 //
 // The list follows data.mdb: followChanges() counts the rows in SQL and reads
 // the list again when the count is not the one it holds (another program added
@@ -150,6 +153,7 @@ public:
     // SearchableList
     void clearFilterAndRequery() override;
     bool applyConditions(const QList<ContactCondition> &conditions, QString *error) override;
+    bool requeryWithConditions(const QList<ContactCondition> &conditions, QString *error) override;
 
 signals:
     // A long list's rest began (true) or ended (false) being read.
@@ -189,7 +193,8 @@ private:
     void takeRest(bool ok, Keys keys, const QString &order, const QString &error);
     // Ends a rest being read (its statement interrupted); `tell` says so by readingChanged.
     void stopRest(bool tell = true);
-    bool run(QString *error);
+    // `namesForFilter` false: a filter on the names goes to SQL too.
+    bool run(QString *error, bool namesForFilter = true);
     // The list's table may hold more than ReadWholeUpTo rows.
     bool mayBeLong(const QSqlDatabase &db) const;
     void clearRows();

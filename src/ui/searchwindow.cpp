@@ -1,6 +1,7 @@
 #include "ui/searchwindow.h"
 #include "ui_frmsorgu.h"
 
+#include "core/db/customfieldstore.h"
 #include "core/db/database.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
@@ -103,7 +104,13 @@ void frmSorgu::Ara()
         return;
     }
     SearchableList *list = m_binding.rsGelen;
-    list->clearFilterAndRequery();
+    // The list is read again with the search's conditions at once: read first
+    // without them, a million contacts would be sorted for nothing. Only a
+    // search that will not be applied shows the whole list read anew.
+    const bool willSearch = m_ui->Criteria->criteria().build(CustomFieldStore(Db::DbConnection())).kind
+                            == ContactCriteria::Result::Kind::Ok;
+    if (!willSearch)
+        list->clearFilterAndRequery();
     if (m_binding.frmName == QLatin1String("frmTelDef"))
         grid1ayar(m_binding.grdGelen);
     else if (m_binding.frmName == QLatin1String("frmTelDefGrup"))
@@ -119,7 +126,7 @@ void frmSorgu::Ara()
     if (ok) {
         if (m_binding.onSearched)
             m_binding.onSearched();
-        ok = callerAlive() && list->applyConditions(r.conditions, &error);
+        ok = callerAlive() && list->requeryWithConditions(r.conditions, &error);
     }
     if (!ok) {
         m_ctx.prompt->message(QStringLiteral("Bir Hata Oluştu. Lütfen Tekrar Deneyiniz"), QStringLiteral("Uyarı"),

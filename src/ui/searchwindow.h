@@ -27,6 +27,14 @@ public:
     // Keeps only the rows meeting every condition (none: every row). False,
     // with a reason, when the list refuses them.
     virtual bool applyConditions(const QList<ContactCondition> &conditions, QString *error) = 0;
+    // The list read again from the database with only the rows meeting the
+    // conditions: what clearFilterAndRequery and applyConditions do in turn,
+    // without reading the unfiltered list in between.
+    virtual bool requeryWithConditions(const QList<ContactCondition> &conditions, QString *error)
+    {
+        clearFilterAndRequery();
+        return applyConditions(conditions, error);
+    }
 };
 
 // What a calling page hands the search window before showing it.

@@ -4,10 +4,15 @@
 
 #include "controls/tavxpbutton.h"
 #include "core/net/httptransport.h"
+#include "core/text/sharedprocs.h"
+#include "provider-sim/simgateway.h"
 #include "support/gridfit.h"
+#include "support/seededrun.h"
+#include "ui/contactlistmodel.h"
 #include "ui/waitbox.h"
 
 #include <QLabel>
+#include <QSqlError>
 #include <QTableView>
 #include <QTimer>
 
@@ -27,6 +32,8 @@ class TestFrmSmsReport : public QObject
 
 private slots:
     void opening();
+    void packageLogAsReadWhole();
+    void endKeyOnLongLogFetchesLastPackage();
     void presetNumberOpensNumberTab();
     void fetchStates_data();
     void fetchStates();
@@ -45,6 +52,100 @@ private slots:
     void numberColumnsShowWholeNumbers();
 
 private:
+    // The log as one whole read gives it (newest first, a moment shared: the
+    // later logged first), each row's id, msgid, type, text and moment as the
+    // grid shows them.
+    static QList<QStringList> wholeLog(ReportPageRig &rig)
+    {
+        const auto rows = Sql::rows(rig.db.db(), QStringLiteral("SELECT id, msgid, msgtype, msgbody, msgdate FROM GidenMesaj"));
+        if (!rows)
+            return {};
+        QList<Sql::Row> sorted = *rows;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Sql::Row &a, const Sql::Row &b) {
+            const QByteArray ta = a.at(4).toString().toUtf8(), tb = b.at(4).toString().toUtf8();
+            if (ta != tb)
+                return ta > tb;
+            return a.at(0).toLongLong() > b.at(0).toLongLong();
+        });
+        QList<QStringList> out;
+        for (const Sql::Row &r : sorted) {
+            const QDateTime moment = parseDateTimeText(r.at(4).toString());
+            out << QStringList{r.at(0).toString(), r.at(1).toString(), r.at(2).toString(), r.at(3).toString(),
+                               moment.isValid() ? displayDateTime(moment) : r.at(4).toString()};
+        }
+        return out;
+    }
+    // Every row the grid shows, read on to its end as a user scrolling would.
+    static QList<QStringList> gridLog(QTableView *grid)
+    {
+        QAbstractItemModel *m = grid->model();
+        const int last = m->rowCount() - 1;
+        if (last >= 0) {
+            grid->scrollToBottom();
+            grid->viewport()->grab();
+            m->index(last, 0).data();
+            // The rest of a long log comes in off the GUI thread.
+            if (!QTest::qWaitFor([&] { return m->index(last, 0).data().isValid(); }, 60000))
+                return {{QStringLiteral("the rest never came")}};
+        }
+        QList<QStringList> out;
+        for (int r = 0; r <= last; ++r) {
+            QStringList row;
+            for (int c = 0; c < 5; ++c)
+                row << m->index(r, c).data().toString();
+            out << row;
+        }
+        return out;
+    }
+    // A log of `rows` packages over `moments` moments of every form the log may hold.
+    static bool fillLog(ReportPageRig &rig, QRandomGenerator &random, int rows, int moments)
+    {
+        QStringList pool;
+        for (int m = 0; m < moments; ++m) {
+            switch (random.bounded(10)) {
+            case 0:
+                pool << QStringLiteral(""); // a moment never written
+                break;
+            case 1:
+                pool << QStringLiteral("tarih yok");
+                break;
+            case 2:
+                pool << (random.bounded(2) ? QStringLiteral("9999-12-31 23:59:59") : QStringLiteral("0001-01-01 00:00:00"));
+                break;
+            case 3:
+                pool << QStringLiteral("2024-02-29T%1:00:00").arg(random.bounded(24), 2, 10, QLatin1Char('0'));
+                break;
+            default:
+                pool << QDateTime(QDate(2020, 1, 1).addDays(random.bounded(2000)), QTime(0, 0).addSecs(random.bounded(86400)))
+                            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            }
+        }
+        const QStringList types{QStringLiteral("Hızlı SMS"), QStringLiteral("Gruplara SMS Gönder"),
+                                QStringLiteral("Otomatik Yanıt")};
+        QSqlDatabase db = rig.db.db();
+        Sql::Transaction tx(db);
+        QString why;
+        if (!tx.begin(&why) || !Sql::exec(db, QStringLiteral("DELETE FROM GidenMesaj"), {}, &why)) {
+            qWarning("%s", qPrintable(why));
+            return false;
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES (?, ?, ?, ?)"));
+        for (int r = 0; r < rows; ++r) {
+            const int kind = int(random.bounded(8));
+            // A send of unknown outcome has no number.
+            q.addBindValue(kind == 0 ? QStringLiteral("") : QString::number(200000 + random.bounded(900000)));
+            q.addBindValue(types.at(int(random.bounded(types.size()))));
+            q.addBindValue(QStringLiteral("Sayın İşçi %1,\r\nçağrınız ĞÜŞİÖÇ").arg(r));
+            const QString moment = pool.at(int(random.bounded(pool.size())));
+            q.addBindValue(moment);
+            if (!q.exec()) {
+                qWarning("%s", qPrintable(q.lastError().text()));
+                return false;
+            }
+        }
+        return tx.commit();
+    }
     static void fetch(ReportPageRig &rig, int tab)
     {
         rig.page->raporGoruntule(frmSMSReport::Tab(tab));
@@ -86,6 +187,92 @@ void TestFrmSmsReport::opening()
     QVERIFY(numberColumnShows(lw2, 0, 80, QStringLiteral("905321234567")));
     QCOMPARE(rig.child<QTreeWidget>("lw4")->headerItem()->text(1), QStringLiteral("Tarih"));
     QVERIFY(rig.sim.log().isEmpty()); // nothing fetched on opening
+}
+
+void TestFrmSmsReport::packageLogAsReadWhole()
+{
+    // The grid's log, read on as the user scrolls, is the log one whole read
+    // gives: every row, in its order, each moment in its display form; and
+    // "Rapor Görüntüle" on any row asks for that row's package. Logs from a few
+    // rows to past what is read at once, moments shared, missing, no moment at
+    // all, far off; numbers missing.
+    SeededRun run("REPORT_LOG_SEED", "REPORT_LOG_CASES", 6);
+    for (int n = 0; n < run.cases; ++n) {
+        ReportPageRig rig;
+        QVERIFY(rig.started);
+        int rows = int(run.random.bounded(4));
+        if (n % 3 == 1)
+            rows = ContactListModel::FirstRows - 2 + int(run.random.bounded(5));
+        else if (n % 3 == 2)
+            rows = ContactListModel::ReadWholeUpTo + 1 + int(run.random.bounded(800));
+        const int moments = 1 + int(run.random.bounded(std::max(1, rows)));
+        QVERIFY(fillLog(rig, run.random, rows, moments));
+        // A package the simulator holds, somewhere in the log.
+        const QString real = rig.sim.service<SimGateway>()->generatePackage(
+            QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1000,
+            QStringLiteral("5320000000"), QStringLiteral("Kampanya"));
+        QList<QStringList> expected = wholeLog(rig);
+        const int realAt = expected.isEmpty() ? -1 : int(run.random.bounded(expected.size()));
+        if (realAt >= 0) {
+            QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
+                              {real, expected.at(realAt).at(0).toLongLong()}));
+            expected[realAt][1] = real;
+        }
+
+        frmSMSReport &page = rig.open();
+        auto *grid = rig.child<QTableView>("DataGrid1");
+        QCOMPARE(grid->model()->rowCount(), rows);
+        // Chosen before the rest is read (the positional read) or after it.
+        const bool scrolledFirst = run.random.bounded(2);
+        QList<QStringList> shown;
+        if (scrolledFirst)
+            shown = gridLog(grid);
+        if (realAt >= 0) {
+            grid->selectRow(realAt);
+            page.raporGoruntule(frmSMSReport::PackageTab);
+            QCOMPARE(rig.prompt.texts(), QStringList());
+            QCOMPARE(rig.text("Text11"), real);
+            QCOMPARE(page.reportList().totalCount(), 1000);
+            QCOMPARE(rig.text("Text1"), QStringLiteral("1000"));
+            QCOMPARE(rig.rows("lw2"), 28);
+        }
+        if (!scrolledFirst)
+            shown = gridLog(grid);
+        if (shown != expected) {
+            for (int r = 0; r < std::min(shown.size(), expected.size()); ++r) {
+                if (shown.at(r) != expected.at(r))
+                    QFAIL(qPrintable(QStringLiteral("case %1 (%2 rows): row %3 shows %4, the whole read %5")
+                                         .arg(n).arg(rows).arg(r)
+                                         .arg(shown.at(r).join(QLatin1Char('|')), expected.at(r).join(QLatin1Char('|')))));
+            }
+            QCOMPARE(shown.size(), expected.size());
+        }
+    }
+}
+
+void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
+{
+    // A log past what is read at once, End pressed at once: the last row's
+    // package is fetched, though the grid has not read that row yet.
+    ReportPageRig rig;
+    QVERIFY(rig.started);
+    QRandomGenerator random(82);
+    QVERIFY(fillLog(rig, random, ContactListModel::ReadWholeUpTo + 50, 3000));
+    const QString real = rig.sim.service<SimGateway>()->generatePackage(
+        QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1000, QStringLiteral("5320000000"),
+        QStringLiteral("Kampanya"));
+    const QList<QStringList> log = wholeLog(rig);
+    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
+                      {real, log.last().at(0).toLongLong()}));
+    frmSMSReport &page = rig.open();
+    auto *grid = rig.child<QTableView>("DataGrid1");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(grid->currentIndex().row(), log.size() - 1);
+    page.raporGoruntule(frmSMSReport::PackageTab);
+    QCOMPARE(rig.prompt.texts(), QStringList());
+    QCOMPARE(rig.text("Text11"), real);
+    QCOMPARE(page.reportList().totalCount(), 1000);
 }
 
 void TestFrmSmsReport::presetNumberOpensNumberTab()

@@ -3,6 +3,7 @@
 // send again or remove.
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
+#include "reports/packagelist.h"
 #include "reports/reportfetch.h"
 #include "reports/reportnumbers.h"
 #include "reports/reportoutputs.h"
@@ -242,16 +243,16 @@ void TestReportParts::sentPackagesNewestFirst()
     QVERIFY(Sql::exec(fixture.db(), insert, {"100003", "Hızlı SMS", "c", "2024-03-02 09:00:05"}));
     QVERIFY(Sql::exec(fixture.db(), insert, {"100002", "Hızlı SMS", "b", "2024-03-01 23:59:59"}));
 
-    const std::optional<RecordSet> packages = ReportFetch::sentPackages(fixture.db());
-    QVERIFY(packages);
-    QCOMPARE(packages->totalCount(), 3);
-    const int id = packages->fieldIndex(QStringLiteral("msgid"));
-    const int date = packages->fieldIndex(QStringLiteral("msgdate"));
+    PackageList packages;
+    QVERIFY(packages.reload());
+    QCOMPARE(packages.rowCount(), 3);
+    const int date = packages.fieldIndex(QStringLiteral("msgdate"));
     QStringList order;
     for (int r = 0; r < 3; ++r)
-        order << packages->value(r, id).toString();
+        order << packages.msgId(r);
     QCOMPARE(order, (QStringList{"100003", "100002", "100001"}));
-    QCOMPARE(packages->value(0, date).toString(), displayDateTime(QDateTime(QDate(2024, 3, 2), QTime(9, 0, 5))));
+    QCOMPARE(packages.index(0, date).data().toString(),
+             displayDateTime(QDateTime(QDate(2024, 3, 2), QTime(9, 0, 5))));
 }
 
 void TestReportParts::tickedBoxes()

@@ -3,6 +3,9 @@
 #include "core/platform/prompt.h"
 #include "support/contactseed.h"
 #include "support/gridfit.h"
+#include "support/seededrun.h"
+#include "core/db/customfieldstore.h"
+#include "core/text/turkishtext.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
 #include "ui/contactlistmodel.h"
@@ -80,6 +83,7 @@ private slots:
     void kapatOnlyCloses();
     void freshShowLoadsAnew();
     void longListNarrowsWithTheWindowPainting();
+    void araGivesTheRowsOfAWholeRead();
 
 private:
     frmSorgu *open(HostPage &page, const QString &name = QStringLiteral("frmTelDef"));
@@ -421,6 +425,149 @@ void TestSearchWindow::longListNarrowsWithTheWindowPainting()
     expected.sort();
     QCOMPARE(names, expected);
     QVERIFY(m_prompt.shown.isEmpty());
+}
+
+void TestSearchWindow::araGivesTheRowsOfAWholeRead()
+{
+    // "Ara" with any criteria gives the rows, in their order, that a whole
+    // read of TelDef narrowed in C++ gives (Turkish folding on both sides,
+    // Turkish order by first name, then id): short lists and lists past what
+    // is read at once; every criterion of the panel, alone and together.
+    SeededRun run("SEARCH_ROWS_SEED", "SEARCH_ROWS_CASES", 12);
+    const QStringList names{QStringLiteral("İsmail"), QStringLiteral("ismail"), QStringLiteral("Ismail"),
+                            QStringLiteral("ılgın"),  QStringLiteral("Ali"),    QStringLiteral("alper"),
+                            QStringLiteral("Şükrü"),  QStringLiteral("Çağrı"),  QStringLiteral("Cem"),
+                            QStringLiteral("Öznur"),  QStringLiteral(""),       QStringLiteral("O'Brien"),
+                            QStringLiteral("a%b_c"),  QStringLiteral("Ali Veli")};
+    const QStringList cities{QStringLiteral("Ankara"), QStringLiteral("İzmir"), QStringLiteral("Iğdır"),
+                             QStringLiteral("Van"), QStringLiteral("")};
+    const auto pick = [&run](const QStringList &from) { return from.at(int(run.random.bounded(from.size()))); };
+    const auto date = [&run] {
+        if (run.random.bounded(8) == 0)
+            return QStringLiteral("");
+        return QDate(1970, 1, 1).addDays(run.random.bounded(3)).addYears(run.random.bounded(40)).toString(
+            QStringLiteral("ddMMyyyy"));
+    };
+    for (int n = 0; n < run.cases; ++n) {
+        QSqlDatabase db = m_db->db();
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM TelDef")));
+        const int rows = n % 4 == 3 ? ContactListModel::ReadWholeUpTo + 1 + int(run.random.bounded(300))
+                                    : int(run.random.bounded(80));
+        {
+            Sql::Transaction tx(db);
+            QVERIFY(tx.begin());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad, Sehir, DGun, EvYil, cf01, cf02) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (int r = 0; r < rows; ++r) {
+                q.addBindValue(QStringLiteral("5%1").arg(run.random.bounded(1000000000), 9, 10, QLatin1Char('0')));
+                q.addBindValue(pick(names));
+                q.addBindValue(pick(names));
+                q.addBindValue(pick(cities));
+                q.addBindValue(date());
+                q.addBindValue(date());
+                q.addBindValue(pick(names) + QString::number(run.random.bounded(20)));
+                q.addBindValue(date());
+                QVERIFY(q.exec());
+            }
+            QVERIFY(tx.commit());
+        }
+        // The whole table, read once.
+        const auto all = Sql::rows(db, QStringLiteral("SELECT id, GsmNo, Ad, Soyad, Sehir, DGun, EvYil, cf01, cf02 FROM TelDef"));
+        QVERIFY(all);
+        const QStringList columns{QStringLiteral("id"),   QStringLiteral("GsmNo"), QStringLiteral("Ad"),
+                                  QStringLiteral("Soyad"), QStringLiteral("Sehir"), QStringLiteral("DGun"),
+                                  QStringLiteral("EvYil"), QStringLiteral("cf01"),  QStringLiteral("cf02")};
+        const auto sample = [&](int column) {
+            return all->isEmpty() ? QString() : all->at(int(run.random.bounded(all->size()))).at(column).toString();
+        };
+
+        HostPage page;
+        frmSorgu *w = open(page);
+        // A prefix of a stored value (so that rows match), in another case at times.
+        const auto prefix = [&](int column) {
+            QString v = sample(column).left(1 + int(run.random.bounded(4)));
+            if (run.random.bounded(2))
+                v = v.toUpper();
+            return v.isEmpty() ? QStringLiteral("a") : v;
+        };
+        const auto dateOf = [](const QString &stored) {
+            const QDate d = QDate::fromString(stored, QStringLiteral("ddMMyyyy"));
+            return d.isValid() ? d : QDate(1980, 3, 15);
+        };
+        QStringList ticked;
+        if (run.random.bounded(3) == 0) {
+            child<QLineEdit>(w, "Text_1")->setText(prefix(1));
+            ticked << QStringLiteral("GsmNo");
+        }
+        if (run.random.bounded(3) == 0) {
+            child<QLineEdit>(w, "Text_2")->setText(prefix(2));
+            ticked << QStringLiteral("Ad");
+        }
+        if (run.random.bounded(3) == 0) {
+            child<QLineEdit>(w, "Text_3")->setText(prefix(3));
+            ticked << QStringLiteral("Soyad");
+        }
+        if (run.random.bounded(4) == 0) {
+            const QString city = sample(4);
+            child<QComboBox>(w, "Combo1")->setCurrentText(city.isEmpty() ? QStringLiteral("Ankara") : city);
+            child<QCheckBox>(w, "Check_4")->setChecked(true);
+            ticked << QStringLiteral("Sehir");
+        }
+        if (run.random.bounded(4) == 0) {
+            child<QDateEdit>(w, "DTPicker_3")->setDate(dateOf(sample(5)));
+            child<QCheckBox>(w, "Check_5")->setChecked(true);
+            child<QCheckBox>(w, "Check_7")->setChecked(run.random.bounded(2));
+            ticked << QStringLiteral("DGun");
+        }
+        if (run.random.bounded(4) == 0) {
+            child<QDateEdit>(w, "DTPicker_4")->setDate(dateOf(sample(6)));
+            child<QCheckBox>(w, "Check_6")->setChecked(true);
+            child<QCheckBox>(w, "Check_8")->setChecked(run.random.bounded(2));
+            ticked << QStringLiteral("EvYil");
+        }
+        if (run.random.bounded(3) == 0) {
+            child<QLineEdit>(w, "cf_01")->setText(prefix(7));
+            ticked << QStringLiteral("cf01");
+        }
+        if (run.random.bounded(4) == 0) {
+            const QString stored = sample(8);
+            child<QLineEdit>(w, "cf_02")->setText(dateOf(stored).toString(QStringLiteral("dd.MM.yyyy")));
+            child<QCheckBox>(w, "Check_19")->setChecked(run.random.bounded(2));
+            ticked << QStringLiteral("cf02");
+        }
+        const ContactCriteria::Result built = w->findChild<CriteriaPanel *>()->criteria().build(CustomFieldStore(db));
+        QCOMPARE(int(built.kind), int(ContactCriteria::Result::Kind::Ok));
+        w->Ara();
+        QVERIFY2(m_prompt.shown.isEmpty(), qPrintable(m_prompt.texts().join(u'\n')));
+
+        QList<Sql::Row> expected;
+        for (const Sql::Row &row : *all) {
+            if (ContactFilter::matches(built.conditions,
+                                       [&](const QString &column) { return row.at(columns.indexOf(column)); }))
+                expected << row;
+        }
+        std::sort(expected.begin(), expected.end(), [](const Sql::Row &a, const Sql::Row &b) {
+            const int byName = TurkishText::compare(a.at(2).toString(), b.at(2).toString());
+            return byName != 0 ? byName < 0 : a.at(0).toLongLong() < b.at(0).toLongLong();
+        });
+        // Nothing ticked shows the whole list: a long one reads its rest on.
+        QVERIFY(QTest::qWaitFor([&] { return !page.model.reading(); }, 60000));
+        QList<qint64> want, got;
+        for (const Sql::Row &row : expected)
+            want << row.at(0).toLongLong();
+        for (int r = 0; r < page.model.rowCount(); ++r)
+            got << page.model.idAt(r);
+        if (got != want)
+            QFAIL(qPrintable(QStringLiteral("case %1: %2 contacts, criteria %3 (%4): %5 rows, the whole read %6")
+                                 .arg(n)
+                                 .arg(rows)
+                                 .arg(ticked.join(u','), ContactFilter::text(built.conditions))
+                                 .arg(got.size())
+                                 .arg(want.size())));
+        m_host->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 #include "tst_searchwindow.moc"

@@ -7,18 +7,6 @@
 namespace ContactFilter {
 
 namespace {
-QString likePattern(const QString &folded)
-{
-    QString out;
-    out.reserve(folded.size() + 2);
-    for (QChar c : folded) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out + QLatin1Char('%');
-}
-
 QString prefixValue(const ContactCondition &c)
 {
     return c.op == ContactCondition::Op::DayMonth ? c.value.left(4) : c.value;
@@ -92,8 +80,9 @@ std::optional<QString> sqlWhere(const QList<ContactCondition> &conditions, QVari
             parts << QStringLiteral("tr_fold(%1) = ?").arg(col);
             binds->append(TurkishText::fold(c.value));
         } else {
-            parts << QStringLiteral("tr_fold(%1) LIKE ? ESCAPE '\\'").arg(col);
-            binds->append(likePattern(TurkishText::fold(prefixValue(c))));
+            // tr_fold(col) LIKE 'value%', without folding every row whole.
+            parts << QStringLiteral("tr_prefix(%1, ?)").arg(col);
+            binds->append(TurkishText::fold(prefixValue(c)));
         }
     }
     return parts.join(QLatin1String(" AND "));

@@ -35,9 +35,7 @@ QString g_pathOverride;
 
 int collateTr(void *, int len1, const void *s1, int len2, const void *s2)
 {
-    const QString a = QString::fromUtf8(static_cast<const char *>(s1), len1);
-    const QString b = QString::fromUtf8(static_cast<const char *>(s2), len2);
-    return TurkishText::compare(a, b);
+    return TurkishText::compareUtf8(static_cast<const char *>(s1), len1, static_cast<const char *>(s2), len2);
 }
 
 void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -48,7 +46,7 @@ void trFoldFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const int len = sqlite3_value_bytes(argv[0]);
-    const QByteArray folded = TurkishText::fold(QString::fromUtf8(text, len)).toUtf8();
+    const QByteArray folded = TurkishText::foldUtf8(text, len);
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
@@ -75,6 +73,21 @@ void contactDateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     put(4, day->year(), 4);
     const bool dayMonth = sqlite3_user_data(ctx) != nullptr;
     sqlite3_result_text(ctx, out, dayMonth ? 4 : 8, SQLITE_TRANSIENT);
+}
+
+// tr_prefix(text, folded): whether tr_fold(text) begins with `folded` (a
+// folded value); NULL for a NULL text, as tr_fold(text) LIKE ... gives.
+void trPrefixFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int length = sqlite3_value_bytes(argv[0]);
+    const auto *prefix = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
+    const int prefixLength = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(ctx, TurkishText::startsWithFolded(text, length, prefix, prefixLength) ? 1 : 0);
 }
 
 // data.mdb holds the account's login: readable by its owner only. A file that
@@ -228,6 +241,9 @@ bool registerTurkishFunctions(const QSqlDatabase &db)
            // Any non-null user data asks for the day and month alone.
            && sqlite3_create_function(h, "contact_daymonth", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &dayMonthOnly,
                                       contactDateFunction, nullptr, nullptr)
+                  == SQLITE_OK
+           && sqlite3_create_function(h, "tr_prefix", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      trPrefixFunction, nullptr, nullptr)
                   == SQLITE_OK;
 }
 

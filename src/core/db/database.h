@@ -70,8 +70,8 @@ QString existingFileUri(const QString &path);
 
 // Opens (or reopens) a named connection to `path` with the same set-up.
 bool openConnection(const QString &name, const QString &path, QString *error = nullptr);
-// Registers the TR collation, tr_fold(), and contact_date() and contact_daymonth()
-// (a contact date read by value: ContactDate) on an open SQLite connection.
+// Registers the TR collation, tr_fold(), tr_prefix(), and contact_date() and
+// contact_daymonth() (a contact date read by value: ContactDate) on an open SQLite connection.
 bool registerTurkishFunctions(const QSqlDatabase &db);
 
 } // namespace Db

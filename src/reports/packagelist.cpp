@@ -1,0 +1,74 @@
+#include "reports/packagelist.h"
+
+#include "core/db/database.h"
+#include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
+#include "ui/contactlistmodel.h"
+
+#include <QSqlRecord>
+
+namespace {
+// Newest first; of packages logged at one moment, the later logged first.
+const QString Order = QStringLiteral("msgdate DESC, id DESC");
+} // namespace
+
+PackageList::PackageList(QObject *parent)
+    : QIdentityProxyModel(parent),
+      m_log(new ContactListModel(QStringLiteral("SELECT id, msgid, msgtype, msgbody, msgdate FROM GidenMesaj"),
+                                 Order, {}, QStringLiteral("id"), this))
+{
+    // The grid reads on only when the user scrolls past the first rows.
+    m_log->readRestWhenReached(true);
+    setSourceModel(m_log);
+    connect(m_log, &ContactListModel::restFailed, this, &PackageList::restFailed);
+}
+
+PackageList::~PackageList() = default;
+
+bool PackageList::reload(QString *error)
+{
+    const bool read = m_log->reload(error);
+    m_dateColumn = fieldIndex(QStringLiteral("msgdate"));
+    return read;
+}
+
+QString PackageList::msgId(int row) const
+{
+    if (row < 0 || row >= m_log->rowCount())
+        return QString();
+    if (row < m_log->rowsRead())
+        return m_log->value(row, QStringLiteral("msgid")).toString();
+    // Past the rows read so far: the one row at its place in the log's order,
+    // found on the msgdate index.
+    const auto id = Sql::scalar(Db::listConnection(),
+                                QStringLiteral("SELECT msgid FROM GidenMesaj ORDER BY ") + Order
+                                    + QStringLiteral(" LIMIT 1 OFFSET ?"),
+                                {row});
+    return id ? id->toString() : QString();
+}
+
+int PackageList::fieldIndex(const QString &name) const
+{
+    return m_log->record().indexOf(name);
+}
+
+QString PackageList::fieldName(int column) const
+{
+    return m_log->record().fieldName(column);
+}
+
+bool PackageList::reading() const
+{
+    return m_log->reading();
+}
+
+QVariant PackageList::data(const QModelIndex &item, int role) const
+{
+    const QVariant value = QIdentityProxyModel::data(item, role);
+    if (role != Qt::DisplayRole || m_dateColumn < 0 || item.column() != m_dateColumn)
+        return value;
+    // The log keeps ISO moments; the grid shows them as users write them (a
+    // text that is no moment as it stands).
+    const QDateTime moment = parseDateTimeText(value.toString());
+    return moment.isValid() ? QVariant(displayDateTime(moment)) : value;
+}
