@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -470,7 +471,9 @@ std::optional<SendJournal::Row> SendJournal::writeLogRow(QSqlDatabase db, const 
     return Row::Written;
 }
 
-std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error)
+std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error,
+                                                              const std::function<void(qsizetype)> &onLongWait,
+                                                              int longWaitMillis)
 {
     readFile();
     if (!m_unreadable.isEmpty()) {
@@ -521,15 +524,44 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
 
     const QHash<QString, int> earlier = earlierKeys();
     ServiceJournal said(db);
-    for (const Entry &e : std::as_const(m_entries)) {
+    // Made good in transactions of up to MakeGoodBatch sends, about MakeGoodMillis
+    // long each: a restored file's thousands of sends take seconds, not a commit
+    // each, and the other program never waits long for the file.
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer inBatch;
+    bool waitSaid = false;
+    std::optional<Sql::Transaction> tx;
+    Restored batch; // what the open transaction made good, counted once it is committed
+    int inTx = 0;
+    const auto commit = [&]() {
+        if (!tx)
+            return true;
+        if (!tx->commit(error))
+            return false;
+        tx.reset();
+        out.sends += batch.sends;
+        out.subjects += batch.subjects;
+        out.rows += batch.rows;
+        out.otherFile += batch.otherFile;
+        out.unkeyed += batch.unkeyed;
+        batch = Restored();
+        inTx = 0;
+        return true;
+    };
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries.at(i);
         if (skip.contains(e.token) || traced.contains(e.token))
             continue; // its own trace (or held id) settles it
         const auto row = logged.constFind(e.token);
         if (row != logged.constEnd() && (e.msgid.isEmpty() || *row == e.msgid))
             continue;
-        Sql::Transaction tx(db);
-        if (!tx.begin(error))
-            return std::nullopt;
+        if (!tx) {
+            tx.emplace(db);
+            if (!tx->begin(error))
+                return std::nullopt;
+            inBatch.start();
+        }
         int found = 0;
         const auto marked = markSubjects(db, e, &found, error);
         if (!marked)
@@ -542,22 +574,29 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
                                                          : std::optional<bool>(true);
         if (!saidBefore
             || (!*saidBefore
-                && !said.add(ServiceJournal::SendUnkeyed, e.token, e.moment.date(), e.msgid, e.moment, error))
-            || !tx.commit(error))
+                && !said.add(ServiceJournal::SendUnkeyed, e.token, e.moment.date(), e.msgid, e.moment, error)))
             return std::nullopt;
         if (!*saidBefore)
-            out.unkeyed.append(e);
+            batch.unkeyed.append(e);
         if (*marked > 0 || *written == Row::Written) {
-            ++out.sends;
-            out.subjects += *marked;
-            out.rows += *written == Row::Written ? 1 : 0;
+            ++batch.sends;
+            batch.subjects += *marked;
+            batch.rows += *written == Row::Written ? 1 : 0;
             // A send of another data file (another PC's, or one this file was
             // swapped with) is made good here too: what it was about (the same
             // entry, contact and number, the same message) went, and goes no more.
             if (!e.file.isEmpty() && e.file != file->ident)
-                ++out.otherFile;
+                ++batch.otherFile;
+        }
+        if ((++inTx >= MakeGoodBatch || inBatch.elapsed() >= MakeGoodMillis) && !commit())
+            return std::nullopt;
+        if (!waitSaid && since.elapsed() >= longWaitMillis && onLongWait) {
+            waitSaid = true;
+            onLongWait(m_entries.size() - i - 1);
         }
     }
+    if (!commit())
+        return std::nullopt;
     return out;
 }
 

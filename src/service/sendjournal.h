@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What Pellora sent, kept outside data.mdb, beside it in the data folder
@@ -50,6 +51,11 @@ public:
     // Lines beyond its sends that the file may hold before it is written anew
     // (besides half as many as it has sends).
     static constexpr qsizetype CompactSlack = 256;
+    // Sends made good in one transaction, and about how long one may take.
+    static constexpr int MakeGoodBatch = 500;
+    static constexpr int MakeGoodMillis = 200;
+    // A making good that takes longer than this is said while it goes on.
+    static constexpr int LongWaitMillis = 3000;
 
     // Kinds of subjects.
     static inline const QString Agenda = QStringLiteral("agenda");
@@ -134,7 +140,11 @@ public:
     // Makes good in `db` every send whose trace is not there (a restore took it or
     // it was settled) and whose token is not in `skip` (a held id, made good by
     // writeHeld). nullopt with the reason when the file cannot be read or written.
-    std::optional<Restored> restoreInto(QSqlDatabase db, const QSet<QString> &skip = {}, QString *error = nullptr);
+    // `onLongWait` is called once when it has taken `longWaitMillis`, with how many
+    // of the journal's sends are still to be looked at, so the wait can be said.
+    std::optional<Restored> restoreInto(QSqlDatabase db, const QSet<QString> &skip = {}, QString *error = nullptr,
+                                        const std::function<void(qsizetype)> &onLongWait = {},
+                                        int longWaitMillis = LongWaitMillis);
     // For a held id whose trace a restore took: when the send of `token` has a
     // subject in `db`, marks its subjects done and writes its GidenMesaj row with
     // `msgid` (true); false when it names none there (the id stays held-lost).

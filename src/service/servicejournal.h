@@ -116,7 +116,7 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
 // (SendJournal::restoreInto; the sends of `held` tokens are left to their held
 // ids) and said once. false with the reason when it cannot be.
 bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
-                      QString *error = nullptr);
+                      QString *error = nullptr, const QString &dataFolder = {});
 // That the journal cannot be read (SendJournal::unreadableText), in notices.log at
 // most once an hour while it lasts; true when said now.
 // What another data file in place may be, in words (DataFileIdentity).

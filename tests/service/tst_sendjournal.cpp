@@ -5,6 +5,7 @@
 // often Pellora starts; and the file is bounded by size, never by a clock.
 #include "core/db/database.h"
 #include "core/db/datafileidentity.h"
+#include "core/db/schema.h"
 #include "core/text/sharedprocs.h"
 #include "core/platform/clock.h"
 #include "core/db/sqlutil.h"
@@ -50,6 +51,8 @@ private slots:
     void aYearOfLargeReminderSendsStaysReadable();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty();
+    void aFileOfAnEarlierVersionGainsTheLookupIndexes();
+    void aLongMakingGoodIsSaidOnceAndMakesAllGood();
 
 private:
     QSqlDatabase db() const { return Db::DbConnection(); }
@@ -752,6 +755,74 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
     QVERIFY(!journal.unreadable());
     QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), 1);
     QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '5001'")), 1);
+}
+
+
+// A restored backup of an earlier version has no index on a send's mark nor on
+// the message an answer answers: each send made good would read the whole log.
+// The upgrade gives them, and the lookups use them.
+void TestSendJournal::aFileOfAnEarlierVersionGainsTheLookupIndexes()
+{
+    QSqlDatabase data = db();
+    QVERIFY(Sql::exec(data, QStringLiteral("DROP INDEX GidenMesaj_sendid")));
+    QVERIFY(Sql::exec(data, QStringLiteral("DROP INDEX int_return_g_id")));
+    QString error;
+    QVERIFY2(Schema::upgrade(data, &error), qPrintable(error));
+    const auto planOf = [&](const QString &sql) {
+        QString plan;
+        const auto rows = Sql::rows(data, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, {QStringLiteral("x")});
+        for (const Sql::Row &r : rows.value_or(QList<Sql::Row>()))
+            plan += r.last().toString() + QLatin1Char('\n');
+        return plan;
+    };
+    QVERIFY2(planOf(QStringLiteral("SELECT id FROM GidenMesaj WHERE sendid = ? ORDER BY id LIMIT 1"))
+                 .contains(QStringLiteral("GidenMesaj_sendid")),
+             "a send is found by its mark through the index");
+    QVERIFY2(planOf(QStringLiteral("SELECT 1 FROM int_return WHERE g_id = ? LIMIT 1")).contains(QStringLiteral("int_return_g_id")),
+             "an answer is found by its message through the index");
+    // The file as a new one is made holds them too, and a restore takes them as ours.
+    QCOMPARE(count(QStringLiteral("sqlite_master WHERE type = 'index' AND name IN ('GidenMesaj_sendid', 'int_return_g_id')")), 2);
+    QVERIFY(Schema::indexStatements().join(QLatin1Char(' ')).contains(QStringLiteral("GidenMesaj_sendid")));
+}
+
+// Sends made good in batches: every one of them gains its row and its subject,
+// however the batches fall, and a wait past its bound is said once, with what is left.
+void TestSendJournal::aLongMakingGoodIsSaidOnceAndMakesAllGood()
+{
+    const int n = SendJournal::MakeGoodBatch * 2 + 7;
+    {
+        QSqlDatabase data = db();
+        Sql::Transaction tx(data);
+        QVERIFY(tx.begin());
+        for (int i = 0; i < n; ++i)
+            QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES "
+                                                   "('2026-03-02 10:00:00', ?, 'EVET')"),
+                              {QStringLiteral("90532%1").arg(i, 7, 10, QLatin1Char('0'))}));
+        QVERIFY(tx.commit());
+        SendJournal journal(file());
+        for (int i = 0; i < n; ++i) {
+            const QString token = QStringLiteral("t%1").arg(i);
+            const SendJournal::Subject s{SendJournal::Reply, QString::number(i + 1), QStringLiteral("2026-03-02"),
+                                         QStringLiteral("90532%1").arg(i, 7, 10, QLatin1Char('0')),
+                                         SendJournal::messageCheck(QStringLiteral("EVET")), QStringLiteral("Teşekkürler")};
+            QVERIFY(journal.begin({token, {}, {}, {}, QStringLiteral("İnteraktif SMS Cevabı"),
+                                   QStringLiteral("Teşekkürler"), m_when, {s}}));
+            QVERIFY(journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    QList<qsizetype> said;
+    SendJournal journal(file());
+    const auto restored = journal.restoreInto(db(), {}, nullptr, [&](qsizetype left) { said << left; }, 0);
+    QVERIFY(restored);
+    QCOMPARE(restored->sends, n);
+    QCOMPARE(restored->rows, n);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE sendid LIKE 't%'")), n);
+    QCOMPARE(count(QStringLiteral("int_return")), n);
+    QCOMPARE(said, QList<qsizetype>{n - 1});
+    // Once made good, a later start has nothing to do and says nothing.
+    said.clear();
+    QCOMPARE(SendJournal(file()).restoreInto(db(), {}, nullptr, [&](qsizetype left) { said << left; }, 0)->sends, 0);
+    QVERIFY(said.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSendJournal)
