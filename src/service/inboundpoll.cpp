@@ -87,14 +87,20 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known
     const QString rowId = m_insertRow.lastInsertId().toString();
     if (entry.id.isEmpty() && !known.addOne(identity, error))
         return false;
-    // The reply decided when it came: no mark, no answer ever.
+    // The reply decided when it came: no mark, no answer ever. One that may be
+    // answered is named by what it is to the service, for its reply's journal.
+    const QString insertMark =
+        QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)");
+    const QString day = entry.received.date().toString(Qt::ISODate);
     return !entry.replyDue
-           || Sql::execPrepared(
-               m_insertMark,
-               QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)"),
-               {ServiceJournal::ReplyDue, rowId, entry.received.date().toString(Qt::ISODate),
-                ServiceJournal::ReplyWaiting, DateTimeText(entry.received)},
-               error);
+           || (Sql::execPrepared(m_insertMark, insertMark,
+                                 {ServiceJournal::ReplyDue, rowId, day, ServiceJournal::ReplyWaiting,
+                                  DateTimeText(entry.received)},
+                                 error)
+               && Sql::execPrepared(m_insertMark, insertMark,
+                                    {ServiceJournal::InboundIdentity, rowId, day,
+                                     InboundKnown::messageName(entry.account, identity), DateTimeText(entry.received)},
+                                    error));
 }
 
 bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QString *)> &one,

@@ -9,6 +9,7 @@
 #include "core/platform/chosenfile.h"
 #include "core/platform/ownerfiles.h"
 #include "core/text/sharedprocs.h"
+#include "service/inboundknown.h"
 #include "service/servicejournal.h"
 
 #include <QCryptographicHash>
@@ -34,7 +35,8 @@ QJsonObject toJson(const SendJournal::Entry &e)
                                     {QStringLiteral("day"), s.day},
                                     {QStringLiteral("number"), s.number},
                                     {QStringLiteral("check"), s.check},
-                                    {QStringLiteral("text"), s.text}});
+                                    {QStringLiteral("text"), s.text},
+                                    {QStringLiteral("message"), s.message}});
     return QJsonObject{{QStringLiteral("token"), e.token},     {QStringLiteral("state"), e.state},
                        {QStringLiteral("msgid"), e.msgid},     {QStringLiteral("what"), e.what},
                        {QStringLiteral("msgtype"), e.msgtype}, {QStringLiteral("msgbody"), e.msgbody},
@@ -60,7 +62,7 @@ std::optional<SendJournal::Entry> fromJson(const QJsonObject &o)
             return std::nullopt;
         e.subjects.append({kind, s.value(QLatin1String("ref")).toString(), s.value(QLatin1String("day")).toString(),
                            s.value(QLatin1String("number")).toString(), s.value(QLatin1String("check")).toString(),
-                           s.value(QLatin1String("text")).toString()});
+                           s.value(QLatin1String("text")).toString(), s.value(QLatin1String("message")).toString()});
     }
     if (e.token.isEmpty() || !e.moment.isValid() || e.subjects.isEmpty())
         return std::nullopt;
@@ -397,6 +399,33 @@ std::optional<int> SendJournal::markSubjects(QSqlDatabase db, const Entry &e, in
     return marked;
 }
 
+QHash<QString, qint64> SendJournal::answeredMessages() const
+{
+    QHash<QString, qint64> out;
+    for (const Entry &e : m_entries) {
+        for (const Subject &s : e.subjects) {
+            if (s.kind == Reply && !s.message.isEmpty())
+                ++out[s.message];
+        }
+    }
+    return out;
+}
+
+bool SendJournal::knowAnswered(QSqlDatabase db, const Entry &e, const QHash<QString, qint64> &answered, QString *error)
+{
+    // Each reply of the journal answered a message of its own: twins answered
+    // twice are known twice. Never more than the journal answered, so a message
+    // that came since and was not answered is still new to a read list.
+    for (const Subject &s : e.subjects) {
+        if (s.kind != Reply || s.message.isEmpty())
+            continue;
+        const auto named = InboundKnown::fromMessageName(s.message);
+        if (named && !InboundKnown(db, named->account).atLeast(named->identity, answered.value(s.message, 1), error))
+            return false;
+    }
+    return true;
+}
+
 namespace {
 // What a line of an earlier version is known by: its send's row carries no mark.
 QString earlierKey(const SendJournal::Entry &e)
@@ -523,6 +552,7 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
     }
 
     const QHash<QString, int> earlier = earlierKeys();
+    const QHash<QString, qint64> answered = answeredMessages();
     ServiceJournal said(db);
     // Made good in transactions of up to MakeGoodBatch sends, about MakeGoodMillis
     // long each: a restored file's thousands of sends take seconds, not a commit
@@ -564,7 +594,7 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         }
         int found = 0;
         const auto marked = markSubjects(db, e, &found, error);
-        if (!marked)
+        if (!marked || !knowAnswered(db, e, answered, error))
             return std::nullopt;
         const auto written = writeLogRow(db, e, earlier, error);
         if (!written)
@@ -620,7 +650,7 @@ std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QStrin
     if (!tx.begin(error))
         return std::nullopt;
     int found = 0;
-    if (!markSubjects(db, held, &found, error))
+    if (!markSubjects(db, held, &found, error) || !knowAnswered(db, held, answeredMessages(), error))
         return std::nullopt;
     if (found == 0)
         return false; // rolled back: nothing of it is in the file

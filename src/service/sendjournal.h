@@ -66,7 +66,10 @@ public:
     // number its gsmno. greeting: ref the pass and contact id (as PelloraJournal
     // keeps it), day, number the contact's GsmNo. reply: ref the int_msgbox id,
     // number the sender as stored, check a hash of the message, text the reply
-    // as int_return keeps it.
+    // as int_return keeps it, message what the message is to the service
+    // (InboundKnown::messageName; empty in a line of an earlier version): a
+    // restored file that lacks the message knows it from then on, so no read list
+    // brings it in again to be answered twice.
     struct Subject
     {
         QString kind;
@@ -75,6 +78,7 @@ public:
         QString number;
         QString check;
         QString text;
+        QString message = {};
     };
 
     struct Entry
@@ -164,6 +168,10 @@ private:
     Entry *find(const QString &token);
     // Marks the subjects of `e` done where `db` holds them; how many it found and marked.
     static std::optional<int> markSubjects(QSqlDatabase db, const Entry &e, int *found, QString *error);
+    // How many of the journal's replies answered each message (by its name).
+    QHash<QString, qint64> answeredMessages() const;
+    // The messages `e` answered are known in `db` at least as often as the journal answered them.
+    static bool knowAnswered(QSqlDatabase db, const Entry &e, const QHash<QString, qint64> &answered, QString *error);
     // What became of a send's GidenMesaj row.
     enum class Row { Present, Written, Unkeyed };
     // An earlier version's line is known by its moment, kind and text alone: how

@@ -47,6 +47,11 @@ public:
     // off); "posting" while its reply is on the way, so a run that ends there leaves
     // a reply whose fate nobody knows.
     static inline const QString ReplyDue = QStringLiteral("reply-due");
+    // What a stored message that may be answered is to the service (ref: its
+    // int_msgbox row id; state: InboundPoll::messageName, the account and the
+    // message's identity), so the send journal knows a reply by the message it
+    // answers, whatever becomes of the row.
+    static inline const QString InboundIdentity = QStringLiteral("inbound-identity");
     // Its states besides "posting": waiting for its answer; held while the service is off.
     static inline const QString ReplyWaiting = QStringLiteral("waiting");
     static inline const QString ReplyHeld = QStringLiteral("held");

@@ -8,7 +8,9 @@
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/siminbound.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -157,7 +159,8 @@ private:
     static void putInPlace(const QString &schema)
     {
         const QSqlDatabase db = Db::DbConnection();
-        for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown", "DataFile"}) {
+        for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown", "DataFile",
+                                  "PelloraSend", "SendToken"}) {
             QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table))));
             QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2.%1")
                                       .arg(QLatin1String(table), schema)));
@@ -681,17 +684,25 @@ void TestInboundLosses::readListNeverComes()
 void TestInboundLosses::restoreThenALostPoll_data()
 {
     QTest::addColumn<bool>("backupMidPoll"); // the copy was taken while a poll was on its way
-    QTest::addRow("backupBetweenPolls") << false;
-    QTest::addRow("backupMidPoll") << true;
+    // What became of pellora-inbound.marks meanwhile: kept, deleted, a folder in its place.
+    QTest::addColumn<QString>("marks");
+    QTest::addRow("backupBetweenPolls") << false << QStringLiteral("kept");
+    QTest::addRow("backupMidPoll") << true << QStringLiteral("kept");
+    QTest::addRow("backupBetweenPollsMarksDeleted") << false << QStringLiteral("deleted");
+    QTest::addRow("backupMidPollMarksDeleted") << true << QStringLiteral("deleted");
+    QTest::addRow("backupBetweenPollsMarksAFolder") << false << QStringLiteral("folder");
 }
 
 // A backup of data.mdb taken after a was stored; b and c come and are answered; the
 // backup is restored (its record of what was stored ends at a); the next poll is
 // lost over d. b and c were answered before the restore and are never answered
-// again; d is stored and answered once; the user is told of the restore.
+// again; d is stored and answered once; the user is told of the restore. Without
+// the marks beside data.mdb the send journal knows b and c by the messages its
+// replies answered, and says the restore.
 void TestInboundLosses::restoreThenALostPoll()
 {
     QFETCH(bool, backupMidPoll);
+    QFETCH(QString, marks);
     ProviderSimulator sim;
     prepareAccount(sim);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
@@ -720,12 +731,20 @@ void TestInboundLosses::restoreThenALostPoll()
              1);
     putInPlace(QStringLiteral("yedek"));
     QCOMPARE(inbox(), QStringList{"905321111111|a"});
+    const QString marksFile = QDir(homePath()).filePath(QStringLiteral("pellora-inbound.marks"));
+    if (marks != QLatin1String("kept")) {
+        QVERIFY(QFile::remove(marksFile));
+        if (marks == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(marksFile));
+    }
 
     QProcess second;
     lostPollOver(second, sim, now.addSecs(3600), QStringLiteral("d"));
     QCOMPARE(inbox(), QStringList({"905321111111|a", "905324444444|d"}));
     QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333", "5324444444"}));
-    QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
+    if (marks == QLatin1String("kept"))
+        QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
+    QCOMPARE(notices().count(QStringLiteral("gönderim günlüğünden kayda geçirildi")), 1);
     qInfo().noquote() << QStringLiteral("%1: %2 answers for 4 messages (each once)")
                              .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(answered(sim).size());

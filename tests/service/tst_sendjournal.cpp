@@ -11,6 +11,7 @@
 #include "core/db/sqlutil.h"
 #include "service/noticethrottle.h"
 #include "service/notices.h"
+#include "service/inboundknown.h"
 #include "service/sendjournal.h"
 #include "service/servicejournal.h"
 #include "support/testdatabase.h"
@@ -53,6 +54,8 @@ private slots:
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty();
     void aFileOfAnEarlierVersionGainsTheLookupIndexes();
     void aLongMakingGoodIsSaidOnceAndMakesAllGood();
+    void aReplyMakesItsMessageKnown_data();
+    void aReplyMakesItsMessageKnown();
 
 private:
     QSqlDatabase db() const { return Db::DbConnection(); }
@@ -823,6 +826,60 @@ void TestSendJournal::aLongMakingGoodIsSaidOnceAndMakesAllGood()
     said.clear();
     QCOMPARE(SendJournal(file()).restoreInto(db(), {}, nullptr, [&](qsizetype left) { said << left; }, 0)->sends, 0);
     QVERIFY(said.isEmpty());
+}
+
+
+void TestSendJournal::aReplyMakesItsMessageKnown_data()
+{
+    QTest::addColumn<int>("replies");   // the journal's replies to one message (twins without an id)
+    QTest::addColumn<int>("knownThere"); // how often the restored file knew it already
+    QTest::addColumn<int>("expected");
+    QTest::newRow("one, unknown") << 1 << 0 << 1;
+    QTest::newRow("twins, unknown") << 2 << 0 << 2;
+    QTest::newRow("twins, one known") << 2 << 1 << 2;
+    QTest::newRow("one, known three times") << 1 << 3 << 3;
+}
+
+// A backup from before the message came: its row is not there to be marked, but
+// what it is to the service is known from then on, as often as the journal
+// answered it (never more), so no read list brings it in to be answered again.
+void TestSendJournal::aReplyMakesItsMessageKnown()
+{
+    QFETCH(int, replies);
+    QFETCH(int, knownThere);
+    QFETCH(int, expected);
+    const QString account = QStringLiteral("gelen");
+    const QByteArray identity = InboundKnown::identity(QString(), QStringLiteral("905321111111"), QStringLiteral("EVET"));
+    const QByteArray other = InboundKnown::identity(QStringLiteral("7001"), QStringLiteral("905321111111"), QStringLiteral("EVET"));
+    if (knownThere > 0)
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, ?)"),
+                          {account, identity, knownThere}));
+    {
+        SendJournal journal(file());
+        for (int i = 0; i < replies; ++i) {
+            const QString token = QStringLiteral("t%1").arg(i);
+            const SendJournal::Subject s{SendJournal::Reply, QString::number(40 + i), QStringLiteral("2026-03-02"),
+                                         QStringLiteral("905321111111"), SendJournal::messageCheck(QStringLiteral("EVET")),
+                                         QStringLiteral("Teşekkürler"), InboundKnown::messageName(account, identity)};
+            QVERIFY(journal.begin({token, {}, {}, {}, QStringLiteral("İnteraktif SMS Cevabı"),
+                                   QStringLiteral("Teşekkürler"), m_when, {s}}));
+            QVERIFY(journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    const auto known = [&](const QByteArray &ident) {
+        return Sql::scalar(db(), QStringLiteral("SELECT coalesce(sum(n), 0) FROM InboundKnown WHERE account = ? AND ident = ?"),
+                           {account, ident})
+            .value_or(-1)
+            .toInt();
+    };
+    QVERIFY(SendJournal(file()).restoreInto(db()));
+    QCOMPARE(known(identity), expected);
+    QCOMPARE(known(other), 0);
+    // Made good once: a later start changes nothing.
+    QVERIFY(SendJournal(file()).restoreInto(db()));
+    QCOMPARE(known(identity), expected);
+    QCOMPARE(InboundKnown::fromMessageName(InboundKnown::messageName(account, identity))->identity, identity);
+    QVERIFY(!InboundKnown::fromMessageName(QStringLiteral("gelen\nzz")));
 }
 
 QTEST_GUILESS_MAIN(TestSendJournal)
