@@ -515,7 +515,15 @@ void InboundPoll::run()
 
 void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &account)
 {
-    const InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
+    InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
+    // The send journal's word counts too: the marks may be gone or unreadable.
+    QString error;
+    ServiceJournal journal(m_db);
+    const auto older = journal.has(ServiceJournal::FileOlderThanSends, QString(), &error);
+    if (!older)
+        trouble(QStringLiteral("Gelen mesaj sorgu kaydı okunamadı"), error);
+    if (older.value_or(false) && verdict == InboundMarks::Verdict::Same)
+        verdict = InboundMarks::Verdict::Older;
     if (recovery.known() && verdict != InboundMarks::Verdict::Same) {
         recovery.restored();
         notice(verdict == InboundMarks::Verdict::Older
@@ -530,6 +538,11 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
     }
     // Said once: from now on the marks name the file in place.
     m_marks.settle();
+    // The journal's word goes once it is on record in the account's state (a
+    // history not taken yet is taken all the same).
+    if (older.value_or(false) && (!recovery.known() || recovery.save(&error))
+        && !journal.removeKind(ServiceJournal::FileOlderThanSends, &error))
+        trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
 }
 
 void InboundPoll::refused(const QString &account, const QString &replyText)

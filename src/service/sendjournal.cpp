@@ -561,6 +561,7 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
     since.start();
     QElapsedTimer inBatch;
     bool waitSaid = false;
+    bool olderSaid = false;
     std::optional<Sql::Transaction> tx;
     Restored batch; // what the open transaction made good, counted once it is committed
     int inTx = 0;
@@ -617,6 +618,14 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
             // entry, contact and number, the same message) went, and goes no more.
             if (!e.file.isEmpty() && e.file != file->ident)
                 ++batch.otherFile;
+            else if (!olderSaid) {
+                // A send of this very file that it does not hold: it is an older
+                // copy. Kept in it for the inbound side (InboundPoll::checkRestored),
+                // which may have no marks left to tell it.
+                if (!said.add(ServiceJournal::FileOlderThanSends, QString(), e.moment.date(), QString(), e.moment, error))
+                    return std::nullopt;
+                olderSaid = true;
+            }
         }
         if ((++inTx >= MakeGoodBatch || inBatch.elapsed() >= MakeGoodMillis) && !commit())
             return std::nullopt;

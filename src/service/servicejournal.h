@@ -52,6 +52,10 @@ public:
     // message's identity), so the send journal knows a reply by the message it
     // answers, whatever becomes of the row.
     static inline const QString InboundIdentity = QStringLiteral("inbound-identity");
+    // The send journal found this file older than its sends (a backup from before
+    // them restored; ref: empty): the inbound side takes it as an older copy, as
+    // if the marks said so, whatever became of them; gone once taken in.
+    static inline const QString FileOlderThanSends = QStringLiteral("file-older");
     // Its states besides "posting": waiting for its answer; held while the service is off.
     static inline const QString ReplyWaiting = QStringLiteral("waiting");
     static inline const QString ReplyHeld = QStringLiteral("held");

@@ -27,7 +27,10 @@ const QString Account = QStringLiteral("gelen");
 const QString Format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 // A hang guard, not a time budget: a loaded machine may stall a started pellora
 // for a minute; what is asked is that every message arrives, however late.
-constexpr int Patience = 180000;
+// A bound on each wait for a sign, never a time any case should take: generous, so
+// that a machine loaded at twice its cores (a 60,000-message poll stored twice
+// over takes a minute unloaded) still passes.
+constexpr int Patience = 600000;
 
 struct Listed
 {
@@ -742,8 +745,8 @@ void TestInboundLosses::restoreThenALostPoll()
     lostPollOver(second, sim, now.addSecs(3600), QStringLiteral("d"));
     QCOMPARE(inbox(), QStringList({"905321111111|a", "905324444444|d"}));
     QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333", "5324444444"}));
-    if (marks == QLatin1String("kept"))
-        QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
+    // Told by the marks, or by the send journal when they are gone.
+    QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
     QCOMPARE(notices().count(QStringLiteral("gönderim günlüğünden kayda geçirildi")), 1);
     qInfo().noquote() << QStringLiteral("%1: %2 answers for 4 messages (each once)")
                              .arg(QString::fromLatin1(QTest::currentDataTag()))
