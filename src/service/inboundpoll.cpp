@@ -520,10 +520,18 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
     QString error;
     ServiceJournal journal(m_db);
     const auto older = journal.has(ServiceJournal::FileOlderThanSends, QString(), &error);
-    if (!older)
+    const auto other = older ? Sql::scalar(m_db,
+                                           QStringLiteral("SELECT EXISTS (SELECT 1 FROM PelloraJournal WHERE kind = ? "
+                                                          "AND state = '')"),
+                                           {ServiceJournal::FileOtherThanSends}, &error)
+                             : std::nullopt;
+    if (!older || !other)
         trouble(QStringLiteral("Gelen mesaj sorgu kaydı okunamadı"), error);
-    if (older.value_or(false) && verdict == InboundMarks::Verdict::Same)
-        verdict = InboundMarks::Verdict::Older;
+    const bool otherFile = other && other->toInt() == 1;
+    if (verdict == InboundMarks::Verdict::Same)
+        verdict = otherFile ? InboundMarks::Verdict::Other
+                  : older.value_or(false) ? InboundMarks::Verdict::Older
+                                          : verdict;
     if (recovery.known() && verdict != InboundMarks::Verdict::Same) {
         recovery.restored();
         notice(verdict == InboundMarks::Verdict::Older
@@ -540,8 +548,10 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
     m_marks.settle();
     // The journal's word goes once it is on record in the account's state (a
     // history not taken yet is taken all the same).
-    if (older.value_or(false) && (!recovery.known() || recovery.save(&error))
-        && !journal.removeKind(ServiceJournal::FileOlderThanSends, &error))
+    if ((older.value_or(false) || otherFile) && (!recovery.known() || recovery.save(&error))
+        && (!journal.removeKind(ServiceJournal::FileOlderThanSends, &error)
+            || !Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = 'taken' WHERE kind = ? AND state = ''"),
+                          {ServiceJournal::FileOtherThanSends}, &error)))
         trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
 }
 

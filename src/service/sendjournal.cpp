@@ -520,6 +520,19 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         return out;
     if (!ServiceJournal(db).ensure(error) || !Schema::createMissingTables(db, error))
         return std::nullopt;
+    // The newest send that names its file went from another one than the file in
+    // place: kept in it for the inbound side, once for that send (whatever traces
+    // the file in place holds: a copy of this one carries this PC's).
+    const auto newest = std::find_if(m_entries.crbegin(), m_entries.crend(), [](const Entry &e) { return !e.file.isEmpty(); });
+    if (newest != m_entries.crend() && newest->file != file->ident) {
+        ServiceJournal other(db);
+        const auto known = other.has(ServiceJournal::FileOtherThanSends, newest->token, error);
+        if (!known
+            || (!*known
+                && !other.add(ServiceJournal::FileOtherThanSends, newest->token, newest->moment.date(), QString(),
+                              newest->moment, error)))
+            return std::nullopt;
+    }
     const auto tokens = Sql::rows(db, QStringLiteral("SELECT token FROM SendToken WHERE tbl = ?"),
                                   {SendTrace::ServiceTable}, error);
     if (!tokens)

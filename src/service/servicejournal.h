@@ -56,6 +56,11 @@ public:
     // them restored; ref: empty): the inbound side takes it as an older copy, as
     // if the marks said so, whatever became of them; gone once taken in.
     static inline const QString FileOlderThanSends = QStringLiteral("file-older");
+    // The journal's newest send went from another data file than the one in place
+    // (another PC's, or a copy of this one that went on elsewhere; ref: that send's
+    // token): the inbound side takes it as another file. State empty until taken
+    // in, then "taken", so the same journal never says it twice.
+    static inline const QString FileOtherThanSends = QStringLiteral("file-other");
     // Its states besides "posting": waiting for its answer; held while the service is off.
     static inline const QString ReplyWaiting = QStringLiteral("waiting");
     static inline const QString ReplyHeld = QStringLiteral("held");

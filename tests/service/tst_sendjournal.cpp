@@ -56,6 +56,8 @@ private slots:
     void aLongMakingGoodIsSaidOnceAndMakesAllGood();
     void aReplyMakesItsMessageKnown_data();
     void aReplyMakesItsMessageKnown();
+    void theFileInPlaceIsToldToTheInboundSide_data();
+    void theFileInPlaceIsToldToTheInboundSide();
 
 private:
     QSqlDatabase db() const { return Db::DbConnection(); }
@@ -880,6 +882,61 @@ void TestSendJournal::aReplyMakesItsMessageKnown()
     QCOMPARE(known(identity), expected);
     QCOMPARE(InboundKnown::fromMessageName(InboundKnown::messageName(account, identity))->identity, identity);
     QVERIFY(!InboundKnown::fromMessageName(QStringLiteral("gelen\nzz")));
+}
+
+
+void TestSendJournal::theFileInPlaceIsToldToTheInboundSide_data()
+{
+    QTest::addColumn<QString>("sentFrom"); // the file the journal's newest send names: "this", "another", "" (none)
+    QTest::addColumn<bool>("inFile");      // the file in place holds that send
+    QTest::addColumn<int>("older");
+    QTest::addColumn<int>("other");
+    QTest::newRow("this file, holding it") << "this" << true << 0 << 0;
+    QTest::newRow("this file, an older copy") << "this" << false << 1 << 0;
+    QTest::newRow("another file's send, in a copy of it") << "another" << true << 0 << 1;
+    QTest::newRow("another file's send, not in it") << "another" << false << 0 << 1;
+    QTest::newRow("an earlier version's line") << "" << false << 1 << 0;
+}
+
+// What the journal knows of the file in place is kept in it for the inbound side,
+// which may have no marks left: an older copy of this file (a send of it missing),
+// another file (its newest send went from another one), once however often it starts.
+void TestSendJournal::theFileInPlaceIsToldToTheInboundSide()
+{
+    QFETCH(QString, sentFrom);
+    QFETCH(bool, inFile);
+    QFETCH(int, older);
+    QFETCH(int, other);
+    const auto self = DataFileIdentity::ensure(db());
+    QVERIFY(self);
+    QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                           "('2026-03-02 09:00:00', '5321111111', 'Toplantı', '0')")));
+    SendJournal::Entry e{QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("metin"), m_when,
+                         {{SendJournal::Agenda, QStringLiteral("1"), QString(), QStringLiteral("5321111111"),
+                           QStringLiteral("2026-03-02 09:00:00"), QString()}}};
+    e.file = sentFrom == QLatin1String("this") ? self->ident : sentFrom == QLatin1String("another") ? QStringLiteral("baska") : QString();
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.begin(e));
+        QVERIFY(journal.settle(e.token, SendOutcome::Taken, QStringLiteral("5001")));
+    }
+    if (!sentFrom.isEmpty()) {
+        // begin() names the file it knows; the line is written as the case has it.
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.replace("\"file\":\"\"", "\"file\":\"" + e.file.toUtf8() + "\""));
+        f.close();
+    }
+    if (inFile)
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "
+                                               "('5001', 'Ajanda', 'metin', '2026-03-02 10:00:05', 't1')")));
+    for (int start = 0; start < 2; ++start)
+        QVERIFY(SendJournal(file()).restoreInto(db()));
+    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'file-older'")), older);
+    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'file-other' AND ref = 't1'")), other);
 }
 
 QTEST_GUILESS_MAIN(TestSendJournal)
