@@ -813,6 +813,10 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     };
     QList<Taken> takes;
     QList<qsizetype> lackingAt;
+    // What each sender and text's pool has given this pass (taken from the file
+    // only below): its rows count for as many messages as they are, however many
+    // dated listings of them the read list holds.
+    QHash<QPair<QString, QString>, qint64> poolGiven;
     for (const QByteArray &identity : std::as_const(order)) {
         const QList<qsizetype> &at = places.value(identity);
         const InboundKnown::Listed listed = listedOf(list.messages.at(at.first()));
@@ -830,7 +834,9 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         const auto pooled = known.earlier(m.gsmno, m.msgbody, error);
         if (!pooled)
             return false;
-        qint64 taken = std::min(*pooled, lacking);
+        qint64 &given = poolGiven[{m.gsmno, m.msgbody}];
+        qint64 taken = std::clamp(*pooled - given, qint64(0), lacking);
+        given += taken;
         // One the version before stored whose inbox row was deleted since.
         const QString name = InboundKnown::earlierName(account, m.id, m.date, m.gsmno, m.msgbody);
         const auto named = taken < lacking ? known.named(name, error) : std::optional<qint64>(0);

@@ -83,6 +83,7 @@ private slots:
     void farDatedMessageMovesNothing();
     void twinsAreEachAMessage_data();
     void twinsAreEachAMessage();
+    void rowsOfTheVersionBeforeCountAsStored_data();
     void rowsOfTheVersionBeforeCountAsStored();
     void lostPollWhateverTheDates_data();
     void lostPollWhateverTheDates();
@@ -341,11 +342,22 @@ void TestInboundLosses::twinsAreEachAMessage()
     stop(service);
 }
 
+void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored_data()
+{
+    // The new messages the lost poll read besides the two old ones.
+    QTest::addColumn<QStringList>("fresh"); // sender|text
+    QTest::addRow("anotherSender") << QStringList{QStringLiteral("905329999999|HAYIR")};
+    // A third "EVET" from the same sender: the two old rows count for two messages, not for every one.
+    QTest::addRow("thirdFromTheSameSender") << QStringList{QStringLiteral("905321234567|EVET")};
+    QTest::addRow("both") << QStringList{QStringLiteral("905321234567|EVET"), QStringLiteral("905329999999|HAYIR")};
+}
+
 // Messages the version before stored (rows only, no journal, no ids), then a lost
-// poll whose read list holds them and one new message: only the new one is
-// stored and answered.
+// poll whose read list holds them and new messages: only the new ones are stored
+// and answered, one from the same sender with the same words included.
 void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored()
 {
+    QFETCH(QStringList, fresh);
     ProviderSimulator sim;
     prepareAccount(sim);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
@@ -355,19 +367,31 @@ void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored()
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, '905321234567', 'EVET')"),
                           {DateTimeText(now.addSecs(-60 * minutesAgo + 4))}));
     const QString no = QStringLiteral("905321234567");
-    script(sim, {Drop, listOf({{{}, no, QStringLiteral("EVET"), now.addSecs(-300).toString(Format)},
-                               {{}, no, QStringLiteral("EVET"), now.addSecs(-180).toString(Format)},
-                               {{}, QStringLiteral("905329999999"), QStringLiteral("HAYIR"), now.addSecs(-60).toString(Format)}})});
+    QList<Listed> read{{{}, no, QStringLiteral("EVET"), now.addSecs(-300).toString(Format)},
+                       {{}, no, QStringLiteral("EVET"), now.addSecs(-180).toString(Format)}};
+    QStringList rows{"905321234567|EVET", "905321234567|EVET"};
+    QStringList replies;
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        const QString sender = fresh.at(i).section(QLatin1Char('|'), 0, 0);
+        read << Listed{{}, sender, fresh.at(i).section(QLatin1Char('|'), 1), now.addSecs(-60 + i).toString(Format)};
+        rows << fresh.at(i);
+        replies << sender.right(10);
+    }
+    rows.sort();
+    replies.sort();
+    script(sim, {Drop, listOf(read)});
     QProcess service;
     QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
     QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 1, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), replies.size(), Patience);
     QVERIFY(waitForPolls(sim, 3));
-    QCOMPARE(inbox(), QStringList({"905321234567|EVET", "905321234567|EVET", "905329999999|HAYIR"}));
-    QCOMPARE(answered(sim), QStringList{"5329999999"});
-    qInfo().noquote() << QStringLiteral("rows of the version before: %1 rows, %2 answered (2 old, 1 new)")
+    QCOMPARE(inbox(), rows);
+    QCOMPARE(answered(sim), replies);
+    qInfo().noquote() << QStringLiteral("rows of the version before (%1): %2 rows, %3 answered (2 old, %4 new)")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(count(QStringLiteral("int_msgbox")))
-                             .arg(answered(sim).size());
+                             .arg(answered(sim).size())
+                             .arg(fresh.size());
     stop(service);
 }
 
