@@ -470,7 +470,8 @@ std::optional<SendJournal::Row> SendJournal::writeLogRow(QSqlDatabase db, const 
     return Row::Written;
 }
 
-std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error)
+std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error,
+                                                              const std::function<bool()> &stop)
 {
     readFile();
     if (!m_unreadable.isEmpty()) {
@@ -527,6 +528,10 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         const auto row = logged.constFind(e.token);
         if (row != logged.constEnd() && (e.msgid.isEmpty() || *row == e.msgid))
             continue;
+        if (stop && stop()) {
+            out.stopped = true;
+            break;
+        }
         Sql::Transaction tx(db);
         if (!tx.begin(error))
             return std::nullopt;

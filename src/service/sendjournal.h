@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What Pellora sent, kept outside data.mdb, beside it in the data folder
@@ -97,6 +98,7 @@ public:
         // Sends of an earlier version's lines whose row cannot be told apart from
         // another's: no row got their number; said once as "may have gone".
         QList<Entry> unkeyed;
+        bool stopped = false; // a stop came before every send was made good: the rest at the next start
     };
 
     static QString fileIn(const QString &dataFolder);
@@ -134,7 +136,9 @@ public:
     // Makes good in `db` every send whose trace is not there (a restore took it or
     // it was settled) and whose token is not in `skip` (a held id, made good by
     // writeHeld). nullopt with the reason when the file cannot be read or written.
-    std::optional<Restored> restoreInto(QSqlDatabase db, const QSet<QString> &skip = {}, QString *error = nullptr);
+    // `stop` is asked before each send (each is made good in a transaction of its own).
+    std::optional<Restored> restoreInto(QSqlDatabase db, const QSet<QString> &skip = {}, QString *error = nullptr,
+                                        const std::function<bool()> &stop = {});
     // For a held id whose trace a restore took: when the send of `token` has a
     // subject in `db`, marks its subjects done and writes its GidenMesaj row with
     // `msgid` (true); false when it names none there (the id stays held-lost).

@@ -162,12 +162,12 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
 }
 
 bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
-                      QString *error)
+                      QString *error, const std::function<bool()> &stop)
 {
     journal.readFile();
     if (const QString damage = journal.takeDamage(); !damage.isEmpty())
         prompt.message(damage, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
-    const auto restored = journal.restoreInto(db, held, error);
+    const auto restored = journal.restoreInto(db, held, error, stop);
     if (!restored)
         return false;
     const int ownFile = restored->sends - restored->otherFile;
@@ -197,6 +197,11 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
                            .arg(restored->otherFile)
                            .arg(OtherFileText(restored->file)),
                        QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    if (restored->stopped) {
+        if (error)
+            *error = QStringLiteral("Pellora durduruluyor");
+        return false;
+    }
     return true;
 }
 
