@@ -290,17 +290,12 @@ bool InboundPoll::flushSpool()
     // end of the spool (which stays the same as the spool is written again without
     // its first entries), so a spool left as it was by a kill or a full disk after
     // some of it was stored stores those once, and twins in it still twice.
-    QElapsedTimer sinceLook;
-    sinceLook.start();
     while (!waiting.isEmpty()) {
-        // A stop is heard within a fraction of a second: the spool is left as it
-        // is (written again it would cost as long as the flush), its marks naming
-        // what is stored of it.
-        if (sinceLook.elapsed() >= BatchMillis) {
-            sinceLook.restart();
-            if (m_context.stopping())
-                return false;
-        }
+        // A stop is heard before each message: the spool is left as it is (written
+        // again it would cost as long as the flush), its marks naming what is
+        // stored of it.
+        if (m_context.stopping())
+            return false;
         const InboundSpool::Entry &next = waiting.first();
         const QString mark = spoolName(next) + QLatin1Char('\n') + QString::number(waiting.size());
         const auto stored = ServiceJournal(m_db).has(ServiceJournal::InboundSpooled, mark, &error);
