@@ -148,7 +148,9 @@ void TestPelloraStop::runCase(Store store, Stop stop, int messages, bool withIds
         ::kill(pid_t(first.processId()), SIGINT);
         break;
     case Stop::StatusRow:
+        // Given once it is committed: the write may wait for the program's own.
         QVERIFY(Sql::exec(db, QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+        atStop = count(table);
         break;
     }
     QVERIFY2(first.state() == QProcess::NotRunning || finished.wait(Patience), qPrintable(what));
