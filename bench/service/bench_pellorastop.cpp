@@ -33,6 +33,8 @@ private:
     // SIGTERM to `service`; the ms until it has ended.
     static qint64 endOf(QProcess &service)
     {
+        if (service.processId() <= 0)
+            return -1;
         QSignalSpy finished(&service, &QProcess::finished);
         QElapsedTimer took;
         took.start();

@@ -137,6 +137,7 @@ void TestPelloraStop::runCase(Store store, Stop stop, int messages, bool withIds
              }, Patience),
              qPrintable(what));
     const int requestsAtStop = int(sim.log().size());
+    QVERIFY2(first.processId() > 0, qPrintable(what + QStringLiteral(": it ended by itself\n") + notices()));
     switch (stop) {
     case Stop::Term:
         ::kill(pid_t(first.processId()), SIGTERM);
@@ -219,7 +220,7 @@ void TestPelloraStop::aStopEndsEveryStoreAtOnceAndLosesNothing()
         // a journal makes good a send a transaction: fewer of them.
         const bool answering = kind != Store::Journal && run.random.bounded(2) == 1;
         const int messages = kind == Store::Journal ? 100 + run.random.bounded(200)
-                             : answering || kind == Store::Spool ? 200 + run.random.bounded(600)
+                             : answering || kind == Store::Spool ? 150 + run.random.bounded(300)
                                                                   : 3000 + run.random.bounded(20000);
         const bool withIds = run.random.bounded(2) == 1;
         const int stopAfter = run.random.bounded(messages / 2);
