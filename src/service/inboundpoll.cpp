@@ -114,8 +114,8 @@ bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QSt
     if (n > BatchMessages && !m_bigCache)
         m_bigCache = Sql::exec(m_db, QStringLiteral("PRAGMA cache_size = -65536"));
     do {
-        // A stop is heard between batches: the rest waits in the spool (or, for a
-        // poll's list, is read back), stored at the next start.
+        // A stop is heard between batches: the rest of a poll's list is read back
+        // at the next start (storeOrSpool), a history is asked again.
         if (i > 0 && m_context.stopping()) {
             m_stopped = true;
             if (error)
@@ -240,6 +240,8 @@ bool InboundPoll::flushSpool()
 {
     if (!m_spool.exists())
         return true;
+    if (m_context.stopping())
+        return false;
     QList<InboundSpool::Entry> waiting;
     QString error;
     bool later = false;
@@ -294,17 +296,12 @@ bool InboundPoll::flushSpool()
     // end of the spool (which stays the same as the spool is written again without
     // its first entries), so a spool left as it was by a kill or a full disk after
     // some of it was stored stores those once, and twins in it still twice.
-    QElapsedTimer sinceLook;
-    sinceLook.start();
     while (!waiting.isEmpty()) {
-        // A stop is heard within a fraction of a second: the rest waits as it is.
-        if (sinceLook.elapsed() >= BatchMillis) {
-            sinceLook.restart();
-            if (m_context.stopping()) {
-                keepWaiting(waiting, named, storedHere > 0);
-                return false;
-            }
-        }
+        // A stop is heard before each message: the spool is left as it is (written
+        // again it would cost as long as the flush), its marks naming what is
+        // stored of it.
+        if (m_context.stopping())
+            return false;
         const InboundSpool::Entry &next = waiting.first();
         const QString mark = spoolName(next) + QLatin1Char('\n') + QString::number(waiting.size());
         const auto stored = ServiceJournal(m_db).has(ServiceJournal::InboundSpooled, mark, &error);
@@ -657,7 +654,8 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
         return recovery.save(e);
     };
     if (!inBatches(order.size() + list.unreadable.size(), one, settle, &error)) {
-        trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
+        if (!m_stopped) // a stop: the history is asked again at the next start
+            trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
         return false;
     }
     qCInfo(lcPoll) << "account" << account << "had read" << list.messages.size()
@@ -679,7 +677,13 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
         settle(InboundRecovery::Event::PollLost);
         return true;
     }
-    const InboundMessageList list = InboundMessageList::parse(reply.text);
+    // A stop as the list comes: left unsettled, the poll is read back at the next start.
+    if (readBackOnStop(recovery))
+        return false;
+    const InboundMessageList list =
+        InboundMessageList::parse(reply.text, [&] { return readBackOnStop(recovery); });
+    if (list.stopped || readBackOnStop(recovery))
+        return false;
     switch (list.kind) {
     case InboundMessageList::Kind::Refused:
         settle(InboundRecovery::Event::PollWhole);
@@ -709,18 +713,36 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
     // What could not be read is kept before the poll is settled; when it cannot be,
     // the poll counts as lost and a recovery finds it again.
     const bool kept = keepUnreadable(account, list.unreadable);
-    return storeOrSpool(entries, [&](QString *e) {
+    if (readBackOnStop(recovery))
+        return false;
+    return storeOrSpool(entries, recovery, [&](QString *e) {
         recovery.on(kept ? InboundRecovery::Event::PollWhole : InboundRecovery::Event::PollLost);
         return recovery.save(e);
     });
 }
 
-bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle)
+bool InboundPoll::readBackOnStop(const InboundRecovery &recovery)
+{
+    // What a poll left unsettled read is listed by "REC READ" and stored from it by
+    // the recovery, which needs the known set and a read list it can read.
+    if (!recovery.known() || recovery.state() == InboundRecovery::State::Ended || !m_context.stopping())
+        return false;
+    m_stopped = true;
+    return true;
+}
+
+bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const InboundRecovery &recovery,
+                               const std::function<bool(QString *)> &settle)
 {
     QString error;
     qsizetype done = 0;
     if (storeAll(entries, &error, settle, &done))
         return true;
+    // Stopped between two batches: the poll (or the read-back) stays unsettled, and
+    // the next start lists what is not stored yet again and stores it, each once;
+    // nothing more is written now, so the program ends within a batch.
+    if (m_stopped && readBackOnStop(recovery))
+        return false;
     // What the batches before stored stays stored; the rest waits.
     const QList<InboundSpool::Entry> rest = entries.mid(done);
     QString spoolError;
@@ -759,21 +781,29 @@ void InboundPoll::recover(InboundRecovery &recovery, const QString &account, con
         return;
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
+    if (readBackOnStop(recovery))
+        return; // still lost: read back at the next start
     if (!reply.succeeded()) {
         // No answer or an error page: asked again at the next poll, however long the outage.
         if (!recovery.save(&error))
             qCWarning(lcPoll) << "recovery cannot be recorded:" << error;
         return;
     }
-    const InboundMessageList list = InboundMessageList::parse(reply.text);
+    const InboundMessageList list =
+        InboundMessageList::parse(reply.text, [&] { return readBackOnStop(recovery); });
+    if (list.stopped)
+        return;
     if (list.kind == InboundMessageList::Kind::Refused
         || (list.kind == InboundMessageList::Kind::Messages && !list.wellFormed)) {
         recoveryFailed(recovery, account, reply.text);
         return;
     }
     QList<InboundSpool::Entry> entries;
+    if (readBackOnStop(recovery))
+        return;
     if (!missingFromReadList(account, list, replyDue, &entries, &error)) {
-        trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
+        if (!m_stopped)
+            trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
         return;
     }
     const bool kept = keepUnreadable(account, list.unreadable);
@@ -784,7 +814,7 @@ void InboundPoll::recover(InboundRecovery &recovery, const QString &account, con
         recovery.on(InboundRecovery::Event::ReadListStored);
         return recovery.save(e);
     };
-    if (storeOrSpool(entries, settle) && !entries.isEmpty())
+    if (storeOrSpool(entries, recovery, settle) && !entries.isEmpty())
         qCInfo(lcPoll) << entries.size() << "messages of a lost poll stored from the read list";
 }
 
@@ -817,7 +847,17 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     // only below): its rows count for as many messages as they are, however many
     // dated listings of them the read list holds.
     QHash<QPair<QString, QString>, qint64> poolGiven;
+    QElapsedTimer sinceLook;
+    sinceLook.start();
     for (const QByteArray &identity : std::as_const(order)) {
+        // A long read list is counted message by message: a stop is heard meanwhile.
+        if (sinceLook.elapsed() >= BatchMillis) {
+            sinceLook.restart();
+            if (m_context.stopping()) {
+                m_stopped = true;
+                return false;
+            }
+        }
         const QList<qsizetype> &at = places.value(identity);
         const InboundKnown::Listed listed = listedOf(list.messages.at(at.first()));
         const auto n = known.countOf(listed, error);

@@ -502,7 +502,8 @@ std::optional<SendJournal::Row> SendJournal::writeLogRow(QSqlDatabase db, const 
 
 std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error,
                                                               const std::function<void(qsizetype)> &onLongWait,
-                                                              int longWaitMillis)
+                                                              int longWaitMillis,
+                                                              const std::function<bool()> &stop)
 {
     readFile();
     if (!m_unreadable.isEmpty()) {
@@ -600,6 +601,10 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         const auto row = logged.constFind(e.token);
         if (row != logged.constEnd() && (e.msgid.isEmpty() || *row == e.msgid))
             continue;
+        if (stop && stop()) {
+            out.stopped = true;
+            break; // what the open batch made good is committed below
+        }
         if (!tx) {
             tx.emplace(db);
             if (!tx->begin(error))

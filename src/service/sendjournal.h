@@ -107,6 +107,7 @@ public:
         // Sends of an earlier version's lines whose row cannot be told apart from
         // another's: no row got their number; said once as "may have gone".
         QList<Entry> unkeyed;
+        bool stopped = false; // a stop came before every send was made good: the rest at the next start
     };
 
     static QString fileIn(const QString &dataFolder);
@@ -146,9 +147,10 @@ public:
     // writeHeld). nullopt with the reason when the file cannot be read or written.
     // `onLongWait` is called once when it has taken `longWaitMillis`, with how many
     // of the journal's sends are still to be looked at, so the wait can be said.
+    // `stop` is asked before each send: what the open batch made good is committed.
     std::optional<Restored> restoreInto(QSqlDatabase db, const QSet<QString> &skip = {}, QString *error = nullptr,
                                         const std::function<void(qsizetype)> &onLongWait = {},
-                                        int longWaitMillis = LongWaitMillis);
+                                        int longWaitMillis = LongWaitMillis, const std::function<bool()> &stop = {});
     // For a held id whose trace a restore took: when the send of `token` has a
     // subject in `db`, marks its subjects done and writes its GidenMesaj row with
     // `msgid` (true); false when it names none there (the id stays held-lost).

@@ -163,7 +163,7 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
 }
 
 bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
-                      QString *error, const QString &dataFolder)
+                      QString *error, const QString &dataFolder, const std::function<bool()> &stop)
 {
     journal.readFile();
     if (const QString damage = journal.takeDamage(); !damage.isEmpty())
@@ -183,7 +183,7 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
                                   &holdError))
             qWarning("the hold cannot be kept for Textoria: %s", qPrintable(holdError));
     };
-    const auto restored = journal.restoreInto(db, held, error, longWait);
+    const auto restored = journal.restoreInto(db, held, error, longWait, SendJournal::LongWaitMillis, stop);
     if (!restored)
         return false;
     const int ownFile = restored->sends - restored->otherFile;
@@ -213,6 +213,11 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
                            .arg(restored->otherFile)
                            .arg(OtherFileText(restored->file)),
                        QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    if (restored->stopped) {
+        if (error)
+            *error = QStringLiteral("Pellora durduruluyor");
+        return false;
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Pellora's own records in data.mdb (table PelloraJournal): what it has stored,
@@ -129,8 +130,11 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
 // file does not hold (a backup from before it was restored), is made good there
 // (SendJournal::restoreInto; the sends of `held` tokens are left to their held
 // ids) and said once. false with the reason when it cannot be.
+// A `stop` heard before every send is made good: what is made good is said, and
+// false (the rest at the next start).
 bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
-                      QString *error = nullptr, const QString &dataFolder = {});
+                      QString *error = nullptr, const QString &dataFolder = {},
+                      const std::function<bool()> &stop = {});
 // That the journal cannot be read (SendJournal::unreadableText), in notices.log at
 // most once an hour while it lasts; true when said now.
 // What another data file in place may be, in words (DataFileIdentity).

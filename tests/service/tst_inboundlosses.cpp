@@ -5,6 +5,8 @@
 #include "core/platform/secretstore.h"
 #include "core/text/sharedprocs.h"
 #include "service/inboundknown.h"
+#include "service/inboundpoll.h"
+#include "service/servicefiles.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/siminbound.h"
 
@@ -609,9 +611,9 @@ void TestInboundLosses::bigPollEndedBetweenBatches_data()
 }
 
 // A list far longer than a batch, the program ended while storing it: killed, or
-// asked to end (SIGTERM), which it hears between two batches and ends without
-// storing the rest, which waits in the spool. Started again, every message is
-// stored once.
+// asked to end (SIGTERM), which it hears between two batches and ends there,
+// neither storing nor spooling the rest: the poll is left unsettled, and the next
+// start reads the rest back. Started again, every message is stored once.
 void TestInboundLosses::bigPollEndedBetweenBatches()
 {
     QFETCH(bool, terminated);
@@ -643,8 +645,14 @@ void TestInboundLosses::bigPollEndedBetweenBatches()
     }
     const int atKill = count(QStringLiteral("int_msgbox"));
     QVERIFY2(atKill < Messages, qPrintable(QStringLiteral("all %1 stored before the end").arg(atKill)));
-    if (terminated)
-        QVERIFY2(notices().contains(QStringLiteral("Pellora durdurulurken gelen")), qPrintable(notices()));
+    if (terminated) {
+        // It ended within the batch it was storing (and one begun as the signal
+        // came), and wrote nothing else.
+        QVERIFY2(atKill <= stored + 2 * InboundPoll::BatchMessages,
+                 qPrintable(QStringLiteral("%1 stored when asked to end, %2 at its end").arg(stored).arg(atKill)));
+        QVERIFY(!QFileInfo::exists(ServiceFiles{homePath()}.inboundSpool()));
+        QVERIFY2(!notices().contains(QStringLiteral("Pellora durdurulurken gelen")), qPrintable(notices()));
+    }
 
     QProcess second;
     QVERIFY(startFast(second, sim, now.addSecs(60).toString(Qt::ISODate)));
