@@ -142,6 +142,23 @@ std::optional<bool> InboundKnown::addNewListed(const Listed &m, QString *error)
     return *undated == 0;
 }
 
+QString InboundKnown::messageName(const QString &account, const QByteArray &identity)
+{
+    return account + QLatin1Char('\n') + QString::fromLatin1(identity.toHex());
+}
+
+std::optional<InboundKnown::Named> InboundKnown::fromMessageName(const QString &name)
+{
+    const qsizetype cut = name.lastIndexOf(QLatin1Char('\n'));
+    if (cut < 0)
+        return std::nullopt;
+    const QByteArray hex = name.mid(cut + 1).toLatin1();
+    const QByteArray identity = QByteArray::fromHex(hex);
+    if (identity.isEmpty() || identity.toHex() != hex.toLower())
+        return std::nullopt;
+    return Named{name.left(cut), identity};
+}
+
 QString InboundKnown::textFingerprint(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex());

@@ -44,6 +44,15 @@ public:
     static QByteArray identity(const QString &id, const QString &gsmno, const QString &msgbody,
                                const QString &date = {});
     static QByteArray identity(const Listed &m) { return identity(m.id, m.gsmno, m.msgbody, m.date); }
+    // A message named as text outside the known set (a reply's journal): the
+    // account and its identity; and back. nullopt for a name that is none.
+    static QString messageName(const QString &account, const QByteArray &identity);
+    struct Named
+    {
+        QString account;
+        QByteArray identity;
+    };
+    static std::optional<Named> fromMessageName(const QString &name);
     // A text's fingerprint where one is kept as text (an unreadable piece of a
     // list, an earlier version's name of a message): SHA-1 of its UTF-8, in hex.
     static QString textFingerprint(const QString &text);

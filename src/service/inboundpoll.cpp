@@ -87,14 +87,20 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known
     const QString rowId = m_insertRow.lastInsertId().toString();
     if (entry.id.isEmpty() && !known.addOne(identity, error))
         return false;
-    // The reply decided when it came: no mark, no answer ever.
+    // The reply decided when it came: no mark, no answer ever. One that may be
+    // answered is named by what it is to the service, for its reply's journal.
+    const QString insertMark =
+        QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)");
+    const QString day = entry.received.date().toString(Qt::ISODate);
     return !entry.replyDue
-           || Sql::execPrepared(
-               m_insertMark,
-               QStringLiteral("INSERT INTO PelloraJournal (kind, ref, day, state, moment) VALUES (?, ?, ?, ?, ?)"),
-               {ServiceJournal::ReplyDue, rowId, entry.received.date().toString(Qt::ISODate),
-                ServiceJournal::ReplyWaiting, DateTimeText(entry.received)},
-               error);
+           || (Sql::execPrepared(m_insertMark, insertMark,
+                                 {ServiceJournal::ReplyDue, rowId, day, ServiceJournal::ReplyWaiting,
+                                  DateTimeText(entry.received)},
+                                 error)
+               && Sql::execPrepared(m_insertMark, insertMark,
+                                    {ServiceJournal::InboundIdentity, rowId, day,
+                                     InboundKnown::messageName(entry.account, identity), DateTimeText(entry.received)},
+                                    error));
 }
 
 bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QString *)> &one,
@@ -108,8 +114,8 @@ bool InboundPoll::inBatches(qsizetype n, const std::function<bool(qsizetype, QSt
     if (n > BatchMessages && !m_bigCache)
         m_bigCache = Sql::exec(m_db, QStringLiteral("PRAGMA cache_size = -65536"));
     do {
-        // A stop is heard between batches: the rest waits in the spool (or, for a
-        // poll's list, is read back), stored at the next start.
+        // A stop is heard between batches: the rest of a poll's list is read back
+        // at the next start (storeOrSpool), a history is asked again.
         if (i > 0 && m_context.stopping()) {
             m_stopped = true;
             if (error)
@@ -234,6 +240,8 @@ bool InboundPoll::flushSpool()
 {
     if (!m_spool.exists())
         return true;
+    if (m_context.stopping())
+        return false;
     QList<InboundSpool::Entry> waiting;
     QString error;
     bool later = false;
@@ -288,17 +296,12 @@ bool InboundPoll::flushSpool()
     // end of the spool (which stays the same as the spool is written again without
     // its first entries), so a spool left as it was by a kill or a full disk after
     // some of it was stored stores those once, and twins in it still twice.
-    QElapsedTimer sinceLook;
-    sinceLook.start();
     while (!waiting.isEmpty()) {
-        // A stop is heard within a fraction of a second: the rest waits as it is.
-        if (sinceLook.elapsed() >= BatchMillis) {
-            sinceLook.restart();
-            if (m_context.stopping()) {
-                keepWaiting(waiting, named, storedHere > 0);
-                return false;
-            }
-        }
+        // A stop is heard before each message: the spool is left as it is (written
+        // again it would cost as long as the flush), its marks naming what is
+        // stored of it.
+        if (m_context.stopping())
+            return false;
         const InboundSpool::Entry &next = waiting.first();
         const QString mark = spoolName(next) + QLatin1Char('\n') + QString::number(waiting.size());
         const auto stored = ServiceJournal(m_db).has(ServiceJournal::InboundSpooled, mark, &error);
@@ -509,7 +512,23 @@ void InboundPoll::run()
 
 void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &account)
 {
-    const InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
+    InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
+    // The send journal's word counts too: the marks may be gone or unreadable.
+    QString error;
+    ServiceJournal journal(m_db);
+    const auto older = journal.has(ServiceJournal::FileOlderThanSends, QString(), &error);
+    const auto other = older ? Sql::scalar(m_db,
+                                           QStringLiteral("SELECT EXISTS (SELECT 1 FROM PelloraJournal WHERE kind = ? "
+                                                          "AND state = '')"),
+                                           {ServiceJournal::FileOtherThanSends}, &error)
+                             : std::nullopt;
+    if (!older || !other)
+        trouble(QStringLiteral("Gelen mesaj sorgu kaydı okunamadı"), error);
+    const bool otherFile = other && other->toInt() == 1;
+    if (verdict == InboundMarks::Verdict::Same)
+        verdict = otherFile ? InboundMarks::Verdict::Other
+                  : older.value_or(false) ? InboundMarks::Verdict::Older
+                                          : verdict;
     if (recovery.known() && verdict != InboundMarks::Verdict::Same) {
         recovery.restored();
         notice(verdict == InboundMarks::Verdict::Older
@@ -524,6 +543,13 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
     }
     // Said once: from now on the marks name the file in place.
     m_marks.settle();
+    // The journal's word goes once it is on record in the account's state (a
+    // history not taken yet is taken all the same).
+    if ((older.value_or(false) || otherFile) && (!recovery.known() || recovery.save(&error))
+        && (!journal.removeKind(ServiceJournal::FileOlderThanSends, &error)
+            || !Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = 'taken' WHERE kind = ? AND state = ''"),
+                          {ServiceJournal::FileOtherThanSends}, &error)))
+        trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
 }
 
 void InboundPoll::refused(const QString &account, const QString &replyText)
@@ -628,7 +654,8 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
         return recovery.save(e);
     };
     if (!inBatches(order.size() + list.unreadable.size(), one, settle, &error)) {
-        trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
+        if (!m_stopped) // a stop: the history is asked again at the next start
+            trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
         return false;
     }
     qCInfo(lcPoll) << "account" << account << "had read" << list.messages.size()
@@ -650,7 +677,13 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
         settle(InboundRecovery::Event::PollLost);
         return true;
     }
-    const InboundMessageList list = InboundMessageList::parse(reply.text);
+    // A stop as the list comes: left unsettled, the poll is read back at the next start.
+    if (readBackOnStop(recovery))
+        return false;
+    const InboundMessageList list =
+        InboundMessageList::parse(reply.text, [&] { return readBackOnStop(recovery); });
+    if (list.stopped || readBackOnStop(recovery))
+        return false;
     switch (list.kind) {
     case InboundMessageList::Kind::Refused:
         settle(InboundRecovery::Event::PollWhole);
@@ -680,18 +713,36 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
     // What could not be read is kept before the poll is settled; when it cannot be,
     // the poll counts as lost and a recovery finds it again.
     const bool kept = keepUnreadable(account, list.unreadable);
-    return storeOrSpool(entries, [&](QString *e) {
+    if (readBackOnStop(recovery))
+        return false;
+    return storeOrSpool(entries, recovery, [&](QString *e) {
         recovery.on(kept ? InboundRecovery::Event::PollWhole : InboundRecovery::Event::PollLost);
         return recovery.save(e);
     });
 }
 
-bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle)
+bool InboundPoll::readBackOnStop(const InboundRecovery &recovery)
+{
+    // What a poll left unsettled read is listed by "REC READ" and stored from it by
+    // the recovery, which needs the known set and a read list it can read.
+    if (!recovery.known() || recovery.state() == InboundRecovery::State::Ended || !m_context.stopping())
+        return false;
+    m_stopped = true;
+    return true;
+}
+
+bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const InboundRecovery &recovery,
+                               const std::function<bool(QString *)> &settle)
 {
     QString error;
     qsizetype done = 0;
     if (storeAll(entries, &error, settle, &done))
         return true;
+    // Stopped between two batches: the poll (or the read-back) stays unsettled, and
+    // the next start lists what is not stored yet again and stores it, each once;
+    // nothing more is written now, so the program ends within a batch.
+    if (m_stopped && readBackOnStop(recovery))
+        return false;
     // What the batches before stored stays stored; the rest waits.
     const QList<InboundSpool::Entry> rest = entries.mid(done);
     QString spoolError;
@@ -730,21 +781,29 @@ void InboundPoll::recover(InboundRecovery &recovery, const QString &account, con
         return;
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
+    if (readBackOnStop(recovery))
+        return; // still lost: read back at the next start
     if (!reply.succeeded()) {
         // No answer or an error page: asked again at the next poll, however long the outage.
         if (!recovery.save(&error))
             qCWarning(lcPoll) << "recovery cannot be recorded:" << error;
         return;
     }
-    const InboundMessageList list = InboundMessageList::parse(reply.text);
+    const InboundMessageList list =
+        InboundMessageList::parse(reply.text, [&] { return readBackOnStop(recovery); });
+    if (list.stopped)
+        return;
     if (list.kind == InboundMessageList::Kind::Refused
         || (list.kind == InboundMessageList::Kind::Messages && !list.wellFormed)) {
         recoveryFailed(recovery, account, reply.text);
         return;
     }
     QList<InboundSpool::Entry> entries;
+    if (readBackOnStop(recovery))
+        return;
     if (!missingFromReadList(account, list, replyDue, &entries, &error)) {
-        trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
+        if (!m_stopped)
+            trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
         return;
     }
     const bool kept = keepUnreadable(account, list.unreadable);
@@ -755,7 +814,7 @@ void InboundPoll::recover(InboundRecovery &recovery, const QString &account, con
         recovery.on(InboundRecovery::Event::ReadListStored);
         return recovery.save(e);
     };
-    if (storeOrSpool(entries, settle) && !entries.isEmpty())
+    if (storeOrSpool(entries, recovery, settle) && !entries.isEmpty())
         qCInfo(lcPoll) << entries.size() << "messages of a lost poll stored from the read list";
 }
 
@@ -784,7 +843,21 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     };
     QList<Taken> takes;
     QList<qsizetype> lackingAt;
+    // What each sender and text's pool has given this pass (taken from the file
+    // only below): its rows count for as many messages as they are, however many
+    // dated listings of them the read list holds.
+    QHash<QPair<QString, QString>, qint64> poolGiven;
+    QElapsedTimer sinceLook;
+    sinceLook.start();
     for (const QByteArray &identity : std::as_const(order)) {
+        // A long read list is counted message by message: a stop is heard meanwhile.
+        if (sinceLook.elapsed() >= BatchMillis) {
+            sinceLook.restart();
+            if (m_context.stopping()) {
+                m_stopped = true;
+                return false;
+            }
+        }
         const QList<qsizetype> &at = places.value(identity);
         const InboundKnown::Listed listed = listedOf(list.messages.at(at.first()));
         const auto n = known.countOf(listed, error);
@@ -801,7 +874,9 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         const auto pooled = known.earlier(m.gsmno, m.msgbody, error);
         if (!pooled)
             return false;
-        qint64 taken = std::min(*pooled, lacking);
+        qint64 &given = poolGiven[{m.gsmno, m.msgbody}];
+        qint64 taken = std::clamp(*pooled - given, qint64(0), lacking);
+        given += taken;
         // One the version before stored whose inbox row was deleted since.
         const QString name = InboundKnown::earlierName(account, m.id, m.date, m.gsmno, m.msgbody);
         const auto named = taken < lacking ? known.named(name, error) : std::optional<qint64>(0);

@@ -124,7 +124,13 @@ private:
                    bool replyDue);
     // Stores them, else spools what is not stored yet; `settle` goes with either.
     // false when the messages were not stored.
-    bool storeOrSpool(const QList<InboundSpool::Entry> &entries, const std::function<bool(QString *)> &settle);
+    bool storeOrSpool(const QList<InboundSpool::Entry> &entries, const InboundRecovery &recovery,
+                      const std::function<bool(QString *)> &settle);
+    // Whether the tick ends here for a stop, what the account's poll read and is not
+    // stored yet left to the recovery ("REC READ" at the next start); false when no
+    // stop came, or when the recovery could not bring it back (the known set not set
+    // up, or its read list unreadable): then it is stored or spooled as usual.
+    bool readBackOnStop(const InboundRecovery &recovery);
     // Before the account's first poll: what it has read already is known (history,
     // never new), or what the version before stored is taken over. false when no
     // unread list is to be asked now: not set up yet, unless the read list has failed
@@ -162,7 +168,7 @@ private:
     InboundMarks m_marks; // what the file in place is; its counter rises with the tick's first store
     DataFileIdentity::Id m_placed; // the file in place at the tick's start, as the spool names it
     bool m_answersHeld = false; // the spool names messages stored this tick: none is answered this tick
-    bool m_stopped = false; // a stop came between the batches of a long list
+    bool m_stopped = false; // a stop came between the batches of a long list, or while one was read
     int m_answersLeft;
     bool m_gatewayDown = false; // a reply could not reach the gateway: no more replies this round
     bool m_roundOver = false;   // a reply's fate is unknown: the round ends

@@ -262,9 +262,15 @@ InteractiveReplies::Outcome InteractiveReplies::send(const Received &message, co
                    .arg(recipient, error));
         return Outcome::Later;
     }
+    // The message it answers, by what it is to the service (written when it was stored).
+    const auto answers = Sql::scalar(m_db,
+                                     QStringLiteral("SELECT state FROM PelloraJournal WHERE kind = ? AND ref = ? "
+                                                    "ORDER BY id LIMIT 1"),
+                                     {ServiceJournal::InboundIdentity, mark}, &error);
     m_context.journalBegin(traced->token, TraceKind, SendType, stored, now,
                            {{SendJournal::Reply, mark, today.toString(Qt::ISODate), message.gsmno,
-                             SendJournal::messageCheck(message.text), stored}});
+                             SendJournal::messageCheck(message.text), stored,
+                             answers ? NullToEmpty(*answers) : QString()}});
     const ServiceConfig &config = m_context.config;
     const auto result = gateway.send(config.gatewayUserName(), config.VantrelPassword, QString(), QString());
     gateway.clearsmsbasket();

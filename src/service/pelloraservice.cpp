@@ -87,7 +87,11 @@ bool PelloraService::settleStart()
     // its send is not said as one of unknown outcome meanwhile.
     QString heldError;
     m_held.readFile();
-    if (!RestoreSentSends(Db::DbConnection(), m_sent, m_held.tokens(), m_prompt, &m_startError)) {
+    if (!RestoreSentSends(Db::DbConnection(), m_sent, m_held.tokens(), m_prompt, &m_startError, m_files.dataFolder,
+                          [this] { return stopAsked(); })) {
+        // Stopped part-way: the rest is made good at the next start; nothing to say.
+        if (stopAsked())
+            return false;
         // A journal that cannot be read holds the start (no job runs, none sends)
         // and is read again at each tick; said once an hour.
         if (m_sent.unreadable()) {

@@ -9,10 +9,12 @@
 #include "core/platform/chosenfile.h"
 #include "core/platform/ownerfiles.h"
 #include "core/text/sharedprocs.h"
+#include "service/inboundknown.h"
 #include "service/servicejournal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -33,7 +35,8 @@ QJsonObject toJson(const SendJournal::Entry &e)
                                     {QStringLiteral("day"), s.day},
                                     {QStringLiteral("number"), s.number},
                                     {QStringLiteral("check"), s.check},
-                                    {QStringLiteral("text"), s.text}});
+                                    {QStringLiteral("text"), s.text},
+                                    {QStringLiteral("message"), s.message}});
     return QJsonObject{{QStringLiteral("token"), e.token},     {QStringLiteral("state"), e.state},
                        {QStringLiteral("msgid"), e.msgid},     {QStringLiteral("what"), e.what},
                        {QStringLiteral("msgtype"), e.msgtype}, {QStringLiteral("msgbody"), e.msgbody},
@@ -59,7 +62,7 @@ std::optional<SendJournal::Entry> fromJson(const QJsonObject &o)
             return std::nullopt;
         e.subjects.append({kind, s.value(QLatin1String("ref")).toString(), s.value(QLatin1String("day")).toString(),
                            s.value(QLatin1String("number")).toString(), s.value(QLatin1String("check")).toString(),
-                           s.value(QLatin1String("text")).toString()});
+                           s.value(QLatin1String("text")).toString(), s.value(QLatin1String("message")).toString()});
     }
     if (e.token.isEmpty() || !e.moment.isValid() || e.subjects.isEmpty())
         return std::nullopt;
@@ -396,6 +399,33 @@ std::optional<int> SendJournal::markSubjects(QSqlDatabase db, const Entry &e, in
     return marked;
 }
 
+QHash<QString, qint64> SendJournal::answeredMessages() const
+{
+    QHash<QString, qint64> out;
+    for (const Entry &e : m_entries) {
+        for (const Subject &s : e.subjects) {
+            if (s.kind == Reply && !s.message.isEmpty())
+                ++out[s.message];
+        }
+    }
+    return out;
+}
+
+bool SendJournal::knowAnswered(QSqlDatabase db, const Entry &e, const QHash<QString, qint64> &answered, QString *error)
+{
+    // Each reply of the journal answered a message of its own: twins answered
+    // twice are known twice. Never more than the journal answered, so a message
+    // that came since and was not answered is still new to a read list.
+    for (const Subject &s : e.subjects) {
+        if (s.kind != Reply || s.message.isEmpty())
+            continue;
+        const auto named = InboundKnown::fromMessageName(s.message);
+        if (named && !InboundKnown(db, named->account).atLeast(named->identity, answered.value(s.message, 1), error))
+            return false;
+    }
+    return true;
+}
+
 namespace {
 // What a line of an earlier version is known by: its send's row carries no mark.
 QString earlierKey(const SendJournal::Entry &e)
@@ -470,7 +500,10 @@ std::optional<SendJournal::Row> SendJournal::writeLogRow(QSqlDatabase db, const 
     return Row::Written;
 }
 
-std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error)
+std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, const QSet<QString> &skip, QString *error,
+                                                              const std::function<void(qsizetype)> &onLongWait,
+                                                              int longWaitMillis,
+                                                              const std::function<bool()> &stop)
 {
     readFile();
     if (!m_unreadable.isEmpty()) {
@@ -488,6 +521,19 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         return out;
     if (!ServiceJournal(db).ensure(error) || !Schema::createMissingTables(db, error))
         return std::nullopt;
+    // The newest send that names its file went from another one than the file in
+    // place: kept in it for the inbound side, once for that send (whatever traces
+    // the file in place holds: a copy of this one carries this PC's).
+    const auto newest = std::find_if(m_entries.crbegin(), m_entries.crend(), [](const Entry &e) { return !e.file.isEmpty(); });
+    if (newest != m_entries.crend() && newest->file != file->ident) {
+        ServiceJournal other(db);
+        const auto known = other.has(ServiceJournal::FileOtherThanSends, newest->token, error);
+        if (!known
+            || (!*known
+                && !other.add(ServiceJournal::FileOtherThanSends, newest->token, newest->moment.date(), QString(),
+                              newest->moment, error)))
+            return std::nullopt;
+    }
     const auto tokens = Sql::rows(db, QStringLiteral("SELECT token FROM SendToken WHERE tbl = ?"),
                                   {SendTrace::ServiceTable}, error);
     if (!tokens)
@@ -520,19 +566,54 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
     }
 
     const QHash<QString, int> earlier = earlierKeys();
+    const QHash<QString, qint64> answered = answeredMessages();
     ServiceJournal said(db);
-    for (const Entry &e : std::as_const(m_entries)) {
+    // Made good in transactions of up to MakeGoodBatch sends, about MakeGoodMillis
+    // long each: a restored file's thousands of sends take seconds, not a commit
+    // each, and the other program never waits long for the file.
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer inBatch;
+    bool waitSaid = false;
+    bool olderSaid = false;
+    std::optional<Sql::Transaction> tx;
+    Restored batch; // what the open transaction made good, counted once it is committed
+    int inTx = 0;
+    const auto commit = [&]() {
+        if (!tx)
+            return true;
+        if (!tx->commit(error))
+            return false;
+        tx.reset();
+        out.sends += batch.sends;
+        out.subjects += batch.subjects;
+        out.rows += batch.rows;
+        out.otherFile += batch.otherFile;
+        out.unkeyed += batch.unkeyed;
+        batch = Restored();
+        inTx = 0;
+        return true;
+    };
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries.at(i);
         if (skip.contains(e.token) || traced.contains(e.token))
             continue; // its own trace (or held id) settles it
         const auto row = logged.constFind(e.token);
         if (row != logged.constEnd() && (e.msgid.isEmpty() || *row == e.msgid))
             continue;
-        Sql::Transaction tx(db);
-        if (!tx.begin(error))
-            return std::nullopt;
+        if (stop && stop()) {
+            out.stopped = true;
+            break; // what the open batch made good is committed below
+        }
+        if (!tx) {
+            tx.emplace(db);
+            if (!tx->begin(error))
+                return std::nullopt;
+            inBatch.start();
+        }
         int found = 0;
         const auto marked = markSubjects(db, e, &found, error);
-        if (!marked)
+        if (!marked || !knowAnswered(db, e, answered, error))
             return std::nullopt;
         const auto written = writeLogRow(db, e, earlier, error);
         if (!written)
@@ -542,22 +623,37 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
                                                          : std::optional<bool>(true);
         if (!saidBefore
             || (!*saidBefore
-                && !said.add(ServiceJournal::SendUnkeyed, e.token, e.moment.date(), e.msgid, e.moment, error))
-            || !tx.commit(error))
+                && !said.add(ServiceJournal::SendUnkeyed, e.token, e.moment.date(), e.msgid, e.moment, error)))
             return std::nullopt;
         if (!*saidBefore)
-            out.unkeyed.append(e);
+            batch.unkeyed.append(e);
         if (*marked > 0 || *written == Row::Written) {
-            ++out.sends;
-            out.subjects += *marked;
-            out.rows += *written == Row::Written ? 1 : 0;
+            ++batch.sends;
+            batch.subjects += *marked;
+            batch.rows += *written == Row::Written ? 1 : 0;
             // A send of another data file (another PC's, or one this file was
             // swapped with) is made good here too: what it was about (the same
             // entry, contact and number, the same message) went, and goes no more.
             if (!e.file.isEmpty() && e.file != file->ident)
-                ++out.otherFile;
+                ++batch.otherFile;
+            else if (!olderSaid) {
+                // A send of this very file that it does not hold: it is an older
+                // copy. Kept in it for the inbound side (InboundPoll::checkRestored),
+                // which may have no marks left to tell it.
+                if (!said.add(ServiceJournal::FileOlderThanSends, QString(), e.moment.date(), QString(), e.moment, error))
+                    return std::nullopt;
+                olderSaid = true;
+            }
+        }
+        if ((++inTx >= MakeGoodBatch || inBatch.elapsed() >= MakeGoodMillis) && !commit())
+            return std::nullopt;
+        if (!waitSaid && since.elapsed() >= longWaitMillis && onLongWait) {
+            waitSaid = true;
+            onLongWait(m_entries.size() - i - 1);
         }
     }
+    if (!commit())
+        return std::nullopt;
     return out;
 }
 
@@ -581,7 +677,7 @@ std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QStrin
     if (!tx.begin(error))
         return std::nullopt;
     int found = 0;
-    if (!markSubjects(db, held, &found, error))
+    if (!markSubjects(db, held, &found, error) || !knowAnswered(db, held, answeredMessages(), error))
         return std::nullopt;
     if (found == 0)
         return false; // rolled back: nothing of it is in the file

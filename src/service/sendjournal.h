@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What Pellora sent, kept outside data.mdb, beside it in the data folder
@@ -50,6 +51,11 @@ public:
     // Lines beyond its sends that the file may hold before it is written anew
     // (besides half as many as it has sends).
     static constexpr qsizetype CompactSlack = 256;
+    // Sends made good in one transaction, and about how long one may take.
+    static constexpr int MakeGoodBatch = 500;
+    static constexpr int MakeGoodMillis = 200;
+    // A making good that takes longer than this is said while it goes on.
+    static constexpr int LongWaitMillis = 3000;
 
     // Kinds of subjects.
     static inline const QString Agenda = QStringLiteral("agenda");
@@ -60,7 +66,10 @@ public:
     // number its gsmno. greeting: ref the pass and contact id (as PelloraJournal
     // keeps it), day, number the contact's GsmNo. reply: ref the int_msgbox id,
     // number the sender as stored, check a hash of the message, text the reply
-    // as int_return keeps it.
+    // as int_return keeps it, message what the message is to the service
+    // (InboundKnown::messageName; empty in a line of an earlier version): a
+    // restored file that lacks the message knows it from then on, so no read list
+    // brings it in again to be answered twice.
     struct Subject
     {
         QString kind;
@@ -69,6 +78,7 @@ public:
         QString number;
         QString check;
         QString text;
+        QString message = {};
     };
 
     struct Entry
@@ -97,6 +107,7 @@ public:
         // Sends of an earlier version's lines whose row cannot be told apart from
         // another's: no row got their number; said once as "may have gone".
         QList<Entry> unkeyed;
+        bool stopped = false; // a stop came before every send was made good: the rest at the next start
     };
 
     static QString fileIn(const QString &dataFolder);
@@ -134,7 +145,12 @@ public:
     // Makes good in `db` every send whose trace is not there (a restore took it or
     // it was settled) and whose token is not in `skip` (a held id, made good by
     // writeHeld). nullopt with the reason when the file cannot be read or written.
-    std::optional<Restored> restoreInto(QSqlDatabase db, const QSet<QString> &skip = {}, QString *error = nullptr);
+    // `onLongWait` is called once when it has taken `longWaitMillis`, with how many
+    // of the journal's sends are still to be looked at, so the wait can be said.
+    // `stop` is asked before each send: what the open batch made good is committed.
+    std::optional<Restored> restoreInto(QSqlDatabase db, const QSet<QString> &skip = {}, QString *error = nullptr,
+                                        const std::function<void(qsizetype)> &onLongWait = {},
+                                        int longWaitMillis = LongWaitMillis, const std::function<bool()> &stop = {});
     // For a held id whose trace a restore took: when the send of `token` has a
     // subject in `db`, marks its subjects done and writes its GidenMesaj row with
     // `msgid` (true); false when it names none there (the id stays held-lost).
@@ -154,6 +170,10 @@ private:
     Entry *find(const QString &token);
     // Marks the subjects of `e` done where `db` holds them; how many it found and marked.
     static std::optional<int> markSubjects(QSqlDatabase db, const Entry &e, int *found, QString *error);
+    // How many of the journal's replies answered each message (by its name).
+    QHash<QString, qint64> answeredMessages() const;
+    // The messages `e` answered are known in `db` at least as often as the journal answered them.
+    static bool knowAnswered(QSqlDatabase db, const Entry &e, const QHash<QString, qint64> &answered, QString *error);
     // What became of a send's GidenMesaj row.
     enum class Row { Present, Written, Unkeyed };
     // An earlier version's line is known by its moment, kind and text alone: how

@@ -1,6 +1,7 @@
 #include "service/servicejournal.h"
 
 #include "core/db/heldpackageids.h"
+#include "core/db/pellorastatus.h"
 #include "core/db/schema.h"
 #include "core/db/sendtrace.h"
 #include "core/net/gatewayprotocol.h"
@@ -162,12 +163,27 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
 }
 
 bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
-                      QString *error)
+                      QString *error, const QString &dataFolder, const std::function<bool()> &stop)
 {
     journal.readFile();
     if (const QString damage = journal.takeDamage(); !damage.isEmpty())
         prompt.message(damage, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
-    const auto restored = journal.restoreInto(db, held, error);
+    // A long making good is said while it goes on: in the notices, and where the
+    // user looks in Textoria (the hold goes when the start is settled).
+    const auto longWait = [&](qsizetype left) {
+        const QString reason = QStringLiteral("Pellora, geri yüklenen veri dosyasına gönderim günlüğündeki "
+                                              "gönderimleri işliyor (bakılacak %1 gönderim kaldı); bitene kadar "
+                                              "hatırlatma, tebrik ve cevap gönderilmiyor.")
+                                   .arg(left);
+        prompt.message(reason + QStringLiteral(" Bu birkaç dakika sürebilir."), QStringLiteral("Pellora"),
+                       Prompt::Icon::Information, Prompt::Buttons::Ok);
+        QString holdError;
+        if (!dataFolder.isEmpty()
+            && !PelloraHold::hold(dataFolder, {reason, QStringLiteral("İş bitince kendiliğinden sürer."), reason},
+                                  &holdError))
+            qWarning("the hold cannot be kept for Textoria: %s", qPrintable(holdError));
+    };
+    const auto restored = journal.restoreInto(db, held, error, longWait, SendJournal::LongWaitMillis, stop);
     if (!restored)
         return false;
     const int ownFile = restored->sends - restored->otherFile;
@@ -197,6 +213,11 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
                            .arg(restored->otherFile)
                            .arg(OtherFileText(restored->file)),
                        QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    if (restored->stopped) {
+        if (error)
+            *error = QStringLiteral("Pellora durduruluyor");
+        return false;
+    }
     return true;
 }
 

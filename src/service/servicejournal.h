@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Pellora's own records in data.mdb (table PelloraJournal): what it has stored,
@@ -47,6 +48,20 @@ public:
     // off); "posting" while its reply is on the way, so a run that ends there leaves
     // a reply whose fate nobody knows.
     static inline const QString ReplyDue = QStringLiteral("reply-due");
+    // What a stored message that may be answered is to the service (ref: its
+    // int_msgbox row id; state: InboundPoll::messageName, the account and the
+    // message's identity), so the send journal knows a reply by the message it
+    // answers, whatever becomes of the row.
+    static inline const QString InboundIdentity = QStringLiteral("inbound-identity");
+    // The send journal found this file older than its sends (a backup from before
+    // them restored; ref: empty): the inbound side takes it as an older copy, as
+    // if the marks said so, whatever became of them; gone once taken in.
+    static inline const QString FileOlderThanSends = QStringLiteral("file-older");
+    // The journal's newest send went from another data file than the one in place
+    // (another PC's, or a copy of this one that went on elsewhere; ref: that send's
+    // token): the inbound side takes it as another file. State empty until taken
+    // in, then "taken", so the same journal never says it twice.
+    static inline const QString FileOtherThanSends = QStringLiteral("file-other");
     // Its states besides "posting": waiting for its answer; held while the service is off.
     static inline const QString ReplyWaiting = QStringLiteral("waiting");
     static inline const QString ReplyHeld = QStringLiteral("held");
@@ -115,8 +130,11 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
 // file does not hold (a backup from before it was restored), is made good there
 // (SendJournal::restoreInto; the sends of `held` tokens are left to their held
 // ids) and said once. false with the reason when it cannot be.
+// A `stop` heard before every send is made good: what is made good is said, and
+// false (the rest at the next start).
 bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<QString> &held, Prompt &prompt,
-                      QString *error = nullptr);
+                      QString *error = nullptr, const QString &dataFolder = {},
+                      const std::function<bool()> &stop = {});
 // That the journal cannot be read (SendJournal::unreadableText), in notices.log at
 // most once an hour while it lasts; true when said now.
 // What another data file in place may be, in words (DataFileIdentity).

@@ -144,6 +144,7 @@ void TestDataFileIdentity::everyEarlierVersionIsUpgradedInPlace()
     // The file as that version made it, with a log row of its own.
     for (const QString &table : lacking + QStringList{QStringLiteral("DataFile")})
         QVERIFY(Sql::exec(db, QStringLiteral("DROP TABLE %1").arg(Sql::quoteIdentifier(table))));
+    QVERIFY(Sql::exec(db, QStringLiteral("DROP INDEX GidenMesaj_sendid"))); // nor the index on it
     QVERIFY(Sql::exec(db, QStringLiteral("ALTER TABLE GidenMesaj DROP COLUMN sendid")));
     QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate) VALUES "
                                          "('100101', 'Ajanda', 'eski', '2026-01-02 10:00:00')")));

@@ -69,7 +69,7 @@ void PelloraProcessFixture::prepareAccount(ProviderSimulator &sim)
 }
 
 bool PelloraProcessFixture::startFast(QProcess &service, const ProviderSimulator &sim, const QString &start,
-                                   int requestTimeoutMs)
+                                   int requestTimeoutMs, const QStringList &wrapper)
 {
     QProcessEnvironment env = environment();
     if (requestTimeoutMs > 0)
@@ -80,7 +80,10 @@ bool PelloraProcessFixture::startFast(QProcess &service, const ProviderSimulator
     env.insert(QStringLiteral("PELLORA_TEST_SPEEDUP"), QStringLiteral("100"));
     service.setProcessEnvironment(env);
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(PELLORA_PROGRAM), {});
+    if (wrapper.isEmpty())
+        service.start(QStringLiteral(PELLORA_PROGRAM), {});
+    else
+        service.start(wrapper.first(), wrapper.mid(1) << QStringLiteral(PELLORA_PROGRAM));
     return service.waitForStarted();
 }
 

@@ -47,7 +47,9 @@ protected:
     static bool killAndSettle(QProcess &service, ProviderSimulator &sim);
     // The service on the simulator, its working timers a hundred times faster.
     // `requestTimeoutMs` > 0 shortens its request time-out.
-    bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0);
+    // `wrapper`: a program and its arguments that run pellora (unshare, say).
+    bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0,
+                   const QStringList &wrapper = {});
     QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
 
     QString homePath() const { return m_homeDir->path(); }

@@ -5,10 +5,14 @@
 #include "core/platform/secretstore.h"
 #include "core/text/sharedprocs.h"
 #include "service/inboundknown.h"
+#include "service/inboundpoll.h"
+#include "service/servicefiles.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/siminbound.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -25,7 +29,10 @@ const QString Account = QStringLiteral("gelen");
 const QString Format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 // A hang guard, not a time budget: a loaded machine may stall a started pellora
 // for a minute; what is asked is that every message arrives, however late.
-constexpr int Patience = 180000;
+// A bound on each wait for a sign, never a time any case should take: generous, so
+// that a machine loaded at twice its cores (a 60,000-message poll stored twice
+// over takes a minute unloaded) still passes.
+constexpr int Patience = 600000;
 
 struct Listed
 {
@@ -78,6 +85,7 @@ private slots:
     void farDatedMessageMovesNothing();
     void twinsAreEachAMessage_data();
     void twinsAreEachAMessage();
+    void rowsOfTheVersionBeforeCountAsStored_data();
     void rowsOfTheVersionBeforeCountAsStored();
     void lostPollWhateverTheDates_data();
     void lostPollWhateverTheDates();
@@ -157,7 +165,8 @@ private:
     static void putInPlace(const QString &schema)
     {
         const QSqlDatabase db = Db::DbConnection();
-        for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown", "DataFile"}) {
+        for (const char *table : {"int_msgbox", "int_return", "GidenMesaj", "PelloraJournal", "InboundKnown", "DataFile",
+                                  "PelloraSend", "SendToken"}) {
             QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM main.%1").arg(QLatin1String(table))));
             QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO main.%1 SELECT * FROM %2.%1")
                                       .arg(QLatin1String(table), schema)));
@@ -335,11 +344,22 @@ void TestInboundLosses::twinsAreEachAMessage()
     stop(service);
 }
 
+void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored_data()
+{
+    // The new messages the lost poll read besides the two old ones.
+    QTest::addColumn<QStringList>("fresh"); // sender|text
+    QTest::addRow("anotherSender") << QStringList{QStringLiteral("905329999999|HAYIR")};
+    // A third "EVET" from the same sender: the two old rows count for two messages, not for every one.
+    QTest::addRow("thirdFromTheSameSender") << QStringList{QStringLiteral("905321234567|EVET")};
+    QTest::addRow("both") << QStringList{QStringLiteral("905321234567|EVET"), QStringLiteral("905329999999|HAYIR")};
+}
+
 // Messages the version before stored (rows only, no journal, no ids), then a lost
-// poll whose read list holds them and one new message: only the new one is
-// stored and answered.
+// poll whose read list holds them and new messages: only the new ones are stored
+// and answered, one from the same sender with the same words included.
 void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored()
 {
+    QFETCH(QStringList, fresh);
     ProviderSimulator sim;
     prepareAccount(sim);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
@@ -349,19 +369,31 @@ void TestInboundLosses::rowsOfTheVersionBeforeCountAsStored()
         QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, '905321234567', 'EVET')"),
                           {DateTimeText(now.addSecs(-60 * minutesAgo + 4))}));
     const QString no = QStringLiteral("905321234567");
-    script(sim, {Drop, listOf({{{}, no, QStringLiteral("EVET"), now.addSecs(-300).toString(Format)},
-                               {{}, no, QStringLiteral("EVET"), now.addSecs(-180).toString(Format)},
-                               {{}, QStringLiteral("905329999999"), QStringLiteral("HAYIR"), now.addSecs(-60).toString(Format)}})});
+    QList<Listed> read{{{}, no, QStringLiteral("EVET"), now.addSecs(-300).toString(Format)},
+                       {{}, no, QStringLiteral("EVET"), now.addSecs(-180).toString(Format)}};
+    QStringList rows{"905321234567|EVET", "905321234567|EVET"};
+    QStringList replies;
+    for (qsizetype i = 0; i < fresh.size(); ++i) {
+        const QString sender = fresh.at(i).section(QLatin1Char('|'), 0, 0);
+        read << Listed{{}, sender, fresh.at(i).section(QLatin1Char('|'), 1), now.addSecs(-60 + i).toString(Format)};
+        rows << fresh.at(i);
+        replies << sender.right(10);
+    }
+    rows.sort();
+    replies.sort();
+    script(sim, {Drop, listOf(read)});
     QProcess service;
     QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
     QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), 1, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), replies.size(), Patience);
     QVERIFY(waitForPolls(sim, 3));
-    QCOMPARE(inbox(), QStringList({"905321234567|EVET", "905321234567|EVET", "905329999999|HAYIR"}));
-    QCOMPARE(answered(sim), QStringList{"5329999999"});
-    qInfo().noquote() << QStringLiteral("rows of the version before: %1 rows, %2 answered (2 old, 1 new)")
+    QCOMPARE(inbox(), rows);
+    QCOMPARE(answered(sim), replies);
+    qInfo().noquote() << QStringLiteral("rows of the version before (%1): %2 rows, %3 answered (2 old, %4 new)")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(count(QStringLiteral("int_msgbox")))
-                             .arg(answered(sim).size());
+                             .arg(answered(sim).size())
+                             .arg(fresh.size());
     stop(service);
 }
 
@@ -579,9 +611,9 @@ void TestInboundLosses::bigPollEndedBetweenBatches_data()
 }
 
 // A list far longer than a batch, the program ended while storing it: killed, or
-// asked to end (SIGTERM), which it hears between two batches and ends without
-// storing the rest, which waits in the spool. Started again, every message is
-// stored once.
+// asked to end (SIGTERM), which it hears between two batches and ends there,
+// neither storing nor spooling the rest: the poll is left unsettled, and the next
+// start reads the rest back. Started again, every message is stored once.
 void TestInboundLosses::bigPollEndedBetweenBatches()
 {
     QFETCH(bool, terminated);
@@ -613,8 +645,14 @@ void TestInboundLosses::bigPollEndedBetweenBatches()
     }
     const int atKill = count(QStringLiteral("int_msgbox"));
     QVERIFY2(atKill < Messages, qPrintable(QStringLiteral("all %1 stored before the end").arg(atKill)));
-    if (terminated)
-        QVERIFY2(notices().contains(QStringLiteral("Pellora durdurulurken gelen")), qPrintable(notices()));
+    if (terminated) {
+        // It ended within the batch it was storing (and one begun as the signal
+        // came), and wrote nothing else.
+        QVERIFY2(atKill <= stored + 2 * InboundPoll::BatchMessages,
+                 qPrintable(QStringLiteral("%1 stored when asked to end, %2 at its end").arg(stored).arg(atKill)));
+        QVERIFY(!QFileInfo::exists(ServiceFiles{homePath()}.inboundSpool()));
+        QVERIFY2(!notices().contains(QStringLiteral("Pellora durdurulurken gelen")), qPrintable(notices()));
+    }
 
     QProcess second;
     QVERIFY(startFast(second, sim, now.addSecs(60).toString(Qt::ISODate)));
@@ -681,17 +719,25 @@ void TestInboundLosses::readListNeverComes()
 void TestInboundLosses::restoreThenALostPoll_data()
 {
     QTest::addColumn<bool>("backupMidPoll"); // the copy was taken while a poll was on its way
-    QTest::addRow("backupBetweenPolls") << false;
-    QTest::addRow("backupMidPoll") << true;
+    // What became of pellora-inbound.marks meanwhile: kept, deleted, a folder in its place.
+    QTest::addColumn<QString>("marks");
+    QTest::addRow("backupBetweenPolls") << false << QStringLiteral("kept");
+    QTest::addRow("backupMidPoll") << true << QStringLiteral("kept");
+    QTest::addRow("backupBetweenPollsMarksDeleted") << false << QStringLiteral("deleted");
+    QTest::addRow("backupMidPollMarksDeleted") << true << QStringLiteral("deleted");
+    QTest::addRow("backupBetweenPollsMarksAFolder") << false << QStringLiteral("folder");
 }
 
 // A backup of data.mdb taken after a was stored; b and c come and are answered; the
 // backup is restored (its record of what was stored ends at a); the next poll is
 // lost over d. b and c were answered before the restore and are never answered
-// again; d is stored and answered once; the user is told of the restore.
+// again; d is stored and answered once; the user is told of the restore. Without
+// the marks beside data.mdb the send journal knows b and c by the messages its
+// replies answered, and says the restore.
 void TestInboundLosses::restoreThenALostPoll()
 {
     QFETCH(bool, backupMidPoll);
+    QFETCH(QString, marks);
     ProviderSimulator sim;
     prepareAccount(sim);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
@@ -720,12 +766,20 @@ void TestInboundLosses::restoreThenALostPoll()
              1);
     putInPlace(QStringLiteral("yedek"));
     QCOMPARE(inbox(), QStringList{"905321111111|a"});
+    const QString marksFile = QDir(homePath()).filePath(QStringLiteral("pellora-inbound.marks"));
+    if (marks != QLatin1String("kept")) {
+        QVERIFY(QFile::remove(marksFile));
+        if (marks == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(marksFile));
+    }
 
     QProcess second;
     lostPollOver(second, sim, now.addSecs(3600), QStringLiteral("d"));
     QCOMPARE(inbox(), QStringList({"905321111111|a", "905324444444|d"}));
     QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333", "5324444444"}));
+    // Told by the marks, or by the send journal when they are gone.
     QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
+    QCOMPARE(notices().count(QStringLiteral("gönderim günlüğünden kayda geçirildi")), 1);
     qInfo().noquote() << QStringLiteral("%1: %2 answers for 4 messages (each once)")
                              .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(answered(sim).size());

@@ -8,6 +8,7 @@
 #include "core/db/heldpackageids.h"
 #include "core/db/pellorastatus.h"
 #include "core/db/sendtrace.h"
+#include "core/platform/liveprocess.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gatewayprotocol.h"
 #include "service/servicefiles.h"
@@ -76,6 +77,8 @@ private slots:
     void startUnderALockWaitsItOut();
     void aHoldIsSaidOnlyWhileItsPelloraRuns_data();
     void aHoldIsSaidOnlyWhileItsPelloraRuns();
+    void aHoldInAPidNamespaceIsSaidWhileItRuns_data();
+    void aHoldInAPidNamespaceIsSaidWhileItRuns();
 
 private:
     QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
@@ -377,7 +380,7 @@ void TestPelloraHold::aHoldIsSaidOnlyWhileItsPelloraRuns()
     if (holder == QLatin1String("killed")) {
         QCOMPARE(::kill(pid, SIGKILL), 0);
         // Dead, perhaps not yet taken by its parent (this test): no hold either way.
-        QTRY_VERIFY_WITH_TIMEOUT(PelloraHold::holderOf(pid).isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LiveProcess::now(pid).isNull(), 10000);
         QVERIFY(PelloraHold::read(homePath()).isNull());
         QVERIFY(service.state() == QProcess::NotRunning || finished.wait(60000));
         QVERIFY(QFileInfo::exists(holdFile));
@@ -414,6 +417,51 @@ void TestPelloraHold::aHoldIsSaidOnlyWhileItsPelloraRuns()
     QVERIFY(QFile::remove(journal));
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(holdFile), 60000);
     stop(service);
+}
+
+void TestPelloraHold::aHoldInAPidNamespaceIsSaidWhileItRuns_data()
+{
+    QTest::addColumn<bool>("ownProc"); // the namespace has a /proc of its own
+    QTest::newRow("with its own /proc") << true;
+    QTest::newRow("with the /proc of this namespace") << false;
+}
+
+// Pellora in a pid namespace of its own (a container, `unshare --pid`) is pid 1
+// there, and names itself so in its hold; pid 1 here is another process. The
+// hold is said while it runs, stopped or not, and not once it was killed with -9,
+// whether its /proc counts its own namespace's pids or this one's.
+void TestPelloraHold::aHoldInAPidNamespaceIsSaidWhileItRuns()
+{
+    QFETCH(bool, ownProc);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QString journal = ServiceFiles{homePath()}.sendJournal();
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), journal));
+    QStringList unshare{QStringLiteral("unshare"), QStringLiteral("--pid"), QStringLiteral("--fork")};
+    if (ownProc)
+        unshare << QStringLiteral("--mount-proc");
+    QProcess wrapper;
+    QSignalSpy finished(&wrapper, &QProcess::finished);
+    QVERIFY2(startFast(wrapper, sim, {}, 0, unshare), "unshare (util-linux) is needed");
+    const QString holdFile = PelloraHold::path(homePath());
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(holdFile) || wrapper.state() == QProcess::NotRunning,
+                              qPrintable(notices()), 60000);
+    QVERIFY2(wrapper.state() == QProcess::Running, "unshare --pid needs root or user namespaces");
+    QFile f(holdFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String("pid")).toInteger(), 1);
+    // Pellora as this namespace counts it: unshare's one child.
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(wrapper.processId()));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(children.readAll().trimmed().toLongLong());
+    QVERIFY(pid > 1);
+    QVERIFY2(!PelloraHold::read(homePath()).isNull(), "the hold of the running pellora is not said");
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    QVERIFY2(!PelloraHold::read(homePath()).isNull(), "the hold of the stopped pellora is not said");
+    QCOMPARE(::kill(pid, SIGKILL), 0);
+    QVERIFY(finished.wait(60000) || wrapper.state() == QProcess::NotRunning);
+    QVERIFY(QFileInfo::exists(holdFile));
+    QVERIFY2(PelloraHold::read(homePath()).isNull(), "the hold of a killed pellora is said");
 }
 
 QTEST_MAIN(TestPelloraHold)

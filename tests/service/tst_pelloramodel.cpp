@@ -3,7 +3,9 @@
 // due, messages coming in (with and without the service's ids), polls whose reply
 // is lost, the provider taking, refusing or never answering, kill -9 and SIGTERM at
 // any moment, backups taken (also while Pellora runs), restores of this PC's older
-// backups and of another PC's file, and the clock jumping days and a year either way.
+// backups and of another PC's file, the clock jumping days and a year either way,
+// and Pellora's inbound marks beside data.mdb deleted or a folder in their place
+// before a run (drawn apart from the rest, so a seed's other steps stay as they were).
 //
 // What must hold (the model): every reminder and every reply went at most once
 // (taken, or of unknown outcome), and each due reminder in the file in place went;
@@ -25,6 +27,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -105,6 +108,8 @@ private:
         model.steps << what;
     }
     void runSegment(ProviderSimulator &sim, Chooser &rng, Model &model);
+    // Before a run: the marks beside data.mdb lost (deleted, or a folder in their place), or left.
+    void loseRecords(QRandomGenerator &records, Model &model);
     void check(const ProviderSimulator &sim, const Model &model, quint32 seed);
 };
 
@@ -142,6 +147,28 @@ void TestPelloraModel::replaceDataFile(const QString &with, bool anotherPc, Mode
         ++model.next;
     }
     model.sinceRestore.clear();
+}
+
+void TestPelloraModel::loseRecords(QRandomGenerator &records, Model &model)
+{
+    const QString marks = QDir(homePath()).filePath(QStringLiteral("pellora-inbound.marks"));
+    switch (records.bounded(4)) {
+    case 0:
+        if (QFileInfo(marks).isFile()) {
+            QVERIFY(QFile::remove(marks));
+            model.steps << QStringLiteral("marks deleted");
+        }
+        break;
+    case 1:
+        if (!QFileInfo(marks).isDir()) {
+            QFile::remove(marks);
+            QVERIFY(QDir().mkdir(marks));
+            model.steps << QStringLiteral("a folder in place of the marks");
+        }
+        break;
+    default: // left as they are
+        break;
+    }
 }
 
 // Pellora started on the model's clock, ended after a random while by kill -9, by
@@ -250,6 +277,8 @@ void TestPelloraModel::sequencesHoldTheModel()
     // sends it and is stopped, that backup restored, a run: it must not go again.
     const QList<int> script = seed == 0 ? QList<int>{1, 0, 0, 2000, 1, 2, 1, 7, 0, 2000, 1, 2} : QList<int>{};
     Chooser rng(seed, script);
+    // The records beside data.mdb, drawn from a generator of their own (seed 0's script stays whole).
+    QRandomGenerator records(seed * 2654435761u + 1u);
     ProviderSimulator sim;
     prepareAccount(sim);
     Model model;
@@ -336,6 +365,8 @@ void TestPelloraModel::sequencesHoldTheModel()
             if (QTest::currentTestFailed())
                 return;
         }
+        if (seed != 0)
+            loseRecords(records, model);
         runSegment(sim, rng, model);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "seed" << seed << ":" << model.steps.join(QStringLiteral("; "));

@@ -5,11 +5,13 @@
 // often Pellora starts; and the file is bounded by size, never by a clock.
 #include "core/db/database.h"
 #include "core/db/datafileidentity.h"
+#include "core/db/schema.h"
 #include "core/text/sharedprocs.h"
 #include "core/platform/clock.h"
 #include "core/db/sqlutil.h"
 #include "service/noticethrottle.h"
 #include "service/notices.h"
+#include "service/inboundknown.h"
 #include "service/sendjournal.h"
 #include "service/servicejournal.h"
 #include "support/testdatabase.h"
@@ -50,6 +52,12 @@ private slots:
     void aYearOfLargeReminderSendsStaysReadable();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty();
+    void aFileOfAnEarlierVersionGainsTheLookupIndexes();
+    void aLongMakingGoodIsSaidOnceAndMakesAllGood();
+    void aReplyMakesItsMessageKnown_data();
+    void aReplyMakesItsMessageKnown();
+    void theFileInPlaceIsToldToTheInboundSide_data();
+    void theFileInPlaceIsToldToTheInboundSide();
 
 private:
     QSqlDatabase db() const { return Db::DbConnection(); }
@@ -752,6 +760,183 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
     QVERIFY(!journal.unreadable());
     QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), 1);
     QCOMPARE(count(QStringLiteral("GidenMesaj WHERE msgid = '5001'")), 1);
+}
+
+
+// A restored backup of an earlier version has no index on a send's mark nor on
+// the message an answer answers: each send made good would read the whole log.
+// The upgrade gives them, and the lookups use them.
+void TestSendJournal::aFileOfAnEarlierVersionGainsTheLookupIndexes()
+{
+    QSqlDatabase data = db();
+    QVERIFY(Sql::exec(data, QStringLiteral("DROP INDEX GidenMesaj_sendid")));
+    QVERIFY(Sql::exec(data, QStringLiteral("DROP INDEX int_return_g_id")));
+    QString error;
+    QVERIFY2(Schema::upgrade(data, &error), qPrintable(error));
+    const auto planOf = [&](const QString &sql) {
+        QString plan;
+        const auto rows = Sql::rows(data, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, {QStringLiteral("x")});
+        for (const Sql::Row &r : rows.value_or(QList<Sql::Row>()))
+            plan += r.last().toString() + QLatin1Char('\n');
+        return plan;
+    };
+    QVERIFY2(planOf(QStringLiteral("SELECT id FROM GidenMesaj WHERE sendid = ? ORDER BY id LIMIT 1"))
+                 .contains(QStringLiteral("GidenMesaj_sendid")),
+             "a send is found by its mark through the index");
+    QVERIFY2(planOf(QStringLiteral("SELECT 1 FROM int_return WHERE g_id = ? LIMIT 1")).contains(QStringLiteral("int_return_g_id")),
+             "an answer is found by its message through the index");
+    // The file as a new one is made holds them too, and a restore takes them as ours.
+    QCOMPARE(count(QStringLiteral("sqlite_master WHERE type = 'index' AND name IN ('GidenMesaj_sendid', 'int_return_g_id')")), 2);
+    QVERIFY(Schema::indexStatements().join(QLatin1Char(' ')).contains(QStringLiteral("GidenMesaj_sendid")));
+}
+
+// Sends made good in batches: every one of them gains its row and its subject,
+// however the batches fall, and a wait past its bound is said once, with what is left.
+void TestSendJournal::aLongMakingGoodIsSaidOnceAndMakesAllGood()
+{
+    const int n = SendJournal::MakeGoodBatch * 2 + 7;
+    {
+        QSqlDatabase data = db();
+        Sql::Transaction tx(data);
+        QVERIFY(tx.begin());
+        for (int i = 0; i < n; ++i)
+            QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES "
+                                                   "('2026-03-02 10:00:00', ?, 'EVET')"),
+                              {QStringLiteral("90532%1").arg(i, 7, 10, QLatin1Char('0'))}));
+        QVERIFY(tx.commit());
+        SendJournal journal(file());
+        for (int i = 0; i < n; ++i) {
+            const QString token = QStringLiteral("t%1").arg(i);
+            const SendJournal::Subject s{SendJournal::Reply, QString::number(i + 1), QStringLiteral("2026-03-02"),
+                                         QStringLiteral("90532%1").arg(i, 7, 10, QLatin1Char('0')),
+                                         SendJournal::messageCheck(QStringLiteral("EVET")), QStringLiteral("Teşekkürler")};
+            QVERIFY(journal.begin({token, {}, {}, {}, QStringLiteral("İnteraktif SMS Cevabı"),
+                                   QStringLiteral("Teşekkürler"), m_when, {s}}));
+            QVERIFY(journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    QList<qsizetype> said;
+    SendJournal journal(file());
+    const auto restored = journal.restoreInto(db(), {}, nullptr, [&](qsizetype left) { said << left; }, 0);
+    QVERIFY(restored);
+    QCOMPARE(restored->sends, n);
+    QCOMPARE(restored->rows, n);
+    QCOMPARE(count(QStringLiteral("GidenMesaj WHERE sendid LIKE 't%'")), n);
+    QCOMPARE(count(QStringLiteral("int_return")), n);
+    QCOMPARE(said, QList<qsizetype>{n - 1});
+    // Once made good, a later start has nothing to do and says nothing.
+    said.clear();
+    QCOMPARE(SendJournal(file()).restoreInto(db(), {}, nullptr, [&](qsizetype left) { said << left; }, 0)->sends, 0);
+    QVERIFY(said.isEmpty());
+}
+
+
+void TestSendJournal::aReplyMakesItsMessageKnown_data()
+{
+    QTest::addColumn<int>("replies");   // the journal's replies to one message (twins without an id)
+    QTest::addColumn<int>("knownThere"); // how often the restored file knew it already
+    QTest::addColumn<int>("expected");
+    QTest::newRow("one, unknown") << 1 << 0 << 1;
+    QTest::newRow("twins, unknown") << 2 << 0 << 2;
+    QTest::newRow("twins, one known") << 2 << 1 << 2;
+    QTest::newRow("one, known three times") << 1 << 3 << 3;
+}
+
+// A backup from before the message came: its row is not there to be marked, but
+// what it is to the service is known from then on, as often as the journal
+// answered it (never more), so no read list brings it in to be answered again.
+void TestSendJournal::aReplyMakesItsMessageKnown()
+{
+    QFETCH(int, replies);
+    QFETCH(int, knownThere);
+    QFETCH(int, expected);
+    const QString account = QStringLiteral("gelen");
+    const QByteArray identity = InboundKnown::identity(QString(), QStringLiteral("905321111111"), QStringLiteral("EVET"));
+    const QByteArray other = InboundKnown::identity(QStringLiteral("7001"), QStringLiteral("905321111111"), QStringLiteral("EVET"));
+    if (knownThere > 0)
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, ?)"),
+                          {account, identity, knownThere}));
+    {
+        SendJournal journal(file());
+        for (int i = 0; i < replies; ++i) {
+            const QString token = QStringLiteral("t%1").arg(i);
+            const SendJournal::Subject s{SendJournal::Reply, QString::number(40 + i), QStringLiteral("2026-03-02"),
+                                         QStringLiteral("905321111111"), SendJournal::messageCheck(QStringLiteral("EVET")),
+                                         QStringLiteral("Teşekkürler"), InboundKnown::messageName(account, identity)};
+            QVERIFY(journal.begin({token, {}, {}, {}, QStringLiteral("İnteraktif SMS Cevabı"),
+                                   QStringLiteral("Teşekkürler"), m_when, {s}}));
+            QVERIFY(journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    const auto known = [&](const QByteArray &ident) {
+        return Sql::scalar(db(), QStringLiteral("SELECT coalesce(sum(n), 0) FROM InboundKnown WHERE account = ? AND ident = ?"),
+                           {account, ident})
+            .value_or(-1)
+            .toInt();
+    };
+    QVERIFY(SendJournal(file()).restoreInto(db()));
+    QCOMPARE(known(identity), expected);
+    QCOMPARE(known(other), 0);
+    // Made good once: a later start changes nothing.
+    QVERIFY(SendJournal(file()).restoreInto(db()));
+    QCOMPARE(known(identity), expected);
+    QCOMPARE(InboundKnown::fromMessageName(InboundKnown::messageName(account, identity))->identity, identity);
+    QVERIFY(!InboundKnown::fromMessageName(QStringLiteral("gelen\nzz")));
+}
+
+
+void TestSendJournal::theFileInPlaceIsToldToTheInboundSide_data()
+{
+    QTest::addColumn<QString>("sentFrom"); // the file the journal's newest send names: "this", "another", "" (none)
+    QTest::addColumn<bool>("inFile");      // the file in place holds that send
+    QTest::addColumn<int>("older");
+    QTest::addColumn<int>("other");
+    QTest::newRow("this file, holding it") << "this" << true << 0 << 0;
+    QTest::newRow("this file, an older copy") << "this" << false << 1 << 0;
+    QTest::newRow("another file's send, in a copy of it") << "another" << true << 0 << 1;
+    QTest::newRow("another file's send, not in it") << "another" << false << 0 << 1;
+    QTest::newRow("an earlier version's line") << "" << false << 1 << 0;
+}
+
+// What the journal knows of the file in place is kept in it for the inbound side,
+// which may have no marks left: an older copy of this file (a send of it missing),
+// another file (its newest send went from another one), once however often it starts.
+void TestSendJournal::theFileInPlaceIsToldToTheInboundSide()
+{
+    QFETCH(QString, sentFrom);
+    QFETCH(bool, inFile);
+    QFETCH(int, older);
+    QFETCH(int, other);
+    const auto self = DataFileIdentity::ensure(db());
+    QVERIFY(self);
+    QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                           "('2026-03-02 09:00:00', '5321111111', 'Toplantı', '0')")));
+    SendJournal::Entry e{QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("metin"), m_when,
+                         {{SendJournal::Agenda, QStringLiteral("1"), QString(), QStringLiteral("5321111111"),
+                           QStringLiteral("2026-03-02 09:00:00"), QString()}}};
+    e.file = sentFrom == QLatin1String("this") ? self->ident : sentFrom == QLatin1String("another") ? QStringLiteral("baska") : QString();
+    {
+        SendJournal journal(file());
+        QVERIFY(journal.begin(e));
+        QVERIFY(journal.settle(e.token, SendOutcome::Taken, QStringLiteral("5001")));
+    }
+    if (!sentFrom.isEmpty()) {
+        // begin() names the file it knows; the line is written as the case has it.
+        QFile f(file());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.replace("\"file\":\"\"", "\"file\":\"" + e.file.toUtf8() + "\""));
+        f.close();
+    }
+    if (inFile)
+        QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "
+                                               "('5001', 'Ajanda', 'metin', '2026-03-02 10:00:05', 't1')")));
+    for (int start = 0; start < 2; ++start)
+        QVERIFY(SendJournal(file()).restoreInto(db()));
+    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'file-older'")), older);
+    QCOMPARE(count(QStringLiteral("PelloraJournal WHERE kind = 'file-other' AND ref = 't1'")), other);
 }
 
 QTEST_GUILESS_MAIN(TestSendJournal)

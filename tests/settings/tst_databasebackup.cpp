@@ -310,6 +310,8 @@ void TestDatabaseBackup::restore()
         QVERIFY(db.open());
         if (kind == u"noIdentity") {
             QVERIFY(Sql::exec(db, QStringLiteral("DROP TABLE DataFile")));
+            // A file of that version had neither the column nor the index on it.
+            QVERIFY(Sql::exec(db, QStringLiteral("DROP INDEX GidenMesaj_sendid")));
             QVERIFY(Sql::exec(db, QStringLiteral("ALTER TABLE GidenMesaj DROP COLUMN sendid")));
         }
         QVERIFY(Sql::exec(db, kind == u"noTelDef"      ? QStringLiteral("DROP TABLE TelDef")

@@ -5,12 +5,20 @@
 #include "core/platform/atomicfile.h"
 #include "core/platform/chosenfile.h"
 
+#include "core/platform/filereason.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
+#include <QScopeGuard>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PelloraStatus {
 
@@ -65,62 +73,73 @@ namespace PelloraHold {
 namespace {
 constexpr qint64 MaxFileBytes = 64 * 1024;
 
-QByteArray bytesOf(const Hold &h, const Holder &holder)
+QByteArray bytesOf(const Hold &h, const Holder &holder, bool locked)
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("reason"), h.reason},
                                      {QStringLiteral("step"), h.step},
                                      {QStringLiteral("detail"), h.detail},
                                      {QStringLiteral("pid"), holder.pid},
                                      {QStringLiteral("start"), holder.start},
-                                     {QStringLiteral("boot"), holder.boot}})
+                                     {QStringLiteral("boot"), holder.boot},
+                                     {QStringLiteral("pidSpace"), holder.pidSpace},
+                                     {QStringLiteral("host"), holder.host},
+                                     {QStringLiteral("locked"), locked}})
         .toJson(QJsonDocument::Compact);
 }
 
-QByteArray smallFile(const QString &path)
+// The whole file as the handle `fd` reads it (a regular file of at most
+// MaxFileBytes), or nothing.
+std::optional<QByteArray> readAll(int fd)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.read(4096);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxFileBytes)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
+    if (n < 0)
+        return std::nullopt;
+    bytes.resize(n);
+    return bytes;
 }
 
-QString bootId()
+// Whether some handle holds a lock on the file of `fd` (nullopt: the folder keeps no locks).
+std::optional<bool> lockedByAnother(int fd)
 {
-    return QString::fromLatin1(smallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed());
+    struct flock probe = {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        return std::nullopt;
+    return probe.l_type != F_UNLCK;
+}
+
+// The handles by which this process keeps its holds locked, by file.
+QHash<QString, int> &keptHandles()
+{
+    static QHash<QString, int> handles;
+    return handles;
+}
+
+void letGo(const QString &file)
+{
+    const int fd = keptHandles().take(file);
+    if (fd > 0)
+        ::close(fd);
+}
+
+// Whether this process keeps the lock of the file now under `file`.
+bool keeps(const QString &file)
+{
+    const int fd = keptHandles().value(file, -1);
+    struct stat kept, named;
+    return fd >= 0 && ::fstat(fd, &kept) == 0 && ::stat(QFile::encodeName(file).constData(), &named) == 0
+           && kept.st_ino == named.st_ino && kept.st_dev == named.st_dev;
 }
 } // namespace
 
-Holder holderOf(qint64 pid)
-{
-    if (pid <= 0)
-        return {};
-    // "pid (name) state ppid ...": the name may hold blanks and brackets, so the
-    // fields are counted from the last ')'; the start is field 22.
-    const QByteArray stat = smallFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return {};
-    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-    constexpr qsizetype State = 0, Start = 22 - 3;
-    if (fields.size() <= Start)
-        return {};
-    // Killed, its parent not having taken its end yet: it runs no more.
-    if (fields.at(State) == "Z" || fields.at(State) == "X" || fields.at(State) == "x")
-        return {};
-    return {pid, QString::fromLatin1(fields.at(Start)), bootId()};
-}
-
-Holder self()
-{
-    return holderOf(QCoreApplication::applicationPid());
-}
-
 bool alive(const Holder &holder)
 {
-    if (holder.isNull())
-        return false;
-    const Holder now = holderOf(holder.pid);
-    return !now.isNull() && now.start == holder.start && now.boot == holder.boot;
+    return LiveProcess::mayLive(holder);
 }
 
 QString path(const QString &dataFolder)
@@ -130,14 +149,25 @@ QString path(const QString &dataFolder)
 
 Hold read(const QString &dataFolder)
 {
-    const ChosenFile::Kept kept = ChosenFile::readKept(path(dataFolder), MaxFileBytes);
-    if (!kept.read())
+    // Read, and asked for its lock, through one handle: the file under the name now.
+    const int fd = ::open(QFile::encodeName(path(dataFolder)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    const QJsonObject o = QJsonDocument::fromJson(kept.bytes).object();
-    // A hold whose keeper cannot be shown to run (one that names none included) is
-    // no hold: Pellora clears it at its next start.
-    if (!alive({o.value(QLatin1String("pid")).toInteger(), o.value(QLatin1String("start")).toString(),
-                o.value(QLatin1String("boot")).toString()}))
+    const auto guard = qScopeGuard([fd] { ::close(fd); });
+    const std::optional<QByteArray> bytes = readAll(fd);
+    if (!bytes)
+        return {};
+    const QJsonObject o = QJsonDocument::fromJson(*bytes).object();
+    const Holder holder{o.value(QLatin1String("pid")).toInteger(), o.value(QLatin1String("start")).toString(),
+                        o.value(QLatin1String("boot")).toString(), o.value(QLatin1String("pidSpace")).toString(),
+                        o.value(QLatin1String("host")).toString()};
+    // Kept under a lock: the kernel says whether its keeper still runs, wherever it
+    // runs. A file whose keeper could not lock it (or an earlier version's) is
+    // told by the process it names. A hold whose keeper cannot be shown to run (one
+    // that names none included) is no hold: Pellora clears it at its next start.
+    const std::optional<bool> locked =
+        o.value(QLatin1String("locked")).toBool() ? lockedByAnother(fd) : std::optional<bool>();
+    if ((locked && !*locked) || !alive(holder))
         return {};
     return {o.value(QLatin1String("reason")).toString(), o.value(QLatin1String("step")).toString(),
             o.value(QLatin1String("detail")).toString()};
@@ -145,19 +175,52 @@ Hold read(const QString &dataFolder)
 
 bool hold(const QString &dataFolder, const Hold &held, QString *error)
 {
-    const ChosenFile::Kept kept = ChosenFile::readKept(path(dataFolder), MaxFileBytes);
-    const QByteArray bytes = bytesOf(held, self());
-    if (kept.read() && kept.bytes == bytes)
+    const QString file = path(dataFolder);
+    const Holder me = LiveProcess::self();
+    // Written only when it changed (or its lock was lost): where the folder keeps
+    // no locks, the file this process wrote unlocked is its hold as it stands.
+    const ChosenFile::Kept kept = ChosenFile::readKept(file, MaxFileBytes);
+    if (kept.read() && kept.bytes == bytesOf(held, me, keeps(file)))
         return true;
-    return AtomicFile::write(path(dataFolder), bytes, error, AtomicFile::Access::OwnerOnly);
+    // Locked before it is in place and kept locked through a handle of its own,
+    // so the file under the name is never one its living keeper does not hold.
+    int handle = -1;
+    const bool written = AtomicFile::writeWith(
+        file,
+        [&](int fd) {
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            const bool locked = ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+            const QByteArray bytes = bytesOf(held, me, locked);
+            if (!FileReason::writeAll(fd, bytes.constData(), bytes.size()))
+                return errno;
+            if (locked)
+                handle = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            return 0;
+        },
+        error, AtomicFile::Access::OwnerOnly);
+    if (!written) {
+        if (handle >= 0)
+            ::close(handle);
+        return false;
+    }
+    // The file it replaced (this process's earlier hold) is no longer kept.
+    letGo(file);
+    if (handle >= 0)
+        keptHandles().insert(file, handle);
+    return true;
 }
 
 bool release(const QString &dataFolder, QString *error)
 {
-    const QFileInfo info(path(dataFolder));
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    return AtomicFile::remove(path(dataFolder), error);
+    const QString file = path(dataFolder);
+    // Removed first, then let go: a reader never finds it unheld while this process holds.
+    const QFileInfo info(file);
+    const bool removed = (!info.exists() && !info.isSymLink()) || AtomicFile::remove(file, error);
+    if (removed)
+        letGo(file);
+    return removed;
 }
 
 QString bannerText(const Hold &hold)

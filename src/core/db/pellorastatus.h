@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/instancelock.h"
+#include "core/platform/liveprocess.h"
 
 #include <QString>
 #include <QVariant>
@@ -43,10 +44,17 @@ using InstanceLock::take;
 // What Pellora holds, said where the user looks: while it sends nothing and asks
 // for no messages (its send journal cannot be read, so a send it names might go
 // twice), it keeps the reason and the step that ends it in a small owner-only file
-// of the data folder (pellora-hold.txt); Textoria says it at its start and on the
+// of the data folder (pellora-hold.json); Textoria says it at its start and on the
 // pages whose work waits (İnteraktif SMS, Otomatik Mesajlar). The file goes once
-// the hold ends, and it names the process that keeps it, so a file left by a
-// Pellora that was killed is never said as a hold.
+// the hold ends, and a file left by a Pellora that was killed is never said as a
+// hold: the file is held under a lock of the kernel's (an open file description
+// lock) by the process that keeps it, from before it is in place until the hold
+// ends, and the kernel lets the lock go however that process ends. Whoever reads
+// it, in whatever pid namespace or container, asks the kernel whether it is held.
+// Where the folder keeps no locks (a share without its lock service), the
+// process the file names (LiveProcess) decides: there a Pellora of another pid
+// namespace or machine cannot be told from here, and its hold is said until it
+// ends or the next start clears it.
 namespace PelloraHold {
 
 struct Hold
@@ -57,25 +65,10 @@ struct Hold
     bool isNull() const { return reason.isEmpty(); }
 };
 
-// The process that keeps a hold, by what it is: its pid, its start (field 22 of
-// /proc/<pid>/stat, in clock ticks since boot) and the boot it started in. A pid
-// is used again by another process sooner or later; the three together never.
-// A system that does not give its boot's id (a container hiding
-// /proc/sys/kernel/random/boot_id) names none: there the pid and start alone
-// name the process, and a holder of another boot is one that named a boot.
-struct Holder
-{
-    qint64 pid = 0;
-    QString start;
-    QString boot; // empty where the system gives none
-    bool isNull() const { return pid <= 0 || start.isEmpty(); }
-};
-// This process.
-Holder self();
-// What process `pid` is now (a null Holder when there is none, or a dead one
-// waiting for its parent).
-Holder holderOf(qint64 pid);
-// Whether the very process `holder` names is running now.
+// The process that keeps a hold, by what it is (LiveProcess: its pid, start,
+// boot, pid namespace and machine).
+using Holder = LiveProcess::Identity;
+// Whether the process `holder` names may run now: the one rule of LiveProcess.
 bool alive(const Holder &holder);
 
 QString path(const QString &dataFolder);
@@ -85,7 +78,7 @@ bool hold(const QString &dataFolder, const Hold &hold, QString *error = nullptr)
 bool release(const QString &dataFolder, QString *error = nullptr);
 // What Pellora holds; a null Hold when nothing, when the file is no file of ours,
 // or when the process that kept it runs no more (a Pellora killed before it could
-// release it: its next start clears the file). Pellora's lock is never touched.
+// release it: its next start clears the file). Nothing is locked by reading.
 Hold read(const QString &dataFolder);
 // The words of a page's banner (short), and of Textoria's start (whole).
 QString bannerText(const Hold &hold);

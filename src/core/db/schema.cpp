@@ -186,6 +186,13 @@ bool hasIndex(const QSqlDatabase &db, const QString &name)
 const QStringList laterIndexes = {
     QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS KisiGrup_pair ON KisiGrup (kisiid, grupid)"),
 };
+// Lookups by a send's own mark and by the message an answer answers: a restored
+// file's sends are found one by one among all it holds (an index each, or every
+// lookup reads the whole table).
+const QStringList lookupIndexes = {
+    QStringLiteral("CREATE INDEX IF NOT EXISTS GidenMesaj_sendid ON GidenMesaj (sendid)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS int_return_g_id ON int_return (g_id)"),
+};
 } // namespace
 
 namespace {
@@ -224,10 +231,25 @@ QStringList acceptedStatements(const Table &t)
     return out;
 }
 
+namespace {
+bool addLookupIndexes(QSqlDatabase &db, QString *error)
+{
+    for (const QString &s : lookupIndexes) {
+        if (!Sql::exec(db, s, {}, error))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool upgrade(QSqlDatabase &db, QString *error)
 {
     if (!addLaterColumns(db, error))
         return false;
+    if (!hasIndex(db, QStringLiteral("GidenMesaj_sendid")) || !hasIndex(db, QStringLiteral("int_return_g_id"))) {
+        if (!addLookupIndexes(db, error))
+            return false;
+    }
     if (hasIndex(db, QStringLiteral("KisiGrup_pair")))
         return true;
     Sql::Transaction tx(db);
@@ -267,7 +289,7 @@ QStringList tableStatements()
 
 QStringList indexStatements()
 {
-    return firstIndexes + laterIndexes;
+    return firstIndexes + laterIndexes + lookupIndexes;
 }
 
 bool create(QSqlDatabase &db, QString *error)
@@ -298,7 +320,7 @@ bool create(QSqlDatabase &db, QString *error)
         if (!Sql::exec(db, s, {}, error))
             return false;
     }
-    return tx.commit(error);
+    return addLookupIndexes(db, error) && tx.commit(error);
 }
 
 } // namespace Schema

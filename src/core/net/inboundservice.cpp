@@ -4,6 +4,7 @@
 #include "core/text/cleantext.h"
 #include "core/text/outsidexml.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -85,8 +86,11 @@ QString carriableReply(const QString &reply)
 
 // Reads one document of messages; false when it is not well-formed or was refused
 // (`documentType`: for a document type declaration).
-bool readMessages(const QString &text, QList<InboundMessageList::Message> *out, bool *documentType = nullptr)
+bool readMessages(const QString &text, QList<InboundMessageList::Message> *out, bool *documentType = nullptr,
+                  const std::function<bool()> &stop = {}, bool *stopped = nullptr)
 {
+    QElapsedTimer sinceLook;
+    sinceLook.start();
     // Each value with the <message> element it stands in (-1: none).
     struct Value
     {
@@ -108,6 +112,13 @@ bool readMessages(const QString &text, QList<InboundMessageList::Message> *out, 
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
+        if (stop && sinceLook.elapsed() >= 50) {
+            sinceLook.restart();
+            if (stop()) {
+                *stopped = true;
+                return false;
+            }
+        }
         const int around = enclosing.isEmpty() ? -1 : enclosing.last();
         if (reader.name() == u"message")
             enclosing.append(messageCount++);
@@ -193,7 +204,7 @@ bool readMessageByMessage(const QString &text, InboundMessageList *result)
 }
 } // namespace
 
-InboundMessageList InboundMessageList::parse(const QString &reply)
+InboundMessageList InboundMessageList::parse(const QString &reply, const std::function<bool()> &stop)
 {
     InboundMessageList result;
     if (reply.startsWith(QLatin1String("err"))) {
@@ -206,11 +217,13 @@ InboundMessageList InboundMessageList::parse(const QString &reply)
     }
     const QString text = carriableReply(reply);
     bool documentType = false;
-    if (readMessages(text, &result.messages, &documentType)) {
+    if (readMessages(text, &result.messages, &documentType, stop, &result.stopped)) {
         result.wellFormed = true;
         return result;
     }
     result.messages.clear();
+    if (result.stopped)
+        return result;
     if (documentType)
         return result; // entity declarations are no part of a message list: nothing of it is read
     result.wellFormed = readMessageByMessage(text, &result);

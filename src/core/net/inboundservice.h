@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The provider's inbound-message service: lists of the SMS that people sent to
 // the account's interactive number. Its account is not the gateway login.
 class InboundService
@@ -60,8 +62,11 @@ struct InboundMessageList
     // element, its gsmno and id are the ones of that element (empty when it has
     // none); otherwise the i-th msgbody goes with the i-th gsmno of the document.
     QList<Message> messages;
+    // The read was stopped part-way (parse's `stop`): nothing of it is read.
+    bool stopped = false;
 
     // A document with a DTD is not read (nothing is stored from it). Read through
-    // OutsideXml: deep nesting and over-long texts are refused too.
-    static InboundMessageList parse(const QString &reply);
+    // OutsideXml: deep nesting and over-long texts are refused too. A long list is
+    // read in steps of some 50 ms, `stop` asked between them.
+    static InboundMessageList parse(const QString &reply, const std::function<bool()> &stop = {});
 };

@@ -149,6 +149,11 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, Access 
         error, access);
 }
 
+bool writeWith(const QString &path, const std::function<int(int fd)> &fill, QString *error, Access access)
+{
+    return writeThrough(path, [&](int fd, QString *) { return fill(fd); }, error, access);
+}
+
 bool append(const QString &given, const QByteArray &bytes, QString *error)
 {
     const QString path = targetOf(given, error);

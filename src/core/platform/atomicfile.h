@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Every file this system writes (secrets, the autostart entry, the MMS preview
 // page, held package ids, the inbound spool, notes beside data.mdb, backups,
 // restores, contact pictures, exports) is put in place through here, whole or not
@@ -33,6 +35,11 @@ enum class Access {
 
 // `bytes` as the whole content of `path`.
 bool write(const QString &path, const QByteArray &bytes, QString *error = nullptr, Access access = Access::Kept);
+// The same, the new file filled by `fill` through its handle before it is put in
+// place (`fill` returns 0, or the system's error number); a caller that keeps a
+// duplicate of the handle keeps the very file that went in place open.
+bool writeWith(const QString &path, const std::function<int(int fd)> &fill, QString *error = nullptr,
+               Access access = Access::Kept);
 
 // `bytes` added at the end of `path` and synced to the disk (a missing file is
 // made through write()). Not whole or nothing: a write cut short (a kill, a full

@@ -1,6 +1,7 @@
 #include "core/platform/instancelock.h"
 
 #include "core/platform/filereason.h"
+#include "core/platform/liveprocess.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -40,14 +41,18 @@ QString systemReason(int failure)
     }
 }
 
-// What the lock file says of its holder, as QLockFile writes it.
+// What the lock file says of its holder, as QLockFile writes it (pid, program,
+// host, machine id, boot id), then what else tells the process apart
+// (LiveProcess): its start and the pid namespace its pid counts in.
 QByteArray contents()
 {
     const QString program = QCoreApplication::instance()
                                 ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                 : QString();
-    return QByteArray::number(qint64(::getpid())) + '\n' + program.toUtf8() + '\n'
-           + QSysInfo::machineHostName().toUtf8() + '\n';
+    const LiveProcess::Identity me = LiveProcess::self();
+    return QByteArray::number(me.pid) + '\n' + program.toUtf8() + '\n' + me.host.toUtf8() + '\n'
+           + QSysInfo::machineUniqueId() + '\n' + me.boot.toLatin1() + '\n' + me.start.toLatin1() + '\n'
+           + me.pidSpace.toLatin1() + '\n';
 }
 
 // What a file no living process holds said, in words: why it was left.
@@ -83,8 +88,10 @@ std::optional<bool> lockedByAnyone(ino_t inode)
     return false;
 }
 
-// Whether the process a lock file names (pid, program, host as contents()
-// writes them) may still run: on another machine it cannot be told, so yes.
+// Whether another process that a lock file names (as contents() writes it; an
+// earlier version's file names pid, program and host alone) may still run, by
+// the one rule of LiveProcess: on another machine or in another pid namespace
+// it cannot be told, so yes.
 bool holderMayLive(const QByteArray &old)
 {
     const QList<QByteArray> lines = old.split('\n');
@@ -92,10 +99,14 @@ bool holderMayLive(const QByteArray &old)
     const qint64 pid = lines.first().trimmed().toLongLong(&isNumber);
     if (!isNumber || pid <= 0 || lines.size() < 3)
         return false;
-    const QByteArray host = lines.at(2).trimmed();
-    if (!host.isEmpty() && host != QSysInfo::machineHostName().toUtf8())
-        return true;
-    return pid != ::getpid() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    const auto line = [&](int i) { return i < lines.size() ? QString::fromUtf8(lines.at(i).trimmed()) : QString(); };
+    const LiveProcess::Identity holder{pid, line(5), line(4), line(6), line(2)};
+    const LiveProcess::Identity me = LiveProcess::self();
+    // This very process wrote it (another lock of its own on the file): no other holder.
+    if (holder.pid == me.pid && (holder.pidSpace.isEmpty() || holder.pidSpace == me.pidSpace)
+        && (holder.host.isEmpty() || holder.host == me.host))
+        return false;
+    return LiveProcess::mayLive(holder);
 }
 
 } // namespace

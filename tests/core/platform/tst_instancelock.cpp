@@ -1,7 +1,13 @@
 #include "core/platform/instancelock.h"
 
+#include "core/db/pellorastatus.h"
+#include "core/platform/liveprocess.h"
+#include "support/seededrun.h"
+
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -38,6 +44,7 @@ private slots:
     void withoutLocksTheFileIsTheLock();
     void anotherUsersFile_data();
     void anotherUsersFile();
+    void oneRuleForALivingProcess();
 };
 
 namespace {
@@ -386,6 +393,115 @@ void TestInstanceLock::withoutLocksTheFileIsTheLock()
     QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     lock.unlock();
     QVERIFY(!QFile::exists(path));
+}
+
+namespace {
+// A child that has ended and that nobody has waited for yet: a dead process the
+// system still lists (state Z), with the start it had.
+LiveProcess::Identity zombie(pid_t *child)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return {};
+    *child = ::fork();
+    if (*child == 0) {
+        ::close(ready[1]);
+        char go;
+        [[maybe_unused]] const ssize_t n = ::read(ready[0], &go, 1);
+        ::_exit(0);
+    }
+    ::close(ready[0]);
+    const LiveProcess::Identity it = LiveProcess::now(*child);
+    ::close(ready[1]); // it ends
+    // Until the system says it has ended (a sign, not a time).
+    siginfo_t info = {};
+    ::waitid(P_PID, id_t(*child), &info, WEXITED | WNOWAIT);
+    return it;
+}
+
+// The lock file that names `holder` as contents() writes it.
+QByteArray lockFileOf(const LiveProcess::Identity &holder)
+{
+    return QByteArray::number(holder.pid) + "\ntextoria\n" + holder.host.toUtf8() + '\n' + QSysInfo::machineUniqueId()
+           + '\n' + holder.boot.toLatin1() + '\n' + holder.start.toLatin1() + '\n' + holder.pidSpace.toLatin1()
+           + '\n';
+}
+} // namespace
+
+// Whether a process a record names lives is one rule, whoever asks: the lock
+// where the folder keeps no locks, and Pellora's hold where the kernel cannot
+// say (a file kept unlocked). Generated over every dimension of what a record
+// names: the process (living, gone, ended but not waited for), its start (as it
+// is, another: a pid used again, none: an earlier version's file), its boot,
+// its pid namespace and its machine (the same, another, not recorded). Each
+// record is decided as it is by the rule, and the same by both readers.
+void TestInstanceLock::oneRuleForALivingProcess()
+{
+    SeededRun run("LIVE_PROCESS_SEED", "LIVE_PROCESS_CASES", 60);
+    const LiveProcess::Identity parent = LiveProcess::now(qint64(::getppid()));
+    QVERIFY(!parent.isNull() && !parent.start.isEmpty() && !parent.pidSpace.isEmpty());
+    pid_t child = 0;
+    const LiveProcess::Identity ended = zombie(&child);
+    const auto reaped = qScopeGuard([child] { ::waitpid(child, nullptr, 0); });
+    QVERIFY(!ended.isNull());
+    LiveProcess::Identity gone = parent;
+    gone.pid = deadPid();
+    const QList<LiveProcess::Identity> processes{parent, gone, ended};
+    const QStringList names{QStringLiteral("living"), QStringLiteral("gone"), QStringLiteral("ended")};
+    for (int i = 0; i < run.cases; ++i) {
+        const int which = run.random.bounded(3);
+        LiveProcess::Identity record = processes.at(which);
+        // 0: as it is, 1: another, 2: not recorded
+        const int start = run.random.bounded(3), boot = run.random.bounded(3), space = run.random.bounded(3),
+                  host = run.random.bounded(3);
+        if (start == 1)
+            record.start = QString::number(record.start.toLongLong() + 1 + run.random.bounded(1000));
+        if (boot == 1)
+            record.boot = QStringLiteral("00000000-0000-4000-8000-%1").arg(run.random.bounded(100000), 12, 10, QLatin1Char('0'));
+        if (space == 1)
+            record.pidSpace = QStringLiteral("pid:[%1]").arg(4026531836u + 1 + run.random.bounded(1000));
+        if (host == 1)
+            record.host = QStringLiteral("baska-makine-%1").arg(run.random.bounded(100));
+        for (auto [field, kind] : {std::pair{&record.start, start}, {&record.boot, boot}, {&record.pidSpace, space},
+                                   {&record.host, host}}) {
+            if (kind == 2)
+                field->clear();
+        }
+        // What the rule says, told here by the dimensions alone.
+        bool mayLive = which == 0 && start != 1;
+        if (boot == 1 && !record.boot.isEmpty())
+            mayLive = false;
+        if (space == 1 || host == 1)
+            mayLive = host == 1 || boot != 1;
+        const QString what = QStringLiteral("case %1: %2, start %3, boot %4, pid namespace %5, machine %6")
+                                 .arg(i).arg(names.at(which)).arg(start).arg(boot).arg(space).arg(host);
+        QVERIFY2(LiveProcess::mayLive(record) == mayLive, qPrintable(what));
+        QVERIFY2(PelloraHold::alive(record) == mayLive, qPrintable(what));
+
+        // The lock: held by it, or taken over.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString lockPath = dir.filePath(QStringLiteral("textoria.lock"));
+        leaveBehind(lockPath, lockFileOf(record));
+        g_noLocks = true;
+        const auto locksBack = qScopeGuard([] { g_noLocks = false; });
+        ProcessLock lock(lockPath);
+        QCOMPARE(lock.take(), mayLive ? InstanceLock::Attempt::HeldElsewhere : InstanceLock::Attempt::Taken);
+
+        // The hold, kept unlocked (so its reader asks the rule).
+        QFile hold(PelloraHold::path(dir.path()));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.write(QJsonDocument(QJsonObject{{QStringLiteral("reason"), QStringLiteral("gönderim günlüğü okunamıyor.")},
+                                             {QStringLiteral("pid"), record.pid},
+                                             {QStringLiteral("start"), record.start},
+                                             {QStringLiteral("boot"), record.boot},
+                                             {QStringLiteral("pidSpace"), record.pidSpace},
+                                             {QStringLiteral("host"), record.host},
+                                             {QStringLiteral("locked"), false}})
+                       .toJson(QJsonDocument::Compact));
+        hold.close();
+        QVERIFY2(PelloraHold::read(dir.path()).isNull() != mayLive, qPrintable(what));
+    }
 }
 
 // A lock file of another user (a run as root left it, owner-only): held by a
