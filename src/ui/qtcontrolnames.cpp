@@ -9,7 +9,9 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QEvent>
@@ -178,6 +180,32 @@ QAccessibleInterface *namedComboFactory(const QString &, QObject *object)
     return new NamedComboInterface(combo);
 }
 
+// The row of buttons under a message box, an input box or a dialog hands the
+// focus on to its first button, and Qt then tells the row itself focused too,
+// as a nameless panel: a screen reader that looks for the focus in a box that
+// has only one button (where a Tab sends no focus event) finds the panel before
+// the button and says "panel" while the keys are on "Tamam". The row is never
+// a stop of its own: only the button that has the keys is told focused.
+class ButtonRowInterface : public QAccessibleWidget
+{
+public:
+    explicit ButtonRowInterface(QDialogButtonBox *row) : QAccessibleWidget(row, QAccessible::Grouping) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (QApplication::focusWidget() != widget())
+            s.focused = false;
+        return s;
+    }
+};
+
+QAccessibleInterface *buttonRowFactory(const QString &, QObject *object)
+{
+    auto *row = qobject_cast<QDialogButtonBox *>(object);
+    return row ? new ButtonRowInterface(row) : nullptr;
+}
+
 } // namespace
 
 void install(QCoreApplication *app)
@@ -187,6 +215,7 @@ void install(QCoreApplication *app)
     if (!factoryInstalled) {
         factoryInstalled = true;
         QAccessible::installFactory(namedComboFactory);
+        QAccessible::installFactory(buttonRowFactory);
     }
 }
 

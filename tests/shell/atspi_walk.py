@@ -25,9 +25,15 @@ The order the pages and dialogs are visited in is shuffled by a seed (printed;
 TEXTORIA_ATSPI_SEED replays one): what a stop is called must not depend on what
 was open before. Missing tools are a failure, never a skip.
 
-    atspi_walk.py --textoria B --provider-sim P --demo-seed D [--shots DIR]
+    atspi_walk.py --textoria B --provider-sim P --demo-seed D --box-gallery G [--shots DIR]
 
-TEXTORIA_ATSPI_ONLY=frmTelDef,VeriAl2 walks only those pages, dialogs and flows (the login too);
+Then every kind of box (one, two or three buttons, each icon, the input box) is
+shown by box-gallery, a process built as textoria's main, in a drawn order with
+drawn texts and keys, and heard: its title and text, then the button that has
+the keys; the answer the box gives must be the button heard.
+
+TEXTORIA_ATSPI_ONLY=frmTelDef,VeriAl2 walks only those pages, dialogs and flows (the login too;
+"boxes" for the boxes);
 TEXTORIA_ATSPI_VERBOSE=1 prints every stop heard.
 """
 import argparse
@@ -143,6 +149,70 @@ FLOWS = [
 # A button whose name says it adds a field drops the field menu: opened by
 # Space, the menu stands at the button.
 FIELD_MENU = re.compile(r"Alan Ekle")
+
+
+# Every kind of box the program's shared prompt shows, heard in box-gallery (a
+# process built as textoria's main): one, two or three buttons, each icon, a
+# question, a piece of information, an error, and the input box, plain and
+# masked. The captions each row of buttons shows and the answer each gives.
+BOX_ICONS = ["None", "Information", "Warning", "Critical", "Question"]
+BOX_BUTTONS = {"Ok": ["Tamam"], "OkCancel": ["Tamam", "İptal"], "YesNo": ["Evet", "Hayır"],
+               "YesNoCancel": ["Evet", "Hayır", "İptal"]}
+BOX_ANSWERS = {"Tamam": "Ok", "İptal": "Cancel", "Evet": "Yes", "Hayır": "No"}
+# What the keys give when no button is pressed: Escape.
+BOX_ESCAPE = {"Ok": "Ok", "OkCancel": "Cancel", "YesNo": "No", "YesNoCancel": "Cancel"}
+# The boxes the issue named, first: a single "Tamam" heard as a nameless panel.
+BOX_NAMED = [
+    ("message", "Information", "Ok", "Uyarı", "Görüntülenecek grafik rapor bulunamadı."),
+    ("message", "Information", "Ok", "Uyarı", "Yazıcıya gönderilecek rapor bulunamadı."),
+]
+# The texts a box is drawn with: one line, a long line that wraps, several
+# lines, Turkish letters, a text that looks like markup, data with quotes.
+BOX_TEXTS = [
+    "Kayıt bulunamadı.",
+    "Seçili Kayıtları Silmek İstediğinizden Emin misiniz? " * 4,
+    "Gönderim tamamlandı.\nGönderilen: 12\nReddedilen: 0",
+    "İŞLEM ÇOK UZUN SÜRDÜ: ığüşöç İĞÜŞÖÇ",
+    "<b>Müşteriler</b> grubu & <i>Personel</i>",
+    "\"Ankara\" şehrindeki 'Ayşe' kişisi silinsin mi?",
+]
+BOX_TITLES = ["Uyarı", "Textoria", "Mesaj Gönderim Onayı", "Program Ayarları - Yedekleme"]
+BOX_TYPED = ["İzmir şubesi", "Kampanya 2024", "şifre123"]
+
+
+def box_kinds(rng):
+    """The generated table of boxes: every row of buttons with every icon, and
+    the input box plain and masked, each with a drawn text, title, the number
+    of Tabs before the answer and the key that gives it; the named ones first."""
+    kinds = [("message", icon, buttons) for buttons in BOX_BUTTONS for icon in BOX_ICONS]
+    kinds += [("input", masked) for masked in ("0", "1")]
+    rng.shuffle(kinds)
+    cases = []
+    for kind in kinds:
+        case = {"kind": kind[0], "title": rng.choice(BOX_TITLES), "text": rng.choice(BOX_TEXTS),
+                "tabs": rng.randrange(0, 5), "key": rng.choice(["space", "Return", "Escape"])}
+        if kind[0] == "message":
+            case.update(icon=kind[1], buttons=kind[2])
+        else:
+            case.update(masked=kind[1], typed=rng.choice(BOX_TYPED), default=rng.choice(["", "Açıklama"]))
+        cases.append(case)
+    named = [{"kind": k, "icon": i, "buttons": b, "title": t, "text": x, "tabs": n, "key": "space"}
+             for (k, i, b, t, x), n in zip(BOX_NAMED, (1, 3))]
+    return named + cases
+
+
+def box_line(case):
+    if case["kind"] == "message":
+        fields = ["message", case["icon"], case["buttons"], case["title"], case["text"]]
+    else:
+        fields = ["input", case["masked"], case["title"], case["text"], case["default"]]
+    return "\t".join(f.replace("\n", "\\n") for f in fields)
+
+
+def describe_case(case):
+    if case["kind"] == "message":
+        return "box %s/%s %r" % (case["buttons"], case["icon"], case["text"][:30])
+    return "input box%s %r" % (" (masked)" if case["masked"] == "1" else "", case["text"][:30])
 
 
 def fail_setup(why):
@@ -701,6 +771,32 @@ class Walk:
         if not r.wait_for(told, 2.0):
             self.fault(where, "unheard row", "a Tab into %s tells none of its %d rows" % (describe(table), rows))
 
+    def told_focused(self, window):
+        """What a screen reader finds focused in the window when it looks for
+        it (as it does when a window comes up, or a key moves nothing): the
+        first object, in the window's order, that says it is focused."""
+        FOCUSED = self.Atspi.StateType.FOCUSED
+        return self.r.find(window, lambda a: a.get_state_set().contains(FOCUSED))
+
+    def told_as_stop(self, where, stop):
+        """The object that says it is focused is the stop the keys are on (a
+        row of buttons that says so too is found first, and heard as a
+        nameless panel while the keys are on its button)."""
+        try:
+            holder = self.told_focused(self.r.window_of(stop))
+            if holder is None or same(holder, stop):
+                return
+            if stop.get_role_name() == "page tab" and same(holder, stop.get_parent()):
+                return  # a tab list is heard by its chosen tab
+            if stop.get_role_name() == "table cell" and same(holder, self.list_of(stop)):
+                return  # a table the keys are in is heard, then its current row
+            name = heard_name(self.Atspi, holder)
+            if not name:
+                self.fault(where, "nameless", "%s is told focused, the keys are on %s" % (describe(holder), describe(stop)))
+            self.fault(where, "misannounced", "%s is told focused, the keys are on %s" % (describe(holder), describe(stop)))
+        except Exception:
+            pass  # gone while asked: the window closed under the look
+
     def tab_round(self, where, limit=150):
         """Tab once round the window from the focused stop; the stops met, in order."""
         r = self.r
@@ -708,6 +804,7 @@ class Walk:
         if start is None:
             self.fault(where, "nameless", "no control has the focus")
             return []
+        self.told_as_stop(where, start)
         stops = [start]
         stuck = 0
         since = r.bells.poll()
@@ -727,6 +824,7 @@ class Walk:
                 stuck = 0
                 continue
             moves += 1
+            self.told_as_stop(where, now)
             if r.focus_count > before and not same(now, stops[-1]) and now.get_role_name() == "table":
                 self.row_told(where, now)
             if r.focus_count == before or same(now, stops[-1]):
@@ -1149,6 +1247,82 @@ class Walk:
                 self.close(w)
 
 
+    def check_box(self, where, window, case, answer):
+        """A box heard as it is seen: by its title, its text, then the button
+        that has the keys. Every Tab tells the stop the keys go to, and that
+        stop alone says it is focused; the button heard is the one the keys
+        press (`answer()` is what the box gave, None when it gave nothing)."""
+        r = self.r
+        where = "%s: %s" % (where, describe_case(case))
+        if norm(window.get_name()) != norm(case["title"]):
+            self.fault(where, "misannounced", "%s, its title is '%s'" % (describe(window), case["title"]))
+        text = " ".join(case["text"].split())
+        if case["kind"] == "message":
+            said = [" ".join((a.get_name() or "").split()) for a in r.walk_tree(window) if a.get_role_name() == "label"]
+            if text not in said:
+                self.fault(where, "misannounced", "its text is not heard, its labels say %r" % said)
+        # The focus told as the box came up is in it.
+        r.wait_for(lambda: r.focused is not None and same(r.window_of(r.focused), window), 60, pace=0.05)
+        buttons = [a for a in r.walk_tree(window) if a.get_role_name() in BUTTONS and r.sensitive(a)]
+        captions = sorted(heard_name(self.Atspi, b) for b in buttons)
+        wanted = sorted(BOX_BUTTONS[case["buttons"]] if case["kind"] == "message" else ["Tamam", "İptal"])
+        if captions != wanted:
+            self.fault(where, "misannounced", "its buttons are heard as %s, it shows %s" % (captions, wanted))
+        first = r.focused
+        if first is None or not same(r.window_of(first), window):
+            self.fault(where, "nameless", "no stop of the box is told focused")
+            return
+        stops = len(buttons) + (1 if case["kind"] == "input" else 0)
+        if case["kind"] == "input":
+            # The keys are in the field, heard by the box's text.
+            if first.get_role_name() not in FIELDS or norm(heard_name(self.Atspi, first)) != norm(text):
+                self.fault(where, "misannounced", "%s has the keys first, not the field '%s'" % (describe(first), text))
+            r.key("ctrl+a")
+            r.type(case["typed"])
+        elif first.get_role_name() not in BUTTONS:
+            self.fault(where, "misannounced", "%s has the keys first, not a button" % describe(first))
+        self.told_as_stop(where, first)
+        # Once round the box, then the drawn number of Tabs more.
+        met = [first]
+        for i in range(stops + case["tabs"]):
+            before = r.focus_count
+            r.key("Tab")
+            if stops > 1:
+                if not r.wait_for(lambda: r.focus_count > before, 60, pace=0.02):
+                    self.fault(where, "repeated", "a Tab leaves the focus on %s" % describe(r.focused))
+            else:
+                r.pump(0.3)  # a box of one stop: the keys stay, no focus is told
+            now = r.focused
+            if not heard_name(self.Atspi, now):
+                self.fault(where, "nameless", describe(now))
+            self.told_as_stop(where, now)
+            if i < stops:
+                met.append(now)
+        round_names = [heard_name(self.Atspi, a) for a in met]
+        if not same(met[-1], first) or len({a.path for a in met[:-1]}) != stops:
+            self.fault(where, "unreachable", "a Tab round goes %s, the box has %d stops" % (round_names, stops))
+        stop = r.focused
+        heard = heard_name(self.Atspi, stop)
+        key = case["key"]
+        if key == "space" and stop.get_role_name() in FIELDS:
+            key = "Return"  # Space in the field is a letter
+        if self.verbose:
+            print("  %s: round %s, %s on '%s'" % (where, round_names, key, heard), flush=True)
+        r.key(key)
+        got = answer()
+        if case["kind"] == "message":
+            expected = "answer " + (BOX_ESCAPE[case["buttons"]] if key == "Escape" else BOX_ANSWERS.get(heard, "?"))
+        elif key == "Escape" or heard == "İptal":
+            expected = "typed "
+        else:
+            expected = "typed " + case["typed"]
+        if got != expected:
+            self.fault(where, "misannounced", "%s on %s heard as '%s' gave %r, not %r"
+                       % (key, describe(stop), heard, got, expected))
+        if not r.wait_for(lambda: not r.showing(window), 60, pace=0.05):
+            self.fault(where, "left open", describe(window))
+
+
 BUTTONS = ("push button", "button", "toggle button", "link")
 FIELDS = ("text", "entry", "password text", "combo box", "spin button", "editbar", "paragraph")
 
@@ -1192,6 +1366,7 @@ def inner(args):
                 walk.fault(where, "no answer", e.message)
                 walk.shot(where + "-no-answer")
             print("atspi-walk: %s %.1f s" % (where, time.monotonic() - step_start), flush=True)
+        walk.faults += walk_boxes(program, args, rng, reader.deadline)
         print("atspi-walk: %d stops heard in %.0f s" % (walk.stops_seen, time.monotonic() - started), flush=True)
         if walk.faults:
             print("atspi-walk: %d faults (seed %d)" % (len(walk.faults), seed), file=sys.stderr)
@@ -1201,12 +1376,71 @@ def inner(args):
         program.stop()
 
 
+def walk_boxes(program, args, rng, deadline):
+    """Every kind of box, shown by box-gallery one after the other and heard
+    as a keyboard user meets it; the faults found."""
+    if os.environ.get("TEXTORIA_ATSPI_ONLY") and "boxes" not in os.environ["TEXTORIA_ATSPI_ONLY"].split(","):
+        return []
+    gallery = program.start([args.box_gallery], env=program.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=program.log, text=True)
+    reader = Reader(gallery.pid, deadline)
+
+    def line():
+        """The gallery's next line, waited for while its process lives."""
+        import select
+        while gallery.poll() is None:
+            reader.check_time()
+            if select.select([gallery.stdout], [], [], 0.1)[0]:
+                return gallery.stdout.readline().rstrip("\n")
+        return None
+
+    if line() != "ready":
+        fail_setup("box-gallery did not start")
+    if reader.wait_for(reader.find_app, 60) is None:
+        fail_setup("box-gallery never reached the accessibility bus")
+    walk = Walk(reader, args.shots)
+    if reader.wait_for(lambda: next((w for w in reader.windows() if w.get_name() == "Kutular"), None), 60) is None:
+        fail_setup("box-gallery shows no window")
+    started = time.monotonic()
+    for case in box_kinds(rng):
+        where = "boxes"
+        known = [w.path for w in reader.windows()]
+        gallery.stdin.write(box_line(case) + "\n")
+        gallery.stdin.flush()
+        box = walk.new_window(known, 60)
+        if box is None:
+            walk.fault(where, "unreachable", "%s: no box came" % describe_case(case))
+            break
+        walk.shot("box-%s" % describe_case(case))
+        answered = []
+
+        def answer():
+            answered.append(line())
+            return answered[-1]
+        try:
+            walk.check_box(where, box, case, answer)
+        except reader.GLib.GError as e:
+            if walk.verbose:
+                import traceback
+                traceback.print_exc()
+            walk.fault(where, "no answer", "%s: %s" % (describe_case(case), e.message))
+        if not answered:
+            # A look that failed half-way: the box goes by Escape and its answer
+            # is read, so the next box starts from the gallery's window alone.
+            reader.key("Escape")
+            answer()
+    print("atspi-walk: boxes %.1f s" % (time.monotonic() - started), flush=True)
+    gallery.stdin.close()
+    return walk.faults
+
+
 def parse():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("--textoria", required=True)
     p.add_argument("--provider-sim", required=True)
     p.add_argument("--demo-seed", required=True)
+    p.add_argument("--box-gallery", required=True, help="the program's boxes on demand (tests/shell/boxgallery.cpp)")
     p.add_argument("--shots", help="folder for screenshots of the walked windows")
     # A hang guard, not a speed target: on a machine busy with other builds the
     # walk (about two minutes) may take longer, and still passes.
