@@ -180,16 +180,18 @@ QAccessibleInterface *namedComboFactory(const QString &, QObject *object)
     return new NamedComboInterface(combo);
 }
 
-// The row of buttons under a message box, an input box or a dialog hands the
-// focus on to its first button, and Qt then tells the row itself focused too,
-// as a nameless panel: a screen reader that looks for the focus in a box that
-// has only one button (where a Tab sends no focus event) finds the panel before
-// the button and says "panel" while the keys are on "Tamam". The row is never
-// a stop of its own: only the button that has the keys is told focused.
-class ButtonRowInterface : public QAccessibleWidget
+// A widget that hands its focus on to a part of its own is told focused by Qt
+// whenever that part is: the row of buttons under a message box, an input box
+// or a dialog (its first button), a tab widget (its tab bar), a calendar (its
+// day grid). A screen reader
+// that looks for the focus (as it does in a box of one button, where a Tab
+// sends no focus event) finds the host first, a nameless panel, and says
+// "panel" while the keys are on "Tamam". The host is never a stop of its own:
+// only the part that has the keys is told focused.
+class FocusHostInterface : public QAccessibleWidget
 {
 public:
-    explicit ButtonRowInterface(QDialogButtonBox *row) : QAccessibleWidget(row, QAccessible::Grouping) {}
+    FocusHostInterface(QWidget *host, QAccessible::Role role) : QAccessibleWidget(host, role) {}
 
     QAccessible::State state() const override
     {
@@ -200,10 +202,16 @@ public:
     }
 };
 
-QAccessibleInterface *buttonRowFactory(const QString &, QObject *object)
+QAccessibleInterface *focusHostFactory(const QString &, QObject *object)
 {
-    auto *row = qobject_cast<QDialogButtonBox *>(object);
-    return row ? new ButtonRowInterface(row) : nullptr;
+    // The roles Qt gives them itself.
+    if (auto *row = qobject_cast<QDialogButtonBox *>(object))
+        return new FocusHostInterface(row, QAccessible::Grouping);
+    if (auto *tabs = qobject_cast<QTabWidget *>(object))
+        return new FocusHostInterface(tabs, QAccessible::Client);
+    if (auto *calendar = qobject_cast<QCalendarWidget *>(object))
+        return new FocusHostInterface(calendar, QAccessible::Table);
+    return nullptr;
 }
 
 } // namespace
@@ -215,7 +223,7 @@ void install(QCoreApplication *app)
     if (!factoryInstalled) {
         factoryInstalled = true;
         QAccessible::installFactory(namedComboFactory);
-        QAccessible::installFactory(buttonRowFactory);
+        QAccessible::installFactory(focusHostFactory);
     }
 }
 

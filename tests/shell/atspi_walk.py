@@ -610,25 +610,41 @@ class Reader:
         delay = "8" if all(c.isascii() or c in TURKISH_KEYSYMS for c in text) else "60"
         subprocess.run(["xdotool", "type", "--delay", delay, text], check=False)
 
+    # A bound on a wait for a sign that comes at once on an idle machine: on a
+    # busy one the program may take seconds to answer.
+    FOCUS_WAIT = 10.0
+
     def focus(self, acc):
+        """The keyboard focus put on the control, told back by the program."""
         comp = acc.get_component_iface()
         if comp is None:
             return False
-        for attempt in range(3):
-            before = self.focus_count
-            comp.grab_focus()
-            self.wait_for(lambda: self.focus_count > before, 3 if attempt == 0 else 1.5)
-            self.pump(0.1 * attempt)  # a focus event late on a busy machine
+
+        def there():
             # A tab list's focus may be told as that of its chosen tab.
             try:
-                if self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc)):
-                    return True
+                return self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc))
             except Exception:  # what had the focus has gone (a window closed meanwhile)
-                pass
+                return False
+        if there():
+            return True
+        for attempt in range(3):
+            comp.grab_focus()
+            if self.wait_for(there, self.FOCUS_WAIT if attempt == 0 else self.FOCUS_WAIT / 2, pace=0.02):
+                return True
             # A window left inactive when the one over it closed takes no focus
             # until the window manager makes it active again, as a click would.
             self.activate(acc)
         return False
+
+    def working(self, seconds=1.0):
+        """Whether the program is still at work: its wait box is up, or it
+        takes CPU time of its own while the walk asks nothing of it."""
+        if self.wait_box() is not None:
+            return True
+        before = self.cpu_seconds()
+        self.pump(seconds)
+        return self.cpu_seconds() - before >= 0.05
 
     def activate(self, acc):
         try:
@@ -771,27 +787,37 @@ class Walk:
         if not r.wait_for(told, 2.0):
             self.fault(where, "unheard row", "a Tab into %s tells none of its %d rows" % (describe(table), rows))
 
-    def told_focused(self, window):
-        """What a screen reader finds focused in the window when it looks for
-        it (as it does when a window comes up, or a key moves nothing): the
-        first object, in the window's order, that says it is focused."""
+    def told_focused(self, stop, whole):
+        """What a screen reader finds focused when it looks for it (as it does
+        when a window comes up, or when a key moves nothing, as a Tab in a box
+        of one button): the first object, in the window's order, that says it
+        is focused. Looked for around the stop (the objects that hold it come
+        before it), or in the whole of a box."""
         FOCUSED = self.Atspi.StateType.FOCUSED
-        return self.r.find(window, lambda a: a.get_state_set().contains(FOCUSED))
+        window = self.r.window_of(stop)
+        if whole or window.get_role_name() == "alert":
+            return self.r.find(window, lambda a: a.get_state_set().contains(FOCUSED))
+        return next((a for a in reversed(self.r.ancestors(stop)) if a.get_state_set().contains(FOCUSED)), None)
 
-    def told_as_stop(self, where, stop):
+    def told_as_stop(self, where, stop, whole=False):
         """The object that says it is focused is the stop the keys are on (a
-        row of buttons that says so too is found first, and heard as a
-        nameless panel while the keys are on its button)."""
+        row of buttons, a tab widget that says so too is found first, and is
+        heard as a nameless panel while the keys are on its button or tab)."""
         try:
-            holder = self.told_focused(self.r.window_of(stop))
+            holder = self.told_focused(stop, whole)
             if holder is None or same(holder, stop):
                 return
             if stop.get_role_name() == "page tab" and same(holder, stop.get_parent()):
                 return  # a tab list is heard by its chosen tab
             if stop.get_role_name() == "table cell" and same(holder, self.list_of(stop)):
                 return  # a table the keys are in is heard, then its current row
-            name = heard_name(self.Atspi, holder)
-            if not name:
+            if holder.get_role_name() == "filler" and not heard_name(self.Atspi, holder) and any(
+                    (stop.get_child_at_index(i) or stop).get_role_name() == "document web"
+                    for i in range(min(stop.get_child_count(), 4))):
+                # A web view is told focused with its page: its interface is the
+                # web engine's own, and the page's content is heard through it.
+                return
+            if not heard_name(self.Atspi, holder):
                 self.fault(where, "nameless", "%s is told focused, the keys are on %s" % (describe(holder), describe(stop)))
             self.fault(where, "misannounced", "%s is told focused, the keys are on %s" % (describe(holder), describe(stop)))
         except Exception:
@@ -1044,12 +1070,33 @@ class Walk:
             self.views("login", login)
         fields = [a for a in r.walk_tree(login) if a.get_role_name() in ("text", "password text", "entry")]
         for field, text in zip(fields, ["demo", "demo123", "DEMO01"]):
-            r.focus(field)
-            r.key("ctrl+a")
-            r.type(text)
+            self.type_into(field, text)
         r.key("Return")
         self.main = self.await_main(login)
         r.pump(2.0)
+
+    def type_into(self, field, text):
+        """The text typed into the field, and read back: keys typed before
+        the focus came (a busy machine) would go to another field."""
+        r = self.r
+        for attempt in range(3):
+            if not r.focus(field):
+                continue
+            r.key("ctrl+a")
+            r.type(text)
+            # A masked field tells nothing of its text; its caret stands after
+            # the last letter typed.
+            iface = field.get_text_iface()
+            if field.get_role_name() == "password text":
+                shown = lambda: iface.get_caret_offset() if iface else None
+                fits = lambda t: t == len(text)
+            else:
+                shown = lambda: iface.get_text(0, -1) if iface else None
+                fits = lambda t: t == text
+            if r.wait_for(lambda: fits(shown()), r.FOCUS_WAIT, pace=0.05):
+                return
+            print("atspi-walk: %s holds %r after typing: typed again" % (describe(field), shown()), flush=True)
+        fail_setup("%s does not take the text typed into it" % describe(field))
 
     # A hang guard in the program's CPU time, not a speed target: a login that
     # waits on a busy machine gets its time; one that works this long is stuck.
@@ -1148,6 +1195,17 @@ class Walk:
                            "%s was told focused, the keys go elsewhere" % describe(told))
         except Exception:
             pass  # gone while asked
+
+    def close_all_but_main(self):
+        """Every window but the main one closed, without a word: what a step
+        that is done again left behind."""
+        r = self.r
+        for w in reversed(r.windows()):
+            try:
+                if not same(w, self.main) and r.showing(w):
+                    self.close(w)
+            except r.GLib.GError:
+                pass
 
     def tidy(self, where):
         """Only the main window stays: what a step left open is said and closed."""
@@ -1281,7 +1339,7 @@ class Walk:
             r.type(case["typed"])
         elif first.get_role_name() not in BUTTONS:
             self.fault(where, "misannounced", "%s has the keys first, not a button" % describe(first))
-        self.told_as_stop(where, first)
+        self.told_as_stop(where, first, whole=True)
         # Once round the box, then the drawn number of Tabs more.
         met = [first]
         for i in range(stops + case["tabs"]):
@@ -1295,7 +1353,7 @@ class Walk:
             now = r.focused
             if not heard_name(self.Atspi, now):
                 self.fault(where, "nameless", describe(now))
-            self.told_as_stop(where, now)
+            self.told_as_stop(where, now, whole=True)
             if i < stops:
                 met.append(now)
         round_names = [heard_name(self.Atspi, a) for a in met]
@@ -1352,19 +1410,39 @@ def inner(args):
             if program.textoria.poll() is not None:
                 fail_setup("textoria ended during the walk")
             where = what if kind == "page" else what[0]
+            for attempt in range(STEP_ATTEMPTS):
+                faults_before = len(walk.faults)
+                try:
+                    if kind == "page":
+                        if walk.open_page(what):
+                            walk.shot(what)
+                            walk.views(what, walk.main)
+                    elif kind == "dialog":
+                        walk.dialog(*what)
+                    else:
+                        walk.flow(*what, values)
+                    break
+                except reader.GLib.GError as e:
+                    if walk.verbose:
+                        import traceback
+                        traceback.print_exc()
+                    # An object that went away while the program still works
+                    # (a list refilled, a window rebuilt) is looked at again
+                    # once the work is over; in a program at rest it is a fault.
+                    if gone(e) and attempt + 1 < STEP_ATTEMPTS and reader.working():
+                        print("atspi-walk: %s: %s while the program works: the step again" % (where, e.message),
+                              flush=True)
+                        del walk.faults[faults_before:]
+                        reader.wait_work(where)
+                        walk.close_all_but_main()
+                        continue
+                    walk.fault(where, "no answer", e.message)
+                    walk.shot(where + "-no-answer")
+                    break
             try:
-                if kind == "page":
-                    if walk.open_page(what):
-                        walk.shot(what)
-                        walk.views(what, walk.main)
-                elif kind == "dialog":
-                    walk.dialog(*what)
-                else:
-                    walk.flow(*what, values)
                 walk.tidy(where)
             except reader.GLib.GError as e:
                 walk.fault(where, "no answer", e.message)
-                walk.shot(where + "-no-answer")
             print("atspi-walk: %s %.1f s" % (where, time.monotonic() - step_start), flush=True)
         walk.faults += walk_boxes(program, args, rng, reader.deadline)
         print("atspi-walk: %d stops heard in %.0f s" % (walk.stops_seen, time.monotonic() - started), flush=True)
@@ -1381,6 +1459,8 @@ def walk_boxes(program, args, rng, deadline):
     as a keyboard user meets it; the faults found."""
     if os.environ.get("TEXTORIA_ATSPI_ONLY") and "boxes" not in os.environ["TEXTORIA_ATSPI_ONLY"].split(","):
         return []
+    if not args.box_gallery:
+        fail_setup("--box-gallery is missing: the boxes cannot be heard")
     gallery = program.start([args.box_gallery], env=program.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=program.log, text=True)
     reader = Reader(gallery.pid, deadline)
@@ -1434,17 +1514,29 @@ def walk_boxes(program, args, rng, deadline):
     return walk.faults
 
 
+# A step whose objects went away while the program worked is done again, up to this often.
+STEP_ATTEMPTS = 3
+
+
+def gone(error):
+    """An AT-SPI error that says the object asked went away."""
+    text = error.message or ""
+    return any(m in text for m in ("No such object path", "was not found in object", "Unknown object",
+                                   "The application no longer exists"))
+
+
 def parse():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("--textoria", required=True)
     p.add_argument("--provider-sim", required=True)
     p.add_argument("--demo-seed", required=True)
-    p.add_argument("--box-gallery", required=True, help="the program's boxes on demand (tests/shell/boxgallery.cpp)")
+    p.add_argument("--box-gallery", help="the program's boxes on demand (tests/shell/boxgallery.cpp); the walk needs it")
     p.add_argument("--shots", help="folder for screenshots of the walked windows")
     # A hang guard, not a speed target: on a machine busy with other builds the
-    # walk (about two minutes) may take longer, and still passes.
-    p.add_argument("--bound", type=float, default=270.0, help="seconds the walk may take at most")
+    # walk (about four minutes on an idle one) may take several times longer,
+    # and still passes. Within the test's own bound (TEXTORIA_TEST_WAIT_SECONDS).
+    p.add_argument("--bound", type=float, default=1500.0, help="seconds the walk may take at most")
     return p.parse_args()
 
 

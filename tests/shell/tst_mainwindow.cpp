@@ -535,7 +535,8 @@ void TestMainWindow::lostFileIsOneBox()
         QTest::keyClick(main, Qt::Key_T, Qt::AltModifier);
     else
         QVERIFY(!Db::OpenDatabase());
-    QTest::qWait(50); // the notice comes after the step
+    // The notice comes after the step, once.
+    QTRY_VERIFY(!f.prompt.shown.isEmpty());
     QCoreApplication::processEvents();
     QCOMPARE(f.prompt.shown.size(), 1);
     const auto *box = f.prompt.last();

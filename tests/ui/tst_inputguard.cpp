@@ -266,7 +266,8 @@ void TestInputGuard::clickAcrossAGuardsEdge()
                 },
                 Qt::QueuedConnection);
         }
-        QTest::qWait(100);
+        // The release comes from a timer in the press's turn: waited for.
+        QTRY_COMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
     }
     QCoreApplication::processEvents();
     QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);

@@ -121,15 +121,16 @@ struct Scene {
     }
 };
 
-// Turns one nested loop of `kind` until `done` holds, or at most a few
-// seconds (a frame whose inner frame was lost with its object): false then.
+// Turns one nested loop of `kind` until `done` holds, or at most a generous
+// while (a frame whose inner frame was lost with its object): false then. The
+// frames inside it take their time first, longer on a busy machine.
 bool turn(Loop kind, QWidget *over, const std::function<bool()> &until)
 {
     QElapsedTimer clock;
     clock.start();
     bool timedOut = false;
     const auto done = [&] {
-        if (clock.elapsed() > 3000)
+        if (clock.elapsed() > TextoriaTest::SignWaitMs)
             timedOut = true;
         return timedOut || until();
     };
