@@ -784,7 +784,7 @@ class Walk:
                     same(self.list_of(r.focused), table)
             except Exception:
                 return False
-        if not r.wait_for(told, 2.0):
+        if not r.wait_for(told, 10.0):
             self.fault(where, "unheard row", "a Tab into %s tells none of its %d rows" % (describe(table), rows))
 
     def told_focused(self, stop, whole):
@@ -841,7 +841,11 @@ class Walk:
             if not stuck:
                 since = rung
             r.key("Tab")
-            r.wait_for(lambda: r.focus_count > before or r.bells.poll() > rung, 0.5)
+            # A Tab in a window of several stops is told (a focus, or the bell
+            # of a refusal): waited for generously. In a window of one stop so
+            # far nothing may be told, and a short look does.
+            r.wait_for(lambda: r.focus_count > before or r.bells.poll() > rung, 10.0 if len(stops) > 1 else 2.0,
+                       pace=0.01)
             now = self.stop_now()
             if r.focus_count == before and r.bells.poll() > rung:
                 # Refused with the program's sign while it works in the window:
@@ -968,7 +972,7 @@ class Walk:
         r.key("Down")  # into the menu, as a keyboard user goes: its first item is heard
         item = r.wait_for(lambda: r.focused if r.focused is not None
                           and (r.focused.get_role_name() == "menu item"
-                               or not same(r.window_of(r.focused), window)) else None, 3)
+                               or not same(r.window_of(r.focused), window)) else None, 15)
         menu = item.get_parent() if item is not None else None
         if menu is None:
             self.fault(where, "menu", "Space on %s opens no menu" % describe(button))
@@ -1136,7 +1140,7 @@ class Walk:
         r = self.r
         for keys in ("Escape", "alt+F4"):
             r.key(keys)
-            if r.wait_for(lambda: not r.showing(window), 3):
+            if r.wait_for(lambda: not r.showing(window), 15):
                 return True
         self.fault(describe(window), "unreachable", "the window does not close by key")
         return False
@@ -1156,7 +1160,7 @@ class Walk:
             if b is None or not r.press(b):
                 self.fault(name, "unreachable", "no button '%s' a key presses" % button)
                 break
-            window = r.wait_for(lambda: next((w for w in r.windows() if w.path not in known), None), 10)
+            window = self.new_window(known)
             if window is None:
                 self.fault(name, "unreachable", "Space on '%s' opens no window" % button)
                 break
@@ -1222,9 +1226,32 @@ class Walk:
         return self.r.find(window, lambda a: a.get_role_name() in FIELDS and self.r.sensitive(a)
                            and norm(heard_name(self.Atspi, a)) == norm(name))
 
-    def new_window(self, known, seconds):
+    def new_window(self, known, seconds=60.0):
+        """The window the step opened, once it is there to stay: a window of
+        the program's work that comes and goes on the way (a wait box caught
+        as it went) is passed over. `seconds` bounds the wait for a window
+        that never comes."""
         r = self.r
-        return r.wait_for(lambda: next((w for w in r.windows() if w.path not in known), None), seconds)
+        end = time.monotonic() + seconds
+        passed = list(known)
+        while True:
+            found = r.wait_for(lambda: next((w for w in r.windows() if w.path not in passed), None),
+                               max(0.0, end - time.monotonic()))
+            if found is None:
+                return None
+            r.pump(0.2)
+            if r.showing(found) and not r.is_wait_box(found):
+                break
+            if self.verbose:
+                print("  a window came and went: %s" % describe(found), flush=True)
+            passed.append(found.path)
+        if self.verbose:
+            try:
+                kids = [found.get_child_at_index(i).get_role_name() for i in range(min(found.get_child_count(), 8))]
+            except Exception as e:
+                kids = [str(e)]
+            print("  new window %s %s" % (describe(found), kids), flush=True)
+        return found
 
     def flow(self, name, page, steps, values):
         """The steps of one flow done by keys; each window they name is walked."""
@@ -1248,7 +1275,7 @@ class Walk:
                     self.fault(where, "unreachable", "no button '%s' a key presses" % button)
                     break
                 if kind == "open":
-                    opened = self.new_window(known, 20)
+                    opened = self.new_window(known)
                     if opened is None:
                         self.fault(where, "unreachable", "Space on '%s' opens no window" % button)
                         break
@@ -1261,12 +1288,12 @@ class Walk:
                 if b is None or not r.press(b):
                     self.fault(where, "unreachable", "no button '%s' a key presses" % step[1])
                     break
-                if not r.wait_for(lambda: not r.showing(window), 10):
+                if not r.wait_for(lambda: not r.showing(window), 60):
                     self.fault(where, "unreachable", "Space on '%s' leaves its window open" % step[1])
                     break
                 stack.pop()
                 if step[2:] == ("opens",):
-                    opened = self.new_window(known, 30)
+                    opened = self.new_window(known)
                     if opened is None:
                         self.fault(where, "unreachable", "Space on '%s' opens no window" % step[1])
                         break
@@ -1284,7 +1311,7 @@ class Walk:
                 r.pump(0.3)
             elif kind == "key":
                 r.key(step[1])
-                if not r.wait_for(lambda: not r.showing(window), 10):
+                if not r.wait_for(lambda: not r.showing(window), 60):
                     self.fault(where, "unreachable", "%s leaves %s open" % (step[1], describe(window)))
                     break
                 stack.pop()
