@@ -183,11 +183,10 @@ QAccessibleInterface *namedComboFactory(const QString &, QObject *object)
 // A widget that hands its focus on to a part of its own is told focused by Qt
 // whenever that part is: the row of buttons under a message box, an input box
 // or a dialog (its first button), a tab widget (its tab bar), a calendar (its
-// day grid). A screen reader
-// that looks for the focus (as it does in a box of one button, where a Tab
-// sends no focus event) finds the host first, a nameless panel, and says
-// "panel" while the keys are on "Tamam". The host is never a stop of its own:
-// only the part that has the keys is told focused.
+// day grid). A screen reader that looks for the focus (as it does in a box of
+// one button, where a Tab sends no focus event) finds the host first, a
+// nameless panel, and says "panel" while the keys are on "Tamam". The host is
+// never a stop of its own: only the part that has the keys is told focused.
 class FocusHostInterface : public QAccessibleWidget
 {
 public:

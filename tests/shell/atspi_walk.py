@@ -10,7 +10,9 @@ AT-SPI as a screen reader gets it. It fails on:
 
   nameless       a stop heard without a name
   misannounced   a stop heard by the name of its window, of a tab or frame around
-                 it, or of a label that names another control
+                 it, or of a label that names another control; an object told
+                 focused (what a screen reader finds when it looks for the focus)
+                 that is not the stop the keys are on, such as a box's row of buttons
   duplicate      two stops of one window view heard by one name
   repeated       a Tab that leaves the focus where it was (heard as the same stop again)
                  with no sign; a Tab the program refuses with its sign (the bell) while
@@ -19,7 +21,8 @@ AT-SPI as a screen reader gets it. It fails on:
   menu           a field menu opened by Space at its button that drops elsewhere
   left open      a window still shown after the step that opened it was done (a box
                  over the main window refuses the focus to every later step)
-  no answer      an AT-SPI call the program did not answer
+  no answer      an AT-SPI call the program did not answer; an object that went away
+                 is asked again (the step done again) only while the program works
 
 The order the pages and dialogs are visited in is shuffled by a seed (printed;
 TEXTORIA_ATSPI_SEED replays one): what a stop is called must not depend on what
@@ -33,7 +36,7 @@ drawn texts and keys, and heard: its title and text, then the button that has
 the keys; the answer the box gives must be the button heard.
 
 TEXTORIA_ATSPI_ONLY=frmTelDef,VeriAl2 walks only those pages, dialogs and flows (the login too;
-"boxes" for the boxes);
+"boxes" for the boxes); TEXTORIA_ATSPI_BOX_ROUNDS=N goes N times over the table of boxes;
 TEXTORIA_ATSPI_VERBOSE=1 prints every stop heard.
 """
 import argparse
@@ -180,12 +183,14 @@ BOX_TITLES = ["Uyarı", "Textoria", "Mesaj Gönderim Onayı", "Program Ayarları
 BOX_TYPED = ["İzmir şubesi", "Kampanya 2024", "şifre123"]
 
 
-def box_kinds(rng):
+def box_kinds(rng, rounds=1):
     """The generated table of boxes: every row of buttons with every icon, and
     the input box plain and masked, each with a drawn text, title, the number
-    of Tabs before the answer and the key that gives it; the named ones first."""
+    of Tabs before the answer and the key that gives it; the named ones first.
+    `rounds` times over the table (TEXTORIA_ATSPI_BOX_ROUNDS, 1 in CI)."""
     kinds = [("message", icon, buttons) for buttons in BOX_BUTTONS for icon in BOX_ICONS]
     kinds += [("input", masked) for masked in ("0", "1")]
+    kinds *= rounds
     rng.shuffle(kinds)
     cases = []
     for kind in kinds:
@@ -304,7 +309,7 @@ class Program:
         if getattr(self, "textoria", None) and self.textoria.poll() is None:
             self.textoria.send_signal(signal.SIGTERM)
             try:
-                self.textoria.wait(10)
+                self.textoria.wait(60)
             except subprocess.TimeoutExpired:
                 self.textoria.kill()
         # Pellora, started by textoria: its lock names its process.
@@ -1509,7 +1514,7 @@ def walk_boxes(program, args, rng, deadline):
     if reader.wait_for(lambda: next((w for w in reader.windows() if w.get_name() == "Kutular"), None), 60) is None:
         fail_setup("box-gallery shows no window")
     started = time.monotonic()
-    for case in box_kinds(rng):
+    for case in box_kinds(rng, int(os.environ.get("TEXTORIA_ATSPI_BOX_ROUNDS") or 1)):
         where = "boxes"
         known = [w.path for w in reader.windows()]
         gallery.stdin.write(box_line(case) + "\n")

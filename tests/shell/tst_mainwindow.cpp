@@ -1,4 +1,5 @@
 #include "ui/appcontext.h"
+#include "support/signwaits.h"
 #include "shell/aboutbox.h"
 #include "core/db/database.h"
 #include "shell/mainwindow.h"

@@ -2,6 +2,7 @@
 // thread in a big one, shown as they come; "İleri" takes the wait box's total
 // from the counts on show and sends the members it reads.
 #include "controls/tavxpbutton.h"
+#include "support/signwaits.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "sms/frmgrupsms.h"

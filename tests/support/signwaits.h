@@ -5,8 +5,8 @@
 // target. On a machine whose cores are shared by twice as many busy processes
 // a sign that comes in milliseconds on an idle one can take seconds, so no
 // QTRY_ gives up before SignWaitMs, whatever bound its line names (a bound
-// named there says how soon the sign comes on an idle machine). Included
-// before anything else in every test program (tests/support/CMakeLists.txt).
+// named there says how soon the sign comes on an idle machine). Every test
+// source that waits with QTRY_ includes it, before its first QTRY_.
 #include <QtTest/qtestcase.h>
 
 #include <algorithm>

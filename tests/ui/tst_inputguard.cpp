@@ -1,6 +1,7 @@
 // The input guard: a window takes no input while a guard lives, other windows
 // do, and input that arrived meanwhile is dropped instead of replayed.
 #include "ui/inputguard.h"
+#include "support/signwaits.h"
 
 #include <QApplication>
 #include <QGuiApplication>

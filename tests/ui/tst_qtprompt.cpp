@@ -2,6 +2,7 @@
 // each must stand over the dialog, painted (a box owned by a window the dialog
 // blocks came up as a black rectangle), and answer keys.
 #include "ui/qtprompt.h"
+#include "support/signwaits.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -9,6 +9,7 @@
 // seed is printed; TEXTORIA_WINDOWLIFE_SEED replays one. Built with
 // -DTEXTORIA_SANITIZE=ON, AddressSanitizer fails any heap error on the way.
 #include "ui/inputguard.h"
+#include "support/signwaits.h"
 #include "ui/windowlife.h"
 
 #include <QDialog>
