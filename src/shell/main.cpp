@@ -1,7 +1,7 @@
 #include "core/db/database.h"
 #include "core/platform/datafolder.h"
 #include "core/platform/ownerfiles.h"
-#include "core/platform/qttranslation.h"
+#include "shell/programstart.h"
 #include "ui/desktopshell.h"
 #include "core/net/gateway.h"
 #include "shell/logindialog.h"
@@ -10,34 +10,20 @@
 #include "ui/windowlife.h"
 #include "core/platform/secretstore.h"
 #include "shell/signalclose.h"
-#include "shell/softwaredrawing.h"
 #include "shell/startup.h"
 #include "core/platform/terminationwatch.h"
 #include "shell/textoriaapp.h"
 #include "core/platform/clock.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QDir>
-#include <QIcon>
 
 int main(int argc, char **argv)
 {
-    // Everything this program writes (data, logs, exports) is its user's alone.
-    OwnerFiles::restrictNewFiles();
-    // Drawn in software unless the user chose a driver; where one is chosen,
-    // the embedded browser shares its OpenGL context with the widgets.
-    SoftwareDrawing::chooseBeforeStart();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ProgramStart::beforeApplication();
     // Every event a frame: no window goes while a frame of its own still runs.
     FramedApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Textoria"));
-    installQtTurkish(app);
-    // Our own diagnostics stay quiet unless QT_LOGGING_RULES asks for them.
-    QLoggingCategory::setFilterRules(QStringLiteral("textoria.*.debug=false\npellora.*.debug=false"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    Q_INIT_RESOURCE(shell);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/textoria.png")));
+    ProgramStart::application(app);
     // Log-out, shutdown and kill close the program as its window does; watched
     // from here on, so a signal during the start is heard once it can be.
     TerminationWatch termination;

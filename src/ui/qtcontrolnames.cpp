@@ -9,7 +9,9 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QEvent>
@@ -178,6 +180,39 @@ QAccessibleInterface *namedComboFactory(const QString &, QObject *object)
     return new NamedComboInterface(combo);
 }
 
+// A widget that hands its focus on to a part of its own is told focused by Qt
+// whenever that part is: the row of buttons under a message box, an input box
+// or a dialog (its first button), a tab widget (its tab bar), a calendar (its
+// day grid). A screen reader that looks for the focus (as it does in a box of
+// one button, where a Tab sends no focus event) finds the host first, a
+// nameless panel, and says "panel" while the keys are on "Tamam". The host is
+// never a stop of its own: only the part that has the keys is told focused.
+class FocusHostInterface : public QAccessibleWidget
+{
+public:
+    FocusHostInterface(QWidget *host, QAccessible::Role role) : QAccessibleWidget(host, role) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (QApplication::focusWidget() != widget())
+            s.focused = false;
+        return s;
+    }
+};
+
+QAccessibleInterface *focusHostFactory(const QString &, QObject *object)
+{
+    // The roles Qt gives them itself.
+    if (auto *row = qobject_cast<QDialogButtonBox *>(object))
+        return new FocusHostInterface(row, QAccessible::Grouping);
+    if (auto *tabs = qobject_cast<QTabWidget *>(object))
+        return new FocusHostInterface(tabs, QAccessible::Client);
+    if (auto *calendar = qobject_cast<QCalendarWidget *>(object))
+        return new FocusHostInterface(calendar, QAccessible::Table);
+    return nullptr;
+}
+
 } // namespace
 
 void install(QCoreApplication *app)
@@ -187,6 +222,7 @@ void install(QCoreApplication *app)
     if (!factoryInstalled) {
         factoryInstalled = true;
         QAccessible::installFactory(namedComboFactory);
+        QAccessible::installFactory(focusHostFactory);
     }
 }
 

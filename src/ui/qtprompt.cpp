@@ -1,5 +1,7 @@
 #include "ui/qtprompt.h"
 
+#include "ui/qtcontrolnames.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -12,6 +14,9 @@
 
 QWidget *QtPrompt::owner() const
 {
+    // Every box is heard by a screen reader as it is seen, whoever set up the
+    // application: its text, then the button that has the keys.
+    QtControlNames::install(QCoreApplication::instance());
     // A modal dialog blocks every window below it: a box parented to one of
     // those would open behind the dialog's modality and never be painted.
     if (QWidget *modal = QApplication::activeModalWidget())

@@ -1,4 +1,5 @@
 #include "automation/frminteractivegraf.h"
+#include "support/signwaits.h"
 #include "automation/frminteractivesms.h"
 #include "automation/frminteractivesmsprm.h"
 #include "automation/inboxmodel.h"

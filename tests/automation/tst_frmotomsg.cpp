@@ -1,4 +1,5 @@
 #include "automation/agendastore.h"
+#include "support/signwaits.h"
 #include "automation/automessagestore.h"
 #include "automation/frmajandagir.h"
 #include "automation/frmgsmekle.h"

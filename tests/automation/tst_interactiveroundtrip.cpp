@@ -1,4 +1,5 @@
 #include "automation/frminteractivesms.h"
+#include "support/signwaits.h"
 #include "automation/frminteractivesmsprm.h"
 #include "automation/inboxmodel.h"
 #include "automation/replyrulesstore.h"

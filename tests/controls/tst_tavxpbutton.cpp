@@ -1,4 +1,5 @@
 #include "inputhelpers.h"
+#include "support/signwaits.h"
 #include "controls/pointer.h"
 #include "controls/tavxpbutton.h"
 #include "ui_controlsform.h"

@@ -1,4 +1,5 @@
 #include "inputhelpers.h"
+#include "support/signwaits.h"
 #include "controls/pointer.h"
 #include "controls/wraptabwidget.h"
 #include "controls/zib_label.h"

@@ -1,4 +1,5 @@
 #include "core/db/database.h"
+#include "support/signwaits.h"
 #include "core/db/pellorastatus.h"
 #include "core/db/sideconnection.h"
 #include "core/text/sharedprocs.h"

@@ -10,6 +10,7 @@
 // program's end can only be drawn for the last case: nothing runs after it.
 
 #include "core/appstate.h"
+#include "support/signwaits.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/offthread.h"

@@ -1,6 +1,7 @@
 // "Dosyadan MMS Gönder": the checks of "İleri ->", text files and workbooks read
 // into the result screen, the failures and what the screen shows after them.
 #include "mms/frmdosyamms.h"
+#include "support/signwaits.h"
 #include "mms/frmmmsfinal.h"
 #include "mms/mmsnumberfile.h"
 #include "mmstestrig.h"

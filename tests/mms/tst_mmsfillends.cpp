@@ -9,6 +9,7 @@
 // case fails), TEXTORIA_MMSFILLENDS_CASES sets how many cases it draws.
 
 #include "../sms/grouprig.h"
+#include "support/signwaits.h"
 #include "mms/frmdosyamms.h"
 #include "mms/frmgrupmms.h"
 #include "mmstestrig.h"

@@ -2,6 +2,7 @@
 // table, the file choice, the checks and every outcome of "Gönder", the
 // activation's credit and originators, and input during a fill.
 #include "core/db/database.h"
+#include "support/signwaits.h"
 #include "core/db/sqlutil.h"
 #include "mms/frmmmsfinal.h"
 #include "mms/mmsclient.h"

@@ -2,6 +2,7 @@
 // description and the path, the file written anew, and the dialog that shows it
 // (a real web engine under Xvfb).
 #include "core/text/textcodec.h"
+#include "support/signwaits.h"
 #include "mms/mmspreviewdialog.h"
 #include "mms/mmspreviewpage.h"
 #include "support/fulldisk.h"

@@ -2,6 +2,7 @@
 // the MMS checks and description, the numbers handed to the result screen as
 // stored, the groups' whole-number repeat test, and a group sent end to end.
 #include "controls/zib_link_button.h"
+#include "support/signwaits.h"
 #include "core/db/sqlutil.h"
 #include "support/contactseed.h"
 #include "support/gridfit.h"

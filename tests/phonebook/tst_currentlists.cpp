@@ -2,6 +2,7 @@
 // whatever statement a list read before; a list that cannot be read says so
 // and shows nothing that looks like data.
 #include "automation/automationpages.h"
+#include "support/signwaits.h"
 #include "core/appstate.h"
 #include "core/db/customfieldstore.h"
 #include "core/db/database.h"

@@ -1,4 +1,5 @@
 #include "core/appstate.h"
+#include "support/signwaits.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/clock.h"

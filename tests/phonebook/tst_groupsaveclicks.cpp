@@ -1,4 +1,5 @@
 #include "core/db/database.h"
+#include "support/signwaits.h"
 #include "core/db/sqlutil.h"
 #include "phonebook/frmyenigrup.h"
 #include "phonebooktest.h"

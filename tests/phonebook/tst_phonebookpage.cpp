@@ -1,4 +1,5 @@
 #include "core/db/customfieldstore.h"
+#include "support/signwaits.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"

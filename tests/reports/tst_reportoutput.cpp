@@ -1,5 +1,6 @@
 // The report page's printing, spreadsheet export and status chart.
 #include "reportpagerig.h"
+#include "support/signwaits.h"
 
 #include "controls/tavxpbutton.h"
 #include "core/sheets/spreadsheetreader.h"

@@ -9,6 +9,7 @@
 // Seeded: TEXTORIA_REPORTWAITS_SEED replays a run (the seed is printed when a
 // case fails), TEXTORIA_REPORTWAITS_CASES sets how many cases it draws.
 #include "reportpagerig.h"
+#include "support/signwaits.h"
 #include "support/providerpace.h"
 #include "support/seededcases.h"
 #include "support/waitending.h"

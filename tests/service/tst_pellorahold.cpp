@@ -3,6 +3,7 @@
 // restore took that send away, to no row and on record; a start while the file is
 // locked waits the lock out and polls once it ends.
 #include "pelloraprocessfixture.h"
+#include "support/signwaits.h"
 
 #include "core/db/database.h"
 #include "core/db/heldpackageids.h"

@@ -1,4 +1,5 @@
 #include "core/db/pellorastatus.h"
+#include "support/signwaits.h"
 #include "pelloraprocessfixture.h"
 
 #include "core/db/database.h"

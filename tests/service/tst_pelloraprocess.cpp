@@ -1,4 +1,5 @@
 #include "core/db/pellorastatus.h"
+#include "support/signwaits.h"
 #include "service/autostartentry.h"
 #include "core/platform/secretstore.h"
 #include "pelloraprocessfixture.h"

@@ -2,6 +2,7 @@
 // HTTP status is one send, logged with its number and never sent again; and what
 // Pellora sent stays sent when a backup from before it is restored.
 #include "pelloraprocessfixture.h"
+#include "support/signwaits.h"
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"

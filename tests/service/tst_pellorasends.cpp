@@ -2,6 +2,7 @@
 // without a reply: every send on record before it leaves, no request after a
 // stop, nothing received lost.
 #include "pelloraprocessfixture.h"
+#include "support/signwaits.h"
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"

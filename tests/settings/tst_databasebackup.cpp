@@ -1,4 +1,5 @@
 #include "settings/databasebackup.h"
+#include "support/signwaits.h"
 
 #include "core/db/database.h"
 #include "core/db/datafileidentity.h"

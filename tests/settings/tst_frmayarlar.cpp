@@ -1,4 +1,5 @@
 #include "settings/frmayarlar.h"
+#include "support/signwaits.h"
 
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"

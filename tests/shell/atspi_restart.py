@@ -52,6 +52,9 @@ MOMENTS = {"box": ["sigterm", "close"], "restart": ["sigterm", "close"],
 HEAP_ERRORS = re.compile(r"munmap_chunk|AddressSanitizer|double free|free\(\): invalid|corrupted|Segmentation fault"
                          r"|Aborted|terminate called")
 DRAWN_IN_CI = 2
+# A hang guard on the program's end after the way drawn ended it: generous, as
+# a busy machine takes seconds where an idle one takes a moment.
+ENDS_WITHIN = 60
 
 
 def sim_account(url, settings):
@@ -144,17 +147,7 @@ class Case:
             r.press(keep)
         r.pump(0.3)
         for field, text in ((password, "demo123"), (code, NEW_CODE)):
-            for _ in range(3):  # typed again should a key go astray on a busy machine
-                r.focus(field)
-                r.key("ctrl+a")
-                r.type(text)
-                r.pump(0.2)
-                shown = field.get_text_iface()
-                got = shown.get_text(0, -1) if shown is not None else ""
-                # A password field tells a screen reader nothing of what it holds.
-                if got == text or field.get_role_name() == "password text":
-                    break
-                print("atspi-restart: typed %r, the field holds %r" % (text, got), flush=True)
+            walk.type_into(field, text)  # read back: typed again should a key go astray on a busy machine
         known = [w.path for w in r.windows()]
         save = walk.button(main, "Tamam")
         if save is None or not r.press(save):
@@ -199,9 +192,9 @@ class Case:
     def check_ended(self, program):
         p = program.textoria
         try:
-            code = p.wait(20)
+            code = p.wait(ENDS_WITHIN)
         except subprocess.TimeoutExpired:
-            self.fault("textoria did not end within 20 s")
+            self.fault("textoria did not end within %d s" % ENDS_WITHIN)
             p.kill()
             p.wait()
             return
@@ -246,10 +239,10 @@ class Case:
             self.fault("data.mdb after the end: %s, %d contacts (before: %d)" % (whole, contacts, before[1]))
         p.send_signal(signal.SIGTERM)
         try:
-            if p.wait(20) != 0:
+            if p.wait(ENDS_WITHIN) != 0:
                 self.fault("the next start ended with status %d" % p.returncode)
         except subprocess.TimeoutExpired:
-            self.fault("the next start did not end within 20 s")
+            self.fault("the next start did not end within %d s" % ENDS_WITHIN)
 
 
 def inner(args):

@@ -10,7 +10,9 @@ AT-SPI as a screen reader gets it. It fails on:
 
   nameless       a stop heard without a name
   misannounced   a stop heard by the name of its window, of a tab or frame around
-                 it, or of a label that names another control
+                 it, or of a label that names another control; an object told
+                 focused (what a screen reader finds when it looks for the focus)
+                 that is not the stop the keys are on, such as a box's row of buttons
   duplicate      two stops of one window view heard by one name
   repeated       a Tab that leaves the focus where it was (heard as the same stop again)
                  with no sign; a Tab the program refuses with its sign (the bell) while
@@ -19,15 +21,22 @@ AT-SPI as a screen reader gets it. It fails on:
   menu           a field menu opened by Space at its button that drops elsewhere
   left open      a window still shown after the step that opened it was done (a box
                  over the main window refuses the focus to every later step)
-  no answer      an AT-SPI call the program did not answer
+  no answer      an AT-SPI call the program did not answer; an object that went away
+                 is asked again (the step done again) only while the program works
 
 The order the pages and dialogs are visited in is shuffled by a seed (printed;
 TEXTORIA_ATSPI_SEED replays one): what a stop is called must not depend on what
 was open before. Missing tools are a failure, never a skip.
 
-    atspi_walk.py --textoria B --provider-sim P --demo-seed D [--shots DIR]
+    atspi_walk.py --textoria B --provider-sim P --demo-seed D --box-gallery G [--shots DIR]
 
-TEXTORIA_ATSPI_ONLY=frmTelDef,VeriAl2 walks only those pages, dialogs and flows (the login too);
+Then every kind of box (one, two or three buttons, each icon, the input box) is
+shown by box-gallery, a process built as textoria's main, in a drawn order with
+drawn texts and keys, and heard: its title and text, then the button that has
+the keys; the answer the box gives must be the button heard.
+
+TEXTORIA_ATSPI_ONLY=frmTelDef,VeriAl2 walks only those pages, dialogs and flows (the login too;
+"boxes" for the boxes); TEXTORIA_ATSPI_BOX_ROUNDS=N goes N times over the table of boxes;
 TEXTORIA_ATSPI_VERBOSE=1 prints every stop heard.
 """
 import argparse
@@ -145,6 +154,72 @@ FLOWS = [
 FIELD_MENU = re.compile(r"Alan Ekle")
 
 
+# Every kind of box the program's shared prompt shows, heard in box-gallery (a
+# process built as textoria's main): one, two or three buttons, each icon, a
+# question, a piece of information, an error, and the input box, plain and
+# masked. The captions each row of buttons shows and the answer each gives.
+BOX_ICONS = ["None", "Information", "Warning", "Critical", "Question"]
+BOX_BUTTONS = {"Ok": ["Tamam"], "OkCancel": ["Tamam", "İptal"], "YesNo": ["Evet", "Hayır"],
+               "YesNoCancel": ["Evet", "Hayır", "İptal"]}
+BOX_ANSWERS = {"Tamam": "Ok", "İptal": "Cancel", "Evet": "Yes", "Hayır": "No"}
+# What the keys give when no button is pressed: Escape.
+BOX_ESCAPE = {"Ok": "Ok", "OkCancel": "Cancel", "YesNo": "No", "YesNoCancel": "Cancel"}
+# The boxes the issue named, first: a single "Tamam" heard as a nameless panel.
+BOX_NAMED = [
+    ("message", "Information", "Ok", "Uyarı", "Görüntülenecek grafik rapor bulunamadı."),
+    ("message", "Information", "Ok", "Uyarı", "Yazıcıya gönderilecek rapor bulunamadı."),
+]
+# The texts a box is drawn with: one line, a long line that wraps, several
+# lines, Turkish letters, a text that looks like markup, data with quotes.
+BOX_TEXTS = [
+    "Kayıt bulunamadı.",
+    "Seçili Kayıtları Silmek İstediğinizden Emin misiniz? " * 4,
+    "Gönderim tamamlandı.\nGönderilen: 12\nReddedilen: 0",
+    "İŞLEM ÇOK UZUN SÜRDÜ: ığüşöç İĞÜŞÖÇ",
+    "<b>Müşteriler</b> grubu & <i>Personel</i>",
+    "\"Ankara\" şehrindeki 'Ayşe' kişisi silinsin mi?",
+]
+BOX_TITLES = ["Uyarı", "Textoria", "Mesaj Gönderim Onayı", "Program Ayarları - Yedekleme"]
+BOX_TYPED = ["İzmir şubesi", "Kampanya 2024", "şifre123"]
+
+
+def box_kinds(rng, rounds=1):
+    """The generated table of boxes: every row of buttons with every icon, and
+    the input box plain and masked, each with a drawn text, title, the number
+    of Tabs before the answer and the key that gives it; the named ones first.
+    `rounds` times over the table (TEXTORIA_ATSPI_BOX_ROUNDS, 1 in CI)."""
+    kinds = [("message", icon, buttons) for buttons in BOX_BUTTONS for icon in BOX_ICONS]
+    kinds += [("input", masked) for masked in ("0", "1")]
+    kinds *= rounds
+    rng.shuffle(kinds)
+    cases = []
+    for kind in kinds:
+        case = {"kind": kind[0], "title": rng.choice(BOX_TITLES), "text": rng.choice(BOX_TEXTS),
+                "tabs": rng.randrange(0, 5), "key": rng.choice(["space", "Return", "Escape"])}
+        if kind[0] == "message":
+            case.update(icon=kind[1], buttons=kind[2])
+        else:
+            case.update(masked=kind[1], typed=rng.choice(BOX_TYPED), default=rng.choice(["", "Açıklama"]))
+        cases.append(case)
+    named = [{"kind": k, "icon": i, "buttons": b, "title": t, "text": x, "tabs": n, "key": "space"}
+             for (k, i, b, t, x), n in zip(BOX_NAMED, (1, 3))]
+    return named + cases
+
+
+def box_line(case):
+    if case["kind"] == "message":
+        fields = ["message", case["icon"], case["buttons"], case["title"], case["text"]]
+    else:
+        fields = ["input", case["masked"], case["title"], case["text"], case["default"]]
+    return "\t".join(f.replace("\n", "\\n") for f in fields)
+
+
+def describe_case(case):
+    if case["kind"] == "message":
+        return "box %s/%s %r" % (case["buttons"], case["icon"], case["text"][:30])
+    return "input box%s %r" % (" (masked)" if case["masked"] == "1" else "", case["text"][:30])
+
+
 def fail_setup(why):
     print("atspi-walk: " + why, file=sys.stderr)
     sys.exit(2)
@@ -234,7 +309,7 @@ class Program:
         if getattr(self, "textoria", None) and self.textoria.poll() is None:
             self.textoria.send_signal(signal.SIGTERM)
             try:
-                self.textoria.wait(10)
+                self.textoria.wait(60)
             except subprocess.TimeoutExpired:
                 self.textoria.kill()
         # Pellora, started by textoria: its lock names its process.
@@ -540,25 +615,41 @@ class Reader:
         delay = "8" if all(c.isascii() or c in TURKISH_KEYSYMS for c in text) else "60"
         subprocess.run(["xdotool", "type", "--delay", delay, text], check=False)
 
+    # A bound on a wait for a sign that comes at once on an idle machine: on a
+    # busy one the program may take seconds to answer.
+    FOCUS_WAIT = 10.0
+
     def focus(self, acc):
+        """The keyboard focus put on the control, told back by the program."""
         comp = acc.get_component_iface()
         if comp is None:
             return False
-        for attempt in range(3):
-            before = self.focus_count
-            comp.grab_focus()
-            self.wait_for(lambda: self.focus_count > before, 3 if attempt == 0 else 1.5)
-            self.pump(0.1 * attempt)  # a focus event late on a busy machine
+
+        def there():
             # A tab list's focus may be told as that of its chosen tab.
             try:
-                if self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc)):
-                    return True
+                return self.focused is not None and (same(self.focused, acc) or same(self.focused.get_parent(), acc))
             except Exception:  # what had the focus has gone (a window closed meanwhile)
-                pass
+                return False
+        if there():
+            return True
+        for attempt in range(3):
+            comp.grab_focus()
+            if self.wait_for(there, self.FOCUS_WAIT if attempt == 0 else self.FOCUS_WAIT / 2, pace=0.02):
+                return True
             # A window left inactive when the one over it closed takes no focus
             # until the window manager makes it active again, as a click would.
             self.activate(acc)
         return False
+
+    def working(self, seconds=1.0):
+        """Whether the program is still at work: its wait box is up, or it
+        takes CPU time of its own while the walk asks nothing of it."""
+        if self.wait_box() is not None:
+            return True
+        before = self.cpu_seconds()
+        self.pump(seconds)
+        return self.cpu_seconds() - before >= 0.05
 
     def activate(self, acc):
         try:
@@ -698,8 +789,44 @@ class Walk:
                     same(self.list_of(r.focused), table)
             except Exception:
                 return False
-        if not r.wait_for(told, 2.0):
+        if not r.wait_for(told, 10.0):
             self.fault(where, "unheard row", "a Tab into %s tells none of its %d rows" % (describe(table), rows))
+
+    def told_focused(self, stop, whole):
+        """What a screen reader finds focused when it looks for it (as it does
+        when a window comes up, or when a key moves nothing, as a Tab in a box
+        of one button): the first object, in the window's order, that says it
+        is focused. Looked for around the stop (the objects that hold it come
+        before it), or in the whole of a box."""
+        FOCUSED = self.Atspi.StateType.FOCUSED
+        window = self.r.window_of(stop)
+        if whole or window.get_role_name() == "alert":
+            return self.r.find(window, lambda a: a.get_state_set().contains(FOCUSED))
+        return next((a for a in reversed(self.r.ancestors(stop)) if a.get_state_set().contains(FOCUSED)), None)
+
+    def told_as_stop(self, where, stop, whole=False):
+        """The object that says it is focused is the stop the keys are on (a
+        row of buttons, a tab widget that says so too is found first, and is
+        heard as a nameless panel while the keys are on its button or tab)."""
+        try:
+            holder = self.told_focused(stop, whole)
+            if holder is None or same(holder, stop):
+                return
+            if stop.get_role_name() == "page tab" and same(holder, stop.get_parent()):
+                return  # a tab list is heard by its chosen tab
+            if stop.get_role_name() == "table cell" and same(holder, self.list_of(stop)):
+                return  # a table the keys are in is heard, then its current row
+            if holder.get_role_name() == "filler" and not heard_name(self.Atspi, holder) and any(
+                    (stop.get_child_at_index(i) or stop).get_role_name() == "document web"
+                    for i in range(min(stop.get_child_count(), 4))):
+                # A web view is told focused with its page: its interface is the
+                # web engine's own, and the page's content is heard through it.
+                return
+            if not heard_name(self.Atspi, holder):
+                self.fault(where, "nameless", "%s is told focused, the keys are on %s" % (describe(holder), describe(stop)))
+            self.fault(where, "misannounced", "%s is told focused, the keys are on %s" % (describe(holder), describe(stop)))
+        except Exception:
+            pass  # gone while asked: the window closed under the look
 
     def tab_round(self, where, limit=150):
         """Tab once round the window from the focused stop; the stops met, in order."""
@@ -708,6 +835,7 @@ class Walk:
         if start is None:
             self.fault(where, "nameless", "no control has the focus")
             return []
+        self.told_as_stop(where, start)
         stops = [start]
         stuck = 0
         since = r.bells.poll()
@@ -718,7 +846,11 @@ class Walk:
             if not stuck:
                 since = rung
             r.key("Tab")
-            r.wait_for(lambda: r.focus_count > before or r.bells.poll() > rung, 0.5)
+            # A Tab in a window of several stops is told (a focus, or the bell
+            # of a refusal): waited for generously. In a window of one stop so
+            # far nothing may be told, and a short look does.
+            r.wait_for(lambda: r.focus_count > before or r.bells.poll() > rung, 10.0 if len(stops) > 1 else 2.0,
+                       pace=0.01)
             now = self.stop_now()
             if r.focus_count == before and r.bells.poll() > rung:
                 # Refused with the program's sign while it works in the window:
@@ -727,6 +859,7 @@ class Walk:
                 stuck = 0
                 continue
             moves += 1
+            self.told_as_stop(where, now)
             if r.focus_count > before and not same(now, stops[-1]) and now.get_role_name() == "table":
                 self.row_told(where, now)
             if r.focus_count == before or same(now, stops[-1]):
@@ -844,7 +977,7 @@ class Walk:
         r.key("Down")  # into the menu, as a keyboard user goes: its first item is heard
         item = r.wait_for(lambda: r.focused if r.focused is not None
                           and (r.focused.get_role_name() == "menu item"
-                               or not same(r.window_of(r.focused), window)) else None, 3)
+                               or not same(r.window_of(r.focused), window)) else None, 15)
         menu = item.get_parent() if item is not None else None
         if menu is None:
             self.fault(where, "menu", "Space on %s opens no menu" % describe(button))
@@ -946,12 +1079,33 @@ class Walk:
             self.views("login", login)
         fields = [a for a in r.walk_tree(login) if a.get_role_name() in ("text", "password text", "entry")]
         for field, text in zip(fields, ["demo", "demo123", "DEMO01"]):
-            r.focus(field)
-            r.key("ctrl+a")
-            r.type(text)
+            self.type_into(field, text)
         r.key("Return")
         self.main = self.await_main(login)
         r.pump(2.0)
+
+    def type_into(self, field, text):
+        """The text typed into the field, and read back: keys typed before
+        the focus came (a busy machine) would go to another field."""
+        r = self.r
+        for attempt in range(3):
+            if not r.focus(field):
+                continue
+            r.key("ctrl+a")
+            r.type(text)
+            # A masked field tells nothing of its text; its caret stands after
+            # the last letter typed.
+            iface = field.get_text_iface()
+            if field.get_role_name() == "password text":
+                shown = lambda: iface.get_caret_offset() if iface else None
+                fits = lambda t: t == len(text)
+            else:
+                shown = lambda: iface.get_text(0, -1) if iface else None
+                fits = lambda t: t == text
+            if r.wait_for(lambda: fits(shown()), r.FOCUS_WAIT, pace=0.05):
+                return
+            print("atspi-walk: %s holds %r after typing: typed again" % (describe(field), shown()), flush=True)
+        fail_setup("%s does not take the text typed into it" % describe(field))
 
     # A hang guard in the program's CPU time, not a speed target: a login that
     # waits on a busy machine gets its time; one that works this long is stuck.
@@ -991,7 +1145,7 @@ class Walk:
         r = self.r
         for keys in ("Escape", "alt+F4"):
             r.key(keys)
-            if r.wait_for(lambda: not r.showing(window), 3):
+            if r.wait_for(lambda: not r.showing(window), 15):
                 return True
         self.fault(describe(window), "unreachable", "the window does not close by key")
         return False
@@ -1011,7 +1165,7 @@ class Walk:
             if b is None or not r.press(b):
                 self.fault(name, "unreachable", "no button '%s' a key presses" % button)
                 break
-            window = r.wait_for(lambda: next((w for w in r.windows() if w.path not in known), None), 10)
+            window = self.new_window(known)
             if window is None:
                 self.fault(name, "unreachable", "Space on '%s' opens no window" % button)
                 break
@@ -1051,6 +1205,17 @@ class Walk:
         except Exception:
             pass  # gone while asked
 
+    def close_all_but_main(self):
+        """Every window but the main one closed, without a word: what a step
+        that is done again left behind."""
+        r = self.r
+        for w in reversed(r.windows()):
+            try:
+                if not same(w, self.main) and r.showing(w):
+                    self.close(w)
+            except r.GLib.GError:
+                pass
+
     def tidy(self, where):
         """Only the main window stays: what a step left open is said and closed."""
         r = self.r
@@ -1066,9 +1231,32 @@ class Walk:
         return self.r.find(window, lambda a: a.get_role_name() in FIELDS and self.r.sensitive(a)
                            and norm(heard_name(self.Atspi, a)) == norm(name))
 
-    def new_window(self, known, seconds):
+    def new_window(self, known, seconds=60.0):
+        """The window the step opened, once it is there to stay: a window of
+        the program's work that comes and goes on the way (a wait box caught
+        as it went) is passed over. `seconds` bounds the wait for a window
+        that never comes."""
         r = self.r
-        return r.wait_for(lambda: next((w for w in r.windows() if w.path not in known), None), seconds)
+        end = time.monotonic() + seconds
+        passed = list(known)
+        while True:
+            found = r.wait_for(lambda: next((w for w in r.windows() if w.path not in passed), None),
+                               max(0.0, end - time.monotonic()))
+            if found is None:
+                return None
+            r.pump(0.2)
+            if r.showing(found) and not r.is_wait_box(found):
+                break
+            if self.verbose:
+                print("  a window came and went: %s" % describe(found), flush=True)
+            passed.append(found.path)
+        if self.verbose:
+            try:
+                kids = [found.get_child_at_index(i).get_role_name() for i in range(min(found.get_child_count(), 8))]
+            except Exception as e:
+                kids = [str(e)]
+            print("  new window %s %s" % (describe(found), kids), flush=True)
+        return found
 
     def flow(self, name, page, steps, values):
         """The steps of one flow done by keys; each window they name is walked."""
@@ -1092,7 +1280,7 @@ class Walk:
                     self.fault(where, "unreachable", "no button '%s' a key presses" % button)
                     break
                 if kind == "open":
-                    opened = self.new_window(known, 20)
+                    opened = self.new_window(known)
                     if opened is None:
                         self.fault(where, "unreachable", "Space on '%s' opens no window" % button)
                         break
@@ -1105,12 +1293,12 @@ class Walk:
                 if b is None or not r.press(b):
                     self.fault(where, "unreachable", "no button '%s' a key presses" % step[1])
                     break
-                if not r.wait_for(lambda: not r.showing(window), 10):
+                if not r.wait_for(lambda: not r.showing(window), 60):
                     self.fault(where, "unreachable", "Space on '%s' leaves its window open" % step[1])
                     break
                 stack.pop()
                 if step[2:] == ("opens",):
-                    opened = self.new_window(known, 30)
+                    opened = self.new_window(known)
                     if opened is None:
                         self.fault(where, "unreachable", "Space on '%s' opens no window" % step[1])
                         break
@@ -1128,7 +1316,7 @@ class Walk:
                 r.pump(0.3)
             elif kind == "key":
                 r.key(step[1])
-                if not r.wait_for(lambda: not r.showing(window), 10):
+                if not r.wait_for(lambda: not r.showing(window), 60):
                     self.fault(where, "unreachable", "%s leaves %s open" % (step[1], describe(window)))
                     break
                 stack.pop()
@@ -1147,6 +1335,82 @@ class Walk:
         for w in reversed([w for w in r.windows() if w.path not in before_flow]):
             if r.showing(w):
                 self.close(w)
+
+
+    def check_box(self, where, window, case, answer):
+        """A box heard as it is seen: by its title, its text, then the button
+        that has the keys. Every Tab tells the stop the keys go to, and that
+        stop alone says it is focused; the button heard is the one the keys
+        press (`answer()` is what the box gave, None when it gave nothing)."""
+        r = self.r
+        where = "%s: %s" % (where, describe_case(case))
+        if norm(window.get_name()) != norm(case["title"]):
+            self.fault(where, "misannounced", "%s, its title is '%s'" % (describe(window), case["title"]))
+        text = " ".join(case["text"].split())
+        if case["kind"] == "message":
+            said = [" ".join((a.get_name() or "").split()) for a in r.walk_tree(window) if a.get_role_name() == "label"]
+            if text not in said:
+                self.fault(where, "misannounced", "its text is not heard, its labels say %r" % said)
+        # The focus told as the box came up is in it.
+        r.wait_for(lambda: r.focused is not None and same(r.window_of(r.focused), window), 60, pace=0.05)
+        buttons = [a for a in r.walk_tree(window) if a.get_role_name() in BUTTONS and r.sensitive(a)]
+        captions = sorted(heard_name(self.Atspi, b) for b in buttons)
+        wanted = sorted(BOX_BUTTONS[case["buttons"]] if case["kind"] == "message" else ["Tamam", "İptal"])
+        if captions != wanted:
+            self.fault(where, "misannounced", "its buttons are heard as %s, it shows %s" % (captions, wanted))
+        first = r.focused
+        if first is None or not same(r.window_of(first), window):
+            self.fault(where, "nameless", "no stop of the box is told focused")
+            return
+        stops = len(buttons) + (1 if case["kind"] == "input" else 0)
+        if case["kind"] == "input":
+            # The keys are in the field, heard by the box's text.
+            if first.get_role_name() not in FIELDS or norm(heard_name(self.Atspi, first)) != norm(text):
+                self.fault(where, "misannounced", "%s has the keys first, not the field '%s'" % (describe(first), text))
+            r.key("ctrl+a")
+            r.type(case["typed"])
+        elif first.get_role_name() not in BUTTONS:
+            self.fault(where, "misannounced", "%s has the keys first, not a button" % describe(first))
+        self.told_as_stop(where, first, whole=True)
+        # Once round the box, then the drawn number of Tabs more.
+        met = [first]
+        for i in range(stops + case["tabs"]):
+            before = r.focus_count
+            r.key("Tab")
+            if stops > 1:
+                if not r.wait_for(lambda: r.focus_count > before, 60, pace=0.02):
+                    self.fault(where, "repeated", "a Tab leaves the focus on %s" % describe(r.focused))
+            else:
+                r.pump(0.3)  # a box of one stop: the keys stay, no focus is told
+            now = r.focused
+            if not heard_name(self.Atspi, now):
+                self.fault(where, "nameless", describe(now))
+            self.told_as_stop(where, now, whole=True)
+            if i < stops:
+                met.append(now)
+        round_names = [heard_name(self.Atspi, a) for a in met]
+        if not same(met[-1], first) or len({a.path for a in met[:-1]}) != stops:
+            self.fault(where, "unreachable", "a Tab round goes %s, the box has %d stops" % (round_names, stops))
+        stop = r.focused
+        heard = heard_name(self.Atspi, stop)
+        key = case["key"]
+        if key == "space" and stop.get_role_name() in FIELDS:
+            key = "Return"  # Space in the field is a letter
+        if self.verbose:
+            print("  %s: round %s, %s on '%s'" % (where, round_names, key, heard), flush=True)
+        r.key(key)
+        got = answer()
+        if case["kind"] == "message":
+            expected = "answer " + (BOX_ESCAPE[case["buttons"]] if key == "Escape" else BOX_ANSWERS.get(heard, "?"))
+        elif key == "Escape" or heard == "İptal":
+            expected = "typed "
+        else:
+            expected = "typed " + case["typed"]
+        if got != expected:
+            self.fault(where, "misannounced", "%s on %s heard as '%s' gave %r, not %r"
+                       % (key, describe(stop), heard, got, expected))
+        if not r.wait_for(lambda: not r.showing(window), 60, pace=0.05):
+            self.fault(where, "left open", describe(window))
 
 
 BUTTONS = ("push button", "button", "toggle button", "link")
@@ -1178,20 +1442,41 @@ def inner(args):
             if program.textoria.poll() is not None:
                 fail_setup("textoria ended during the walk")
             where = what if kind == "page" else what[0]
+            for attempt in range(STEP_ATTEMPTS):
+                faults_before = len(walk.faults)
+                try:
+                    if kind == "page":
+                        if walk.open_page(what):
+                            walk.shot(what)
+                            walk.views(what, walk.main)
+                    elif kind == "dialog":
+                        walk.dialog(*what)
+                    else:
+                        walk.flow(*what, values)
+                    break
+                except reader.GLib.GError as e:
+                    if walk.verbose:
+                        import traceback
+                        traceback.print_exc()
+                    # An object that went away while the program still works
+                    # (a list refilled, a window rebuilt) is looked at again
+                    # once the work is over; in a program at rest it is a fault.
+                    if gone(e) and attempt + 1 < STEP_ATTEMPTS and reader.working():
+                        print("atspi-walk: %s: %s while the program works: the step again" % (where, e.message),
+                              flush=True)
+                        del walk.faults[faults_before:]
+                        reader.wait_work(where)
+                        walk.close_all_but_main()
+                        continue
+                    walk.fault(where, "no answer", e.message)
+                    walk.shot(where + "-no-answer")
+                    break
             try:
-                if kind == "page":
-                    if walk.open_page(what):
-                        walk.shot(what)
-                        walk.views(what, walk.main)
-                elif kind == "dialog":
-                    walk.dialog(*what)
-                else:
-                    walk.flow(*what, values)
                 walk.tidy(where)
             except reader.GLib.GError as e:
                 walk.fault(where, "no answer", e.message)
-                walk.shot(where + "-no-answer")
             print("atspi-walk: %s %.1f s" % (where, time.monotonic() - step_start), flush=True)
+        walk.faults += walk_boxes(program, args, rng, reader.deadline)
         print("atspi-walk: %d stops heard in %.0f s" % (walk.stops_seen, time.monotonic() - started), flush=True)
         if walk.faults:
             print("atspi-walk: %d faults (seed %d)" % (len(walk.faults), seed), file=sys.stderr)
@@ -1201,16 +1486,89 @@ def inner(args):
         program.stop()
 
 
+def walk_boxes(program, args, rng, deadline):
+    """Every kind of box, shown by box-gallery one after the other and heard
+    as a keyboard user meets it; the faults found."""
+    if os.environ.get("TEXTORIA_ATSPI_ONLY") and "boxes" not in os.environ["TEXTORIA_ATSPI_ONLY"].split(","):
+        return []
+    if not args.box_gallery:
+        fail_setup("--box-gallery is missing: the boxes cannot be heard")
+    gallery = program.start([args.box_gallery], env=program.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=program.log, text=True)
+    reader = Reader(gallery.pid, deadline)
+
+    def line():
+        """The gallery's next line, waited for while its process lives."""
+        import select
+        while gallery.poll() is None:
+            reader.check_time()
+            if select.select([gallery.stdout], [], [], 0.1)[0]:
+                return gallery.stdout.readline().rstrip("\n")
+        return None
+
+    if line() != "ready":
+        fail_setup("box-gallery did not start")
+    if reader.wait_for(reader.find_app, 60) is None:
+        fail_setup("box-gallery never reached the accessibility bus")
+    walk = Walk(reader, args.shots)
+    if reader.wait_for(lambda: next((w for w in reader.windows() if w.get_name() == "Kutular"), None), 60) is None:
+        fail_setup("box-gallery shows no window")
+    started = time.monotonic()
+    for case in box_kinds(rng, int(os.environ.get("TEXTORIA_ATSPI_BOX_ROUNDS") or 1)):
+        where = "boxes"
+        known = [w.path for w in reader.windows()]
+        gallery.stdin.write(box_line(case) + "\n")
+        gallery.stdin.flush()
+        box = walk.new_window(known, 60)
+        if box is None:
+            walk.fault(where, "unreachable", "%s: no box came" % describe_case(case))
+            break
+        walk.shot("box-%s" % describe_case(case))
+        answered = []
+
+        def answer():
+            answered.append(line())
+            return answered[-1]
+        try:
+            walk.check_box(where, box, case, answer)
+        except reader.GLib.GError as e:
+            if walk.verbose:
+                import traceback
+                traceback.print_exc()
+            walk.fault(where, "no answer", "%s: %s" % (describe_case(case), e.message))
+        if not answered:
+            # A look that failed half-way: the box goes by Escape and its answer
+            # is read, so the next box starts from the gallery's window alone.
+            reader.key("Escape")
+            answer()
+    print("atspi-walk: boxes %.1f s" % (time.monotonic() - started), flush=True)
+    gallery.stdin.close()
+    return walk.faults
+
+
+# A step whose objects went away while the program worked is done again, up to this often.
+STEP_ATTEMPTS = 3
+
+
+def gone(error):
+    """An AT-SPI error that says the object asked went away."""
+    text = error.message or ""
+    return any(m in text for m in ("No such object path", "was not found in object", "Unknown object",
+                                   "The application no longer exists"))
+
+
 def parse():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("--textoria", required=True)
     p.add_argument("--provider-sim", required=True)
     p.add_argument("--demo-seed", required=True)
+    p.add_argument("--box-gallery", help="the program's boxes on demand (tests/shell/boxgallery.cpp); the walk needs it")
     p.add_argument("--shots", help="folder for screenshots of the walked windows")
     # A hang guard, not a speed target: on a machine busy with other builds the
-    # walk (about two minutes) may take longer, and still passes.
-    p.add_argument("--bound", type=float, default=270.0, help="seconds the walk may take at most")
+    # walk (about four minutes on an idle one) may take several times longer,
+    # and still passes. Within the test's own bound (TEXTORIA_TEST_WAIT_SECONDS).
+    p.add_argument("--bound", type=float, default=1500.0, help="seconds the walk may take at most")
     return p.parse_args()
 
 

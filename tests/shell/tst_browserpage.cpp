@@ -1,4 +1,5 @@
 #include "ui/appcontext.h"
+#include "support/signwaits.h"
 #include "shell/browserpage.h"
 #include "shell/browserversion.h"
 #include "ui/pagestates.h"

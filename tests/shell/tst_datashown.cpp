@@ -1,4 +1,5 @@
 #include "automation/frminteractivegraf.h"
+#include "support/signwaits.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "shell/mainwindow.h"

@@ -4,6 +4,7 @@
 // below holds it to. Each kind of export is written through its own page, and
 // LibreOffice reads every file back, all in one conversion.
 #include "automation/frminteractivegraf.h"
+#include "support/signwaits.h"
 #include "automation/frminteractivesms.h"
 #include "controls/zibpager.h"
 #include "core/db/database.h"

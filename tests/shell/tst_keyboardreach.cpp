@@ -1,4 +1,5 @@
 #include "automation/frmajandagir.h"
+#include "support/signwaits.h"
 #include "automation/frmgsmekle.h"
 #include "automation/frminteractivegraf.h"
 #include "automation/frminteractivesmsprm.h"

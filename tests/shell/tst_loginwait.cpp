@@ -13,6 +13,7 @@
 // Seeded: TEXTORIA_LOGINWAIT_SEED replays a run (the seed is printed when a
 // case fails), TEXTORIA_LOGINWAIT_CASES sets how many cases it draws.
 #include "controls/tavxpbutton.h"
+#include "support/signwaits.h"
 #include "core/platform/secretstore.h"
 #include "shell/logindialog.h"
 #include "shell/loginflow.h"

@@ -1,4 +1,5 @@
 #include "ui/appcontext.h"
+#include "support/signwaits.h"
 #include "shell/aboutbox.h"
 #include "core/db/database.h"
 #include "shell/mainwindow.h"
@@ -535,7 +536,8 @@ void TestMainWindow::lostFileIsOneBox()
         QTest::keyClick(main, Qt::Key_T, Qt::AltModifier);
     else
         QVERIFY(!Db::OpenDatabase());
-    QTest::qWait(50); // the notice comes after the step
+    // The notice comes after the step, once.
+    QTRY_VERIFY(!f.prompt.shown.isEmpty());
     QCoreApplication::processEvents();
     QCOMPARE(f.prompt.shown.size(), 1);
     const auto *box = f.prompt.last();

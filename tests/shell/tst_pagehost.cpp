@@ -1,4 +1,5 @@
 #include "ui/appcontext.h"
+#include "support/signwaits.h"
 #include "shell/navigationbar.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"

@@ -3,6 +3,7 @@
 // close, so the id is in its send's row before the program ends, even with the
 // send's box still open, and nothing is left for the next start to call unknown.
 #include "core/db/database.h"
+#include "support/signwaits.h"
 #include "core/db/heldpackageids.h"
 #include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"

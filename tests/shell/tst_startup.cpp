@@ -1,4 +1,5 @@
 #include "ui/appcontext.h"
+#include "support/signwaits.h"
 #include "core/db/clientconfig.h"
 #include "core/db/database.h"
 #include "core/net/gateway.h"

@@ -1,4 +1,5 @@
 #include "core/platform/instancelock.h"
+#include "support/signwaits.h"
 #include "provider-sim/providersimulator.h"
 #include "shell/softwaredrawing.h"
 

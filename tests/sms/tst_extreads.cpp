@@ -16,6 +16,7 @@
 // case fails), TEXTORIA_EXTREADS_CASES sets how many cases it draws.
 
 #include "controls/tavxpbutton.h"
+#include "support/signwaits.h"
 #include "core/platform/secretstore.h"
 #include "core/text/turkishtext.h"
 #include "sms/frmextsms.h"

@@ -2,16 +2,19 @@
 // thread in a big one, shown as they come; "İleri" takes the wait box's total
 // from the counts on show and sends the members it reads.
 #include "controls/tavxpbutton.h"
+#include "support/signwaits.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
 #include "sms/frmgrupsms.h"
 #include "sms/frmsmsfinal.h"
 #include "sms/membercounts.h"
 #include "sms/recipientlists.h"
+#include "ui/busysign.h"
 #include "grouprig.h"
 #include "smstestrig.h"
 #include "support/contactseed.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTimer>
@@ -53,10 +56,12 @@ struct HeldBook {
     SmsRig rig;
     FileHeld held{rig.db.db()};
     frmGrupSMS *page = nullptr;
+    QElapsedTimer sinceShown; // from the moment the page was asked for
     bool open()
     {
         if (groupOfNew(rig.db.db(), QStringLiteral("Herkes"), MemberCounts::CountAtOnceUpTo + 1) < 0 || !held.take())
             return false;
+        sinceShown.start();
         rig.nav.AttachForm(frmGrupSMS::Name);
         page = rig.page<frmGrupSMS>();
         return page && treeTexts(page->form().TreeView1) == QStringList{QStringLiteral("Herkes (sayılıyor…)")};
@@ -240,12 +245,17 @@ void TestGroupCounts::bigPhoneBook()
 void TestGroupCounts::waitCursorWhileCounting()
 {
     // The file is held elsewhere: the groups show, the wait cursor comes after
-    // a moment, and goes with the counts once the file is free.
+    // a moment, and goes with the counts once the file is free. The sign is
+    // waited for; that it was not up before its moment is checked only when
+    // the look came before that moment (a busy machine may open the page slower).
     HeldBook book;
     QVERIFY(book.open());
+    const qint64 lookedAt = book.sinceShown.elapsed();
+    const bool signEarly = waitCursor();
+    if (lookedAt < BusySign::DelayMs)
+        QVERIFY2(!signEarly, qPrintable(QStringLiteral("the wait cursor came %1 ms after the page opened").arg(lookedAt)));
     FileHeld &held = book.held;
     const frmGrupSMS *page = book.page;
-    QVERIFY(!waitCursor());
     QTRY_VERIFY_WITH_TIMEOUT(waitCursor(), Generous);
     QCOMPARE(treeTexts(page->form().TreeView1), QStringList{QStringLiteral("Herkes (sayılıyor…)")});
     held.release();

@@ -13,6 +13,7 @@
 // case fails), TEXTORIA_FILLENDS_CASES sets how many cases it draws.
 
 #include "controls/tavxpbutton.h"
+#include "support/signwaits.h"
 #include "core/db/sqlutil.h"
 #include "sms/frmgrupsms.h"
 #include "sms/frmkaysms.h"

@@ -18,6 +18,7 @@
 // Seeded: TEXTORIA_PROVIDERWAITS_SEED replays a run (the seed is printed when a
 // case fails), TEXTORIA_PROVIDERWAITS_CASES sets how many cases it draws.
 #include "ui/messagetextbox.h"
+#include "support/signwaits.h"
 #include "controls/tavxpbutton.h"
 #include "core/db/sqlutil.h"
 #include "sms/frmsmsfinal.h"

@@ -2,6 +2,7 @@
 // window, resending) and groups (trees, counts, the repeat test), each filling
 // the result screen with one personalised text per recipient.
 #include "controls/tavxpbutton.h"
+#include "support/signwaits.h"
 #include "controls/zib_link_button.h"
 #include "core/db/sqlutil.h"
 #include "sms/frmgrupsms.h"

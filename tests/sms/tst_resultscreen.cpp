@@ -2,6 +2,7 @@
 // the checks before a send, the package that goes out, the reply table, the log
 // row, and the input guard while the package is posted.
 #include "support/lockholder.h"
+#include "support/signwaits.h"
 #include "ui/pagewrite.h"
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"

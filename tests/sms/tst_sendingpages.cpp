@@ -1,6 +1,7 @@
 // The sending pages: the link bar between them, the message box and its counter,
 // quick SMS against the simulated provider and send from file.
 #include "controls/tavxpbutton.h"
+#include "support/signwaits.h"
 #include "controls/zib_link_button.h"
 #include "core/db/sqlutil.h"
 #include "core/net/httptransport.h"

@@ -14,6 +14,7 @@
 // case fails), TEXTORIA_WAITENDS_CASES sets how many cases it draws.
 
 #include "controls/tavxpbutton.h"
+#include "support/signwaits.h"
 #include "sms/frmdosyasms.h"
 #include "sms/frmsmsfinal.h"
 #include "smstestrig.h"

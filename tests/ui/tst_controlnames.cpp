@@ -8,7 +8,13 @@
 
 #include "support/seededrun.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -27,6 +33,8 @@ class TestControlNames : public QObject
 private slots:
     void initTestCase();
     void focusInNamesOnlyWidgets();
+    void hostOfTheKeysIsNotToldFocused_data();
+    void hostOfTheKeysIsNotToldFocused();
 };
 
 void TestControlNames::initTestCase()
@@ -129,6 +137,72 @@ void TestControlNames::focusInNamesOnlyWidgets()
         QVERIFY2(host->accessibleName() == (moves ? QString() : hostName), qPrintable(what));
         QVERIFY2(other->accessibleName().isEmpty(), qPrintable(what));
     }
+}
+
+void TestControlNames::hostOfTheKeysIsNotToldFocused_data()
+{
+    // A widget that hands its focus to a part of its own, and the part.
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("parts"); // the row's buttons; the tab widget's tabs
+    QTest::newRow("one-button row") << "row" << 1;
+    QTest::newRow("two-button row") << "row" << 2;
+    QTest::newRow("three-button row") << "row" << 3;
+    QTest::newRow("tab widget") << "tabs" << 3;
+    QTest::newRow("calendar") << "calendar" << 1;
+}
+
+// Qt tells such a host focused with its part: a screen reader looking for the
+// focus finds the nameless host first ("panel" while the keys are on "Tamam").
+// Only the part that has the keys is told focused.
+void TestControlNames::hostOfTheKeysIsNotToldFocused()
+{
+    QFETCH(QString, host);
+    QFETCH(int, parts);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    layout->addWidget(before);
+    QWidget *holder = nullptr;
+    QList<QWidget *> keys; // each part the keys go to in turn
+    if (host == QLatin1String("row")) {
+        auto *row = new QDialogButtonBox(&window);
+        const QDialogButtonBox::StandardButton kinds[] = {QDialogButtonBox::Yes, QDialogButtonBox::No,
+                                                          QDialogButtonBox::Cancel};
+        for (int i = 0; i < parts; ++i)
+            keys << row->addButton(kinds[i]);
+        holder = row;
+    } else if (host == QLatin1String("tabs")) {
+        auto *tabs = new QTabWidget(&window);
+        for (int i = 0; i < parts; ++i)
+            tabs->addTab(new QWidget(tabs), QStringLiteral("Sekme %1").arg(i));
+        keys << tabs->tabBar();
+        holder = tabs;
+    } else {
+        auto *calendar = new QCalendarWidget(&window);
+        keys << calendar->focusProxy();
+        holder = calendar;
+    }
+    layout->addWidget(holder);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(holder->focusProxy());
+
+    for (QWidget *part : keys) {
+        part->setFocus(Qt::TabFocusReason);
+        QVERIFY(part->hasFocus());
+        QCOMPARE(holder->hasFocus(), part == holder->focusProxy()); // Qt's own word: through its focus proxy
+        QVERIFY(QAccessible::queryAccessibleInterface(part)->state().focused);
+        QVERIFY2(!QAccessible::queryAccessibleInterface(holder)->state().focused,
+                 qPrintable(QStringLiteral("%1 is told focused with the part that has the keys").arg(host)));
+    }
+    // The role Qt gives the host stays.
+    const QAccessible::Role role = QAccessible::queryAccessibleInterface(holder)->role();
+    QCOMPARE(role, host == QLatin1String("row")    ? QAccessible::Grouping
+                   : host == QLatin1String("tabs") ? QAccessible::Client
+                                                    : QAccessible::Table);
+    before->setFocus(Qt::TabFocusReason);
+    QVERIFY(!QAccessible::queryAccessibleInterface(holder)->state().focused);
 }
 
 QTEST_MAIN(TestControlNames)

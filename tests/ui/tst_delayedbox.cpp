@@ -11,6 +11,7 @@
 // TEXTORIA_DELAYEDBOX_SEED replays a run (the seed is printed when a case
 // fails), TEXTORIA_DELAYEDBOX_CASES sets how many cases each test draws.
 #include "core/appstate.h"
+#include "support/signwaits.h"
 #include "support/seededcases.h"
 #include "ui/inputguard.h"
 #include "ui/stoppablewait.h"

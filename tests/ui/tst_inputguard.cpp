@@ -1,6 +1,7 @@
 // The input guard: a window takes no input while a guard lives, other windows
 // do, and input that arrived meanwhile is dropped instead of replayed.
 #include "ui/inputguard.h"
+#include "support/signwaits.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -266,7 +267,8 @@ void TestInputGuard::clickAcrossAGuardsEdge()
                 },
                 Qt::QueuedConnection);
         }
-        QTest::qWait(100);
+        // The release comes from a timer in the press's turn: waited for.
+        QTRY_COMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
     }
     QCoreApplication::processEvents();
     QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);

@@ -2,8 +2,10 @@
 // each must stand over the dialog, painted (a box owned by a window the dialog
 // blocks came up as a black rectangle), and answer keys.
 #include "ui/qtprompt.h"
+#include "support/signwaits.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -84,8 +86,11 @@ void TestQtPrompt::boxFromModalDialogIsPainted()
         seen = true;
         owner = box->parentWidget();
         QTest::qWaitForWindowExposed(box);
-        QTest::qWait(200); // let the server show what was drawn
-        painted = paintedShare(box);
+        // The server shows what was drawn when it gets to it: waited for, up
+        // to a generous bound (a box never painted stays black).
+        QDeadlineTimer bound(TextoriaTest::SignWaitMs);
+        while ((painted = paintedShare(box)) <= 0.5 && !bound.hasExpired())
+            QTest::qWait(50);
         QTest::keyClick(box, Qt::Key_Escape);
     };
     QTimer::singleShot(0, &dialog, [&] {

@@ -1,4 +1,5 @@
 #include "core/db/sqlutil.h"
+#include "support/signwaits.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "support/contactseed.h"

@@ -1,4 +1,5 @@
 #include "ui/folderpicker.h"
+#include "support/signwaits.h"
 #include "core/text/placeholderfields.h"
 #include "ui/placeholdermenu.h"
 #include "core/appstate.h"

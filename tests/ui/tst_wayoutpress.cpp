@@ -8,6 +8,7 @@
 // TEXTORIA_WAYOUTPRESS_SEED replays a run (the seed is printed when a case
 // fails), TEXTORIA_WAYOUTPRESS_CASES sets how many cases it draws.
 #include "core/appstate.h"
+#include "support/signwaits.h"
 #include "core/net/httptransport.h"
 #include "shell/navigationbar.h"
 #include "support/seededcases.h"

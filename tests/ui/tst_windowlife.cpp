@@ -9,6 +9,7 @@
 // seed is printed; TEXTORIA_WINDOWLIFE_SEED replays one. Built with
 // -DTEXTORIA_SANITIZE=ON, AddressSanitizer fails any heap error on the way.
 #include "ui/inputguard.h"
+#include "support/signwaits.h"
 #include "ui/windowlife.h"
 
 #include <QDialog>
@@ -121,15 +122,16 @@ struct Scene {
     }
 };
 
-// Turns one nested loop of `kind` until `done` holds, or at most a few
-// seconds (a frame whose inner frame was lost with its object): false then.
+// Turns one nested loop of `kind` until `done` holds, or at most a generous
+// while (a frame whose inner frame was lost with its object): false then. The
+// frames inside it take their time first, longer on a busy machine.
 bool turn(Loop kind, QWidget *over, const std::function<bool()> &until)
 {
     QElapsedTimer clock;
     clock.start();
     bool timedOut = false;
     const auto done = [&] {
-        if (clock.elapsed() > 3000)
+        if (clock.elapsed() > TextoriaTest::SignWaitMs)
             timedOut = true;
         return timedOut || until();
     };

@@ -1,4 +1,5 @@
 #include "ui/windowprocs.h"
+#include "support/signwaits.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -10,6 +10,7 @@
 // Seeded: TEXTORIA_EXCHANGESTOP_SEED replays a run (the seed is printed when a
 // case fails), TEXTORIA_EXCHANGESTOP_CASES sets how many cases it draws.
 #include "core/net/exchangestop.h"
+#include "support/signwaits.h"
 #include "core/net/httptransport.h"
 #include "support/seededcases.h"
 
@@ -60,6 +61,10 @@ const char *momentName(Moment m)
 
 constexpr int SlowMs = 250;
 constexpr int TimeoutMs = 2500;
+// The time-out of a request that is ended while out (or before): ten minutes, so that a request left
+// by its time-out and not by its end fails the one-minute guard on how long it
+// took (a busy machine's seconds never do).
+constexpr int EndedTimeoutMs = 600000;
 
 // Takes requests on loopback and answers each whole one as told: at once,
 // after SlowMs, never, or with a 500 page. Counts the requests it received.
@@ -154,7 +159,7 @@ protected:
         else if (moment == Moment::WhileOut)
             quit.start(quitAfterMs);
         HttpTransport t;
-        t.setTimeoutMs(TimeoutMs);
+        t.setTimeoutMs(moment == Moment::After ? TimeoutMs : EndedTimeoutMs);
         result = t.post(url, "<xml>istek</xml>", "text/xml; charset=utf-8");
         if (moment == Moment::After) {
             QThread::currentThread()->exit(0);
@@ -209,7 +214,7 @@ void TestExchangeStop::endedRequestsToldAsTheyAre()
             thread.moment = moment;
             thread.quitAfterMs = outMs;
             thread.start();
-            QTRY_VERIFY2_WITH_TIMEOUT(thread.isFinished(), what.constData(), TimeoutMs * 2);
+            QTRY_VERIFY2_WITH_TIMEOUT(thread.isFinished(), what.constData(), TextoriaTest::SignWaitMs);
             result = thread.result;
             if (moment == Moment::After)
                 QVERIFY2(thread.next.stopped && !thread.next.delivered, what.constData());
@@ -217,7 +222,7 @@ void TestExchangeStop::endedRequestsToldAsTheyAre()
             ExchangeStop stop;
             const ExchangeStop::Use use(stop);
             HttpTransport t;
-            t.setTimeoutMs(TimeoutMs);
+            t.setTimeoutMs(end == End::Nothing || moment == Moment::After ? TimeoutMs : EndedTimeoutMs);
             QTimer stopper;
             stopper.setSingleShot(true);
             connect(&stopper, &QTimer::timeout, [&stop] { stop.stop(); });
@@ -256,7 +261,7 @@ void TestExchangeStop::endedRequestsToldAsTheyAre()
             // Ended while out: left by the ending at once, not by the time-out,
             // and told as a request that may have gone.
             QVERIFY2(result.stopped && !result.delivered, what.constData());
-            QVERIFY2(took < TimeoutMs / 2, what.constData());
+            QVERIFY2(took < TextoriaTest::SignWaitMs, qPrintable(what + " took " + QByteArray::number(took)));
         } else if (answers && !endedBeforeAnswer) {
             QVERIFY2(result.delivered && !result.stopped, what.constData());
             QCOMPARE(result.status, server == Server::ErrorPage ? 500 : 200);

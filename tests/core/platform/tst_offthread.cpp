@@ -1,4 +1,5 @@
 #include "core/db/sideconnection.h"
+#include "support/signwaits.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/offthread.h"
 

@@ -2,6 +2,7 @@
 // the XML takes, the request size limit, the bounded log, the "refused" switch,
 // and the demo program's version answer.
 #include "provider-sim/providersimulator.h"
+#include "support/signwaits.h"
 #include "provider-sim/simxml.h"
 
 #include "core/net/httptransport.h"

@@ -5,6 +5,7 @@
 // a full disk answers 503 rather than a package number it could not keep; killed
 // at any moment, it never gives a number twice.
 #include "core/net/httptransport.h"
+#include "support/signwaits.h"
 #include "core/net/inboundservice.h"
 #include "core/net/providersettings.h"
 #include "mms/mmsclient.h"
