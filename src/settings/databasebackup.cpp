@@ -388,19 +388,21 @@ QString restoreFrom(const QString &source, const RestoreOptions &options, bool *
     // Made beside the file data.mdb leads to (a link's target), where it is renamed.
     const QString staged = stagingBase() + QStringLiteral(".restore");
     QString error;
-    const bool checked = longStep(QStringLiteral("Seçilen veri dosyası kopyalanıyor..."), [&](OffThread::Job &job) {
+    const bool copied = longStep(QStringLiteral("Seçilen veri dosyası kopyalanıyor..."), [&](OffThread::Job &job) {
         QFile::remove(staged);
-        if (!watchedCopy(job, source, staged, 0, &error))
-            return;
-        job.setProgress(sourceKib);
-        std::atomic_bool stop = false;
-        job.setStopAction([&stop] { stop = true; });
-        error = checkRestoreCandidate(staged, &stop);
-        job.setStopAction({});
+        watchedCopy(job, source, staged, 0, &error);
     });
-    if (!checked || !error.isEmpty() || wasStopped) {
+    const bool checked = copied && error.isEmpty()
+                         && longStep(QStringLiteral("Seçilen veri dosyası denetleniyor..."), [&](OffThread::Job &job) {
+                                job.setProgress(sourceKib);
+                                std::atomic_bool stop = false;
+                                job.setStopAction([&stop] { stop = true; });
+                                error = checkRestoreCandidate(staged, &stop);
+                                job.setStopAction({});
+                            });
+    if (!checked || !error.isEmpty()) {
         QFile::remove(staged);
-        if (!checked || wasStopped)
+        if (wasStopped)
             return stoppedHere();
         return error;
     }
@@ -439,7 +441,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options, bool *
         QElapsedTimer waited;
         waited.start();
         do {
-            locked = lock->tryLock(int(std::clamp<qint64>(options.lockWaitMs - waited.elapsed(), 0, 100)));
+            locked = lock->tryLock(int(std::clamp<qint64>(options.lockWaitMs - waited.elapsed(), 0, 50)));
         } while (!locked && !job.stopped() && waited.elapsed() < options.lockWaitMs);
     });
     if (wasStopped)

@@ -53,6 +53,7 @@ const char *const childVariable = "TST_RESTOREENDS_CHILD";
 const QStringList &steps()
 {
     static const QStringList all{QStringLiteral("Seçilen veri dosyası kopyalanıyor..."),
+                                 QStringLiteral("Seçilen veri dosyası denetleniyor..."),
                                  QStringLiteral("Pellora'nın kapanması bekleniyor..."),
                                  QStringLiteral("Mevcut veri dosyası saklanıyor...")};
     return all;
@@ -265,10 +266,11 @@ void TestRestoreEnds::endsOfTheRestore()
         const QString stoppedWords = QStringLiteral("said ") + DatabaseBackup::stoppedText();
         if (end == End::None)
             QVERIFY2(out.contains(done), qPrintable(said));
-        // Asked to stop while the chosen file was copied and checked, or while
+        // Asked to stop while the chosen file was copied or checked, or while
         // Pellora was waited for: the old file stays.
         const auto step = QRegularExpression(QStringLiteral("acted at step (-?\\d+)")).match(out);
-        if (WaitEnds::asksStop(end) && step.hasMatch() && (step.captured(1) == u"0" || step.captured(1) == u"1"))
+        if (WaitEnds::asksStop(end) && step.hasMatch() && step.captured(1).toInt() >= 0
+            && step.captured(1).toInt() <= 2)
             QVERIFY2(now == oldHolds, qPrintable(QStringLiteral("restored after a stop: ") + said));
         if (end == End::ProgramEnd) {
             // Ended by the signal, without a box holding the end up, within a
