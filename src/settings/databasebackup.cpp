@@ -273,7 +273,7 @@ bool backupTo(const QString &folder, QString *error)
     return ok;
 }
 
-QString checkRestoreCandidate(const QString &path, const std::atomic_bool *stopped)
+QString checkRestoreCandidate(const QString &path, OffThread::Job *job)
 {
     if (const QString fault = headerFault(path); !fault.isEmpty())
         return fault;
@@ -283,9 +283,21 @@ QString checkRestoreCandidate(const QString &path, const std::atomic_bool *stopp
     QSqlDatabase db = conn.openPlain(path, &error);
     if (!db.isOpen())
         return notChecked(error);
-    // The integrity check of a large file takes seconds: a stop ends it.
-    if (stopped)
-        Sql::stopWhenSet(Sql::nativeHandle(db), stopped);
+    // The integrity check of a large file takes seconds: a stop ends it, between
+    // two steps of a statement and inside the check of a table.
+    std::atomic_bool stopped = false;
+    sqlite3 *handle = Sql::nativeHandle(db);
+    if (job) {
+        Sql::stopWhenSet(handle, &stopped);
+        job->setStopAction([&stopped, handle] {
+            stopped = true;
+            Sql::interrupt(handle);
+        });
+    }
+    const auto unhook = qScopeGuard([job] {
+        if (job)
+            job->setStopAction({});
+    });
     // Nothing stands after the last page (a file made longer, or sparse).
     const auto pageSize = Sql::scalar(db, QStringLiteral("PRAGMA page_size"), {}, &error);
     const auto pageCount = Sql::scalar(db, QStringLiteral("PRAGMA page_count"), {}, &error);
@@ -395,10 +407,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options, bool *
     const bool checked = copied && error.isEmpty()
                          && longStep(QStringLiteral("Seçilen veri dosyası denetleniyor..."), [&](OffThread::Job &job) {
                                 job.setProgress(sourceKib);
-                                std::atomic_bool stop = false;
-                                job.setStopAction([&stop] { stop = true; });
-                                error = checkRestoreCandidate(staged, &stop);
-                                job.setStopAction({});
+                                error = checkRestoreCandidate(staged, &job);
                             });
     if (!checked || !error.isEmpty()) {
         QFile::remove(staged);

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
 // Backup and restore of data.mdb while Pellora may be using it.
@@ -43,9 +42,9 @@ bool backupTo(const QString &folder, QString *error);
 // Why `path` cannot be restored, or the empty text when it can. Opens the file
 // for writing: it creates the tables that later versions added and switches the
 // journal to WAL, so it is meant for the staged copy. Its statements end as
-// soon as `*stopped` turns true (the empty text is then no verdict: the caller
-// looks at its stop).
-QString checkRestoreCandidate(const QString &path, const std::atomic_bool *stopped = nullptr);
+// soon as `job` is stopped (what it says is then no verdict: the caller looks
+// at the stop).
+QString checkRestoreCandidate(const QString &path, OffThread::Job *job = nullptr);
 
 // What Pellora may take, beyond one request time-out, to end once asked to.
 inline constexpr int PelloraStopMarginMs = 5000;
