@@ -115,7 +115,7 @@ void ContactListModel::NameRows::append(qint64 id, const QVariant &firstName, co
     for (const QVariant *name : {&firstName, &surname}) {
         Span span;
         if (!name->isNull()) {
-            const QByteArray folded = TurkishText::fold(name->toString()).toUtf8();
+            const QString folded = TurkishText::fold(name->toString());
             span.at = quint32(m_text.size());
             span.size = qint32(folded.size());
             m_text.append(folded);
@@ -124,11 +124,10 @@ void ContactListModel::NameRows::append(qint64 id, const QVariant &firstName, co
     }
 }
 
-bool ContactListModel::NameRows::startsWith(qsizetype at, bool surname, const QByteArray &prefix) const
+bool ContactListModel::NameRows::startsWith(qsizetype at, bool surname, QStringView prefix) const
 {
     const Span &span = m_spans.at(2 * at + (surname ? 1 : 0));
-    return span.size >= prefix.size()
-           && QByteArrayView(m_text.constData() + span.at, prefix.size()) == QByteArrayView(prefix);
+    return span.size >= prefix.size() && QStringView(m_text).mid(span.at, prefix.size()) == prefix;
 }
 
 bool ContactListModel::run(QString *error)
@@ -421,12 +420,9 @@ void ContactListModel::narrowNames()
     QList<NamePrefix> wanted;
     for (const ContactCondition &c : m_conditions)
         wanted.append({c.column == QLatin1String("Soyad"), TurkishText::fold(c.value)});
-    QList<std::pair<bool, QByteArray>> prefixes; // surname, the folded prefix in UTF-8
-    for (const NamePrefix &p : std::as_const(wanted))
-        prefixes.append({p.surname, p.folded.toUtf8()});
-    const auto keeps = [this, &prefixes](qsizetype at) {
-        return std::all_of(prefixes.cbegin(), prefixes.cend(),
-                           [this, at](const auto &p) { return m_names.startsWith(at, p.first, p.second); });
+    const auto keeps = [this, &wanted](qsizetype at) {
+        return std::all_of(wanted.cbegin(), wanted.cend(),
+                           [this, at](const NamePrefix &p) { return m_names.startsWith(at, p.surname, p.folded); });
     };
     // Rows that pass longer prefixes are among those on show for shorter ones:
     // typing on narrows what is on show instead of the whole list. A fresh

@@ -159,9 +159,9 @@ signals:
 
 private:
     // The rows of the unfiltered list as kept in memory: each row's id and its
-    // folded first name and surname, the names packed in one UTF-8 buffer (a
-    // million contacts take tens of MB; a string of its own for each name
-    // took four times that).
+    // folded first name and surname, the names packed in one buffer (a million
+    // contacts take tens of MB; a string of its own for each name took three
+    // times that).
     class NameRows
     {
     public:
@@ -171,9 +171,8 @@ private:
         void clear() { *this = NameRows(); }
         // Folds and keeps the row's names; a NULL column matches no prefix.
         void append(qint64 id, const QVariant &firstName, const QVariant &surname);
-        // Whether the row's folded surname (or first name) begins with `prefix`,
-        // folded and in UTF-8.
-        bool startsWith(qsizetype at, bool surname, const QByteArray &prefix) const;
+        // Whether the row's folded surname (or first name) begins with `prefix`, folded.
+        bool startsWith(qsizetype at, bool surname, QStringView prefix) const;
 
     private:
         struct Span {
@@ -182,7 +181,7 @@ private:
         };
         QList<qint64> m_ids;
         QList<Span> m_spans; // two a row: the first name's, the surname's
-        QByteArray m_text;
+        QString m_text;
     };
     // A prefix the rows on show must begin with, folded.
     struct NamePrefix {

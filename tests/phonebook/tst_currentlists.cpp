@@ -305,18 +305,17 @@ void TestCurrentLists::namesInMemoryNarrowAsSql()
 {
     SeededRun run("TEXTORIA_NAMEFILTER_SEED", "TEXTORIA_NAMEFILTER_CASES", 60);
     QRandomGenerator &random = run.random;
-    const QString letters = QStringLiteral("aAbçÇgğĞıIiİoöÖsşŞuüÜz 1€") + QString::fromUtf8("\xF0\x9F\x98\x80");
+    QStringList letters; // whole characters: one or two UTF-16 units each
+    for (const QChar c : QStringLiteral("aAbçÇgğĞıIiİoöÖsşŞuüÜz 1€"))
+        letters << QString(c);
+    letters << QString::fromUtf8("\xF0\x9F\x98\x80");
     const auto drawName = [&]() -> QVariant {
         if (random.bounded(12) == 0)
             return QVariant(QMetaType::fromType<QString>()); // NULL
         QString name;
         name.reserve(1); // an empty name, not a missing one
-        for (int k = int(random.bounded(5)); k > 0; --k) {
-            const int at = int(random.bounded(int(letters.size())));
-            name += letters.at(at);
-            if (letters.at(at).isHighSurrogate())
-                name += letters.at(at + 1);
-        }
+        for (int k = int(random.bounded(5)); k > 0; --k)
+            name += letters.at(int(random.bounded(int(letters.size()))));
         return name;
     };
     QSqlDatabase db = m_rig->db.db();
@@ -346,7 +345,11 @@ void TestCurrentLists::namesInMemoryNarrowAsSql()
         const QString name = stored.at(int(random.bounded(int(stored.size())))).at(column).toString();
         if (random.bounded(3) == 0 || name.isEmpty())
             return drawName().toString();
-        return name.left(1 + int(random.bounded(int(name.size()))));
+        // What a user types: whole characters, never half of a pair of UTF-16 units.
+        qsizetype cut = 1 + int(random.bounded(int(name.size())));
+        if (name.at(cut - 1).isHighSurrogate())
+            ++cut;
+        return name.left(cut);
     };
     for (int c = 0; c < run.cases; ++c) {
         QList<ContactCondition> conditions;
