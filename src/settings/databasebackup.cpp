@@ -473,7 +473,10 @@ QString restoreFrom(const QString &source, const RestoreOptions &options, bool *
             }
         }
         if (!watchedCopy(job, live, safetyCopyPath(), sourceKib, &error)) {
-            failure = job.stopped() ? QString() : error;
+            // Stopped: no failure to tell (the stop's words are said instead).
+            failure = job.stopped() ? QString()
+                      : error.isEmpty() ? QStringLiteral("Veri dosyasının kopyası alınamadı.")
+                                        : error;
             return;
         }
         // The last moment a stop is heard: from here the new file goes in place.
