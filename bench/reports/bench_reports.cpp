@@ -314,8 +314,14 @@ int print(int numbers, const QString &target, const QString &peer)
         PeakMemory::resetPeak();
         const double before = PeakMemory::peakMiB(); // the report's list included
         const double cpuBefore = processCpuMs() / 1e3;
+        const double guiBefore = threadCpuMs() / 1e3;
         const LoopFigures f = measureLoop([&] { report.RaporYazdir(frmSMSReport::PackageTab); }, 5);
         cpu = processCpuMs() / 1e3 - cpuBefore;
+        // Where it went: the GUI thread (the event loop's turns, the wait box,
+        // the names' lookup if it runs there) and every other thread (the pages
+        // painted and written).
+        std::printf("  CPU of the GUI thread %.2f s, of the other threads %.2f s\n", threadCpuMs() / 1e3 - guiBefore,
+                    cpu - (threadCpuMs() / 1e3 - guiBefore));
         said = standIn.prompt.last() ? standIn.prompt.last()->text : QString();
         pdfBytes = QFileInfo(pdf).size();
         std::printf("print of %d rows to %s: %.2f s, CPU %.2f s  peak %.0f MiB (%.0f before)  longest stretch without an "

@@ -1,7 +1,10 @@
 """The report printout by a short standard-library script, beside ours: the
 same names lookup (the phone book matched on the numbers' last ten characters,
 500 a statement, the lowest id naming a number) and the same pages (50 rows a
-page under the header row, six ruled columns) written as PostScript, then
+page under the header row, six ruled columns, every line the printout draws:
+the header's edges three lines each, its five separators, each row's five
+separators up to the header and its bottom edge of three lines, the page's
+frame) written as PostScript, then
 handed to a print queue with lp when one is named. Prints its seconds, its CPU
 seconds (lp's included) and peak memory.
     print_peer.py REPLY DATA_MDB OUT.ps [QUEUE]"""
@@ -16,6 +19,8 @@ TITLES = ["TimerID", "GSM Numarası", "Ad", "Soyad", "Mesaj Gönderim Tarihi", "
 COLUMNS = [150, 1300, 2600, 5100, 7600, 9600]  # twips, as the program's layout
 SEPARATORS = [1200, 2500, 5000, 7500, 9500]
 ROWS_PER_PAGE = 50
+LINE = 184  # one text line of Arial 8 pt, in twips
+ASCENT = 145  # its ascent
 
 
 def ps_text(s):
@@ -24,7 +29,8 @@ def ps_text(s):
 
 
 def text(s, x, y):
-    return "%s %.2f %.2f T\n" % (ps_text(s), x / 20, 842 - y / 20)
+    # y is the text's top, as the printout places it; PostScript shows from the baseline.
+    return "%s %.2f %.2f T\n" % (ps_text(s), x / 20, 842 - (y + ASCENT) / 20)
 
 
 def rule(x1, y1, x2, y2):
@@ -54,19 +60,32 @@ def main(reply, database, out, queue):
         pages = (len(rows) + ROWS_PER_PAGE - 1) // ROWS_PER_PAGE or 1
         for page in range(pages):
             ps.write("%%%%Page: %d %d\n" % (page + 1, page + 1))
+            # The header row: three lines on each edge, a separator after each title.
+            for k in range(3):
+                ps.write(rule(80, k, 11000, k))
+                ps.write(rule(80 - k, 0, 80 - k, 300))
             for c, title in enumerate(TITLES):
-                ps.write(text(title, COLUMNS[c], 200))
-            ps.write(rule(80, 300, 11000, 300))
+                ps.write(text(title, COLUMNS[c], 50))
+                if c < 5:
+                    ps.write(rule(SEPARATORS[c], 50 + LINE - 250, SEPARATORS[c], 300))
+            for k in range(3):
+                ps.write(rule(80, 300 + k, 11000, 300 + k))
+                ps.write(rule(11000 + k, 0, 11000 + k, 300))
             chunk = rows[page * ROWS_PER_PAGE:(page + 1) * ROWS_PER_PAGE]
             for r, (msgid, number, status) in enumerate(chunk, 1):
                 ad, soyad = names.get(number, ("", ""))
-                y = 320 * r + 160
+                y = 320 * r
                 for c, cell in enumerate((msgid, number, ad, soyad, "", STATUS.get(status, status))):
                     if cell:
                         ps.write(text(cell, COLUMNS[c], y))
-                ps.write(rule(80, 320 * r + 280, 11000, 320 * r + 280))
-            for x in SEPARATORS:
-                ps.write(rule(x, 0, x, 320 * len(chunk) + 280))
+                for x in SEPARATORS:
+                    ps.write(rule(x, y + LINE + 50, x, 300))
+                for k in range(3):
+                    ps.write(rule(80, y + 280 + k, 11000, y + 280 + k))
+            # The page's frame, down to the last row's bottom line.
+            bottom = 320 * len(chunk) + 280
+            ps.write("4 842 moveto 550 842 lineto 550 %.2f lineto 4 %.2f lineto closepath stroke\n"
+                     % (842 - bottom / 20, 842 - bottom / 20))
             ps.write("showpage\n")
     if queue:
         subprocess.run(["lp", "-d", queue, "-t", "peer", out], check=True, stdout=subprocess.DEVNULL)

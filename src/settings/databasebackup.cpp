@@ -9,9 +9,11 @@
 #include "core/db/schema.h"
 #include "core/db/sideconnection.h"
 #include "core/db/sqlutil.h"
+#include "core/db/nativestatement.h"
 #include "core/platform/chosenfile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -271,7 +273,7 @@ bool backupTo(const QString &folder, QString *error)
     return ok;
 }
 
-QString checkRestoreCandidate(const QString &path)
+QString checkRestoreCandidate(const QString &path, OffThread::Job *job)
 {
     if (const QString fault = headerFault(path); !fault.isEmpty())
         return fault;
@@ -281,6 +283,21 @@ QString checkRestoreCandidate(const QString &path)
     QSqlDatabase db = conn.openPlain(path, &error);
     if (!db.isOpen())
         return notChecked(error);
+    // The integrity check of a large file takes seconds: a stop ends it, between
+    // two steps of a statement and inside the check of a table.
+    std::atomic_bool stopped = false;
+    sqlite3 *handle = Sql::nativeHandle(db);
+    if (job) {
+        Sql::stopWhenSet(handle, &stopped);
+        job->setStopAction([&stopped, handle] {
+            stopped = true;
+            Sql::interrupt(handle);
+        });
+    }
+    const auto unhook = qScopeGuard([job] {
+        if (job)
+            job->setStopAction({});
+    });
     // Nothing stands after the last page (a file made longer, or sparse).
     const auto pageSize = Sql::scalar(db, QStringLiteral("PRAGMA page_size"), {}, &error);
     const auto pageCount = Sql::scalar(db, QStringLiteral("PRAGMA page_count"), {}, &error);
@@ -336,33 +353,68 @@ QString safetyCopyPath()
     return Db::databasePath() + QStringLiteral(".bak");
 }
 
-QString restoreFrom(const QString &source, const RestoreOptions &options)
+QString stoppedText()
 {
+    return QStringLiteral("İşlem durduruldu. Veri dosyası değiştirilmedi.");
+}
+
+QString restoreFrom(const QString &source, const RestoreOptions &options, bool *stopped)
+{
+    if (stopped)
+        *stopped = false;
     const QString live = Db::databasePath();
     if (sameFile(source, live))
         return QStringLiteral("Seçilen dosya, şu anda kullanılan veri dosyasının kendisi.");
     // The header (and the size) is looked at before a byte is copied.
     if (const QString fault = headerFault(source); !fault.isEmpty())
         return fault;
-    const auto longStep = [&options](const std::function<void()> &step) {
-        if (options.runLongStep)
-            options.runLongStep(step);
-        else
-            step();
+    // The progress is the KiB of the two copies: the chosen file staged, the live
+    // file kept aside.
+    const qint64 sourceKib = QFileInfo(source).size() / 1024;
+    const qint64 totalKib = std::max<qint64>(1, sourceKib + QFileInfo(live).size() / 1024);
+    bool wasStopped = false;
+    const auto longStep = [&](const QString &step, const LongStep &work) {
+        if (wasStopped)
+            return false;
+        if (options.runLongStep) {
+            wasStopped = !options.runLongStep(step, totalKib, work);
+        } else {
+            OffThread::Job job;
+            work(job);
+        }
+        return !wasStopped;
+    };
+    // A copy of `from` to `to` that shows its progress from `baseKib` on and ends at a stop.
+    const auto watchedCopy = [](OffThread::Job &job, const QString &from, const QString &to, qint64 baseKib,
+                                QString *why) {
+        return AtomicFile::copy(from, to, why, [&job, baseKib](qint64 copied) {
+            job.setProgress(baseKib + copied / 1024);
+            return !job.stopped();
+        });
+    };
+    const auto stoppedHere = [&] {
+        if (stopped)
+            *stopped = true;
+        return stoppedText();
     };
     // Made beside the file data.mdb leads to (a link's target), where it is renamed.
     const QString staged = stagingBase() + QStringLiteral(".restore");
     QString error;
-    longStep([&] {
+    const bool copied = longStep(QStringLiteral("Seçilen veri dosyası kopyalanıyor..."), [&](OffThread::Job &job) {
         QFile::remove(staged);
-        if (!AtomicFile::copy(source, staged, &error))
-            return;
-        error = checkRestoreCandidate(staged);
-        if (!error.isEmpty())
-            QFile::remove(staged);
+        watchedCopy(job, source, staged, 0, &error);
     });
-    if (!error.isEmpty())
+    const bool checked = copied && error.isEmpty()
+                         && longStep(QStringLiteral("Seçilen veri dosyası denetleniyor..."), [&](OffThread::Job &job) {
+                                job.setProgress(sourceKib);
+                                error = checkRestoreCandidate(staged, &job);
+                            });
+    if (!checked || !error.isEmpty()) {
+        QFile::remove(staged);
+        if (wasStopped)
+            return stoppedHere();
         return error;
+    }
 
     // From here every failure puts the status back and starts Pellora again.
     const auto before = PelloraStatus::read();
@@ -391,14 +443,25 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
         return why;
     };
     // Held until the file is in place, so a Pellora started meanwhile waits.
+    // Asked again and again in short waits, so that a stop is heard soon.
     bool locked = false;
-    longStep([&] { locked = lock->tryLock(options.lockWaitMs); });
+    longStep(QStringLiteral("Pellora'nın kapanması bekleniyor..."), [&](OffThread::Job &job) {
+        job.setProgress(sourceKib);
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            locked = lock->tryLock(int(std::clamp<qint64>(options.lockWaitMs - waited.elapsed(), 0, 50)));
+        } while (!locked && !job.stopped() && waited.elapsed() < options.lockWaitMs);
+    });
+    if (wasStopped)
+        return fail(stoppedHere());
     if (!locked)
         return fail(QStringLiteral("Pellora durdurulamadı; veri dosyası hâlâ kullanımda. "
                                    "Lütfen biraz sonra tekrar deneyiniz."));
 
     QString failure;
-    longStep([&] {
+    bool putInPlace = false;
+    longStep(QStringLiteral("Mevcut veri dosyası saklanıyor..."), [&](OffThread::Job &job) {
         {
             // Everything written so far into the live file's WAL goes into the file
             // itself before it is copied aside.
@@ -409,19 +472,28 @@ QString restoreFrom(const QString &source, const RestoreOptions &options)
                 return;
             }
         }
-        if (!AtomicFile::copy(live, safetyCopyPath(), &error)) {
-            failure = error;
+        if (!watchedCopy(job, live, safetyCopyPath(), sourceKib, &error)) {
+            // Stopped: no failure to tell (the stop's words are said instead).
+            failure = job.stopped() ? QString()
+                      : error.isEmpty() ? QStringLiteral("Veri dosyasının kopyası alınamadı.")
+                                        : error;
             return;
         }
+        // The last moment a stop is heard: from here the new file goes in place.
+        if (job.stopped())
+            return;
         // No connection is open now; a journal left beside the old file must not be
         // applied to the new one.
         QFile::remove(live + QStringLiteral("-wal"));
         QFile::remove(live + QStringLiteral("-shm"));
         if (!AtomicFile::replace(staged, live, &error))
             failure = error;
+        else
+            putInPlace = true;
+        job.setProgress(totalKib);
     });
-    if (!failure.isEmpty())
-        return fail(failure);
+    if (!putInPlace)
+        return fail(failure.isEmpty() ? stoppedHere() : failure);
     Db::adoptReplacedFile();
     Db::setBeingReplaced(false);
     QFile::remove(statusKeptPath());
@@ -443,10 +515,20 @@ void recoverInterruptedBackup()
 
 void recoverInterruptedRestore()
 {
-    for (const QString &base : {Db::databasePath(), stagingBase()})
+    for (const QString &base : {Db::databasePath(), stagingBase()}) {
         for (const char *suffix : {".restore", ".restore-wal", ".restore-shm", ".restore-journal", ".restore.part",
                                    ".bak.part"})
             QFile::remove(base + QLatin1String(suffix));
+        // What a copy cut short by a kill left: its temporary file, named after
+        // the file it was to become.
+        const QFileInfo info(base);
+        const QDir dir = info.absoluteDir();
+        for (const char *made : {".restore", ".bak"}) {
+            const QString pattern = QLatin1Char('.') + info.fileName() + QLatin1String(made) + QStringLiteral(".??????");
+            for (const QString &name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+                QFile::remove(dir.filePath(name));
+        }
+    }
     QFile kept(statusKeptPath());
     if (!kept.open(QIODevice::ReadOnly))
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/offthread.h"
+
 #include <QString>
 
 #include <functional>
@@ -26,7 +28,10 @@
 //   rename(staged, live)                       <- the only step that changes it
 //
 // Any failure before the rename removes the staged file, puts the status back
-// and starts Pellora again.
+// and starts Pellora again. So does a stop (the user's, or the program's end):
+// every step up to the rename looks at it between blocks of its copies, its
+// check's statement is interrupted, its wait for Pellora ends; the rename
+// itself is never stopped half way.
 namespace DatabaseBackup {
 
 // Writes `folder`/data.mdb, replacing one that is there. The folder must not be
@@ -36,25 +41,38 @@ bool backupTo(const QString &folder, QString *error);
 
 // Why `path` cannot be restored, or the empty text when it can. Opens the file
 // for writing: it creates the tables that later versions added and switches the
-// journal to WAL, so it is meant for the staged copy.
-QString checkRestoreCandidate(const QString &path);
+// journal to WAL, so it is meant for the staged copy. Its statements end as
+// soon as `job` is stopped (what it says is then no verdict: the caller looks
+// at the stop).
+QString checkRestoreCandidate(const QString &path, OffThread::Job *job = nullptr);
 
 // What Pellora may take, beyond one request time-out, to end once asked to.
 inline constexpr int PelloraStopMarginMs = 5000;
 
+// One long step of a restore: it reports its progress through the job (the
+// KiB of the restore's two copies done so far) and ends soon once the job is
+// stopped.
+using LongStep = std::function<void(OffThread::Job &job)>;
+
 struct RestoreOptions {
     int lockWaitMs = 5000;              // how long Pellora may take to end
-    std::function<void()> startPellora; // after a failure, once the status is back
+    std::function<void()> startPellora; // after a failure or a stop, once the status is back
     // Runs a step that touches no connection of the caller's thread and returns
-    // when it is done: the copies, the candidate's check and the wait for
-    // Pellora's end, which take seconds for a large file. The page runs them off
-    // the GUI thread; unset, they run where restoreFrom is called.
-    std::function<void(const std::function<void()> &)> runLongStep;
+    // when it is done, true unless it was stopped: the copies, the candidate's
+    // check and the wait for Pellora's end, which take seconds for a large
+    // file. `step` says what it does, `totalKib` is the restore's whole
+    // progress. The page runs them off the GUI thread under a wait the user
+    // may stop; unset, they run where restoreFrom is called and nothing stops them.
+    std::function<bool(const QString &step, qint64 totalKib, const LongStep &work)> runLongStep;
 };
 
+// What a restore stopped before the rename says: the live file was kept.
+QString stoppedText();
+
 // Restores from `source`; the empty text when the live file was replaced, else
-// what failed (the live file untouched).
-QString restoreFrom(const QString &source, const RestoreOptions &options);
+// what failed (the live file untouched). `*stopped` (when given) tells a
+// restore that a stop ended before the rename.
+QString restoreFrom(const QString &source, const RestoreOptions &options, bool *stopped = nullptr);
 
 // At the start: removes the temporary files a backup cut short left in its folder.
 void recoverInterruptedBackup();

@@ -13,10 +13,14 @@
 #include "ui/folderpicker.h"
 #include "ui/offthread.h"
 #include "ui/pagestates.h"
+#include "ui/stoppablewait.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QUrl>
+
+#include <limits>
+#include <optional>
 
 namespace {
 // The load's text reads "Tanımlanamayan", the handlers' "Tanımlanamıyan".
@@ -270,21 +274,39 @@ void frmAyarlar::restore()
     if (m_ctx.provider)
         options.lockWaitMs = std::max(options.lockWaitMs, m_ctx.provider->timeoutMs + DatabaseBackup::PelloraStopMarginMs);
     // The copies, the file's check and the wait for Pellora's end off the GUI
-    // thread (seconds for a large file): the window paints, input held.
-    options.runLongStep = [](const std::function<void()> &step) { RunOffThread(step); };
+    // thread (seconds for a large file) under the wait box and its progress:
+    // the window paints, and "Vazgeç", Escape and the program's end stop the
+    // restore until the moment the new file is put in place.
+    std::optional<StoppableWait> wait(std::in_place, *m_ctx.state, this, true);
+    options.runLongStep = [&wait](const QString &step, qint64 totalKib, const DatabaseBackup::LongStep &work) {
+        wait->setStep(step);
+        return wait->run(work, qint32(std::min<qint64>(totalKib, std::numeric_limits<qint32>::max())))
+               && !OffThread::ending();
+    };
     options.startPellora = [this] {
         if (!m_ctx.pelloraProgram.isEmpty())
             m_ctx.shell->startProgram(m_ctx.pelloraProgram, {});
     };
-    const QString error = DatabaseBackup::restoreFrom(source, options);
+    bool stopped = false;
+    const QString error = DatabaseBackup::restoreFrom(source, options, &stopped);
+    wait.reset();
+    if (stopped) {
+        // Stopped by the program's end: no box holds the end up.
+        if (!OffThread::ending())
+            prompt.message(error, QStringLiteral("Geri Yükleme"), Prompt::Icon::Information);
+        return;
+    }
     if (!error.isEmpty()) {
         prompt.message(QStringLiteral("Geri yükleme işlemi yapılamadı.\r\nOluşan Hata : ") + error,
                        QStringLiteral("Geri yükleme hatası"), Prompt::Icon::Critical);
         return;
     }
-    prompt.message(QStringLiteral("Geri yükleme işlemi başarıyla tamamlandı."
-                                  "Değişikliklerin etkinleşmesi için programı yeniden çalıştırmanız gerekiyor."),
-                   QStringLiteral("Textoria"), Prompt::Icon::Information);
+    // The new file is in place: the program ends, with its box unless it is
+    // ending already.
+    if (!OffThread::ending())
+        prompt.message(QStringLiteral("Geri yükleme işlemi başarıyla tamamlandı."
+                                      "Değişikliklerin etkinleşmesi için programı yeniden çalıştırmanız gerekiyor."),
+                       QStringLiteral("Textoria"), Prompt::Icon::Information);
     if (m_ctx.endProgram)
         m_ctx.endProgram();
 }

@@ -104,18 +104,30 @@ bool ContactListModel::readKeys(QSqlQuery &q, bool names, Keys *out, const std::
             out->ids.append(q.value(0).toLongLong());
             continue;
         }
-        NameRow row;
-        row.id = q.value(0).toLongLong();
-        const QVariant firstName = q.value(1), surname = q.value(2);
-        row.firstNameNull = firstName.isNull();
-        row.surnameNull = surname.isNull();
-        if (!row.firstNameNull)
-            row.firstName = TurkishText::fold(firstName.toString());
-        if (!row.surnameNull)
-            row.surname = TurkishText::fold(surname.toString());
-        out->names.append(std::move(row));
+        out->names.append(q.value(0).toLongLong(), q.value(1), q.value(2));
     }
     return true;
+}
+
+void ContactListModel::NameRows::append(qint64 id, const QVariant &firstName, const QVariant &surname)
+{
+    m_ids.append(id);
+    for (const QVariant *name : {&firstName, &surname}) {
+        Span span;
+        if (!name->isNull()) {
+            const QString folded = TurkishText::fold(name->toString());
+            span.at = quint32(m_text.size());
+            span.size = qint32(folded.size());
+            m_text.append(folded);
+        }
+        m_spans.append(span);
+    }
+}
+
+bool ContactListModel::NameRows::startsWith(qsizetype at, bool surname, QStringView prefix) const
+{
+    const Span &span = m_spans.at(2 * at + (surname ? 1 : 0));
+    return span.size >= prefix.size() && QStringView(m_text).mid(span.at, prefix.size()) == prefix;
 }
 
 bool ContactListModel::run(QString *error, bool namesForFilter)
@@ -288,12 +300,12 @@ void ContactListModel::takeRest(bool ok, Keys keys, const QString &order, const 
     // The first rows read still lead the list (nothing changed in between).
     bool firstSame = true;
     for (qsizetype r = 0; firstSame && r < std::min<qsizetype>(count, names ? m_names.size() : m_ids.size()); ++r)
-        firstSame = (names ? keys.names.at(r).id : keys.ids.at(r)) == (names ? m_names.at(r).id : m_ids.at(r));
+        firstSame = (names ? keys.names.id(r) : keys.ids.at(r)) == (names ? m_names.id(r) : m_ids.at(r));
     // The same first rows and count: the rows on show stay, the rest fill in.
     const bool same = firstSame && count == m_partialTotal && !narrowed;
     // The list as it is once the rest is in, made beside the rows on show.
     QList<qint64> ids = std::move(keys.ids);
-    QList<NameRow> rows = std::move(keys.names);
+    NameRows rows = std::move(keys.names);
     QList<int> shown;
     QList<NamePrefix> shownBy;
     if (narrowed) {
@@ -410,13 +422,9 @@ void ContactListModel::narrowNames()
     QList<NamePrefix> wanted;
     for (const ContactCondition &c : m_conditions)
         wanted.append({c.column == QLatin1String("Soyad"), TurkishText::fold(c.value)});
-    const auto keeps = [&wanted](const NameRow &row) {
-        for (const NamePrefix &p : wanted) {
-            if (p.surname ? row.surnameNull || !row.surname.startsWith(p.folded)
-                          : row.firstNameNull || !row.firstName.startsWith(p.folded))
-                return false;
-        }
-        return true;
+    const auto keeps = [this, &wanted](qsizetype at) {
+        return std::all_of(wanted.cbegin(), wanted.cend(),
+                           [this, at](const NamePrefix &p) { return m_names.startsWith(at, p.surname, p.folded); });
     };
     // Rows that pass longer prefixes are among those on show for shorter ones:
     // typing on narrows what is on show instead of the whole list. A fresh
@@ -430,12 +438,12 @@ void ContactListModel::narrowNames()
     QList<int> shown;
     if (narrows) {
         for (const int at : std::as_const(m_shown)) {
-            if (keeps(m_names.at(at)))
+            if (keeps(at))
                 shown.append(at);
         }
     } else {
         for (int at = 0; at < m_names.size(); ++at) {
-            if (keeps(m_names.at(at)))
+            if (keeps(at))
                 shown.append(at);
         }
     }
@@ -698,7 +706,7 @@ qint64 ContactListModel::idAt(int row) const
 {
     if (row < 0 || row >= rowsRead())
         return -1; // past the rows read so far
-    return m_showingNames ? m_names.at(m_shown.at(row)).id : m_ids.at(row);
+    return m_showingNames ? m_names.id(m_shown.at(row)) : m_ids.at(row);
 }
 
 int ContactListModel::rowOfId(qint64 id) const

@@ -162,13 +162,30 @@ signals:
     void restFailed(const QString &error);
 
 private:
-    // One row of the unfiltered list as kept in memory.
-    struct NameRow {
-        qint64 id = -1;
-        QString firstName; // folded
-        QString surname;
-        bool firstNameNull = false; // a NULL column matches no prefix
-        bool surnameNull = false;
+    // The rows of the unfiltered list as kept in memory: each row's id and its
+    // folded first name and surname, the names packed in one buffer (a million
+    // contacts take tens of MB; a string of its own for each name took three
+    // times that).
+    class NameRows
+    {
+    public:
+        qsizetype size() const { return m_ids.size(); }
+        qint64 id(qsizetype at) const { return m_ids.at(at); }
+        // Empty, the memory let go.
+        void clear() { *this = NameRows(); }
+        // Folds and keeps the row's names; a NULL column matches no prefix.
+        void append(qint64 id, const QVariant &firstName, const QVariant &surname);
+        // Whether the row's folded surname (or first name) begins with `prefix`, folded.
+        bool startsWith(qsizetype at, bool surname, QStringView prefix) const;
+
+    private:
+        struct Span {
+            quint32 at = 0;
+            qint32 size = -1; // -1: NULL
+        };
+        QList<qint64> m_ids;
+        QList<Span> m_spans; // two a row: the first name's, the surname's
+        QString m_text;
     };
     // A prefix the rows on show must begin with, folded.
     struct NamePrefix {
@@ -184,7 +201,7 @@ private:
     };
     struct Keys {
         QList<qint64> ids;
-        QList<NameRow> names;
+        NameRows names;
     };
     static bool readKeys(QSqlQuery &q, bool names, Keys *out, const std::function<bool()> &stop = {});
     void startRest(KeyRead read, QString order);
@@ -224,7 +241,7 @@ private:
     QSqlRecord m_columns;            // the select's columns
     bool m_showingNames = false;     // rows are positions in m_names, not m_ids
     QList<qint64> m_ids;             // the rows, by id, when read through SQL
-    QList<NameRow> m_names;          // the unfiltered list, in its order
+    NameRows m_names;                // the unfiltered list, in its order
     QString m_namesOrder;            // the ORDER BY m_names was read in; empty before a read
     QString m_restOrder;             // the ORDER BY of the unfiltered names being read on; empty otherwise
     QList<int> m_shown;              // positions in m_names on show

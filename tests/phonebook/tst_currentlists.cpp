@@ -18,6 +18,7 @@
 #include "settings/databasebackup.h"
 #include "sms/smspages.h"
 #include "support/contactseed.h"
+#include "support/seededrun.h"
 #include "support/nextmodal.h"
 #include "support/pagerig.h"
 #include "ui/contactlistmodel.h"
@@ -131,6 +132,7 @@ private slots:
 
     void lazyReadPinsNothing_data();
     void lazyReadPinsNothing();
+    void namesInMemoryNarrowAsSql();
     void goneRowReadOnce();
     void afterEveryChange_data();
     void afterEveryChange();
@@ -292,6 +294,83 @@ void TestCurrentLists::lazyReadPinsNothing()
     QCOMPARE(list.countInSql(), 0);
     QVERIFY(list.reload());
     QCOMPARE(list.rowCount(), 0);
+}
+
+// A name filter narrowed in memory (the phone book's packed names) lets
+// through the rows the same filter lets through in SQL, in the same order.
+// Generated: names drawn from Turkish letters in both cases, letters of two,
+// three and four UTF-8 bytes, blanks and digits, empty and NULL names; the
+// filter on the first name, the surname or both, a prefix of a stored name or
+// drawn on its own (TEXTORIA_NAMEFILTER_SEED replays, _CASES sets the count).
+void TestCurrentLists::namesInMemoryNarrowAsSql()
+{
+    SeededRun run("TEXTORIA_NAMEFILTER_SEED", "TEXTORIA_NAMEFILTER_CASES", 60);
+    QRandomGenerator &random = run.random;
+    QStringList letters; // whole characters: one or two UTF-16 units each
+    for (const QChar c : QStringLiteral("aAbçÇgğĞıIiİoöÖsşŞuüÜz 1€"))
+        letters << QString(c);
+    letters << QString::fromUtf8("\xF0\x9F\x98\x80");
+    const auto drawName = [&]() -> QVariant {
+        if (random.bounded(12) == 0)
+            return QVariant(QMetaType::fromType<QString>()); // NULL
+        QString name;
+        name.reserve(1); // an empty name, not a missing one
+        for (int k = int(random.bounded(5)); k > 0; --k)
+            name += letters.at(int(random.bounded(int(letters.size()))));
+        return name;
+    };
+    QSqlDatabase db = m_rig->db.db();
+    QList<QVariantList> stored;
+    {
+        Sql::Transaction tx(db);
+        QVERIFY(tx.begin());
+        for (int i = 0; i < 1500; ++i) {
+            const QVariantList row{QString::number(5300000000LL + i), drawName(), drawName()};
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, Soyad) VALUES (?, ?, ?)"), row));
+            stored << row;
+        }
+        QVERIFY(tx.commit());
+    }
+    ContactListModel inMemory(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"));
+    inMemory.keepNamesInMemory(true);
+    ContactListModel inSql(QStringLiteral("SELECT * FROM TelDef"), QStringLiteral("Ad COLLATE TR, id"));
+    QVERIFY(inMemory.reload());
+    QVERIFY(inSql.reload());
+    const auto ids = [](const ContactListModel &list) {
+        QList<qint64> out;
+        for (int r = 0; r < list.rowCount(); ++r)
+            out << list.idAt(r);
+        return out;
+    };
+    const auto drawPrefix = [&](int column) {
+        const QString name = stored.at(int(random.bounded(int(stored.size())))).at(column).toString();
+        if (random.bounded(3) == 0 || name.isEmpty())
+            return drawName().toString();
+        // What a user types: whole characters, never half of a pair of UTF-16 units.
+        qsizetype cut = 1 + int(random.bounded(int(name.size())));
+        if (name.at(cut - 1).isHighSurrogate())
+            ++cut;
+        return name.left(cut);
+    };
+    for (int c = 0; c < run.cases; ++c) {
+        QList<ContactCondition> conditions;
+        const int which = int(random.bounded(3)); // 0 first name, 1 surname, 2 both
+        if (which != 1)
+            conditions << ContactCondition{QStringLiteral("Ad"), ContactCondition::Op::Prefix, drawPrefix(1)};
+        if (which != 0)
+            conditions << ContactCondition{QStringLiteral("Soyad"), ContactCondition::Op::Prefix, drawPrefix(2)};
+        QString said;
+        for (const ContactCondition &k : conditions)
+            said += k.column + u'=' + u'"' + k.value + u'"' + u' ';
+        QVERIFY2(inMemory.setConditions(conditions), qPrintable(said));
+        QVERIFY2(inSql.setConditions(conditions), qPrintable(said));
+        QCOMPARE(inSql.countInSql(), inSql.rowCount());
+        QVERIFY2(ids(inMemory) == ids(inSql), qPrintable(QStringLiteral("case %1: %2: %3 rows in memory, %4 in SQL")
+                                                            .arg(c)
+                                                            .arg(said)
+                                                            .arg(inMemory.rowCount())
+                                                            .arg(inSql.rowCount())));
+    }
 }
 
 // A contact deleted behind a list's back shows empty, and its cells do not send

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/platform/terminationwatch.h"
 #include "shell/mainwindow.h"
+#include "shell/signalclose.h"
 #include "shell/textoriaapp.h"
 #include "ui/page.h"
 #include "ui/pageregistry.h"
@@ -58,3 +60,17 @@ inline frmMain *showMainWithPages(TextoriaApp &app)
         return nullptr;
     return app.mainWindow();
 }
+
+// A child's program on `ctx` as textoria's main runs it: closed as its window
+// is by the signals `termination` hears, its main window shown (null when it
+// did not come up).
+struct ChildMain {
+    TextoriaApp textoria;
+    SignalClose signalClose;
+    frmMain *main = nullptr;
+    ChildMain(AppContext &ctx, TerminationWatch &termination) : textoria(ctx), signalClose(textoria)
+    {
+        QObject::connect(&termination, &TerminationWatch::requested, &signalClose, &SignalClose::close);
+        main = showChildMain(textoria);
+    }
+};

@@ -265,10 +265,8 @@ int child(const QByteArray &spec)
     StandInContext &stand = program.stand;
     QtPrompt prompt; // the real boxes, each a nested loop
     stand.ctx.prompt = &prompt;
-    TextoriaApp textoria(stand.ctx);
-    SignalClose signalClose(textoria);
-    QObject::connect(&termination, &TerminationWatch::requested, &signalClose, &SignalClose::close);
-    frmMain *main = showChildMain(textoria);
+    ChildMain shown(stand.ctx, termination);
+    frmMain *main = shown.main;
     if (!main)
         return 12;
     if (which == "mmsSend") {

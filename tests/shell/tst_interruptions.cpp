@@ -265,11 +265,22 @@ void TestInterruptions::restoreKilledIsUndoneAtTheNextStart()
     // Killed with Pellora asked to stop and the checked copy beside the live file.
     QCOMPARE(scalarIn(live, QStringLiteral("SELECT status FROM pellorastatus")), QStringLiteral("0"));
     QVERIFY(QFile::exists(live + QStringLiteral(".restore")));
+    // What a kill in the middle of either copy leaves: the copy's temporary
+    // file, named after the file it was to become. A file of the user's that
+    // only looks alike stays.
+    const QDir dataFolder(m_db->folder());
+    for (const char *name : {".data.mdb.restore.Ab12Cd", ".data.mdb.bak.xY34zW", ".data.mdb.bak.notlarım"})
+        QVERIFY(QFile(dataFolder.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
 
     QCOMPARE(nextStart(), Startup::Outcome::ShowMainWindow);
-    const QStringList files = QDir(m_db->folder()).entryList({QStringLiteral("data.mdb*")}, QDir::Files);
+    const QStringList files = QDir(m_db->folder()).entryList({QStringLiteral("data.mdb*"), QStringLiteral(".data.mdb*")},
+                                                             QDir::Files | QDir::Hidden);
+    QVERIFY2(files.contains(QStringLiteral(".data.mdb.bak.notlarım")), qPrintable(files.join(u' ')));
     for (const QString &f : files)
-        QVERIFY2(!f.contains(QLatin1String("restore")) && !f.endsWith(QLatin1String(".part")), qPrintable(f));
+        QVERIFY2(f == u".data.mdb.bak.notlarım"
+                     || (!f.contains(QLatin1String("restore")) && !f.endsWith(QLatin1String(".part"))
+                         && !f.startsWith(QLatin1String(".data.mdb.bak."))),
+                 qPrintable(f));
     Db::removeDbConnection();
     QCOMPARE(scalarIn(live, QStringLiteral("SELECT status FROM pellorastatus")), QStringLiteral("1"));
     QCOMPARE(scalarIn(live, QStringLiteral("SELECT Grup FROM Grup")), QStringLiteral("canlı"));

@@ -171,13 +171,20 @@ bool append(const QString &given, const QByteArray &bytes, QString *error)
 
 bool copy(const QString &from, const QString &to, QString *error)
 {
+    return copy(from, to, error, {});
+}
+
+bool copy(const QString &from, const QString &to, QString *error, const std::function<bool(qint64 copied)> &goOn)
+{
     QFile source;
     if (!ChosenFile::open(source, from, error))
         return false;
     return writeThrough(
         to,
         [&](int fd, QString *why) {
-            QByteArray block(1 << 20, Qt::Uninitialized);
+            constexpr qint64 blockSize = 1 << 20;
+            QByteArray block(blockSize, Qt::Uninitialized);
+            qint64 copied = 0;
             for (;;) {
                 const qint64 n = source.read(block.data(), block.size());
                 if (n < 0) {
@@ -189,6 +196,20 @@ bool copy(const QString &from, const QString &to, QString *error)
                     return 0;
                 if (!FileReason::writeAll(fd, block.constData(), n))
                     return errno;
+                copied += n;
+                if (goOn) {
+                    // The block before this one goes to the disk now: the sync at
+                    // the end has at most two blocks left to write.
+                    if (copied > blockSize)
+                        ::sync_file_range(fd, copied - n - blockSize, blockSize,
+                                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                              | SYNC_FILE_RANGE_WAIT_AFTER);
+                    if (!goOn(copied)) {
+                        if (why)
+                            why->clear();
+                        return -1;
+                    }
+                }
             }
         },
         error);

@@ -50,6 +50,11 @@ bool append(const QString &path, const QByteArray &bytes, QString *error = nullp
 // A copy of `from` (a regular file, opened through ChosenFile without waiting)
 // as the whole content of `to`.
 bool copy(const QString &from, const QString &to, QString *error = nullptr);
+// The same for a large file that is watched and may be stopped: `goOn` is
+// called with the bytes copied so far after every block, and the copy ends as
+// a failure (`to` as it was, no temporary file left) when it gives false. What
+// is written goes to the disk as the copy goes, so the last sync is short.
+bool copy(const QString &from, const QString &to, QString *error, const std::function<bool(qint64 copied)> &goOn);
 
 // Puts the finished file `from` (written by someone else, e.g. an export's
 // writer, in the folder of targetOf(to)) in place of the file `to` leads to:

@@ -37,6 +37,8 @@ private slots:
     void everyWayFollowsLink();
     void linkLoopRefused();
     void relativeLinkThroughLinkedFolder();
+    void watchedCopyStops_data();
+    void watchedCopyStops();
 
 private:
     static QByteArray pattern(int size, int seed);
@@ -437,6 +439,57 @@ void TestAtomicFile::relativeLinkThroughLinkedFolder()
     QCOMPARE(read(shared), QByteArray("yeni+"));
     QCOMPARE(read(decoy), QByteArray("başka"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("real/Desktop/rapor.txt"))).isSymLink());
+}
+
+// A copy watched block by block: told to stop after any block (the last one
+// too) it leaves the old target byte for byte and no temporary file; let go on,
+// it tells every block's progress, rising to the whole size, and puts the
+// whole file in place.
+void TestAtomicFile::watchedCopyStops_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("stopAfter"); // blocks; -1: never
+    const int block = 1 << 20;
+    QTest::newRow("stop after the first block") << 5 * block + 17 << 1;
+    QTest::newRow("stop in the middle") << 5 * block + 17 << 3;
+    QTest::newRow("stop after the last block") << 5 * block + 17 << 6;
+    QTest::newRow("stop a one-block file") << 1000 << 1;
+    QTest::newRow("whole, blocks even") << 4 * block << -1;
+    QTest::newRow("whole, a part block at the end") << 3 * block + 1 << -1;
+    QTest::newRow("whole, empty") << 0 << -1;
+}
+
+void TestAtomicFile::watchedCopyStops()
+{
+    QFETCH(int, size);
+    QFETCH(int, stopAfter);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("data.mdb.bak"));
+    const QByteArray old = pattern(70000, 3);
+    writePlain(target, old);
+    const QString source = dir.filePath(QStringLiteral("data.mdb"));
+    const QByteArray fresh = pattern(size, 4);
+    writePlain(source, fresh);
+
+    QList<qint64> told;
+    QString error = QStringLiteral("unchanged");
+    const bool done = AtomicFile::copy(source, target, &error, [&](qint64 copied) {
+        told << copied;
+        return told.size() != stopAfter;
+    });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file stays
+    if (stopAfter > 0) {
+        QVERIFY(!done);
+        QCOMPARE(told.size(), stopAfter);
+        QCOMPARE(read(target), old);
+        return;
+    }
+    QVERIFY2(done, qPrintable(error));
+    QCOMPARE(read(target), fresh);
+    QCOMPARE(told.size(), (size + (1 << 20) - 1) >> 20);
+    for (qsizetype i = 1; i < told.size(); ++i)
+        QVERIFY(told.at(i) > told.at(i - 1));
+    QCOMPARE(told.isEmpty() ? 0 : told.constLast(), qint64(size));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)
