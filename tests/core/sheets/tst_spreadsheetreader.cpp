@@ -34,10 +34,12 @@ struct TextReading {
     qint64 lines = 0;
     int columns = 0;
     std::vector<int> undecoded;
+    bool rowsRead = false;
     QList<QStringList> rows;
     bool glanced = false;
     qint64 counted = 0;
     bool straight = false;
+    bool straightRead = false;
     QList<QStringList> straightRows;
     bool operator==(const TextReading &) const = default;
     QByteArray describe() const
@@ -46,8 +48,9 @@ struct TextReading {
                           + QByteArray::number(columns) + " wide, undecoded";
         for (const int line : undecoded)
             text += " " + QByteArray::number(line);
-        text += ", glance " + QByteArray::number(glanced) + " " + QByteArray::number(counted) + ", straight "
-                + QByteArray::number(straight) + ", rows";
+        text += ", rows read " + QByteArray::number(rowsRead) + ", glance " + QByteArray::number(glanced) + " "
+                + QByteArray::number(counted) + ", straight " + QByteArray::number(straight) + " read "
+                + QByteArray::number(straightRead) + ", rows";
         for (const QStringList &row : rows)
             text += " [" + row.join(u'|').toUtf8().toPercentEncoding() + "]";
         text += ", as bytes";
@@ -68,7 +71,7 @@ TextReading readText(const QString &path, const SpreadsheetReader::TextOptions &
     reading.columns = shape.columns;
     reading.undecoded = reader.undecodedLines();
     if (reading.surveyed)
-        reader.readRows(0, [&reading](int line, QStringList &row) {
+        reading.rowsRead = reader.readRows(0, [&reading](int line, QStringList &row) {
             reading.rows << (QStringList{QString::number(line)} + row);
             return true;
         });
@@ -76,7 +79,7 @@ TextReading readText(const QString &path, const SpreadsheetReader::TextOptions &
     reading.glanced = quick.openText(path, text) && quick.surveyTextLines(&reading.counted);
     reading.straight = reading.glanced && quick.readsUtf8Straight();
     if (reading.straight)
-        quick.readUtf8Rows([&reading](int line, const std::vector<QByteArrayView> &cells) {
+        reading.straightRead = quick.readUtf8Rows([&reading](int line, const std::vector<QByteArrayView> &cells) {
             QStringList row{QString::number(line)};
             for (const QByteArrayView cell : cells)
                 row << QString::fromUtf8(cell);
@@ -1737,7 +1740,7 @@ wb.save(sys.argv[1])
             if (unknown) {
                 const TextReading whole = readText(path, {separator, maxColumns, quotes}, bytes.size() + 1);
                 const TextReading cut = readText(path, {separator, maxColumns, quotes}, block);
-                QVERIFY2(whole.surveyed, what.constData());
+                QVERIFY2(whole.surveyed && whole.rowsRead && (!whole.straight || whole.straightRead), what.constData());
                 QVERIFY2(cut == whole,
                          (what + ": read in blocks " + cut.describe() + ", in one " + whole.describe()).constData());
                 continue;
