@@ -1813,6 +1813,48 @@ wb.save(sys.argv[1])
         }
     }
 
+    // A line longer than the reader's line limit (64 MiB) refuses the file,
+    // and one at the limit is read, wherever the blocks end: a line that
+    // earlier blocks began is measured to its break, not by what is left of it
+    // at a block's end.
+    void textLineLimitWhereverBlocksEnd_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<bool>("read");
+        const qsizetype limit = qsizetype(64) << 20;
+        QTest::newRow("at the limit") << limit << true;
+        QTest::newRow("one past it") << limit + 1 << false;
+    }
+    void textLineLimitWhereverBlocksEnd()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(bool, read);
+        const QString path = file(QStringLiteral("uzun.txt"));
+        {
+            // A short line first, so the long one begins inside a block.
+            QByteArray bytes = "Ad;Tel\r\n" + QByteArray(999, 'c') + "\r\n";
+            bytes += QByteArray(length, 'b');
+            bytes += "\r\n5321234567;son\r\n";
+            QVERIFY(writeFile(path, bytes));
+        }
+        const SpreadsheetReader::TextOptions text{QStringLiteral(";"), 0, true};
+        for (const qsizetype block : {SpreadsheetReader::Options().textBlockBytes, qsizetype(65536)}) {
+            SpreadsheetReader::Options options;
+            options.textBlockBytes = block;
+            const QByteArray what = "block " + QByteArray::number(block);
+            SpreadsheetReader reader(options);
+            SpreadsheetReader::SheetShape shape;
+            QVERIFY2(reader.openText(path, text), what.constData());
+            QVERIFY2(reader.surveySheet(0, &shape) == read, what.constData());
+            if (read)
+                QVERIFY2(shape.lines == 4, what.constData());
+            SpreadsheetReader quick(options);
+            qint64 lines = 0;
+            QVERIFY2(quick.openText(path, text), what.constData());
+            QVERIFY2(quick.surveyTextLines(&lines) == read, what.constData());
+        }
+    }
+
     // A stop is heard while a file is still being read, whatever the file: a
     // workbook whose styles or sheet are inflating (the send-from-file pages'
     // own reading of it too, which hands on no row once stopped), a text file
