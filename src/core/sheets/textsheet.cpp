@@ -21,14 +21,15 @@ using Failure = SpreadsheetReader::Failure;
 
 namespace {
 
-// The bytes a file is read in at a time, as the options give them.
-qsizetype blockOf(const SpreadsheetReader::Options &limits)
-{
-    return std::max<qsizetype>(1, limits.textBlockBytes);
-}
 // No line of a real file comes near this; a quote that never closes would
 // otherwise take the rest of the file into one line.
 constexpr qsizetype maxLineChars = 64 << 20;
+// The bytes a file is read in at a time, as the options give them: never more
+// than a line may hold, so a line within one block is never too long.
+qsizetype blockOf(const SpreadsheetReader::Options &limits)
+{
+    return std::clamp<qsizetype>(limits.textBlockBytes, 1, maxLineChars);
+}
 // A file marked as Unicode with more lines than this that are no text in it
 // is damaged, not a file with a few bad lines to leave out.
 constexpr std::size_t maxUndecodedLines = 10000;
@@ -535,6 +536,13 @@ Failure readBlocks(const QString &path, const SpreadsheetReader::Options &limits
             fresh = source.raw().size(); // every byte read so far
         }
         const QByteArrayView raw = source.raw();
+        // A line that earlier blocks began is too long by its length to its
+        // break, wherever the blocks end (not by what is left after them).
+        if (!source.wholeAtOnce() && fresh < raw.size()) {
+            const char *from = raw.data() + (raw.size() - fresh);
+            if (ByteScan::firstBreak(from, raw.data() + raw.size()) - raw.data() > maxLineChars)
+                return Failure::TooLarge;
+        }
         source.take(atEnd || source.wholeAtOnce() ? raw.size() : completeLines(raw, fresh));
         if (source.raw().size() > maxLineChars)
             return Failure::TooLarge;

@@ -27,6 +27,68 @@ namespace {
 // python3 comes first on PATH.
 const QString debianPython = QStringLiteral("/usr/bin/python3");
 
+// What every pass of the text reader makes of a file read in blocks of the
+// given size: the survey, the rows as text, the glance and the rows as bytes.
+struct TextReading {
+    bool surveyed = false;
+    qint64 lines = 0;
+    int columns = 0;
+    std::vector<int> undecoded;
+    bool rowsRead = false;
+    QList<QStringList> rows;
+    bool glanced = false;
+    qint64 counted = 0;
+    bool straight = false;
+    bool straightRead = false;
+    QList<QStringList> straightRows;
+    bool operator==(const TextReading &) const = default;
+    QByteArray describe() const
+    {
+        QByteArray text = "surveyed " + QByteArray::number(surveyed) + ", " + QByteArray::number(lines) + " lines, "
+                          + QByteArray::number(columns) + " wide, undecoded";
+        for (const int line : undecoded)
+            text += " " + QByteArray::number(line);
+        text += ", rows read " + QByteArray::number(rowsRead) + ", glance " + QByteArray::number(glanced) + " "
+                + QByteArray::number(counted) + ", straight " + QByteArray::number(straight) + " read "
+                + QByteArray::number(straightRead) + ", rows";
+        for (const QStringList &row : rows)
+            text += " [" + row.join(u'|').toUtf8().toPercentEncoding() + "]";
+        text += ", as bytes";
+        for (const QStringList &row : straightRows)
+            text += " [" + row.join(u'|').toUtf8().toPercentEncoding() + "]";
+        return text;
+    }
+};
+TextReading readText(const QString &path, const SpreadsheetReader::TextOptions &text, qsizetype block)
+{
+    TextReading reading;
+    SpreadsheetReader::Options options;
+    options.textBlockBytes = block;
+    SpreadsheetReader reader(options);
+    SpreadsheetReader::SheetShape shape;
+    reading.surveyed = reader.openText(path, text) && reader.surveySheet(0, &shape);
+    reading.lines = shape.lines;
+    reading.columns = shape.columns;
+    reading.undecoded = reader.undecodedLines();
+    if (reading.surveyed)
+        reading.rowsRead = reader.readRows(0, [&reading](int line, QStringList &row) {
+            reading.rows << (QStringList{QString::number(line)} + row);
+            return true;
+        });
+    SpreadsheetReader quick(options);
+    reading.glanced = quick.openText(path, text) && quick.surveyTextLines(&reading.counted);
+    reading.straight = reading.glanced && quick.readsUtf8Straight();
+    if (reading.straight)
+        reading.straightRead = quick.readUtf8Rows([&reading](int line, const std::vector<QByteArrayView> &cells) {
+            QStringList row{QString::number(line)};
+            for (const QByteArrayView cell : cells)
+                row << QString::fromUtf8(cell);
+            reading.straightRows << row;
+            return true;
+        });
+    return reading;
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -1499,7 +1561,11 @@ wb.save(sys.argv[1])
     // one, one beginning a line, one inside a cell); the block edge falls
     // inside a CR LF, a character, a mark, a separator or at a quote, or
     // every few bytes, and now and then a file passes the reader's own block
-    // of megabytes with its edge put the same way. TEXT_READER_SEED replays a
+    // of megabytes with its edge put the same way. A file with lines the model
+    // does not read (text either way, where the lines around decide; a C1
+    // control; bytes the code page leaves unassigned; Ctrl-Z; UTF-16 without
+    // its mark) is held against the reader's own reading in one block, so an
+    // edge that moves how a line is decided shows. TEXT_READER_SEED replays a
     // run; TEXT_READER_CASES sets how many files.
     void textReaderAsTheModelReads()
     {
@@ -1619,6 +1685,29 @@ wb.save(sys.argv[1])
                         bytes += ch == mark ? QByteArray("\xEF\xBB\xBF") : Windows1254::encode(QString(ch));
                 }
             }
+            // Now and then lines the model does not read: text either way (the
+            // lines around decide which), Turkish only in the code page though
+            // valid UTF-8, a C1 control, bytes the code page leaves unassigned,
+            // a DOS end of file, a line of UTF-16 without its mark. Such a file
+            // is held against the reader's own reading in one block.
+            const bool unknown = !wide && c >= Encodings && !big && random.bounded(3) == 0;
+            if (unknown) {
+                static const QByteArrayView strange[] = {
+                    "K\xC2\xA0",       "Samsung\xC2\xAE", "KO\xC7\xB4UN",
+                    "a\xC2\x85z",      "\x81\x8D\xE7",    "\x1A",
+                    QByteArrayView("A\0;\0B\0", 6)};
+                for (int k = 2 + int(random.bounded(5)); k > 0; --k) {
+                    std::vector<qsizetype> starts{encoding == Utf8Marked ? 3 : 0};
+                    for (qsizetype i = 1; i <= bytes.size(); ++i)
+                        if (bytes.at(i - 1) == '\r' || bytes.at(i - 1) == '\n')
+                            starts.push_back(i);
+                    const int e = int(random.bounded(4));
+                    bytes.insert(starts.at(random.bounded(qsizetype(starts.size()))),
+                                 pick(strange).toByteArray() + QByteArray(ends[e], e == 3 ? 3 : -1));
+                }
+                if (random.bounded(3) == 0)
+                    bytes += '\x1A';
+            }
             // Where a block edge tells: inside a character, a mark, a CR LF
             // (with or without a NUL between) or a double separator, or at a quote.
             std::vector<qsizetype> edges;
@@ -1644,11 +1733,20 @@ wb.save(sys.argv[1])
                                     + ", separator '" + separator.toLatin1() + "', quotes " + QByteArray::number(quotes)
                                     + ", columns " + QByteArray::number(maxColumns) + ", ending "
                                     + QByteArray::number(ending) + ", block " + QByteArray::number(block) + ", "
-                                    + QByteArray::number(bytes.size()) + " bytes)";
-            const TextModel::Reading model = TextModel::read(bytes, separator, maxColumns, quotes);
-            QVERIFY2(model.readable, what.constData());
+                                    + QByteArray::number(bytes.size()) + " bytes"
+                                    + (unknown ? ", lines the model does not read" : "") + ")";
             const QString path = file(QStringLiteral("okuyucu.txt"));
             QVERIFY(writeFile(path, bytes));
+            if (unknown) {
+                const TextReading whole = readText(path, {separator, maxColumns, quotes}, bytes.size() + 1);
+                const TextReading cut = readText(path, {separator, maxColumns, quotes}, block);
+                QVERIFY2(whole.surveyed && whole.rowsRead && (!whole.straight || whole.straightRead), what.constData());
+                QVERIFY2(cut == whole,
+                         (what + ": read in blocks " + cut.describe() + ", in one " + whole.describe()).constData());
+                continue;
+            }
+            const TextModel::Reading model = TextModel::read(bytes, separator, maxColumns, quotes);
+            QVERIFY2(model.readable, what.constData());
 
             SpreadsheetReader::Options options;
             options.textBlockBytes = block;
@@ -1712,6 +1810,48 @@ wb.save(sys.argv[1])
                 return true;
             }), what.constData());
             QVERIFY2(numbered && sameRows(straight, "as bytes"), what.constData());
+        }
+    }
+
+    // A line longer than the reader's line limit (64 MiB) refuses the file,
+    // and one at the limit is read, wherever the blocks end: a line that
+    // earlier blocks began is measured to its break, not by what is left of it
+    // at a block's end.
+    void textLineLimitWhereverBlocksEnd_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<bool>("read");
+        const qsizetype limit = qsizetype(64) << 20;
+        QTest::newRow("at the limit") << limit << true;
+        QTest::newRow("one past it") << limit + 1 << false;
+    }
+    void textLineLimitWhereverBlocksEnd()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(bool, read);
+        const QString path = file(QStringLiteral("uzun.txt"));
+        {
+            // A short line first, so the long one begins inside a block.
+            QByteArray bytes = "Ad;Tel\r\n" + QByteArray(999, 'c') + "\r\n";
+            bytes += QByteArray(length, 'b');
+            bytes += "\r\n5321234567;son\r\n";
+            QVERIFY(writeFile(path, bytes));
+        }
+        const SpreadsheetReader::TextOptions text{QStringLiteral(";"), 0, true};
+        for (const qsizetype block : {SpreadsheetReader::Options().textBlockBytes, qsizetype(65536)}) {
+            SpreadsheetReader::Options options;
+            options.textBlockBytes = block;
+            const QByteArray what = "block " + QByteArray::number(block);
+            SpreadsheetReader reader(options);
+            SpreadsheetReader::SheetShape shape;
+            QVERIFY2(reader.openText(path, text), what.constData());
+            QVERIFY2(reader.surveySheet(0, &shape) == read, what.constData());
+            if (read)
+                QVERIFY2(shape.lines == 4, what.constData());
+            SpreadsheetReader quick(options);
+            qint64 lines = 0;
+            QVERIFY2(quick.openText(path, text), what.constData());
+            QVERIFY2(quick.surveyTextLines(&lines) == read, what.constData());
         }
     }
 
