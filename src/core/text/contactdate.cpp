@@ -34,20 +34,35 @@ template <typename View> int digitsAt(View s, qsizetype &pos, int most, int &num
     return n;
 }
 
-// What may follow a date: nothing, or a blank or a T and a time of digits, ':' and '.'.
+// What may follow a date: nothing, or a blank or a T and a time of day (H:mm,
+// H:mm:ss, H:mm:ss.fff). Anything else (a second date, a number, a word) makes
+// the value no date, so reading its day never drops what follows it.
 template <typename View> bool timeTail(View s, qsizetype pos)
 {
     if (pos == s.size())
         return true;
     if (at(s, pos) != u' ' && at(s, pos) != u'T')
         return false;
-    if (++pos == s.size() || !isDigitAt(s, pos))
+    ++pos;
+    int hour = 0, minute = 0, second = 0, fraction = 0;
+    if (digitsAt(s, pos, 2, hour) == 0 || hour > 23 || pos >= s.size() || at(s, pos) != u':')
         return false;
-    for (; pos < s.size(); ++pos) {
-        if (!isDigitAt(s, pos) && at(s, pos) != u':' && at(s, pos) != u'.')
-            return false;
-    }
-    return true;
+    ++pos;
+    if (digitsAt(s, pos, 2, minute) != 2 || minute > 59)
+        return false;
+    if (pos == s.size())
+        return true;
+    if (at(s, pos) != u':')
+        return false;
+    ++pos;
+    if (digitsAt(s, pos, 2, second) != 2 || second > 59)
+        return false;
+    if (pos == s.size())
+        return true;
+    if (at(s, pos) != u'.')
+        return false;
+    ++pos;
+    return digitsAt(s, pos, 9, fraction) > 0 && pos == s.size();
 }
 
 std::optional<QDate> dayOf(int year, int month, int day)

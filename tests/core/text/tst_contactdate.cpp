@@ -40,6 +40,7 @@ void TestContactDate::forms_data()
     QTest::newRow("iso-with-T") << "2026-12-17T10:30:00.000" << "17122026" << "17.12.2026" << true;
     QTest::newRow("blanks-around") << "  17.12.2026 " << "17122026" << "17.12.2026" << true;
     QTest::newRow("no-break-space-and-cr") << "\u00a017.12.2026\r" << "17122026" << "17.12.2026" << true;
+    QTest::newRow("cell-with-short-time") << "17.12.2026 9:05" << "17122026" << "17.12.2026" << true;
     QTest::newRow("leap-day") << "29.02.2028" << "29022028" << "29.02.2028" << true;
     // Kept as they came.
     QTest::newRow("empty") << "" << "" << "" << false;
@@ -53,6 +54,13 @@ void TestContactDate::forms_data()
     QTest::newRow("nine-digits") << "171220261" << "171220261" << "171220261" << false;
     QTest::newRow("year-dropped") << "1712" << "1712" << "1712" << false;
     QTest::newRow("words-after") << "17.12.2026 iptal" << "17.12.2026 iptal" << "17.12.2026 iptal" << false;
+    // What follows a date and is no time is not dropped by reading the date alone.
+    QTest::newRow("two-dates") << "17.12.2026 18.12.2026" << "17.12.2026 18.12.2026" << "17.12.2026 18.12.2026" << false;
+    QTest::newRow("date-and-number") << "17.12.2026 2" << "17.12.2026 2" << "17.12.2026 2" << false;
+    QTest::newRow("date-and-digits") << "17.12.2026 1430" << "17.12.2026 1430" << "17.12.2026 1430" << false;
+    QTest::newRow("no-such-hour") << "17.12.2026 25:00" << "17.12.2026 25:00" << "17.12.2026 25:00" << false;
+    QTest::newRow("iso-and-range") << "2026-12-17T10:30:00.000.5" << "2026-12-17T10:30:00.000.5"
+                                   << "2026-12-17T10:30:00.000.5" << false;
     QTest::newRow("words") << "yarın öğleden sonra" << "yarın öğleden sonra" << "yarın öğleden sonra" << false;
     QTest::newRow("serial") << "46373" << "46373" << "46373" << false;
     QTest::newRow("ancient") << "01.01.0999" << "01.01.0999" << "01.01.0999" << false;
