@@ -44,25 +44,24 @@ template <typename View> bool timeTail(View s, qsizetype pos)
     if (at(s, pos) != u' ' && at(s, pos) != u'T')
         return false;
     ++pos;
-    int hour = 0, minute = 0, second = 0, fraction = 0;
-    if (digitsAt(s, pos, 2, hour) == 0 || hour > 23 || pos >= s.size() || at(s, pos) != u':')
-        return false;
-    ++pos;
-    if (digitsAt(s, pos, 2, minute) != 2 || minute > 59)
-        return false;
-    if (pos == s.size())
-        return true;
-    if (at(s, pos) != u':')
-        return false;
-    ++pos;
-    if (digitsAt(s, pos, 2, second) != 2 || second > 59)
-        return false;
+    // Hours, minutes and seconds, each after the one before and a ':'; minutes are a must.
+    const struct {
+        int least, most, largest;
+    } parts[] = {{1, 2, 23}, {2, 2, 59}, {2, 2, 59}};
+    int number = 0;
+    for (int p = 0; p < 3; ++p) {
+        if (p > 0 && (pos >= s.size() || at(s, pos) != u':'))
+            return p == 2 && pos == s.size();
+        pos += p > 0 ? 1 : 0;
+        if (digitsAt(s, pos, parts[p].most, number) < parts[p].least || number > parts[p].largest)
+            return false;
+    }
     if (pos == s.size())
         return true;
     if (at(s, pos) != u'.')
         return false;
     ++pos;
-    return digitsAt(s, pos, 9, fraction) > 0 && pos == s.size();
+    return digitsAt(s, pos, 9, number) > 0 && pos == s.size();
 }
 
 std::optional<QDate> dayOf(int year, int month, int day)
