@@ -1,5 +1,6 @@
 #include "core/db/contactfilter.h"
 #include "core/db/sqlutil.h"
+#include "core/db/undatedvalues.h"
 #include "core/text/contactdate.h"
 #include "core/text/sharedprocs.h"
 #include "support/seededrun.h"
@@ -20,6 +21,7 @@ private slots:
     void sqlReadsAsCpp();
     void writtenFormsReadAsTheirDay();
     void noDateIsNeverCut();
+    void undatedCountsWhatImportsSay();
 };
 
 void TestContactDate::forms_data()
@@ -163,6 +165,27 @@ void TestContactDate::noDateIsNeverCut()
         const auto sql = Sql::scalar(tdb.db(), QStringLiteral("SELECT contact_date(?)"), {value});
         QVERIFY2(sql && sql->isNull() == !day && (!day || sql->toString() == stored), qPrintable(what));
     }
+}
+
+// Pellora counts as unreadable exactly the values an import says are no date:
+// blanks of any kind (a no-break space, a tab a Turkish PC's file carries) are
+// nothing, not a value it failed to read.
+void TestContactDate::undatedCountsWhatImportsSay()
+{
+    TestDatabase tdb;
+    const QStringList values{QStringLiteral("17.12.2026"), QStringLiteral("sonra bakılacak"), QStringLiteral(" "),
+                             QStringLiteral("\u00a0"), QStringLiteral("\t"), QStringLiteral("\u00a0\u2003\r\n"),
+                             QStringLiteral("12/17/2026"), QString(), QStringLiteral("\u00a012/17/2026")};
+    int notDates = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        bool notDate = false;
+        ContactDate::storedForm(values.at(i), &notDate);
+        notDates += notDate ? 1 : 0;
+        QVERIFY(Sql::exec(tdb.db(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun) VALUES (?, 'a', ?)"),
+                          {QStringLiteral("53200000%1").arg(i, 2, 10, QLatin1Char('0')), values.at(i)}));
+    }
+    QCOMPARE(notDates, 3);
+    QCOMPARE(UndatedValues::count(tdb.db(), QStringLiteral("DGun")), std::optional<int>(notDates));
 }
 
 QTEST_GUILESS_MAIN(TestContactDate)
