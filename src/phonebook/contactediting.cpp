@@ -1,9 +1,9 @@
 #include "phonebook/contactediting.h"
 
 #include "core/platform/atomicfile.h"
+#include "core/text/contactdate.h"
 #include "core/text/sharedprocs.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,11 +20,12 @@ std::optional<Refusal> check(const Contact &contact, const QString &openedNumber
         return Refusal{QStringLiteral("Girdiğiniz Değer Düzgün Bir Cep Telefonu Numarası Değil"), warn,
                        QStringLiteral("Text1")};
     // A date stored here is read back as a day and month everywhere (greetings,
-    // searches): an impossible or half-typed one would never match.
+    // searches): an impossible or half-typed one, or one no reader takes for a
+    // day (a year before 1000, digits of another script), would never match.
     for (const auto &[value, box] : dateBoxes) {
         if (value.isEmpty())
             continue;
-        if (value.size() != 8 || !QDate::fromString(value, QStringLiteral("ddMMyyyy")).isValid())
+        if (value.size() != 8 || !ContactDate::read(value))
             return Refusal{QStringLiteral("Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz"), warn, box};
     }
     if (contact.id == 0 || contact.GsmNo != openedNumber) {

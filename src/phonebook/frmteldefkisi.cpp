@@ -98,11 +98,14 @@ void frmTelDefKisi::load()
                 m_ui->Text6->setText(c->Telefon);
                 m_ui->Text7->setText(c->Fax);
                 m_ui->Text8->setText(c->EMail);
-                // A date an import left in another form fills the box as its day.
-                m_ui->MaskEdBox1->setText(ContactDate::storedForm(c->DGun));
-                m_ui->MaskEdBox2->setText(ContactDate::storedForm(c->EvYil));
-                for (int k = 0; k < 10; ++k)
-                    m_custom[k]->setText(c->cf[k]);
+                fillDateBox(m_ui->MaskEdBox1, c->DGun);
+                fillDateBox(m_ui->MaskEdBox2, c->EvYil);
+                for (int k = 0; k < 10; ++k) {
+                    if (m_custom[k]->inputMask().isEmpty())
+                        m_custom[k]->setText(c->cf[k]);
+                    else
+                        fillDateBox(m_custom[k], c->cf[k]);
+                }
                 m_picturePath = c->resim;
             }
         }
@@ -160,16 +163,18 @@ void frmTelDefKisi::CustomFieldName()
         // The label is its box's buddy: an "&" of the caption would make a shortcut.
         labels[k]->setText(PlainText::noShortcut(f.caption) + QStringLiteral(" :"));
         if (f.isDate()) {
-            const QString typed = m_custom[k]->inputMask().isEmpty() ? m_custom[k]->text() : QString();
             if (m_custom[k]->inputMask() != dateMask) {
+                const QString typed = m_custom[k]->inputMask().isEmpty() ? m_custom[k]->text() : QString();
                 m_custom[k]->setInputMask(dateMask);
-                m_custom[k]->setText(maskedDateValue(ContactDate::storedForm(typed)));
+                fillDateBox(m_custom[k], typed);
             }
         } else if (f.type == QLatin1String("Text") || f.type == QStringLiteral("Sayı")) {
             if (!m_custom[k]->inputMask().isEmpty()) {
-                const QString digits = maskedDateValue(m_custom[k]->text());
+                const QString value = dateBoxValue(m_custom[k]);
+                m_keptNoDate.remove(m_custom[k]);
+                m_custom[k]->setToolTip(QString());
                 m_custom[k]->setInputMask(QString());
-                m_custom[k]->setText(digits);
+                m_custom[k]->setText(value);
             }
         }
     }
@@ -194,16 +199,19 @@ bool frmTelDefKisi::save()
     c.Telefon = m_ui->Text6->text();
     c.Fax = m_ui->Text7->text();
     c.EMail = m_ui->Text8->text();
-    c.DGun = maskedDateValue(m_ui->MaskEdBox1->text());
-    c.EvYil = maskedDateValue(m_ui->MaskEdBox2->text());
-    QList<std::pair<QString, QString>> dates{{c.DGun, QStringLiteral("MaskEdBox1")},
-                                              {c.EvYil, QStringLiteral("MaskEdBox2")}};
-    for (int k = 0; k < 10; ++k) {
-        const bool isDate = !m_custom[k]->inputMask().isEmpty();
-        c.cf[k] = isDate ? maskedDateValue(m_custom[k]->text()) : m_custom[k]->text();
-        if (isDate)
-            dates.append({c.cf[k], m_custom[k]->objectName()});
-    }
+    // The date boxes' values are checked as dates, but for a stored value that
+    // is no date in a box the user left alone.
+    QList<std::pair<QString, QString>> dates;
+    const auto dateOf = [this, &dates](const QLineEdit *box) {
+        const QString value = dateBoxValue(box);
+        if (!keepsStored(box))
+            dates.append({value, box->objectName()});
+        return value;
+    };
+    c.DGun = dateOf(m_ui->MaskEdBox1);
+    c.EvYil = dateOf(m_ui->MaskEdBox2);
+    for (int k = 0; k < 10; ++k)
+        c.cf[k] = m_custom[k]->inputMask().isEmpty() ? m_custom[k]->text() : dateOf(m_custom[k]);
 
     const QString failure = QStringLiteral("Tanımlanamayan Hata Oluştu. Lütfen Sistem Yöneticinize Başvurun");
     QString error;
@@ -269,6 +277,31 @@ bool frmTelDefKisi::save()
     m_gsmNo = c.GsmNo;
     m_picturePath = c.resim;
     return true;
+}
+
+void frmTelDefKisi::fillDateBox(QLineEdit *box, const QString &stored)
+{
+    bool notDate = false;
+    const QString form = ContactDate::storedForm(stored, &notDate);
+    if (notDate) {
+        m_keptNoDate.insert(box, stored);
+        box->setToolTip(PlainText::toolTip(QStringLiteral("Kayıtlı değer tarih değil, olduğu gibi korunur: ") + stored));
+    } else {
+        m_keptNoDate.remove(box);
+        box->setToolTip(QString());
+    }
+    // A date an import left in another form fills the box as its day.
+    box->setText(notDate ? QString() : form);
+}
+
+bool frmTelDefKisi::keepsStored(const QLineEdit *box) const
+{
+    return m_keptNoDate.contains(box) && !box->isModified();
+}
+
+QString frmTelDefKisi::dateBoxValue(const QLineEdit *box) const
+{
+    return keepsStored(box) ? m_keptNoDate.value(box) : maskedDateValue(box->text());
 }
 
 void frmTelDefKisi::changePicture()

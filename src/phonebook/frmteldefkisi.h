@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 
 #include <array>
 #include <memory>
@@ -44,6 +45,12 @@ private:
     void load();
     void showPicture(const QString &path);
     QString placeholderPicture() const;
+    // A date box shows a stored value as its day. A value that is no date (an
+    // import kept "sonra bakılacak") leaves the box empty and is saved back as
+    // stored until the user edits that box.
+    void fillDateBox(QLineEdit *box, const QString &stored);
+    bool keepsStored(const QLineEdit *box) const;
+    QString dateBoxValue(const QLineEdit *box) const;
 
     AppContext &m_ctx;
     std::unique_ptr<Ui::frmTelDefKisi> m_ui;
@@ -53,4 +60,5 @@ private:
     QString m_picturePath; // shown picture: the stored copy or a newly chosen file
     bool m_loadFailed = false;
     bool m_gone = false;
+    QHash<const QLineEdit *, QString> m_keptNoDate; // date box -> the stored value that is no date
 };

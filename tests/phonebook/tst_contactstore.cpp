@@ -1,4 +1,5 @@
 #include "core/db/sqlutil.h"
+#include "core/text/contactdate.h"
 #include "phonebook/contactediting.h"
 #include "phonebook/contactstore.h"
 #include "support/contactseed.h"
@@ -63,6 +64,11 @@ void TestContactStore::saveRules_data()
     QTest::newRow("free-number") << true << "5333333333" << "15031980" << "" << "";
     QTest::newRow("impossible-date") << false << "5333333333" << "31021980" << "Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz" << "MaskEdBox1";
     QTest::newRow("half-date") << false << "5333333333" << "3102" << "Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz" << "MaskEdBox1";
+    // The editor stores only what every reader reads as that day.
+    QTest::newRow("year-before-1000") << false << "5333333333" << "15060198" << "Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz" << "MaskEdBox1";
+    QTest::newRow("year-one") << false << "5333333333" << "01010001" << "Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz" << "MaskEdBox1";
+    QTest::newRow("arabic-indic-digits") << false << "5333333333" << "١٥٠٦١٩٨٠" << "Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz" << "MaskEdBox1";
+    QTest::newRow("last-day-9999") << false << "5333333333" << "31129999" << "" << "";
 }
 
 void TestContactStore::saveRules()
@@ -93,6 +99,7 @@ void TestContactStore::saveRules()
     const Contact back = *store.byId(c.id);
     QCOMPARE(back.GsmNo, number);
     QCOMPARE(back.DGun, dgun);
+    QCOMPARE(ContactDate::read(back.DGun).has_value(), !dgun.isEmpty());
     QCOMPARE(back.Soyad, QStringLiteral("O'Neil"));
 }
 

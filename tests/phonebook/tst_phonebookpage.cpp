@@ -1,3 +1,4 @@
+#include "core/db/contactcriteria.h"
 #include "core/db/customfieldstore.h"
 #include "support/signwaits.h"
 #include "core/db/sqlutil.h"
@@ -40,6 +41,7 @@
 
 #include "controls/tavxpbutton.h"
 #include "controls/zib_label.h"
+#include "controls/zib_link_button.h"
 
 class TestPhonebookPage : public PhonebookTest
 {
@@ -78,6 +80,9 @@ private slots:
     void editorLoadsAndSaves();
     void editorCaptionsKeepAmpersands();
     void editorRefusals();
+    void editorKeepsWhatIsNoDate_data();
+    void editorKeepsWhatIsNoDate();
+    void editorKeepsNoDateAcrossTypeChanges();
     void editorDigitsOnly();
     void editorByKeys();
     void contactGoneBeforeEdit_data();
@@ -846,6 +851,92 @@ void TestPhonebookPage::editorRefusals()
     QCOMPARE(m_app.prompt.last()->text, QStringLiteral("Girdiğiniz Tarih Geçerli Bir Tarih Değil. Lütfen Kontrol Ediniz"));
     QCOMPARE(editor.focusWidget(), child<QLineEdit>(&editor, "MaskEdBox1"));
     QCOMPARE(Sql::scalar(m_db->db(), QStringLiteral("SELECT DGun FROM TelDef WHERE id=?"), {m_ayse})->toString(), QString());
+}
+
+// A value an import kept in a date column because it is no date ("sonra
+// bakılacak", a US-style day) survives the contact being opened and saved
+// with its box untouched; a date an import left in another form is saved as
+// its day; a box the user clears or types into is what the user decided.
+void TestPhonebookPage::editorKeepsWhatIsNoDate_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed"); // empty: untouched; "-": cleared
+    QTest::addColumn<QString>("saved");
+    const QString later = QStringLiteral("sonra bakılacak");
+    for (const auto &[column, box] : {std::pair{"DGun", "MaskEdBox1"}, std::pair{"EvYil", "MaskEdBox2"},
+                                      std::pair{"cf02", "cf02"}}) {
+        const auto row = [&](const char *tag, const QString &stored, const QString &typed, const QString &saved) {
+            QTest::addRow("%s %s", column, tag)
+                << QString::fromLatin1(column) << QString::fromLatin1(box) << stored << typed << saved;
+        };
+        row("words untouched", later, QString(), later);
+        row("US day untouched", QStringLiteral("12/17/2026"), QString(), QStringLiteral("12/17/2026"));
+        row("year untouched", QStringLiteral("2026"), QString(), QStringLiteral("2026"));
+        row("digits untouched", QStringLiteral("1712"), QString(), QStringLiteral("1712"));
+        row("words cleared", later, QStringLiteral("-"), QString());
+        row("words retyped", later, QStringLiteral("17122026"), QStringLiteral("17122026"));
+        row("d.m.yyyy untouched", QStringLiteral("7.3.2026"), QString(), QStringLiteral("07032026"));
+        row("iso untouched", QStringLiteral("2026-12-17"), QString(), QStringLiteral("17122026"));
+        row("cell with time untouched", QStringLiteral("17.12.2026 00:00:00"), QString(), QStringLiteral("17122026"));
+    }
+}
+
+void TestPhonebookPage::editorKeepsWhatIsNoDate()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, box);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QSqlDatabase db = m_db->db();
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE TelDef SET %1=? WHERE id=?").arg(column), {stored, m_ali}));
+    frmTelDefKisi editor(m_app.ctx, m_ali);
+    auto *edit = child<QLineEdit>(&editor, box.toLatin1().constData());
+    QVERIFY(!edit->inputMask().isEmpty());
+    if (typed == QLatin1String("-")) {
+        // The user types into the box and takes it back: the box was edited, and is empty.
+        edit->setCursorPosition(0);
+        QTest::keyClick(edit, Qt::Key_1);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(maskedDateValue(edit->text()), QString());
+    } else if (!typed.isEmpty()) {
+        edit->clear();
+        edit->setCursorPosition(0);
+        QTest::keyClicks(edit, typed);
+    }
+    QVERIFY2(editor.save(), qPrintable(m_app.prompt.last() ? m_app.prompt.last()->text : QString()));
+    QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT %1 FROM TelDef WHERE id=?").arg(column), {m_ali})->toString(), saved);
+}
+
+// A field's type changed while the editor is open (from the "Tarih" box's link)
+// keeps a stored value that is no date, either way round.
+void TestPhonebookPage::editorKeepsNoDateAcrossTypeChanges()
+{
+    QSqlDatabase db = m_db->db();
+    const QString later = QStringLiteral("sonra bakılacak");
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET caption='Not', type='Text' WHERE name='cf03'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE TelDef SET cf02=?, cf03=? WHERE id=?"), {later, later, m_ali}));
+    frmTelDefKisi editor(m_app.ctx, m_ali);
+    QVERIFY(!child<QLineEdit>(&editor, "cf02")->inputMask().isEmpty());
+    QVERIFY(child<QLineEdit>(&editor, "cf03")->inputMask().isEmpty());
+    const auto changeTypes = [&](const char *cf02, const char *cf03) {
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET type=? WHERE name='cf02'"), {QString::fromUtf8(cf02)}));
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE CustomFields SET type=? WHERE name='cf03'"), {QString::fromUtf8(cf03)}));
+        onModal([](QDialog *d) { d->reject(); });
+        emit child<zib_link_button>(&editor, "zib_link_button1")->LinkClick();
+    };
+    changeTypes("Text", "Tarih");
+    QVERIFY(child<QLineEdit>(&editor, "cf02")->inputMask().isEmpty());
+    QCOMPARE(child<QLineEdit>(&editor, "cf02")->text(), later);
+    QVERIFY(!child<QLineEdit>(&editor, "cf03")->inputMask().isEmpty());
+    changeTypes("Tarih", "Text");
+    QCOMPARE(child<QLineEdit>(&editor, "cf03")->text(), later);
+    changeTypes("Text", "Tarih");
+    QVERIFY(editor.save());
+    const auto row = Sql::rows(db, QStringLiteral("SELECT cf02, cf03 FROM TelDef WHERE id=?"), {m_ali});
+    QCOMPARE(row->first(), (Sql::Row{later, later}));
 }
 
 void TestPhonebookPage::editorDigitsOnly()

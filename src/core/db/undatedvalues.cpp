@@ -2,18 +2,23 @@
 
 #include "core/db/sqlutil.h"
 
+#include <algorithm>
+
 namespace UndatedValues {
 
 std::optional<int> count(const QSqlDatabase &db, const QString &column, QString *error)
 {
-    const auto n = Sql::scalar(db,
-                               QStringLiteral("SELECT count(*) FROM TelDef WHERE trim(coalesce(%1, '')) <> '' "
-                                              "AND contact_date(%1) IS NULL")
-                                   .arg(Sql::quoteIdentifier(column)),
-                               {}, error);
-    if (!n)
+    // SQLite's trim takes spaces alone: the values left are counted when they hold
+    // more than blanks of any kind, as an import counts them.
+    const auto values = Sql::rows(db,
+                                  QStringLiteral("SELECT %1 FROM TelDef WHERE trim(coalesce(%1, '')) <> '' "
+                                                 "AND contact_date(%1) IS NULL")
+                                      .arg(Sql::quoteIdentifier(column)),
+                                  {}, error);
+    if (!values)
         return std::nullopt;
-    return n->toInt();
+    return int(std::count_if(values->cbegin(), values->cend(),
+                             [](const Sql::Row &r) { return !r.value(0).toString().trimmed().isEmpty(); }));
 }
 
 QString noticeText(const QString &label, const QString &field, int count)

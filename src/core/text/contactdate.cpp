@@ -34,20 +34,34 @@ template <typename View> int digitsAt(View s, qsizetype &pos, int most, int &num
     return n;
 }
 
-// What may follow a date: nothing, or a blank or a T and a time of digits, ':' and '.'.
+// What may follow a date: nothing, or a blank or a T and a time of day (H:mm,
+// H:mm:ss, H:mm:ss.fff). Anything else (a second date, a number, a word) makes
+// the value no date, so reading its day never drops what follows it.
 template <typename View> bool timeTail(View s, qsizetype pos)
 {
     if (pos == s.size())
         return true;
     if (at(s, pos) != u' ' && at(s, pos) != u'T')
         return false;
-    if (++pos == s.size() || !isDigitAt(s, pos))
-        return false;
-    for (; pos < s.size(); ++pos) {
-        if (!isDigitAt(s, pos) && at(s, pos) != u':' && at(s, pos) != u'.')
+    ++pos;
+    // Hours, minutes and seconds, each after the one before and a ':'; minutes are a must.
+    const struct {
+        int least, most, largest;
+    } parts[] = {{1, 2, 23}, {2, 2, 59}, {2, 2, 59}};
+    int number = 0;
+    for (int p = 0; p < 3; ++p) {
+        if (p > 0 && (pos >= s.size() || at(s, pos) != u':'))
+            return p == 2 && pos == s.size();
+        pos += p > 0 ? 1 : 0;
+        if (digitsAt(s, pos, parts[p].most, number) < parts[p].least || number > parts[p].largest)
             return false;
     }
-    return true;
+    if (pos == s.size())
+        return true;
+    if (at(s, pos) != u'.')
+        return false;
+    ++pos;
+    return digitsAt(s, pos, 9, number) > 0 && pos == s.size();
 }
 
 std::optional<QDate> dayOf(int year, int month, int day)

@@ -1,5 +1,6 @@
 #include "core/db/contactfilter.h"
 #include "core/db/sqlutil.h"
+#include "core/db/undatedvalues.h"
 #include "core/text/contactdate.h"
 #include "core/text/sharedprocs.h"
 #include "support/seededrun.h"
@@ -20,6 +21,7 @@ private slots:
     void sqlReadsAsCpp();
     void writtenFormsReadAsTheirDay();
     void noDateIsNeverCut();
+    void undatedCountsWhatImportsSay();
 };
 
 void TestContactDate::forms_data()
@@ -40,6 +42,7 @@ void TestContactDate::forms_data()
     QTest::newRow("iso-with-T") << "2026-12-17T10:30:00.000" << "17122026" << "17.12.2026" << true;
     QTest::newRow("blanks-around") << "  17.12.2026 " << "17122026" << "17.12.2026" << true;
     QTest::newRow("no-break-space-and-cr") << "\u00a017.12.2026\r" << "17122026" << "17.12.2026" << true;
+    QTest::newRow("cell-with-short-time") << "17.12.2026 9:05" << "17122026" << "17.12.2026" << true;
     QTest::newRow("leap-day") << "29.02.2028" << "29022028" << "29.02.2028" << true;
     // Kept as they came.
     QTest::newRow("empty") << "" << "" << "" << false;
@@ -53,6 +56,13 @@ void TestContactDate::forms_data()
     QTest::newRow("nine-digits") << "171220261" << "171220261" << "171220261" << false;
     QTest::newRow("year-dropped") << "1712" << "1712" << "1712" << false;
     QTest::newRow("words-after") << "17.12.2026 iptal" << "17.12.2026 iptal" << "17.12.2026 iptal" << false;
+    // What follows a date and is no time is not dropped by reading the date alone.
+    QTest::newRow("two-dates") << "17.12.2026 18.12.2026" << "17.12.2026 18.12.2026" << "17.12.2026 18.12.2026" << false;
+    QTest::newRow("date-and-number") << "17.12.2026 2" << "17.12.2026 2" << "17.12.2026 2" << false;
+    QTest::newRow("date-and-digits") << "17.12.2026 1430" << "17.12.2026 1430" << "17.12.2026 1430" << false;
+    QTest::newRow("no-such-hour") << "17.12.2026 25:00" << "17.12.2026 25:00" << "17.12.2026 25:00" << false;
+    QTest::newRow("iso-and-range") << "2026-12-17T10:30:00.000.5" << "2026-12-17T10:30:00.000.5"
+                                   << "2026-12-17T10:30:00.000.5" << false;
     QTest::newRow("words") << "yarın öğleden sonra" << "yarın öğleden sonra" << "yarın öğleden sonra" << false;
     QTest::newRow("serial") << "46373" << "46373" << "46373" << false;
     QTest::newRow("ancient") << "01.01.0999" << "01.01.0999" << "01.01.0999" << false;
@@ -155,6 +165,27 @@ void TestContactDate::noDateIsNeverCut()
         const auto sql = Sql::scalar(tdb.db(), QStringLiteral("SELECT contact_date(?)"), {value});
         QVERIFY2(sql && sql->isNull() == !day && (!day || sql->toString() == stored), qPrintable(what));
     }
+}
+
+// Pellora counts as unreadable exactly the values an import says are no date:
+// blanks of any kind (a no-break space, a tab a Turkish PC's file carries) are
+// nothing, not a value it failed to read.
+void TestContactDate::undatedCountsWhatImportsSay()
+{
+    TestDatabase tdb;
+    const QStringList values{QStringLiteral("17.12.2026"), QStringLiteral("sonra bakılacak"), QStringLiteral(" "),
+                             QStringLiteral("\u00a0"), QStringLiteral("\t"), QStringLiteral("\u00a0\u2003\r\n"),
+                             QStringLiteral("12/17/2026"), QString(), QStringLiteral("\u00a012/17/2026")};
+    int notDates = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        bool notDate = false;
+        ContactDate::storedForm(values.at(i), &notDate);
+        notDates += notDate ? 1 : 0;
+        QVERIFY(Sql::exec(tdb.db(), QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun) VALUES (?, 'a', ?)"),
+                          {QStringLiteral("53200000%1").arg(i, 2, 10, QLatin1Char('0')), values.at(i)}));
+    }
+    QCOMPARE(notDates, 3);
+    QCOMPARE(UndatedValues::count(tdb.db(), QStringLiteral("DGun")), std::optional<int>(notDates));
 }
 
 QTEST_GUILESS_MAIN(TestContactDate)
