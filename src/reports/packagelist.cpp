@@ -27,6 +27,11 @@ PackageList::~PackageList() = default;
 
 bool PackageList::reload(QString *error)
 {
+    // The highest id before the log is read: packages logged later (Pellora's
+    // sends while the page is open) have higher ones (ids are never reused)
+    // and take no place among the rows as read, wherever their moment puts them.
+    const auto top = Sql::scalar(Db::listConnection(), QStringLiteral("SELECT max(id) FROM GidenMesaj"));
+    m_topId = top && !top->isNull() ? top->toLongLong() : 0;
     const bool read = m_log->reload(error);
     m_dateColumn = fieldIndex(QStringLiteral("msgdate"));
     return read;
@@ -38,12 +43,13 @@ QString PackageList::msgId(int row) const
         return QString();
     if (row < m_log->rowsRead())
         return m_log->value(row, QStringLiteral("msgid")).toString();
-    // Past the rows read so far: the one row at its place in the log's order,
-    // found on the msgdate index.
+    // Past the rows read so far: the one row at its place in the log as read,
+    // found on the msgdate index (the id's test written so that it does not
+    // pick the id's own index and sort the whole log).
     const auto id = Sql::scalar(Db::listConnection(),
-                                QStringLiteral("SELECT msgid FROM GidenMesaj ORDER BY ") + Order
+                                QStringLiteral("SELECT msgid FROM GidenMesaj WHERE +id <= ? ORDER BY ") + Order
                                     + QStringLiteral(" LIMIT 1 OFFSET ?"),
-                                {row});
+                                {m_topId, row});
     return id ? id->toString() : QString();
 }
 

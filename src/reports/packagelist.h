@@ -25,7 +25,8 @@ public:
     // list is then empty).
     bool reload(QString *error = nullptr);
     // The package number of a row; empty when the row has none. A row the grid
-    // has not read yet (End pressed on a long log) is read by its place.
+    // has not read yet (End pressed on a long log) is read by its place in the
+    // log as it was read, packages logged since left out.
     QString msgId(int row) const;
     // The column of a field of the log (id, msgid, msgtype, msgbody, msgdate); -1 when absent.
     int fieldIndex(const QString &name) const;
@@ -42,4 +43,6 @@ signals:
 private:
     ContactListModel *m_log;
     int m_dateColumn = -1;
+    // The highest id of the log when it was read (0: none).
+    qint64 m_topId = 0;
 };

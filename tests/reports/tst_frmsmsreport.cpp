@@ -33,6 +33,7 @@ class TestFrmSmsReport : public QObject
 private slots:
     void opening();
     void packageLogAsReadWhole();
+    void endKeyOnLongLogFetchesLastPackage_data();
     void endKeyOnLongLogFetchesLastPackage();
     void presetNumberOpensNumberTab();
     void fetchStates_data();
@@ -250,10 +251,27 @@ void TestFrmSmsReport::packageLogAsReadWhole()
     }
 }
 
+void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage_data()
+{
+    // Packages logged after the page read its log (Pellora's sends, another
+    // PC's), before the grid has read its last row: at the top, with a moment
+    // shared by many rows, with no moment at all.
+    QTest::addColumn<int>("loggedAfter");
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("log as read") << 0 << QString();
+    QTest::newRow("one logged now") << 1 << QStringLiteral("9999-12-31 23:59:59");
+    QTest::newRow("several logged now") << 7 << QStringLiteral("9999-12-31 23:59:59");
+    QTest::newRow("one logged in the middle") << 1 << QStringLiteral("2022-06-15 12:00:00");
+    QTest::newRow("one logged with no moment") << 1 << QStringLiteral("");
+}
+
 void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
 {
     // A log past what is read at once, End pressed at once: the last row's
-    // package is fetched, though the grid has not read that row yet.
+    // package is fetched, though the grid has not read that row yet, and
+    // though packages were logged after the page read its log.
+    QFETCH(int, loggedAfter);
+    QFETCH(QString, moment);
     ReportPageRig rig;
     QVERIFY(rig.started);
     QRandomGenerator random(82);
@@ -265,6 +283,8 @@ void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
     QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
                       {real, log.last().at(0).toLongLong()}));
     frmSMSReport &page = rig.open();
+    for (int n = 0; n < loggedAfter; ++n)
+        QVERIFY(rig.logPackage(QString::number(900000 + n), QStringLiteral("Otomatik Yanıt"), moment));
     auto *grid = rig.child<QTableView>("DataGrid1");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
