@@ -10,6 +10,8 @@
 namespace {
 // Newest first; of packages logged at one moment, the later logged first.
 const QString Order = QStringLiteral("msgdate DESC, id DESC");
+// The same order backwards.
+const QString OldestFirst = QStringLiteral("msgdate ASC, id ASC");
 } // namespace
 
 PackageList::PackageList(QObject *parent)
@@ -44,12 +46,14 @@ QString PackageList::msgId(int row) const
     if (row < m_log->rowsRead())
         return m_log->value(row, QStringLiteral("msgid")).toString();
     // Past the rows read so far: the one row at its place in the log as read,
-    // found on the msgdate index (the id's test written so that it does not
-    // pick the id's own index and sort the whole log).
+    // counted from its oldest end on the msgdate index (the id's test written
+    // so that it does not pick the id's own index and sort the whole log).
+    // The top is where the log changes while the page is open: a send in
+    // flight when it was read and refused since, packages logged since.
     const auto id = Sql::scalar(Db::listConnection(),
-                                QStringLiteral("SELECT msgid FROM GidenMesaj WHERE +id <= ? ORDER BY ") + Order
+                                QStringLiteral("SELECT msgid FROM GidenMesaj WHERE +id <= ? ORDER BY ") + OldestFirst
                                     + QStringLiteral(" LIMIT 1 OFFSET ?"),
-                                {m_topId, row});
+                                {m_topId, m_log->rowCount() - 1 - row});
     return id ? id->toString() : QString();
 }
 

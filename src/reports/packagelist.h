@@ -26,7 +26,8 @@ public:
     bool reload(QString *error = nullptr);
     // The package number of a row; empty when the row has none. A row the grid
     // has not read yet (End pressed on a long log) is read by its place in the
-    // log as it was read, packages logged since left out.
+    // log as it was read, counted from its oldest row: packages logged since
+    // and sends refused since (their rows go) do not move it.
     QString msgId(int row) const;
     // The column of a field of the log (id, msgid, msgtype, msgbody, msgdate); -1 when absent.
     int fieldIndex(const QString &name) const;

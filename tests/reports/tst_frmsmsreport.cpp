@@ -255,14 +255,18 @@ void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage_data()
 {
     // Packages logged after the page read its log (Pellora's sends, another
     // PC's), before the grid has read its last row: at the top, with a moment
-    // shared by many rows, with no moment at all.
+    // shared by many rows, with no moment at all. And sends in flight when the
+    // page read the log, refused after it (their rows go).
     QTest::addColumn<int>("loggedAfter");
+    QTest::addColumn<int>("goneAfter");
     QTest::addColumn<QString>("moment");
-    QTest::newRow("log as read") << 0 << QString();
-    QTest::newRow("one logged now") << 1 << QStringLiteral("9999-12-31 23:59:59");
-    QTest::newRow("several logged now") << 7 << QStringLiteral("9999-12-31 23:59:59");
-    QTest::newRow("one logged in the middle") << 1 << QStringLiteral("2022-06-15 12:00:00");
-    QTest::newRow("one logged with no moment") << 1 << QStringLiteral("");
+    QTest::newRow("log as read") << 0 << 0 << QString();
+    QTest::newRow("one logged now") << 1 << 0 << QStringLiteral("9999-12-31 23:59:59");
+    QTest::newRow("several logged now") << 7 << 0 << QStringLiteral("9999-12-31 23:59:59");
+    QTest::newRow("one logged in the middle") << 1 << 0 << QStringLiteral("2022-06-15 12:00:00");
+    QTest::newRow("one logged with no moment") << 1 << 0 << QStringLiteral("");
+    QTest::newRow("one in flight refused") << 0 << 1 << QStringLiteral("9999-12-31 23:59:59");
+    QTest::newRow("some in flight refused, others logged") << 3 << 2 << QStringLiteral("9999-12-31 23:59:59");
 }
 
 void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
@@ -271,6 +275,7 @@ void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
     // package is fetched, though the grid has not read that row yet, and
     // though packages were logged after the page read its log.
     QFETCH(int, loggedAfter);
+    QFETCH(int, goneAfter);
     QFETCH(QString, moment);
     ReportPageRig rig;
     QVERIFY(rig.started);
@@ -282,13 +287,16 @@ void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
     const QList<QStringList> log = wholeLog(rig);
     QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
                       {real, log.last().at(0).toLongLong()}));
+    for (int n = 0; n < goneAfter; ++n)
+        QVERIFY(rig.logPackage(QStringLiteral(""), QStringLiteral("Gönderiliyor"), moment)); // no number yet
     frmSMSReport &page = rig.open();
+    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("DELETE FROM GidenMesaj WHERE msgtype = 'Gönderiliyor'")));
     for (int n = 0; n < loggedAfter; ++n)
         QVERIFY(rig.logPackage(QString::number(900000 + n), QStringLiteral("Otomatik Yanıt"), moment));
     auto *grid = rig.child<QTableView>("DataGrid1");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(grid->currentIndex().row(), log.size() - 1);
+    QCOMPARE(grid->currentIndex().row(), log.size() + goneAfter - 1);
     page.raporGoruntule(frmSMSReport::PackageTab);
     QCOMPARE(rig.prompt.texts(), QStringList());
     QCOMPARE(rig.text("Text11"), real);
