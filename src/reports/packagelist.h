@@ -29,6 +29,10 @@ public:
     // log as it was read, counted from its oldest row: packages logged since
     // and sends refused since (their rows go) do not move it.
     QString msgId(int row) const;
+    // The log's id of a row, found as msgId finds it; -1 when none.
+    qint64 idAt(int row) const;
+    // The row of the package with log id `id` among the rows read; -1 when absent.
+    int rowOfId(qint64 id) const;
     // The column of a field of the log (id, msgid, msgtype, msgbody, msgdate); -1 when absent.
     int fieldIndex(const QString &name) const;
     QString fieldName(int column) const;
@@ -42,6 +46,9 @@ signals:
     void restFailed(const QString &error);
 
 private:
+    // A column (id, msgid) of a row, read by its place when the grid has not read it.
+    QVariant valueAt(int row, const QString &column) const;
+
     ContactListModel *m_log;
     int m_dateColumn = -1;
     // The highest id of the log when it was read (0: none).

@@ -6,6 +6,7 @@
 #include "core/net/httptransport.h"
 #include "core/text/sharedprocs.h"
 #include "provider-sim/simgateway.h"
+#include "reports/packagelist.h"
 #include "support/gridfit.h"
 #include "support/seededrun.h"
 #include "ui/contactlistmodel.h"
@@ -35,6 +36,7 @@ private slots:
     void packageLogAsReadWhole();
     void endKeyOnLongLogFetchesLastPackage_data();
     void endKeyOnLongLogFetchesLastPackage();
+    void chosenRowKeptWhenTheRestComesIn();
     void presetNumberOpensNumberTab();
     void fetchStates_data();
     void fetchStates();
@@ -301,6 +303,36 @@ void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
     QCOMPARE(rig.prompt.texts(), QStringList());
     QCOMPARE(rig.text("Text11"), real);
     QCOMPARE(page.reportList().totalCount(), 1000);
+}
+
+void TestFrmSmsReport::chosenRowKeptWhenTheRestComesIn()
+{
+    // End on a long log, a package logged meanwhile, the rest read in: the
+    // row chosen is still the one fetched.
+    ReportPageRig rig;
+    QVERIFY(rig.started);
+    QRandomGenerator random(83);
+    QVERIFY(fillLog(rig, random, ContactListModel::ReadWholeUpTo + 50, 3000));
+    const QString real = rig.sim.service<SimGateway>()->generatePackage(
+        QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1000, QStringLiteral("5320000000"),
+        QStringLiteral("Kampanya"));
+    const QList<QStringList> log = wholeLog(rig);
+    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
+                      {real, log.last().at(0).toLongLong()}));
+    frmSMSReport &page = rig.open();
+    auto *grid = rig.child<QTableView>("DataGrid1");
+    auto *packages = page.findChild<PackageList *>();
+    QVERIFY(packages);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(rig.logPackage(QStringLiteral("900000"), QStringLiteral("Otomatik Yanıt"), QStringLiteral("9999-12-31 23:59:59")));
+    QAbstractItemModel *m = grid->model();
+    m->index(m->rowCount() - 1, 0).data(); // what the grid's paint asks
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !packages->reading() && m->index(m->rowCount() - 1, 0).data().isValid(); }, 60000));
+    page.raporGoruntule(frmSMSReport::PackageTab);
+    QCOMPARE(rig.prompt.texts(), QStringList());
+    QCOMPARE(rig.text("Text11"), real);
 }
 
 void TestFrmSmsReport::presetNumberOpensNumberTab()
