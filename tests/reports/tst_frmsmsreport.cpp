@@ -149,6 +149,23 @@ private:
         }
         return tx.commit();
     }
+    // A log past what is read at once whose oldest package the simulator
+    // holds: that package's number (empty when the log cannot be made).
+    static QString longLogEndingWithRealPackage(ReportPageRig &rig, quint32 seed)
+    {
+        QRandomGenerator random(seed);
+        if (!fillLog(rig, random, ContactListModel::ReadWholeUpTo + 50, 3000))
+            return {};
+        const QString real = rig.sim.service<SimGateway>()->generatePackage(
+            QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1000,
+            QStringLiteral("5320000000"), QStringLiteral("Kampanya"));
+        const QList<QStringList> log = wholeLog(rig);
+        if (log.isEmpty()
+            || !Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
+                          {real, log.last().at(0).toLongLong()}))
+            return {};
+        return real;
+    }
     static void fetch(ReportPageRig &rig, int tab)
     {
         rig.page->raporGoruntule(frmSMSReport::Tab(tab));
@@ -281,14 +298,9 @@ void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
     QFETCH(QString, moment);
     ReportPageRig rig;
     QVERIFY(rig.started);
-    QRandomGenerator random(82);
-    QVERIFY(fillLog(rig, random, ContactListModel::ReadWholeUpTo + 50, 3000));
-    const QString real = rig.sim.service<SimGateway>()->generatePackage(
-        QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1000, QStringLiteral("5320000000"),
-        QStringLiteral("Kampanya"));
-    const QList<QStringList> log = wholeLog(rig);
-    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
-                      {real, log.last().at(0).toLongLong()}));
+    const QString real = longLogEndingWithRealPackage(rig, 82);
+    QVERIFY(!real.isEmpty());
+    const int logSize = int(wholeLog(rig).size());
     for (int n = 0; n < goneAfter; ++n)
         QVERIFY(rig.logPackage(QStringLiteral(""), QStringLiteral("Gönderiliyor"), moment)); // no number yet
     frmSMSReport &page = rig.open();
@@ -298,7 +310,7 @@ void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
     auto *grid = rig.child<QTableView>("DataGrid1");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(grid->currentIndex().row(), log.size() + goneAfter - 1);
+    QCOMPARE(grid->currentIndex().row(), logSize + goneAfter - 1);
     page.raporGoruntule(frmSMSReport::PackageTab);
     QCOMPARE(rig.prompt.texts(), QStringList());
     QCOMPARE(rig.text("Text11"), real);
@@ -311,14 +323,8 @@ void TestFrmSmsReport::chosenRowKeptWhenTheRestComesIn()
     // row chosen is still the one fetched.
     ReportPageRig rig;
     QVERIFY(rig.started);
-    QRandomGenerator random(83);
-    QVERIFY(fillLog(rig, random, ContactListModel::ReadWholeUpTo + 50, 3000));
-    const QString real = rig.sim.service<SimGateway>()->generatePackage(
-        QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1000, QStringLiteral("5320000000"),
-        QStringLiteral("Kampanya"));
-    const QList<QStringList> log = wholeLog(rig);
-    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
-                      {real, log.last().at(0).toLongLong()}));
+    const QString real = longLogEndingWithRealPackage(rig, 83);
+    QVERIFY(!real.isEmpty());
     frmSMSReport &page = rig.open();
     auto *grid = rig.child<QTableView>("DataGrid1");
     auto *packages = page.findChild<PackageList *>();
