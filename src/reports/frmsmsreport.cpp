@@ -34,6 +34,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -71,6 +72,17 @@ frmSMSReport::frmSMSReport(AppContext &ctx, QWidget *parent)
     // A long log whose rest cannot be read is said, never left looking empty.
     connect(m_packages, &PackageList::restFailed, this, [this](const QString &error) {
         m_ctx.prompt->message(unreadableListText(error), Uyari, Prompt::Icon::Critical);
+    });
+    // The rest of a long log read in after it changed (Pellora logged a
+    // package meanwhile) shows the log anew: the package chosen stays chosen.
+    connect(m_packages, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = m_ui->DataGrid1->currentIndex();
+        m_chosenPackage = current.isValid() && !m_reloadingPackages ? m_packages->idAt(current.row()) : -1;
+    });
+    connect(m_packages, &QAbstractItemModel::modelReset, this, [this] {
+        const int row = m_packages->rowOfId(std::exchange(m_chosenPackage, -1));
+        if (row >= 0)
+            m_ui->DataGrid1->selectRow(row);
     });
     m_ui->DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_ui->DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -135,7 +147,9 @@ void frmSMSReport::load()
 void frmSMSReport::loadPackageList()
 {
     QString error;
+    m_reloadingPackages = true;
     const bool read = Db::OpenDatabase(&error) && m_packages->reload(&error);
+    m_reloadingPackages = false;
     if (m_packages->rowCount() > 0)
         m_ui->DataGrid1->selectRow(0);
     // An empty list would say that nothing was ever sent: a failed read is said.

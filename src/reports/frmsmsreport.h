@@ -152,6 +152,9 @@ private:
     ReportList m_list;
     // The log of sent packages DataGrid1 shows.
     PackageList *m_packages = nullptr;
+    // The log id of the package chosen while the log is shown anew; -1 none.
+    qint64 m_chosenPackage = -1;
+    bool m_reloadingPackages = false;
     QElapsedTimer m_sinceYield;
     PrinterFactory m_printer;
 };

@@ -25,8 +25,14 @@ public:
     // list is then empty).
     bool reload(QString *error = nullptr);
     // The package number of a row; empty when the row has none. A row the grid
-    // has not read yet (End pressed on a long log) is read by its place.
+    // has not read yet (End pressed on a long log) is read by its place in the
+    // log as it was read, counted from its oldest row: packages logged since
+    // and sends refused since (their rows go) do not move it.
     QString msgId(int row) const;
+    // The log's id of a row, found as msgId finds it; -1 when none.
+    qint64 idAt(int row) const;
+    // The row of the package with log id `id` among the rows read; -1 when absent.
+    int rowOfId(qint64 id) const;
     // The column of a field of the log (id, msgid, msgtype, msgbody, msgdate); -1 when absent.
     int fieldIndex(const QString &name) const;
     QString fieldName(int column) const;
@@ -40,6 +46,11 @@ signals:
     void restFailed(const QString &error);
 
 private:
+    // A column (id, msgid) of a row, read by its place when the grid has not read it.
+    QVariant valueAt(int row, const QString &column) const;
+
     ContactListModel *m_log;
     int m_dateColumn = -1;
+    // The highest id of the log when it was read (0: none).
+    qint64 m_topId = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/net/httptransport.h"
 #include "core/text/sharedprocs.h"
 #include "provider-sim/simgateway.h"
+#include "reports/packagelist.h"
 #include "support/gridfit.h"
 #include "support/seededrun.h"
 #include "ui/contactlistmodel.h"
@@ -33,7 +34,9 @@ class TestFrmSmsReport : public QObject
 private slots:
     void opening();
     void packageLogAsReadWhole();
+    void endKeyOnLongLogFetchesLastPackage_data();
     void endKeyOnLongLogFetchesLastPackage();
+    void chosenRowKeptWhenTheRestComesIn();
     void presetNumberOpensNumberTab();
     void fetchStates_data();
     void fetchStates();
@@ -146,6 +149,23 @@ private:
         }
         return tx.commit();
     }
+    // A log past what is read at once whose oldest package the simulator
+    // holds: that package's number (empty when the log cannot be made).
+    static QString longLogEndingWithRealPackage(ReportPageRig &rig, quint32 seed)
+    {
+        QRandomGenerator random(seed);
+        if (!fillLog(rig, random, ContactListModel::ReadWholeUpTo + 50, 3000))
+            return {};
+        const QString real = rig.sim.service<SimGateway>()->generatePackage(
+            QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1000,
+            QStringLiteral("5320000000"), QStringLiteral("Kampanya"));
+        const QList<QStringList> log = wholeLog(rig);
+        if (log.isEmpty()
+            || !Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
+                          {real, log.last().at(0).toLongLong()}))
+            return {};
+        return real;
+    }
     static void fetch(ReportPageRig &rig, int tab)
     {
         rig.page->raporGoruntule(frmSMSReport::Tab(tab));
@@ -250,29 +270,75 @@ void TestFrmSmsReport::packageLogAsReadWhole()
     }
 }
 
+void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage_data()
+{
+    // Packages logged after the page read its log (Pellora's sends, another
+    // PC's), before the grid has read its last row: at the top, with a moment
+    // shared by many rows, with no moment at all. And sends in flight when the
+    // page read the log, refused after it (their rows go).
+    QTest::addColumn<int>("loggedAfter");
+    QTest::addColumn<int>("goneAfter");
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("log as read") << 0 << 0 << QString();
+    QTest::newRow("one logged now") << 1 << 0 << QStringLiteral("9999-12-31 23:59:59");
+    QTest::newRow("several logged now") << 7 << 0 << QStringLiteral("9999-12-31 23:59:59");
+    QTest::newRow("one logged in the middle") << 1 << 0 << QStringLiteral("2022-06-15 12:00:00");
+    QTest::newRow("one logged with no moment") << 1 << 0 << QStringLiteral("");
+    QTest::newRow("one in flight refused") << 0 << 1 << QStringLiteral("9999-12-31 23:59:59");
+    QTest::newRow("some in flight refused, others logged") << 3 << 2 << QStringLiteral("9999-12-31 23:59:59");
+}
+
 void TestFrmSmsReport::endKeyOnLongLogFetchesLastPackage()
 {
     // A log past what is read at once, End pressed at once: the last row's
-    // package is fetched, though the grid has not read that row yet.
+    // package is fetched, though the grid has not read that row yet, and
+    // though packages were logged after the page read its log.
+    QFETCH(int, loggedAfter);
+    QFETCH(int, goneAfter);
+    QFETCH(QString, moment);
     ReportPageRig rig;
     QVERIFY(rig.started);
-    QRandomGenerator random(82);
-    QVERIFY(fillLog(rig, random, ContactListModel::ReadWholeUpTo + 50, 3000));
-    const QString real = rig.sim.service<SimGateway>()->generatePackage(
-        QStringLiteral("demo-DEMO01"), QDateTime(QDate(2024, 3, 1), QTime(8, 0)), 1000, QStringLiteral("5320000000"),
-        QStringLiteral("Kampanya"));
-    const QList<QStringList> log = wholeLog(rig);
-    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("UPDATE GidenMesaj SET msgid = ? WHERE id = ?"),
-                      {real, log.last().at(0).toLongLong()}));
+    const QString real = longLogEndingWithRealPackage(rig, 82);
+    QVERIFY(!real.isEmpty());
+    const int logSize = int(wholeLog(rig).size());
+    for (int n = 0; n < goneAfter; ++n)
+        QVERIFY(rig.logPackage(QStringLiteral(""), QStringLiteral("Gönderiliyor"), moment)); // no number yet
     frmSMSReport &page = rig.open();
+    QVERIFY(Sql::exec(rig.db.db(), QStringLiteral("DELETE FROM GidenMesaj WHERE msgtype = 'Gönderiliyor'")));
+    for (int n = 0; n < loggedAfter; ++n)
+        QVERIFY(rig.logPackage(QString::number(900000 + n), QStringLiteral("Otomatik Yanıt"), moment));
     auto *grid = rig.child<QTableView>("DataGrid1");
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(grid->currentIndex().row(), log.size() - 1);
+    QCOMPARE(grid->currentIndex().row(), logSize + goneAfter - 1);
     page.raporGoruntule(frmSMSReport::PackageTab);
     QCOMPARE(rig.prompt.texts(), QStringList());
     QCOMPARE(rig.text("Text11"), real);
     QCOMPARE(page.reportList().totalCount(), 1000);
+}
+
+void TestFrmSmsReport::chosenRowKeptWhenTheRestComesIn()
+{
+    // End on a long log, a package logged meanwhile, the rest read in: the
+    // row chosen is still the one fetched.
+    ReportPageRig rig;
+    QVERIFY(rig.started);
+    const QString real = longLogEndingWithRealPackage(rig, 83);
+    QVERIFY(!real.isEmpty());
+    frmSMSReport &page = rig.open();
+    auto *grid = rig.child<QTableView>("DataGrid1");
+    auto *packages = page.findChild<PackageList *>();
+    QVERIFY(packages);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(rig.logPackage(QStringLiteral("900000"), QStringLiteral("Otomatik Yanıt"), QStringLiteral("9999-12-31 23:59:59")));
+    QAbstractItemModel *m = grid->model();
+    m->index(m->rowCount() - 1, 0).data(); // what the grid's paint asks
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !packages->reading() && m->index(m->rowCount() - 1, 0).data().isValid(); }, 60000));
+    page.raporGoruntule(frmSMSReport::PackageTab);
+    QCOMPARE(rig.prompt.texts(), QStringList());
+    QCOMPARE(rig.text("Text11"), real);
 }
 
 void TestFrmSmsReport::presetNumberOpensNumberTab()
