@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace QtControlNames {
@@ -201,6 +202,37 @@ public:
     }
 };
 
+// The calendar keeps the order it is seen in, as Qt's own interface for it
+// gives it: the month bar above, then the day grid.
+class CalendarHostInterface : public FocusHostInterface
+{
+public:
+    explicit CalendarHostInterface(QCalendarWidget *calendar) : FocusHostInterface(calendar, QAccessible::Table) {}
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAccessibleInterface *> parts = inOrderSeen();
+        return index >= 0 && index < parts.size() ? parts.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return inOrderSeen().indexOf(const_cast<QAccessibleInterface *>(child));
+    }
+
+private:
+    QList<QAccessibleInterface *> inOrderSeen() const
+    {
+        QList<QAccessibleInterface *> parts;
+        for (int i = 0; i < childCount(); ++i)
+            parts << QAccessibleWidget::child(i);
+        std::stable_partition(parts.begin(), parts.end(), [](const QAccessibleInterface *part) {
+            return part && part->object()
+                   && part->object()->objectName() == QLatin1String("qt_calendar_navigationbar");
+        });
+        return parts;
+    }
+};
+
 QAccessibleInterface *focusHostFactory(const QString &, QObject *object)
 {
     // The roles Qt gives them itself.
@@ -209,7 +241,7 @@ QAccessibleInterface *focusHostFactory(const QString &, QObject *object)
     if (auto *tabs = qobject_cast<QTabWidget *>(object))
         return new FocusHostInterface(tabs, QAccessible::Client);
     if (auto *calendar = qobject_cast<QCalendarWidget *>(object))
-        return new FocusHostInterface(calendar, QAccessible::Table);
+        return new CalendarHostInterface(calendar);
     return nullptr;
 }
 

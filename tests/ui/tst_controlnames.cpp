@@ -35,6 +35,7 @@ private slots:
     void focusInNamesOnlyWidgets();
     void hostOfTheKeysIsNotToldFocused_data();
     void hostOfTheKeysIsNotToldFocused();
+    void calendarHeardInTheOrderSeen();
 };
 
 void TestControlNames::initTestCase()
@@ -203,6 +204,33 @@ void TestControlNames::hostOfTheKeysIsNotToldFocused()
                                                     : QAccessible::Table);
     before->setFocus(Qt::TabFocusReason);
     QVERIFY(!QAccessible::queryAccessibleInterface(holder)->state().focused);
+}
+
+// The calendar's month bar stands above its day grid: a screen reader that
+// reads the calendar through (flat review, a braille line) meets the bar first,
+// as Qt's own calendar interface gives them, with or without the bar.
+void TestControlNames::calendarHeardInTheOrderSeen()
+{
+    for (const bool barShown : {true, false}) {
+        QCalendarWidget calendar;
+        calendar.setNavigationBarVisible(barShown);
+        calendar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&calendar);
+        QVERIFY(iface);
+        QStringList names;
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface *child = iface->child(i);
+            QVERIFY(child && child->object());
+            QCOMPARE(iface->indexOfChild(child), i);
+            names << child->object()->objectName();
+        }
+        const int bar = names.indexOf(QStringLiteral("qt_calendar_navigationbar"));
+        const int grid = names.indexOf(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY2(grid >= 0, qPrintable(names.join(u',')));
+        if (barShown)
+            QVERIFY2(bar >= 0 && bar < grid, qPrintable(names.join(u',')));
+    }
 }
 
 QTEST_MAIN(TestControlNames)
