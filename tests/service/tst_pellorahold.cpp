@@ -23,7 +23,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 // Another program's write lock on data.mdb: python3's sqlite3 in BEGIN EXCLUSIVE,
@@ -80,6 +82,7 @@ private slots:
     void aHoldIsSaidOnlyWhileItsPelloraRuns();
     void aHoldInAPidNamespaceIsSaidWhileItRuns_data();
     void aHoldInAPidNamespaceIsSaidWhileItRuns();
+    void aHoldWrittenAgainIsSaidThroughout();
 
 private:
     QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
@@ -463,6 +466,36 @@ void TestPelloraHold::aHoldInAPidNamespaceIsSaidWhileItRuns()
     QVERIFY(finished.wait(60000) || wrapper.state() == QProcess::NotRunning);
     QVERIFY(QFileInfo::exists(holdFile));
     QVERIFY2(PelloraHold::read(homePath()).isNull(), "the hold of a killed pellora is said");
+}
+
+// A hold whose words change is written anew beside the old one and put in its
+// place, and the old one let go: a reader that opened the old one just before
+// still tells the hold, never "none" while its keeper holds.
+void TestPelloraHold::aHoldWrittenAgainIsSaidThroughout()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto released = qScopeGuard([&] { PelloraHold::release(dir.path()); });
+    const PelloraHold::Hold first{QStringLiteral("gönderim günlüğü okunamıyor."), QStringLiteral("dosyayı onarın"), {}};
+    const PelloraHold::Hold second{QStringLiteral("gönderim günlüğü okunamıyor."), QStringLiteral("izni verin"), {}};
+    QVERIFY(PelloraHold::hold(dir.path(), first));
+    constexpr int Rounds = 400;
+    std::atomic<bool> done = false;
+    std::atomic<int> failedWrites = 0;
+    std::thread keeper([&] {
+        for (int i = 0; i < Rounds; ++i)
+            failedWrites += PelloraHold::hold(dir.path(), i % 2 ? first : second) ? 0 : 1;
+        done = true;
+    });
+    int reads = 0, unsaid = 0;
+    while (!done) {
+        ++reads;
+        unsaid += PelloraHold::read(dir.path()).isNull() ? 1 : 0;
+    }
+    keeper.join();
+    QCOMPARE(failedWrites.load(), 0);
+    QVERIFY2(unsaid == 0, qPrintable(QStringLiteral("%1 of %2 reads said no hold").arg(unsaid).arg(reads)));
+    QVERIFY(!PelloraHold::read(dir.path()).isNull());
 }
 
 QTEST_MAIN(TestPelloraHold)

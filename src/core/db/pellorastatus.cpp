@@ -127,13 +127,18 @@ void letGo(const QString &file)
         ::close(fd);
 }
 
+// Whether the handle `fd` is of the file now under the name `file`.
+bool isNamed(int fd, const QString &file)
+{
+    struct stat opened, named;
+    return fd >= 0 && ::fstat(fd, &opened) == 0 && ::stat(QFile::encodeName(file).constData(), &named) == 0
+           && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+}
+
 // Whether this process keeps the lock of the file now under `file`.
 bool keeps(const QString &file)
 {
-    const int fd = keptHandles().value(file, -1);
-    struct stat kept, named;
-    return fd >= 0 && ::fstat(fd, &kept) == 0 && ::stat(QFile::encodeName(file).constData(), &named) == 0
-           && kept.st_ino == named.st_ino && kept.st_dev == named.st_dev;
+    return isNamed(keptHandles().value(file, -1), file);
 }
 } // namespace
 
@@ -149,28 +154,36 @@ QString path(const QString &dataFolder)
 
 Hold read(const QString &dataFolder)
 {
-    // Read, and asked for its lock, through one handle: the file under the name now.
-    const int fd = ::open(QFile::encodeName(path(dataFolder)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const auto guard = qScopeGuard([fd] { ::close(fd); });
-    const std::optional<QByteArray> bytes = readAll(fd);
-    if (!bytes)
-        return {};
-    const QJsonObject o = QJsonDocument::fromJson(*bytes).object();
-    const Holder holder{o.value(QLatin1String("pid")).toInteger(), o.value(QLatin1String("start")).toString(),
-                        o.value(QLatin1String("boot")).toString(), o.value(QLatin1String("pidSpace")).toString(),
-                        o.value(QLatin1String("host")).toString()};
-    // Kept under a lock: the kernel says whether its keeper still runs, wherever it
-    // runs. A file whose keeper could not lock it (or an earlier version's) is
-    // told by the process it names. A hold whose keeper cannot be shown to run (one
-    // that names none included) is no hold: Pellora clears it at its next start.
-    const std::optional<bool> locked =
-        o.value(QLatin1String("locked")).toBool() ? lockedByAnother(fd) : std::optional<bool>();
-    if ((locked && !*locked) || !alive(holder))
-        return {};
-    return {o.value(QLatin1String("reason")).toString(), o.value(QLatin1String("step")).toString(),
-            o.value(QLatin1String("detail")).toString()};
+    const QString file = path(dataFolder);
+    // A keeper whose hold changes puts the new file in place, then lets the old one
+    // go: one found let go that is no longer under the name is read again.
+    for (int tries = 0; tries < 20; ++tries) {
+        // Read, and asked for its lock, through one handle: the file under the name now.
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        const auto guard = qScopeGuard([fd] { ::close(fd); });
+        const std::optional<QByteArray> bytes = readAll(fd);
+        if (!bytes)
+            return {};
+        const QJsonObject o = QJsonDocument::fromJson(*bytes).object();
+        const Holder holder{o.value(QLatin1String("pid")).toInteger(), o.value(QLatin1String("start")).toString(),
+                            o.value(QLatin1String("boot")).toString(), o.value(QLatin1String("pidSpace")).toString(),
+                            o.value(QLatin1String("host")).toString()};
+        // Kept under a lock: the kernel says whether its keeper still runs, wherever
+        // it runs. A file whose keeper could not lock it (or an earlier version's) is
+        // told by the process it names. A hold whose keeper cannot be shown to run
+        // (one that names none included) is no hold: Pellora clears it at its next start.
+        const std::optional<bool> locked =
+            o.value(QLatin1String("locked")).toBool() ? lockedByAnother(fd) : std::optional<bool>();
+        if (locked && !*locked && !isNamed(fd, file))
+            continue;
+        if ((locked && !*locked) || !alive(holder))
+            return {};
+        return {o.value(QLatin1String("reason")).toString(), o.value(QLatin1String("step")).toString(),
+                o.value(QLatin1String("detail")).toString()};
+    }
+    return {};
 }
 
 bool hold(const QString &dataFolder, const Hold &held, QString *error)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <unistd.h>
 
 namespace LiveProcess {
@@ -30,6 +31,13 @@ QString linkOf(const char *path)
 QString bootId()
 {
     return QString::fromLatin1(smallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed());
+}
+
+// Whether `pid` can name a process at all: a wider number (a damaged record)
+// would name another pid once cut to the system's width (4294967297 is pid 1).
+bool isPid(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max();
 }
 
 enum class Seen { None, Dead, Running };
@@ -78,7 +86,7 @@ Identity self()
 Identity now(qint64 pid)
 {
     Identity it;
-    if (pid <= 0 || !procIsOurs() || look(QString::number(pid), &it.start) != Seen::Running)
+    if (!isPid(pid) || !procIsOurs() || look(QString::number(pid), &it.start) != Seen::Running)
         return {};
     it.pid = pid;
     it.boot = bootId();
@@ -89,7 +97,7 @@ Identity now(qint64 pid)
 
 State stateOf(const Identity &recorded)
 {
-    if (recorded.pid <= 0)
+    if (!isPid(recorded.pid))
         return State::Gone;
     const Identity me = self();
     if (!recorded.host.isEmpty() && recorded.host != me.host)

@@ -352,6 +352,9 @@ void TestInstanceLock::withoutLocksTheFileIsTheLock_data()
     QTest::newRow("a dead process") << true << QByteArray::number(deadPid()) + "\ntextoria\n" + host + "\n" << taken
                                     << "artık kilidi tutmuyor";
     QTest::newRow("empty") << true << QByteArray() << taken << "dosya boştu";
+    // A number no pid can be (cut to the system's width it would name pid 1, init).
+    QTest::newRow("a pid past any the system gives")
+        << true << QByteArray("4294967297\ntextoria\n") + host + "\n" << taken << "artık kilidi tutmuyor";
     QTest::newRow("garbage") << true << QByteArray("\x01\xff kilit değil\n") << taken << "okunamıyordu";
 }
 
