@@ -3,6 +3,7 @@
 // restore took that send away, to no row and on record; a start while the file is
 // locked waits the lock out and polls once it ends.
 #include "pelloraprocessfixture.h"
+#include "support/childsignal.h"
 #include "support/signwaits.h"
 
 #include "core/db/database.h"
@@ -136,7 +137,7 @@ void TestPelloraHold::heldIdOfAKilledRunGoesToItsOwnSend()
         // a while after the held file.
         QTRY_VERIFY2_WITH_TIMEOUT(notices().contains(packageId), qPrintable(notices()), 60000);
         QSignalSpy finished(&service, &QProcess::finished);
-        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QCOMPARE(signalChild(service, SIGKILL), 0);
         QVERIFY(service.state() == QProcess::NotRunning || finished.wait(60000));
     } // the lock ends
     sim.clearSwitches();
@@ -228,7 +229,7 @@ void TestPelloraHold::heldIdWhoseSendIsGoneStaysHeldLost()
         QVERIFY(lock.take(dataFile(), 120));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(heldFile), 60000);
         QSignalSpy finished(&service, &QProcess::finished);
-        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QCOMPARE(signalChild(service, SIGKILL), 0);
         QVERIFY(finished.wait(30000));
         for (const auto &e : sim.log()) {
             if (e.service == QLatin1String("gateway"))

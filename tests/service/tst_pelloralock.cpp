@@ -1,4 +1,5 @@
 #include "core/db/pellorastatus.h"
+#include "support/childsignal.h"
 #include "support/signwaits.h"
 #include "pelloraprocessfixture.h"
 
@@ -147,7 +148,7 @@ void TestPelloraLock::killedAtStartAlwaysStartsAgain()
         }
         QTest::qSleep(int(random.bounded(41)));
         if (service.state() == QProcess::Running)
-            ::kill(pid_t(service.processId()), SIGKILL);
+            signalChild(service, SIGKILL);
         QVERIFY(service.waitForFinished(60000));
         if (service.exitStatus() == QProcess::NormalExit) {
             // It ended by itself: only because an earlier kill left it no lock would be wrong.

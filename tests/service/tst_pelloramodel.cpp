@@ -18,6 +18,7 @@
 // sequence the model must catch if the journal were ignored. A failure names its
 // seed and what happened.
 #include "pelloraprocessfixture.h"
+#include "support/childsignal.h"
 
 #include "core/db/database.h"
 #include "core/db/sqlutil.h"
@@ -193,7 +194,7 @@ void TestPelloraModel::runSegment(ProviderSimulator &sim, Chooser &rng, Model &m
         break;
     case 1: {
         model.steps << QStringLiteral("SIGTERM after %1 ms").arg(runMs);
-        ::kill(pid_t(service.processId()), SIGTERM);
+        signalChild(service, SIGTERM);
         QVERIFY(service.waitForFinished(Patience));
         break;
     }

@@ -1,4 +1,5 @@
 #include "core/db/pellorastatus.h"
+#include "support/childsignal.h"
 #include "support/signwaits.h"
 #include "service/autostartentry.h"
 #include "core/platform/secretstore.h"
@@ -154,7 +155,7 @@ void TestPelloraProcess::terminationEndsCleanly()
     QVERIFY(QFile::exists(wal));
 
     QSignalSpy finished(&service, &QProcess::finished);
-    QCOMPARE(::kill(pid_t(service.processId()), signalNumber), 0);
+    QCOMPARE(signalChild(service, signalNumber), 0);
     QVERIFY(finished.wait(10000));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.exitCode(), 0);
@@ -387,7 +388,7 @@ void TestPelloraProcess::killedWhileAnsweringNeverAnswersTwice()
         QVERIFY(startFast(service, sim));
         QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
         QSignalSpy finished(&service, &QProcess::finished);
-        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QCOMPARE(signalChild(service, SIGKILL), 0);
         QVERIFY(finished.wait(10000));
     }
     QCOMPARE(count(QStringLiteral("int_msgbox")), 2);
@@ -432,7 +433,7 @@ void TestPelloraProcess::terminationWithASilentGatewayWaitsOneTimeOut()
     QVERIFY(startFast(service, sim, {}, timeoutMs));
     QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
     QSignalSpy finished(&service, &QProcess::finished);
-    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
+    QCOMPARE(signalChild(service, SIGTERM), 0);
     // Ended within the one request it waits for (plus a margin), not one time-out per message.
     QVERIFY(finished.wait(timeoutMs + 3000));
     QCOMPARE(service.exitStatus(), QProcess::NormalExit);

@@ -2,6 +2,7 @@
 // without a reply: every send on record before it leaves, no request after a
 // stop, nothing received lost.
 #include "pelloraprocessfixture.h"
+#include "support/childsignal.h"
 #include "support/signwaits.h"
 
 #include "core/db/database.h"
@@ -63,7 +64,7 @@ void TestPelloraSends::killedWhileARequestIsHeldLeavesItOnRecord()
         QVERIFY(startFast(service, sim, start));
         QTRY_COMPARE_WITH_TIMEOUT(requests(sim, QStringLiteral("gateway")), 1, 10000);
         QSignalSpy finished(&service, &QProcess::finished);
-        QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+        QCOMPARE(signalChild(service, SIGKILL), 0);
         QVERIFY(finished.wait(10000));
     }
     sim.clearSwitches();
@@ -139,7 +140,7 @@ void TestPelloraSends::terminationWithMixedDueWorkStartsNoRequest()
     QSignalSpy finished(&service, &QProcess::finished);
     QElapsedTimer waited;
     waited.start();
-    QCOMPARE(::kill(pid_t(service.processId()), SIGTERM), 0);
+    QCOMPARE(signalChild(service, SIGTERM), 0);
     // Within the request's time-out and a generous minute more for a busy machine.
     QVERIFY(finished.wait(timeoutMs + 60000));
     QVERIFY2(waited.elapsed() < timeoutMs + 60000, qPrintable(QString::number(waited.elapsed())));
@@ -188,7 +189,7 @@ void TestPelloraSends::pollWhoseReplyIsLostIsMadeGood()
         QTRY_VERIFY_WITH_TIMEOUT(requests(sim, QStringLiteral("inbound")) > polls, 10000);
         QSignalSpy finished(&service, &QProcess::finished);
         if (killed) {
-            QCOMPARE(::kill(pid_t(service.processId()), SIGKILL), 0);
+            QCOMPARE(signalChild(service, SIGKILL), 0);
         } else {
             QVERIFY(waitForPolls(sim, 3));
             QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));

@@ -7,6 +7,7 @@
 // restart then stores every message once and answers none twice, and makes every
 // journal send good once.
 #include "pelloraprocessfixture.h"
+#include "support/childsignal.h"
 
 #include "core/db/database.h"
 #include "core/db/datafileidentity.h"
@@ -140,13 +141,13 @@ void TestPelloraStop::runCase(Store store, Stop stop, int messages, bool withIds
     QVERIFY2(first.processId() > 0, qPrintable(what + QStringLiteral(": it ended by itself\n") + notices()));
     switch (stop) {
     case Stop::Term:
-        ::kill(pid_t(first.processId()), SIGTERM);
+        signalChild(first, SIGTERM);
         break;
     case Stop::Hup:
-        ::kill(pid_t(first.processId()), SIGHUP);
+        signalChild(first, SIGHUP);
         break;
     case Stop::Int:
-        ::kill(pid_t(first.processId()), SIGINT);
+        signalChild(first, SIGINT);
         break;
     case Stop::StatusRow:
         // Given once it is committed: the write may wait for the program's own.

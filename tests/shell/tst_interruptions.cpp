@@ -1,4 +1,5 @@
 #include "core/appstate.h"
+#include "support/childsignal.h"
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
 #include "core/db/sqlutil.h"
@@ -193,7 +194,7 @@ bool TestInterruptions::runChildUntilKilled(const QStringList &arguments)
         qWarning() << "the child ended before its stopping point:" << p.exitCode() << out;
         return false;
     }
-    ::kill(pid_t(p.processId()), SIGKILL);
+    signalChild(p, SIGKILL);
     return p.waitForFinished(10000) && p.exitStatus() == QProcess::CrashExit;
 }
 

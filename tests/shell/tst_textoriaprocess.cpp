@@ -1,4 +1,5 @@
 #include "core/platform/instancelock.h"
+#include "support/childsignal.h"
 #include "support/signwaits.h"
 #include "provider-sim/providersimulator.h"
 #include "shell/softwaredrawing.h"
@@ -237,7 +238,7 @@ void TestTextoriaProcess::leftLockIsTakenOverAndSignalCloses()
     QVERIFY(!ProcessLock(lockPath).tryLock(0));
 
     QSignalSpy finished(&textoria, &QProcess::finished);
-    QCOMPARE(::kill(pid_t(textoria.processId()), signalNumber), 0);
+    QCOMPARE(signalChild(textoria, signalNumber), 0);
     QVERIFY(finished.wait(60000));
     QCOMPARE(textoria.exitStatus(), QProcess::NormalExit);
     QCOMPARE(textoria.exitCode(), 0);
@@ -280,7 +281,7 @@ void TestTextoriaProcess::killedAtStartAlwaysStartsAgain()
                 QThread::usleep(100);
         }
         QThread::usleep(1000 * random.bounded(41));
-        ::kill(pid_t(textoria.processId()), SIGKILL);
+        signalChild(textoria, SIGKILL);
         QVERIFY(textoria.waitForFinished(60000));
         if (readLock(lockPath).startsWith(mine))
             ++afterItsLock;
@@ -297,7 +298,7 @@ void TestTextoriaProcess::killedAtStartAlwaysStartsAgain()
     const QByteArray mine = QByteArray::number(textoria.processId()) + '\n';
     QTRY_VERIFY_WITH_TIMEOUT(readLock(lockPath).startsWith(mine), 60000);
     QSignalSpy finished(&textoria, &QProcess::finished);
-    QCOMPARE(::kill(pid_t(textoria.processId()), SIGTERM), 0);
+    QCOMPARE(signalChild(textoria, SIGTERM), 0);
     QVERIFY(finished.wait(60000));
     QCOMPARE(textoria.exitStatus(), QProcess::NormalExit);
     const QString err = QString::fromUtf8(textoria.readAllStandardError());
@@ -389,7 +390,7 @@ void TestTextoriaProcess::startPageShownWithoutAGraphicsDriver()
     QVERIFY(textoria.waitForStarted());
     const auto ended = qScopeGuard([&textoria] {
         if (textoria.state() != QProcess::NotRunning) {
-            ::kill(pid_t(textoria.processId()), SIGTERM);
+            signalChild(textoria, SIGTERM);
             if (!textoria.waitForFinished(60000))
                 textoria.kill();
         }

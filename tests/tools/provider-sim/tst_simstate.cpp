@@ -5,6 +5,7 @@
 // a full disk answers 503 rather than a package number it could not keep; killed
 // at any moment, it never gives a number twice.
 #include "core/net/httptransport.h"
+#include "support/childsignal.h"
 #include "support/signwaits.h"
 #include "core/net/inboundservice.h"
 #include "core/net/providersettings.h"
@@ -528,7 +529,7 @@ void TestSimState::endedBySignalLeavesTheStateFileWhole()
     QCOMPARE(id, QStringLiteral("100101"));
     QVERIFY(inbound(base, InboundService::UnreadList).contains(QLatin1String("BILGI kampanya")));
     QVERIFY(QFileInfo(journal).size() > 0);
-    QCOMPARE(::kill(pid_t(sim.processId()), signalNumber), 0);
+    QCOMPARE(signalChild(sim, signalNumber), 0);
     QVERIFY(sim.waitForFinished(60000));
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
