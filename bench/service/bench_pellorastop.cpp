@@ -6,6 +6,7 @@
 // Prints milliseconds from the signal to the process's end, and the rows it had
 // stored by then (the rest are read back at the next start).
 #include "pelloraprocessfixture.h"
+#include "support/childsignal.h"
 
 #include "core/db/database.h"
 
@@ -38,7 +39,7 @@ private:
         QSignalSpy finished(&service, &QProcess::finished);
         QElapsedTimer took;
         took.start();
-        ::kill(pid_t(service.processId()), SIGTERM);
+        signalChild(service, SIGTERM);
         if (service.state() != QProcess::NotRunning && !finished.wait(120000))
             return -1;
         return took.elapsed();
