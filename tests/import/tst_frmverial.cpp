@@ -11,14 +11,19 @@
 #include "importfixtures.h"
 #include "mdbwriter.h"
 #include "support/fifoguard.h"
+#include "support/seededrun.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
+#include "ui/stoppablewait.h"
+#include "ui/waitbox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -48,6 +53,7 @@ private slots:
     void progressFigures_data();
     void progressFigures();
     void timerLabels();
+    void waitBoxShowsTheWizardsFigures();
     void loadsGroupsAndLayout();
     void checksBeforeRunning();
     void groupChoiceEmpty();
@@ -100,6 +106,111 @@ void TestFrmVeriAl::timerLabels()
     rig.state.ProgressDone = 7;
     w.speedTick();
     QCOMPARE(w.ui()->lblIslemHizi->text(), QStringLiteral("3 kayıt/saniye"));
+}
+
+// The wait box over a running import shows what the wizard beneath it shows,
+// whenever one looks: the rows processed with the source's count and the
+// percent (its caption), its bar, and the rows per second. Drawn over the
+// import (a workbook, an older version's file), its size, how often the
+// wizard's timers tick and the moments the two are read.
+void TestFrmVeriAl::waitBoxShowsTheWizardsFigures()
+{
+    SeededRun run("FRMVERIAL_FIGURES_SEED", "FRMVERIAL_FIGURES_CASES", 4);
+    for (int c = 0; c < run.cases; ++c) {
+        const bool oldFile = run.random.bounded(3) == 0;
+        // Each kind commits (and lets events run) at least every 2,000 or 20,000
+        // rows: a few times midway whatever the machine's speed.
+        const int rows = oldFile ? 4500 + run.random.bounded(4000) : 45000 + run.random.bounded(40000);
+        const int tickMs = 2 + run.random.bounded(30);
+        const QString label = QStringLiteral("case %1: %2, %3 rows, ticks every %4 ms")
+                                  .arg(c)
+                                  .arg(oldFile ? QStringLiteral("older version's file") : QStringLiteral("workbook"))
+                                  .arg(rows)
+                                  .arg(tickMs);
+        ImportWindowRig rig;
+        QTemporaryDir dir;
+        QString path;
+        if (oldFile) {
+            path = dir.filePath(QStringLiteral("data.mdb"));
+            QList<QVariantList> contacts;
+            for (int i = 0; i < rows; ++i)
+                contacts.append({i + 1, QStringLiteral("053%1").arg(10000000 + i), QStringLiteral("Kişi %1").arg(i)});
+            QVERIFY(MdbWriter::write(path, MdbWriter::oldVersionTables(contacts, {{1, QStringLiteral("Aile")}}, {}),
+                                     {MdbWriter::Jet::V3, 1252}));
+        } else {
+            path = dir.filePath(QStringLiteral("kisiler.csv"));
+            QByteArray bytes = "GsmNo;Ad;Soyad\n";
+            for (int i = 0; i < rows; ++i)
+                bytes += "53" + QByteArray::number(i).rightJustified(8, '0') + ";Ad;Soyad\n";
+            QVERIFY(writeBytes(path, bytes));
+        }
+        frmVeriAl w(rig.ctx);
+        w.show();
+        for (const char *name : {"Timer1", "Timer2"}) {
+            auto *timer = w.findChild<QTimer *>(QLatin1String(name));
+            QVERIFY2(timer, name);
+            timer->setInterval(tickMs);
+        }
+        if (oldFile) {
+            w.ui()->SSTab1->setCurrentIndex(1);
+            w.ui()->Text2->setText(path);
+        } else {
+            w.ui()->Text1->setText(path);
+            w.SayfaGetir();
+            tickAll(w.ui()->List1);
+        }
+
+        int looks = 0;
+        int midway = 0;
+        bool barSeen = false;
+        QString fault;
+        QTimer look;
+        look.setSingleShot(true);
+        connect(&look, &QTimer::timeout, &w, [&] {
+            look.start(run.random.bounded(3));
+            // A tick of either timer now, besides those the timers make.
+            if (StoppableWait::anyRunning() && w.ui()->lblDisVeriKaySay->text().size()) {
+                if (const int tick = run.random.bounded(3); tick == 1)
+                    w.rowTick();
+                else if (tick == 2)
+                    w.speedTick();
+            }
+            const QString count = w.ui()->lblDisVeriSatirSay->text();
+            // While the import's wait runs (its box goes with it, before the closing word).
+            if (!StoppableWait::anyRunning() || count.isEmpty() || !fault.isEmpty())
+                return;
+            frmBekle *box = frmBekle::shared();
+            if (!box) {
+                fault = QStringLiteral("no wait box over the running import");
+                return;
+            }
+            ++looks;
+            const QString caption = QStringLiteral("%1/%2 (%%3)")
+                                        .arg(count, w.ui()->lblDisVeriKaySay->text())
+                                        .arg(w.ui()->ProgressBar1->value());
+            const int boxBar = box->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value();
+            const QLabel *boxSpeed = box->findChild<QLabel *>(QStringLiteral("lblIslemHiz"));
+            const QString speed = w.ui()->lblIslemHizi->text();
+            // The box's caption is set at the first tick; the speed line once the loop begins.
+            if (count != QLatin1String("0") && box->windowTitle() != caption)
+                fault = QStringLiteral("box \"%1\", wizard \"%2\"").arg(box->windowTitle(), caption);
+            else if (boxBar != w.ui()->ProgressBar1->value())
+                fault = QStringLiteral("box bar %1, wizard bar %2").arg(boxBar).arg(w.ui()->ProgressBar1->value());
+            else if (!speed.isEmpty() && (boxSpeed->text() != speed || !boxSpeed->isVisibleTo(box)))
+                fault = QStringLiteral("box speed \"%1\", wizard speed \"%2\"").arg(boxSpeed->text(), speed);
+            const int done = count.toInt();
+            midway += done > 0 && done < rows ? 1 : 0;
+            barSeen = barSeen || boxBar > 0;
+        });
+        look.start(0);
+        w.next();
+        look.stop();
+        QVERIFY2(fault.isEmpty(), qPrintable(label + QStringLiteral(": ") + fault));
+        QVERIFY2(w.result() == QDialog::Accepted, qPrintable(label + QStringLiteral(": ") + rig.prompt.last()->text));
+        QCOMPARE(w.ui()->lblDisVeriSatirSay->text(), QString::number(rows));
+        // Looked at while it ran, with figures that were on their way.
+        QVERIFY2(midway > 0 && barSeen, qPrintable(label + QStringLiteral(": %1 looks, %2 midway").arg(looks).arg(midway)));
+    }
 }
 
 void TestFrmVeriAl::loadsGroupsAndLayout()
