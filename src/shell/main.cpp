@@ -15,11 +15,13 @@
 #include "core/platform/terminationwatch.h"
 #include "shell/textoriaapp.h"
 #include "core/platform/clock.h"
+#include "shell/abruptend.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QDir>
 #include <QIcon>
+#include <QSqlDatabase>
 
 int main(int argc, char **argv)
 {
@@ -81,6 +83,13 @@ int main(int argc, char **argv)
     deps.closing = [&signalClose] { return signalClose.requested(); };
 
     Startup startup(deps);
+    // The X server gone (a log-out, a dropped remote session) ends the process
+    // from inside Qt's display plugin, with no way back to the event loop: what
+    // a signal's close does is done there, as far as it can be without one.
+    // Qt SQL's own globals are made first, so they are there when it runs.
+    QSqlDatabase::drivers();
+    QSqlDatabase::connectionNames();
+    const AbruptEnd abruptEnd(AbruptEnd::textoriaClosing(textoria, [&startup] { startup.releaseLock(); }));
     const Startup::Outcome started = startup.run();
     if (signalClose.requested())
         return 0;
