@@ -53,7 +53,7 @@ std::function<void()> AbruptEnd::textoriaClosing(TextoriaApp &app, std::function
         // waits for this thread is not waited for past the bound.
         OffThread::endEveryJobWithin(QDeadlineTimer(10000));
         PendingFiles::removeAll();
-        app.writeHeld();
+        app.keepHeld();
         if (releaseLock)
             releaseLock();
     };

@@ -9,7 +9,7 @@ class TextoriaApp;
 // display plugin end the process with exit(1) from inside its event handling.
 // While armed, such an exit first runs `closing` on the thread that exits (what
 // a signal's close does that cannot wait for the event loop: work stopped,
-// temporary files removed, held package ids written, the lock let go), so the
+// temporary files removed, held package ids kept in their file, the lock let go), so the
 // next start finds a clean end, not one that looks like a crash.
 //
 // One per process, armed from its making to its end: the program's own road
@@ -26,7 +26,8 @@ public:
 
     // Textoria's: said on stderr, every job stopped (waited for a bounded
     // while) so nothing writes its temporary file any more, those files
-    // removed (PendingFiles), the held package ids written, and the lock let
-    // go by `releaseLock`.
+    // removed (PendingFiles), the held package ids kept in their file (no
+    // box, nothing into data.mdb: the next start writes them), and the lock
+    // let go by `releaseLock`.
     static std::function<void()> textoriaClosing(TextoriaApp &app, std::function<void()> releaseLock);
 };

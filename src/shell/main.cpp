@@ -21,7 +21,6 @@
 #include <QLoggingCategory>
 #include <QDir>
 #include <QIcon>
-#include <QSqlDatabase>
 
 int main(int argc, char **argv)
 {
@@ -86,9 +85,6 @@ int main(int argc, char **argv)
     // The X server gone (a log-out, a dropped remote session) ends the process
     // from inside Qt's display plugin, with no way back to the event loop: what
     // a signal's close does is done there, as far as it can be without one.
-    // Qt SQL's own globals are made first, so they are there when it runs.
-    QSqlDatabase::drivers();
-    QSqlDatabase::connectionNames();
     const AbruptEnd abruptEnd(AbruptEnd::textoriaClosing(textoria, [&startup] { startup.releaseLock(); }));
     const Startup::Outcome started = startup.run();
     if (signalClose.requested())

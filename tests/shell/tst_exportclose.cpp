@@ -7,9 +7,12 @@
 // the old file byte-identical, nothing of the new one left, the lock free for
 // a new start at once, nothing said of a finished export and nothing opened.
 // The same when the process ends from inside the display plugin (the X server
-// gone at a log-out: exit(1) from the event loop, no way back to it).
+// gone at a log-out: exit(1) from the event loop, no way back to it), and a
+// package id held in memory only is kept in its file.
 #include "automation/frminteractivesms.h"
 #include "core/db/database.h"
+#include "core/db/heldpackageids.h"
+#include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/offthread.h"
 #include "shell/abruptend.h"
@@ -119,6 +122,24 @@ int child(const QByteArray &spec)
     // Armed as textoria's main arms it.
     const AbruptEnd abruptEnd(AbruptEnd::textoriaClosing(textoria, [&program] { program.lock.unlock(); }));
     const bool byExit = qgetenv(endVariable) == "exit";
+    if (byExit) {
+        // A package id whose record and file could not be written (a link that
+        // leads to itself in the file's place): held in memory only when the end comes.
+        const QString heldFile = HeldPackageIds::fileIn(folder, SendTrace::TextoriaTable);
+        HeldPackageIds::Held held;
+        held.table = SendTrace::TextoriaTable;
+        held.traceId = 1;
+        held.token = QStringLiteral("kapanista-tutulan");
+        held.msgid = QStringLiteral("HELD-7001");
+        held.msgtype = QStringLiteral("SMS");
+        held.count = 1;
+        held.moment = QDateTime::currentDateTime();
+        if (!QFile::link(heldFile, heldFile))
+            return 14;
+        textoria.context().heldIds->hold(held);
+        if (!QFile::remove(heldFile) || QFileInfo::exists(heldFile))
+            return 15;
+    }
     const StepTrigger closeThere(step, occurrence, [&] {
         if (byExit) {
             // As the display plugin does it: from the event loop's next turn.
@@ -275,8 +296,14 @@ QString TestExportClose::closeInChild(const TestDatabase &db, const QString &spe
             QVERIFY2(textoria.exitCode() == (byExit ? 1 : 0), qPrintable(err));
             QVERIFY2(said.contains(u"fired 1\n"), qPrintable(said));
             QVERIFY2(!said.contains(u"Tamamlanmıştır"), qPrintable(said));
-            if (byExit)
+            if (byExit) {
                 QVERIFY2(err.contains(u"Textoria kapanıyor (ekran bağlantısı kesildi)."), qPrintable(err));
+                // The id held in memory only is in its file for the next start.
+                QFile held(HeldPackageIds::fileIn(db.folder(), SendTrace::TextoriaTable));
+                QVERIFY(held.open(QIODevice::ReadOnly));
+                QVERIFY(held.readAll().contains("HELD-7001"));
+                held.remove();
+            }
             else
                 QVERIFY2(said.contains(u"opened 0\n"), qPrintable(said));
 
