@@ -8,6 +8,7 @@
 #include "core/sheets/spreadsheetreader.h"
 #include "import/frmverial.h"
 #include "import/importprogress.h"
+#include "figureswatch.h"
 #include "importfixtures.h"
 #include "mdbwriter.h"
 #include "support/fifoguard.h"
@@ -146,11 +147,6 @@ void TestFrmVeriAl::waitBoxShowsTheWizardsFigures()
         }
         frmVeriAl w(rig.ctx);
         w.show();
-        for (const char *name : {"Timer1", "Timer2"}) {
-            auto *timer = w.findChild<QTimer *>(QLatin1String(name));
-            QVERIFY2(timer, name);
-            timer->setInterval(tickMs);
-        }
         if (oldFile) {
             w.ui()->SSTab1->setCurrentIndex(1);
             w.ui()->Text2->setText(path);
@@ -159,57 +155,14 @@ void TestFrmVeriAl::waitBoxShowsTheWizardsFigures()
             w.SayfaGetir();
             tickAll(w.ui()->List1);
         }
-
-        int looks = 0;
-        int midway = 0;
-        bool barSeen = false;
-        QString fault;
-        QTimer look;
-        look.setSingleShot(true);
-        connect(&look, &QTimer::timeout, &w, [&] {
-            look.start(run.random.bounded(3));
-            // A tick of either timer now, besides those the timers make.
-            if (StoppableWait::anyRunning() && w.ui()->lblDisVeriKaySay->text().size()) {
-                if (const int tick = run.random.bounded(3); tick == 1)
-                    w.rowTick();
-                else if (tick == 2)
-                    w.speedTick();
-            }
-            const QString count = w.ui()->lblDisVeriSatirSay->text();
-            // While the import's wait runs (its box goes with it, before the closing word).
-            if (!StoppableWait::anyRunning() || count.isEmpty() || !fault.isEmpty())
-                return;
-            frmBekle *box = frmBekle::shared();
-            if (!box) {
-                fault = QStringLiteral("no wait box over the running import");
-                return;
-            }
-            ++looks;
-            const QString caption = QStringLiteral("%1/%2 (%%3)")
-                                        .arg(count, w.ui()->lblDisVeriKaySay->text())
-                                        .arg(w.ui()->ProgressBar1->value());
-            const int boxBar = box->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"))->value();
-            const QLabel *boxSpeed = box->findChild<QLabel *>(QStringLiteral("lblIslemHiz"));
-            const QString speed = w.ui()->lblIslemHizi->text();
-            // The box's caption is set at the first tick; the speed line once the loop begins.
-            if (count != QLatin1String("0") && box->windowTitle() != caption)
-                fault = QStringLiteral("box \"%1\", wizard \"%2\"").arg(box->windowTitle(), caption);
-            else if (boxBar != w.ui()->ProgressBar1->value())
-                fault = QStringLiteral("box bar %1, wizard bar %2").arg(boxBar).arg(w.ui()->ProgressBar1->value());
-            else if (!speed.isEmpty() && (boxSpeed->text() != speed || !boxSpeed->isVisibleTo(box)))
-                fault = QStringLiteral("box speed \"%1\", wizard speed \"%2\"").arg(boxSpeed->text(), speed);
-            const int done = count.toInt();
-            midway += done > 0 && done < rows ? 1 : 0;
-            barSeen = barSeen || boxBar > 0;
-        });
-        look.start(0);
+        FiguresWatch watch(&w, run.random, [&w] { w.rowTick(); }, [&w] { w.speedTick(); });
+        QVERIFY(watch.setTickInterval(tickMs));
         w.next();
-        look.stop();
-        QVERIFY2(fault.isEmpty(), qPrintable(label + QStringLiteral(": ") + fault));
+        QVERIFY2(watch.fault().isEmpty(), qPrintable(label + QStringLiteral(": ") + watch.fault()));
         QVERIFY2(w.result() == QDialog::Accepted, qPrintable(label + QStringLiteral(": ") + rig.prompt.last()->text));
         QCOMPARE(w.ui()->lblDisVeriSatirSay->text(), QString::number(rows));
         // Looked at while it ran, with figures that were on their way.
-        QVERIFY2(midway > 0 && barSeen, qPrintable(label + QStringLiteral(": %1 looks, %2 midway").arg(looks).arg(midway)));
+        QVERIFY2(watch.sawMidway(), qPrintable(label + QStringLiteral(": ") + watch.said()));
     }
 }
 
