@@ -20,7 +20,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 
-
 namespace {
 const QString warn = QStringLiteral("Uyarı");
 }
