@@ -5,7 +5,7 @@
 #include "core/platform/chosenfile.h"
 #include "core/platform/prompt.h"
 #include "import/groupchoice.h"
-#include "import/importprogress.h"
+#include "import/importmeter.h"
 #include "import/oldversionimport.h"
 #include "import/spreadsheetimport.h"
 #include "import/verial2.h"
@@ -19,8 +19,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
-
-#include <limits>
 
 namespace {
 const QString warn = QStringLiteral("Uyarı");
@@ -37,11 +35,10 @@ frmVeriAl::frmVeriAl(AppContext &ctx, QWidget *parent)
     m_ui->Frame2->hide();
     m_ui->Text3->hide();
     m_ui->SSTab1->setCurrentIndex(0);
+    m_meter = new ImportMeter(*ctx.state,
+                              {m_ui->lblDisVeriKaySay, m_ui->lblDisVeriSatirSay, m_ui->lblIslemHizi, m_ui->ProgressBar1},
+                              this);
 
-    m_timer1.setInterval(1000);
-    m_timer2.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &frmVeriAl::rowTick);
-    connect(&m_timer2, &QTimer::timeout, this, &frmVeriAl::speedTick);
     connect(m_ui->cmdGozat1, &TavXpButton::Click, this, &frmVeriAl::browseWorkbook);
     connect(m_ui->cmdGozat2, &TavXpButton::Click, this, &frmVeriAl::browseOldFile);
     connect(m_ui->cmdYeniGrup, &TavXpButton::Click, this, &frmVeriAl::newGroup);
@@ -190,15 +187,10 @@ void frmVeriAl::showProgress(bool on)
     m_ui->cmdIleri->setEnabled(!on);
     m_ui->cmdVazgec->setEnabled(!on);
     m_ui->SSTab1->setVisible(!on);
-    if (on) {
-        m_ui->lblDisVeriKaySay->clear();
-        m_ui->lblDisVeriSatirSay->clear();
-        m_ui->lblIslemHizi->clear();
-        m_seconds = 0;
-    } else {
-        m_timer1.stop();
-        m_timer2.stop();
-    }
+    if (on)
+        m_meter->clear();
+    else
+        m_meter->stop();
     m_ui->Frame2->setVisible(on);
 }
 
@@ -294,7 +286,8 @@ void frmVeriAl::ExcelVeriAl()
     Ending ending = Ending::Completed;
     QString message;
     {
-        StoppableWait wait(*m_ctx.state, this, true);
+        // The box shows the frame's own figures (ImportMeter), not a count of its own.
+        StoppableWait wait(*m_ctx.state, this, false);
         m_ui->Label11->setText(QStringLiteral("Excel Dosyası Açılıyor...Lütfen Bekleyiniz"));
         QCoreApplication::processEvents();
 
@@ -328,8 +321,7 @@ void frmVeriAl::ExcelVeriAl()
             if (!source.run(Db::DbConnection(), groupId, m_ctx.state, hooks, &message))
                 ending = source.stopped() ? Ending::Stopped : Ending::Failed;
         }
-        m_timer1.stop();
-        m_timer2.stop();
+        m_meter->stop();
     }
     switch (ending) {
     case Ending::Refused:
@@ -389,7 +381,7 @@ void frmVeriAl::EskiVerVeriAl()
         }
         // As the workbook import: the box counts the contacts with a "Vazgeç"
         // (and Escape); a stopped run keeps what it committed and says how much.
-        StoppableWait wait(*m_ctx.state, this, true);
+        StoppableWait wait(*m_ctx.state, this, false);
         OldVersionImport::Hooks hooks;
         hooks.progress = m_ctx.state;
         hooks.phase = [this](const QString &text) { m_ui->Label11->setText(text); };
@@ -398,8 +390,7 @@ void frmVeriAl::EskiVerVeriAl()
         hooks.yield = [] { QCoreApplication::processEvents(); };
         hooks.stopped = [&wait] { return wait.stopped() || OffThread::ending(); };
         outcome = import.run(path, hooks);
-        m_timer1.stop();
-        m_timer2.stop();
+        m_meter->stop();
     }
     // Stopped by the program's end: as the workbook's import, no box holds the end up.
     if (outcome == OldVersionImport::Outcome::Stopped && OffThread::ending())
@@ -417,33 +408,23 @@ void frmVeriAl::EskiVerVeriAl()
 // An import's row loop starts: the source's row count, and both timers on.
 void frmVeriAl::rowLoopStarted(int rows)
 {
-    m_ui->lblDisVeriKaySay->setText(QString::number(rows));
-    m_ui->lblIslemHizi->setText(QStringLiteral("0"));
-    m_timer1.start();
-    m_timer2.start();
+    m_meter->started(rows);
 }
 
 // ProgressDone reached ProgressTotal: the final count, and both timers off.
 void frmVeriAl::rowLoopFinished()
 {
-    m_ui->lblDisVeriSatirSay->setText(QString::number(m_ctx.state->ProgressDone));
-    m_timer1.stop();
-    m_timer2.stop();
+    m_meter->finished();
 }
 
 void frmVeriAl::rowTick()
 {
-    const AppState &s = *m_ctx.state;
-    m_ui->lblDisVeriSatirSay->setText(QString::number(s.ProgressDone));
-    m_ui->ProgressBar1->setValue(ImportProgress::percent(s.ProgressDone, s.ProgressTotal));
+    m_meter->rowTick();
 }
 
 void frmVeriAl::speedTick()
 {
-    if (m_seconds < std::numeric_limits<qint32>::max())
-        ++m_seconds;
-    m_ui->lblIslemHizi->setText(QString::number(ImportProgress::speed(m_ctx.state->ProgressDone, m_seconds))
-                                + QStringLiteral(" kayıt/saniye"));
+    m_meter->speedTick();
 }
 
 void frmVeriAl::reject()

@@ -11,6 +11,7 @@
 #include "ui_frmverial.h"
 
 struct AppContext;
+class ImportMeter;
 class StoppableWait;
 class VeriAl2;
 
@@ -67,9 +68,7 @@ private:
 
     AppContext &m_ctx;
     std::unique_ptr<Ui::frmVeriAl> m_ui;
-    QTimer m_timer1;
-    QTimer m_timer2;
-    qint32 m_seconds = 0;
+    ImportMeter *m_meter = nullptr; // the progress frame's figures and its two timers
     bool m_running = false;
     // The wait over the sheet list while it is read, and a close asked meanwhile:
     // the reading is stopped and the wizard closes once it has returned.

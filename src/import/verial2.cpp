@@ -4,7 +4,7 @@
 #include "core/db/database.h"
 #include "core/platform/prompt.h"
 #include "import/groupchoice.h"
-#include "import/importprogress.h"
+#include "import/importmeter.h"
 #include "ui/appcontext.h"
 #include "ui/stoppablewait.h"
 #include "ui/plaintext.h"
@@ -14,7 +14,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 
-#include <limits>
 #include <optional>
 
 namespace {
@@ -34,10 +33,9 @@ VeriAl2::VeriAl2(AppContext &ctx, QWidget *parent)
         if (QComboBox *list = listOf(field))
             list->setCurrentIndex(-1);
 
-    m_timer1.setInterval(1000);
-    m_timer2.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &VeriAl2::rowTick);
-    connect(&m_timer2, &QTimer::timeout, this, &VeriAl2::speedTick);
+    m_meter = new ImportMeter(*ctx.state,
+                              {m_ui->lblDisVeriKaySay, m_ui->lblDisVeriSatirSay, m_ui->lblIslemHizi, m_ui->ProgressBar1},
+                              this);
     connect(m_ui->cmdTamam, &TavXpButton::Click, this, &VeriAl2::DisKaynakVeriAl);
     connect(m_ui->cmdVazgec, &TavXpButton::Click, this, &VeriAl2::reject);
     connect(m_ui->cmdYeniGrup, &TavXpButton::Click, this, &VeriAl2::newGroup);
@@ -76,7 +74,6 @@ bool VeriAl2::load()
     }
     if (m_ui->DataCombo1->count() > 0)
         m_ui->DataCombo1->setCurrentIndex(0);
-    m_elapsedSeconds = 0;
     m_ui->lblDisVeriSatirSay->setText(QStringLiteral("0"));
 
     const auto captions = OutsideTableImport::customCaptions(Db::DbConnection(), &error);
@@ -142,10 +139,8 @@ void VeriAl2::setRunning(bool on)
     m_ui->cmdYeniGrup->setEnabled(!on);
     m_ui->Frame3->setVisible(!on);
     m_ui->Frame2->setVisible(on);
-    if (!on) {
-        m_timer1.stop();
-        m_timer2.stop();
-    }
+    if (!on)
+        m_meter->stop();
 }
 
 void VeriAl2::DisKaynakVeriAl()
@@ -171,24 +166,16 @@ void VeriAl2::DisKaynakVeriAl()
     }
     setRunning(true);
     auto restore = qScopeGuard([this] { setRunning(false); });
-    m_elapsedSeconds = 0;
+    m_meter->clear();
     m_ui->lblDisVeriSatirSay->setText(QStringLiteral("0"));
 
     // The box over the window counts the rows with a "Vazgeç" (Escape does the
     // same): a stopped run keeps the rows it wrote, whole, and says how many.
-    auto wait = std::make_optional<StoppableWait>(*m_ctx.state, this, true);
+    // It shows the window's own figures (ImportMeter), not a count of its own.
+    auto wait = std::make_optional<StoppableWait>(*m_ctx.state, this, false);
     OutsideTableImport::Hooks hooks;
-    hooks.started = [this](int rows) {
-        m_ui->lblDisVeriKaySay->setText(QString::number(rows));
-        m_ui->lblIslemHizi->setText(QStringLiteral("0"));
-        m_timer1.start();
-        m_timer2.start();
-    };
-    hooks.finished = [this] {
-        m_ui->lblDisVeriSatirSay->setText(QString::number(m_ctx.state->ProgressDone));
-        m_timer1.stop();
-        m_timer2.stop();
-    };
+    hooks.started = [this](int rows) { m_meter->started(rows); };
+    hooks.finished = [this] { m_meter->finished(); };
     hooks.yield = [] { QCoreApplication::processEvents(); };
     hooks.stopped = [&wait] { return wait->stopped() || OffThread::ending(); };
     QString message;
@@ -202,28 +189,22 @@ void VeriAl2::DisKaynakVeriAl()
             fillImportGroupBox(m_ui->DataCombo1);
         return;
     }
-    m_timer1.stop();
+    m_meter->stop();
     m_ui->Frame1->hide();
     m_ctx.prompt->message(message, QStringLiteral("Bilgi"), Prompt::Icon::Information);
     restore.dismiss();
-    m_timer2.stop();
     m_running = false;
     accept();
 }
 
 void VeriAl2::rowTick()
 {
-    const AppState &s = *m_ctx.state;
-    m_ui->lblDisVeriSatirSay->setText(QString::number(s.ProgressDone));
-    m_ui->ProgressBar1->setValue(ImportProgress::percent(s.ProgressDone, s.ProgressTotal));
+    m_meter->rowTick();
 }
 
 void VeriAl2::speedTick()
 {
-    if (m_elapsedSeconds < std::numeric_limits<qint32>::max())
-        ++m_elapsedSeconds;
-    m_ui->lblIslemHizi->setText(QString::number(ImportProgress::speed(m_ctx.state->ProgressDone, m_elapsedSeconds))
-                                + QStringLiteral(" kayıt/saniye"));
+    m_meter->speedTick();
 }
 
 void VeriAl2::reject()

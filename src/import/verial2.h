@@ -3,6 +3,8 @@
 #include "import/outsidetableimport.h"
 
 #include <QDialog>
+
+class ImportMeter;
 #include <QTimer>
 
 #include <memory>
@@ -66,8 +68,6 @@ private:
     OutsideTableImport m_source;
     QString m_password;
     QStringList m_captions;
-    QTimer m_timer1;
-    QTimer m_timer2;
-    qint32 m_elapsedSeconds = 0;
+    ImportMeter *m_meter = nullptr; // the progress frame's figures and its two timers
     bool m_running = false;
 };

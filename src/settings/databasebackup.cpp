@@ -239,7 +239,7 @@ bool backupTo(const QString &folder, QString *error)
     // Noted before the temporary file is made, removed once it is gone or renamed.
     if (!noteBackupFolder(destination, error))
         return false;
-    const auto forget = qScopeGuard([] { QFile::remove(backupNotePath()); });
+    const auto forget = qScopeGuard([] { AtomicFile::remove(backupNotePath()); });
     QTemporaryFile temp(QDir(destination).filePath(backupTempPrefix + QStringLiteral("XXXXXX") + backupTempSuffix));
     temp.setAutoRemove(false);
     if (!temp.open()) {
@@ -421,7 +421,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options, bool *
     const QString previous = before && !before->isNull() ? before->toString() : PelloraStatus::Running;
     // Kept on disk first: a restore cut short gets its status back at the next start.
     if (!keepStatus(previous, &error) || !PelloraStatus::write(PelloraStatus::StopRequested, &error)) {
-        QFile::remove(statusKeptPath());
+        AtomicFile::remove(statusKeptPath());
         QFile::remove(staged);
         return error;
     }
@@ -437,7 +437,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options, bool *
         lock->unlock();
         QFile::remove(staged);
         if (PelloraStatus::write(previous))
-            QFile::remove(statusKeptPath());
+            AtomicFile::remove(statusKeptPath());
         if (options.startPellora)
             options.startPellora();
         return why;
@@ -496,7 +496,7 @@ QString restoreFrom(const QString &source, const RestoreOptions &options, bool *
         return fail(failure.isEmpty() ? stoppedHere() : failure);
     Db::adoptReplacedFile();
     Db::setBeingReplaced(false);
-    QFile::remove(statusKeptPath());
+    AtomicFile::remove(statusKeptPath());
     lock->unlock();
     return {};
 }
@@ -510,7 +510,7 @@ void recoverInterruptedBackup()
     note.close();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         removeBackupLeftovers(folder);
-    note.remove();
+    AtomicFile::remove(backupNotePath());
 }
 
 void recoverInterruptedRestore()
@@ -536,7 +536,7 @@ void recoverInterruptedRestore()
     kept.close();
     QString error;
     if (PelloraStatus::write(status.isEmpty() ? PelloraStatus::Running : status, &error))
-        kept.remove();
+        AtomicFile::remove(statusKeptPath());
     else
         qWarning("pellorastatus not put back after a restore cut short: %s", qPrintable(error));
 }

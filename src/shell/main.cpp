@@ -14,6 +14,7 @@
 #include "core/platform/terminationwatch.h"
 #include "shell/textoriaapp.h"
 #include "core/platform/clock.h"
+#include "shell/abruptend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,6 +68,10 @@ int main(int argc, char **argv)
     deps.closing = [&signalClose] { return signalClose.requested(); };
 
     Startup startup(deps);
+    // The X server gone (a log-out, a dropped remote session) ends the process
+    // from inside Qt's display plugin, with no way back to the event loop: what
+    // a signal's close does is done there, as far as it can be without one.
+    const AbruptEnd abruptEnd(AbruptEnd::textoriaClosing(textoria, [&startup] { startup.releaseLock(); }));
     const Startup::Outcome started = startup.run();
     if (signalClose.requested())
         return 0;

@@ -201,3 +201,9 @@ Startup::Outcome Startup::run()
     m_deps.shell->startProgram(m_deps.pelloraProgram, {});
     return Outcome::ShowMainWindow;
 }
+
+void Startup::releaseLock()
+{
+    if (m_instanceLock)
+        m_instanceLock->unlock();
+}

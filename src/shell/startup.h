@@ -52,6 +52,9 @@ public:
     ~Startup();
 
     Outcome run();
+    // Lets the program's lock go (the end of a process that cannot go back to
+    // its event loop; otherwise it goes with this object).
+    void releaseLock();
 
     // Whether the start-up check sends the user to the login dialog.
     static bool needsLoginDialog(const QString &reply, const QString &saveSet);

@@ -116,6 +116,12 @@ void TextoriaApp::writeHeld()
     }
 }
 
+void TextoriaApp::keepHeld()
+{
+    if (m_held)
+        m_held->keepInFile();
+}
+
 void TextoriaApp::registerPages(PageRegistry &registry)
 {
     registry.add(QStringLiteral("frmBrowser"), [](AppContext &ctx) { return new frmBrowser(ctx); });

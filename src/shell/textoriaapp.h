@@ -52,6 +52,9 @@ public:
     // Writes the package ids held since a send's record failed, where the data
     // file takes them now (a retry every RetrySecs does it while the program runs).
     void writeHeld();
+    // Keeps them in their file only, writing nothing into data.mdb and showing
+    // no box (an end that cannot run an event loop); the next start writes them.
+    void keepHeld();
     AppContext &context() { return m_ctx; }
     PageRegistry &registry() { return m_registry; }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,12 +27,19 @@ int roundHalfEven(double v)
 }
 } // namespace
 
+namespace {
+QString caption(qint64 done, qint64 total, int percent)
+{
+    return QStringLiteral("%1/%2 (%%3)").arg(done).arg(total).arg(percent);
+}
+} // namespace
+
 frmBekle::Reading frmBekle::reading(qint32 done, qint32 total, int ticks)
 {
     Reading r;
     if (total > 0)
         r.percent = std::clamp(roundHalfEven(double(done) / double(total) * 100.0), 0, 100);
-    r.caption = QStringLiteral("%1/%2 (%%3)").arg(done).arg(total).arg(r.percent);
+    r.caption = caption(done, total, r.percent);
     const int perSecond = ticks > 0 ? roundHalfEven(double(done) / double(ticks)) : 0;
     r.speed = QStringLiteral("%1 kayıt/saniye").arg(perSecond);
     return r;
@@ -169,6 +177,19 @@ void frmBekle::tick()
     m_bar->setValue(r.percent);
     setWindowTitle(r.caption);
     m_speed->setText(r.speed);
+}
+
+void frmBekle::showCount(qint64 done, qint64 total, int percent)
+{
+    m_bar->setValue(std::clamp(percent, 0, 100));
+    setWindowTitle(caption(done, total, percent));
+}
+
+void frmBekle::showSpeed(const QString &text)
+{
+    m_label2->show();
+    m_speed->show();
+    m_speed->setText(text);
 }
 
 frmBekle *frmBekle::showShared(const AppState &state, bool withTimer, QWidget *parent, std::function<void()> onStop)

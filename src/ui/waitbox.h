@@ -45,6 +45,11 @@ public:
     bool requestStop();
     // One second of the timer; public so a caller's loop or a test can drive it.
     void tick();
+    // Figures a caller counts itself (an import window's, shown beside the box),
+    // shown as they are: the bar and the caption "done/total (%percent)", and
+    // the speed line (made visible). The box's own timer is then left off.
+    void showCount(qint64 done, qint64 total, int percent);
+    void showSpeed(const QString &text);
     int ticks() const { return m_ticks; }
 
     // The process's one wait box: pages show it and any page may close it.

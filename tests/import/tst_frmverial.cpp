@@ -8,17 +8,23 @@
 #include "core/sheets/spreadsheetreader.h"
 #include "import/frmverial.h"
 #include "import/importprogress.h"
+#include "figureswatch.h"
 #include "importfixtures.h"
 #include "mdbwriter.h"
 #include "support/fifoguard.h"
+#include "support/seededrun.h"
 #include "support/testdatabase.h"
 #include "ui/appcontext.h"
 #include "ui/inputguard.h"
+#include "ui/stoppablewait.h"
+#include "ui/waitbox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -48,6 +54,7 @@ private slots:
     void progressFigures_data();
     void progressFigures();
     void timerLabels();
+    void waitBoxShowsTheWizardsFigures();
     void loadsGroupsAndLayout();
     void checksBeforeRunning();
     void groupChoiceEmpty();
@@ -100,6 +107,63 @@ void TestFrmVeriAl::timerLabels()
     rig.state.ProgressDone = 7;
     w.speedTick();
     QCOMPARE(w.ui()->lblIslemHizi->text(), QStringLiteral("3 kayıt/saniye"));
+}
+
+// The wait box over a running import shows what the wizard beneath it shows,
+// whenever one looks: the rows processed with the source's count and the
+// percent (its caption), its bar, and the rows per second. Drawn over the
+// import (a workbook, an older version's file), its size, how often the
+// wizard's timers tick and the moments the two are read.
+void TestFrmVeriAl::waitBoxShowsTheWizardsFigures()
+{
+    SeededRun run("FRMVERIAL_FIGURES_SEED", "FRMVERIAL_FIGURES_CASES", 4);
+    for (int c = 0; c < run.cases; ++c) {
+        const bool oldFile = run.random.bounded(3) == 0;
+        // Each kind commits (and lets events run) at least every 2,000 or 20,000
+        // rows: a few times midway whatever the machine's speed.
+        const int rows = oldFile ? 4500 + run.random.bounded(4000) : 45000 + run.random.bounded(40000);
+        const int tickMs = 2 + run.random.bounded(30);
+        const QString label = QStringLiteral("case %1: %2, %3 rows, ticks every %4 ms")
+                                  .arg(c)
+                                  .arg(oldFile ? QStringLiteral("older version's file") : QStringLiteral("workbook"))
+                                  .arg(rows)
+                                  .arg(tickMs);
+        ImportWindowRig rig;
+        QTemporaryDir dir;
+        QString path;
+        if (oldFile) {
+            path = dir.filePath(QStringLiteral("data.mdb"));
+            QList<QVariantList> contacts;
+            for (int i = 0; i < rows; ++i)
+                contacts.append({i + 1, QStringLiteral("053%1").arg(10000000 + i), QStringLiteral("Kişi %1").arg(i)});
+            QVERIFY(MdbWriter::write(path, MdbWriter::oldVersionTables(contacts, {{1, QStringLiteral("Aile")}}, {}),
+                                     {MdbWriter::Jet::V3, 1252}));
+        } else {
+            path = dir.filePath(QStringLiteral("kisiler.csv"));
+            QByteArray bytes = "GsmNo;Ad;Soyad\n";
+            for (int i = 0; i < rows; ++i)
+                bytes += "53" + QByteArray::number(i).rightJustified(8, '0') + ";Ad;Soyad\n";
+            QVERIFY(writeBytes(path, bytes));
+        }
+        frmVeriAl w(rig.ctx);
+        w.show();
+        if (oldFile) {
+            w.ui()->SSTab1->setCurrentIndex(1);
+            w.ui()->Text2->setText(path);
+        } else {
+            w.ui()->Text1->setText(path);
+            w.SayfaGetir();
+            tickAll(w.ui()->List1);
+        }
+        FiguresWatch watch(&w, run.random, [&w] { w.rowTick(); }, [&w] { w.speedTick(); });
+        QVERIFY(watch.setTickInterval(tickMs));
+        w.next();
+        QVERIFY2(watch.fault().isEmpty(), qPrintable(label + QStringLiteral(": ") + watch.fault()));
+        QVERIFY2(w.result() == QDialog::Accepted, qPrintable(label + QStringLiteral(": ") + rig.prompt.last()->text));
+        QCOMPARE(w.ui()->lblDisVeriSatirSay->text(), QString::number(rows));
+        // Looked at while it ran, with figures that were on their way.
+        QVERIFY2(watch.sawMidway(), qPrintable(label + QStringLiteral(": ") + watch.said()));
+    }
 }
 
 void TestFrmVeriAl::loadsGroupsAndLayout()

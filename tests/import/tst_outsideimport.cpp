@@ -7,6 +7,7 @@
 #include "import/frmverial.h"
 #include "import/outsidetableimport.h"
 #include "import/verial2.h"
+#include "figureswatch.h"
 #include "importfixtures.h"
 #include "support/outsidesources.h"
 #include "support/testdatabase.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QTemporaryDir>
+
+#include "support/seededrun.h"
 #include <QtTest>
 
 namespace {
@@ -111,6 +114,7 @@ private slots:
     void run();
     void mappingWindowOverATable();
     void tablesThatShowAlikeHandOverTheirOwn();
+    void waitBoxShowsTheWindowsFigures();
 };
 
 void TestOutsideImport::connectionTab_data()
@@ -515,6 +519,56 @@ void TestOutsideImport::mappingWindowOverATable()
     const QString shots = qEnvironmentVariable("TEXTORIA_SHOT_DIR");
     if (!shots.isEmpty())
         QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("verial2.png"))));
+}
+
+// The wait box over the mapping window's import shows what the window shows,
+// whenever one looks (as over the wizard's own imports): drawn over the size of
+// the table, how often the window's timers tick and the moments both are read.
+void TestOutsideImport::waitBoxShowsTheWindowsFigures()
+{
+    SeededRun run("OUTSIDEIMPORT_FIGURES_SEED", "OUTSIDEIMPORT_FIGURES_CASES", 2);
+    for (int c = 0; c < run.cases; ++c) {
+        // The import commits (and lets events run) at least every 20,000 rows.
+        const int rows = 45000 + run.random.bounded(40000);
+        const int tickMs = 2 + run.random.bounded(30);
+        const QString label = QStringLiteral("case %1: %2 rows, ticks every %3 ms").arg(c).arg(rows).arg(tickMs);
+        QTemporaryDir dir;
+        const auto s = OutsideSources::sqlite(dir.filePath(QStringLiteral("kaynak.db")));
+        QVERIFY2(s.ok(), qPrintable(s.error));
+        QVERIFY(OutsideSources::exec(
+            s, {QStringLiteral("CREATE TABLE Rehber (Tel TEXT, Ad TEXT)"),
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO Rehber SELECT '53' || printf('%08d', i), 'Şükrü ' || i FROM n")
+                    .arg(rows - 1)}));
+        ImportWindowRig rig;
+        frmVeriAl wizard(rig.ctx);
+        wizard.setConnectionAsker(askerFor(s));
+        emit wizard.ui()->cmdBaglanti->Click();
+        const int at = wizard.ui()->Combo1->findText(QStringLiteral("Rehber"));
+        QVERIFY(at >= 0);
+        wizard.ui()->Combo1->setCurrentIndex(at);
+        wizard.ui()->SSTab1->setCurrentIndex(2);
+        QString fault = QStringLiteral("the mapping window did not run");
+        QString looks;
+        bool midway = false;
+        QString done;
+        wizard.setMappingRunner([&](VeriAl2 &form) {
+            map(form, 1, 1, QStringLiteral("Tel"));
+            map(form, 2, 2, QStringLiteral("Ad"));
+            FiguresWatch watch(&form, run.random, [&form] { form.rowTick(); }, [&form] { form.speedTick(); });
+            if (!watch.setTickInterval(tickMs))
+                return;
+            form.DisKaynakVeriAl();
+            fault = watch.fault();
+            midway = watch.sawMidway();
+            looks = watch.said();
+            done = form.ui()->lblDisVeriSatirSay->text();
+        });
+        wizard.next();
+        QVERIFY2(fault.isEmpty(), qPrintable(label + QStringLiteral(": ") + fault));
+        QCOMPARE(done, QString::number(rows));
+        QVERIFY2(midway, qPrintable(label + QStringLiteral(": ") + looks));
+    }
 }
 
 QTEST_MAIN(TestOutsideImport)

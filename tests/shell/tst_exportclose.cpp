@@ -6,10 +6,16 @@
 // program's end through the window's close. The child has to end by itself,
 // the old file byte-identical, nothing of the new one left, the lock free for
 // a new start at once, nothing said of a finished export and nothing opened.
+// The same when the process ends from inside the display plugin (the X server
+// gone at a log-out: exit(1) from the event loop, no way back to it), and a
+// package id held in memory only is kept in its file.
 #include "automation/frminteractivesms.h"
 #include "core/db/database.h"
+#include "core/db/heldpackageids.h"
+#include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
 #include "core/platform/offthread.h"
+#include "shell/abruptend.h"
 #include "shell/mainwindow.h"
 #include "shell/textoriaapp.h"
 #include "shownmain.h"
@@ -39,6 +45,8 @@ namespace {
 // "<step>:<occurrence>:<data folder>:<file>", or "zipping:<bytes>:<data folder>:<file>" for a close once
 // the workbook's assembly has written that many bytes of it.
 const char *const childVariable = "TST_EXPORTCLOSE_CHILD";
+// "exit": the child ends as Qt's display plugin ends it when the X server goes.
+const char *const endVariable = "TST_EXPORTCLOSE_END";
 const QByteArray oldContent("eski dosya, kullanıcının\x00\xff", 28);
 constexpr int messageRows = 70000; // two sheets
 // One full sheet of long messages: its zipping alone takes seconds.
@@ -111,7 +119,35 @@ int child(const QByteArray &spec)
         sinceClose.start();
         main->close();
     });
+    // Armed as textoria's main arms it.
+    const AbruptEnd abruptEnd(AbruptEnd::textoriaClosing(textoria, [&program] { program.lock.unlock(); }));
+    const bool byExit = qgetenv(endVariable) == "exit";
+    if (byExit) {
+        // A package id whose record and file could not be written (a link that
+        // leads to itself in the file's place): held in memory only when the end comes.
+        const QString heldFile = HeldPackageIds::fileIn(folder, SendTrace::TextoriaTable);
+        HeldPackageIds::Held held;
+        held.table = SendTrace::TextoriaTable;
+        held.traceId = 1;
+        held.token = QStringLiteral("kapanista-tutulan");
+        held.msgid = QStringLiteral("HELD-7001");
+        held.msgtype = QStringLiteral("SMS");
+        held.count = 1;
+        held.moment = QDateTime::currentDateTime();
+        if (!QFile::link(heldFile, heldFile))
+            return 14;
+        textoria.context().heldIds->hold(held);
+        if (!QFile::remove(heldFile) || QFileInfo::exists(heldFile))
+            return 15;
+    }
     const StepTrigger closeThere(step, occurrence, [&] {
+        if (byExit) {
+            // As the display plugin does it: from the event loop's next turn.
+            std::printf("fired 1\n");
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, [] { std::exit(1); });
+            return;
+        }
         if (!whileZipping) {
             sinceClose.start();
             main->close();
@@ -145,10 +181,14 @@ private slots:
     void closedAtEveryStep_data();
     void closedAtEveryStep();
     void closedWhileZipping();
+    void displayLostAtEveryStep_data();
+    void displayLostAtEveryStep();
 
 private:
-    // Runs the child with `spec` over an existing file; what it said.
-    QString closeInChild(const TestDatabase &db, const QString &spec, const QString &folder, const QString &file);
+    // Runs the child with `spec` over an existing file; what it said. `byExit`:
+    // ended by an exit from the event loop, not by the window's close.
+    QString closeInChild(const TestDatabase &db, const QString &spec, const QString &folder, const QString &file,
+                         bool byExit = false);
 
     std::unique_ptr<TestDatabase> m_db;
 };
@@ -206,8 +246,28 @@ void TestExportClose::closedWhileZipping()
     QVERIFY2(ended - closed < zippedAfterCloseAtMost, qPrintable(said));
 }
 
+void TestExportClose::displayLostAtEveryStep_data()
+{
+    addEveryStepRows();
+}
+
+// The X server gone while an export runs: the process ends at once from
+// inside the display plugin; the temporary workbook goes with it, the old
+// file stays and the lock is free.
+void TestExportClose::displayLostAtEveryStep()
+{
+    QFETCH(SpreadsheetExport::Step, step);
+    QFETCH(int, occurrence);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString file = out.filePath(QStringLiteral("gelen.xlsx"));
+    const QString said =
+        closeInChild(*m_db, QStringLiteral("%1:%2").arg(int(step)).arg(occurrence), out.path(), file, true);
+    QVERIFY2(said.contains(u"fired 1\n"), qPrintable(said));
+}
+
 QString TestExportClose::closeInChild(const TestDatabase &db, const QString &spec, const QString &folder,
-                                      const QString &file)
+                                      const QString &file, bool byExit)
 {
     {
         QFile old(file);
@@ -219,6 +279,8 @@ QString TestExportClose::closeInChild(const TestDatabase &db, const QString &spe
     QProcess textoria;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(childVariable), QStringLiteral("%1:%2:%3").arg(spec, db.folder(), file));
+    if (byExit)
+        env.insert(QString::fromLatin1(endVariable), QStringLiteral("exit"));
     textoria.setProcessEnvironment(env);
     textoria.start(QCoreApplication::applicationFilePath(), {});
     const auto check = [&]() -> QString {
@@ -230,16 +292,33 @@ QString TestExportClose::closeInChild(const TestDatabase &db, const QString &spe
         qInfo("%s", qPrintable(said.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
         [&] {
             QCOMPARE(textoria.exitStatus(), QProcess::NormalExit);
-            QVERIFY2(textoria.exitCode() == 0, qPrintable(QString::fromUtf8(textoria.readAllStandardError())));
+            const QString err = QString::fromUtf8(textoria.readAllStandardError());
+            QVERIFY2(textoria.exitCode() == (byExit ? 1 : 0), qPrintable(err));
             QVERIFY2(said.contains(u"fired 1\n"), qPrintable(said));
             QVERIFY2(!said.contains(u"Tamamlanmıştır"), qPrintable(said));
-            QVERIFY2(said.contains(u"opened 0\n"), qPrintable(said));
+            if (byExit) {
+                QVERIFY2(err.contains(u"Textoria kapanıyor (ekran bağlantısı kesildi)."), qPrintable(err));
+                // The id held in memory only is in its file for the next start.
+                QFile held(HeldPackageIds::fileIn(db.folder(), SendTrace::TextoriaTable));
+                QVERIFY(held.open(QIODevice::ReadOnly));
+                QVERIFY(held.readAll().contains("HELD-7001"));
+                held.remove();
+            }
+            else
+                QVERIFY2(said.contains(u"opened 0\n"), qPrintable(said));
 
             QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
             QFile kept(file);
             QVERIFY(kept.open(QIODevice::ReadOnly));
-            QCOMPARE(kept.readAll(), oldContent);
-            // A new start takes the lock at once.
+            const QByteArray content = kept.readAll();
+            // An exit that comes once the last step went by (the rename is done
+            // before the event loop turns again) finds the new workbook in place, whole.
+            const bool wholeWorkbook = content.startsWith("PK\x03\x04") && content.right(65536).contains("PK\x05\x06");
+            if (!byExit || !wholeWorkbook)
+                QCOMPARE(content, oldContent);
+            // A new start takes the lock at once (after an exit: no lock file left to take over).
+            if (byExit)
+                QVERIFY(!QFile::exists(QDir(db.folder()).filePath(QStringLiteral("textoria.lock"))));
             QLockFile lock(QDir(db.folder()).filePath(QStringLiteral("textoria.lock")));
             QVERIFY(lock.tryLock(0));
         }();

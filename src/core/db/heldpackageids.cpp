@@ -336,6 +336,11 @@ QString HeldPackageIds::lostRowText(const QString &msgid, const QString &state, 
              msgid, journalOwner(table));
 }
 
+bool HeldPackageIds::keepInFile(QString *error)
+{
+    return m_held.isEmpty() || save(error);
+}
+
 bool HeldPackageIds::save(QString *error)
 {
     QByteArray bytes;

@@ -107,6 +107,9 @@ public:
     // fail, memory holds it and the file is written again at the next try).
     void hold(Held held);
     bool isEmpty() const { return m_held.isEmpty(); }
+    // Keeps what is held in the file only (an end that runs no more event loop
+    // and shows no box: the next start writes them and says what it must).
+    bool keepInFile(QString *error = nullptr);
     const QList<Held> &held() const { return m_held; }
     // The tokens of the held ids: their trace rows stay until the ids are written.
     QSet<QString> tokens() const;

@@ -232,8 +232,13 @@ bool replace(const QString &from, const QString &given, QString *error)
     return rename(from, to, error);
 }
 
-bool remove(const QString &path, QString *error)
+bool remove(const QString &given, QString *error)
 {
+    // What a link leads to is what goes: the link stays (a later write puts a
+    // new file where it leads), nothing of what was removed stays behind it.
+    const QString path = targetOf(given, error);
+    if (path.isEmpty())
+        return false;
     if (::unlink(QFile::encodeName(path).constData()) != 0) {
         if (errno == ENOENT)
             return true;
@@ -242,12 +247,31 @@ bool remove(const QString &path, QString *error)
     return syncFolder(folderOf(path), error);
 }
 
-QString moveAside(const QString &path, const QString &stamp, QString *error)
+QString moveAside(const QString &given, const QString &stamp, QString *error)
 {
-    QString aside = path + QStringLiteral(".okunamayan-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-        aside = path + QStringLiteral(".okunamayan-%1-%2").arg(stamp).arg(n);
-    return rename(path, aside, error) ? aside : QString();
+    // Moved aside where a link leads, beside what it names, so that what could
+    // not be read is kept there and the link's next write makes a new file.
+    const QString path = targetOf(given, error);
+    if (path.isEmpty())
+        return {};
+    const auto asideOf = [&stamp](const QString &named) {
+        QString aside = named + QStringLiteral(".okunamayan-") + stamp;
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = named + QStringLiteral(".okunamayan-%1-%2").arg(stamp).arg(n);
+        return aside;
+    };
+    const QString aside = asideOf(path);
+    if (rename(path, aside, error))
+        return aside;
+    // What a link leads to that cannot be moved where it is (a file of the system,
+    // a folder the user may not change): the link itself goes aside, still naming
+    // it, so that nothing of it is lost and the name is free for a new file.
+    struct stat info;
+    const QString link = QFileInfo(given).absoluteFilePath();
+    if (!QFileInfo(link).isSymLink() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const QString linkAside = asideOf(link);
+    return rename(link, linkAside, error) ? linkAside : QString();
 }
 
 bool syncFolder(const QString &folder, QString *error)

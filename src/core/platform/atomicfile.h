@@ -19,7 +19,8 @@
 // A path that is a symbolic link (a desktop's "rapor.xlsx" that names a file on
 // a share, a dotfile kept elsewhere) is written where it leads: the file the
 // link finally names gets the content, its temporary file is made in that
-// file's folder, and the link stays a link. One rule for every way in here.
+// file's folder, and the link stays a link. One rule for every way in here,
+// removing and moving aside included: what goes is what the link leads to.
 namespace AtomicFile {
 
 // The file a write to `path` puts its content in: `path` itself, or the file a
@@ -63,13 +64,17 @@ bool copy(const QString &from, const QString &to, QString *error, const std::fun
 // remove and the target is as it was.
 bool replace(const QString &from, const QString &to, QString *error = nullptr);
 
-// Removes `path` (none: nothing to do) and syncs its folder.
+// Removes the file `path` leads to (targetOf: a link's file, the link staying a
+// link, so nothing removed stays where it led; none: nothing to do) and syncs
+// its folder. Links in a loop are refused with the reason.
 bool remove(const QString &path, QString *error = nullptr);
 
-// Moves what `path` names (a file, or a pipe or folder put in its place; never
-// opened) aside to `path` + ".okunamayan-" + `stamp` (with "-2", "-3"... when
-// taken) and syncs the folder: kept for a person to look at, never overwritten.
-// The new path, or "" with the reason in *error.
+// Moves what `path` leads to (targetOf: a file, or a pipe or folder put in its
+// place; never opened) aside to that name + ".okunamayan-" + `stamp` (with "-2",
+// "-3"... when taken), in its own folder, and syncs that folder: kept for a
+// person to look at, never overwritten; a link stays a link and its next write
+// makes a new file where it leads. The new path, or "" with the reason in
+// *error (links in a loop among them).
 QString moveAside(const QString &path, const QString &stamp, QString *error = nullptr);
 
 // Syncs the folder `folder` (its entries: names made, renamed or removed).

@@ -30,6 +30,20 @@ void endEveryJob()
         runner->requestStop();
 }
 
+bool endEveryJobWithin(QDeadlineTimer deadline)
+{
+    endEveryJob();
+    std::vector<Runner *> runners;
+    {
+        QMutexLocker hold(&everyRunnerLock);
+        runners = everyRunner;
+    }
+    bool ended = true;
+    for (Runner *runner : runners)
+        ended = runner->awaitEnd(deadline) && ended;
+    return ended;
+}
+
 bool ending()
 {
     return programEnding;
@@ -114,6 +128,11 @@ void Runner::requestStop()
     if (m_thread)
         m_thread->requestInterruption(); // ends a side connection's wait for a lock
     m_job->stop();
+}
+
+bool Runner::awaitEnd(QDeadlineTimer deadline)
+{
+    return !m_thread || m_thread->wait(deadline);
 }
 
 bool Runner::stopRequested() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMutex>
 #include <QObject>
@@ -86,6 +87,9 @@ public:
     // (no finished()).
     void stop();
     bool running() const { return m_thread != nullptr; }
+    // Waits (no event loop) until the work's thread has ended or `deadline`
+    // passed: true when none runs.
+    bool awaitEnd(QDeadlineTimer deadline);
     // Whether the last work started was told to stop (by requestStop(), stop()
     // or the program's end), running or not: read until the next start().
     bool stopRequested() const;
@@ -118,6 +122,10 @@ private:
 // tells it, and work started from now on is stopped as it starts. Called on
 // the thread the runners were made on.
 void endEveryJob();
+// The same, then waits (no event loop turns) until every runner's work has
+// ended or `deadline` passed: for an end that cannot go back to the event loop.
+// True when none runs.
+bool endEveryJobWithin(QDeadlineTimer deadline);
 // Whether endEveryJob() was called.
 bool ending();
 // The program's life begins again in the same process (a test that starts a

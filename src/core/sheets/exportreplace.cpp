@@ -1,6 +1,7 @@
 #include "core/sheets/exportreplace.h"
 
 #include "core/platform/atomicfile.h"
+#include "core/platform/pendingfiles.h"
 #include "core/platform/offthread.h"
 #include "core/text/sharedprocs.h"
 
@@ -98,6 +99,8 @@ Replacement writeReplacing(const OpenRows &open, const QString &asked, const QSt
             part = partBase + QStringLiteral(".part");
         }
     }
+    // Known while it stands: an end that leaves this function no moment removes it too.
+    const PendingFiles::Held pending(part);
     bool written = false;
     bool stoppedThere = false;
     const auto work = [&](OffThread::Job &job) {

@@ -11,6 +11,8 @@
 
 #include "support/filelimit.h"
 #include "support/fulldisk.h"
+#include "support/linkshapes.h"
+#include "support/seededrun.h"
 
 #include <sys/stat.h>
 
@@ -39,6 +41,8 @@ private slots:
     void relativeLinkThroughLinkedFolder();
     void watchedCopyStops_data();
     void watchedCopyStops();
+    void linkShapesEveryWay();
+    void asideWhereTheTargetCannotMove();
 
 private:
     static QByteArray pattern(int size, int seed);
@@ -490,6 +494,121 @@ void TestAtomicFile::watchedCopyStops()
     for (qsizetype i = 1; i < told.size(); ++i)
         QVERIFY(told.at(i) > told.at(i - 1));
     QCOMPARE(told.isEmpty() ? 0 : told.constLast(), qint64(size));
+// One rule for a link, whatever is done to the file: written, removed or moved
+// aside, what changes is what the link finally leads to, in that file's folder;
+// the links stay links; nothing removed stays where a link led; links in a loop
+// are refused with the reason and nothing changes. Drawn over the link's shape,
+// the way, each link written relative or whole, where the file is (beside,
+// another folder, one reached through a linked folder), what stands there (a
+// file or nothing; a folder for the move aside) and the names.
+void TestAtomicFile::linkShapesEveryWay()
+{
+    using namespace LinkShapes;
+    SeededRun run("ATOMICFILE_LINK_SEED", "ATOMICFILE_LINK_CASES", 300);
+    enum Way { Write, Remove, Aside };
+    static const char *wayNames[] = {"write", "remove", "move aside"};
+    static const QStringList names{QStringLiteral("secrets.json"), QStringLiteral("pellora-inbound.spool"),
+                                   QStringLiteral("Müşteri listesi İĞŞÇÖÜ.json"), QStringLiteral("a b"),
+                                   QStringLiteral("held-package-ids.json")};
+    for (int c = 0; c < run.cases; ++c) {
+        const auto shape = Shape(run.random.bounded(ShapeCount));
+        const auto way = Way(run.random.bounded(3));
+        const QString name = names.at(run.random.bounded(int(names.size())));
+        const int where = run.random.bounded(3);
+        const bool folderThere = way == Aside && run.random.bounded(4) == 0;
+        const bool existing = shape != Dangling && shape != Loop && (way != Write || run.random.bounded(2));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("veri")));
+        const Place place = make(dir.filePath(QStringLiteral("veri")), dir.path(), name, shape, where, run.random);
+        const QString label = QStringLiteral("case %1: %2, %3%4%5")
+                                  .arg(c)
+                                  .arg(QLatin1String(wayNames[way]), name, place.label,
+                                       folderThere ? QStringLiteral(", a folder there") : QString());
+        QVERIFY2(place.made, qPrintable(label));
+        const QByteArray old = "eski içerik " + QByteArray::number(run.random.generate());
+        const QByteArray fresh = "yeni içerik " + QByteArray::number(run.random.generate());
+        if (existing && folderThere) {
+            QVERIFY(QDir().mkpath(place.holder));
+            writePlain(place.holder + QStringLiteral("/icinde"), old);
+        } else if (existing) {
+            writePlain(place.holder, old);
+        }
+        const QStringList roots{dir.path()};
+        const QStringList before = listing(roots);
+        QCOMPARE(AtomicFile::targetOf(place.path), shape == Loop ? QString() : place.holder);
+
+        QString error;
+        bool done = false;
+        QString aside;
+        if (way == Write) {
+            done = AtomicFile::write(place.path, fresh, &error);
+        } else if (way == Remove) {
+            done = AtomicFile::remove(place.path, &error);
+        } else {
+            aside = AtomicFile::moveAside(place.path, QStringLiteral("20260302-090000"), &error);
+            done = !aside.isEmpty();
+        }
+
+        if (shape == Loop) {
+            QVERIFY2(!done, qPrintable(label));
+            QVERIFY2(error == FileReason::of(ELOOP), qPrintable(label + QStringLiteral(": ") + error));
+            QVERIFY2(listing(roots) == before, qPrintable(label));
+            continue;
+        }
+        // The links are as they were, whatever was done through them.
+        const QStringList after = listing(roots);
+        for (const QString &link : links(before))
+            QVERIFY2(after.contains(link), qPrintable(label + QStringLiteral(": ") + link + QStringLiteral(" gone")));
+        if (way == Aside && !existing) {
+            // Nothing there to move: said, nothing changed.
+            QVERIFY2(!done && error == FileReason::of(ENOENT), qPrintable(label + QStringLiteral(": ") + error));
+            QVERIFY2(after == before, qPrintable(label));
+            continue;
+        }
+        QVERIFY2(done, qPrintable(label + QStringLiteral(": ") + error));
+        const QStringList withOld = holding(roots, old);
+        if (way == Write) {
+            QVERIFY2(read(place.holder) == fresh, qPrintable(label));
+            QVERIFY2(withOld.isEmpty(), qPrintable(label + QStringLiteral(": ") + withOld.join(u',')));
+            QVERIFY2(holding(roots, fresh) == QStringList{place.holder}, qPrintable(label));
+        } else if (way == Remove) {
+            QVERIFY2(!QFileInfo::exists(place.holder) && withOld.isEmpty(),
+                     qPrintable(label + QStringLiteral(": ") + withOld.join(u',')));
+        } else {
+            // Beside what the link leads to, under the dated name; nothing at the old name.
+            QCOMPARE(aside, place.holder + QStringLiteral(".okunamayan-20260302-090000"));
+            QVERIFY2(!QFileInfo::exists(place.holder), qPrintable(label));
+            QVERIFY2(withOld == QStringList{folderThere ? aside + QStringLiteral("/icinde") : aside},
+                     qPrintable(label + QStringLiteral(": ") + withOld.join(u',')));
+            // The link's next write makes a new file where it leads.
+            QVERIFY2(AtomicFile::write(place.path, fresh, &error), qPrintable(label + QStringLiteral(": ") + error));
+            QVERIFY2(read(place.holder) == fresh, qPrintable(label));
+        }
+        const QStringList left = temporaries(listing(roots));
+        QVERIFY2(left.isEmpty(), qPrintable(label + QStringLiteral(": ") + left.join(u',')));
+    }
+}
+
+// A link to what cannot be moved where it is (here a file of the system): the
+// link itself goes aside, still naming it, and the name is free.
+void TestAtomicFile::asideWhereTheTargetCannotMove()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pellora-held-package-ids.json"));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    QString error;
+    const QString aside = AtomicFile::moveAside(path, QStringLiteral("20260302-090000"), &error);
+    QCOMPARE(aside, path + QStringLiteral(".okunamayan-20260302-090000"));
+    QVERIFY(QFileInfo(aside).isSymLink());
+    QCOMPARE(QFileInfo(aside).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+    QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
+    // A link to nothing has nothing to move: said, and left.
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("yok")), path));
+    QVERIFY(AtomicFile::moveAside(path, QStringLiteral("20260302-090000"), &error).isEmpty());
+    QCOMPARE(error, FileReason::of(ENOENT));
+    QVERIFY(QFileInfo(path).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

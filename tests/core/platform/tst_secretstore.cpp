@@ -40,6 +40,7 @@ private slots:
     void keyringRoundTrip();
     void keyringRemove();
     void fileBackend();
+    void lastSecretRemovedThroughLink();
     void fileThatCannotBeWrittenKeepsEverySecret_data();
     void fileThatCannotBeWrittenKeepsEverySecret();
     void aSecretTheFileCouldNotHoldIsRefused();
@@ -110,6 +111,28 @@ void TestSecretStore::fileBackend()
     QCOMPARE(keyringEntries(QStringLiteral("file-only")), QStringList()); // never in the keyring
     QVERIFY(store.remove(QStringLiteral("file-only")));
     QVERIFY(!QFile::exists(file)); // the last secret gone, the file goes
+}
+
+// secrets.json kept as a link to a file among the user's dotfiles: the last
+// password removed leaves no password where the link leads, and the link stays
+// for the next one.
+void TestSecretStore::lastSecretRemovedThroughLink()
+{
+    QTemporaryDir folder;
+    QTemporaryDir dotfiles;
+    const QString link = QDir(folder.path()).filePath(QStringLiteral("secrets.json"));
+    const QString real = QDir(dotfiles.path()).filePath(QStringLiteral("textoria-secrets.json"));
+    QVERIFY(QFile::link(real, link));
+    SecretStore store(folder.path(), SecretStore::Backend::File);
+    QVERIFY2(store.write(SecretStore::gatewayKey(), QStringLiteral("Gizli-Parola-91")), qPrintable(store.lastError()));
+    QVERIFY(QFile::exists(real));
+    QVERIFY2(store.remove(SecretStore::gatewayKey()), qPrintable(store.lastError()));
+    QVERIFY(!QFile::exists(real)); // not left in clear text where the link led
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(SecretStore(folder.path(), SecretStore::Backend::File).read(SecretStore::gatewayKey()), QString());
+    QVERIFY(store.write(SecretStore::gatewayKey(), QStringLiteral("yeni")));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFile::exists(real));
 }
 
 // A full disk, or a file whose content cannot be told, while a changed password
