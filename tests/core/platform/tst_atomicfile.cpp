@@ -494,6 +494,8 @@ void TestAtomicFile::watchedCopyStops()
     for (qsizetype i = 1; i < told.size(); ++i)
         QVERIFY(told.at(i) > told.at(i - 1));
     QCOMPARE(told.isEmpty() ? 0 : told.constLast(), qint64(size));
+}
+
 // One rule for a link, whatever is done to the file: written, removed or moved
 // aside, what changes is what the link finally leads to, in that file's folder;
 // the links stay links; nothing removed stays where a link led; links in a loop
