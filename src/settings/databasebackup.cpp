@@ -25,6 +25,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 namespace DatabaseBackup {
 
@@ -513,6 +516,23 @@ void recoverInterruptedBackup()
     note.remove();
 }
 
+namespace {
+// Whether `path` (named as a copy's temporary file) is one: the copy made it a
+// plain file of this user's, for the owner alone, its name ending in six
+// letters or digits. A file of the user's that only looks alike (a copy with
+// the usual permissions, a link, another name) is not.
+bool leftByACopy(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_uid != ::geteuid() || (info.st_mode & 07777) != 0600)
+        return false;
+    const QStringView random = QStringView(path).right(6);
+    return std::all_of(random.begin(), random.end(),
+                       [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber()); });
+}
+} // namespace
+
 void recoverInterruptedRestore()
 {
     for (const QString &base : {Db::databasePath(), stagingBase()}) {
@@ -526,7 +546,8 @@ void recoverInterruptedRestore()
         for (const char *made : {".restore", ".bak"}) {
             const QString pattern = QLatin1Char('.') + info.fileName() + QLatin1String(made) + QStringLiteral(".??????");
             for (const QString &name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
-                QFile::remove(dir.filePath(name));
+                if (leftByACopy(dir.filePath(name)))
+                    QFile::remove(dir.filePath(name));
         }
     }
     QFile kept(statusKeptPath());
