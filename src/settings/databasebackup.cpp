@@ -25,6 +25,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 namespace DatabaseBackup {
 
@@ -69,7 +72,13 @@ private:
 bool sameFile(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath())
+        return true;
+    // A second name of the same file (a hard link) too.
+    struct stat sa;
+    struct stat sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 QString notOurs(const QString &detail)
@@ -513,6 +522,23 @@ void recoverInterruptedBackup()
     AtomicFile::remove(backupNotePath());
 }
 
+namespace {
+// Whether `path` (named as a copy's temporary file) is one: the copy made it a
+// plain file of this user's, for the owner alone, its name ending in six
+// letters or digits. A file of the user's that only looks alike (a copy with
+// the usual permissions, a link, another name) is not.
+bool leftByACopy(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_uid != ::geteuid() || (info.st_mode & 07777) != 0600)
+        return false;
+    const QStringView random = QStringView(path).right(6);
+    return std::all_of(random.begin(), random.end(),
+                       [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber()); });
+}
+} // namespace
+
 void recoverInterruptedRestore()
 {
     for (const QString &base : {Db::databasePath(), stagingBase()}) {
@@ -526,7 +552,8 @@ void recoverInterruptedRestore()
         for (const char *made : {".restore", ".bak"}) {
             const QString pattern = QLatin1Char('.') + info.fileName() + QLatin1String(made) + QStringLiteral(".??????");
             for (const QString &name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
-                QFile::remove(dir.filePath(name));
+                if (leftByACopy(dir.filePath(name)))
+                    QFile::remove(dir.filePath(name));
         }
     }
     QFile kept(statusKeptPath());

@@ -278,6 +278,8 @@ void frmAyarlar::restore()
     // the window paints, and "Vazgeç", Escape and the program's end stop the
     // restore until the moment the new file is put in place.
     std::optional<StoppableWait> wait(std::in_place, *m_ctx.state, this, true);
+    // Its progress counts the KiB of the restore's copies: shown as MB.
+    wait->setUnit(QStringLiteral("MB"), 1024);
     options.runLongStep = [&wait](const QString &step, qint64 totalKib, const DatabaseBackup::LongStep &work) {
         wait->setStep(step);
         return wait->run(work, qint32(std::min<qint64>(totalKib, std::numeric_limits<qint32>::max())))

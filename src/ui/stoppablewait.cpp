@@ -97,6 +97,7 @@ void StoppableWait::showBox()
     if (frmBekle *box = frmBekle::showShared(m_state, m_withTimer, m_page, [this] { stop(); })) {
         if (!m_step.isEmpty())
             box->setStepText(m_step);
+        showUnit();
         if (m_refused)
             box->showNote(InputGuard::refusalText(true));
     }
@@ -120,6 +121,21 @@ void StoppableWait::setStep(const QString &text)
         return;
     if (frmBekle *box = frmBekle::shared())
         box->setStepText(text);
+}
+
+void StoppableWait::setUnit(const QString &unit, qint32 perUnit)
+{
+    m_unit = unit;
+    m_perUnit = perUnit;
+    showUnit();
+}
+
+void StoppableWait::showUnit()
+{
+    if (!m_boxShown || m_unit.isEmpty())
+        return;
+    if (frmBekle *box = frmBekle::shared())
+        box->setUnit({m_unit, m_perUnit});
 }
 
 bool StoppableWait::runExchange(const std::function<void()> &exchange)

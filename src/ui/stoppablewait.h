@@ -73,6 +73,9 @@ public:
     bool stopped() const { return m_stopAsked || m_runner.stopRequested(); }
     // The step the box shows ("Hesap bilgileri alınıyor...").
     void setStep(const QString &text);
+    // The box's figures in `unit`, `perUnit` counts of the job's progress to
+    // one (records unless set: a restore counts KiB and shows "MB", 1024).
+    void setUnit(const QString &unit, qint32 perUnit);
     // Whether a stoppable wait runs now (Escape and the navigation bar stop it).
     static bool anyRunning();
 
@@ -105,4 +108,7 @@ private:
     QTimer m_boxDelay;
     QTimer m_copy;
     bool m_ownTotal = false;
+    QString m_unit;
+    qint32 m_perUnit = 1;
+    void showUnit();
 };

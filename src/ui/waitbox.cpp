@@ -45,6 +45,23 @@ frmBekle::Reading frmBekle::reading(qint32 done, qint32 total, int ticks)
     return r;
 }
 
+frmBekle::Reading frmBekle::reading(qint32 done, qint32 total, int ticks, const Unit &unit)
+{
+    if (unit.name.isEmpty())
+        return reading(done, total, ticks);
+    Reading r = reading(done, total, ticks);
+    const double per = std::max(1, unit.perUnit);
+    const auto inUnits = [per](double v) { return qint64(roundHalfEven(v / per)); };
+    r.caption = QStringLiteral("%1/%2 %3 (%%4)").arg(inUnits(done)).arg(inUnits(total)).arg(unit.name).arg(r.percent);
+    r.speed = QStringLiteral("%1 %2/saniye").arg(ticks > 0 ? inUnits(double(done) / double(ticks)) : 0).arg(unit.name);
+    return r;
+}
+
+void frmBekle::setUnit(const Unit &unit)
+{
+    m_unit = unit;
+}
+
 frmBekle::frmBekle(const AppState &state, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       m_state(state)
@@ -173,7 +190,7 @@ void frmBekle::showNote(const QString &text)
 void frmBekle::tick()
 {
     ++m_ticks;
-    const Reading r = reading(m_state.ProgressDone, m_state.ProgressTotal, m_ticks);
+    const Reading r = reading(m_state.ProgressDone, m_state.ProgressTotal, m_ticks, m_unit);
     m_bar->setValue(r.percent);
     setWindowTitle(r.caption);
     m_speed->setText(r.speed);

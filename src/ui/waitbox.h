@@ -28,6 +28,16 @@ public:
     // What a tick shows after `ticks` seconds. Halves round to the even neighbour;
     // a total of 0 shows 0 % and a done count past the total shows 100 %.
     static Reading reading(qint32 done, qint32 total, int ticks);
+    // What the counters count when they are no records: `perUnit` of them make
+    // one `name` (a restore counts KiB and shows MB: {"MB", 1024}).
+    struct Unit {
+        QString name;
+        qint32 perUnit = 1;
+    };
+    // The same reading with the figures in `unit` ("12/350 MB (%3)", "6 MB/saniye").
+    static Reading reading(qint32 done, qint32 total, int ticks, const Unit &unit);
+    // The box's figures in `unit` from the next tick on (records until set).
+    void setUnit(const Unit &unit);
 
     explicit frmBekle(const AppState &state, QWidget *parent = nullptr);
 
@@ -77,4 +87,5 @@ private:
     std::function<void()> m_onStop;
     const AppState &m_state;
     int m_ticks = 0;
+    Unit m_unit;
 };

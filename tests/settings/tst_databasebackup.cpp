@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 // Run as a child (this program with --write-rows PATH): inserts received-message
@@ -287,6 +288,12 @@ void TestDatabaseBackup::restore_data()
     // What SQLite says comes in Turkish after our words (a trailing "…": the text begins so).
     QTest::newRow("schema-page-garbled") << "schema" << false
                                          << QStringLiteral("Seçilen veri dosyası denetlenemedi: Veri dosyası bozuk. (…");
+    // The live file itself, by its name, through a link, or a second name of
+    // the same file (a hard link): nothing to restore from.
+    const QString itself = QStringLiteral("Seçilen dosya, şu anda kullanılan veri dosyasının kendisi.");
+    QTest::newRow("live-file") << "live" << false << itself;
+    QTest::newRow("link-to-live-file") << "symlink" << false << itself;
+    QTest::newRow("second-name-of-live-file") << "hardlink" << false << itself;
     QTest::newRow("pellora-does-not-stop") << "good" << true
                                            << QStringLiteral("Pellora durdurulamadı; veri dosyası hâlâ kullanımda. "
                                                              "Lütfen biraz sonra tekrar deneyiniz.");
@@ -367,6 +374,14 @@ void TestDatabaseBackup::restore()
             f.seek(100); // the first page's b-tree header and cell pointers
             f.write(QByteArray(12, '\xff'));
         }
+    } else if (kind == u"live") {
+        source = m_db->path();
+    } else if (kind == u"symlink") {
+        source = QDir(m_outPath).filePath(QStringLiteral("bağ.mdb"));
+        QVERIFY(QFile::link(m_db->path(), source));
+    } else if (kind == u"hardlink") {
+        source = QDir(m_db->folder()).filePath(QStringLiteral("eski.mdb"));
+        QVERIFY(::link(QFile::encodeName(m_db->path()).constData(), QFile::encodeName(source).constData()) == 0);
     } else if (kind == u"damaged") {
         QFile f(source);
         QVERIFY(f.open(QIODevice::ReadWrite));

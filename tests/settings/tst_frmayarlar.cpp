@@ -11,14 +11,20 @@
 #include "settings/databasebackup.h"
 #include "ui/folderpicker.h"
 #include "ui/pagewrite.h"
+#include "ui/waitbox.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTimer>
 #include <QFile>
 #include <QTest>
+
+#include <cmath>
 
 // The page as a user meets it: what the load shows, where the buttons lead, and
 // that the tabs hand over to the seams of the program.
@@ -51,6 +57,7 @@ private slots:
     void restoreWaitsForPelloraOffTheGuiThread();
     void guiThreadReachingForTheFileDuringRestore_data();
     void guiThreadReachingForTheFileDuringRestore();
+    void restoreBoxCountsMegabytes();
     void failedRestoreKeepsTheProgram();
     void restoreOfNoFile_data();
     void restoreOfNoFile();
@@ -59,6 +66,9 @@ private slots:
 private:
     void click(const char *name);
     void restoreFrom(const QString &path);
+    // A backup of the live file into `out` to restore, and Pellora running
+    // (stood in for by its lock, held in `held`).
+    bool backupWithPelloraRunning(const QTemporaryDir &out, std::unique_ptr<ProcessLock> &held);
     frmAyarlar *page() { return m_page.get(); }
 
     struct Navigator : PageNavigator {
@@ -104,6 +114,15 @@ void TestFrmAyarlar::restoreFrom(const QString &path)
     click("TavXpButton7");
     f.prompt.queueAnswer(Prompt::Answer::Yes);
     click("TavXpButton8");
+}
+
+bool TestFrmAyarlar::backupWithPelloraRunning(const QTemporaryDir &out, std::unique_ptr<ProcessLock> &held)
+{
+    QString error;
+    if (!DatabaseBackup::backupTo(out.path(), &error) || !PelloraStatus::write(PelloraStatus::Running))
+        return false;
+    held = PelloraLock::make(f.db->folder());
+    return held->tryLock(0);
 }
 
 void TestFrmAyarlar::click(const char *name)
@@ -471,11 +490,8 @@ void TestFrmAyarlar::restoreEndsTheProgram()
 void TestFrmAyarlar::restoreWaitsForPelloraOffTheGuiThread()
 {
     QTemporaryDir out;
-    QString error;
-    QVERIFY(DatabaseBackup::backupTo(out.path(), &error));
-    QVERIFY(PelloraStatus::write(PelloraStatus::Running));
-    auto held = PelloraLock::make(f.db->folder());
-    QVERIFY(held->tryLock(0));
+    std::unique_ptr<ProcessLock> held;
+    QVERIFY(backupWithPelloraRunning(out, held));
     int turns = 0;
     QTimer tick;
     tick.setInterval(20);
@@ -510,11 +526,8 @@ void TestFrmAyarlar::guiThreadReachingForTheFileDuringRestore()
 {
     QFETCH(bool, list);
     QTemporaryDir out;
-    QString error;
-    QVERIFY(DatabaseBackup::backupTo(out.path(), &error));
-    QVERIFY(PelloraStatus::write(PelloraStatus::Running));
-    auto held = PelloraLock::make(f.db->folder());
-    QVERIFY(held->tryLock(0));
+    std::unique_ptr<ProcessLock> held;
+    QVERIFY(backupWithPelloraRunning(out, held));
     int turns = 0;
     int opened = 0;
     int lost = 0;
@@ -541,6 +554,7 @@ void TestFrmAyarlar::guiThreadReachingForTheFileDuringRestore()
     QCOMPARE(opened, 0);
     QCOMPARE(lost, 0);
     // The program's own connection, used after the restore, writes into the live file.
+    QString error;
     QVERIFY(Db::OpenDatabase(&error));
     QVERIFY(Sql::exec(list ? Db::listConnection() : Db::DbConnection(),
                       QStringLiteral("INSERT INTO TelDef (GsmNo) VALUES ('5559990011')"), {}, &error));
@@ -556,6 +570,39 @@ void TestFrmAyarlar::guiThreadReachingForTheFileDuringRestore()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("restore_check_after"));
     QCOMPARE(found, 1);
+}
+
+// The restore's box counts the KiB of its copies: its figures say MB, never
+// records. Looked at while the restore waits for Pellora, its copy done.
+void TestFrmAyarlar::restoreBoxCountsMegabytes()
+{
+    QTemporaryDir out;
+    std::unique_ptr<ProcessLock> held;
+    QVERIFY(backupWithPelloraRunning(out, held));
+    QString title;
+    QString speed;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, [&] {
+        frmBekle *box = frmBekle::shared();
+        if (!box || box->stepText() != QStringLiteral("Pellora'nın kapanması bekleniyor..."))
+            return;
+        box->tick();
+        title = box->windowTitle();
+        speed = box->findChild<QLabel *>(QStringLiteral("lblIslemHiz"))->text();
+        held->unlock();
+    });
+    const QString chosen = QDir(out.path()).filePath(QStringLiteral("data.mdb"));
+    // The whole of the two copies (the chosen file, the live one put aside).
+    const qint64 kib = QFileInfo(chosen).size() / 1024 + QFileInfo(f.db->path()).size() / 1024;
+    tick.start();
+    restoreFrom(chosen);
+    tick.stop();
+    QCOMPARE(m_ends, 1);
+    const auto shown = QRegularExpression(QStringLiteral("^\\d+/(\\d+) MB \\(%\\d+\\)$")).match(title);
+    QVERIFY2(shown.hasMatch(), qPrintable(title));
+    QCOMPARE(shown.captured(1).toLongLong(), qint64(std::nearbyint(double(kib) / 1024)));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ MB/saniye$")).match(speed).hasMatch(), qPrintable(speed));
 }
 
 void TestFrmAyarlar::failedRestoreKeepsTheProgram()

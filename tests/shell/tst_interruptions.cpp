@@ -267,18 +267,33 @@ void TestInterruptions::restoreKilledIsUndoneAtTheNextStart()
     QCOMPARE(scalarIn(live, QStringLiteral("SELECT status FROM pellorastatus")), QStringLiteral("0"));
     QVERIFY(QFile::exists(live + QStringLiteral(".restore")));
     // What a kill in the middle of either copy leaves: the copy's temporary
-    // file, named after the file it was to become. A file of the user's that
-    // only looks alike stays.
+    // file, named after the file it was to become, made for its owner alone.
+    // Files of the user's that only look alike stay: a name of another length,
+    // a copy with the usual permissions, a link (to a file of the user's).
     const QDir dataFolder(m_db->folder());
-    for (const char *name : {".data.mdb.restore.Ab12Cd", ".data.mdb.bak.xY34zW", ".data.mdb.bak.notlarım"})
-        QVERIFY(QFile(dataFolder.filePath(QString::fromUtf8(name))).open(QIODevice::WriteOnly));
+    const auto plant = [&dataFolder](const char *name, QFile::Permissions permissions) {
+        QFile file(dataFolder.filePath(QString::fromUtf8(name)));
+        return file.open(QIODevice::WriteOnly) && file.setPermissions(permissions);
+    };
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions usual = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+    for (const char *name : {".data.mdb.restore.Ab12Cd", ".data.mdb.bak.xY34zW"})
+        QVERIFY(plant(name, ownerOnly));
+    const QStringList users{QStringLiteral(".data.mdb.bak.notlarım"), QStringLiteral(".data.mdb.bak.kopya1"),
+                            QStringLiteral(".data.mdb.restore.Link01"), QStringLiteral("notlar.txt")};
+    QVERIFY(plant(".data.mdb.bak.notlarım", ownerOnly));
+    QVERIFY(plant(".data.mdb.bak.kopya1", usual));
+    QVERIFY(plant("notlar.txt", ownerOnly));
+    QVERIFY(QFile::link(QStringLiteral("notlar.txt"), dataFolder.filePath(QStringLiteral(".data.mdb.restore.Link01"))));
 
     QCOMPARE(nextStart(), Startup::Outcome::ShowMainWindow);
-    const QStringList files = QDir(m_db->folder()).entryList({QStringLiteral("data.mdb*"), QStringLiteral(".data.mdb*")},
-                                                             QDir::Files | QDir::Hidden);
-    QVERIFY2(files.contains(QStringLiteral(".data.mdb.bak.notlarım")), qPrintable(files.join(u' ')));
+    const QStringList files = QDir(m_db->folder()).entryList(
+        {QStringLiteral("data.mdb*"), QStringLiteral(".data.mdb*"), QStringLiteral("notlar.txt")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &user : users)
+        QVERIFY2(files.contains(user), qPrintable(files.join(u' ')));
     for (const QString &f : files)
-        QVERIFY2(f == u".data.mdb.bak.notlarım"
+        QVERIFY2(users.contains(f)
                      || (!f.contains(QLatin1String("restore")) && !f.endsWith(QLatin1String(".part"))
                          && !f.startsWith(QLatin1String(".data.mdb.bak."))),
                  qPrintable(f));

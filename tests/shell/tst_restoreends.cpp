@@ -61,9 +61,9 @@ const QStringList &steps()
 
 // "<data folder>|<chosen file>|<way>|<moment>|<Pellora's ms>": way is an End's
 // number; moment is ms after the click when >= 0, else -1 - the step's index.
-int child(const QByteArray &spec)
+int child(const QByteArray &givenCase)
 {
-    const QList<QByteArray> parts = spec.split('|');
+    const QList<QByteArray> parts = givenCase.split('|');
     if (parts.size() != 5)
         return 10;
     const QString folder = QString::fromUtf8(parts.at(0));
@@ -297,8 +297,8 @@ void TestRestoreEnds::endsOfTheRestore()
 int main(int argc, char **argv)
 {
     FramedApplication app(argc, argv);
-    if (const QByteArray spec = qgetenv(childVariable); !spec.isEmpty())
-        return child(spec);
+    if (const QByteArray givenCase = qgetenv(childVariable); !givenCase.isEmpty())
+        return child(givenCase);
     TestRestoreEnds test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -28,6 +28,8 @@ class TestSmallWindows : public QObject
 private slots:
     void waitBoxReading_data();
     void waitBoxReading();
+    void waitBoxReadingInUnits_data();
+    void waitBoxReadingInUnits();
     void waitBoxTicks();
     void waitBoxShownAgainStays();
     void waitBoxEscape();
@@ -62,6 +64,39 @@ void TestSmallWindows::waitBoxReading()
     QFETCH(QString, caption);
     QFETCH(QString, speed);
     const auto r = frmBekle::reading(done, total, ticks);
+    QCOMPARE(r.caption, caption);
+    QCOMPARE(r.speed, speed);
+}
+
+// A wait that counts no records (a restore counts KiB) shows its figures in
+// its own unit, never as records.
+void TestSmallWindows::waitBoxReadingInUnits_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("perUnit");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("speed");
+    QTest::newRow("KiB as MB") << 30720 << 358400 << 3 << "MB" << 1024 << "30/350 MB (%9)" << "10 MB/saniye";
+    QTest::newRow("half a MB to even") << 512 << 1536 << 1 << "MB" << 1024 << "0/2 MB (%33)" << "0 MB/saniye";
+    QTest::newRow("no tick yet") << 2048 << 4096 << 0 << "MB" << 1024 << "2/4 MB (%50)" << "0 MB/saniye";
+    QTest::newRow("past the int's MB") << 2147483647 << 2147483647 << 1 << "MB" << 1024 << "2097152/2097152 MB (%100)"
+                                       << "2097152 MB/saniye";
+    QTest::newRow("no unit: records") << 150 << 600 << 3 << "" << 1024 << "150/600 (%25)" << "50 kayıt/saniye";
+}
+
+void TestSmallWindows::waitBoxReadingInUnits()
+{
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(int, ticks);
+    QFETCH(QString, unit);
+    QFETCH(int, perUnit);
+    QFETCH(QString, caption);
+    QFETCH(QString, speed);
+    const auto r = frmBekle::reading(done, total, ticks, {unit, perUnit});
     QCOMPARE(r.caption, caption);
     QCOMPARE(r.speed, speed);
 }
