@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,24 +36,25 @@ class OwnXServer
 public:
     bool start()
     {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const int number = 400 + QRandomGenerator::global()->bounded(500);
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_display = QStringLiteral(":%1").arg(number);
-            m_server.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                                    QStringLiteral("tcp")});
-            if (!m_server.waitForStarted(30000))
-                return false;
-            // Its socket is the sign it takes clients; an exit, that the display was taken.
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (waitFor([&] { return QFile::exists(socket) || m_server.state() != QProcess::Running; }, 60000)
-                && m_server.state() == QProcess::Running)
-                return true;
-            m_server.waitForFinished(1000);
-        }
-        return false;
+        // The server picks a display no other is using and writes its number
+        // once it takes clients: that line is the sign it is ready.
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(30000))
+            return false;
+        QByteArray said;
+        waitFor([&] {
+            said += m_server.readAllStandardOutput();
+            return said.contains('\n') || m_server.state() != QProcess::Running;
+        }, 120000);
+        bool isNumber = false;
+        const int number = said.trimmed().toInt(&isNumber);
+        if (!isNumber || m_server.state() != QProcess::Running)
+            return false;
+        m_display = QStringLiteral(":%1").arg(number);
+        return true;
     }
     ~OwnXServer() { end(SIGKILL); }
     // Ends the server by `signalNumber` and waits until it has gone.

@@ -105,6 +105,18 @@ bool writeThrough(const QString &given, const std::function<int(int fd, QString 
     return syncFolder(target.absolutePath(), error);
 }
 
+// Whether what `given` leads to through a link is a device, a pipe or a socket
+// (a link to /dev/null, to a pipe of another program): nothing of ours is kept
+// in it, and it is never ours to remove or rename.
+bool linkLeadsToSpecial(const QString &given, const QString &target)
+{
+    if (!QFileInfo(given).isSymLink())
+        return false;
+    struct stat info;
+    return ::lstat(QFile::encodeName(target).constData(), &info) == 0 && !S_ISREG(info.st_mode)
+           && !S_ISDIR(info.st_mode);
+}
+
 } // namespace
 
 QString targetOf(const QString &path, QString *error)
@@ -239,6 +251,9 @@ bool remove(const QString &given, QString *error)
     const QString path = targetOf(given, error);
     if (path.isEmpty())
         return false;
+    // A link to a device or a pipe holds nothing to remove: both stay.
+    if (linkLeadsToSpecial(given, path))
+        return true;
     if (::unlink(QFile::encodeName(path).constData()) != 0) {
         if (errno == ENOENT)
             return true;
@@ -260,11 +275,15 @@ QString moveAside(const QString &given, const QString &stamp, QString *error)
             aside = named + QStringLiteral(".okunamayan-%1-%2").arg(stamp).arg(n);
         return aside;
     };
-    const QString aside = asideOf(path);
-    if (rename(path, aside, error))
-        return aside;
+    const bool special = linkLeadsToSpecial(given, path);
+    if (!special) {
+        const QString aside = asideOf(path);
+        if (rename(path, aside, error))
+            return aside;
+    }
     // What a link leads to that cannot be moved where it is (a file of the system,
-    // a folder the user may not change): the link itself goes aside, still naming
+    // a folder the user may not change) or is never moved (a device, a pipe):
+    // the link itself goes aside, still naming
     // it, so that nothing of it is lost and the name is free for a new file.
     struct stat info;
     const QString link = QFileInfo(given).absoluteFilePath();

@@ -66,7 +66,9 @@ bool replace(const QString &from, const QString &to, QString *error = nullptr);
 
 // Removes the file `path` leads to (targetOf: a link's file, the link staying a
 // link, so nothing removed stays where it led; none: nothing to do) and syncs
-// its folder. Links in a loop are refused with the reason.
+// its folder. Links in a loop are refused with the reason. A link to a device,
+// a pipe or a socket (a secrets file linked to /dev/null) leaves both as they
+// are: nothing is kept there, and it is not the program's to remove.
 bool remove(const QString &path, QString *error = nullptr);
 
 // Moves what `path` leads to (targetOf: a file, or a pipe or folder put in its
@@ -74,7 +76,8 @@ bool remove(const QString &path, QString *error = nullptr);
 // "-3"... when taken), in its own folder, and syncs that folder: kept for a
 // person to look at, never overwritten; a link stays a link and its next write
 // makes a new file where it leads. The new path, or "" with the reason in
-// *error (links in a loop among them).
+// *error (links in a loop among them). A link to a device, a pipe or a socket
+// goes aside itself, still naming it: such a thing is never renamed.
 QString moveAside(const QString &path, const QString &stamp, QString *error = nullptr);
 
 // Syncs the folder `folder` (its entries: names made, renamed or removed).

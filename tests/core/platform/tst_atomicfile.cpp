@@ -43,6 +43,8 @@ private slots:
     void watchedCopyStops();
     void linkShapesEveryWay();
     void asideWhereTheTargetCannotMove();
+    void specialTargetThroughLinkLeft_data();
+    void specialTargetThroughLinkLeft();
 
 private:
     static QByteArray pattern(int size, int seed);
@@ -611,6 +613,52 @@ void TestAtomicFile::asideWhereTheTargetCannotMove()
     QVERIFY(AtomicFile::moveAside(path, QStringLiteral("20260302-090000"), &error).isEmpty());
     QCOMPARE(error, FileReason::of(ENOENT));
     QVERIFY(QFileInfo(path).isSymLink());
+}
+
+// A kept file linked to a pipe (standing here for /dev/null or another
+// program's pipe, which a removal as root would take from the whole system):
+// removing leaves the pipe and the link; moving aside moves the link, never
+// the pipe, and the pipe is never opened.
+void TestAtomicFile::specialTargetThroughLinkLeft_data()
+{
+    QTest::addColumn<bool>("aside");
+    QTest::addColumn<bool>("chain");
+    QTest::newRow("remove, link") << false << false;
+    QTest::newRow("remove, link to a link") << false << true;
+    QTest::newRow("move aside, link") << true << false;
+    QTest::newRow("move aside, link to a link") << true << true;
+}
+
+void TestAtomicFile::specialTargetThroughLinkLeft()
+{
+    QFETCH(bool, aside);
+    QFETCH(bool, chain);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sistem")));
+    const QString pipe = dir.filePath(QStringLiteral("sistem/null"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString path = dir.filePath(QStringLiteral("secrets.json"));
+    const QString middle = dir.filePath(QStringLiteral("ara"));
+    QVERIFY(QFile::link(pipe, chain ? middle : path));
+    if (chain)
+        QVERIFY(QFile::link(middle, path));
+    QString error;
+    if (aside) {
+        const QString moved = AtomicFile::moveAside(path, QStringLiteral("20260302-090000"), &error);
+        QCOMPARE(moved, path + QStringLiteral(".okunamayan-20260302-090000"));
+        QVERIFY(QFileInfo(moved).isSymLink());
+        QVERIFY(!QFileInfo(path).isSymLink() && !QFileInfo::exists(path));
+    } else {
+        QVERIFY2(AtomicFile::remove(path, &error), qPrintable(error));
+        QVERIFY(QFileInfo(path).isSymLink());
+    }
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QVERIFY(!QFileInfo::exists(pipe + QStringLiteral(".okunamayan-20260302-090000")));
+    if (chain)
+        QVERIFY(QFileInfo(middle).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)
