@@ -3,6 +3,8 @@
 #include "reports/printqueue.h"
 #include "reports/printtexts.h"
 
+#include "core/platform/atomicfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -273,7 +275,7 @@ Outcome print(QPagedPaintDevice &device, int rowCount, const RowBlock &rows, con
             printer->abort();
         p.end();
         if (!fileName.isEmpty())
-            QFile::remove(fileName);
+            AtomicFile::remove(fileName); // through a link: the half-written file it leads to
         return outcome;
     };
     header(p, 100, 0);
