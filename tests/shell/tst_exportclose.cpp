@@ -291,8 +291,8 @@ QString TestExportClose::closeInChild(const TestDatabase &db, const QString &spe
             return said;
         qInfo("%s", qPrintable(said.trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "))));
         [&] {
-            QCOMPARE(textoria.exitStatus(), QProcess::NormalExit);
             const QString err = QString::fromUtf8(textoria.readAllStandardError());
+            QVERIFY2(textoria.exitStatus() == QProcess::NormalExit, qPrintable(err));
             QVERIFY2(textoria.exitCode() == (byExit ? 1 : 0), qPrintable(err));
             QVERIFY2(said.contains(u"fired 1\n"), qPrintable(said));
             QVERIFY2(!said.contains(u"Tamamlanmıştır"), qPrintable(said));
