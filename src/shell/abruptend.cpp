@@ -16,6 +16,7 @@
 namespace {
 std::function<void()> g_closing;
 std::atomic_bool g_armed = false;
+QtMessageHandler g_previousHandler = nullptr;
 
 void atExit()
 {
@@ -29,11 +30,25 @@ void atExit()
     if (g_closing)
         g_closing();
 }
+
+// The display plugin says why just before it calls exit(1): heard here, the
+// closing runs while everything the process made still stands (among the exit
+// handlers, what worker threads made lazily may already be gone under them).
+// The exit handler stays the way for an exit that says nothing first.
+void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")))
+        atExit();
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
 } // namespace
 
 AbruptEnd::AbruptEnd(std::function<void()> closing)
 {
     static const bool registered = std::atexit(atExit) == 0;
+    static const QtMessageHandler previous = qInstallMessageHandler(onMessage);
+    g_previousHandler = previous;
     g_closing = std::move(closing);
     g_armed = registered;
 }

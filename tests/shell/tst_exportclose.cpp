@@ -145,7 +145,10 @@ int child(const QByteArray &spec)
             // As the display plugin does it: from the event loop's next turn.
             std::printf("fired 1\n");
             std::fflush(stdout);
-            QTimer::singleShot(0, qApp, [] { std::exit(1); });
+            QTimer::singleShot(0, qApp, [] {
+                qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+                std::exit(1);
+            });
             return;
         }
         if (!whileZipping) {
