@@ -116,7 +116,10 @@ QString QtPrompt::inputText(const QString &text, const QString &title, const QSt
     OwnedBox<QInputDialog> owned(owner());
     QInputDialog &box = *owned.box;
     box.setInputMode(QInputDialog::TextInput);
-    box.setLabelText(text);
+    // The label names the field (its buddy), so an ampersand of the text would
+    // be taken for the field's shortcut and neither shown nor heard: doubled, it
+    // is shown and heard as written.
+    box.setLabelText(QString(text).replace(u'&', QStringLiteral("&&")));
     box.setWindowTitle(title);
     box.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
     box.setTextValue(masked ? QString() : defaultText);
