@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 class TestSendJournal : public QObject
@@ -44,10 +45,12 @@ private slots:
     void earlierLinesNeverMisKey();
     void aSendNamesItsDataFile();
     void theJournalIsOwnerOnly();
-    void damagedLineIsSkippedAndSaid();
+    void aDamagedJournalIsSaidOnceAndSetAside_data();
+    void aDamagedJournalIsSaidOnceAndSetAside();
     void aSendAddsItsLinesAndNoMore();
-    void remindersOutlastManyReplies();
-    void aLineCutByAKillIsNeverAddedTo();
+    void theOldestGoesFirstWhateverItsKind_data();
+    void theOldestGoesFirstWhateverItsKind();
+    void anEarlierJournalIsTakenInOnce();
     void aYearOfLargeReminderSendsStaysReadable_data();
     void aYearOfLargeReminderSendsStaysReadable();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data();
@@ -62,6 +65,7 @@ private slots:
 private:
     QSqlDatabase db() const { return Db::DbConnection(); }
     QString file() const { return SendJournal::fileIn(m_db->folder()); }
+    QString earlierFile() const { return SendJournal::earlierFileIn(m_db->folder()); }
     int count(const QString &sql) const
     {
         return Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM ") + sql).value_or(-1).toInt();
@@ -179,7 +183,7 @@ void TestSendJournal::aClockAheadDropsNothing()
     QVERIFY(journal.begin({QStringLiteral("right-again"), {}, {}, {}, QStringLiteral("Otomatik Mesaj"),
                            QStringLiteral("m"), m_when.addSecs(60), {greeting}}));
     const QStringList all{"today-greeting", "today-reminder", "ahead-4", "ahead-400", "right-again"};
-    const auto tokens = [](const SendJournal &j) {
+    const auto tokens = [](SendJournal &j) {
         QStringList out;
         for (const auto &e : j.entries())
             out << e.token;
@@ -248,7 +252,7 @@ void TestSendJournal::anEarlierVersionsLineFindsItsUnmarkedRow()
                               {QStringLiteral("day"), QString()}, {QStringLiteral("number"), QStringLiteral("5321111111")},
                               {QStringLiteral("check"), QStringLiteral("2026-03-02 09:00:00")},
                               {QStringLiteral("text"), QString()}};
-    QFile f(file());
+    QFile f(earlierFile());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("old-token")},
                                       {QStringLiteral("state"), QStringLiteral("sent")},
@@ -359,7 +363,7 @@ void TestSendJournal::earlierLinesNeverMisKey()
                           {QString::number(6000 + i), keyText(k), keyMoment(k)}));
         strangers << Sql::scalar(db(), QStringLiteral("SELECT max(id) FROM GidenMesaj"))->toLongLong();
     }
-    QFile f(file());
+    QFile f(earlierFile());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(lines);
     f.close();
@@ -471,24 +475,111 @@ void TestSendJournal::theJournalIsOwnerOnly()
     QCOMPARE(read.entries().size(), 1);
 }
 
-void TestSendJournal::damagedLineIsSkippedAndSaid()
+void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside_data()
 {
-    SendJournal journal(file());
-    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
-                                 QStringLiteral("2026-03-02 09:00:00"), {}};
-    QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("aside"); // moved aside, said once
+    QTest::addColumn<int>("kept");   // of its three sends; -1: what a damaged page leaves
+    QTest::addColumn<int>("skipped"); // sends read as none of ours, said at the making good
+    QTest::newRow("text in its place") << "text" << true << 0 << 0;
+    QTest::newRow("a folder in its place") << "folder" << true << 0 << 0;
+    QTest::newRow("a pipe in its place") << "pipe" << true << 0 << 0;
+    QTest::newRow("another program's SQLite file") << "foreign" << true << 0 << 0;
+    QTest::newRow("a damaged page") << "page" << true << -1 << 0;
+    QTest::newRow("a send of a kind it cannot have") << "kind" << false << 2 << 1;
+    QTest::newRow("an empty file (made, then killed)") << "empty" << false << 0 << 0;
+}
+
+// Whatever stands where the journal should: what is no journal of ours is
+// moved aside beside it and said once, never read as sends nor waited on;
+// what it remembered is gone with it, so it counts as forgotten up to now.
+// A send that reads as none of ours is skipped and said; the others hold.
+void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, aside);
+    QFETCH(int, kept);
+    QFETCH(int, skipped);
     {
+        SendJournal journal(file());
+        for (int i = 0; i < 3; ++i) {
+            const QString token = QStringLiteral("t%1").arg(i);
+            QVERIFY(journal.begin({token, {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when.addSecs(i),
+                                   {{SendJournal::Agenda, QString::number(i + 1), {}, QStringLiteral("5321111111"),
+                                     QStringLiteral("2026-03-02 09:00:00"), {}}}}));
+            QVERIFY(journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    const QByteArray path = QFile::encodeName(file());
+    if (damage == u"kind") {
+        QSqlDatabase j = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        j.setDatabaseName(file());
+        QVERIFY(j.open());
+        QVERIFY(Sql::exec(j, QStringLiteral("UPDATE subject SET kind = 9 WHERE send = (SELECT id FROM send WHERE token = 't1')")));
+        j.close();
+        j = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    } else if (damage == u"page") {
         QFile f(file());
-        QVERIFY(f.open(QIODevice::Append));
-        f.write("{\"token\": \"cut");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size >= 4 * 4096);
+        QVERIFY(f.seek(2 * 4096));
+        QVERIFY(f.write(QByteArray(int(size - 2 * 4096), '\xa5')) == size - 2 * 4096);
+    } else {
+        QVERIFY(QFile::remove(file()));
+        if (damage == u"text") {
+            QFile f(file());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"token\": \"t1\", \"state\": \"sent\"}\n");
+        } else if (damage == u"folder") {
+            QVERIFY(QDir().mkpath(file()));
+        } else if (damage == u"pipe") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (damage == u"foreign") {
+            QSqlDatabase j = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+            j.setDatabaseName(file());
+            QVERIFY(j.open());
+            QVERIFY(Sql::exec(j, QStringLiteral("CREATE TABLE notlar (metin TEXT)")));
+            QVERIFY(Sql::exec(j, QStringLiteral("INSERT INTO notlar VALUES ('bizim değil')")));
+            j.close();
+            j = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        } else {
+            QFile f(file());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
     }
     SendJournal read(file());
     read.readFile();
-    QCOMPARE(read.entries().size(), 1);
+    QVERIFY(!read.unreadable());
     const QString said = read.takeDamage();
-    QVERIFY2(said.contains(QStringLiteral("1 satır okunamadı")), qPrintable(said));
-    QVERIFY(read.takeDamage().isEmpty());
-    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 1);
+    QVERIFY2(said.isEmpty() != aside, qPrintable(said));
+    QVERIFY(read.takeDamage().isEmpty()); // once
+    const QStringList set = QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.db.okunamayan-*")},
+                                                           QDir::AllEntries | QDir::System);
+    QCOMPARE(set.size(), aside ? 1 : 0);
+    const qsizetype held = read.entries().size();
+    if (kept >= 0)
+        QCOMPARE(held, kept);
+    else
+        QVERIFY(held <= 3);
+    if (aside) {
+        // Forgotten, and said so to Textoria once a journal is there again.
+        QVERIFY(read.forgotten().has_value());
+        QVERIFY(read.begin({QStringLiteral("after"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when,
+                            {{SendJournal::Agenda, QStringLiteral("9"), {}, QStringLiteral("5321111111"),
+                              QStringLiteral("2026-03-02 09:00:00"), {}}}}));
+        QVERIFY(SendJournal::forgottenUntil(m_db->folder()).has_value());
+    } else {
+        QVERIFY(!read.forgotten().has_value());
+    }
+    const auto restored = read.restoreInto(db());
+    QVERIFY(restored);
+    const QString atRestore = read.takeDamage();
+    QCOMPARE(atRestore.contains(QStringLiteral("okunamadı ve atlandı")), skipped > 0);
+    if (skipped > 0)
+        QCOMPARE(restored->sends, 3 - skipped);
 }
 
 namespace {
@@ -499,8 +590,8 @@ qulonglong inodeOf(const QString &path)
 }
 } // namespace
 
-// A send costs the same whatever the journal holds: its begin and its reply each
-// add a line to the file it holds (never written anew), and a later start reads
+// A send costs the same whatever the journal holds: its begin and its reply
+// each change the file it holds (never written anew), and a later start reads
 // every send with its reply, a refused one gone.
 void TestSendJournal::aSendAddsItsLinesAndNoMore()
 {
@@ -518,44 +609,93 @@ void TestSendJournal::aSendAddsItsLinesAndNoMore()
         }
     }
     SendJournal journal(file());
-    journal.readFile(); // written anew once here: one line a send
     QCOMPARE(journal.entries().size(), 600);
     const qulonglong inode = inodeOf(file());
     QVERIFY(inode != 0);
-    QFile before(file());
-    QVERIFY(before.open(QIODevice::ReadOnly));
-    const QByteArray held = before.readAll();
-    before.close();
-    QCOMPARE(held.count('\n'), 600);
     for (int i = 600; i < 620; ++i) {
         QVERIFY(journal.begin(entry(i)));
         const SendOutcome outcome = i % 2 ? SendOutcome::Refused : i % 4 ? SendOutcome::Unknown : SendOutcome::Taken;
         QVERIFY(journal.settle(entry(i).token, outcome, QString::number(5000 + i)));
     }
-    QCOMPARE(inodeOf(file()), inode); // added to, never replaced
-    QFile after(file());
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    const QByteArray now = after.readAll();
-    QVERIFY(now.startsWith(held));
-    QCOMPARE(now.count('\n'), 600 + 40);
+    QCOMPARE(inodeOf(file()), inode); // changed in place, never replaced
 
     SendJournal read(file());
     read.readFile();
     QVERIFY(read.takeDamage().isEmpty());
-    QCOMPARE(read.entries().size(), 610);
+    const QList<SendJournal::Entry> all = read.entries();
+    QCOMPARE(all.size(), 610);
     QHash<QString, QString> states;
-    for (const SendJournal::Entry &e : read.entries())
+    for (const SendJournal::Entry &e : all)
         states.insert(e.token, e.state + QLatin1Char('/') + e.msgid);
     QCOMPARE(states.value(QStringLiteral("t599")), QStringLiteral("sent/5599"));
     QCOMPARE(states.value(QStringLiteral("t600")), QStringLiteral("sent/5600"));
     QCOMPARE(states.value(QStringLiteral("t602")), QStringLiteral("unknown/"));
     QVERIFY(!states.contains(QStringLiteral("t601")));
+    // Whole, in order, with what each was about.
+    QCOMPARE(all.first().msgbody, QStringLiteral("m0"));
+    QCOMPARE(all.last().token, QStringLiteral("t618"));
+    QCOMPARE(all.last().subjects.size(), 1);
+    QCOMPARE(all.last().subjects.first().ref, QStringLiteral("618"));
 }
 
-// A reminder is due whenever its moment is past: a backup of months ago
-// restored must find it, and so must one restored after a few days of more
-// replies than the journal's bound.
-void TestSendJournal::remindersOutlastManyReplies()
+void TestSendJournal::theOldestGoesFirstWhateverItsKind_data()
+{
+    QTest::addColumn<QString>("kinds");  // one letter a send, oldest first: a agenda, g greeting, r reply
+    QTest::addColumn<QString>("sizes");  // subjects of each send, one digit a send
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<QString>("kept");   // the sends kept, by their place
+    QTest::newRow("a morning's greetings, then a day of replies") << "gggrrrrr" << "11111111" << 5 << "34567";
+    QTest::newRow("reminders go as replies do") << "arararar" << "11111111" << 3 << "567";
+    QTest::newRow("one greeting of many contacts") << "rgrr" << "1511" << 6 << "23";
+    QTest::newRow("the newest stays, however large") << "rrg" << "119" << 4 << "2";
+    QTest::newRow("nothing over the bound") << "garg" << "1111" << 4 << "0123";
+}
+
+// Over its bound the journal drops the oldest sends, whatever they were about;
+// the moment of the newest it dropped is what it says it forgot, and the data
+// file the newest send names is kept.
+void TestSendJournal::theOldestGoesFirstWhateverItsKind()
+{
+    QFETCH(QString, kinds);
+    QFETCH(QString, sizes);
+    QFETCH(int, capacity);
+    QFETCH(QString, kept);
+    QDateTime forgotten;
+    {
+        SendJournal journal(file(), capacity);
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString kind = kinds.at(i) == u'a' ? SendJournal::Agenda
+                                 : kinds.at(i) == u'g' ? SendJournal::Greeting
+                                                       : SendJournal::Reply;
+            QList<SendJournal::Subject> subjects;
+            for (int k = 0; k < sizes.at(i).digitValue(); ++k)
+                subjects.append({kind, QStringLiteral("%1:%2").arg(i).arg(k), QStringLiteral("2026-03-02"),
+                                 QStringLiteral("5321111111"), QStringLiteral("c"), QStringLiteral("Teşekkürler")});
+            SendJournal::Entry e{QStringLiteral("t%1").arg(i), {}, {}, {}, QStringLiteral("m"), QStringLiteral("m"),
+                                 m_when.addSecs(60 * i), subjects};
+            e.file = QStringLiteral("dosya-%1").arg(i);
+            QVERIFY(journal.begin(e));
+            QVERIFY(journal.settle(e.token, SendOutcome::Taken, QString::number(5000 + i)));
+            if (!kept.contains(QString::number(i)))
+                forgotten = e.moment;
+        }
+    }
+    SendJournal read(file(), capacity);
+    QString places;
+    for (const SendJournal::Entry &e : read.entries())
+        places += e.token.mid(1);
+    QCOMPARE(places, kept);
+    QCOMPARE(read.forgotten(), forgotten.isValid() ? std::optional<QDateTime>(forgotten) : std::nullopt);
+    QCOMPARE(SendJournal::forgottenUntil(m_db->folder()),
+             forgotten.isValid() ? std::optional<QDateTime>(forgotten) : std::nullopt);
+    QCOMPARE(SendJournal::lastFileNamed(m_db->folder()), std::optional<QString>(QStringLiteral("dosya-%1").arg(kinds.size() - 1)));
+}
+
+// The journal of an earlier version (one send a line, its reply a line after
+// it, a last line cut by a kill) is taken in once: every whole send with its
+// reply, a refused one gone, the cut line said; then it is moved aside under a
+// name that says so, and the next start takes in nothing more.
+void TestSendJournal::anEarlierJournalIsTakenInOnce()
 {
     const auto line = [](const QString &token, const QString &kind, const QDateTime &moment) {
         const QJsonObject subject{{QStringLiteral("kind"), kind}, {QStringLiteral("ref"), QStringLiteral("1")},
@@ -563,8 +703,8 @@ void TestSendJournal::remindersOutlastManyReplies()
                                   {QStringLiteral("number"), QStringLiteral("5321111111")},
                                   {QStringLiteral("check"), QString()}, {QStringLiteral("text"), QString()}};
         return QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
-                                         {QStringLiteral("state"), QStringLiteral("sent")},
-                                         {QStringLiteral("msgid"), QStringLiteral("5001")},
+                                         {QStringLiteral("state"), QStringLiteral("sending")},
+                                         {QStringLiteral("msgid"), QString()},
                                          {QStringLiteral("what"), QString()},
                                          {QStringLiteral("msgtype"), QStringLiteral("m")},
                                          {QStringLiteral("msgbody"), QStringLiteral("m")},
@@ -573,80 +713,68 @@ void TestSendJournal::remindersOutlastManyReplies()
                    .toJson(QJsonDocument::Compact)
                + '\n';
     };
-    QFile f(file());
+    const auto settled = [](const QString &token, const QString &state, const QString &msgid) {
+        return QJsonDocument(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("settled"), state},
+                                         {QStringLiteral("msgid"), msgid}})
+                   .toJson(QJsonDocument::Compact)
+               + '\n';
+    };
+    QByteArray bytes = line(QStringLiteral("old"), SendJournal::Agenda, m_when.addDays(-100));
+    bytes += settled(QStringLiteral("old"), QStringLiteral("sent"), QStringLiteral("5001"));
+    bytes += line(QStringLiteral("greeting"), SendJournal::Greeting, m_when.addDays(-1));
+    bytes += line(QStringLiteral("refused"), SendJournal::Reply, m_when);
+    bytes += settled(QStringLiteral("refused"), QStringLiteral("refused"), QString());
+    bytes += settled(QStringLiteral("greeting"), QStringLiteral("unknown"), QString());
+    bytes += line(QStringLiteral("cut"), SendJournal::Reply, m_when).left(40);
+    QFile f(earlierFile());
     QVERIFY(f.open(QIODevice::WriteOnly));
-    // A reminder of a hundred days ago, one of three days ago, then more replies than the bound.
-    f.write(line(QStringLiteral("old"), SendJournal::Agenda, m_when.addDays(-100)));
-    f.write(line(QStringLiteral("recent"), SendJournal::Agenda, m_when.addDays(-3)));
-    for (qsizetype i = 0; i < SendJournal::MaxEntries; ++i)
-        f.write(line(QStringLiteral("r%1").arg(i), SendJournal::Reply, m_when.addSecs(-i)));
-    f.close();
-    SendJournal journal(file());
-    journal.readFile();
-    QVERIFY(journal.takeDamage().isEmpty());
-    QCOMPARE(journal.entries().size(), SendJournal::MaxEntries);
-    QCOMPARE(journal.entries().at(0).token, QStringLiteral("old"));
-    QCOMPARE(journal.entries().at(1).token, QStringLiteral("recent"));
-    QCOMPARE(journal.entries().last().token, QStringLiteral("r%1").arg(SendJournal::MaxEntries - 1));
-}
-
-// Killed while adding a line: the cut line is said, every whole one kept, and the
-// next send writes the file anew rather than adding to the cut line.
-void TestSendJournal::aLineCutByAKillIsNeverAddedTo()
-{
-    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
-                                 QStringLiteral("2026-03-02 09:00:00"), {}};
-    {
-        SendJournal journal(file());
-        QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
-        QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
-        QVERIFY(journal.begin({QStringLiteral("t2"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
-    }
-    QFile f(file());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QByteArray bytes = f.readAll();
-    f.close();
-    QVERIFY(bytes.endsWith("}\n"));
-    bytes.chop(20); // t2's line cut during its write
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
     f.close();
 
     SendJournal journal(file());
     journal.readFile();
-    QVERIFY2(journal.takeDamage().contains(QStringLiteral("1 satır okunamadı")), "the cut line is said");
-    QCOMPARE(journal.entries().size(), 1);
-    QCOMPARE(journal.entries().first().msgid, QStringLiteral("5001"));
-    QVERIFY(journal.begin({QStringLiteral("t3"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
-    QVERIFY(journal.settle(QStringLiteral("t3"), SendOutcome::Taken, QStringLiteral("5003")));
-    SendJournal read(file());
-    read.readFile();
-    QVERIFY(read.takeDamage().isEmpty());
-    QCOMPARE(read.entries().size(), 2);
-    QCOMPARE(read.entries().last().msgid, QStringLiteral("5003"));
+    const QString said = journal.takeDamage();
+    QVERIFY2(said.contains(QStringLiteral("2 gönderim")) && said.contains(QStringLiteral("1 satır okunamadı")),
+             qPrintable(said));
+    const QList<SendJournal::Entry> all = journal.entries();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.at(0).token + QLatin1Char('/') + all.at(0).state + QLatin1Char('/') + all.at(0).msgid,
+             QStringLiteral("old/sent/5001"));
+    QCOMPARE(all.at(1).token + QLatin1Char('/') + all.at(1).state, QStringLiteral("greeting/unknown"));
+    QVERIFY(!QFile::exists(earlierFile()));
+    const QStringList moved = QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.aktarildi-*")});
+    QCOMPARE(moved.size(), 1);
+    QFile kept(QDir(m_db->folder()).filePath(moved.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes); // kept as it was
+    SendJournal again(file());
+    again.readFile();
+    QVERIFY(again.takeDamage().isEmpty());
+    QCOMPARE(again.entries().size(), 2);
 }
 
 void TestSendJournal::aYearOfLargeReminderSendsStaysReadable_data()
 {
     QTest::addColumn<int>("perDay");
     QTest::addColumn<bool>("allKept");
-    QTest::newRow("a thousand a day: some 38 MB") << 1000 << true;
+    QTest::newRow("a thousand a day") << 1000 << true;
     QTest::newRow("fifteen hundred a day: the oldest go") << 1500 << false;
 }
 
 // A year of a school's daily reminders, a thousand or more in one send each
-// morning (some 100 kB a line): the journal the program writes is one it reads
-// again whole at the next start, its newest sends above all, since they are the
-// ones a restored backup knows least of; nothing of it is set aside as no file
-// of ours. Past what it keeps, the oldest reminders go first.
+// morning: the journal the program writes is one it reads again at the next
+// start, its newest sends above all, since they are the ones a restored backup
+// knows least of; nothing of it is set aside as no file of ours. Past what it
+// keeps, the oldest go first, each send whole.
 void TestSendJournal::aYearOfLargeReminderSendsStaysReadable()
 {
     QFETCH(int, perDay);
     QFETCH(bool, allKept);
     constexpr int days = 366;
+    constexpr qsizetype capacity = 400000;
     QString last;
     {
-        SendJournal journal(file());
+        SendJournal journal(file(), capacity);
         for (int d = 0; d < days; ++d) {
             const QDateTime moment = m_when.addDays(d);
             QList<SendJournal::Subject> subjects;
@@ -659,21 +787,23 @@ void TestSendJournal::aYearOfLargeReminderSendsStaysReadable()
             QVERIFY(journal.begin({last, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("Ajanda"),
                                    QStringLiteral("Ajanda hatırlatması"), moment, subjects}));
             QVERIFY(journal.settle(last, SendOutcome::Taken, QString::number(5000 + d)));
-            QVERIFY2(QFileInfo(file()).size() <= SendJournal::MaxFileBytes,
-                     qPrintable(QString::number(QFileInfo(file()).size())));
         }
     }
-    SendJournal read(file());
+    SendJournal read(file(), capacity);
     read.readFile();
     QVERIFY2(read.takeDamage().isEmpty(), "the program's own journal was taken for none of ours");
-    QCOMPARE(read.entries().size() == days, allKept);
-    QVERIFY(read.entries().size() > days / 2);
-    QCOMPARE(read.entries().last().token, last);
-    QCOMPARE(read.entries().last().msgid, QStringLiteral("5365"));
+    const QList<SendJournal::Entry> all = read.entries();
+    QCOMPARE(all.size() == days, allKept);
+    QCOMPARE(all.size(), std::min<qsizetype>(days, capacity / perDay));
+    QCOMPARE(all.last().token, last);
+    QCOMPARE(all.last().msgid, QStringLiteral("5365"));
     // What goes is the oldest: the days kept are the last ones, each whole.
-    QCOMPARE(read.entries().first().token, QStringLiteral("t%1").arg(days - read.entries().size()));
-    QCOMPARE(read.entries().first().subjects.size(), perDay);
-    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 0);
+    QCOMPARE(all.first().token, QStringLiteral("t%1").arg(days - all.size()));
+    QCOMPARE(all.first().subjects.size(), perDay);
+    QCOMPARE(read.forgotten().has_value(), !allKept);
+    if (!allKept)
+        QCOMPARE(*read.forgotten(), m_when.addDays(days - all.size() - 1));
+    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.db.okunamayan-*")}).size(), 0);
 }
 
 void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data()
@@ -744,7 +874,7 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
     QVERIFY2(said.contains(words) && said.contains(QStringLiteral("otomatik gönderim yapmıyor")), qPrintable(said));
     QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '0'")), 1);
     QCOMPARE(count(QStringLiteral("GidenMesaj")), 0);
-    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 0);
+    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.db.okunamayan-*")}).size(), 0);
 
     // Readable again: the file is as it was, and the run makes its send good.
     if (fault == u"eio") {
@@ -919,16 +1049,6 @@ void TestSendJournal::theFileInPlaceIsToldToTheInboundSide()
         SendJournal journal(file());
         QVERIFY(journal.begin(e));
         QVERIFY(journal.settle(e.token, SendOutcome::Taken, QStringLiteral("5001")));
-    }
-    if (!sentFrom.isEmpty()) {
-        // begin() names the file it knows; the line is written as the case has it.
-        QFile f(file());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QByteArray bytes = f.readAll();
-        f.close();
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes.replace("\"file\":\"\"", "\"file\":\"" + e.file.toUtf8() + "\""));
-        f.close();
     }
     if (inFile)
         QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "
