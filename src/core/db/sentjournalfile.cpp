@@ -8,6 +8,7 @@
 #include <QAtomicInteger>
 #include <QDir>
 #include <QSqlError>
+#include <QUrl>
 
 namespace SentJournalFile {
 
@@ -120,6 +121,38 @@ std::optional<QString> lastFileNamed(const QString &dataFolder)
     if (!file || !file->isValid())
         return std::nullopt;
     return file->toString();
+}
+
+std::optional<OlderBackup> olderBackup(const QString &dataFolder, const QString &backupPath)
+{
+    const auto lost = forgotten(dataFolder);
+    if (!lost || ChosenFile::kindOf(backupPath) != ChosenFile::Kind::Regular)
+        return std::nullopt;
+    static QAtomicInteger<quint64> made;
+    const QString name = QStringLiteral("restore-age-%1").arg(made.fetchAndAddRelaxed(1));
+    std::optional<OlderBackup> out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // Nothing is made or changed beside the chosen file (no -wal, no -shm).
+        db.setDatabaseName(QUrl::fromLocalFile(backupPath).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?mode=ro&immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            const auto holds = lost->token.isEmpty()
+                                   ? std::optional<QVariant>(QVariant())
+                                   : Sql::scalar(db, QStringLiteral("SELECT 1 FROM GidenMesaj WHERE sendid = ? LIMIT 1"),
+                                                 {lost->token});
+            const auto newest = Sql::scalar(db, QStringLiteral("SELECT max(msgdate) FROM GidenMesaj"));
+            if (holds && newest && !holds->isValid()) {
+                const QDateTime at = parseDateTimeText(newest->toString());
+                if (!at.isValid() || at <= lost->moment)
+                    out = OlderBackup{at, lost->moment};
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
 }
 
 } // namespace SentJournalFile

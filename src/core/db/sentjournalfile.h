@@ -70,4 +70,20 @@ std::optional<Forgotten> forgotten(const QString &dataFolder);
 // names; nullopt when no send names one.
 std::optional<QString> lastFileNamed(const QString &dataFolder);
 
+// A backup (a data.mdb the user chose to restore) older than what the journal
+// remembers: the day of its newest send (invalid when it holds none) and the
+// moment up to which the journal forgot. Sends of those days the journal no
+// longer names may go again once it is in place.
+struct OlderBackup
+{
+    QDateTime backupNewest;
+    QDateTime forgottenUntil;
+};
+// Read from the backup itself, read-only: it is older when it does not hold the
+// newest send the journal forgot (by that send's own mark) and its newest send
+// is no later than that moment. nullopt when nothing was forgotten, the backup
+// is not older, or it cannot be read as a data file (the restore's own checks
+// then say why).
+std::optional<OlderBackup> olderBackup(const QString &dataFolder, const QString &backupPath);
+
 } // namespace SentJournalFile
