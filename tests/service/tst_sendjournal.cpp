@@ -14,7 +14,9 @@
 #include "service/inboundknown.h"
 #include "service/sendjournal.h"
 #include "service/servicejournal.h"
+#include "support/seededrun.h"
 #include "support/testdatabase.h"
+#include "core/db/sentjournalfile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -51,6 +53,7 @@ private slots:
     void theOldestGoesFirstWhateverItsKind_data();
     void theOldestGoesFirstWhateverItsKind();
     void anEarlierJournalIsTakenInOnce();
+    void aBoundedJournalAgainstItsModel();
     void aYearOfLargeReminderSendsStaysReadable_data();
     void aYearOfLargeReminderSendsStaysReadable();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data();
@@ -751,6 +754,159 @@ void TestSendJournal::anEarlierJournalIsTakenInOnce()
     again.readFile();
     QVERIFY(again.takeDamage().isEmpty());
     QCOMPARE(again.entries().size(), 2);
+}
+
+// Generated: sends of every kind (reminders, greetings of many contacts,
+// replies), over days, refused or not, through a small bound; then a backup
+// taken after a random send is restored. Against a model of the bound: the
+// journal keeps exactly the newest sends, dropping the oldest first whatever
+// their kind; what it says it forgot is the newest moment it dropped; every
+// subject of a lost send it still remembers is marked done after the making
+// good (nothing it remembers goes twice); a lost send it forgot is never newer
+// than what it says it forgot; and Textoria's check calls the backup older
+// exactly when the restore lost a send the journal forgot.
+// SENDJOURNAL_SEED replays a run, SENDJOURNAL_CASES sets how many cases.
+void TestSendJournal::aBoundedJournalAgainstItsModel()
+{
+    SeededRun run("SENDJOURNAL_SEED", "SENDJOURNAL_CASES", 25);
+    QSqlDatabase data = db();
+    for (int c = 0; c < run.cases; ++c) {
+        for (const char *table : {"Ajanda", "TelDef", "int_msgbox", "int_return", "PelloraJournal", "GidenMesaj", "SendToken"})
+            QVERIFY(Sql::exec(data, QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        QFile::remove(file());
+        const qsizetype capacity = run.random.bounded(1, 13);
+        const int sends = run.random.bounded(3, 28);
+        const int backupAfter = run.random.bounded(0, sends + 1); // the backup holds sends [0, backupAfter)
+        const QString label = QStringLiteral("case %1: capacity %2, %3 sends, backup after %4")
+                                  .arg(c).arg(capacity).arg(sends).arg(backupAfter);
+        struct Sent
+        {
+            SendJournal::Entry entry;
+            bool refused = false;
+        };
+        QList<Sent> all;
+        // The model of the bound: tokens kept, oldest first, and what was forgotten.
+        QList<int> kept;
+        qsizetype held = 0;
+        QDateTime forgotten;
+        QSet<int> dropped;
+        QDateTime moment(QDate(2026, 3, 2), QTime(8, 0));
+        {
+            SendJournal journal(file(), capacity);
+            for (int i = 0; i < sends; ++i) {
+                moment = moment.addSecs(run.random.bounded(0, 36 * 3600)); // days go by, or none
+                const int kind = run.random.bounded(3);
+                const int count = kind == 2 ? 1 : run.random.bounded(1, 4);
+                SendJournal::Entry e{QStringLiteral("t%1-%2").arg(c).arg(i), {}, {}, {},
+                                     kind == 0 ? QStringLiteral("Ajanda") : kind == 1 ? QStringLiteral("Otomatik Mesaj")
+                                                                                       : QStringLiteral("İnteraktif SMS Cevabı"),
+                                     QStringLiteral("metin %1").arg(run.random.bounded(3)), moment, {}};
+                for (int k = 0; k < count; ++k) {
+                    const QString number = QStringLiteral("532%1").arg(run.random.bounded(1000000, 9999999));
+                    if (kind == 0) {
+                        const QString due = DateTimeText(moment.addSecs(-60));
+                        QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES (?, ?, 'Toplantı', '0')"),
+                                          {due, number}));
+                        e.subjects.append({SendJournal::Agenda, QString::number(Sql::lastInsertId(data)), {}, number, due, {}});
+                    } else if (kind == 1) {
+                        QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun) VALUES (?, 'Ayşe', '02031990')"), {number}));
+                        e.subjects.append({SendJournal::Greeting, QStringLiteral("dgun:%1").arg(Sql::lastInsertId(data)),
+                                           moment.date().toString(Qt::ISODate), number, {}, {}});
+                    } else {
+                        const QString text = QStringLiteral("EVET %1").arg(i);
+                        QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
+                                          {DateTimeText(moment), number, text}));
+                        e.subjects.append({SendJournal::Reply, QString::number(Sql::lastInsertId(data)),
+                                           moment.date().toString(Qt::ISODate), number, SendJournal::messageCheck(text),
+                                           QStringLiteral("Teşekkürler")});
+                    }
+                }
+                QVERIFY2(journal.begin(e), qPrintable(label));
+                kept << i;
+                held += count;
+                while (held > capacity && kept.size() > 1) {
+                    const int gone = kept.takeFirst();
+                    held -= all.at(gone).entry.subjects.size();
+                    dropped.insert(gone);
+                    if (!forgotten.isValid() || all.at(gone).entry.moment > forgotten)
+                        forgotten = all.at(gone).entry.moment;
+                }
+                const bool refused = run.random.bounded(6) == 0;
+                all.append({e, refused});
+                if (refused) {
+                    QVERIFY(journal.settle(e.token, SendOutcome::Refused, {}));
+                    kept.removeAll(i);
+                    held -= count;
+                    continue;
+                }
+                // What the program writes once the provider took it.
+                const QString msgid = QString::number(7000 + i);
+                for (const SendJournal::Subject &s : e.subjects) {
+                    if (s.kind == SendJournal::Agenda)
+                        QVERIFY(Sql::exec(data, QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id = ?"), {s.ref}));
+                    else if (s.kind == SendJournal::Greeting)
+                        QVERIFY(ServiceJournal(data).add(ServiceJournal::Greeting, s.ref, moment.date(), QStringLiteral("sent"), moment));
+                    else
+                        QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"), {s.ref, s.text}));
+                }
+                QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES (?, ?, ?, ?, ?)"),
+                                  {msgid, e.msgtype, e.msgbody, DateTimeText(moment), e.token}));
+                const SendOutcome outcome = run.random.bounded(4) == 0 ? SendOutcome::Unknown : SendOutcome::Taken;
+                QVERIFY(journal.settle(e.token, outcome, msgid));
+            }
+        }
+        // The backup's file: what the sends after it did is not in it.
+        for (int i = backupAfter; i < sends; ++i) {
+            const SendJournal::Entry &e = all.at(i).entry;
+            for (const SendJournal::Subject &s : e.subjects) {
+                if (s.kind == SendJournal::Agenda)
+                    QVERIFY(Sql::exec(data, QStringLiteral("UPDATE Ajanda SET status = '0' WHERE id = ?"), {s.ref}));
+                else if (s.kind == SendJournal::Greeting)
+                    QVERIFY(Sql::exec(data, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = 'greeting' AND ref = ?"), {s.ref}));
+                else
+                    QVERIFY(Sql::exec(data, QStringLiteral("DELETE FROM int_return WHERE g_id = ?"), {s.ref}));
+            }
+            QVERIFY(Sql::exec(data, QStringLiteral("DELETE FROM GidenMesaj WHERE sendid = ?"), {e.token}));
+        }
+        QTemporaryDir out;
+        const QString backup = QDir(out.path()).filePath(QStringLiteral("data.mdb"));
+        QVERIFY(Sql::exec(data, QStringLiteral("VACUUM INTO ?"), {backup}));
+
+        // The model, against the journal as a later start reads it.
+        SendJournal journal(file(), capacity);
+        QList<int> places;
+        for (const SendJournal::Entry &e : journal.entries())
+            places << e.token.section(QLatin1Char('-'), 1).toInt();
+        QVERIFY2(places == kept, qPrintable(label));
+        QVERIFY2(journal.forgotten() == (forgotten.isValid() ? std::optional<QDateTime>(forgotten) : std::nullopt),
+                 qPrintable(label));
+        QVERIFY2(SendJournal::forgottenUntil(m_db->folder()) == journal.forgotten(), qPrintable(label));
+        bool lostForgotten = false;
+        for (int i = backupAfter; i < sends; ++i)
+            lostForgotten = lostForgotten || (dropped.contains(i) && !all.at(i).refused);
+        QVERIFY2(SentJournalFile::olderBackup(m_db->folder(), backup).has_value() == lostForgotten, qPrintable(label));
+
+        QVERIFY2(journal.restoreInto(data), qPrintable(label));
+        for (int i = backupAfter; i < sends; ++i) {
+            const SendJournal::Entry &e = all.at(i).entry;
+            if (all.at(i).refused)
+                continue;
+            if (dropped.contains(i)) {
+                QVERIFY2(e.moment <= forgotten, qPrintable(label + QStringLiteral(": send %1 forgotten after what is said").arg(i)));
+                continue;
+            }
+            for (const SendJournal::Subject &s : e.subjects) {
+                const QString done = s.kind == SendJournal::Agenda
+                                         ? QStringLiteral("SELECT count(*) FROM Ajanda WHERE id = ? AND status = '1'")
+                                     : s.kind == SendJournal::Greeting
+                                         ? QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = 'greeting' AND ref = ?")
+                                         : QStringLiteral("SELECT count(*) FROM int_return WHERE g_id = ?");
+                QVERIFY2(Sql::scalar(data, done, {s.ref}).value_or(0).toInt() == 1,
+                         qPrintable(label + QStringLiteral(": send %1 (%2 %3) would go again").arg(i).arg(s.kind, s.ref)));
+            }
+            QVERIFY2(count(QStringLiteral("GidenMesaj WHERE sendid = '%1'").arg(e.token)) == 1, qPrintable(label));
+        }
+    }
 }
 
 void TestSendJournal::aYearOfLargeReminderSendsStaysReadable_data()
