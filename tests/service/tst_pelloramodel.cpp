@@ -5,10 +5,12 @@
 // any moment, backups taken (also while Pellora runs), restores of this PC's older
 // backups and of another PC's file, the clock jumping days and a year either way,
 // and Pellora's inbound marks beside data.mdb deleted or a folder in their place
-// before a run (drawn apart from the rest, so a seed's other steps stay as they were).
+// before a run (drawn apart from the rest, so a seed's other steps stay as they were),
+// and a sent journal past its bound (a few subjects remembered, drawn apart too).
 //
 // What must hold (the model): every reminder and every reply went at most once
-// (taken, or of unknown outcome), and each due reminder in the file in place went;
+// (taken, or of unknown outcome) unless a restore that Textoria's question
+// called older than the journal remembers came after it, and each due reminder in the file in place went;
 // every package number the provider gave sits on one log row at most, the row of a
 // send that asked for it; no received message is stored twice, and each that came
 // after the last restore is stored.
@@ -21,6 +23,7 @@
 #include "support/childsignal.h"
 
 #include "core/db/database.h"
+#include "core/db/sentjournalfile.h"
 #include "core/db/sqlutil.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/text/sharedprocs.h"
@@ -33,6 +36,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +100,9 @@ private:
         QStringList backups;          // files taken
         int next = 0;
         QStringList steps;            // what happened, for the failure's words
+        // Numbers a restore may send to again: sent before it, by a journal past its
+        // bound that no longer remembered them, and said in Textoria's restore question.
+        QSet<QString> mayRepeat;
     };
 
     QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
@@ -123,7 +130,7 @@ void TestPelloraModel::sequencesHoldTheModel_data()
         QTest::addRow("seed %u", seed) << seed;
         return;
     }
-    for (const quint32 s : {0u, 7u, 19u, 42u})
+    for (const quint32 s : {0u, 7u, 19u, 29u, 42u}) // 29: a journal past its bound
         QTest::addRow("seed %u", s) << s;
 }
 
@@ -230,7 +237,7 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
             askedBy.insert(GatewayProtocol::packageIdFromReply(e.replyBody), numbers);
     }
     for (auto it = went.cbegin(); it != went.cend(); ++it)
-        QVERIFY2(it.value() <= 1, qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
+        QVERIFY2(it.value() <= 1 || model.mayRepeat.contains(it.key()), qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
 
     const QSqlDatabase db = Db::DbConnection();
     // Each due reminder of the file in place went (marked sent, and its number asked once).
@@ -240,7 +247,7 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
     for (const Sql::Row &r : *due) {
         QVERIFY2(r.at(1).toString() == QLatin1String("1"),
                  qPrintable(QStringLiteral("reminder to %1 still waits; %2").arg(r.at(0).toString(), replay)));
-        QVERIFY2(went.value(r.at(0).toString().right(10)) == 1 || went.value(r.at(0).toString().right(10)) == 0,
+        QVERIFY2(went.value(r.at(0).toString().right(10)) <= 1 || model.mayRepeat.contains(r.at(0).toString().right(10)),
                  qPrintable(replay));
     }
     // Every package number on one row at most, and only one the provider gave.
@@ -286,6 +293,16 @@ void TestPelloraModel::sequencesHoldTheModel()
     model.now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
     const QSqlDatabase db = Db::DbConnection();
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE int_Settings SET dgType = '1'")));
+    // A journal past its bound: a few sends remembered, the oldest forgotten
+    // first (drawn from a generator of its own, so the other draws stay).
+    QRandomGenerator bound(seed * 40503u + 7u);
+    if (seed != 0 && bound.bounded(3) == 0) {
+        const int capacity = bound.bounded(1, 4);
+        QSettings ini(QDir(homePath()).filePath(QStringLiteral("pellora.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("SentJournalCapacity"), capacity);
+        ini.sync();
+        model.steps << QStringLiteral("a journal remembering %1 sends' subjects").arg(capacity);
+    }
 
     for (int step = 0; step < steps; ++step) {
         // What happens while Pellora is not running.
@@ -342,6 +359,14 @@ void TestPelloraModel::sequencesHoldTheModel()
                 // The latest backup half the time, else any.
                 const QString backup = rng.pick(2) == 0 ? model.backups.last()
                                                            : model.backups.at(rng.pick(int(model.backups.size())));
+                if (SentJournalFile::olderBackup(homePath(), backup)) {
+                    // Said before the restore: what was sent before it may go again.
+                    for (const auto &entry : sim.log()) {
+                        if (entry.service == QLatin1String("gateway"))
+                            model.mayRepeat.unite(QSet<QString>(numbersOf(entry.parsed).cbegin(), numbersOf(entry.parsed).cend()));
+                    }
+                    model.steps << QStringLiteral("a backup older than the journal remembers (said)");
+                }
                 replaceDataFile(backup, false, model);
                 model.steps << QStringLiteral("restored %1").arg(QFileInfo(backup).fileName());
                 break;
