@@ -9,6 +9,7 @@
 // Prints milliseconds and rows a second. Expected: seconds, not minutes, for
 // 20,000 (linear in N, never in N times what the log holds).
 #include "core/db/database.h"
+#include "core/db/datafileidentity.h"
 #include "core/db/sqlutil.h"
 #include "service/sendjournal.h"
 #include "service/servicejournal.h"
@@ -114,12 +115,15 @@ double makeGood(int n, bool holdsAll, double *peerMs, double *peakGrowth)
         if (!data.isValid() || !ServiceJournal(db).ensure() || !fillLog(db) || !addMessages(db, n, &first))
             return -1;
         const QDateTime moment(QDate(2026, 3, 2), QTime(9, 0));
+        // Sent from the file in place, as this version names it.
+        const QString ident = DataFileIdentity::ensure(db).value_or(DataFileIdentity::Id()).ident;
         const auto entry = [&](qsizetype i) {
             const SendJournal::Subject s{SendJournal::Reply, QString::number(first + i), QStringLiteral("2026-03-02"),
                                          numberOf(LogHolds + int(i)), SendJournal::messageCheck(QStringLiteral("EVET")),
                                          replyText(LogHolds + int(i))};
             return SendJournal::Entry{QStringLiteral("send-%1").arg(i), {}, {}, QStringLiteral("Otomatik cevap"),
-                                      QStringLiteral("İnteraktif SMS Cevabı"), replyText(LogHolds + int(i)), moment, {s}};
+                                      QStringLiteral("İnteraktif SMS Cevabı"), replyText(LogHolds + int(i)), moment, {s},
+                                      ident};
         };
         if (!FillSentJournal(SendJournal::fileIn(data.folder()), n, entry))
             return -1;

@@ -54,7 +54,8 @@ SendJournal::Entry replyEntry(qsizetype i, const QDateTime &moment)
             text,
             moment,
             {{SendJournal::Reply, QString::number(i + 1), moment.date().toString(Qt::ISODate), number,
-              SendJournal::messageCheck(QStringLiteral("EVET")), text}}};
+              SendJournal::messageCheck(QStringLiteral("EVET")), text}},
+            QStringLiteral("bench-file")};
 }
 
 qint64 fileBytes(const QString &path)

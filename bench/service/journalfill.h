@@ -31,7 +31,7 @@ inline bool FillSentJournal(const QString &path, qsizetype count,
     QSqlQuery text(db), send(db), subject(db);
     text.prepare(QStringLiteral("INSERT INTO text (t) VALUES (?)"));
     send.prepare(QStringLiteral("INSERT INTO send (token, state, msgid, what, msgtype, msgbody, moment, file, n) "
-                                "VALUES (?, 1, ?, ?, ?, ?, ?, NULL, ?)"));
+                                "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?)"));
     subject.prepare(QStringLiteral("INSERT INTO subject (send, pos, kind, ref, day, number, chk, text, message) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, NULL)"));
     const auto idOf = [&](const QString &t) -> QVariant {
@@ -54,6 +54,7 @@ inline bool FillSentJournal(const QString &path, qsizetype count,
         send.addBindValue(idOf(e.msgtype));
         send.addBindValue(idOf(e.msgbody));
         send.addBindValue(DateTimeText(e.moment));
+        send.addBindValue(idOf(e.file));
         send.addBindValue(e.subjects.size());
         if (!send.exec())
             return false;

@@ -744,28 +744,25 @@ bool SendJournal::knowAnswered(QSqlDatabase db, const Entry &e, QString *error)
     return true;
 }
 
-namespace {
-// What a line of an earlier version is known by: its send's row carries no mark.
-QString earlierKey(const SendJournal::Entry &e)
+std::optional<int> SendJournal::earlierSame(const Entry &e, QString *error)
 {
-    return DateTimeText(e.moment) + QLatin1Char('\n') + e.msgtype + QLatin1Char('\n') + e.msgbody;
-}
-} // namespace
-
-std::optional<QHash<QString, int>> SendJournal::earlierKeys(QString *error)
-{
-    // Only sends of an earlier version's journal name no file: a few, if any.
-    QHash<QString, int> out;
-    const auto earlier = load(QStringLiteral("WHERE s.file IS NULL"), {}, error);
-    if (!earlier)
+    // What a send of an earlier version's journal is known by: its row carries no
+    // mark, so its moment, kind and text. Only such sends name no file.
+    if (!e.file.isEmpty())
+        return 0;
+    const QString text = QStringLiteral("(SELECT id FROM text WHERE t = ?)");
+    const auto n = Sql::scalar(m_store->db(),
+                               QStringLiteral("SELECT count(*) FROM send WHERE file IS NULL AND moment = ? AND msgtype IS %1 "
+                                              "AND msgbody IS %1")
+                                   .arg(text),
+                               {DateTimeText(e.moment), orNull(e.msgtype), orNull(e.msgbody)}, error);
+    if (!n)
         return std::nullopt;
-    for (const Entry &e : *earlier)
-        ++out[earlierKey(e)];
-    return out;
+    return n->toInt();
 }
 
 std::optional<SendJournal::Row> SendJournal::writeLogRow(QSqlDatabase db, const Entry &e,
-                                                         const QHash<QString, int> &earlierKeys, QString *error)
+                                                         int earlierSame, QString *error)
 {
     // The send's own row, by its mark (a backup taken during the request holds it
     // without its id), else a row of its own that carries the mark.
@@ -795,7 +792,7 @@ std::optional<SendJournal::Row> SendJournal::writeLogRow(QSqlDatabase db, const 
         const auto bare = Sql::rows(db, fits, key + QVariantList{QString()}, error);
         if (!bare)
             return std::nullopt;
-        if (numbered->size() > 1 || bare->size() > 1 || (!bare->isEmpty() && earlierKeys.value(earlierKey(e)) != 1))
+        if (numbered->size() > 1 || bare->size() > 1 || (!bare->isEmpty() && earlierSame != 1))
             return Row::Unkeyed;
         if (bare->size() == 1) {
             if (!Sql::exec(db, QStringLiteral("UPDATE GidenMesaj SET msgid = ?, sendid = ? WHERE id = ?"),
@@ -877,27 +874,30 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
         const QString target = AtomicFile::targetOf(m_path, error);
         if (target.isEmpty() || !Sql::exec(db, QStringLiteral("ATTACH DATABASE ? AS sentjournal"), {target}, error))
             return std::nullopt;
-        const auto rows = Sql::rows(
-            db,
-            QStringLiteral("SELECT s.id, s.token FROM sentjournal.send s WHERE NOT EXISTS (SELECT 1 FROM main.GidenMesaj g "
-                           "WHERE g.sendid = s.token AND (s.msgid = '' OR coalesce(g.msgid, '') = s.msgid)) ORDER BY s.id"),
-            {}, error);
-        Sql::exec(db, QStringLiteral("DETACH DATABASE sentjournal"));
-        if (!rows)
-            return std::nullopt;
-        for (const Sql::Row &r : *rows) {
-            const QString token = r.at(1).toString();
-            if (!skip.contains(token) && !traced.contains(token)) // its own trace (or held id) settles it
-                missing << r.at(0).toLongLong();
+        // Read as it comes: only the ids of what is left are kept (8 bytes a send).
+        bool read = false;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            read = Sql::execPrepared(
+                q,
+                QStringLiteral("SELECT s.id, s.token FROM sentjournal.send s WHERE NOT EXISTS (SELECT 1 FROM "
+                               "main.GidenMesaj g WHERE g.sendid = s.token AND (s.msgid = '' OR coalesce(g.msgid, '') = "
+                               "s.msgid)) ORDER BY s.id"),
+                {}, error);
+            while (read && q.next()) {
+                const QString token = q.value(1).toString();
+                if (!skip.contains(token) && !traced.contains(token)) // its own trace (or held id) settles it
+                    missing << q.value(0).toLongLong();
+            }
         }
+        Sql::exec(db, QStringLiteral("DETACH DATABASE sentjournal"));
+        if (!read)
+            return std::nullopt;
     }
     if (missing.isEmpty())
         return out;
 
-    const auto earlierOrNone = earlierKeys(error);
-    if (!earlierOrNone)
-        return std::nullopt;
-    const QHash<QString, int> &earlier = *earlierOrNone;
     ServiceJournal said(db);
     // Made good in transactions of up to MakeGoodBatch sends, about MakeGoodMillis
     // long each: a restored file's thousands of sends take seconds, not a commit
@@ -954,7 +954,8 @@ std::optional<SendJournal::Restored> SendJournal::restoreInto(QSqlDatabase db, c
             const auto marked = markSubjects(db, e, &found, error, &batch);
             if (!marked || !knowAnswered(db, e, error))
                 return std::nullopt;
-            const auto written = writeLogRow(db, e, earlier, error);
+            const auto same = earlierSame(e, error);
+            const auto written = same ? writeLogRow(db, e, *same, error) : std::nullopt;
             if (!written)
                 return std::nullopt;
             // What it was about is marked done all the same: it may have gone. Said once.
@@ -1027,8 +1028,8 @@ std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QStrin
         return std::nullopt;
     if (found == 0)
         return false; // rolled back: nothing of it is in the file
-    const auto earlier = earlierKeys(error);
-    const auto row = earlier ? writeLogRow(db, held, *earlier, error) : std::nullopt;
+    const auto same = earlierSame(held, error);
+    const auto row = same ? writeLogRow(db, held, *same, error) : std::nullopt;
     // Its row cannot be told: its subjects are marked, and the id is kept as one
     // no row holds (said as such), never said again at a start.
     if (!row

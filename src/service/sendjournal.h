@@ -213,10 +213,9 @@ private:
     // What became of a send's GidenMesaj row.
     enum class Row { Present, Written, Unkeyed };
     // An earlier version's send is known by its moment, kind and text alone: how
-    // many of the journal's such sends name each of them.
-    std::optional<QHash<QString, int>> earlierKeys(QString *error);
-    static std::optional<Row> writeLogRow(QSqlDatabase db, const Entry &e, const QHash<QString, int> &earlierKeys,
-                                          QString *error);
+    // many of the journal's such sends share those of `e` (0 for a send of this version).
+    std::optional<int> earlierSame(const Entry &e, QString *error);
+    static std::optional<Row> writeLogRow(QSqlDatabase db, const Entry &e, int earlierSame, QString *error);
 
     QString m_path;
     qsizetype m_capacity;

@@ -9,8 +9,9 @@
 // and a sent journal past its bound (a few subjects remembered, drawn apart too).
 //
 // What must hold (the model): every reminder and every reply went at most once
-// (taken, or of unknown outcome) unless a restore that Textoria's question
-// called older than the journal remembers came after it, and each due reminder in the file in place went;
+// (taken, or of unknown outcome) unless the sent journal had forgotten it when a
+// data file was put in place (a restore Textoria's question called older than
+// the journal remembers, or another file), and each due reminder in the file in place went;
 // every package number the provider gave sits on one log row at most, the row of a
 // send that asked for it; no received message is stored twice, and each that came
 // after the last restore is stored.
@@ -25,6 +26,7 @@
 #include "core/db/database.h"
 #include "core/db/sentjournalfile.h"
 #include "core/db/sqlutil.h"
+#include "service/sendjournal.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/text/sharedprocs.h"
 #include "provider-sim/siminbound.h"
@@ -100,8 +102,10 @@ private:
         QStringList backups;          // files taken
         int next = 0;
         QStringList steps;            // what happened, for the failure's words
-        // Numbers a restore may send to again: sent before it, by a journal past its
-        // bound that no longer remembered them, and said in Textoria's restore question.
+        // Numbers that may be sent to again: sent before a data file was put in place
+        // (by a restore that Textoria's question said was older than the journal
+        // remembers, or behind the programs' backs) and no longer named by the
+        // journal, past its bound.
         QSet<QString> mayRepeat;
     };
 
@@ -119,6 +123,21 @@ private:
     // Before a run: the marks beside data.mdb lost (deleted, or a folder in their place), or left.
     void loseRecords(QRandomGenerator &records, Model &model);
     void check(const ProviderSimulator &sim, const Model &model, quint32 seed);
+    // The numbers sent to so far that the sent journal no longer names.
+    QSet<QString> forgottenNumbers(const ProviderSimulator &sim)
+    {
+        QSet<QString> out;
+        for (const auto &entry : sim.log()) {
+            if (entry.service == QLatin1String("gateway"))
+                for (const QString &n : numbersOf(entry.parsed))
+                    out.insert(n);
+        }
+        SendJournal journal(SendJournal::fileIn(homePath()));
+        for (const SendJournal::Entry &e : journal.entries())
+            for (const SendJournal::Subject &s : e.subjects)
+                out.remove(s.number.right(10));
+        return out;
+    }
 };
 
 void TestPelloraModel::sequencesHoldTheModel_data()
@@ -360,11 +379,8 @@ void TestPelloraModel::sequencesHoldTheModel()
                 const QString backup = rng.pick(2) == 0 ? model.backups.last()
                                                            : model.backups.at(rng.pick(int(model.backups.size())));
                 if (SentJournalFile::olderBackup(homePath(), backup)) {
-                    // Said before the restore: what was sent before it may go again.
-                    for (const auto &entry : sim.log()) {
-                        if (entry.service == QLatin1String("gateway"))
-                            model.mayRepeat.unite(QSet<QString>(numbersOf(entry.parsed).cbegin(), numbersOf(entry.parsed).cend()));
-                    }
+                    // Said before the restore: what the journal forgot may go again.
+                    model.mayRepeat.unite(forgottenNumbers(sim));
                     model.steps << QStringLiteral("a backup older than the journal remembers (said)");
                 }
                 replaceDataFile(backup, false, model);
@@ -378,6 +394,8 @@ void TestPelloraModel::sequencesHoldTheModel()
                 const QString copy = QDir(homePath()).filePath(QStringLiteral("baska-%1.mdb").arg(model.next));
                 QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {copy}));
                 const bool earlier = rng.pick(2) == 0;
+                // Put in place behind the programs' backs: what the journal forgot may go again.
+                model.mayRepeat.unite(forgottenNumbers(sim));
                 replaceDataFile(copy, !earlier, model);
                 if (earlier) {
                     // A copy of this PC's file as an earlier version kept it: no identity.
