@@ -224,9 +224,17 @@ void SendJournal::readFile()
 void SendJournal::takeInEarlier()
 {
     const QString earlier = earlierFileIn(QFileInfo(m_path).absolutePath());
-    const ChosenFile::Kept kept = ChosenFile::readKept(earlier, qint64(1) << 30);
-    if (kept.outcome == ChosenFile::Kept::Outcome::Missing || kept.outcome == ChosenFile::Kept::Outcome::Unreadable)
-        return; // an unreadable one is tried again at the next start
+    // No journal of an earlier version was larger (it was bounded to 64 MB).
+    const ChosenFile::Kept kept = ChosenFile::readKept(earlier, qint64(64) << 20);
+    if (kept.outcome == ChosenFile::Kept::Outcome::Missing)
+        return;
+    if (kept.outcome == ChosenFile::Kept::Outcome::Unreadable) {
+        // What it names is not known yet: as unreadable as this journal, read again at the next call.
+        m_read = false;
+        m_unreadable = kept.why;
+        closeStore();
+        return;
+    }
     // A send's line, then the line of its reply: replayed in order.
     QList<Entry> sends;
     QHash<QString, qsizetype> at;

@@ -60,6 +60,7 @@ private slots:
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty();
     void aFileOfAnEarlierVersionGainsTheLookupIndexes();
     void aLongMakingGoodIsSaidOnceAndMakesAllGood();
+    void aStopInTheMiddleIsSaidInOneNotice();
     void aReplyMakesItsMessageKnown_data();
     void aReplyMakesItsMessageKnown();
     void theFileInPlaceIsToldToTheInboundSide_data();
@@ -966,10 +967,14 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("words"); // the reason said
-    // A regular file whose read fails with a disk error, as root sees one too.
-    QTest::newRow("read error") << "eio" << "disk hatası";
-    if (::geteuid() != 0) // root reads a file of mode 000
-        QTest::newRow("no permission") << "mode-000" << "okuma izniniz yok";
+    QTest::addColumn<bool>("earlier");  // the journal of an earlier version, not yet taken in
+    for (const bool earlier : {false, true}) {
+        const char *which = earlier ? "an earlier version's journal" : "the journal";
+        // A regular file whose read fails with a disk error, as root sees one too.
+        QTest::addRow("%s: read error", which) << "eio" << "disk hatası" << earlier;
+        if (::geteuid() != 0) // root reads a file of mode 000
+            QTest::addRow("%s: no permission", which) << "mode-000" << "okuma izniniz yok" << earlier;
+    }
 }
 
 // After a restore the journal is all that knows a reminder went. A journal that
@@ -981,24 +986,42 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
 {
     QFETCH(QString, fault);
     QFETCH(QString, words);
+    QFETCH(bool, earlier);
+    const QString path = earlier ? earlierFile() : file();
     QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
                                            "('2026-03-02 09:00:00', '5321111111', 'Toplantı', '0')")));
     const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
                                  QStringLiteral("2026-03-02 09:00:00"), {}};
-    {
+    if (earlier) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QJsonObject subject{{QStringLiteral("kind"), s.kind}, {QStringLiteral("ref"), s.ref},
+                                  {QStringLiteral("day"), QString()}, {QStringLiteral("number"), s.number},
+                                  {QStringLiteral("check"), s.check}, {QStringLiteral("text"), QString()}};
+        f.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("t1")},
+                                          {QStringLiteral("state"), QStringLiteral("sent")},
+                                          {QStringLiteral("msgid"), QStringLiteral("5001")},
+                                          {QStringLiteral("what"), QStringLiteral("Gönderim")},
+                                          {QStringLiteral("msgtype"), QStringLiteral("Ajanda")},
+                                          {QStringLiteral("msgbody"), QStringLiteral("metin")},
+                                          {QStringLiteral("moment"), DateTimeText(m_when)},
+                                          {QStringLiteral("subjects"), QJsonArray{subject}}})
+                    .toJson(QJsonDocument::Compact)
+                + '\n');
+    } else {
         SendJournal journal(file());
         QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, QStringLiteral("Gönderim"), QStringLiteral("Ajanda"),
                                QStringLiteral("metin"), m_when, {s}}));
         QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
     }
-    QFile written(file());
+    QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray kept = written.readAll();
     written.close();
-    const QString aside = file() + QStringLiteral(".test-aside");
+    const QString aside = path + QStringLiteral(".test-aside");
     if (fault == u"eio") {
-        QVERIFY(QFile::rename(file(), aside));
-        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file()));
+        QVERIFY(QFile::rename(path, aside));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
     } else {
         QVERIFY(written.setPermissions(QFileDevice::Permissions()));
     }
@@ -1034,8 +1057,8 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
 
     // Readable again: the file is as it was, and the run makes its send good.
     if (fault == u"eio") {
-        QVERIFY(QFile::remove(file()));
-        QVERIFY(QFile::rename(aside, file()));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(aside, path));
     } else {
         QVERIFY(written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
@@ -1116,6 +1139,55 @@ void TestSendJournal::aLongMakingGoodIsSaidOnceAndMakesAllGood()
     QVERIFY(said.isEmpty());
 }
 
+
+// Stopped part-way through a making good (Pellora asked to end): one notice
+// says what was made good, by kind, and how many sends are left for the next
+// start; that start makes good the rest and says it, nothing twice.
+void TestSendJournal::aStopInTheMiddleIsSaidInOneNotice()
+{
+    constexpr int n = 12;
+    constexpr int before = 5; // made good before the stop
+    {
+        SendJournal journal(file());
+        for (int i = 0; i < n; ++i) {
+            QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                                   "('2026-03-02 09:00:00', '5321111111', 'Toplantı', '0')")));
+            const QString token = QStringLiteral("t%1").arg(i);
+            QVERIFY(journal.begin({token, {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when,
+                                   {{SendJournal::Agenda, QString::number(i + 1), {}, QStringLiteral("5321111111"),
+                                     QStringLiteral("2026-03-02 09:00:00"), {}}}}));
+            QVERIFY(journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    FakeClock clock(m_when);
+    Notices notices(clock, QDir(m_db->folder()).filePath(QStringLiteral("notices.log")));
+    int asked = 0;
+    QString error;
+    {
+        SendJournal journal(file());
+        QVERIFY(!RestoreSentSends(db(), journal, {}, notices, &error, QString(), [&] { return ++asked > before; }));
+    }
+    QCOMPARE(error, QStringLiteral("Pellora durduruluyor"));
+    QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), before);
+    QFile log(notices.logPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList first = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    log.close();
+    QCOMPARE(first.size(), 1);
+    QVERIFY2(first.first().contains(QStringLiteral("%1 hatırlatma gönderildi olarak işaretlendi").arg(before))
+                 && first.first().contains(QStringLiteral("kalan %1 gönderime").arg(n - before)),
+             qPrintable(first.first()));
+    SendJournal journal(file());
+    QVERIFY2(RestoreSentSends(db(), journal, {}, notices, &error), qPrintable(error));
+    QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), n);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), n);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList all = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(all.size(), 2);
+    QVERIFY2(all.last().contains(QStringLiteral("%1 hatırlatma gönderildi olarak işaretlendi").arg(n - before))
+                 && !all.last().contains(QStringLiteral("kalan")),
+             qPrintable(all.last()));
+}
 
 void TestSendJournal::aReplyMakesItsMessageKnown_data()
 {
