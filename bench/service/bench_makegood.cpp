@@ -105,7 +105,7 @@ bool logAll(QSqlDatabase db, int n)
     return tx.commit();
 }
 
-double makeGood(int n, bool holdsAll, double *peerMs, double *peakGrowth)
+double makeGood(int n, bool holdsAll, double *peerMs, double *peakGrowth, double *peakAll)
 {
     double ms = -1;
     {
@@ -137,6 +137,7 @@ double makeGood(int n, bool holdsAll, double *peerMs, double *peakGrowth)
         const auto restored = journal.restoreInto(db);
         ms = t.nsecsElapsed() / 1e6;
         *peakGrowth = PeakMemory::peakMiB() - before;
+        *peakAll = PeakMemory::peakMiB();
         if (!restored || restored->rows != (holdsAll ? 0 : n))
             return -1;
     }
@@ -184,18 +185,20 @@ int main(int argc, char **argv)
         for (const bool holdsAll : {false, true}) {
             double peer = 0;
             double peak = 0;
-            const double ms = makeGood(n, holdsAll, &peer, &peak);
+            double peakAll = 0;
+            const double ms = makeGood(n, holdsAll, &peer, &peak, &peakAll);
             if (ms < 0) {
                 out << "make good of " << n << " sends: FAILED\n";
                 return 1;
             }
             if (holdsAll)
                 out << "start over a journal of " << n << " sends the file holds: " << qRound64(ms)
-                    << " ms, peak memory +" << qRound64(peak) << " MiB\n";
+                    << " ms, peak memory +" << qRound64(peak) << " MiB (the process's peak " << qRound64(peakAll)
+                    << " MiB)\n";
             else
                 out << "make good of " << n << " replies over a log of " << LogHolds << ": " << qRound64(ms) << " ms ("
                     << qRound64(n / (ms / 1000)) << " a second), peak memory +" << qRound64(peak)
-                    << " MiB; bare inserts of the same rows: " << qRound64(peer) << " ms\n";
+                    << " MiB (the process's peak " << qRound64(peakAll) << " MiB); bare inserts of the same rows: " << qRound64(peer) << " ms\n";
             out.flush();
         }
     }
