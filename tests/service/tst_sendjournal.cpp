@@ -2,7 +2,8 @@
 // restored, each send is made good by what it was about (the entry with its moment
 // and number, the contact with its number and day, the message with its sender and
 // text), never by a row id alone; its row by the send's own mark; once, however
-// often Pellora starts; and the file is bounded by size, never by a clock.
+// often Pellora starts; and the journal is bounded by what it remembers, the oldest
+// send dropped first whatever it was about, never by a clock.
 #include "core/db/database.h"
 #include "core/db/datafileidentity.h"
 #include "core/db/schema.h"
