@@ -495,14 +495,21 @@ void TestFrmAyarlar::aBackupOlderThanTheSentJournalIsSaidFirst_data()
     QTest::addColumn<bool>("holdsForgotten");  // the backup holds the newest send the journal forgot
     QTest::addColumn<bool>("warned");
     QTest::addColumn<bool>("yes");
-    QTest::newRow("older, answered Hayır") << "2026-03-02 08:00:00" << "2026-03-05 10:00:00" << false << true << false;
-    QTest::newRow("older, answered Evet") << "2026-03-02 08:00:00" << "2026-03-05 10:00:00" << false << true << true;
-    QTest::newRow("older, no send in it, Hayır") << "" << "2026-03-05 10:00:00" << false << true << false;
-    QTest::newRow("the same second") << "2026-03-05 10:00:00" << "2026-03-05 10:00:00" << false << true << false;
-    QTest::newRow("newer than what it forgot") << "2026-03-06 08:00:00" << "2026-03-05 10:00:00" << false << false << false;
+    QTest::addColumn<bool>("earlier"); // a backup of an earlier version: its log rows carry no mark (no sendid)
+    QTest::newRow("older, answered Hayır") << "2026-03-02 08:00:00" << "2026-03-05 10:00:00" << false << true << false << false;
+    QTest::newRow("older, answered Evet") << "2026-03-02 08:00:00" << "2026-03-05 10:00:00" << false << true << true << false;
+    QTest::newRow("older, no send in it, Hayır") << "" << "2026-03-05 10:00:00" << false << true << false << false;
+    QTest::newRow("the same second") << "2026-03-05 10:00:00" << "2026-03-05 10:00:00" << false << true << false << false;
+    QTest::newRow("newer than what it forgot") << "2026-03-06 08:00:00" << "2026-03-05 10:00:00" << false << false << false << false;
     QTest::newRow("holds the send it forgot, a clock behind") << "2026-03-01 08:00:00" << "2026-03-05 10:00:00" << true
-                                                              << false << false;
-    QTest::newRow("nothing forgotten") << "2026-03-02 08:00:00" << "" << false << false << false;
+                                                              << false << false << false;
+    QTest::newRow("nothing forgotten") << "2026-03-02 08:00:00" << "" << false << false << false << false;
+    QTest::newRow("an earlier version's backup, older") << "2026-03-02 08:00:00" << "2026-03-05 10:00:00" << false
+                                                         << true << false << true;
+    QTest::newRow("an earlier version's backup, no send in it") << "" << "2026-03-05 10:00:00" << false << true
+                                                                 << false << true;
+    QTest::newRow("an earlier version's backup, newer") << "2026-03-06 08:00:00" << "2026-03-05 10:00:00" << false
+                                                         << false << false << true;
 }
 
 // A backup older than what Pellora's sent journal remembers is said in the
@@ -516,6 +523,7 @@ void TestFrmAyarlar::aBackupOlderThanTheSentJournalIsSaidFirst()
     QFETCH(bool, holdsForgotten);
     QFETCH(bool, warned);
     QFETCH(bool, yes);
+    QFETCH(bool, earlier);
     if (!backupNewest.isEmpty())
         QVERIFY(Sql::exec(Db::DbConnection(),
                           QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "
@@ -525,6 +533,17 @@ void TestFrmAyarlar::aBackupOlderThanTheSentJournalIsSaidFirst()
     QString error;
     QVERIFY2(DatabaseBackup::backupTo(out.path(), &error), qPrintable(error));
     const QString backup = QDir(out.path()).filePath(QStringLiteral("data.mdb"));
+    if (earlier) {
+        // As an earlier version left it: its log has no column for a send's mark.
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-backup"));
+        old.setDatabaseName(backup);
+        QVERIFY(old.open());
+        QVERIFY(Sql::exec(old, QStringLiteral("DROP INDEX IF EXISTS GidenMesaj_sendid")));
+        QVERIFY(Sql::exec(old, QStringLiteral("ALTER TABLE GidenMesaj DROP COLUMN sendid")));
+        old.close();
+        old = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("earlier-backup"));
+    }
     // Sends after the backup, then the journal's bound forgets up to `forgotten`.
     QVERIFY(Sql::exec(Db::DbConnection(),
                       QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "

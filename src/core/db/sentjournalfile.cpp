@@ -138,7 +138,12 @@ std::optional<OlderBackup> olderBackup(const QString &dataFolder, const QString 
                            + QStringLiteral("?mode=ro&immutable=1"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY"));
         if (db.open()) {
-            const auto holds = lost->token.isEmpty()
+            // A file of an earlier version has no column for a send's mark: it
+            // holds no send of this journal.
+            const auto marked = Sql::scalar(db, QStringLiteral("SELECT count(*) FROM pragma_table_info('GidenMesaj') "
+                                                               "WHERE name = 'sendid'"));
+            const auto holds = !marked ? std::nullopt
+                               : lost->token.isEmpty() || marked->toInt() == 0
                                    ? std::optional<QVariant>(QVariant())
                                    : Sql::scalar(db, QStringLiteral("SELECT 1 FROM GidenMesaj WHERE sendid = ? LIMIT 1"),
                                                  {lost->token});
