@@ -1,16 +1,22 @@
 // Pellora's start over a restored backup: the send journal holds N replies the
-// file does not (N = 2,000 and 20,000; the backup's log already holds 100,000
+// file does not (N = 20,000 and 800,000; the backup's log already holds 100,000
 // sends and answers of its own), and each is made good: its message marked
 // answered (int_return), its GidenMesaj row written with its number. Beside it
-// the peer: the bare INSERTs of the same rows in one transaction.
+// the peer: the bare INSERTs of the same rows in one transaction. And a start
+// where the file holds every send of the journal (nothing to make good): the
+// set difference alone, with the peak memory it takes.
 //
 // Prints milliseconds and rows a second. Expected: seconds, not minutes, for
 // 20,000 (linear in N, never in N times what the log holds).
 #include "core/db/database.h"
+#include "core/db/datafileidentity.h"
 #include "core/db/sqlutil.h"
 #include "service/sendjournal.h"
 #include "service/servicejournal.h"
 #include "standins/scratchdatabase.h"
+
+#include "journalfill.h"
+#include "peakmemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,7 +86,26 @@ bool addMessages(QSqlDatabase db, int n, int *firstId)
     return tx.commit();
 }
 
-double makeGood(int n, double *peerMs)
+// Every send of the journal already in the log (a start after an ordinary day).
+bool logAll(QSqlDatabase db, int n)
+{
+    Sql::Transaction tx(db);
+    if (!tx.begin())
+        return false;
+    QSqlQuery log(db);
+    log.prepare(QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES (?, ?, ?, ?, ?)"));
+    for (int i = 0; i < n; ++i) {
+        for (const QVariant &v : QVariantList{QString::number(5000 + i), QStringLiteral("İnteraktif SMS Cevabı"),
+                                              replyText(LogHolds + i), QStringLiteral("2026-03-02 09:00:00"),
+                                              QStringLiteral("send-%1").arg(i)})
+            log.addBindValue(v);
+        if (!log.exec())
+            return false;
+    }
+    return tx.commit();
+}
+
+double makeGood(int n, bool holdsAll, double *peerMs, double *peakGrowth, double *peakAll)
 {
     double ms = -1;
     {
@@ -89,26 +114,31 @@ double makeGood(int n, double *peerMs)
         int first = 0;
         if (!data.isValid() || !ServiceJournal(db).ensure() || !fillLog(db) || !addMessages(db, n, &first))
             return -1;
-        {
-            SendJournal journal(SendJournal::fileIn(data.folder()));
-            const QDateTime moment(QDate(2026, 3, 2), QTime(9, 0));
-            for (int i = 0; i < n; ++i) {
-                const QString token = QStringLiteral("send-%1").arg(i);
-                const SendJournal::Subject s{SendJournal::Reply, QString::number(first + i), QStringLiteral("2026-03-02"),
-                                             numberOf(LogHolds + i), SendJournal::messageCheck(QStringLiteral("EVET")),
-                                             replyText(LogHolds + i)};
-                if (!journal.begin({token, {}, {}, QStringLiteral("Otomatik cevap"),
-                                    QStringLiteral("İnteraktif SMS Cevabı"), replyText(LogHolds + i), moment, {s}})
-                    || !journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)))
-                    return -1;
-            }
-        }
+        const QDateTime moment(QDate(2026, 3, 2), QTime(9, 0));
+        // Sent from the file in place, as this version names it.
+        const QString ident = DataFileIdentity::ensure(db).value_or(DataFileIdentity::Id()).ident;
+        const auto entry = [&](qsizetype i) {
+            const SendJournal::Subject s{SendJournal::Reply, QString::number(first + i), QStringLiteral("2026-03-02"),
+                                         numberOf(LogHolds + int(i)), SendJournal::messageCheck(QStringLiteral("EVET")),
+                                         replyText(LogHolds + int(i))};
+            return SendJournal::Entry{QStringLiteral("send-%1").arg(i), {}, {}, QStringLiteral("Otomatik cevap"),
+                                      QStringLiteral("İnteraktif SMS Cevabı"), replyText(LogHolds + int(i)), moment, {s},
+                                      ident};
+        };
+        if (!FillSentJournal(SendJournal::fileIn(data.folder()), n, entry))
+            return -1;
+        if (holdsAll && !logAll(db, n))
+            return -1;
+        PeakMemory::resetPeak();
+        const double before = PeakMemory::residentMiB();
         SendJournal journal(SendJournal::fileIn(data.folder()));
         QElapsedTimer t;
         t.start();
         const auto restored = journal.restoreInto(db);
         ms = t.nsecsElapsed() / 1e6;
-        if (!restored || restored->rows != n)
+        *peakGrowth = PeakMemory::peakMiB() - before;
+        *peakAll = PeakMemory::peakMiB();
+        if (!restored || restored->rows != (holdsAll ? 0 : n))
             return -1;
     }
     {
@@ -146,17 +176,31 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    for (const int n : {2000, 20000}) {
-        double peer = 0;
-        const double ms = makeGood(n, &peer);
-        if (ms < 0) {
-            out << "make good of " << n << " sends: FAILED\n";
-            return 1;
+    // BENCH_MAKEGOOD_MAX: the largest journal (800,000 unless told).
+    const int most = qEnvironmentVariableIsSet("BENCH_MAKEGOOD_MAX") ? qEnvironmentVariableIntValue("BENCH_MAKEGOOD_MAX")
+                                                                     : 800000;
+    for (const int n : {20000, 800000}) {
+        if (n > most)
+            break;
+        for (const bool holdsAll : {false, true}) {
+            double peer = 0;
+            double peak = 0;
+            double peakAll = 0;
+            const double ms = makeGood(n, holdsAll, &peer, &peak, &peakAll);
+            if (ms < 0) {
+                out << "make good of " << n << " sends: FAILED\n";
+                return 1;
+            }
+            if (holdsAll)
+                out << "start over a journal of " << n << " sends the file holds: " << qRound64(ms)
+                    << " ms, peak memory +" << qRound64(peak) << " MiB (the process's peak " << qRound64(peakAll)
+                    << " MiB)\n";
+            else
+                out << "make good of " << n << " replies over a log of " << LogHolds << ": " << qRound64(ms) << " ms ("
+                    << qRound64(n / (ms / 1000)) << " a second), peak memory +" << qRound64(peak)
+                    << " MiB (the process's peak " << qRound64(peakAll) << " MiB); bare inserts of the same rows: " << qRound64(peer) << " ms\n";
+            out.flush();
         }
-        out << "make good of " << n << " replies over a log of " << LogHolds << ": " << qRound64(ms) << " ms ("
-            << qRound64(n / (ms / 1000)) << " a second); bare inserts of the same rows: " << qRound64(peer)
-            << " ms\n";
-        out.flush();
     }
     return 0;
 }

@@ -1,17 +1,22 @@
 // Pellora's send journal beside data.mdb on the way of each send: a send kept
 // before its request leaves (begin) and settled on its reply (settle), with the
-// journal already holding 0 .. 20,000 sends (its bound), and a day of 5,000
-// interactive replies into an empty journal. Peer in the same run: one line of
-// the same size appended and synced, the least a send kept on disk can cost.
+// journal already holding 0, 20,000 and 800,000 sends (a big office's month),
+// a day of 5,000 interactive replies into an empty journal, and a start over
+// 20,000 and 800,000 sends (its time and the growth of peak resident memory).
+// Peers in the same run: one line of the same size appended and synced, the
+// least a send kept on disk can cost; the sqlite3 program checking the file.
 //
 // Prints wall time per send (per day for the day) and the journal's bytes.
-// Expected: the cost of a send does not grow with the journal (the 20,000 run
-// within 3x the empty one, and within 3x the peer), and the day linear.
+// Expected: the cost of a send does not grow with the journal (the 800,000 run
+// within 3x the empty one), the day linear, a start over 800,000 sends within a
+// couple of seconds and some MB of memory, near the sqlite3 program's check.
 // The files go to a folder under the working directory (BENCH_DIR to choose
 // another): a real disk, where syncing costs what it costs the user.
 #include "service/sendjournal.h"
 
 #include "benchmain.h"
+#include "journalfill.h"
+#include "peakmemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -48,31 +54,8 @@ SendJournal::Entry replyEntry(qsizetype i, const QDateTime &moment)
             text,
             moment,
             {{SendJournal::Reply, QString::number(i + 1), moment.date().toString(Qt::ISODate), number,
-              SendJournal::messageCheck(QStringLiteral("EVET")), text}}};
-}
-
-// `count` settled replies written as the journal keeps them, one line each.
-void writeSettled(const QString &path, qsizetype count, const QDateTime &moment)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (qsizetype i = 0; i < count; ++i) {
-        const SendJournal::Entry e = replyEntry(i, moment);
-        const SendJournal::Subject &s = e.subjects.first();
-        const QJsonObject subject{{QStringLiteral("kind"), s.kind},     {QStringLiteral("ref"), s.ref},
-                                  {QStringLiteral("day"), s.day},       {QStringLiteral("number"), s.number},
-                                  {QStringLiteral("check"), s.check},   {QStringLiteral("text"), s.text}};
-        const QJsonObject line{{QStringLiteral("token"), e.token},
-                               {QStringLiteral("state"), QStringLiteral("sent")},
-                               {QStringLiteral("msgid"), QString::number(5000 + i)},
-                               {QStringLiteral("what"), e.what},
-                               {QStringLiteral("msgtype"), e.msgtype},
-                               {QStringLiteral("msgbody"), e.msgbody},
-                               {QStringLiteral("moment"), moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                               {QStringLiteral("subjects"), QJsonArray{subject}}};
-        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
-    }
+              SendJournal::messageCheck(QStringLiteral("EVET")), text}},
+            QStringLiteral("bench-file")};
 }
 
 qint64 fileBytes(const QString &path)
@@ -86,7 +69,8 @@ void BM_SendJournalSend(benchmark::State &state)
     QTemporaryDir dir(folderBase());
     const QString path = SendJournal::fileIn(dir.path());
     const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
-    writeSettled(path, held, start);
+    if (held > 0 && !FillSentJournal(path, held, [&](qsizetype i) { return replyEntry(i, start); }))
+        state.SkipWithError("the journal could not be filled");
     SendJournal journal(path);
     journal.readFile();
     qsizetype i = held;
@@ -96,7 +80,7 @@ void BM_SendJournalSend(benchmark::State &state)
             state.SkipWithError("the journal refused a write");
         ++i;
     }
-    state.counters["entries"] = double(journal.entries().size());
+    state.counters["entries"] = double(i);
     state.counters["file_bytes"] = double(fileBytes(path));
 }
 
@@ -123,6 +107,48 @@ void BM_SendJournalReplyDay(benchmark::State &state)
     state.counters["file_bytes"] = double(bytes);
 }
 
+// A start over a journal of N sends: the file opened and checked (its pages
+// read once by the check, none of its sends into memory), then one send kept.
+// Peer: the sqlite3 program doing the same check and count on the same file.
+void BM_SendJournalStart(benchmark::State &state)
+{
+    const qsizetype held = state.range(0);
+    QTemporaryDir dir(folderBase());
+    const QString path = SendJournal::fileIn(dir.path());
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
+    if (!FillSentJournal(path, held, [&](qsizetype i) { return replyEntry(i, start); }))
+        state.SkipWithError("the journal could not be filled");
+    double peak = 0;
+    for (auto _ : state) {
+        PeakMemory::resetPeak();
+        const double before = PeakMemory::residentMiB();
+        SendJournal journal(path);
+        journal.readFile();
+        const SendJournal::Entry e = replyEntry(held + 1, start);
+        if (!journal.begin(e) || !journal.settle(e.token, SendOutcome::Refused, {}))
+            state.SkipWithError("the journal refused a write");
+        peak = std::max(peak, PeakMemory::peakMiB() - before);
+    }
+    state.counters["peak_rss_growth_MiB"] = peak;
+    state.counters["file_MB"] = double(fileBytes(path)) / 1e6;
+}
+
+void BM_Sqlite3CliCheckPeer(benchmark::State &state)
+{
+    const qsizetype held = state.range(0);
+    QTemporaryDir dir(folderBase());
+    const QString path = SendJournal::fileIn(dir.path());
+    const QDateTime start(QDate(2026, 3, 2), QTime(9, 0));
+    if (!FillSentJournal(path, held, [&](qsizetype i) { return replyEntry(i, start); }))
+        state.SkipWithError("the journal could not be filled");
+    for (auto _ : state) {
+        QProcess cli;
+        cli.start(QStringLiteral("sqlite3"), {path, QStringLiteral("PRAGMA quick_check; SELECT sum(n) FROM send;")});
+        if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+            state.SkipWithError("sqlite3 failed (is it installed?)");
+    }
+}
+
 // The peer: a line of the size of a reply's entry, appended and synced twice
 // (a send's begin and settle) to a file opened once.
 void BM_AppendAndSyncPeer(benchmark::State &state)
@@ -142,7 +168,9 @@ void BM_AppendAndSyncPeer(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SendJournalSend)->Arg(0)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SendJournalSend)->Arg(0)->Arg(20000)->Arg(800000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SendJournalStart)->Arg(20000)->Arg(800000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3CliCheckPeer)->Arg(20000)->Arg(800000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendJournalReplyDay)->Arg(500)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendAndSyncPeer)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -1,4 +1,5 @@
 #include "service/pelloraservice.h"
+#include "service/serviceoptions.h"
 
 #include "core/db/database.h"
 #include "core/db/pellorastatus.h"
@@ -29,7 +30,8 @@ PelloraService::PelloraService(const Clock &clock, ServiceJobs &jobs, Prompt &pr
                                ServiceFiles files, Intervals intervals, QObject *parent)
     : QObject(parent), m_clock(clock), m_jobs(jobs), m_prompt(prompt), m_settings(std::move(settings)),
       m_files(std::move(files)), m_secrets(m_files.dataFolder), m_scheduler(clock),
-      m_held(m_files.heldPackageIds()), m_sent(m_files.sendJournal())
+      m_held(m_files.heldPackageIds()),
+      m_sent(m_files.sendJournal(), ServiceOptions::read(m_files.options()).sentJournalCapacity)
 {
     // An id whose send a restore took goes to what that send was about, when the
     // restored file holds it.

@@ -187,15 +187,30 @@ bool RestoreSentSends(const QSqlDatabase &db, SendJournal &journal, const QSet<Q
     if (!restored)
         return false;
     const int ownFile = restored->sends - restored->otherFile;
-    if (ownFile > 0)
+    // What was made good, by kind, in one notice: a stop in the middle says what
+    // it made good and what is left with it.
+    const QString left = restored->stopped && restored->left > 0
+                             ? QStringLiteral(" Pellora durdurulduğu için kalan %1 gönderime Pellora'nın bir sonraki "
+                                              "açılışında bakılacak; o zamana kadar hiçbiri gönderilmez.")
+                                   .arg(restored->left)
+                             : QString();
+    if (ownFile > 0 || !left.isEmpty()) {
+        QStringList marked;
+        for (const auto &[n, what] : {std::pair{restored->greetings, "kutlama"}, std::pair{restored->replies, "cevap"},
+                                      std::pair{restored->reminders, "hatırlatma"}}) {
+            if (n > 0)
+                marked << QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(what));
+        }
         prompt.message(QStringLiteral("Veri dosyası, Pellora'nın yaptığı %1 gönderimden önce alınmış bir yedekten geri "
-                                      "yüklenmiş. Bu gönderimler Pellora'nın gönderim günlüğünden kayda geçirildi "
-                                      "(%2 gönderim kaydı, %3 hatırlatma, tebrik ya da cevap gönderildi olarak "
-                                      "işaretlendi); tekrar gönderilmeyecekler.")
+                                      "yüklenmiş. Bu gönderimler Pellora'nın gönderim günlüğünden kayda geçirildi: %2; "
+                                      "%3 gönderim kaydı yazıldı. Tekrar gönderilmeyecekler.%4")
                            .arg(ownFile)
+                           .arg(marked.isEmpty() ? QStringLiteral("konuları bu dosyada yok")
+                                                 : marked.join(QStringLiteral(", ")) + QStringLiteral(" gönderildi olarak işaretlendi"))
                            .arg(restored->rows)
-                           .arg(restored->subjects),
+                           .arg(left),
                        QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    }
     for (const SendJournal::Entry &e : restored->unkeyed)
         prompt.message(QStringLiteral("%1 tarihinde yapılan bir gönderimin (%2, \"%3\"%4) kaydı, Pellora'nın önceki bir "
                                       "sürümünün günlüğünden hangi gönderim kaydına ait olduğu kesin bilinemediği için "

@@ -10,5 +10,8 @@ ServiceOptions ServiceOptions::read(const QString &path)
     const int replies = ini.value(QStringLiteral("RepliesPerNumberPerDay")).toString().trimmed().toInt(&ok);
     if (ok && replies >= 0)
         options.repliesPerNumberPerDay = replies;
+    const qint64 capacity = ini.value(QStringLiteral("SentJournalCapacity")).toString().trimmed().toLongLong(&ok);
+    if (ok && capacity >= 1)
+        options.sentJournalCapacity = capacity;
     return options;
 }

@@ -1,4 +1,6 @@
 #include "settings/databasebackup.h"
+
+#include "core/db/sentjournalfile.h"
 #include "core/db/dberror.h"
 #include "core/platform/atomicfile.h"
 
@@ -566,6 +568,26 @@ void recoverInterruptedRestore()
         AtomicFile::remove(statusKeptPath());
     else
         qWarning("pellorastatus not put back after a restore cut short: %s", qPrintable(error));
+}
+
+QString restoreQuestion(const QString &source, const QString &dataFolder, bool *older)
+{
+    const QString ask = QStringLiteral("Geri yükleme işlemini başlatmak istiyor musunuz?");
+    const auto found = SentJournalFile::olderBackup(dataFolder, source);
+    if (older)
+        *older = found.has_value();
+    if (!found)
+        return ask;
+    const QString until = found->forgottenUntil.date().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString from = found->backupNewest.isValid()
+                             ? QStringLiteral("yedekteki son gönderimin tarihinden (%1)")
+                                   .arg(found->backupNewest.date().toString(QStringLiteral("dd.MM.yyyy")))
+                             : QStringLiteral("yedeğin alındığı günden (yedekte hiç gönderim kaydı yok)");
+    return QStringLiteral("Bu yedek, Pellora'nın gönderim kaydının hatırladığından daha eski: Pellora %1 tarihine kadar "
+                          "yaptığı gönderimlerin bir kısmını artık hatırlamıyor. Geri yüklerseniz, %2 %1 tarihine kadar "
+                          "gönderilmiş kutlama, cevap ve hatırlatmalar yeniden gönderilebilir.\r\n")
+               .arg(until, from)
+           + ask;
 }
 
 } // namespace DatabaseBackup

@@ -66,6 +66,13 @@ struct RestoreOptions {
     std::function<bool(const QString &step, qint64 totalKib, const LongStep &work)> runLongStep;
 };
 
+// The question asked before a restore of `source` begins (Evet / Hayır). When
+// the backup is older than what Pellora's sent journal beside data.mdb in
+// `dataFolder` remembers, it says so first, naming the days whose greetings,
+// replies and reminders may go again; `older` tells which it is. Reads the
+// chosen file read-only (seconds on a slow share: meant off the GUI thread).
+QString restoreQuestion(const QString &source, const QString &dataFolder, bool *older = nullptr);
+
 // What a restore stopped before the rename says: the live file was kept.
 QString stoppedText();
 

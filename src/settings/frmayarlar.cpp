@@ -263,8 +263,13 @@ void frmAyarlar::restore()
         m_ui.TavXpButton7->setFocus();
         return;
     }
-    if (prompt.message(QStringLiteral("Geri yükleme işlemini başlatmak istiyor musunuz?"), QStringLiteral("Yedekleme"),
-                       Prompt::Icon::Question, Prompt::Buttons::YesNo)
+    // A backup older than what Pellora's sent journal remembers is said before
+    // anything goes (read from the chosen file off the GUI thread).
+    QString question;
+    bool older = false;
+    RunOffThread([&] { question = DatabaseBackup::restoreQuestion(source, m_ctx.dataFolder, &older); });
+    if (prompt.message(question, QStringLiteral("Yedekleme"), older ? Prompt::Icon::Warning : Prompt::Icon::Question,
+                       Prompt::Buttons::YesNo)
         != Prompt::Answer::Yes)
         return;
 

@@ -110,7 +110,7 @@ QList<Kind> kinds()
          nullptr},
         heldKind("Textoria's held ids", SendTrace::TextoriaTable),
         heldKind("Pellora's held ids", SendTrace::ServiceTable),
-        {"send journal", QStringLiteral("pellora-sent-journal.jsonl"),
+        {"send journal", QStringLiteral("pellora-sent-journal.db"),
          [](const QString &folder, const QSqlDatabase &, const QByteArray &marker) {
              SendJournal journal(SendJournal::fileIn(folder));
              QString error;

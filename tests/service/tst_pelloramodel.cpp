@@ -5,10 +5,13 @@
 // any moment, backups taken (also while Pellora runs), restores of this PC's older
 // backups and of another PC's file, the clock jumping days and a year either way,
 // and Pellora's inbound marks beside data.mdb deleted or a folder in their place
-// before a run (drawn apart from the rest, so a seed's other steps stay as they were).
+// before a run (drawn apart from the rest, so a seed's other steps stay as they were),
+// and a sent journal past its bound (a few subjects remembered, drawn apart too).
 //
 // What must hold (the model): every reminder and every reply went at most once
-// (taken, or of unknown outcome), and each due reminder in the file in place went;
+// (taken, or of unknown outcome) unless the sent journal had forgotten it when a
+// data file was put in place (a restore Textoria's question called older than
+// the journal remembers, or another file), and each due reminder in the file in place went;
 // every package number the provider gave sits on one log row at most, the row of a
 // send that asked for it; no received message is stored twice, and each that came
 // after the last restore is stored.
@@ -21,7 +24,9 @@
 #include "support/childsignal.h"
 
 #include "core/db/database.h"
+#include "core/db/sentjournalfile.h"
 #include "core/db/sqlutil.h"
+#include "service/sendjournal.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/text/sharedprocs.h"
 #include "provider-sim/siminbound.h"
@@ -33,6 +38,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +102,11 @@ private:
         QStringList backups;          // files taken
         int next = 0;
         QStringList steps;            // what happened, for the failure's words
+        // Numbers that may be sent to again: sent before a data file was put in place
+        // (by a restore that Textoria's question said was older than the journal
+        // remembers, or behind the programs' backs) and no longer named by the
+        // journal, past its bound.
+        QSet<QString> mayRepeat;
     };
 
     QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
@@ -112,6 +123,21 @@ private:
     // Before a run: the marks beside data.mdb lost (deleted, or a folder in their place), or left.
     void loseRecords(QRandomGenerator &records, Model &model);
     void check(const ProviderSimulator &sim, const Model &model, quint32 seed);
+    // The numbers sent to so far that the sent journal no longer names.
+    QSet<QString> forgottenNumbers(const ProviderSimulator &sim)
+    {
+        QSet<QString> out;
+        for (const auto &entry : sim.log()) {
+            if (entry.service == QLatin1String("gateway"))
+                for (const QString &n : numbersOf(entry.parsed))
+                    out.insert(n);
+        }
+        SendJournal journal(SendJournal::fileIn(homePath()));
+        for (const SendJournal::Entry &e : journal.entries())
+            for (const SendJournal::Subject &s : e.subjects)
+                out.remove(s.number.right(10));
+        return out;
+    }
 };
 
 void TestPelloraModel::sequencesHoldTheModel_data()
@@ -123,7 +149,7 @@ void TestPelloraModel::sequencesHoldTheModel_data()
         QTest::addRow("seed %u", seed) << seed;
         return;
     }
-    for (const quint32 s : {0u, 7u, 19u, 42u})
+    for (const quint32 s : {0u, 7u, 19u, 29u, 42u}) // 29: a journal past its bound
         QTest::addRow("seed %u", s) << s;
 }
 
@@ -230,7 +256,7 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
             askedBy.insert(GatewayProtocol::packageIdFromReply(e.replyBody), numbers);
     }
     for (auto it = went.cbegin(); it != went.cend(); ++it)
-        QVERIFY2(it.value() <= 1, qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
+        QVERIFY2(it.value() <= 1 || model.mayRepeat.contains(it.key()), qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
 
     const QSqlDatabase db = Db::DbConnection();
     // Each due reminder of the file in place went (marked sent, and its number asked once).
@@ -240,7 +266,7 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
     for (const Sql::Row &r : *due) {
         QVERIFY2(r.at(1).toString() == QLatin1String("1"),
                  qPrintable(QStringLiteral("reminder to %1 still waits; %2").arg(r.at(0).toString(), replay)));
-        QVERIFY2(went.value(r.at(0).toString().right(10)) == 1 || went.value(r.at(0).toString().right(10)) == 0,
+        QVERIFY2(went.value(r.at(0).toString().right(10)) <= 1 || model.mayRepeat.contains(r.at(0).toString().right(10)),
                  qPrintable(replay));
     }
     // Every package number on one row at most, and only one the provider gave.
@@ -286,6 +312,16 @@ void TestPelloraModel::sequencesHoldTheModel()
     model.now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
     const QSqlDatabase db = Db::DbConnection();
     QVERIFY(Sql::exec(db, QStringLiteral("UPDATE int_Settings SET dgType = '1'")));
+    // A journal past its bound: a few sends remembered, the oldest forgotten
+    // first (drawn from a generator of its own, so the other draws stay).
+    QRandomGenerator bound(seed * 40503u + 7u);
+    if (seed != 0 && bound.bounded(3) == 0) {
+        const int capacity = bound.bounded(1, 4);
+        QSettings ini(QDir(homePath()).filePath(QStringLiteral("pellora.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("SentJournalCapacity"), capacity);
+        ini.sync();
+        model.steps << QStringLiteral("a journal remembering %1 sends' subjects").arg(capacity);
+    }
 
     for (int step = 0; step < steps; ++step) {
         // What happens while Pellora is not running.
@@ -342,6 +378,11 @@ void TestPelloraModel::sequencesHoldTheModel()
                 // The latest backup half the time, else any.
                 const QString backup = rng.pick(2) == 0 ? model.backups.last()
                                                            : model.backups.at(rng.pick(int(model.backups.size())));
+                if (SentJournalFile::olderBackup(homePath(), backup)) {
+                    // Said before the restore: what the journal forgot may go again.
+                    model.mayRepeat.unite(forgottenNumbers(sim));
+                    model.steps << QStringLiteral("a backup older than the journal remembers (said)");
+                }
                 replaceDataFile(backup, false, model);
                 model.steps << QStringLiteral("restored %1").arg(QFileInfo(backup).fileName());
                 break;
@@ -353,6 +394,8 @@ void TestPelloraModel::sequencesHoldTheModel()
                 const QString copy = QDir(homePath()).filePath(QStringLiteral("baska-%1.mdb").arg(model.next));
                 QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {copy}));
                 const bool earlier = rng.pick(2) == 0;
+                // Put in place behind the programs' backs: what the journal forgot may go again.
+                model.mayRepeat.unite(forgottenNumbers(sim));
                 replaceDataFile(copy, !earlier, model);
                 if (earlier) {
                     // A copy of this PC's file as an earlier version kept it: no identity.

@@ -2,7 +2,8 @@
 // restored, each send is made good by what it was about (the entry with its moment
 // and number, the contact with its number and day, the message with its sender and
 // text), never by a row id alone; its row by the send's own mark; once, however
-// often Pellora starts; and the file is bounded by size, never by a clock.
+// often Pellora starts; and the journal is bounded by what it remembers, the oldest
+// send dropped first whatever it was about, never by a clock.
 #include "core/db/database.h"
 #include "core/db/datafileidentity.h"
 #include "core/db/schema.h"
@@ -14,7 +15,9 @@
 #include "service/inboundknown.h"
 #include "service/sendjournal.h"
 #include "service/servicejournal.h"
+#include "support/seededrun.h"
 #include "support/testdatabase.h"
+#include "core/db/sentjournalfile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -24,6 +27,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 class TestSendJournal : public QObject
@@ -44,16 +48,20 @@ private slots:
     void earlierLinesNeverMisKey();
     void aSendNamesItsDataFile();
     void theJournalIsOwnerOnly();
-    void damagedLineIsSkippedAndSaid();
+    void aDamagedJournalIsSaidOnceAndSetAside_data();
+    void aDamagedJournalIsSaidOnceAndSetAside();
     void aSendAddsItsLinesAndNoMore();
-    void remindersOutlastManyReplies();
-    void aLineCutByAKillIsNeverAddedTo();
+    void theOldestGoesFirstWhateverItsKind_data();
+    void theOldestGoesFirstWhateverItsKind();
+    void anEarlierJournalIsTakenInOnce();
+    void aBoundedJournalAgainstItsModel();
     void aYearOfLargeReminderSendsStaysReadable_data();
     void aYearOfLargeReminderSendsStaysReadable();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data();
     void anUnreadableJournalIsSaidAndNeverTakenAsEmpty();
     void aFileOfAnEarlierVersionGainsTheLookupIndexes();
     void aLongMakingGoodIsSaidOnceAndMakesAllGood();
+    void aStopInTheMiddleIsSaidInOneNotice();
     void aReplyMakesItsMessageKnown_data();
     void aReplyMakesItsMessageKnown();
     void theFileInPlaceIsToldToTheInboundSide_data();
@@ -62,6 +70,7 @@ private slots:
 private:
     QSqlDatabase db() const { return Db::DbConnection(); }
     QString file() const { return SendJournal::fileIn(m_db->folder()); }
+    QString earlierFile() const { return SendJournal::earlierFileIn(m_db->folder()); }
     int count(const QString &sql) const
     {
         return Sql::scalar(db(), QStringLiteral("SELECT count(*) FROM ") + sql).value_or(-1).toInt();
@@ -179,7 +188,7 @@ void TestSendJournal::aClockAheadDropsNothing()
     QVERIFY(journal.begin({QStringLiteral("right-again"), {}, {}, {}, QStringLiteral("Otomatik Mesaj"),
                            QStringLiteral("m"), m_when.addSecs(60), {greeting}}));
     const QStringList all{"today-greeting", "today-reminder", "ahead-4", "ahead-400", "right-again"};
-    const auto tokens = [](const SendJournal &j) {
+    const auto tokens = [](SendJournal &j) {
         QStringList out;
         for (const auto &e : j.entries())
             out << e.token;
@@ -248,7 +257,7 @@ void TestSendJournal::anEarlierVersionsLineFindsItsUnmarkedRow()
                               {QStringLiteral("day"), QString()}, {QStringLiteral("number"), QStringLiteral("5321111111")},
                               {QStringLiteral("check"), QStringLiteral("2026-03-02 09:00:00")},
                               {QStringLiteral("text"), QString()}};
-    QFile f(file());
+    QFile f(earlierFile());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("old-token")},
                                       {QStringLiteral("state"), QStringLiteral("sent")},
@@ -359,7 +368,7 @@ void TestSendJournal::earlierLinesNeverMisKey()
                           {QString::number(6000 + i), keyText(k), keyMoment(k)}));
         strangers << Sql::scalar(db(), QStringLiteral("SELECT max(id) FROM GidenMesaj"))->toLongLong();
     }
-    QFile f(file());
+    QFile f(earlierFile());
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(lines);
     f.close();
@@ -471,24 +480,111 @@ void TestSendJournal::theJournalIsOwnerOnly()
     QCOMPARE(read.entries().size(), 1);
 }
 
-void TestSendJournal::damagedLineIsSkippedAndSaid()
+void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside_data()
 {
-    SendJournal journal(file());
-    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
-                                 QStringLiteral("2026-03-02 09:00:00"), {}};
-    QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("aside"); // moved aside, said once
+    QTest::addColumn<int>("kept");   // of its three sends; -1: what a damaged page leaves
+    QTest::addColumn<int>("skipped"); // sends read as none of ours, said at the making good
+    QTest::newRow("text in its place") << "text" << true << 0 << 0;
+    QTest::newRow("a folder in its place") << "folder" << true << 0 << 0;
+    QTest::newRow("a pipe in its place") << "pipe" << true << 0 << 0;
+    QTest::newRow("another program's SQLite file") << "foreign" << true << 0 << 0;
+    QTest::newRow("a damaged page") << "page" << true << -1 << 0;
+    QTest::newRow("a send of a kind it cannot have") << "kind" << false << 2 << 1;
+    QTest::newRow("an empty file (made, then killed)") << "empty" << false << 0 << 0;
+}
+
+// Whatever stands where the journal should: what is no journal of ours is
+// moved aside beside it and said once, never read as sends nor waited on;
+// what it remembered is gone with it, so it counts as forgotten up to now.
+// A send that reads as none of ours is skipped and said; the others hold.
+void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, aside);
+    QFETCH(int, kept);
+    QFETCH(int, skipped);
     {
+        SendJournal journal(file());
+        for (int i = 0; i < 3; ++i) {
+            const QString token = QStringLiteral("t%1").arg(i);
+            QVERIFY(journal.begin({token, {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when.addSecs(i),
+                                   {{SendJournal::Agenda, QString::number(i + 1), {}, QStringLiteral("5321111111"),
+                                     QStringLiteral("2026-03-02 09:00:00"), {}}}}));
+            QVERIFY(journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    const QByteArray path = QFile::encodeName(file());
+    if (damage == u"kind") {
+        QSqlDatabase j = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        j.setDatabaseName(file());
+        QVERIFY(j.open());
+        QVERIFY(Sql::exec(j, QStringLiteral("UPDATE subject SET kind = 9 WHERE send = (SELECT id FROM send WHERE token = 't1')")));
+        j.close();
+        j = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    } else if (damage == u"page") {
         QFile f(file());
-        QVERIFY(f.open(QIODevice::Append));
-        f.write("{\"token\": \"cut");
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size >= 4 * 4096);
+        QVERIFY(f.seek(2 * 4096));
+        QVERIFY(f.write(QByteArray(int(size - 2 * 4096), '\xa5')) == size - 2 * 4096);
+    } else {
+        QVERIFY(QFile::remove(file()));
+        if (damage == u"text") {
+            QFile f(file());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"token\": \"t1\", \"state\": \"sent\"}\n");
+        } else if (damage == u"folder") {
+            QVERIFY(QDir().mkpath(file()));
+        } else if (damage == u"pipe") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (damage == u"foreign") {
+            QSqlDatabase j = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+            j.setDatabaseName(file());
+            QVERIFY(j.open());
+            QVERIFY(Sql::exec(j, QStringLiteral("CREATE TABLE notlar (metin TEXT)")));
+            QVERIFY(Sql::exec(j, QStringLiteral("INSERT INTO notlar VALUES ('bizim değil')")));
+            j.close();
+            j = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        } else {
+            QFile f(file());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
     }
     SendJournal read(file());
     read.readFile();
-    QCOMPARE(read.entries().size(), 1);
+    QVERIFY(!read.unreadable());
     const QString said = read.takeDamage();
-    QVERIFY2(said.contains(QStringLiteral("1 satır okunamadı")), qPrintable(said));
-    QVERIFY(read.takeDamage().isEmpty());
-    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 1);
+    QVERIFY2(said.isEmpty() != aside, qPrintable(said));
+    QVERIFY(read.takeDamage().isEmpty()); // once
+    const QStringList set = QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.db.okunamayan-*")},
+                                                           QDir::AllEntries | QDir::System);
+    QCOMPARE(set.size(), aside ? 1 : 0);
+    const qsizetype held = read.entries().size();
+    if (kept >= 0)
+        QCOMPARE(held, kept);
+    else
+        QVERIFY(held <= 3);
+    if (aside) {
+        // Forgotten, and said so to Textoria once a journal is there again.
+        QVERIFY(read.forgotten().has_value());
+        QVERIFY(read.begin({QStringLiteral("after"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when,
+                            {{SendJournal::Agenda, QStringLiteral("9"), {}, QStringLiteral("5321111111"),
+                              QStringLiteral("2026-03-02 09:00:00"), {}}}}));
+        QVERIFY(SendJournal::forgottenUntil(m_db->folder()).has_value());
+    } else {
+        QVERIFY(!read.forgotten().has_value());
+    }
+    const auto restored = read.restoreInto(db());
+    QVERIFY(restored);
+    const QString atRestore = read.takeDamage();
+    QCOMPARE(atRestore.contains(QStringLiteral("okunamadı ve atlandı")), skipped > 0);
+    if (skipped > 0)
+        QCOMPARE(restored->sends, 3 - skipped);
 }
 
 namespace {
@@ -499,8 +595,8 @@ qulonglong inodeOf(const QString &path)
 }
 } // namespace
 
-// A send costs the same whatever the journal holds: its begin and its reply each
-// add a line to the file it holds (never written anew), and a later start reads
+// A send costs the same whatever the journal holds: its begin and its reply
+// each change the file it holds (never written anew), and a later start reads
 // every send with its reply, a refused one gone.
 void TestSendJournal::aSendAddsItsLinesAndNoMore()
 {
@@ -518,44 +614,93 @@ void TestSendJournal::aSendAddsItsLinesAndNoMore()
         }
     }
     SendJournal journal(file());
-    journal.readFile(); // written anew once here: one line a send
     QCOMPARE(journal.entries().size(), 600);
     const qulonglong inode = inodeOf(file());
     QVERIFY(inode != 0);
-    QFile before(file());
-    QVERIFY(before.open(QIODevice::ReadOnly));
-    const QByteArray held = before.readAll();
-    before.close();
-    QCOMPARE(held.count('\n'), 600);
     for (int i = 600; i < 620; ++i) {
         QVERIFY(journal.begin(entry(i)));
         const SendOutcome outcome = i % 2 ? SendOutcome::Refused : i % 4 ? SendOutcome::Unknown : SendOutcome::Taken;
         QVERIFY(journal.settle(entry(i).token, outcome, QString::number(5000 + i)));
     }
-    QCOMPARE(inodeOf(file()), inode); // added to, never replaced
-    QFile after(file());
-    QVERIFY(after.open(QIODevice::ReadOnly));
-    const QByteArray now = after.readAll();
-    QVERIFY(now.startsWith(held));
-    QCOMPARE(now.count('\n'), 600 + 40);
+    QCOMPARE(inodeOf(file()), inode); // changed in place, never replaced
 
     SendJournal read(file());
     read.readFile();
     QVERIFY(read.takeDamage().isEmpty());
-    QCOMPARE(read.entries().size(), 610);
+    const QList<SendJournal::Entry> all = read.entries();
+    QCOMPARE(all.size(), 610);
     QHash<QString, QString> states;
-    for (const SendJournal::Entry &e : read.entries())
+    for (const SendJournal::Entry &e : all)
         states.insert(e.token, e.state + QLatin1Char('/') + e.msgid);
     QCOMPARE(states.value(QStringLiteral("t599")), QStringLiteral("sent/5599"));
     QCOMPARE(states.value(QStringLiteral("t600")), QStringLiteral("sent/5600"));
     QCOMPARE(states.value(QStringLiteral("t602")), QStringLiteral("unknown/"));
     QVERIFY(!states.contains(QStringLiteral("t601")));
+    // Whole, in order, with what each was about.
+    QCOMPARE(all.first().msgbody, QStringLiteral("m0"));
+    QCOMPARE(all.last().token, QStringLiteral("t618"));
+    QCOMPARE(all.last().subjects.size(), 1);
+    QCOMPARE(all.last().subjects.first().ref, QStringLiteral("618"));
 }
 
-// A reminder is due whenever its moment is past: a backup of months ago
-// restored must find it, and so must one restored after a few days of more
-// replies than the journal's bound.
-void TestSendJournal::remindersOutlastManyReplies()
+void TestSendJournal::theOldestGoesFirstWhateverItsKind_data()
+{
+    QTest::addColumn<QString>("kinds");  // one letter a send, oldest first: a agenda, g greeting, r reply
+    QTest::addColumn<QString>("sizes");  // subjects of each send, one digit a send
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<QString>("kept");   // the sends kept, by their place
+    QTest::newRow("a morning's greetings, then a day of replies") << "gggrrrrr" << "11111111" << 5 << "34567";
+    QTest::newRow("reminders go as replies do") << "arararar" << "11111111" << 3 << "567";
+    QTest::newRow("one greeting of many contacts") << "rgrr" << "1511" << 6 << "23";
+    QTest::newRow("the newest stays, however large") << "rrg" << "119" << 4 << "2";
+    QTest::newRow("nothing over the bound") << "garg" << "1111" << 4 << "0123";
+}
+
+// Over its bound the journal drops the oldest sends, whatever they were about;
+// the moment of the newest it dropped is what it says it forgot, and the data
+// file the newest send names is kept.
+void TestSendJournal::theOldestGoesFirstWhateverItsKind()
+{
+    QFETCH(QString, kinds);
+    QFETCH(QString, sizes);
+    QFETCH(int, capacity);
+    QFETCH(QString, kept);
+    QDateTime forgotten;
+    {
+        SendJournal journal(file(), capacity);
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString kind = kinds.at(i) == u'a' ? SendJournal::Agenda
+                                 : kinds.at(i) == u'g' ? SendJournal::Greeting
+                                                       : SendJournal::Reply;
+            QList<SendJournal::Subject> subjects;
+            for (int k = 0; k < sizes.at(i).digitValue(); ++k)
+                subjects.append({kind, QStringLiteral("%1:%2").arg(i).arg(k), QStringLiteral("2026-03-02"),
+                                 QStringLiteral("5321111111"), QStringLiteral("c"), QStringLiteral("Teşekkürler")});
+            SendJournal::Entry e{QStringLiteral("t%1").arg(i), {}, {}, {}, QStringLiteral("m"), QStringLiteral("m"),
+                                 m_when.addSecs(60 * i), subjects};
+            e.file = QStringLiteral("dosya-%1").arg(i);
+            QVERIFY(journal.begin(e));
+            QVERIFY(journal.settle(e.token, SendOutcome::Taken, QString::number(5000 + i)));
+            if (!kept.contains(QString::number(i)))
+                forgotten = e.moment;
+        }
+    }
+    SendJournal read(file(), capacity);
+    QString places;
+    for (const SendJournal::Entry &e : read.entries())
+        places += e.token.mid(1);
+    QCOMPARE(places, kept);
+    QCOMPARE(read.forgotten(), forgotten.isValid() ? std::optional<QDateTime>(forgotten) : std::nullopt);
+    QCOMPARE(SendJournal::forgottenUntil(m_db->folder()),
+             forgotten.isValid() ? std::optional<QDateTime>(forgotten) : std::nullopt);
+    QCOMPARE(SendJournal::lastFileNamed(m_db->folder()), std::optional<QString>(QStringLiteral("dosya-%1").arg(kinds.size() - 1)));
+}
+
+// The journal of an earlier version (one send a line, its reply a line after
+// it, a last line cut by a kill) is taken in once: every whole send with its
+// reply, a refused one gone, the cut line said; then it is moved aside under a
+// name that says so, and the next start takes in nothing more.
+void TestSendJournal::anEarlierJournalIsTakenInOnce()
 {
     const auto line = [](const QString &token, const QString &kind, const QDateTime &moment) {
         const QJsonObject subject{{QStringLiteral("kind"), kind}, {QStringLiteral("ref"), QStringLiteral("1")},
@@ -563,8 +708,8 @@ void TestSendJournal::remindersOutlastManyReplies()
                                   {QStringLiteral("number"), QStringLiteral("5321111111")},
                                   {QStringLiteral("check"), QString()}, {QStringLiteral("text"), QString()}};
         return QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
-                                         {QStringLiteral("state"), QStringLiteral("sent")},
-                                         {QStringLiteral("msgid"), QStringLiteral("5001")},
+                                         {QStringLiteral("state"), QStringLiteral("sending")},
+                                         {QStringLiteral("msgid"), QString()},
                                          {QStringLiteral("what"), QString()},
                                          {QStringLiteral("msgtype"), QStringLiteral("m")},
                                          {QStringLiteral("msgbody"), QStringLiteral("m")},
@@ -573,80 +718,221 @@ void TestSendJournal::remindersOutlastManyReplies()
                    .toJson(QJsonDocument::Compact)
                + '\n';
     };
-    QFile f(file());
+    const auto settled = [](const QString &token, const QString &state, const QString &msgid) {
+        return QJsonDocument(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("settled"), state},
+                                         {QStringLiteral("msgid"), msgid}})
+                   .toJson(QJsonDocument::Compact)
+               + '\n';
+    };
+    QByteArray bytes = line(QStringLiteral("old"), SendJournal::Agenda, m_when.addDays(-100));
+    bytes += settled(QStringLiteral("old"), QStringLiteral("sent"), QStringLiteral("5001"));
+    bytes += line(QStringLiteral("greeting"), SendJournal::Greeting, m_when.addDays(-1));
+    bytes += line(QStringLiteral("refused"), SendJournal::Reply, m_when);
+    bytes += settled(QStringLiteral("refused"), QStringLiteral("refused"), QString());
+    bytes += settled(QStringLiteral("greeting"), QStringLiteral("unknown"), QString());
+    bytes += line(QStringLiteral("cut"), SendJournal::Reply, m_when).left(40);
+    QFile f(earlierFile());
     QVERIFY(f.open(QIODevice::WriteOnly));
-    // A reminder of a hundred days ago, one of three days ago, then more replies than the bound.
-    f.write(line(QStringLiteral("old"), SendJournal::Agenda, m_when.addDays(-100)));
-    f.write(line(QStringLiteral("recent"), SendJournal::Agenda, m_when.addDays(-3)));
-    for (qsizetype i = 0; i < SendJournal::MaxEntries; ++i)
-        f.write(line(QStringLiteral("r%1").arg(i), SendJournal::Reply, m_when.addSecs(-i)));
-    f.close();
-    SendJournal journal(file());
-    journal.readFile();
-    QVERIFY(journal.takeDamage().isEmpty());
-    QCOMPARE(journal.entries().size(), SendJournal::MaxEntries);
-    QCOMPARE(journal.entries().at(0).token, QStringLiteral("old"));
-    QCOMPARE(journal.entries().at(1).token, QStringLiteral("recent"));
-    QCOMPARE(journal.entries().last().token, QStringLiteral("r%1").arg(SendJournal::MaxEntries - 1));
-}
-
-// Killed while adding a line: the cut line is said, every whole one kept, and the
-// next send writes the file anew rather than adding to the cut line.
-void TestSendJournal::aLineCutByAKillIsNeverAddedTo()
-{
-    const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
-                                 QStringLiteral("2026-03-02 09:00:00"), {}};
-    {
-        SendJournal journal(file());
-        QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
-        QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
-        QVERIFY(journal.begin({QStringLiteral("t2"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
-    }
-    QFile f(file());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QByteArray bytes = f.readAll();
-    f.close();
-    QVERIFY(bytes.endsWith("}\n"));
-    bytes.chop(20); // t2's line cut during its write
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
     f.close();
 
     SendJournal journal(file());
     journal.readFile();
-    QVERIFY2(journal.takeDamage().contains(QStringLiteral("1 satır okunamadı")), "the cut line is said");
-    QCOMPARE(journal.entries().size(), 1);
-    QCOMPARE(journal.entries().first().msgid, QStringLiteral("5001"));
-    QVERIFY(journal.begin({QStringLiteral("t3"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {s}}));
-    QVERIFY(journal.settle(QStringLiteral("t3"), SendOutcome::Taken, QStringLiteral("5003")));
-    SendJournal read(file());
-    read.readFile();
-    QVERIFY(read.takeDamage().isEmpty());
-    QCOMPARE(read.entries().size(), 2);
-    QCOMPARE(read.entries().last().msgid, QStringLiteral("5003"));
+    const QString said = journal.takeDamage();
+    QVERIFY2(said.contains(QStringLiteral("2 gönderim")) && said.contains(QStringLiteral("1 satır okunamadı")),
+             qPrintable(said));
+    const QList<SendJournal::Entry> all = journal.entries();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.at(0).token + QLatin1Char('/') + all.at(0).state + QLatin1Char('/') + all.at(0).msgid,
+             QStringLiteral("old/sent/5001"));
+    QCOMPARE(all.at(1).token + QLatin1Char('/') + all.at(1).state, QStringLiteral("greeting/unknown"));
+    QVERIFY(!QFile::exists(earlierFile()));
+    const QStringList moved = QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.aktarildi-*")});
+    QCOMPARE(moved.size(), 1);
+    QFile kept(QDir(m_db->folder()).filePath(moved.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes); // kept as it was
+    SendJournal again(file());
+    again.readFile();
+    QVERIFY(again.takeDamage().isEmpty());
+    QCOMPARE(again.entries().size(), 2);
+}
+
+// Generated: sends of every kind (reminders, greetings of many contacts,
+// replies), over days, refused or not, through a small bound; then a backup
+// taken after a random send is restored. Against a model of the bound: the
+// journal keeps exactly the newest sends, dropping the oldest first whatever
+// their kind; what it says it forgot is the newest moment it dropped; every
+// subject of a lost send it still remembers is marked done after the making
+// good (nothing it remembers goes twice); a lost send it forgot is never newer
+// than what it says it forgot; and Textoria's check calls the backup older
+// exactly when the restore lost a send the journal forgot.
+// SENDJOURNAL_SEED replays a run, SENDJOURNAL_CASES sets how many cases.
+void TestSendJournal::aBoundedJournalAgainstItsModel()
+{
+    SeededRun run("SENDJOURNAL_SEED", "SENDJOURNAL_CASES", 25);
+    QSqlDatabase data = db();
+    for (int c = 0; c < run.cases; ++c) {
+        for (const char *table : {"Ajanda", "TelDef", "int_msgbox", "int_return", "PelloraJournal", "GidenMesaj", "SendToken"})
+            QVERIFY(Sql::exec(data, QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+        QFile::remove(file());
+        const qsizetype capacity = run.random.bounded(1, 13);
+        const int sends = run.random.bounded(3, 28);
+        const int backupAfter = run.random.bounded(0, sends + 1); // the backup holds sends [0, backupAfter)
+        const QString label = QStringLiteral("case %1: capacity %2, %3 sends, backup after %4")
+                                  .arg(c).arg(capacity).arg(sends).arg(backupAfter);
+        struct Sent
+        {
+            SendJournal::Entry entry;
+            bool refused = false;
+        };
+        QList<Sent> all;
+        // The model of the bound: tokens kept, oldest first, and what was forgotten.
+        QList<int> kept;
+        qsizetype held = 0;
+        QDateTime forgotten;
+        QSet<int> dropped;
+        QDateTime moment(QDate(2026, 3, 2), QTime(8, 0));
+        {
+            SendJournal journal(file(), capacity);
+            for (int i = 0; i < sends; ++i) {
+                moment = moment.addSecs(run.random.bounded(0, 36 * 3600)); // days go by, or none
+                const int kind = run.random.bounded(3);
+                const int count = kind == 2 ? 1 : run.random.bounded(1, 4);
+                SendJournal::Entry e{QStringLiteral("t%1-%2").arg(c).arg(i), {}, {}, {},
+                                     kind == 0 ? QStringLiteral("Ajanda") : kind == 1 ? QStringLiteral("Otomatik Mesaj")
+                                                                                       : QStringLiteral("İnteraktif SMS Cevabı"),
+                                     QStringLiteral("metin %1").arg(run.random.bounded(3)), moment, {}};
+                for (int k = 0; k < count; ++k) {
+                    const QString number = QStringLiteral("532%1").arg(run.random.bounded(1000000, 9999999));
+                    if (kind == 0) {
+                        const QString due = DateTimeText(moment.addSecs(-60));
+                        QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES (?, ?, 'Toplantı', '0')"),
+                                          {due, number}));
+                        e.subjects.append({SendJournal::Agenda, QString::number(Sql::lastInsertId(data)), {}, number, due, {}});
+                    } else if (kind == 1) {
+                        QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO TelDef (GsmNo, Ad, DGun) VALUES (?, 'Ayşe', '02031990')"), {number}));
+                        e.subjects.append({SendJournal::Greeting, QStringLiteral("dgun:%1").arg(Sql::lastInsertId(data)),
+                                           moment.date().toString(Qt::ISODate), number, {}, {}});
+                    } else {
+                        const QString text = QStringLiteral("EVET %1").arg(i);
+                        QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
+                                          {DateTimeText(moment), number, text}));
+                        e.subjects.append({SendJournal::Reply, QString::number(Sql::lastInsertId(data)),
+                                           moment.date().toString(Qt::ISODate), number, SendJournal::messageCheck(text),
+                                           QStringLiteral("Teşekkürler")});
+                    }
+                }
+                QVERIFY2(journal.begin(e), qPrintable(label));
+                kept << i;
+                held += count;
+                while (held > capacity && kept.size() > 1) {
+                    const int gone = kept.takeFirst();
+                    held -= all.at(gone).entry.subjects.size();
+                    dropped.insert(gone);
+                    if (!forgotten.isValid() || all.at(gone).entry.moment > forgotten)
+                        forgotten = all.at(gone).entry.moment;
+                }
+                const bool refused = run.random.bounded(6) == 0;
+                all.append({e, refused});
+                if (refused) {
+                    QVERIFY(journal.settle(e.token, SendOutcome::Refused, {}));
+                    kept.removeAll(i);
+                    held -= count;
+                    continue;
+                }
+                // What the program writes once the provider took it.
+                const QString msgid = QString::number(7000 + i);
+                for (const SendJournal::Subject &s : e.subjects) {
+                    if (s.kind == SendJournal::Agenda)
+                        QVERIFY(Sql::exec(data, QStringLiteral("UPDATE Ajanda SET status = '1' WHERE id = ?"), {s.ref}));
+                    else if (s.kind == SendJournal::Greeting)
+                        QVERIFY(ServiceJournal(data).add(ServiceJournal::Greeting, s.ref, moment.date(), QStringLiteral("sent"), moment));
+                    else
+                        QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO int_return (g_id, returnmsg) VALUES (?, ?)"), {s.ref, s.text}));
+                }
+                QVERIFY(Sql::exec(data, QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES (?, ?, ?, ?, ?)"),
+                                  {msgid, e.msgtype, e.msgbody, DateTimeText(moment), e.token}));
+                const SendOutcome outcome = run.random.bounded(4) == 0 ? SendOutcome::Unknown : SendOutcome::Taken;
+                QVERIFY(journal.settle(e.token, outcome, msgid));
+            }
+        }
+        // The backup's file: what the sends after it did is not in it.
+        for (int i = backupAfter; i < sends; ++i) {
+            const SendJournal::Entry &e = all.at(i).entry;
+            for (const SendJournal::Subject &s : e.subjects) {
+                if (s.kind == SendJournal::Agenda)
+                    QVERIFY(Sql::exec(data, QStringLiteral("UPDATE Ajanda SET status = '0' WHERE id = ?"), {s.ref}));
+                else if (s.kind == SendJournal::Greeting)
+                    QVERIFY(Sql::exec(data, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = 'greeting' AND ref = ?"), {s.ref}));
+                else
+                    QVERIFY(Sql::exec(data, QStringLiteral("DELETE FROM int_return WHERE g_id = ?"), {s.ref}));
+            }
+            QVERIFY(Sql::exec(data, QStringLiteral("DELETE FROM GidenMesaj WHERE sendid = ?"), {e.token}));
+        }
+        QTemporaryDir out;
+        const QString backup = QDir(out.path()).filePath(QStringLiteral("data.mdb"));
+        QVERIFY(Sql::exec(data, QStringLiteral("VACUUM INTO ?"), {backup}));
+
+        // The model, against the journal as a later start reads it.
+        SendJournal journal(file(), capacity);
+        QList<int> places;
+        for (const SendJournal::Entry &e : journal.entries())
+            places << e.token.section(QLatin1Char('-'), 1).toInt();
+        QVERIFY2(places == kept, qPrintable(label));
+        QVERIFY2(journal.forgotten() == (forgotten.isValid() ? std::optional<QDateTime>(forgotten) : std::nullopt),
+                 qPrintable(label));
+        QVERIFY2(SendJournal::forgottenUntil(m_db->folder()) == journal.forgotten(), qPrintable(label));
+        bool lostForgotten = false;
+        for (int i = backupAfter; i < sends; ++i)
+            lostForgotten = lostForgotten || (dropped.contains(i) && !all.at(i).refused);
+        QVERIFY2(SentJournalFile::olderBackup(m_db->folder(), backup).has_value() == lostForgotten, qPrintable(label));
+
+        QVERIFY2(journal.restoreInto(data), qPrintable(label));
+        for (int i = backupAfter; i < sends; ++i) {
+            const SendJournal::Entry &e = all.at(i).entry;
+            if (all.at(i).refused)
+                continue;
+            if (dropped.contains(i)) {
+                QVERIFY2(e.moment <= forgotten, qPrintable(label + QStringLiteral(": send %1 forgotten after what is said").arg(i)));
+                continue;
+            }
+            for (const SendJournal::Subject &s : e.subjects) {
+                const QString done = s.kind == SendJournal::Agenda
+                                         ? QStringLiteral("SELECT count(*) FROM Ajanda WHERE id = ? AND status = '1'")
+                                     : s.kind == SendJournal::Greeting
+                                         ? QStringLiteral("SELECT count(*) FROM PelloraJournal WHERE kind = 'greeting' AND ref = ?")
+                                         : QStringLiteral("SELECT count(*) FROM int_return WHERE g_id = ?");
+                QVERIFY2(Sql::scalar(data, done, {s.ref}).value_or(0).toInt() == 1,
+                         qPrintable(label + QStringLiteral(": send %1 (%2 %3) would go again").arg(i).arg(s.kind, s.ref)));
+            }
+            QVERIFY2(count(QStringLiteral("GidenMesaj WHERE sendid = '%1'").arg(e.token)) == 1, qPrintable(label));
+        }
+    }
 }
 
 void TestSendJournal::aYearOfLargeReminderSendsStaysReadable_data()
 {
     QTest::addColumn<int>("perDay");
     QTest::addColumn<bool>("allKept");
-    QTest::newRow("a thousand a day: some 38 MB") << 1000 << true;
+    QTest::newRow("a thousand a day") << 1000 << true;
     QTest::newRow("fifteen hundred a day: the oldest go") << 1500 << false;
 }
 
 // A year of a school's daily reminders, a thousand or more in one send each
-// morning (some 100 kB a line): the journal the program writes is one it reads
-// again whole at the next start, its newest sends above all, since they are the
-// ones a restored backup knows least of; nothing of it is set aside as no file
-// of ours. Past what it keeps, the oldest reminders go first.
+// morning: the journal the program writes is one it reads again at the next
+// start, its newest sends above all, since they are the ones a restored backup
+// knows least of; nothing of it is set aside as no file of ours. Past what it
+// keeps, the oldest go first, each send whole.
 void TestSendJournal::aYearOfLargeReminderSendsStaysReadable()
 {
     QFETCH(int, perDay);
     QFETCH(bool, allKept);
     constexpr int days = 366;
+    constexpr qsizetype capacity = 400000;
     QString last;
     {
-        SendJournal journal(file());
+        SendJournal journal(file(), capacity);
         for (int d = 0; d < days; ++d) {
             const QDateTime moment = m_when.addDays(d);
             QList<SendJournal::Subject> subjects;
@@ -659,31 +945,37 @@ void TestSendJournal::aYearOfLargeReminderSendsStaysReadable()
             QVERIFY(journal.begin({last, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("Ajanda"),
                                    QStringLiteral("Ajanda hatırlatması"), moment, subjects}));
             QVERIFY(journal.settle(last, SendOutcome::Taken, QString::number(5000 + d)));
-            QVERIFY2(QFileInfo(file()).size() <= SendJournal::MaxFileBytes,
-                     qPrintable(QString::number(QFileInfo(file()).size())));
         }
     }
-    SendJournal read(file());
+    SendJournal read(file(), capacity);
     read.readFile();
     QVERIFY2(read.takeDamage().isEmpty(), "the program's own journal was taken for none of ours");
-    QCOMPARE(read.entries().size() == days, allKept);
-    QVERIFY(read.entries().size() > days / 2);
-    QCOMPARE(read.entries().last().token, last);
-    QCOMPARE(read.entries().last().msgid, QStringLiteral("5365"));
+    const QList<SendJournal::Entry> all = read.entries();
+    QCOMPARE(all.size() == days, allKept);
+    QCOMPARE(all.size(), std::min<qsizetype>(days, capacity / perDay));
+    QCOMPARE(all.last().token, last);
+    QCOMPARE(all.last().msgid, QStringLiteral("5365"));
     // What goes is the oldest: the days kept are the last ones, each whole.
-    QCOMPARE(read.entries().first().token, QStringLiteral("t%1").arg(days - read.entries().size()));
-    QCOMPARE(read.entries().first().subjects.size(), perDay);
-    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 0);
+    QCOMPARE(all.first().token, QStringLiteral("t%1").arg(days - all.size()));
+    QCOMPARE(all.first().subjects.size(), perDay);
+    QCOMPARE(read.forgotten().has_value(), !allKept);
+    if (!allKept)
+        QCOMPARE(*read.forgotten(), m_when.addDays(days - all.size() - 1));
+    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.db.okunamayan-*")}).size(), 0);
 }
 
 void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("words"); // the reason said
-    // A regular file whose read fails with a disk error, as root sees one too.
-    QTest::newRow("read error") << "eio" << "disk hatası";
-    if (::geteuid() != 0) // root reads a file of mode 000
-        QTest::newRow("no permission") << "mode-000" << "okuma izniniz yok";
+    QTest::addColumn<bool>("earlier");  // the journal of an earlier version, not yet taken in
+    for (const bool earlier : {false, true}) {
+        const char *which = earlier ? "an earlier version's journal" : "the journal";
+        // A regular file whose read fails with a disk error, as root sees one too.
+        QTest::addRow("%s: read error", which) << "eio" << "disk hatası" << earlier;
+        if (::geteuid() != 0) // root reads a file of mode 000
+            QTest::addRow("%s: no permission", which) << "mode-000" << "okuma izniniz yok" << earlier;
+    }
 }
 
 // After a restore the journal is all that knows a reminder went. A journal that
@@ -695,24 +987,42 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
 {
     QFETCH(QString, fault);
     QFETCH(QString, words);
+    QFETCH(bool, earlier);
+    const QString path = earlier ? earlierFile() : file();
     QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
                                            "('2026-03-02 09:00:00', '5321111111', 'Toplantı', '0')")));
     const SendJournal::Subject s{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
                                  QStringLiteral("2026-03-02 09:00:00"), {}};
-    {
+    if (earlier) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QJsonObject subject{{QStringLiteral("kind"), s.kind}, {QStringLiteral("ref"), s.ref},
+                                  {QStringLiteral("day"), QString()}, {QStringLiteral("number"), s.number},
+                                  {QStringLiteral("check"), s.check}, {QStringLiteral("text"), QString()}};
+        f.write(QJsonDocument(QJsonObject{{QStringLiteral("token"), QStringLiteral("t1")},
+                                          {QStringLiteral("state"), QStringLiteral("sent")},
+                                          {QStringLiteral("msgid"), QStringLiteral("5001")},
+                                          {QStringLiteral("what"), QStringLiteral("Gönderim")},
+                                          {QStringLiteral("msgtype"), QStringLiteral("Ajanda")},
+                                          {QStringLiteral("msgbody"), QStringLiteral("metin")},
+                                          {QStringLiteral("moment"), DateTimeText(m_when)},
+                                          {QStringLiteral("subjects"), QJsonArray{subject}}})
+                    .toJson(QJsonDocument::Compact)
+                + '\n');
+    } else {
         SendJournal journal(file());
         QVERIFY(journal.begin({QStringLiteral("t1"), {}, {}, QStringLiteral("Gönderim"), QStringLiteral("Ajanda"),
                                QStringLiteral("metin"), m_when, {s}}));
         QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Taken, QStringLiteral("5001")));
     }
-    QFile written(file());
+    QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray kept = written.readAll();
     written.close();
-    const QString aside = file() + QStringLiteral(".test-aside");
+    const QString aside = path + QStringLiteral(".test-aside");
     if (fault == u"eio") {
-        QVERIFY(QFile::rename(file(), aside));
-        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file()));
+        QVERIFY(QFile::rename(path, aside));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
     } else {
         QVERIFY(written.setPermissions(QFileDevice::Permissions()));
     }
@@ -744,12 +1054,12 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
     QVERIFY2(said.contains(words) && said.contains(QStringLiteral("otomatik gönderim yapmıyor")), qPrintable(said));
     QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '0'")), 1);
     QCOMPARE(count(QStringLiteral("GidenMesaj")), 0);
-    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.jsonl.okunamayan-*")}).size(), 0);
+    QCOMPARE(QDir(m_db->folder()).entryList({QStringLiteral("pellora-sent-journal.db.okunamayan-*")}).size(), 0);
 
     // Readable again: the file is as it was, and the run makes its send good.
     if (fault == u"eio") {
-        QVERIFY(QFile::remove(file()));
-        QVERIFY(QFile::rename(aside, file()));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(aside, path));
     } else {
         QVERIFY(written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
@@ -830,6 +1140,55 @@ void TestSendJournal::aLongMakingGoodIsSaidOnceAndMakesAllGood()
     QVERIFY(said.isEmpty());
 }
 
+
+// Stopped part-way through a making good (Pellora asked to end): one notice
+// says what was made good, by kind, and how many sends are left for the next
+// start; that start makes good the rest and says it, nothing twice.
+void TestSendJournal::aStopInTheMiddleIsSaidInOneNotice()
+{
+    constexpr int n = 12;
+    constexpr int before = 5; // made good before the stop
+    {
+        SendJournal journal(file());
+        for (int i = 0; i < n; ++i) {
+            QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO Ajanda (msgdate, gsmno, msg, status) VALUES "
+                                                   "('2026-03-02 09:00:00', '5321111111', 'Toplantı', '0')")));
+            const QString token = QStringLiteral("t%1").arg(i);
+            QVERIFY(journal.begin({token, {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when,
+                                   {{SendJournal::Agenda, QString::number(i + 1), {}, QStringLiteral("5321111111"),
+                                     QStringLiteral("2026-03-02 09:00:00"), {}}}}));
+            QVERIFY(journal.settle(token, SendOutcome::Taken, QString::number(5000 + i)));
+        }
+    }
+    FakeClock clock(m_when);
+    Notices notices(clock, QDir(m_db->folder()).filePath(QStringLiteral("notices.log")));
+    int asked = 0;
+    QString error;
+    {
+        SendJournal journal(file());
+        QVERIFY(!RestoreSentSends(db(), journal, {}, notices, &error, QString(), [&] { return ++asked > before; }));
+    }
+    QCOMPARE(error, QStringLiteral("Pellora durduruluyor"));
+    QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), before);
+    QFile log(notices.logPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList first = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    log.close();
+    QCOMPARE(first.size(), 1);
+    QVERIFY2(first.first().contains(QStringLiteral("%1 hatırlatma gönderildi olarak işaretlendi").arg(before))
+                 && first.first().contains(QStringLiteral("kalan %1 gönderime").arg(n - before)),
+             qPrintable(first.first()));
+    SendJournal journal(file());
+    QVERIFY2(RestoreSentSends(db(), journal, {}, notices, &error), qPrintable(error));
+    QCOMPARE(count(QStringLiteral("Ajanda WHERE status = '1'")), n);
+    QCOMPARE(count(QStringLiteral("GidenMesaj")), n);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList all = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(all.size(), 2);
+    QVERIFY2(all.last().contains(QStringLiteral("%1 hatırlatma gönderildi olarak işaretlendi").arg(n - before))
+                 && !all.last().contains(QStringLiteral("kalan")),
+             qPrintable(all.last()));
+}
 
 void TestSendJournal::aReplyMakesItsMessageKnown_data()
 {
@@ -919,16 +1278,6 @@ void TestSendJournal::theFileInPlaceIsToldToTheInboundSide()
         SendJournal journal(file());
         QVERIFY(journal.begin(e));
         QVERIFY(journal.settle(e.token, SendOutcome::Taken, QStringLiteral("5001")));
-    }
-    if (!sentFrom.isEmpty()) {
-        // begin() names the file it knows; the line is written as the case has it.
-        QFile f(file());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QByteArray bytes = f.readAll();
-        f.close();
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes.replace("\"file\":\"\"", "\"file\":\"" + e.file.toUtf8() + "\""));
-        f.close();
     }
     if (inFile)
         QVERIFY(Sql::exec(db(), QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "

@@ -5,6 +5,7 @@
 #include "core/db/database.h"
 #include "core/db/inboundsettings.h"
 #include "core/db/pellorastatus.h"
+#include "core/db/sentjournalfile.h"
 #include "core/db/sqlutil.h"
 #include "shell/shellfixture.h"
 #include "support/fifoguard.h"
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTimer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 
@@ -54,6 +56,8 @@ private slots:
     void backupAsksThenOpensTheFolder();
     void failedBackupSaysWhyInTurkish();
     void restoreEndsTheProgram();
+    void aBackupOlderThanTheSentJournalIsSaidFirst_data();
+    void aBackupOlderThanTheSentJournalIsSaidFirst();
     void restoreWaitsForPelloraOffTheGuiThread();
     void guiThreadReachingForTheFileDuringRestore_data();
     void guiThreadReachingForTheFileDuringRestore();
@@ -482,6 +486,118 @@ void TestFrmAyarlar::restoreEndsTheProgram()
     QCOMPARE(f.prompt.last()->title, QStringLiteral("Textoria"));
     QCOMPARE(m_ends, 1);
     QVERIFY(QFile::exists(f.db->path() + QStringLiteral(".bak")));
+}
+
+void TestFrmAyarlar::aBackupOlderThanTheSentJournalIsSaidFirst_data()
+{
+    QTest::addColumn<QString>("backupNewest"); // the backup's newest send; "" for none
+    QTest::addColumn<QString>("forgotten");    // the moment the journal forgot up to; "" for nothing
+    QTest::addColumn<bool>("holdsForgotten");  // the backup holds the newest send the journal forgot
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("earlier"); // a backup of an earlier version: its log rows carry no mark (no sendid)
+    QTest::newRow("older, answered Hayır") << "2026-03-02 08:00:00" << "2026-03-05 10:00:00" << false << true << false << false;
+    QTest::newRow("older, answered Evet") << "2026-03-02 08:00:00" << "2026-03-05 10:00:00" << false << true << true << false;
+    QTest::newRow("older, no send in it, Hayır") << "" << "2026-03-05 10:00:00" << false << true << false << false;
+    QTest::newRow("the same second") << "2026-03-05 10:00:00" << "2026-03-05 10:00:00" << false << true << false << false;
+    QTest::newRow("newer than what it forgot") << "2026-03-06 08:00:00" << "2026-03-05 10:00:00" << false << false << false << false;
+    QTest::newRow("holds the send it forgot, a clock behind") << "2026-03-01 08:00:00" << "2026-03-05 10:00:00" << true
+                                                              << false << false << false;
+    QTest::newRow("nothing forgotten") << "2026-03-02 08:00:00" << "" << false << false << false << false;
+    QTest::newRow("an earlier version's backup, older") << "2026-03-02 08:00:00" << "2026-03-05 10:00:00" << false
+                                                         << true << false << true;
+    QTest::newRow("an earlier version's backup, no send in it") << "" << "2026-03-05 10:00:00" << false << true
+                                                                 << false << true;
+    QTest::newRow("an earlier version's backup, newer") << "2026-03-06 08:00:00" << "2026-03-05 10:00:00" << false
+                                                         << false << false << true;
+}
+
+// A backup older than what Pellora's sent journal remembers is said in the
+// restore's question, naming up to which day greetings, replies and reminders
+// may go again, before anything is copied; "Hayır" leaves the live file as it
+// was, "Evet" restores.
+void TestFrmAyarlar::aBackupOlderThanTheSentJournalIsSaidFirst()
+{
+    QFETCH(QString, backupNewest);
+    QFETCH(QString, forgotten);
+    QFETCH(bool, holdsForgotten);
+    QFETCH(bool, warned);
+    QFETCH(bool, yes);
+    QFETCH(bool, earlier);
+    if (!backupNewest.isEmpty())
+        QVERIFY(Sql::exec(Db::DbConnection(),
+                          QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "
+                                         "('5001', 'Ajanda', 'metin', ?, ?)"),
+                          {backupNewest, holdsForgotten ? QStringLiteral("unutulan") : QStringLiteral("b1")}));
+    QTemporaryDir out;
+    QString error;
+    QVERIFY2(DatabaseBackup::backupTo(out.path(), &error), qPrintable(error));
+    const QString backup = QDir(out.path()).filePath(QStringLiteral("data.mdb"));
+    if (earlier) {
+        // As an earlier version left it: its log has no column for a send's mark.
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-backup"));
+        old.setDatabaseName(backup);
+        QVERIFY(old.open());
+        QVERIFY(Sql::exec(old, QStringLiteral("DROP INDEX IF EXISTS GidenMesaj_sendid")));
+        QVERIFY(Sql::exec(old, QStringLiteral("ALTER TABLE GidenMesaj DROP COLUMN sendid")));
+        old.close();
+        old = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("earlier-backup"));
+    }
+    // Sends after the backup, then the journal's bound forgets up to `forgotten`.
+    QVERIFY(Sql::exec(Db::DbConnection(),
+                      QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) VALUES "
+                                     "('5002', 'Ajanda', 'metin', '2026-03-07 09:00:00', 'sonra')")));
+    if (!forgotten.isEmpty()) {
+        SentJournalFile::Connection journal(SentJournalFile::fileIn(f.db->folder()), SentJournalFile::Connection::Access::Write);
+        QVERIFY2(journal.isOpen(), qPrintable(journal.error()));
+        for (const QString &sql : SentJournalFile::schemaStatements())
+            QVERIFY(Sql::exec(journal.db(), sql));
+        QVERIFY(Sql::exec(journal.db(), QStringLiteral("INSERT INTO meta (key, value) VALUES ('forgotten-moment', ?), "
+                                                       "('forgotten-token', 'unutulan')"),
+                          {forgotten}));
+    }
+    Db::CloseDatabase();
+    const auto hashOf = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                              : QByteArray();
+    };
+    const QByteArray live = hashOf(f.db->path());
+    const QByteArray chosen = hashOf(backup);
+    QVERIFY(!live.isEmpty());
+
+    page()->load();
+    page()->form().Option2->click();
+    f.prompt.queuePath(backup);
+    click("TavXpButton7");
+    f.prompt.queueAnswer(yes ? Prompt::Answer::Yes : Prompt::Answer::No);
+    click("TavXpButton8");
+    const auto asked = std::find_if(f.prompt.shown.cbegin(), f.prompt.shown.cend(), [](const ScriptedPrompt::Shown &s) {
+        return s.text.endsWith(QStringLiteral("Geri yükleme işlemini başlatmak istiyor musunuz?"));
+    });
+    QVERIFY(asked != f.prompt.shown.cend());
+    QCOMPARE(asked->buttons, Prompt::Buttons::YesNo);
+    QCOMPARE(asked->text.contains(QStringLiteral("daha eski")), warned);
+    QCOMPARE(asked->icon, warned ? Prompt::Icon::Warning : Prompt::Icon::Question);
+    if (warned) {
+        QVERIFY2(asked->text.contains(QStringLiteral("05.03.2026 tarihine kadar gönderilmiş kutlama, cevap ve hatırlatmalar")),
+                 qPrintable(asked->text));
+        const QString day = QDate::fromString(backupNewest.left(10), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+        QVERIFY2(backupNewest.isEmpty() ? asked->text.contains(QStringLiteral("yedekte hiç gönderim kaydı yok"))
+                                        : asked->text.contains(QStringLiteral("(%1)").arg(day)),
+                 qPrintable(asked->text));
+    }
+    QCOMPARE(hashOf(backup), chosen); // the chosen file is only read
+    if (!yes) {
+        QCOMPARE(f.prompt.shown.size(), qsizetype(asked - f.prompt.shown.cbegin() + 1)); // nothing after it
+        QCOMPARE(hashOf(f.db->path()), live);
+        QVERIFY(!QFile::exists(f.db->path() + QStringLiteral(".bak")));
+        QCOMPARE(m_ends, 0);
+    } else {
+        QCOMPARE(m_ends, 1);
+        QVERIFY(QFile::exists(f.db->path() + QStringLiteral(".bak")));
+    }
 }
 
 // Pellora ends while the restore waits for it: the wait (and the copies) run
