@@ -512,23 +512,9 @@ void InboundPoll::run()
 
 void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &account)
 {
-    InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
-    // The send journal's word counts too: the marks may be gone or unreadable.
-    QString error;
-    ServiceJournal journal(m_db);
-    const auto older = journal.has(ServiceJournal::FileOlderThanSends, QString(), &error);
-    const auto other = older ? Sql::scalar(m_db,
-                                           QStringLiteral("SELECT EXISTS (SELECT 1 FROM PelloraJournal WHERE kind = ? "
-                                                          "AND state = '')"),
-                                           {ServiceJournal::FileOtherThanSends}, &error)
-                             : std::nullopt;
-    if (!older || !other)
-        trouble(QStringLiteral("Gelen mesaj sorgu kaydı okunamadı"), error);
-    const bool otherFile = other && other->toInt() == 1;
-    if (verdict == InboundMarks::Verdict::Same)
-        verdict = otherFile ? InboundMarks::Verdict::Other
-                  : older.value_or(false) ? InboundMarks::Verdict::Older
-                                          : verdict;
+    // The marks' word weighed with every other record's beside data.mdb (the
+    // spool, the held ids, the send journal): any one of them may be gone.
+    const InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
     if (recovery.known() && verdict != InboundMarks::Verdict::Same) {
         recovery.restored();
         notice(verdict == InboundMarks::Verdict::Older
@@ -541,14 +527,12 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
                                     "kaydedilmeyecek ve cevaplanmayacak; yeni gelenler alınmaya devam ediyor.")
                          .arg(account, OtherFileText(m_marks.file().value_or(DataFileIdentity::Id{}))));
     }
-    // Said once: from now on the marks name the file in place.
-    m_marks.settle();
-    // The journal's word goes once it is on record in the account's state (a
-    // history not taken yet is taken all the same).
-    if ((older.value_or(false) || otherFile) && (!recovery.known() || recovery.save(&error))
-        && (!journal.removeKind(ServiceJournal::FileOlderThanSends, &error)
-            || !Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = 'taken' WHERE kind = ? AND state = ''"),
-                          {ServiceJournal::FileOtherThanSends}, &error)))
+    // Said once: once it is on record in the account's state (a history not taken
+    // yet is taken all the same), the records name the file in place.
+    QString error;
+    if (verdict != InboundMarks::Verdict::Same && recovery.known() && !recovery.save(&error))
+        trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
+    else if (!m_marks.settle(&error))
         trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
 }
 

@@ -694,3 +694,31 @@ std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QStrin
     settleLine(token, held.state, held.msgid, nullptr);
     return true;
 }
+
+std::optional<QString> SendJournal::lastFileNamed(const QString &dataFolder)
+{
+    // Read from its end, a piece at a time: the newest send is in its last lines.
+    QFile f(fileIn(dataFolder));
+    if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    constexpr qint64 Piece = 64 << 10;
+    QByteArray tail;
+    for (qint64 end = std::min(f.size(), MaxFileBytes); end > 0;) {
+        const qint64 from = std::max<qint64>(0, end - Piece);
+        if (!f.seek(from))
+            return std::nullopt;
+        tail.prepend(f.read(end - from));
+        end = from;
+        QList<QByteArray> lines = tail.split('\n');
+        if (from > 0)
+            tail = lines.takeFirst(); // its beginning is in the piece before
+        else
+            tail.clear();
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            const QJsonObject o = QJsonDocument::fromJson(*it).object();
+            if (const QString file = o.value(QLatin1String("file")).toString(); !file.isEmpty())
+                return file;
+        }
+    }
+    return std::nullopt;
+}

@@ -111,6 +111,9 @@ public:
     };
 
     static QString fileIn(const QString &dataFolder);
+    // The identity of the data file the newest send named (DataFileIdentity), read
+    // from the file in `dataFolder` only; nullopt when none names one or it cannot be read.
+    static std::optional<QString> lastFileNamed(const QString &dataFolder);
     // The check of a reply's subject: the stored message's text.
     static QString messageCheck(const QString &text);
 

@@ -155,6 +155,19 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
     for (const HeldPackageIds::Held &h : outcome.lost)
         prompt.message(HeldPackageIds::lostText(h), QStringLiteral("Pellora"), Prompt::Icon::Warning,
                        Prompt::Buttons::Ok);
+    // An id whose send the file no longer holds tells what the file in place is:
+    // kept in it for the inbound side (DataFileVerdict), which may have no other
+    // record left to tell it.
+    ServiceJournal journal(db);
+    for (const QList<HeldPackageIds::Held> *found : {&outcome.subjects, &outcome.lost}) {
+        for (const HeldPackageIds::Held &h : *found) {
+            const QDateTime now = QDateTime::currentDateTime();
+            QString why;
+            if (!journal.add(h.otherFile ? ServiceJournal::FileOtherThanSends : ServiceJournal::FileOlderThanSends,
+                             h.otherFile ? h.token : QString(), now.date(), QString(), now, &why))
+                qWarning("what the held ids tell of the data file cannot be kept: %s", qPrintable(why));
+        }
+    }
     if (held.isEmpty())
         return true;
     if (error)

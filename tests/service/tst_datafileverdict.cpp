@@ -1,0 +1,366 @@
+// What tells an older data file (a backup restored) or another one survives the
+// loss of any one record kept beside data.mdb: the inbound marks and their second
+// copy, the inbound spool, the held package ids of either program, the send
+// journal. Each record is lost its own way (deleted, a folder or a pipe in its
+// place, damaged, unreadable) or kept; the file in place is the same file, an
+// older copy or another file. Whatever was lost, a record that knows and is left
+// tells it; nothing lost makes the same file look older or another; and a word,
+// once taken, is not said again to the same file.
+#include "core/db/datafileidentity.h"
+#include "core/db/heldpackageids.h"
+#include "core/db/schema.h"
+#include "core/db/sendtrace.h"
+#include "core/db/sqlutil.h"
+#include "core/text/sharedprocs.h"
+#include "service/datafileverdict.h"
+#include "service/inboundmarks.h"
+#include "service/inboundspool.h"
+#include "service/sendjournal.h"
+#include "service/servicefiles.h"
+#include "service/servicejournal.h"
+#include "support/seededcases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+enum class Truth { Same, Older, Other };
+enum class Loss { Kept, Deleted, Folder, Pipe, Damaged, Unreadable };
+const QStringList LossNames{"kept", "deleted", "folder", "pipe", "damaged", "unreadable"};
+const QStringList TruthNames{"same", "older", "other"};
+// The records, in the order a case draws their losses.
+const QStringList Records{"marks", "marks-copy", "spool", "held-pellora", "held-textoria", "journal"};
+
+InboundMarks::Verdict expected(Truth truth)
+{
+    return truth == Truth::Older ? InboundMarks::Verdict::Older
+           : truth == Truth::Other ? InboundMarks::Verdict::Other
+                                   : InboundMarks::Verdict::Same;
+}
+
+QString verdictName(InboundMarks::Verdict v)
+{
+    return v == InboundMarks::Verdict::Older ? QStringLiteral("older")
+           : v == InboundMarks::Verdict::Other ? QStringLiteral("other")
+                                               : QStringLiteral("same");
+}
+} // namespace
+
+class TestDataFileVerdict : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void anyOneRecordLeftTells_data();
+    void anyOneRecordLeftTells();
+    void generatedLossesNeverHideNorInvent();
+    void theJournalsWordInTheFileTellsOnce();
+    void aHeldIdWhoseSendIsGoneTellsAnOlderFile();
+
+private:
+    QString path(const QString &record) const;
+    QSqlDatabase open(const QString &name);
+    void close(const QString &name);
+    // The file's life up to the judging: named, backed up, a tick that stored,
+    // every record written naming the file as it then was; then the file in
+    // place made `truth`.
+    void live(Truth truth);
+    void lose(const QString &record, Loss loss);
+    // What a tick's start says of the file in place (`settle`: and takes it in).
+    InboundMarks::Verdict judge(bool settle = false);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_connections = 0;
+};
+
+void TestDataFileVerdict::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestDataFileVerdict::cleanup()
+{
+    m_dir.reset();
+}
+
+QString TestDataFileVerdict::path(const QString &record) const
+{
+    const ServiceFiles files{m_dir->path()};
+    if (record == u"marks")
+        return files.inboundPollMarks();
+    if (record == u"marks-copy")
+        return InboundMarks::copyOf(files.inboundPollMarks());
+    if (record == u"spool")
+        return files.inboundSpool();
+    if (record == u"held-pellora")
+        return HeldPackageIds::fileIn(m_dir->path(), SendTrace::ServiceTable);
+    if (record == u"held-textoria")
+        return HeldPackageIds::fileIn(m_dir->path(), SendTrace::TextoriaTable);
+    if (record == u"journal")
+        return SendJournal::fileIn(m_dir->path());
+    return ServiceFiles{m_dir->path()}.database();
+}
+
+QSqlDatabase TestDataFileVerdict::open(const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path(QStringLiteral("data.mdb")));
+    if (!db.open())
+        qWarning("data.mdb cannot be opened");
+    return db;
+}
+
+void TestDataFileVerdict::close(const QString &name)
+{
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TestDataFileVerdict::live(Truth truth)
+{
+    const QString backup = m_dir->filePath(QStringLiteral("yedek.mdb"));
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    {
+        QSqlDatabase db = open(QStringLiteral("live"));
+        QVERIFY(Schema::create(db));
+        QVERIFY(ServiceJournal(db).ensure());
+        {
+            InboundMarks first(path(QStringLiteral("marks")));
+            first.look(db);
+            QVERIFY(first.settle());
+        }
+        QVERIFY(Sql::exec(db, QStringLiteral("VACUUM INTO ?"), {backup})); // this morning's backup
+        {
+            InboundMarks storing(path(QStringLiteral("marks")));
+            storing.look(db);
+            QCOMPARE(storing.verdictFor(QStringLiteral("hesap"), 1), InboundMarks::Verdict::Same);
+            QVERIFY(storing.settle());
+            Sql::Transaction tx(db);
+            QVERIFY(tx.begin());
+            QString error;
+            QVERIFY2(storing.riseOnce(db, &error), qPrintable(error));
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, "
+                                                 "'905321111111', 'b')"),
+                              {DateTimeText(now)}));
+            QVERIFY(tx.commit());
+            storing.committed();
+        }
+        const auto file = DataFileIdentity::read(db);
+        QVERIFY(file && file->counter == 1);
+        // A message that could not be stored waits in the spool, naming the file as it was.
+        QVERIFY(InboundSpool(path(QStringLiteral("spool")))
+                    .write({{QStringLiteral("hesap"), QString(), QStringLiteral("905322222222"), QStringLiteral("c"),
+                             now, QString(), true}},
+                           *file));
+        // A send of each program whose id is held: its trace's token is in the file.
+        for (const QString &table : {SendTrace::ServiceTable, SendTrace::TextoriaTable}) {
+            const QString token = QStringLiteral("token-") + table;
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO SendToken (tbl, trace, token) VALUES (?, 1, ?)"),
+                              {table, token}));
+            const QJsonObject held{{"table", table},        {"trace", 1},         {"log", 0},
+                                   {"token", token},        {"msgid", "4711"},    {"msgtype", "Tebrik"},
+                                   {"count", 1},            {"moment", DateTimeText(now)}, {"file", file->ident}};
+            QFile out(path(table == SendTrace::ServiceTable ? QStringLiteral("held-pellora")
+                                                            : QStringLiteral("held-textoria")));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QJsonDocument(held).toJson(QJsonDocument::Compact) + '\n');
+        }
+        // The journal's newest send named the file.
+        QFile journal(path(QStringLiteral("journal")));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write(QJsonDocument(QJsonObject{{"token", "gonderim-1"}, {"state", "sent"}, {"moment", DateTimeText(now)},
+                                                {"file", file->ident}})
+                          .toJson(QJsonDocument::Compact)
+                      + "\n{\"token\":\"gonderim-1\",\"settled\":\"sent\",\"msgid\":\"4712\"}\n");
+    }
+    close(QStringLiteral("live"));
+    if (truth == Truth::Same)
+        return;
+    QVERIFY(QFile::remove(path(QStringLiteral("data.mdb"))));
+    QVERIFY(QFile::copy(backup, path(QStringLiteral("data.mdb")))); // Geri Yükle
+    if (truth == Truth::Other) {
+        // Another PC's file: an identity of its own, its counter far on.
+        {
+            QSqlDatabase db = open(QStringLiteral("other"));
+            QVERIFY(Sql::exec(db, QStringLiteral("UPDATE DataFile SET ident = 'baska-pc', counter = 40, step = 'x'")));
+        }
+        close(QStringLiteral("other"));
+    }
+}
+
+void TestDataFileVerdict::lose(const QString &record, Loss loss)
+{
+    const QString at = path(record);
+    const QByteArray name = QFile::encodeName(at);
+    if (loss == Loss::Kept)
+        return;
+    if (QFileInfo(at).isDir())
+        QVERIFY(QDir(at).removeRecursively());
+    else
+        QFile::remove(at);
+    switch (loss) {
+    case Loss::Kept:
+    case Loss::Deleted:
+        break;
+    case Loss::Folder:
+        QVERIFY(QDir().mkdir(at));
+        break;
+    case Loss::Pipe:
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        break;
+    case Loss::Damaged: {
+        QFile out(at);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("\x01\xff{yar\n");
+        break;
+    }
+    case Loss::Unreadable:
+        // A file whose reading fails (left by another user, a disk error).
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), at));
+        break;
+    }
+}
+
+InboundMarks::Verdict TestDataFileVerdict::judge(bool settle)
+{
+    const QString name = QStringLiteral("judge%1").arg(++m_connections);
+    InboundMarks::Verdict verdict;
+    {
+        QSqlDatabase db = open(name);
+        InboundMarks marks(path(QStringLiteral("marks")));
+        marks.look(db);
+        verdict = marks.verdictFor(QStringLiteral("hesap"), 1);
+        if (settle && !marks.settle())
+            qWarning("the verdict cannot be taken in");
+    }
+    close(name);
+    return verdict;
+}
+
+void TestDataFileVerdict::anyOneRecordLeftTells_data()
+{
+    QTest::addColumn<int>("truth");
+    QTest::addColumn<QString>("left"); // the one record kept; every other lost as `loss`
+    QTest::addColumn<int>("loss");
+    for (const Truth truth : {Truth::Older, Truth::Other}) {
+        for (const QString &left : Records) {
+            if (truth == Truth::Older && left == u"journal")
+                continue; // its file names only the identity: its word comes with its making good (below)
+            for (const Loss loss : {Loss::Deleted, Loss::Folder, Loss::Pipe, Loss::Unreadable})
+                QTest::addRow("%s, only %s left, the rest %s", qPrintable(TruthNames.at(int(truth))), qPrintable(left),
+                              qPrintable(LossNames.at(int(loss))))
+                    << int(truth) << left << int(loss);
+        }
+    }
+}
+
+void TestDataFileVerdict::anyOneRecordLeftTells()
+{
+    QFETCH(int, truth);
+    QFETCH(QString, left);
+    QFETCH(int, loss);
+    live(Truth(truth));
+    for (const QString &record : Records) {
+        if (record != left)
+            lose(record, Loss(loss));
+    }
+    QCOMPARE(verdictName(judge(true)), verdictName(expected(Truth(truth))));
+    // Taken in: the same file hears it no more.
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+}
+
+void TestDataFileVerdict::generatedLossesNeverHideNorInvent()
+{
+    SeededCases generated("DATAFILE_VERDICT_SEED", "DATAFILE_VERDICT_CASES", 40);
+    for (int i = 0; i < generated.cases; ++i) {
+        const Truth truth = Truth(generated.random.bounded(3));
+        QList<Loss> losses;
+        QStringList said;
+        for (qsizetype r = 0; r < Records.size(); ++r) {
+            // Kept half the time, else lost one of five ways.
+            const int draw = int(generated.random.bounded(10));
+            losses << (draw < 5 ? Loss::Kept : Loss(draw - 4));
+            said << Records.at(r) + QLatin1Char('=') + LossNames.at(int(losses.last()));
+        }
+        const QString what = QStringLiteral("case %1 of seed %2: %3; %4")
+                                 .arg(i)
+                                 .arg(generated.seed)
+                                 .arg(TruthNames.at(int(truth)), said.join(QLatin1Char(' ')));
+        init();
+        live(truth);
+        for (qsizetype r = 0; r < Records.size(); ++r)
+            lose(Records.at(r), losses.at(r));
+        if (QTest::currentTestFailed())
+            return;
+        // Who knows: every record but the journal's file knows an older copy by
+        // itself; every one knows another file.
+        bool told = false;
+        for (qsizetype r = 0; r < Records.size(); ++r)
+            told = told || (losses.at(r) == Loss::Kept && (truth == Truth::Other || Records.at(r) != u"journal"));
+        const InboundMarks::Verdict want = told ? expected(truth) : InboundMarks::Verdict::Same;
+        const InboundMarks::Verdict got = judge(true);
+        QVERIFY2(got == want, qPrintable(QStringLiteral("%1: said %2, not %3").arg(what, verdictName(got), verdictName(want))));
+        const InboundMarks::Verdict again = judge();
+        QVERIFY2(again == InboundMarks::Verdict::Same,
+                 qPrintable(QStringLiteral("%1: said %2 again once taken in").arg(what, verdictName(again))));
+    }
+}
+
+// The send journal's making good found a send of this file that the file lacks:
+// the word it left in the file tells an older copy with every record beside the
+// file gone, and once taken it is gone.
+void TestDataFileVerdict::theJournalsWordInTheFileTellsOnce()
+{
+    live(Truth::Older);
+    for (const QString &record : Records)
+        lose(record, Loss::Deleted);
+    {
+        QSqlDatabase db = open(QStringLiteral("word"));
+        const QDateTime now(QDate(2026, 3, 6), QTime(11, 0));
+        QVERIFY(ServiceJournal(db).add(ServiceJournal::FileOlderThanSends, QString(), now.date(), QString(), now));
+    }
+    close(QStringLiteral("word"));
+    QCOMPARE(verdictName(judge(true)), verdictName(InboundMarks::Verdict::Older));
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+}
+
+// Each program's held id whose send the file no longer holds (its trace and log
+// row both gone) tells an older copy; one whose trace is settled into its log row
+// (a stop between the file's write and the held file's) does not.
+void TestDataFileVerdict::aHeldIdWhoseSendIsGoneTellsAnOlderFile()
+{
+    live(Truth::Same);
+    for (const QString &record : Records) {
+        if (!record.startsWith(QLatin1String("held")))
+            lose(record, Loss::Deleted);
+    }
+    {
+        QSqlDatabase db = open(QStringLiteral("settled"));
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM SendToken")));
+        for (const QString &table : {SendTrace::ServiceTable, SendTrace::TextoriaTable})
+            QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO GidenMesaj (msgid, msgtype, msgbody, msgdate, sendid) "
+                                                 "VALUES ('4711', 'Tebrik', 'm', '2026-03-06 10:00:00', ?)"),
+                              {QStringLiteral("token-") + table}));
+    }
+    close(QStringLiteral("settled"));
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+    {
+        QSqlDatabase db = open(QStringLiteral("gone"));
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM GidenMesaj")));
+    }
+    close(QStringLiteral("gone"));
+    QCOMPARE(verdictName(judge(true)), verdictName(InboundMarks::Verdict::Older));
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+}
+
+QTEST_GUILESS_MAIN(TestDataFileVerdict)
+#include "tst_datafileverdict.moc"
