@@ -4,11 +4,17 @@
 // is lost, the provider taking, refusing or never answering, kill -9 and SIGTERM at
 // any moment, backups taken (also while Pellora runs), restores of this PC's older
 // backups and of another PC's file, the clock jumping days and a year either way,
-// and Pellora's inbound marks beside data.mdb deleted or a folder in their place
-// before a run (drawn apart from the rest, so a seed's other steps stay as they were).
+// and before a run one record beside data.mdb (the inbound marks or their second
+// copy, the spool, the send journal, either program's held ids) lost one way:
+// deleted, a folder or a pipe in its place, or a file that cannot be read (drawn
+// apart from the rest, so a seed's other steps stay as they were). What was put
+// in a record's place is taken away before the next draw (one record at a time);
+// an unreadable journal or spool had its file set aside, and gets it back.
 //
 // What must hold (the model): every reminder and every reply went at most once
-// (taken, or of unknown outcome), and each due reminder in the file in place went;
+// (taken, or of unknown outcome) while the send journal stood (a journal deleted
+// or replaced takes with it the only record of which reminders went: from then
+// on each may go once more), and each due reminder in the file in place went;
 // every package number the provider gave sits on one log row at most, the row of a
 // send that asked for it; no received message is stored twice, and each that came
 // after the last restore is stored.
@@ -37,6 +43,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 const QString Account = QStringLiteral("gelen");
@@ -94,6 +101,9 @@ private:
         QStringList senders;          // of the inbound messages ever queued
         QStringList sinceRestore;     // senders queued since the last restore
         QStringList backups;          // files taken
+        QList<qsizetype> journalLost; // where the provider's log stood when the journal was lost
+        QStringList putInPlace;       // what stands in a record's place now
+        QHash<QString, QString> setAside; // a record's file set aside -> its place
         int next = 0;
         QStringList steps;            // what happened, for the failure's words
     };
@@ -109,8 +119,10 @@ private:
         model.steps << what;
     }
     void runSegment(ProviderSimulator &sim, Chooser &rng, Model &model);
-    // Before a run: the marks beside data.mdb lost (deleted, or a folder in their place), or left.
-    void loseRecords(QRandomGenerator &records, Model &model);
+    // Before a run: what the last draw put in a record's place taken away, then
+    // one record beside data.mdb lost one way, or none.
+    void loseRecords(QRandomGenerator &records, const ProviderSimulator &sim, Model &model);
+    void repairRecords(Model &model);
     void check(const ProviderSimulator &sim, const Model &model, quint32 seed);
 };
 
@@ -150,26 +162,65 @@ void TestPelloraModel::replaceDataFile(const QString &with, bool anotherPc, Mode
     model.sinceRestore.clear();
 }
 
-void TestPelloraModel::loseRecords(QRandomGenerator &records, Model &model)
+void TestPelloraModel::repairRecords(Model &model)
 {
-    const QString marks = QDir(homePath()).filePath(QStringLiteral("pellora-inbound.marks"));
-    switch (records.bounded(4)) {
-    case 0:
-        if (QFileInfo(marks).isFile()) {
-            QVERIFY(QFile::remove(marks));
-            model.steps << QStringLiteral("marks deleted");
-        }
-        break;
-    case 1:
-        if (!QFileInfo(marks).isDir()) {
-            QFile::remove(marks);
-            QVERIFY(QDir().mkdir(marks));
-            model.steps << QStringLiteral("a folder in place of the marks");
-        }
-        break;
-    default: // left as they are
-        break;
+    for (const QString &junk : std::as_const(model.putInPlace)) {
+        if (QFileInfo(junk).isDir() && !QFileInfo(junk).isSymLink())
+            QVERIFY(QDir(junk).removeRecursively());
+        else
+            QFile::remove(junk);
     }
+    model.putInPlace.clear();
+    for (auto it = model.setAside.cbegin(); it != model.setAside.cend(); ++it)
+        QVERIFY(QFile::rename(it.key(), it.value()));
+    model.setAside.clear();
+}
+
+void TestPelloraModel::loseRecords(QRandomGenerator &records, const ProviderSimulator &sim, Model &model)
+{
+    repairRecords(model);
+    if (QTest::currentTestFailed())
+        return;
+    static const QStringList files{QStringLiteral("pellora-inbound.marks"), QStringLiteral("pellora-inbound.marks-copy"),
+                                   QStringLiteral("pellora-inbound.spool"), QStringLiteral("pellora-sent-journal.jsonl"),
+                                   QStringLiteral("pellora-held-package-ids.json"), QStringLiteral("held-package-ids.json")};
+    static const QStringList losses{QStringLiteral("deleted"), QStringLiteral("a folder"), QStringLiteral("a pipe"),
+                                    QStringLiteral("unreadable")};
+    // Half the runs lose nothing.
+    const int draw = int(records.bounded(2 * files.size()));
+    if (draw >= files.size())
+        return;
+    const QString name = files.at(draw);
+    const QString file = QDir(homePath()).filePath(name);
+    QString loss = losses.at(int(records.bounded(losses.size())));
+    // What only the spool or held ids hold (messages, package ids) is never in
+    // the model's hands to destroy: there, when they hold something, it is made
+    // unreadable for a while instead.
+    const bool holds = QFileInfo::exists(file);
+    if ((name.contains(QLatin1String("spool")) || name.contains(QLatin1String("held"))) && holds)
+        loss = losses.last();
+    if (loss == losses.last() && holds && !name.contains(QLatin1String("marks"))) {
+        // An unreadable journal or spool holds Pellora's work until it reads: its
+        // file comes back at the next draw.
+        const QString aside = file + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(file, aside));
+        model.setAside.insert(aside, file);
+    } else if (QFileInfo(file).isDir()) {
+        QVERIFY(QDir(file).removeRecursively());
+    } else {
+        QFile::remove(file);
+    }
+    if (name.endsWith(QLatin1String(".jsonl")) && loss != losses.last())
+        model.journalLost << sim.log().size();
+    if (loss == losses.at(1))
+        QVERIFY(QDir().mkdir(file));
+    else if (loss == losses.at(2))
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else if (loss == losses.last())
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+    if (loss != losses.first())
+        model.putInPlace << file;
+    model.steps << QStringLiteral("%1 %2").arg(name, loss);
 }
 
 // Pellora started on the model's clock, ended after a random while by kill -9, by
@@ -214,17 +265,22 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
                                .arg(seed)
                                .arg(model.steps.join(QStringLiteral("; ")));
     // Each reminder and each reply at most once: taken, or of unknown outcome.
+    // Counted between two losses of the journal.
     QHash<QString, int> went;
     QHash<QString, int> rows; // package number -> its log rows
     QHash<QString, QStringList> askedBy; // package number -> the numbers of its request
-    for (const auto &e : sim.log()) {
+    const auto log = sim.log();
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const auto &e = log.at(i);
         if (e.service != QLatin1String("gateway") || (!e.parsed.contains(QStringLiteral("messages"))
                                                       && !e.parsed.contains(QStringLiteral("numbers"))))
             continue;
         const QStringList numbers = numbersOf(e.parsed);
+        const auto era = std::count_if(model.journalLost.cbegin(), model.journalLost.cend(),
+                                       [i](qsizetype at) { return at <= i; });
         if (!refusedReply(e)) {
             for (const QString &n : numbers)
-                ++went[n];
+                ++went[era == 0 ? n : QStringLiteral("%1 (after %2 journal losses)").arg(n).arg(era)];
         }
         if (e.replyBody.startsWith(QLatin1String("ID")))
             askedBy.insert(GatewayProtocol::packageIdFromReply(e.replyBody), numbers);
@@ -367,7 +423,7 @@ void TestPelloraModel::sequencesHoldTheModel()
                 return;
         }
         if (seed != 0)
-            loseRecords(records, model);
+            loseRecords(records, sim, model);
         runSegment(sim, rng, model);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "seed" << seed << ":" << model.steps.join(QStringLiteral("; "));
@@ -375,7 +431,8 @@ void TestPelloraModel::sequencesHoldTheModel()
         }
     }
 
-    // The last run: the provider answers, and everything settles.
+    // The last run: the provider answers, nothing stands in a record's place, and everything settles.
+    repairRecords(model);
     sim.clearSwitches();
     sim.setNow(model.now);
     QProcess service;
