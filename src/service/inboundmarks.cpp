@@ -115,10 +115,10 @@ void InboundMarks::look(QSqlDatabase db)
     m_db = db;
     m_file = *file;
     m_seen = see(m_kept[0], *file);
-    // The first copy says nothing (gone, unreadable, something else in its place):
-    // the second tells, when it can.
+    // Both are read (an idle Pellora then writes neither). The first says nothing
+    // (gone, unreadable, something else in its place): the second tells, when it can.
+    const Seen copy = see(m_kept[1], *file);
     if (m_seen.missing || !m_seen.fault.isEmpty()) {
-        const Seen copy = see(m_kept[1], *file);
         if (!copy.missing && copy.fault.isEmpty()) {
             m_seen.relation = copy.relation;
             m_seen.earlier = copy.earlier;

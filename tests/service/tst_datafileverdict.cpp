@@ -64,6 +64,7 @@ private slots:
     void generatedLossesNeverHideNorInvent();
     void theJournalsWordInTheFileTellsOnce();
     void aHeldIdWhoseSendIsGoneTellsAnOlderFile();
+    void anIdleTickWritesNeitherCopy();
 
 private:
     QString path(const QString &record) const;
@@ -360,6 +361,23 @@ void TestDataFileVerdict::aHeldIdWhoseSendIsGoneTellsAnOlderFile()
     close(QStringLiteral("gone"));
     QCOMPARE(verdictName(judge(true)), verdictName(InboundMarks::Verdict::Older));
     QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+}
+
+// A tick that finds the file as the marks name it and stores nothing leaves both
+// copies as they are (neither is written anew: each keeps its inode).
+void TestDataFileVerdict::anIdleTickWritesNeitherCopy()
+{
+    live(Truth::Same);
+    const auto inode = [this](const QString &record) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path(record)).constData(), &st) == 0 ? qint64(st.st_ino) : qint64(-1);
+    };
+    const qint64 marks = inode(QStringLiteral("marks"));
+    const qint64 copy = inode(QStringLiteral("marks-copy"));
+    QVERIFY(marks > 0 && copy > 0);
+    QCOMPARE(verdictName(judge(true)), verdictName(InboundMarks::Verdict::Same));
+    QCOMPARE(inode(QStringLiteral("marks")), marks);
+    QCOMPARE(inode(QStringLiteral("marks-copy")), copy);
 }
 
 QTEST_GUILESS_MAIN(TestDataFileVerdict)
