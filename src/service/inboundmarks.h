@@ -44,8 +44,10 @@ public:
     // way) are not written again: an idle Pellora leaves them alone.
     void look(QSqlDatabase db);
     // Why the marks cannot be read (a folder or pipe in their place, no
-    // permission); empty when they can.
-    const QString &fault() const { return m_seen.fault; }
+    // permission) and nothing told in their place; empty when they can.
+    const QString &fault() const { return m_seen.fromCopy ? m_none : m_seen.fault; }
+    // Why the marks cannot be read when their second copy told in their place.
+    const QString &faultBesideCopy() const { return m_seen.fromCopy ? m_seen.fault : m_none; }
     const std::optional<DataFileIdentity::Id> &file() const { return m_file; }
     // What the other records beside data.mdb said at look().
     const DataFileVerdict &others() const { return m_others; }
@@ -99,6 +101,7 @@ private:
     std::optional<DataFileIdentity::Id> m_file;
     Seen m_seen;
     DataFileVerdict m_others;
+    const QString m_none;
     bool m_mayRise = false;
     bool m_risen = false;
 };

@@ -515,6 +515,9 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
     // The marks' word weighed with every other record's beside data.mdb (the
     // spool, the held ids, the send journal): any one of them may be gone.
     const InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
+    if (!m_marks.faultBesideCopy().isEmpty())
+        trouble(QStringLiteral("Pellora'nın gelen mesaj işaretleri okunamıyor; yerine ikinci kopyaları okundu"),
+                m_marks.faultBesideCopy());
     if (recovery.known() && verdict != InboundMarks::Verdict::Same) {
         recovery.restored();
         notice(verdict == InboundMarks::Verdict::Older
