@@ -72,31 +72,37 @@ bool InboundMarks::write(const QJsonObject &marks, QString *error)
 {
     int written = 0;
     QString why;
+    QList<Kept *> failed;
     for (Kept &kept : m_kept) {
         if (marks == kept.last && kept.readable) {
             ++written;
             continue;
         }
-        QString failed;
-        if (AtomicFile::write(kept.path, QJsonDocument(marks).toJson(QJsonDocument::Compact), &failed,
+        if (AtomicFile::write(kept.path, QJsonDocument(marks).toJson(QJsonDocument::Compact), &why,
                               AtomicFile::Access::OwnerOnly)) {
             kept.last = marks;
             kept.readable = true;
             ++written;
-            continue;
+        } else {
+            failed << &kept;
         }
-        why = failed;
+    }
+    if (written == 0) {
+        // Neither took it (a full disk): both still name what they named, and
+        // the counter stays with them.
+        if (error)
+            *error = why;
+        return false;
+    }
+    for (Kept *kept : std::as_const(failed)) {
+        qCWarning(lcMarks) << "one copy of the poll marks cannot be written:" << why;
         // What it held is no longer the marks: gone rather than read later (a
         // folder or what is not the program's to remove stays, and says nothing).
-        AtomicFile::remove(kept.path);
-        kept.last = {};
-        kept.readable = false;
+        AtomicFile::remove(kept->path);
+        kept->last = {};
+        kept->readable = false;
     }
-    if (written == 0 && error)
-        *error = why;
-    else if (written < 2)
-        qCWarning(lcMarks) << "one copy of the poll marks cannot be written:" << why;
-    return written > 0;
+    return true;
 }
 
 bool InboundMarks::name(const DataFileIdentity::Id &file, QString *error)

@@ -18,6 +18,7 @@
 #include "service/sendjournal.h"
 #include "service/servicefiles.h"
 #include "service/servicejournal.h"
+#include "support/filelimit.h"
 #include "support/seededcases.h"
 
 #include <QDir>
@@ -65,6 +66,7 @@ private slots:
     void theJournalsWordInTheFileTellsOnce();
     void aHeldIdWhoseSendIsGoneTellsAnOlderFile();
     void anIdleTickWritesNeitherCopy();
+    void aFullDiskLeavesBothCopiesAsTheyWere();
 
 private:
     QString path(const QString &record) const;
@@ -378,6 +380,40 @@ void TestDataFileVerdict::anIdleTickWritesNeitherCopy()
     QCOMPARE(verdictName(judge(true)), verdictName(InboundMarks::Verdict::Same));
     QCOMPARE(inode(QStringLiteral("marks")), marks);
     QCOMPARE(inode(QStringLiteral("marks-copy")), copy);
+}
+
+// A tick whose rise neither copy can take (a full disk) leaves both as they were
+// and the counter where they name it: a backup restored afterwards is still told.
+void TestDataFileVerdict::aFullDiskLeavesBothCopiesAsTheyWere()
+{
+    live(Truth::Same);
+    const auto bytes = [this](const QString &record) {
+        QFile f(path(record));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const QByteArray marks = bytes(QStringLiteral("marks"));
+    const QByteArray copy = bytes(QStringLiteral("marks-copy"));
+    QVERIFY(marks.contains("\"counter\":1"));
+    QCOMPARE(copy, marks);
+    {
+        QSqlDatabase db = open(QStringLiteral("full"));
+        InboundMarks tick(path(QStringLiteral("marks")));
+        tick.look(db);
+        QCOMPARE(verdictName(tick.verdictFor(QStringLiteral("hesap"), 1)), verdictName(InboundMarks::Verdict::Same));
+        QVERIFY(tick.settle());
+        Sql::Transaction tx(db);
+        QVERIFY(tx.begin());
+        withFileLimit(8, [&] {
+            QString error;
+            QVERIFY2(tick.riseOnce(db, &error), qPrintable(error));
+        });
+        QVERIFY(tx.commit());
+        QCOMPARE(DataFileIdentity::read(db)->counter, 1);
+    }
+    close(QStringLiteral("full"));
+    QCOMPARE(bytes(QStringLiteral("marks")), marks);
+    QCOMPARE(bytes(QStringLiteral("marks-copy")), copy);
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
 }
 
 QTEST_GUILESS_MAIN(TestDataFileVerdict)
