@@ -33,8 +33,8 @@ DataFileVerdict DataFileVerdict::ask(QSqlDatabase db, const QString &dataFolder,
         return out;
     }
     out.askSpool(db, dataFolder, file);
-    out.askHeld(db, HeldPackageIds::fileIn(dataFolder, SendTrace::ServiceTable), SendTrace::ServiceTable, file);
-    out.askHeld(db, HeldPackageIds::fileIn(dataFolder, SendTrace::TextoriaTable), SendTrace::TextoriaTable, file);
+    out.askHeld(db, HeldPackageIds::fileIn(dataFolder, SendTrace::ServiceTable), file);
+    out.askHeld(db, HeldPackageIds::fileIn(dataFolder, SendTrace::TextoriaTable), file);
     out.askJournal(db, dataFolder, file);
     for (const QString &why : std::as_const(out.m_unreadable))
         qCWarning(lcVerdict) << "a record beside the data file cannot be read:" << why;
@@ -87,8 +87,7 @@ void DataFileVerdict::askSpool(QSqlDatabase db, const QString &dataFolder, const
     }
 }
 
-void DataFileVerdict::askHeld(QSqlDatabase db, const QString &path, const QString &table,
-                              const DataFileIdentity::Id &file)
+void DataFileVerdict::askHeld(QSqlDatabase db, const QString &path, const DataFileIdentity::Id &file)
 {
     QString why;
     const auto held = HeldPackageIds::peek(path, &why);
@@ -103,21 +102,29 @@ void DataFileVerdict::askHeld(QSqlDatabase db, const QString &path, const QStrin
             add(db, Held, Says::Other, h.file);
             continue;
         }
-        if (h.token.isEmpty())
-            continue;
-        // Its trace stays until its id is written, and then its log row bears its
-        // token: a file that holds neither is from before the send.
         QString error;
-        const auto present =
-            Sql::scalar(db,
-                        QStringLiteral("SELECT EXISTS (SELECT 1 FROM SendToken WHERE tbl = ? AND token = ?) OR EXISTS "
-                                       "(SELECT 1 FROM GidenMesaj WHERE sendid = ?)"),
-                        {table, h.token, h.token}, &error);
-        if (!present)
+        const auto gone = heldSendGone(db, h, &error);
+        if (!gone)
             m_unreadable << QStringLiteral("data.mdb: ") + error;
-        else if (present->toInt() == 0)
+        else if (*gone)
             add(db, Held, Says::Older, h.token);
     }
+}
+
+std::optional<bool> DataFileVerdict::heldSendGone(QSqlDatabase db, const HeldPackageIds::Held &held, QString *error)
+{
+    if (held.token.isEmpty() || held.logId == 0)
+        return false;
+    // Its trace stays until its id is written, and then its log row bears its
+    // token: a file that holds neither is from before the send.
+    const auto present =
+        Sql::scalar(db,
+                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM SendToken WHERE tbl = ? AND token = ?) OR EXISTS "
+                                   "(SELECT 1 FROM GidenMesaj WHERE sendid = ?)"),
+                    {held.table, held.token, held.token}, error);
+    if (!present)
+        return std::nullopt;
+    return present->toInt() == 0;
 }
 
 void DataFileVerdict::askJournal(QSqlDatabase db, const QString &dataFolder, const DataFileIdentity::Id &file)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/db/datafileidentity.h"
+#include "core/db/heldpackageids.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What the records kept beside data.mdb say of the file in place, besides the
 // inbound marks (InboundMarks asks these at a tick's start and weighs them with
@@ -13,7 +16,7 @@
 // copy of it (a backup restored) or another file, whichever record is gone:
 //  - the inbound spool: the identity and counter its messages came with;
 //  - the held package ids of either program: a send of this very file whose
-//    trace (its token) the file no longer holds was made after the copy;
+//    token the file no longer holds (heldSendGone) was made after the copy;
 //  - the send journal: the file its newest send named, and what its making good
 //    left in the file (ServiceJournal::FileOlderThanSends / FileOtherThanSends:
 //    a send of this file it did not hold, the newest send from another file).
@@ -49,10 +52,17 @@ public:
 
     static Says strongest(Says a, Says b) { return int(a) >= int(b) ? a : b; }
 
+    // Whether `db`, the file a held id was held for, surely lacks its send: the send
+    // had a log row (its token stays there for good once the id is written) and
+    // neither its trace nor a log row bears its token. A send without a log row (an
+    // MMS) leaves nothing once written, and an id of an earlier version names no
+    // token: neither can tell (false). nullopt when the file cannot be read.
+    static std::optional<bool> heldSendGone(QSqlDatabase db, const HeldPackageIds::Held &held, QString *error = nullptr);
+
 private:
     void add(QSqlDatabase db, const QString &record, Says says, const QString &key);
     void askSpool(QSqlDatabase db, const QString &dataFolder, const DataFileIdentity::Id &file);
-    void askHeld(QSqlDatabase db, const QString &path, const QString &table, const DataFileIdentity::Id &file);
+    void askHeld(QSqlDatabase db, const QString &path, const DataFileIdentity::Id &file);
     void askJournal(QSqlDatabase db, const QString &dataFolder, const DataFileIdentity::Id &file);
 
     QList<Word> m_words;

@@ -11,6 +11,7 @@
 #include "core/db/schema.h"
 #include "core/db/sendtrace.h"
 #include "core/db/sqlutil.h"
+#include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
 #include "service/datafileverdict.h"
 #include "service/inboundmarks.h"
@@ -65,7 +66,11 @@ private slots:
     void generatedLossesNeverHideNorInvent();
     void theJournalsWordInTheFileTellsOnce();
     void aHeldIdWhoseSendIsGoneTellsAnOlderFile();
+    void aHeldIdWrittenBeforeAStopTellsNothing_data();
+    void aHeldIdWrittenBeforeAStopTellsNothing();
     void anIdleTickWritesNeitherCopy();
+    void aGoneCopyIsWrittenAgainAtTheNextTick_data();
+    void aGoneCopyIsWrittenAgainAtTheNextTick();
     void aFullDiskLeavesBothCopiesAsTheyWere();
 
 private:
@@ -164,12 +169,12 @@ void TestDataFileVerdict::live(Truth truth)
                     .write({{QStringLiteral("hesap"), QString(), QStringLiteral("905322222222"), QStringLiteral("c"),
                              now, QString(), true}},
                            *file));
-        // A send of each program whose id is held: its trace's token is in the file.
+        // A send of each program whose id is held (a log row its own): its trace's token is in the file.
         for (const QString &table : {SendTrace::ServiceTable, SendTrace::TextoriaTable}) {
             const QString token = QStringLiteral("token-") + table;
             QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO SendToken (tbl, trace, token) VALUES (?, 1, ?)"),
                               {table, token}));
-            const QJsonObject held{{"table", table},        {"trace", 1},         {"log", 0},
+            const QJsonObject held{{"table", table},        {"trace", 1},         {"log", 1},
                                    {"token", token},        {"msgid", "4711"},    {"msgtype", "Tebrik"},
                                    {"count", 1},            {"moment", DateTimeText(now)}, {"file", file->ident}};
             QFile out(path(table == SendTrace::ServiceTable ? QStringLiteral("held-pellora")
@@ -365,6 +370,65 @@ void TestDataFileVerdict::aHeldIdWhoseSendIsGoneTellsAnOlderFile()
     QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
 }
 
+// A program stopped after a held id was written into its send's rows but before
+// the held file was written anew: the next tick or start finds the id still
+// held, its trace settled away (and, for a send with a log row, that row bearing
+// its token). That is the same file, not an older one: nothing tells the inbound
+// side otherwise, neither the held file read as it is nor the next start's
+// writing of what it holds. (A send without a log row, an MMS, leaves nothing in
+// the file once settled: its held id can tell nothing either way.)
+void TestDataFileVerdict::aHeldIdWrittenBeforeAStopTellsNothing_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("logRow");
+    QTest::addColumn<bool>("nextStart"); // the next start writes what is held
+    for (const QString &table : {SendTrace::ServiceTable, SendTrace::TextoriaTable}) {
+        for (const bool logRow : {true, false}) {
+            for (const bool nextStart : {false, true}) {
+                if (nextStart && table == SendTrace::TextoriaTable)
+                    continue; // Textoria's start keeps no word for the inbound side
+                QTest::addRow("%s, %s, %s", qPrintable(table), logRow ? "log row" : "no log row",
+                              nextStart ? "written at the next start" : "as left")
+                    << table << logRow << nextStart;
+            }
+        }
+    }
+}
+
+void TestDataFileVerdict::aHeldIdWrittenBeforeAStopTellsNothing()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, logRow);
+    QFETCH(bool, nextStart);
+    live(Truth::Same);
+    for (const QString &record : {QStringLiteral("held-pellora"), QStringLiteral("held-textoria")})
+        lose(record, Loss::Deleted);
+    const QString heldFile = path(table == SendTrace::ServiceTable ? QStringLiteral("held-pellora")
+                                                                   : QStringLiteral("held-textoria"));
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 30));
+    {
+        QSqlDatabase db = open(QStringLiteral("stopped"));
+        SendTrace trace(db, table);
+        const auto send = trace.begin(QStringLiteral("Tebrik"), QStringLiteral("İyi ki doğdun"), 1, now, logRow);
+        QVERIFY(send);
+        QVERIFY(trace.settle(*send, SendOutcome::Taken, QStringLiteral("4713")));
+        const QJsonObject held{{"table", table}, {"trace", send->id}, {"log", send->logId},
+                               {"token", send->token}, {"msgid", "4713"}, {"msgtype", "Tebrik"}, {"count", 1},
+                               {"moment", DateTimeText(now)}, {"file", DataFileIdentity::read(db)->ident}};
+        QFile out(heldFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(held).toJson(QJsonDocument::Compact) + '\n');
+        out.close();
+        if (nextStart) {
+            HeldPackageIds ids(heldFile);
+            ScriptedPrompt prompt;
+            WriteHeldPackageIds(db, ids, prompt);
+        }
+    }
+    close(QStringLiteral("stopped"));
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+}
+
 // A tick that finds the file as the marks name it and stores nothing leaves both
 // copies as they are (neither is written anew: each keeps its inode).
 void TestDataFileVerdict::anIdleTickWritesNeitherCopy()
@@ -380,6 +444,41 @@ void TestDataFileVerdict::anIdleTickWritesNeitherCopy()
     QCOMPARE(verdictName(judge(true)), verdictName(InboundMarks::Verdict::Same));
     QCOMPARE(inode(QStringLiteral("marks")), marks);
     QCOMPARE(inode(QStringLiteral("marks-copy")), copy);
+}
+
+// A folder of the version that kept the marks once (no second copy), or one copy
+// deleted: the next tick, idle as it may be, writes it again from the other, not
+// the next store, which may be days away. A backup restored later is told with
+// the other copy lost then (nothing waits in the spool, no id is held, and the
+// journal names the file: the marks alone tell).
+void TestDataFileVerdict::aGoneCopyIsWrittenAgainAtTheNextTick_data()
+{
+    QTest::addColumn<QString>("gone");  // before the idle tick
+    QTest::addColumn<QString>("later"); // with the backup restored
+    QTest::addColumn<int>("loss");      // how the second is lost
+    for (const Loss loss : {Loss::Deleted, Loss::Folder, Loss::Unreadable}) {
+        QTest::addRow("an earlier version's folder, then the marks %s", qPrintable(LossNames.at(int(loss))))
+            << QStringLiteral("marks-copy") << QStringLiteral("marks") << int(loss);
+        QTest::addRow("the marks deleted, then their copy %s", qPrintable(LossNames.at(int(loss))))
+            << QStringLiteral("marks") << QStringLiteral("marks-copy") << int(loss);
+    }
+}
+
+void TestDataFileVerdict::aGoneCopyIsWrittenAgainAtTheNextTick()
+{
+    QFETCH(QString, gone);
+    QFETCH(QString, later);
+    QFETCH(int, loss);
+    live(Truth::Same);
+    for (const QString &record : {QStringLiteral("spool"), QStringLiteral("held-pellora"), QStringLiteral("held-textoria")})
+        lose(record, Loss::Deleted);
+    lose(gone, Loss::Deleted);
+    QCOMPARE(verdictName(judge(true)), verdictName(InboundMarks::Verdict::Same));
+    QVERIFY(QFileInfo(path(gone)).isFile());
+    QVERIFY(QFile::remove(path(QStringLiteral("data.mdb"))));
+    QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("yedek.mdb")), path(QStringLiteral("data.mdb"))));
+    lose(later, Loss(loss));
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Older));
 }
 
 // A tick whose rise neither copy can take (a full disk) leaves both as they were
