@@ -71,6 +71,8 @@ private slots:
     void anIdleTickWritesNeitherCopy();
     void aGoneCopyIsWrittenAgainAtTheNextTick_data();
     void aGoneCopyIsWrittenAgainAtTheNextTick();
+    void twoCopiesThatDisagree_data();
+    void twoCopiesThatDisagree();
     void aFullDiskLeavesBothCopiesAsTheyWere();
 
 private:
@@ -479,6 +481,75 @@ void TestDataFileVerdict::aGoneCopyIsWrittenAgainAtTheNextTick()
     QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("yedek.mdb")), path(QStringLiteral("data.mdb"))));
     lose(later, Loss(loss));
     QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Older));
+}
+
+// The two copies disagree: a kill between their writes (the rise written to the
+// first and not to the second, the store not committed then; the settle after a
+// committed store written to the first only), or a copy put in from a folder of
+// earlier days (an older state of this file, another file's). The first copy,
+// read whole, is the marks: the same file is the same file, and a backup restored
+// is told older. After a kill the second, read alone, says the same, and tells the
+// backup by itself.
+void TestDataFileVerdict::twoCopiesThatDisagree_data()
+{
+    QTest::addColumn<QString>("first");  // the marks' text: %1 the file's identity, %2 its step, %3 the rise's
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("committed"); // the store committed: the file's counter rose to 2
+    QTest::addColumn<bool>("killed");    // left by a kill: the second copy is ours
+    const QString now1 = QStringLiteral("{\"file\":\"%1\",\"now\":{\"counter\":1,\"step\":\"%2\"}}");
+    const QString rise = QStringLiteral("{\"file\":\"%1\",\"now\":{\"counter\":2,\"step\":\"%3\"},"
+                                        "\"before\":{\"counter\":1,\"step\":\"%2\"}}");
+    const QString now2 = QStringLiteral("{\"file\":\"%1\",\"now\":{\"counter\":2,\"step\":\"%3\"}}");
+    const QString stale = QStringLiteral("{\"file\":\"%1\",\"now\":{\"counter\":0,\"step\":\"eski\"}}");
+    const QString foreign = QStringLiteral("{\"file\":\"baska-pc\",\"now\":{\"counter\":9,\"step\":\"x\"}}");
+    QTest::addRow("killed between the rise's writes") << rise << now1 << false << true;
+    QTest::addRow("killed between the settle's writes") << now2 << rise << true << true;
+    QTest::addRow("a copy of an older state put in") << now1 << stale << false << false;
+    QTest::addRow("another file's copy put in") << now1 << foreign << false << false;
+}
+
+void TestDataFileVerdict::twoCopiesThatDisagree()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, committed);
+    QFETCH(bool, killed);
+    live(Truth::Same);
+    for (const QString &record : {QStringLiteral("spool"), QStringLiteral("held-pellora"), QStringLiteral("held-textoria")})
+        lose(record, Loss::Deleted);
+    const QString step = DataFileIdentity::newMark();
+    DataFileIdentity::Id file;
+    {
+        QSqlDatabase db = open(QStringLiteral("kill"));
+        file = *DataFileIdentity::read(db);
+        if (committed)
+            QVERIFY(DataFileIdentity::raise(db, step));
+    }
+    close(QStringLiteral("kill"));
+    const auto put = [&](const QString &record, const QString &text) {
+        lose(record, Loss::Deleted);
+        QFile out(path(record));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QString marks = text;
+        marks.replace(QLatin1String("%1"), file.ident).replace(QLatin1String("%2"), file.step).replace(QLatin1String("%3"), step);
+        out.write(marks.toUtf8());
+    };
+    put(QStringLiteral("marks"), first);
+    put(QStringLiteral("marks-copy"), second);
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+    if (killed) {
+        lose(QStringLiteral("marks"), Loss::Unreadable);
+        QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+        put(QStringLiteral("marks"), first);
+    }
+    // A backup from before both restored.
+    QVERIFY(QFile::remove(path(QStringLiteral("data.mdb"))));
+    QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("yedek.mdb")), path(QStringLiteral("data.mdb"))));
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Older));
+    if (killed) {
+        lose(QStringLiteral("marks"), Loss::Deleted);
+        QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Older));
+    }
 }
 
 // A tick whose rise neither copy can take (a full disk) leaves both as they were
