@@ -84,6 +84,11 @@ private:
     // place made `truth`.
     void live(Truth truth);
     void lose(const QString &record, Loss loss);
+    // The same file's life, with nothing waiting in the spool and no id held (the
+    // journal names the file): the marks alone tell an older copy.
+    void liveWithMarksAlone();
+    // The morning's backup put in place of data.mdb.
+    void restoreBackup();
     // What a tick's start says of the file in place (`settle`: and takes it in).
     InboundMarks::Verdict judge(bool settle = false);
 
@@ -205,6 +210,19 @@ void TestDataFileVerdict::live(Truth truth)
         }
         close(QStringLiteral("other"));
     }
+}
+
+void TestDataFileVerdict::liveWithMarksAlone()
+{
+    live(Truth::Same);
+    for (const QString &record : {QStringLiteral("spool"), QStringLiteral("held-pellora"), QStringLiteral("held-textoria")})
+        lose(record, Loss::Deleted);
+}
+
+void TestDataFileVerdict::restoreBackup()
+{
+    QVERIFY(QFile::remove(path(QStringLiteral("data.mdb"))));
+    QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("yedek.mdb")), path(QStringLiteral("data.mdb"))));
 }
 
 void TestDataFileVerdict::lose(const QString &record, Loss loss)
@@ -471,14 +489,11 @@ void TestDataFileVerdict::aGoneCopyIsWrittenAgainAtTheNextTick()
     QFETCH(QString, gone);
     QFETCH(QString, later);
     QFETCH(int, loss);
-    live(Truth::Same);
-    for (const QString &record : {QStringLiteral("spool"), QStringLiteral("held-pellora"), QStringLiteral("held-textoria")})
-        lose(record, Loss::Deleted);
+    liveWithMarksAlone();
     lose(gone, Loss::Deleted);
     QCOMPARE(verdictName(judge(true)), verdictName(InboundMarks::Verdict::Same));
     QVERIFY(QFileInfo(path(gone)).isFile());
-    QVERIFY(QFile::remove(path(QStringLiteral("data.mdb"))));
-    QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("yedek.mdb")), path(QStringLiteral("data.mdb"))));
+    restoreBackup();
     lose(later, Loss(loss));
     QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Older));
 }
@@ -514,9 +529,7 @@ void TestDataFileVerdict::twoCopiesThatDisagree()
     QFETCH(QString, second);
     QFETCH(bool, committed);
     QFETCH(bool, killed);
-    live(Truth::Same);
-    for (const QString &record : {QStringLiteral("spool"), QStringLiteral("held-pellora"), QStringLiteral("held-textoria")})
-        lose(record, Loss::Deleted);
+    liveWithMarksAlone();
     const QString step = DataFileIdentity::newMark();
     DataFileIdentity::Id file;
     {
@@ -543,8 +556,7 @@ void TestDataFileVerdict::twoCopiesThatDisagree()
         put(QStringLiteral("marks"), first);
     }
     // A backup from before both restored.
-    QVERIFY(QFile::remove(path(QStringLiteral("data.mdb"))));
-    QVERIFY(QFile::copy(m_dir->filePath(QStringLiteral("yedek.mdb")), path(QStringLiteral("data.mdb"))));
+    restoreBackup();
     QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Older));
     if (killed) {
         lose(QStringLiteral("marks"), Loss::Deleted);
