@@ -68,6 +68,8 @@ private slots:
     void aHeldIdWhoseSendIsGoneTellsAnOlderFile();
     void aHeldIdWrittenBeforeAStopTellsNothing_data();
     void aHeldIdWrittenBeforeAStopTellsNothing();
+    void aHeldIdWhoseSendIsGoneTellsFromTheNextStart_data();
+    void aHeldIdWhoseSendIsGoneTellsFromTheNextStart();
     void anIdleTickWritesNeitherCopy();
     void aGoneCopyIsWrittenAgainAtTheNextTick_data();
     void aGoneCopyIsWrittenAgainAtTheNextTick();
@@ -446,6 +448,42 @@ void TestDataFileVerdict::aHeldIdWrittenBeforeAStopTellsNothing()
         }
     }
     close(QStringLiteral("stopped"));
+    QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
+}
+
+// Pellora's next start writes what it holds: an id whose send (with its log row)
+// the file lacks is kept as lost and goes from the held file, and what it told
+// stays in the file for the inbound side. An MMS's (no log row) tells nothing.
+void TestDataFileVerdict::aHeldIdWhoseSendIsGoneTellsFromTheNextStart_data()
+{
+    QTest::addColumn<bool>("logRow");
+    QTest::addRow("a send with a log row") << true;
+    QTest::addRow("an MMS") << false;
+}
+
+void TestDataFileVerdict::aHeldIdWhoseSendIsGoneTellsFromTheNextStart()
+{
+    QFETCH(bool, logRow);
+    liveWithMarksAlone();
+    for (const QString &record : {QStringLiteral("marks"), QStringLiteral("marks-copy")})
+        lose(record, Loss::Deleted);
+    const QString heldFile = path(QStringLiteral("held-pellora"));
+    {
+        QSqlDatabase db = open(QStringLiteral("start"));
+        const QJsonObject held{{"table", SendTrace::ServiceTable}, {"trace", 5}, {"log", logRow ? 9 : 0},
+                               {"token", "yedekten-sonra"}, {"msgid", "4714"}, {"msgtype", "Tebrik"}, {"count", 1},
+                               {"moment", "2026-03-06 10:45:00"}, {"file", DataFileIdentity::read(db)->ident}};
+        QFile out(heldFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(held).toJson(QJsonDocument::Compact) + '\n');
+        out.close();
+        HeldPackageIds ids(heldFile);
+        ScriptedPrompt prompt;
+        QVERIFY(WriteHeldPackageIds(db, ids, prompt));
+    }
+    close(QStringLiteral("start"));
+    QCOMPARE(HeldPackageIds::peek(heldFile).value_or(QList<HeldPackageIds::Held>{{}}).size(), 0);
+    QCOMPARE(verdictName(judge(true)), logRow ? QStringLiteral("older") : QStringLiteral("same"));
     QCOMPARE(verdictName(judge()), verdictName(InboundMarks::Verdict::Same));
 }
 
