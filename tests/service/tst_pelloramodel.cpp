@@ -11,10 +11,10 @@
 // in a record's place is taken away before the next draw (one record at a time);
 // an unreadable journal or spool had its file set aside, and gets it back.
 //
-// What must hold (the model): every reminder and every reply went at most once
-// (taken, or of unknown outcome) while the send journal stood (a journal deleted
-// or replaced takes with it the only record of which reminders went: from then
-// on each may go once more), and each due reminder in the file in place went;
+// What must hold (the model): every reply went at most once, and every reminder
+// at most once while the send journal stood (a journal deleted or replaced takes
+// with it the only record of which reminders went: from then on each may go once
+// more), each taken or of unknown outcome; each due reminder in the file in place went;
 // every package number the provider gave sits on one log row at most, the row of a
 // send that asked for it; no received message is stored twice, and each that came
 // after the last restore is stored.
@@ -265,7 +265,11 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
                                .arg(seed)
                                .arg(model.steps.join(QStringLiteral("; ")));
     // Each reminder and each reply at most once: taken, or of unknown outcome.
-    // Counted between two losses of the journal.
+    // A reminder is counted between two losses of the journal; a reply, known by
+    // the message it answers in data.mdb too, whatever was lost.
+    QSet<QString> answering;
+    for (const QString &sender : model.senders)
+        answering.insert(sender.right(10));
     QHash<QString, int> went;
     QHash<QString, int> rows; // package number -> its log rows
     QHash<QString, QStringList> askedBy; // package number -> the numbers of its request
@@ -280,7 +284,8 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
                                        [i](qsizetype at) { return at <= i; });
         if (!refusedReply(e)) {
             for (const QString &n : numbers)
-                ++went[era == 0 ? n : QStringLiteral("%1 (after %2 journal losses)").arg(n).arg(era)];
+                ++went[era == 0 || answering.contains(n) ? n
+                                                         : QStringLiteral("%1 (after %2 journal losses)").arg(n).arg(era)];
         }
         if (e.replyBody.startsWith(QLatin1String("ID")))
             askedBy.insert(GatewayProtocol::packageIdFromReply(e.replyBody), numbers);
