@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 // What Pellora knew of the data file at its last store of inbound messages, kept
@@ -57,6 +58,9 @@ public:
     // account: a record behind its number (`generation`) was restored.
     enum class Verdict { Same, Older, Other };
     Verdict verdictFor(const QString &account, qint64 generation) const;
+    // What the file in place is, whatever the account (marks of an earlier version
+    // tell it only account by account: they are not asked here).
+    Verdict fileVerdict() const { return verdictFor(QString(), std::numeric_limits<qint64>::max()); }
     // The verdict is taken in: from now on the marks name the file in place, its
     // counter may rise, and the other records' words are kept in it as taken
     // (false with the reason when they cannot be: they are heard again).

@@ -11,6 +11,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
+#include "service/sendjournal.h"
 #include "service/servicefiles.h"
 #include "service/servicehelpers.h"
 #include "service/servicejobs.h"
@@ -407,6 +408,12 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
             notice(QStringLiteral("%1 numarasından gelen mesajın otomatik cevabı gönderilirken program durdu ya da "
                                   "gönderim kaydedilemedi; cevap gitmiş olabilir ve tekrar gönderilmeyecek.")
                        .arg(NullToEmpty(mark.at(3)).right(10)));
+        } else if (mark.at(1).toString() == ServiceJournal::ReplyInDoubt) {
+            notice(QStringLiteral("%1 numarasından gelen mesaj, veri dosyası daha eski bir kopyadan geri yüklendiğinde "
+                                  "ya da yerine başka bir veri dosyası konduğunda cevap bekliyordu; Pellora'nın gönderim "
+                                  "günlüğü olmadan o kopyadan sonra cevaplanıp cevaplanmadığı bilinemiyor. Cevap "
+                                  "gönderilmeyecek.")
+                       .arg(NullToEmpty(mark.at(3)).right(10)));
         } else if (mark.at(1).toString() == ServiceJournal::ReplyHeld
                    && QDate::fromString(mark.at(5).toString(), Qt::ISODate) < today) {
             // Held while the service was off, and not switched on again that day: no late answer.
@@ -456,6 +463,7 @@ void InboundPoll::run()
         trouble(QStringLiteral("Pellora'nın gelen mesaj işaretleri okunamıyor; veri dosyasının başka bir dosyayla "
                                "değiştirildiği ya da eski bir kopyadan geri yüklendiği anlaşılamaz"),
                 m_marks.fault());
+    holdRepliesInDoubt();
     // What an earlier tick could not store goes in first; until it has, the
     // service is not asked again. Then what is stored and still awaits its answer.
     const bool flushed = flushSpool();
@@ -537,6 +545,24 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
         trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
     else if (!m_marks.settle(&error))
         trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
+}
+
+void InboundPoll::holdRepliesInDoubt()
+{
+    // A message that waits for its answer in an older copy may have been answered
+    // after the copy was taken (in another file, by whoever used it). The send
+    // journal records every reply before it leaves, and made those good in the
+    // file at the start; without it (gone, replaced, naming no send of this file)
+    // nothing tells, and none of them is answered: each is said instead.
+    if (m_marks.fileVerdict() == InboundMarks::Verdict::Same
+        || (!m_placed.isNull() && SendJournal::lastFileNamed(m_context.files.dataFolder) == m_placed.ident))
+        return;
+    QString error;
+    if (!Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE kind = ? AND state IN (?, ?)"),
+                   {ServiceJournal::ReplyInDoubt, ServiceJournal::ReplyDue, ServiceJournal::ReplyWaiting,
+                    ServiceJournal::ReplyHeld},
+                   &error))
+        trouble(QStringLiteral("Cevap bekleyen mesajlar bekletilemedi"), error);
 }
 
 void InboundPoll::refused(const QString &account, const QString &replyText)

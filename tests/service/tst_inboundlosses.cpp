@@ -102,6 +102,8 @@ private slots:
     void readListNeverComes();
     void restoreThenALostPoll_data();
     void restoreThenALostPoll();
+    void aReplyWaitingInTheBackupGoesOnce_data();
+    void aReplyWaitingInTheBackupGoesOnce();
     void anotherFileThenALostPoll_data();
     void anotherFileThenALostPoll();
     void upgradeOverALostPollKeepsDeletedRowsGone();
@@ -836,6 +838,56 @@ void TestInboundLosses::restoreThenALostPoll()
     qInfo().noquote() << QStringLiteral("%1: %2 answers for 4 messages (each once)")
                              .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(answered(sim).size());
+    stop(second);
+}
+
+void TestInboundLosses::aReplyWaitingInTheBackupGoesOnce_data()
+{
+    QTest::addColumn<QString>("loss"); // what became of the send journal meanwhile
+    for (const QString &loss : {QStringLiteral("kept"), QStringLiteral("deleted"), QStringLiteral("folder"),
+                                QStringLiteral("pipe")})
+        QTest::addRow("the journal %s", qPrintable(loss)) << loss;
+}
+
+// Two messages came together; the backup was taken while the first one's reply
+// was on its way (the gateway held its answer), the second's waiting its turn.
+// Both were answered, and a third message came and was answered; the backup is
+// restored. None is answered again, whatever became of the send journal (the
+// only record of the second's reply outside the file): the records beside
+// data.mdb tell the older file, and without the journal the second's answer,
+// which may have gone, is said instead of sent.
+void TestInboundLosses::aReplyWaitingInTheBackupGoesOnce()
+{
+    QFETCH(QString, loss);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("8000"), 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("a"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("b"));
+    QProcess first;
+    QVERIFY(startFast(first, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 2, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(switchesLeft(sim) == 0 && count(QStringLiteral("PelloraSend")) == 1, Patience);
+    QCOMPARE(answered(sim).size(), 1); // the first's on its way, the second's waiting
+    const QString backup = homePath() + QStringLiteral("/yedek.mdb");
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO '%1'").arg(backup)));
+    settlesAt(sim, 2);
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("c"));
+    settlesAt(sim, 3);
+    stop(first);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("ATTACH DATABASE '%1' AS yedek").arg(backup)));
+    putInPlace(QStringLiteral("yedek"));
+    lose(QDir(homePath()).filePath(QStringLiteral("pellora-sent-journal.jsonl")), loss);
+
+    QProcess second;
+    QVERIFY(startFast(second, sim, now.addSecs(3600).toString(Qt::ISODate)));
+    QVERIFY(waitForPolls(sim, 4));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333"}));
+    QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
+    QCOMPARE(notices().count(QStringLiteral("5322222222 numarasından gelen mesaj, veri dosyası daha eski")),
+             loss == QLatin1String("kept") ? 0 : 1);
     stop(second);
 }
 
