@@ -697,21 +697,21 @@ std::optional<bool> SendJournal::writeHeldSubjects(QSqlDatabase db, const QStrin
 
 std::optional<QString> SendJournal::lastFileNamed(const QString &dataFolder)
 {
-    // Read from its end, a piece at a time: the newest send is in its last lines.
+    // Read from its end, a block at a time: the newest send is in its last lines.
     QFile f(fileIn(dataFolder));
     if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    constexpr qint64 Piece = 64 << 10;
+    constexpr qint64 Block = 64 << 10;
     QByteArray tail;
     for (qint64 end = std::min(f.size(), MaxFileBytes); end > 0;) {
-        const qint64 from = std::max<qint64>(0, end - Piece);
+        const qint64 from = std::max<qint64>(0, end - Block);
         if (!f.seek(from))
             return std::nullopt;
         tail.prepend(f.read(end - from));
         end = from;
         QList<QByteArray> lines = tail.split('\n');
         if (from > 0)
-            tail = lines.takeFirst(); // its beginning is in the piece before
+            tail = lines.takeFirst(); // its beginning is in the block before
         else
             tail.clear();
         for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
