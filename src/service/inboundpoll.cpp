@@ -11,6 +11,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/text/sharedprocs.h"
+#include "service/sendjournal.h"
 #include "service/servicefiles.h"
 #include "service/servicehelpers.h"
 #include "service/servicejobs.h"
@@ -407,6 +408,12 @@ void InboundPoll::answerWaiting(const std::optional<InboundAccount> &settings)
             notice(QStringLiteral("%1 numarasından gelen mesajın otomatik cevabı gönderilirken program durdu ya da "
                                   "gönderim kaydedilemedi; cevap gitmiş olabilir ve tekrar gönderilmeyecek.")
                        .arg(NullToEmpty(mark.at(3)).right(10)));
+        } else if (mark.at(1).toString() == ServiceJournal::ReplyInDoubt) {
+            notice(QStringLiteral("%1 numarasından gelen mesaj, veri dosyası daha eski bir kopyadan geri yüklendiğinde "
+                                  "ya da yerine başka bir veri dosyası konduğunda cevap bekliyordu; Pellora'nın gönderim "
+                                  "günlüğü olmadan o kopyadan sonra cevaplanıp cevaplanmadığı bilinemiyor. Cevap "
+                                  "gönderilmeyecek.")
+                       .arg(NullToEmpty(mark.at(3)).right(10)));
         } else if (mark.at(1).toString() == ServiceJournal::ReplyHeld
                    && QDate::fromString(mark.at(5).toString(), Qt::ISODate) < today) {
             // Held while the service was off, and not switched on again that day: no late answer.
@@ -456,6 +463,7 @@ void InboundPoll::run()
         trouble(QStringLiteral("Pellora'nın gelen mesaj işaretleri okunamıyor; veri dosyasının başka bir dosyayla "
                                "değiştirildiği ya da eski bir kopyadan geri yüklendiği anlaşılamaz"),
                 m_marks.fault());
+    holdRepliesInDoubt();
     // What an earlier tick could not store goes in first; until it has, the
     // service is not asked again. Then what is stored and still awaits its answer.
     const bool flushed = flushSpool();
@@ -512,23 +520,12 @@ void InboundPoll::run()
 
 void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &account)
 {
-    InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
-    // The send journal's word counts too: the marks may be gone or unreadable.
-    QString error;
-    ServiceJournal journal(m_db);
-    const auto older = journal.has(ServiceJournal::FileOlderThanSends, QString(), &error);
-    const auto other = older ? Sql::scalar(m_db,
-                                           QStringLiteral("SELECT EXISTS (SELECT 1 FROM PelloraJournal WHERE kind = ? "
-                                                          "AND state = '')"),
-                                           {ServiceJournal::FileOtherThanSends}, &error)
-                             : std::nullopt;
-    if (!older || !other)
-        trouble(QStringLiteral("Gelen mesaj sorgu kaydı okunamadı"), error);
-    const bool otherFile = other && other->toInt() == 1;
-    if (verdict == InboundMarks::Verdict::Same)
-        verdict = otherFile ? InboundMarks::Verdict::Other
-                  : older.value_or(false) ? InboundMarks::Verdict::Older
-                                          : verdict;
+    // The marks' word weighed with every other record's beside data.mdb (the
+    // spool, the held ids, the send journal): any one of them may be gone.
+    const InboundMarks::Verdict verdict = m_marks.verdictFor(account, recovery.generation());
+    if (!m_marks.faultBesideCopy().isEmpty())
+        trouble(QStringLiteral("Pellora'nın gelen mesaj işaretleri okunamıyor; yerine ikinci kopyaları okundu"),
+                m_marks.faultBesideCopy());
     if (recovery.known() && verdict != InboundMarks::Verdict::Same) {
         recovery.restored();
         notice(verdict == InboundMarks::Verdict::Older
@@ -541,15 +538,31 @@ void InboundPoll::checkRestored(InboundRecovery &recovery, const QString &accoun
                                     "kaydedilmeyecek ve cevaplanmayacak; yeni gelenler alınmaya devam ediyor.")
                          .arg(account, OtherFileText(m_marks.file().value_or(DataFileIdentity::Id{}))));
     }
-    // Said once: from now on the marks name the file in place.
-    m_marks.settle();
-    // The journal's word goes once it is on record in the account's state (a
-    // history not taken yet is taken all the same).
-    if ((older.value_or(false) || otherFile) && (!recovery.known() || recovery.save(&error))
-        && (!journal.removeKind(ServiceJournal::FileOlderThanSends, &error)
-            || !Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = 'taken' WHERE kind = ? AND state = ''"),
-                          {ServiceJournal::FileOtherThanSends}, &error)))
+    // Said once: once it is on record in the account's state (a history not taken
+    // yet is taken all the same), the records name the file in place.
+    QString error;
+    if (verdict != InboundMarks::Verdict::Same && recovery.known() && !recovery.save(&error))
         trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
+    else if (!m_marks.settle(&error))
+        trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
+}
+
+void InboundPoll::holdRepliesInDoubt()
+{
+    // A message that waits for its answer in an older copy may have been answered
+    // after the copy was taken (in another file, by whoever used it). The send
+    // journal records every reply before it leaves, and made those good in the
+    // file at the start; without it (gone, replaced, naming no send of this file)
+    // nothing tells, and none of them is answered: each is said instead.
+    if (m_marks.fileVerdict() == InboundMarks::Verdict::Same
+        || (!m_placed.isNull() && SendJournal::lastFileNamed(m_context.files.dataFolder) == m_placed.ident))
+        return;
+    QString error;
+    if (!Sql::exec(m_db, QStringLiteral("UPDATE PelloraJournal SET state = ? WHERE kind = ? AND state IN (?, ?)"),
+                   {ServiceJournal::ReplyInDoubt, ServiceJournal::ReplyDue, ServiceJournal::ReplyWaiting,
+                    ServiceJournal::ReplyHeld},
+                   &error))
+        trouble(QStringLiteral("Cevap bekleyen mesajlar bekletilemedi"), error);
 }
 
 void InboundPoll::refused(const QString &account, const QString &replyText)

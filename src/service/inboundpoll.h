@@ -139,6 +139,9 @@ private:
     // Whether data.mdb is an older copy of the file the marks name, or another file
     // (then the account's history is taken again, said once); the marks then name it.
     void checkRestored(InboundRecovery &recovery, const QString &account);
+    // Before anything is answered: in an older copy or another file that no send
+    // journal vouches for, the waiting answers are in doubt (ReplyInDoubt).
+    void holdRepliesInDoubt();
     // The service refused the account: switched off and said.
     void refused(const QString &account, const QString &replyText);
     // After a poll whose reply did not arrive whole: "REC READ", and every message

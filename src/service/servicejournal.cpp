@@ -8,6 +8,7 @@
 #include "core/db/sqlutil.h"
 #include "core/text/sharedprocs.h"
 #include "core/platform/clock.h"
+#include "service/datafileverdict.h"
 #include "service/noticethrottle.h"
 #include "service/notices.h"
 #include "service/sendjournal.h"
@@ -144,6 +145,15 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
     held.readFile();
     if (const QString damage = held.takeDamage(); !damage.isEmpty())
         prompt.message(damage, QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    // Which held ids' sends the file surely lacks, asked before they are written
+    // (a subject marked done gets a log row bearing the id's token): an id whose
+    // send the file holds after all (a stop between the write of the id and that
+    // of the held file) tells nothing of the file in place.
+    QSet<QString> gone;
+    for (const HeldPackageIds::Held &h : held.held()) {
+        if (DataFileVerdict::heldSendGone(db, h).value_or(false))
+            gone.insert(h.token);
+    }
     QString why;
     const HeldPackageIds::Outcome outcome = held.writeHeld(db, &why);
     for (const HeldPackageIds::Held &h : outcome.written)
@@ -155,6 +165,21 @@ bool WriteHeldPackageIds(const QSqlDatabase &db, HeldPackageIds &held, Prompt &p
     for (const HeldPackageIds::Held &h : outcome.lost)
         prompt.message(HeldPackageIds::lostText(h), QStringLiteral("Pellora"), Prompt::Icon::Warning,
                        Prompt::Buttons::Ok);
+    // An id whose send the file no longer holds tells what the file in place is:
+    // kept in it for the inbound side (DataFileVerdict), which may have no other
+    // record left to tell it.
+    ServiceJournal journal(db);
+    for (const QList<HeldPackageIds::Held> *found : {&outcome.subjects, &outcome.lost}) {
+        for (const HeldPackageIds::Held &h : *found) {
+            if (!h.otherFile && !gone.contains(h.token))
+                continue;
+            const QDateTime now = QDateTime::currentDateTime();
+            QString why;
+            if (!journal.add(h.otherFile ? ServiceJournal::FileOtherThanSends : ServiceJournal::FileOlderThanSends,
+                             h.otherFile ? h.token : QString(), now.date(), QString(), now, &why))
+                qWarning("what the held ids tell of the data file cannot be kept: %s", qPrintable(why));
+        }
+    }
     if (held.isEmpty())
         return true;
     if (error)

@@ -65,6 +65,9 @@ public:
     // Its states besides "posting": waiting for its answer; held while the service is off.
     static inline const QString ReplyWaiting = QStringLiteral("waiting");
     static inline const QString ReplyHeld = QStringLiteral("held");
+    // Waiting when an older copy or another file was found, with no send journal
+    // to tell whether it was answered since: never answered, said once.
+    static inline const QString ReplyInDoubt = QStringLiteral("in-doubt");
     static inline const QString ReplyDeferredNotice = QStringLiteral("reply-deferred"); // ref: empty
     static inline const QString Reply = QStringLiteral("reply");               // ref: recipient number
     // An automatic reply the gateway refused (ref: its int_return row id; state: why).

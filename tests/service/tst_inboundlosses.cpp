@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QThread>
 #include <QXmlStreamWriter>
+
+#include <sys/stat.h>
 
 namespace {
 const QString Account = QStringLiteral("gelen");
@@ -99,6 +102,8 @@ private slots:
     void readListNeverComes();
     void restoreThenALostPoll_data();
     void restoreThenALostPoll();
+    void aReplyWaitingInTheBackupGoesOnce_data();
+    void aReplyWaitingInTheBackupGoesOnce();
     void anotherFileThenALostPoll_data();
     void anotherFileThenALostPoll();
     void upgradeOverALostPollKeepsDeletedRowsGone();
@@ -150,14 +155,19 @@ private:
     static int switchesLeft(const ProviderSimulator &sim) { return int(sim.switchesLeft()); }
     // An hour later the service starts and its first poll is lost over one new
     // message from 905324444444 (answered once it is read back).
-    void lostPollOver(QProcess &service, ProviderSimulator &sim, const QDateTime &later, const QString &text)
+    // With replies off, until it is stored.
+    void lostPollOver(QProcess &service, ProviderSimulator &sim, const QDateTime &later, const QString &text,
+                      bool replies = true)
     {
         sim.setNow(later);
         sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
         sim.queueInbound(Account, QStringLiteral("905324444444"), text);
         QVERIFY(startFast(service, sim, later.toString(Qt::ISODate)));
         QTRY_COMPARE_WITH_TIMEOUT(switchesLeft(sim), 0, Patience);
-        QTRY_VERIFY_WITH_TIMEOUT(answered(sim).contains(QStringLiteral("5324444444")), Patience);
+        if (replies)
+            QTRY_VERIFY_WITH_TIMEOUT(answered(sim).contains(QStringLiteral("5324444444")), Patience);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(inbox().contains(QStringLiteral("905324444444|") + text), Patience);
         QVERIFY(waitForPolls(sim, 3));
     }
     // The attached file `schema` put in place of data.mdb (what Pellora's records
@@ -180,13 +190,35 @@ private:
         QVERIFY(finished.wait(Patience));
     }
     // Until `rows` are stored and as many replies went out, and a few polls later still so.
-    void settlesAt(const ProviderSimulator &sim, int rows)
+    // (`answers`: as many replies; -1 for one a row.)
+    void settlesAt(const ProviderSimulator &sim, int rows, int answers = -1)
     {
+        if (answers < 0)
+            answers = rows;
         QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), rows, Patience);
-        QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), rows, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), answers, Patience);
         QVERIFY(waitForPolls(sim, 3));
         QCOMPARE(count(QStringLiteral("int_msgbox")), rows);
-        QCOMPARE(answered(sim).size(), rows);
+        QCOMPARE(answered(sim).size(), answers);
+    }
+    // A record beside data.mdb lost one way: deleted, a folder, a pipe or a file
+    // that cannot be read in its place (left by another user, a disk error).
+    void lose(const QString &file, const QString &how)
+    {
+        if (how == QLatin1String("kept"))
+            return;
+        if (QFileInfo(file).isDir())
+            QVERIFY(QDir(file).removeRecursively());
+        else
+            QFile::remove(file);
+        if (how == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(file));
+        else if (how == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (how == QLatin1String("unreadable"))
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+        else
+            QCOMPARE(how, QStringLiteral("deleted"));
     }
 };
 
@@ -719,38 +751,64 @@ void TestInboundLosses::readListNeverComes()
 void TestInboundLosses::restoreThenALostPoll_data()
 {
     QTest::addColumn<bool>("backupMidPoll"); // the copy was taken while a poll was on its way
-    // What became of pellora-inbound.marks meanwhile: kept, deleted, a folder in its place.
-    QTest::addColumn<QString>("marks");
-    QTest::addRow("backupBetweenPolls") << false << QStringLiteral("kept");
-    QTest::addRow("backupMidPoll") << true << QStringLiteral("kept");
-    QTest::addRow("backupBetweenPollsMarksDeleted") << false << QStringLiteral("deleted");
-    QTest::addRow("backupMidPollMarksDeleted") << true << QStringLiteral("deleted");
-    QTest::addRow("backupBetweenPollsMarksAFolder") << false << QStringLiteral("folder");
+    // Which record beside data.mdb was lost meanwhile, and how: kept, deleted, a
+    // folder, a pipe, a file that cannot be read in its place.
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<bool>("replies"); // the reply mode answers what comes in
+    const QString marks = QStringLiteral("pellora-inbound.marks");
+    QTest::addRow("backupBetweenPolls") << false << marks << QStringLiteral("kept") << true;
+    QTest::addRow("backupMidPoll") << true << marks << QStringLiteral("kept") << true;
+    QTest::addRow("backupBetweenPollsMarksDeleted") << false << marks << QStringLiteral("deleted") << true;
+    QTest::addRow("backupMidPollMarksDeleted") << true << marks << QStringLiteral("deleted") << true;
+    QTest::addRow("backupBetweenPollsMarksAFolder") << false << marks << QStringLiteral("folder") << true;
+    // As it was reported: each record in turn lost each way, with replies on and
+    // off (off, the send journal holds nothing of the messages). An unreadable
+    // journal holds every job until it reads (tst_pelloraservice), an unreadable
+    // spool the account's polls until it reads (its messages are in no file yet).
+    for (const QString &record : {marks, marks + QStringLiteral("-copy"), QStringLiteral("pellora-sent-journal.db"),
+                                  QStringLiteral("pellora-inbound.spool"), QStringLiteral("pellora-held-package-ids.json")}) {
+        for (const QString &loss : {QStringLiteral("deleted"), QStringLiteral("folder"), QStringLiteral("pipe"),
+                                    QStringLiteral("unreadable")}) {
+            if ((record.endsWith(QLatin1String("-journal.db")) || record.endsWith(QLatin1String(".spool")))
+                && loss == QLatin1String("unreadable"))
+                continue;
+            for (const bool replies : {true, false})
+                QTest::addRow("%s %s, replies %s", qPrintable(record), qPrintable(loss), replies ? "on" : "off")
+                    << false << record << loss << replies;
+        }
+    }
 }
 
 // A backup of data.mdb taken after a was stored; b and c come and are answered; the
 // backup is restored (its record of what was stored ends at a); the next poll is
 // lost over d. b and c were answered before the restore and are never answered
-// again; d is stored and answered once; the user is told of the restore. Without
-// the marks beside data.mdb the send journal knows b and c by the messages its
-// replies answered, and says the restore.
+// again nor stored again; d is stored and answered once; the user is told of the
+// restore. Whichever one record beside data.mdb is gone, the others tell the
+// older file: the marks' second copy, the send journal (which knows b and c by
+// the messages its replies answered).
 void TestInboundLosses::restoreThenALostPoll()
 {
     QFETCH(bool, backupMidPoll);
-    QFETCH(QString, marks);
+    QFETCH(QString, record);
+    QFETCH(QString, loss);
+    QFETCH(bool, replies);
     ProviderSimulator sim;
     prepareAccount(sim);
+    if (!replies)
+        QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE int_Settings SET dgType = '0'")));
+    const int answers = replies ? -1 : 0;
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
     sim.setNow(now);
     sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("a"));
     QProcess first;
     QVERIFY(startFast(first, sim, now.toString(Qt::ISODate)));
-    settlesAt(sim, 1);
+    settlesAt(sim, 1, answers);
     const QString backup = homePath() + QStringLiteral("/yedek.mdb");
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO '%1'").arg(backup)));
     sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("b"));
     sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("c"));
-    settlesAt(sim, 3);
+    settlesAt(sim, 3, answers);
     stop(first);
     const QSqlDatabase db = Db::DbConnection();
     QVERIFY(Sql::exec(db, QStringLiteral("ATTACH DATABASE '%1' AS yedek").arg(backup)));
@@ -766,23 +824,70 @@ void TestInboundLosses::restoreThenALostPoll()
              1);
     putInPlace(QStringLiteral("yedek"));
     QCOMPARE(inbox(), QStringList{"905321111111|a"});
-    const QString marksFile = QDir(homePath()).filePath(QStringLiteral("pellora-inbound.marks"));
-    if (marks != QLatin1String("kept")) {
-        QVERIFY(QFile::remove(marksFile));
-        if (marks == QLatin1String("folder"))
-            QVERIFY(QDir().mkdir(marksFile));
-    }
+    lose(QDir(homePath()).filePath(record), loss);
 
     QProcess second;
-    lostPollOver(second, sim, now.addSecs(3600), QStringLiteral("d"));
+    lostPollOver(second, sim, now.addSecs(3600), QStringLiteral("d"), replies);
     QCOMPARE(inbox(), QStringList({"905321111111|a", "905324444444|d"}));
-    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333", "5324444444"}));
-    // Told by the marks, or by the send journal when they are gone.
+    QCOMPARE(answered(sim), replies ? QStringList({"5321111111", "5322222222", "5323333333", "5324444444"})
+                                    : QStringList());
+    // Told by the marks, or by the other records when they are gone.
     QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
-    QCOMPARE(notices().count(QStringLiteral("gönderim günlüğünden kayda geçirildi")), 1);
+    const bool journalKept = replies && !record.endsWith(QLatin1String("-journal.db"));
+    QCOMPARE(notices().count(QStringLiteral("gönderim günlüğünden kayda geçirildi")), journalKept ? 1 : 0);
     qInfo().noquote() << QStringLiteral("%1: %2 answers for 4 messages (each once)")
                              .arg(QString::fromLatin1(QTest::currentDataTag()))
                              .arg(answered(sim).size());
+    stop(second);
+}
+
+void TestInboundLosses::aReplyWaitingInTheBackupGoesOnce_data()
+{
+    QTest::addColumn<QString>("loss"); // what became of the send journal meanwhile
+    for (const QString &loss : {QStringLiteral("kept"), QStringLiteral("deleted"), QStringLiteral("folder"),
+                                QStringLiteral("pipe")})
+        QTest::addRow("the journal %s", qPrintable(loss)) << loss;
+}
+
+// Two messages came together; the backup was taken while the first one's reply
+// was on its way (the gateway held its answer), the second's waiting its turn.
+// Both were answered, and a third message came and was answered; the backup is
+// restored. None is answered again, whatever became of the send journal (the
+// only record of the second's reply outside the file): the records beside
+// data.mdb tell the older file, and without the journal the second's answer,
+// which may have gone, is said instead of sent.
+void TestInboundLosses::aReplyWaitingInTheBackupGoesOnce()
+{
+    QFETCH(QString, loss);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.addSwitch({QStringLiteral("gateway"), 1, QStringLiteral("delay"), QStringLiteral("8000"), 200, 1});
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("a"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("b"));
+    QProcess first;
+    QVERIFY(startFast(first, sim, now.toString(Qt::ISODate)));
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 2, Patience);
+    QTRY_VERIFY_WITH_TIMEOUT(switchesLeft(sim) == 0 && count(QStringLiteral("PelloraSend")) == 1, Patience);
+    QCOMPARE(answered(sim).size(), 1); // the first's on its way, the second's waiting
+    const QString backup = homePath() + QStringLiteral("/yedek.mdb");
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO '%1'").arg(backup)));
+    settlesAt(sim, 2);
+    sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("c"));
+    settlesAt(sim, 3);
+    stop(first);
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("ATTACH DATABASE '%1' AS yedek").arg(backup)));
+    putInPlace(QStringLiteral("yedek"));
+    lose(QDir(homePath()).filePath(QStringLiteral("pellora-sent-journal.db")), loss);
+
+    QProcess second;
+    QVERIFY(startFast(second, sim, now.addSecs(3600).toString(Qt::ISODate)));
+    QVERIFY(waitForPolls(sim, 4));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333"}));
+    QCOMPARE(notices().count(QStringLiteral("daha eski bir kopyadan geri yüklenmiş")), 1);
+    QCOMPARE(notices().count(QStringLiteral("5322222222 numarasından gelen mesaj, veri dosyası daha eski")),
+             loss == QLatin1String("kept") ? 0 : 1);
     stop(second);
 }
 

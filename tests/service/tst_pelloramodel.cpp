@@ -4,14 +4,21 @@
 // is lost, the provider taking, refusing or never answering, kill -9 and SIGTERM at
 // any moment, backups taken (also while Pellora runs), restores of this PC's older
 // backups and of another PC's file, the clock jumping days and a year either way,
-// and Pellora's inbound marks beside data.mdb deleted or a folder in their place
-// before a run (drawn apart from the rest, so a seed's other steps stay as they were),
-// and a sent journal past its bound (a few subjects remembered, drawn apart too).
+// and before a run one record beside data.mdb (the inbound marks or their second
+// copy, the spool, the send journal, either program's held ids) lost one way:
+// deleted, a folder or a pipe in its place, or a file that cannot be read (drawn
+// apart from the rest, so a seed's other steps stay as they were). What was put
+// in a record's place is taken away before the next draw (one record at a time);
+// an unreadable journal or spool had its file set aside, and gets it back. And a
+// sent journal past its bound (a few subjects remembered, drawn apart too).
 //
-// What must hold (the model): every reminder and every reply went at most once
-// (taken, or of unknown outcome) unless the sent journal had forgotten it when a
-// data file was put in place (a restore Textoria's question called older than
-// the journal remembers, or another file), and each due reminder in the file in place went;
+// What must hold (the model): every reply went at most once, and every reminder
+// at most once while the send journal stood (a journal deleted or replaced takes
+// with it the only record of which reminders went: from then on each may go once
+// more), each taken or of unknown outcome, unless the sent journal had forgotten
+// it when a data file was put in place (a restore Textoria's question called
+// older than the journal remembers, or another file); each due reminder in the
+// file in place went;
 // every package number the provider gave sits on one log row at most, the row of a
 // send that asked for it; no received message is stored twice, and each that came
 // after the last restore is stored.
@@ -43,6 +50,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 const QString Account = QStringLiteral("gelen");
@@ -100,6 +108,9 @@ private:
         QStringList senders;          // of the inbound messages ever queued
         QStringList sinceRestore;     // senders queued since the last restore
         QStringList backups;          // files taken
+        QList<qsizetype> journalLost; // where the provider's log stood when the journal was lost
+        QStringList putInPlace;       // what stands in a record's place now
+        QHash<QString, QString> setAside; // a record's file set aside -> its place
         int next = 0;
         QStringList steps;            // what happened, for the failure's words
         // Numbers that may be sent to again: sent before a data file was put in place
@@ -120,11 +131,15 @@ private:
         model.steps << what;
     }
     void runSegment(ProviderSimulator &sim, Chooser &rng, Model &model);
-    // Before a run: the marks beside data.mdb lost (deleted, or a folder in their place), or left.
-    void loseRecords(QRandomGenerator &records, Model &model);
+    // Before a run: what the last draw put in a record's place taken away, then
+    // one record beside data.mdb lost one way, or none.
+    void loseRecords(QRandomGenerator &records, const ProviderSimulator &sim, Model &model);
+    void repairRecords(Model &model);
     void check(const ProviderSimulator &sim, const Model &model, quint32 seed);
-    // The numbers sent to so far that the sent journal no longer names.
-    QSet<QString> forgottenNumbers(const ProviderSimulator &sim)
+    // The numbers sent to so far that the sent journal no longer names (read where
+    // it is: set aside for a while by the model, or nothing of it when something
+    // else stands in its place).
+    QSet<QString> forgottenNumbers(const ProviderSimulator &sim, const Model &model)
     {
         QSet<QString> out;
         for (const auto &entry : sim.log()) {
@@ -132,7 +147,11 @@ private:
                 for (const QString &n : numbersOf(entry.parsed))
                     out.insert(n);
         }
-        SendJournal journal(SendJournal::fileIn(homePath()));
+        const QString place = SendJournal::fileIn(homePath());
+        const QString file = model.setAside.key(place, place);
+        if (!QFileInfo(file).isFile() || QFileInfo(file).isSymLink())
+            return out;
+        SendJournal journal(file);
         for (const SendJournal::Entry &e : journal.entries())
             for (const SendJournal::Subject &s : e.subjects)
                 out.remove(s.number.right(10));
@@ -176,26 +195,68 @@ void TestPelloraModel::replaceDataFile(const QString &with, bool anotherPc, Mode
     model.sinceRestore.clear();
 }
 
-void TestPelloraModel::loseRecords(QRandomGenerator &records, Model &model)
+void TestPelloraModel::repairRecords(Model &model)
 {
-    const QString marks = QDir(homePath()).filePath(QStringLiteral("pellora-inbound.marks"));
-    switch (records.bounded(4)) {
-    case 0:
-        if (QFileInfo(marks).isFile()) {
-            QVERIFY(QFile::remove(marks));
-            model.steps << QStringLiteral("marks deleted");
-        }
-        break;
-    case 1:
-        if (!QFileInfo(marks).isDir()) {
-            QFile::remove(marks);
-            QVERIFY(QDir().mkdir(marks));
-            model.steps << QStringLiteral("a folder in place of the marks");
-        }
-        break;
-    default: // left as they are
-        break;
+    for (const QString &junk : std::as_const(model.putInPlace)) {
+        // Only what still stands there: a journal set aside by Pellora has a new
+        // file of Pellora's in its place, which stays.
+        const QFileInfo there(junk);
+        if (there.isDir() && !there.isSymLink())
+            QVERIFY(QDir(junk).removeRecursively());
+        else if (there.isSymLink() || (there.exists() && !there.isFile()))
+            QVERIFY(QFile::remove(junk));
     }
+    model.putInPlace.clear();
+    for (auto it = model.setAside.cbegin(); it != model.setAside.cend(); ++it)
+        QVERIFY(QFile::rename(it.key(), it.value()));
+    model.setAside.clear();
+}
+
+void TestPelloraModel::loseRecords(QRandomGenerator &records, const ProviderSimulator &sim, Model &model)
+{
+    repairRecords(model);
+    if (QTest::currentTestFailed())
+        return;
+    static const QStringList files{QStringLiteral("pellora-inbound.marks"), QStringLiteral("pellora-inbound.marks-copy"),
+                                   QStringLiteral("pellora-inbound.spool"), QStringLiteral("pellora-sent-journal.db"),
+                                   QStringLiteral("pellora-held-package-ids.json"), QStringLiteral("held-package-ids.json")};
+    static const QStringList losses{QStringLiteral("deleted"), QStringLiteral("a folder"), QStringLiteral("a pipe"),
+                                    QStringLiteral("unreadable")};
+    // Half the runs lose nothing.
+    const int draw = int(records.bounded(2 * files.size()));
+    if (draw >= files.size())
+        return;
+    const QString name = files.at(draw);
+    const QString file = QDir(homePath()).filePath(name);
+    QString loss = losses.at(int(records.bounded(losses.size())));
+    // What only the spool or held ids hold (messages, package ids) is never in
+    // the model's hands to destroy: there, when they hold something, it is made
+    // unreadable for a while instead.
+    const bool holds = QFileInfo::exists(file);
+    if ((name.contains(QLatin1String("spool")) || name.contains(QLatin1String("held"))) && holds)
+        loss = losses.last();
+    if (loss == losses.last() && holds && !name.contains(QLatin1String("marks"))) {
+        // An unreadable journal or spool holds Pellora's work until it reads: its
+        // file comes back at the next draw.
+        const QString aside = file + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(file, aside));
+        model.setAside.insert(aside, file);
+    } else if (QFileInfo(file).isDir()) {
+        QVERIFY(QDir(file).removeRecursively());
+    } else {
+        QFile::remove(file);
+    }
+    if (name == QLatin1String("pellora-sent-journal.db") && loss != losses.last())
+        model.journalLost << sim.log().size();
+    if (loss == losses.at(1))
+        QVERIFY(QDir().mkdir(file));
+    else if (loss == losses.at(2))
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else if (loss == losses.last())
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+    if (loss != losses.first())
+        model.putInPlace << file;
+    model.steps << QStringLiteral("%1 %2").arg(name, loss);
 }
 
 // Pellora started on the model's clock, ended after a random while by kill -9, by
@@ -240,23 +301,38 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
                                .arg(seed)
                                .arg(model.steps.join(QStringLiteral("; ")));
     // Each reminder and each reply at most once: taken, or of unknown outcome.
+    // A reminder is counted between two losses of the journal; a reply, known by
+    // the message it answers in data.mdb too, whatever was lost.
+    QSet<QString> answering;
+    for (const QString &sender : model.senders)
+        answering.insert(sender.right(10));
     QHash<QString, int> went;
+    QHash<QString, QString> numberOf; // what `went` counts -> its number
     QHash<QString, int> rows; // package number -> its log rows
     QHash<QString, QStringList> askedBy; // package number -> the numbers of its request
-    for (const auto &e : sim.log()) {
+    const auto log = sim.log();
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const auto &e = log.at(i);
         if (e.service != QLatin1String("gateway") || (!e.parsed.contains(QStringLiteral("messages"))
                                                       && !e.parsed.contains(QStringLiteral("numbers"))))
             continue;
         const QStringList numbers = numbersOf(e.parsed);
+        const auto era = std::count_if(model.journalLost.cbegin(), model.journalLost.cend(),
+                                       [i](qsizetype at) { return at <= i; });
         if (!refusedReply(e)) {
-            for (const QString &n : numbers)
-                ++went[n];
+            for (const QString &n : numbers) {
+                const QString key = era == 0 || answering.contains(n)
+                                        ? n
+                                        : QStringLiteral("%1 (after %2 journal losses)").arg(n).arg(era);
+                ++went[key];
+                numberOf.insert(key, n);
+            }
         }
         if (e.replyBody.startsWith(QLatin1String("ID")))
             askedBy.insert(GatewayProtocol::packageIdFromReply(e.replyBody), numbers);
     }
     for (auto it = went.cbegin(); it != went.cend(); ++it)
-        QVERIFY2(it.value() <= 1 || model.mayRepeat.contains(it.key()), qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
+        QVERIFY2(it.value() <= 1 || model.mayRepeat.contains(numberOf.value(it.key())), qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
 
     const QSqlDatabase db = Db::DbConnection();
     // Each due reminder of the file in place went (marked sent, and its number asked once).
@@ -380,7 +456,7 @@ void TestPelloraModel::sequencesHoldTheModel()
                                                            : model.backups.at(rng.pick(int(model.backups.size())));
                 if (SentJournalFile::olderBackup(homePath(), backup)) {
                     // Said before the restore: what the journal forgot may go again.
-                    model.mayRepeat.unite(forgottenNumbers(sim));
+                    model.mayRepeat.unite(forgottenNumbers(sim, model));
                     model.steps << QStringLiteral("a backup older than the journal remembers (said)");
                 }
                 replaceDataFile(backup, false, model);
@@ -395,7 +471,7 @@ void TestPelloraModel::sequencesHoldTheModel()
                 QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {copy}));
                 const bool earlier = rng.pick(2) == 0;
                 // Put in place behind the programs' backs: what the journal forgot may go again.
-                model.mayRepeat.unite(forgottenNumbers(sim));
+                model.mayRepeat.unite(forgottenNumbers(sim, model));
                 replaceDataFile(copy, !earlier, model);
                 if (earlier) {
                     // A copy of this PC's file as an earlier version kept it: no identity.
@@ -410,7 +486,7 @@ void TestPelloraModel::sequencesHoldTheModel()
                 return;
         }
         if (seed != 0)
-            loseRecords(records, model);
+            loseRecords(records, sim, model);
         runSegment(sim, rng, model);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "seed" << seed << ":" << model.steps.join(QStringLiteral("; "));
@@ -418,7 +494,8 @@ void TestPelloraModel::sequencesHoldTheModel()
         }
     }
 
-    // The last run: the provider answers, and everything settles.
+    // The last run: the provider answers, nothing stands in a record's place, and everything settles.
+    repairRecords(model);
     sim.clearSwitches();
     sim.setNow(model.now);
     QProcess service;

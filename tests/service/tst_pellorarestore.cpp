@@ -123,13 +123,19 @@ void TestPelloraRestore::restoreOfABackupBeforeTheSendsSendsNothingAgain_data()
     // > 0: after the sends, a run with the clock that many days ahead (a wrong BIOS
     // date, a VM resumed) sent a reminder of its own before the clock was set right.
     QTest::addColumn<int>("aheadDays");
-    QTest::newRow("reminders") << QStringList{QStringLiteral("agenda")} << 1 << 0;
+    // The inbound records beside data.mdb (the marks, their copy, the spool) gone
+    // before the restored file's first run, each of them a folder.
+    QTest::addColumn<bool>("inboundRecordsLost");
+    QTest::newRow("reminders") << QStringList{QStringLiteral("agenda")} << 1 << 0 << false;
     QTest::newRow("the day's greetings") << QStringList{QStringLiteral("birthday"), QStringLiteral("anniversary"),
                                                         QStringLiteral("custom")}
-                                         << 3 << 0;
-    QTest::newRow("both") << QStringList{QStringLiteral("agenda"), QStringLiteral("birthday")} << 2 << 0;
-    QTest::newRow("greetings after a clock 4 days ahead") << QStringList{QStringLiteral("birthday")} << 1 << 4;
-    QTest::newRow("reminders after a clock 400 days ahead") << QStringList{QStringLiteral("agenda")} << 1 << 400;
+                                         << 3 << 0 << false;
+    QTest::newRow("both") << QStringList{QStringLiteral("agenda"), QStringLiteral("birthday")} << 2 << 0 << false;
+    QTest::newRow("greetings after a clock 4 days ahead") << QStringList{QStringLiteral("birthday")} << 1 << 4 << false;
+    QTest::newRow("reminders after a clock 400 days ahead") << QStringList{QStringLiteral("agenda")} << 1 << 400 << false;
+    QTest::newRow("greetings and reminders, the inbound records gone")
+        << QStringList{QStringLiteral("agenda"), QStringLiteral("birthday"), QStringLiteral("anniversary")} << 3 << 0
+        << true;
 }
 
 // A backup taken with the sends due, the sends gone, the backup restored while
@@ -140,6 +146,7 @@ void TestPelloraRestore::restoreOfABackupBeforeTheSendsSendsNothingAgain()
     QFETCH(QStringList, kinds);
     QFETCH(int, packages);
     QFETCH(int, aheadDays);
+    QFETCH(bool, inboundRecordsLost);
     ProviderSimulator sim;
     prepareAccount(sim);
     prepareDueWork(kinds, 3);
@@ -174,6 +181,13 @@ void TestPelloraRestore::restoreOfABackupBeforeTheSendsSendsNothingAgain()
     Db::adoptReplacedFile();
     QVERIFY(Db::OpenDatabase());
     QCOMPARE(count(QStringLiteral("GidenMesaj")), 0);
+    if (inboundRecordsLost) {
+        for (const char *name : {"pellora-inbound.marks", "pellora-inbound.marks-copy", "pellora-inbound.spool"}) {
+            const QString record = QDir(homePath()).filePath(QLatin1String(name));
+            QFile::remove(record);
+            QVERIFY(QDir().mkdir(record));
+        }
+    }
 
     QProcess service;
     QVERIFY(startFast(service, sim, start));

@@ -151,6 +151,19 @@ void HeldPackageIds::readFile()
         save();
 }
 
+std::optional<QList<HeldPackageIds::Held>> HeldPackageIds::peek(const QString &path, QString *why)
+{
+    const ChosenFile::Kept kept = ChosenFile::readKept(path, MaxFileBytes);
+    if (kept.outcome == ChosenFile::Kept::Outcome::Missing)
+        return QList<Held>();
+    if (!kept.read()) {
+        if (why)
+            *why = kept.why;
+        return std::nullopt;
+    }
+    return parse(kept.bytes).held;
+}
+
 void HeldPackageIds::hold(Held held)
 {
     readFile();

@@ -101,6 +101,10 @@ public:
     // Reads what earlier runs left in the file, to be held with what this run
     // holds; once (a hold reads it first too). Until then writeHeld() writes nothing.
     void readFile();
+    // What the file at `path` holds, read only (nothing moved aside, nothing
+    // written): its readable entries; none when it is missing; nullopt with the
+    // reason when it cannot be read at all.
+    static std::optional<QList<Held>> peek(const QString &path, QString *why = nullptr);
 
     QString filePath() const { return m_path; }
     // Holds `held` and keeps it, with all held before, in the file (should that

@@ -28,7 +28,8 @@ void tightenDataFolder(const QString &folder)
     const QDir dir(folder);
     for (const char *name : {"data.mdb", "data.mdb-wal", "data.mdb-shm", "data.mdb.bak", "data.mdb.restore-status",
                              "notices.log", "pellora-inbound.spool", "secrets.json", "textoria.lock", "pellora.lock",
-                             "pellora-sent-journal.db", "pellora-sent-journal.jsonl", "pellora-inbound.marks", "pellora-held-package-ids.json",
+                             "pellora-sent-journal.db", "pellora-sent-journal.jsonl", "pellora-inbound.marks",
+                             "pellora-inbound.marks-copy", "pellora-held-package-ids.json",
                              "held-package-ids.json"})
         tighten(dir.filePath(QLatin1String(name)));
 }
