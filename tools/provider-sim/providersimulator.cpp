@@ -571,8 +571,11 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
             drop = true;
         else if (s->kind == u"cut")
             cut = true;
-        else
+        else {
             service->applySwitch(*s, reply);
+            if (service->combines(s->kind))
+                continue;
+        }
         break;
     }
     // Before the reply: a client that has its answer finds it kept. A package
