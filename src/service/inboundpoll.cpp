@@ -1157,9 +1157,31 @@ bool InboundPoll::lastVersionMissing(const QString &account, const InboundMessag
             lackingAt << at.at(k);
     }
     std::sort(lackingAt.begin(), lackingAt.end());
+    // And by the inbox: of a sender and text, no more than the list holds beyond
+    // the rows stored with them (a read list that writes its dates otherwise than
+    // the unread list did would make every message look new to that version's rule).
+    const InboundKnown::Listing listing =
+        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    QHash<QPair<QString, QString>, qint64> room; // sender and text -> messages the inbox lacks
+    for (const QList<qsizetype> &at : listing.places) {
+        const InboundMessageList::Message &m = list.messages.at(at.first());
+        const QPair<QString, QString> key{LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)};
+        if (!room.contains(key)) {
+            const auto rows = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM int_msgbox WHERE gsmno = ? AND msg = ?"),
+                                          {key.first, key.second}, error);
+            if (!rows)
+                return false;
+            room.insert(key, -rows->toLongLong());
+        }
+        room[key] += at.size();
+    }
     const QDateTime now = m_context.clock.now();
     for (const qsizetype i : std::as_const(lackingAt)) {
         const InboundMessageList::Message &m = list.messages.at(i);
+        qint64 &left = room[{LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)}];
+        if (left <= 0)
+            continue;
+        --left;
         missing->append({account, m.id, m.gsmno, m.msgbody, now, m.date, replyDue});
     }
     return true;

@@ -94,6 +94,8 @@ private slots:
     void idsUsedAgainAreNewMessages();
     void lostPollsWhateverTheRendering_data();
     void lostPollsWhateverTheRendering();
+    void datedRecordsOfTheLastVersionAreFolded_data();
+    void datedRecordsOfTheLastVersionAreFolded();
     void deletedInboxRowNeverComesBack();
     void bigPollEndedBetweenBatches_data();
     void bigPollEndedBetweenBatches();
@@ -628,6 +630,97 @@ void TestInboundLosses::lostPollsWhateverTheRendering()
                              .arg(count(QStringLiteral("int_msgbox")))
                              .arg(answered(sim).size())
                              .arg(notices().count(QLatin1Char('\n')));
+    stop(service);
+}
+
+void TestInboundLosses::datedRecordsOfTheLastVersionAreFolded_data()
+{
+    QTest::addColumn<bool>("lostAtUpgrade"); // the last version left a poll lost over "üç"
+    QTest::addColumn<QString>("readList");   // how the service writes "REC READ" from the upgrade on
+    QTest::addRow("settled") << false << QString();
+    QTest::addRow("settledReadListRestamped") << false << QStringLiteral("datesRestamped");
+    QTest::addRow("settledReadListDatesAbsent") << false << QStringLiteral("datesAbsent");
+    QTest::addRow("lostAtUpgrade") << true << QString();
+    QTest::addRow("lostAtUpgradeReadListRestamped") << true << QStringLiteral("datesRestamped");
+    QTest::addRow("lostAtUpgradeReadListDatesAbsent") << true << QStringLiteral("datesAbsent");
+}
+
+// A data folder of the version that knew each message with its date text: two
+// messages stored and answered. The new version's first tick folds its known set
+// in; then two polls are lost, the second over "dört", while the read list is
+// written otherwise. Nothing is stored or answered twice, nothing lost: a poll the
+// last version left lost (its stop may leave one on its way) is read back by its own
+// rule first, no further than the inbox lacks.
+void TestInboundLosses::datedRecordsOfTheLastVersionAreFolded()
+{
+    QFETCH(bool, lostAtUpgrade);
+    QFETCH(QString, readList);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("iki"));
+    {
+        QProcess service;
+        QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+        settlesAt(sim, 2);
+        stop(service);
+    }
+    // What the last version kept: each message by its date text (the rows this one
+    // keeps beside, under the same hash), no identity without it, and a record of its form.
+    const QSqlDatabase db = Db::DbConnection();
+    const auto listed = Sql::rows(db, QStringLiteral("SELECT count(*) FROM InboundKnown WHERE account = ?"), {Account});
+    QVERIFY(listed && listed->first().first().toInt() >= 4); // two identities, two date texts
+    for (int i = 0; i < 2; ++i) {
+        const QString id = QString::number(7001 + i);
+        const QString gsmno = i == 0 ? QStringLiteral("905321111111") : QStringLiteral("905322222222");
+        const QString text = i == 0 ? QStringLiteral("bir") : QStringLiteral("iki");
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM InboundKnown WHERE account = ? AND ident = ?"),
+                          {Account, InboundKnown::identity(id, gsmno, text)}));
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT n FROM InboundKnown WHERE account = ? AND ident = ?"),
+                             {Account, InboundKnown::dated({id, gsmno, text, now.toString(Format)})})
+                     ->toInt(),
+                 1);
+    }
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = 'inbound-listed'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = replace(state, ' undated', '') "
+                                         "WHERE kind = 'inbound-state'")));
+    if (lostAtUpgrade) {
+        // Its last poll read "üç" and its reply never came.
+        sim.setNow(now.addSecs(60));
+        sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("üç"));
+        QVERIFY(readOut(sim));
+    }
+    // Settled, or its last poll lost (a stop can also leave one on its way).
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = ? || substr(state, instr(state, ' ')) "
+                                         "WHERE kind = 'inbound-state'"),
+                      {lostAtUpgrade ? QStringLiteral("lost") : QStringLiteral("settled")}));
+    if (!readList.isEmpty())
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, readList, {}, 200, 0});
+    const QDateTime later = now.addSecs(3600);
+    sim.setNow(later);
+    QProcess service;
+    QVERIFY(startFast(service, sim, later.toString(Qt::ISODate)));
+    const int before = lostAtUpgrade ? 3 : 2;
+    settlesAt(sim, before);
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1)
+            sim.queueInbound(Account, QStringLiteral("905324444444"), QStringLiteral("dört"));
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+        QVERIFY(waitForPolls(sim, 3));
+    }
+    settlesAt(sim, before + 1);
+    QStringList want{"905321111111|bir", "905322222222|iki", "905324444444|dört"};
+    if (lostAtUpgrade)
+        want << "905323333333|üç";
+    want.sort();
+    QCOMPARE(inbox(), want);
+    QStringList numbers;
+    for (const QString &row : std::as_const(want))
+        numbers << row.section(QLatin1Char('|'), 0, 0).right(10);
+    numbers.sort();
+    QCOMPARE(answered(sim), numbers);
     stop(service);
 }
 
