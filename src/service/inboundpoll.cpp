@@ -100,19 +100,32 @@ std::optional<bool> InboundPoll::isNew(const InboundKnown::Listed &m, const QByt
     // a service leaves unread is in the unread list it gave before, as often as it
     // was there (those listed with their date text as then are taken first:
     // takeRepeats); what it marked as read is never listed unread again. So one of
-    // those is that one again, said once, as the two cannot be told apart (another of
-    // the same sender and words under a number given again, in the very next list,
-    // is not stored: not answering twice comes first); any other is a new message.
+    // those is that one again; any other is a new message. Where this list does not
+    // hold all the last one held (the service marked some read), one of them that
+    // comes again cannot be told from another of the same sender and words under a
+    // number given again: it is not stored (not answering twice comes first), and
+    // said once.
     int &left = m_repeatsLeft[lastListedKey(identity)];
     if (left <= 0)
         return true;
     --left;
-    m_sayRepeat << m;
+    if (m_repeatsSaid)
+        m_sayRepeat << m;
     return false;
 }
 
 void InboundPoll::takeRepeats(const QList<InboundSpool::Entry> &entries, InboundKnown &known)
 {
+    // A list that holds all the last one held is a service leaving what it lists
+    // unread: its repeats are decided, and not said.
+    QHash<QByteArray, int> here;
+    for (const InboundSpool::Entry &e : entries) {
+        if (!e.id.isEmpty())
+            ++here[lastListedKey(InboundKnown::identity(listedOf(e)))];
+    }
+    m_repeatsSaid = false;
+    for (auto it = m_repeatsLeft.cbegin(); it != m_repeatsLeft.cend() && !m_repeatsSaid; ++it)
+        m_repeatsSaid = here.value(it.key()) < it.value();
     for (const InboundSpool::Entry &e : entries) {
         if (e.id.isEmpty())
             continue;

@@ -206,6 +206,7 @@ private:
     // of each may still be taken as listed again.
     QHash<QByteArray, int> m_repeatsLeft;
     bool m_lastListedAny = false;
+    bool m_repeatsSaid = false; // this list does not hold all the last one held
     QList<InboundKnown::Listed> m_sayRepeat; // taken as listed again with another date: to be said
 
 };
