@@ -796,12 +796,13 @@ void TestInboundRecovery::undatedIdentitiesCountOnceEach()
                              .toInt();
         const int stored = rows - n; // the earlier ones' rows stay as they were
         const int fresh = dated ? int(one.newOnes.size()) : 0;
-        const QString where = trace + QStringLiteral("\n%1: %2 earlier, %3 new, %4 stored, %5 said")
+        const QString where = trace + QStringLiteral("\n%1: %2 earlier, %3 new, %4 stored, %5 said, %6 seen")
                                           .arg(one.id)
                                           .arg(n)
                                           .arg(fresh)
                                           .arg(stored)
-                                          .arg(said.value(one.gsmno));
+                                          .arg(said.value(one.gsmno))
+                                          .arg(one.seen.size());
         // No earlier one again, no new one twice; none lost beyond one per undated identity, and that one said.
         QVERIFY2(stored <= fresh, qPrintable(where));
         QVERIFY2(doubted.contains(one.gsmno) || fresh - stored <= said.value(one.gsmno), qPrintable(where));
