@@ -338,6 +338,11 @@ void ProviderSimulator::addSwitch(const Switch &s)
     m_switches.append(s);
 }
 
+void ProviderSimulator::removeSwitches(const QStringList &kinds)
+{
+    m_switches.removeIf([&](const Switch &s) { return kinds.contains(s.kind); });
+}
+
 void ProviderSimulator::clearSwitches()
 {
     m_switches.clear();
