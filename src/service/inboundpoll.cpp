@@ -101,15 +101,15 @@ std::optional<bool> InboundPoll::isNew(const InboundKnown::Listed &m, const QByt
     // was there (those listed with their date text as then are taken first:
     // takeRepeats); what it marked as read is never listed unread again. So one of
     // those is that one again; any other is a new message. Where this list does not
-    // hold all the last one held (the service marked some read), one of them that
-    // comes again cannot be told from another of the same sender and words under a
-    // number given again: it is not stored (not answering twice comes first), and
-    // said once.
+    // hold all the last one held (the service marked some read), or holds this one
+    // more often, one of them that comes again cannot be told from another of the
+    // same sender and words (under a number given again, or its date written
+    // otherwise): it is not stored (not answering twice comes first), and said once.
     int &left = m_repeatsLeft[lastListedKey(identity)];
     if (left <= 0)
         return true;
     --left;
-    if (m_repeatsSaid)
+    if (!m_repeatsQuiet.contains(lastListedKey(identity)))
         m_sayRepeat << m;
     return false;
 }
@@ -123,9 +123,16 @@ void InboundPoll::takeRepeats(const QList<InboundSpool::Entry> &entries, Inbound
         if (!e.id.isEmpty())
             ++here[lastListedKey(InboundKnown::identity(listedOf(e)))];
     }
-    m_repeatsSaid = false;
-    for (auto it = m_repeatsLeft.cbegin(); it != m_repeatsLeft.cend() && !m_repeatsSaid; ++it)
-        m_repeatsSaid = here.value(it.key()) < it.value();
+    bool allHeld = true;
+    for (auto it = m_repeatsLeft.cbegin(); it != m_repeatsLeft.cend() && allHeld; ++it)
+        allHeld = here.value(it.key()) >= it.value();
+    // ... and as often as the last one did: one listed more often holds a new one
+    // too, which a repeat written otherwise cannot be told from.
+    m_repeatsQuiet.clear();
+    for (auto it = m_repeatsLeft.cbegin(); allHeld && it != m_repeatsLeft.cend(); ++it) {
+        if (here.value(it.key()) == it.value())
+            m_repeatsQuiet.insert(it.key());
+    }
     for (const InboundSpool::Entry &e : entries) {
         if (e.id.isEmpty())
             continue;
@@ -1033,10 +1040,11 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         const bool byName = *named > 0;
         if (byName)
             ++taken;
-        // Those listed with a date text no list gave before are stored first: the
-        // others were seen (stored, or listed again while stored). The ones not stored
-        // are known from now on with their date texts, so a list that gives them again
-        // tells them from what came since.
+        // Those listed with a date text no list gave before are stored first, the
+        // last listed first (a read list gives the newest last): the others were seen
+        // (stored, or listed again while stored). The ones not stored are known from
+        // now on with their date texts, so a list that gives them again tells them
+        // from what came since.
         QList<qsizetype> unseen, seen;
         for (const qsizetype k : at) {
             const auto marked = known.marked(listedOf(list.messages.at(k)), error);
@@ -1044,10 +1052,11 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
                 return false;
             (*marked ? seen : unseen) << k;
         }
-        const QList<qsizetype> byNewness = unseen + seen;
-        lackingAt << byNewness.mid(0, lacking - taken);
-        const QList<qsizetype> kept = byNewness.mid(lacking - taken);
-        const InboundMessageList::Message &first = kept.isEmpty() ? m : list.messages.at(kept.first());
+        const QList<qsizetype> byNewness = seen + unseen;
+        const qsizetype keep = byNewness.size() - (lacking - taken);
+        lackingAt << byNewness.mid(keep);
+        const QList<qsizetype> kept = byNewness.mid(0, keep);
+        const InboundMessageList::Message &first = kept.isEmpty() ? m : list.messages.at(kept.last());
         takes.append({identity, *n, taken + *undated, *undated, &first, byName, kept});
     }
     // Stored in the list's order, so they are answered in it.

@@ -206,7 +206,7 @@ private:
     // of each may still be taken as listed again.
     QHash<QByteArray, int> m_repeatsLeft;
     bool m_lastListedAny = false;
-    bool m_repeatsSaid = false; // this list does not hold all the last one held
+    QSet<QByteArray> m_repeatsQuiet; // repeats this list holds as the last one did: decided, not said
     QList<InboundKnown::Listed> m_sayRepeat; // taken as listed again with another date: to be said
 
 };

@@ -807,11 +807,13 @@ void TestInboundRecovery::undatedIdentitiesCountOnceEach()
         QVERIFY2(stored <= fresh, qPrintable(where));
         QVERIFY2(doubted.contains(one.gsmno) || fresh - stored <= said.value(one.gsmno), qPrintable(where));
         QVERIFY2(said.value(one.gsmno) <= n, qPrintable(where));
-        // Each undated identity counts for one date given, the first; every other date
-        // given is stored once, or said as taken for a repeat.
+        // Each undated identity counts for one date given, the first. A date is no part
+        // of a message across lists: one a read list gives while as many of the message
+        // are known is one of those (neither stored nor said), so no date given is
+        // stored or said twice, and what is lost is said (above).
         if (dated) {
             QVERIFY2(said.value(one.gsmno) == std::min<qsizetype>(n, one.seen.size()), qPrintable(where));
-            QVERIFY2(doubted.contains(one.gsmno) || stored + said.value(one.gsmno) == one.seen.size(), qPrintable(where));
+            QVERIFY2(stored + said.value(one.gsmno) <= one.seen.size(), qPrintable(where));
         }
         // Each stored one answered, up to a number's replies a day (all of it is in one day).
         QCOMPARE(answered.value(one.gsmno.right(10)), std::min(stored, ServiceOptions::DefaultRepliesPerNumberPerDay));
