@@ -100,11 +100,11 @@ std::optional<bool> InboundPoll::isNew(const InboundKnown::Listed &m, const QByt
     // a service leaves unread is in the unread list it gave before, as often as it
     // was there (those listed with their date text as then are taken first:
     // takeRepeats); what it marked as read is never listed unread again. So one of
-    // those is that one again; any other is a new message. Where this list does not
-    // hold all the last one held (the service marked some read), or holds this one
-    // more often, one of them that comes again cannot be told from another of the
-    // same sender and words (under a number given again, or its date written
-    // otherwise): it is not stored (not answering twice comes first), and said once.
+    // those is that one again; any other is a new message. Unless the list shows a
+    // service that leaves its list unread and stamps it (takeRepeats), one of them
+    // that comes again cannot be told from another of the same sender and words
+    // (under a number given again, or its own later date): it is not stored (not
+    // answering twice comes first), and said once.
     int &left = m_repeatsLeft[lastListedKey(identity)];
     if (left <= 0)
         return true;
@@ -117,7 +117,7 @@ std::optional<bool> InboundPoll::isNew(const InboundKnown::Listed &m, const QByt
 void InboundPoll::takeRepeats(const QList<InboundSpool::Entry> &entries, InboundKnown &known)
 {
     // A list that holds all the last one held is a service leaving what it lists
-    // unread: its repeats are decided, and not said.
+    // unread: its repeats are decided, and not said, when it is ...
     QHash<QByteArray, int> here;
     for (const InboundSpool::Entry &e : entries) {
         if (!e.id.isEmpty())
@@ -126,6 +126,18 @@ void InboundPoll::takeRepeats(const QList<InboundSpool::Entry> &entries, Inbound
     bool allHeld = true;
     for (auto it = m_repeatsLeft.cbegin(); it != m_repeatsLeft.cend() && allHeld; ++it)
         allHeld = here.value(it.key()) >= it.value();
+    // ... stamped with one moment (or none) all through, as a service that writes the
+    // listing's moment on each message does: different dates in one list are
+    // different messages' own, and one message alone shows nothing.
+    QSet<QString> stamps;
+    qsizetype withId = 0;
+    for (const InboundSpool::Entry &e : entries) {
+        if (!e.id.isEmpty()) {
+            stamps.insert(e.date);
+            ++withId;
+        }
+    }
+    allHeld = allHeld && withId >= 2 && stamps.size() == 1;
     // ... and as often as the last one did: one listed more often holds a new one
     // too, which a repeat written otherwise cannot be told from.
     m_repeatsQuiet.clear();

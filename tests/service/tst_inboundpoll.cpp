@@ -275,7 +275,8 @@ void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain_data()
 
 // A service that leaves what it lists unread lists two messages again at every
 // poll, re-stamped, re-formatted or without dates: they are stored and answered
-// once. Then, a day later, it has marked them read and numbers the day's messages
+// once (a repeat in another form is said once, as a later message of the same
+// sender and words would look alike). Then, a day later, it has marked them read and numbers the day's messages
 // from 1: the same sender's same words under yesterday's number are a new message,
 // stored and answered; nothing of it is said as a doubt.
 void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain()
@@ -286,6 +287,7 @@ void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain()
         m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
     m_rig->sim.setInboundKeepUnread(true);
     m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
+    m_rig->clock.advanceSecs(61); // a minute apart, in any form
     m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
     poll();
     for (const QString &kind : rendering)
@@ -296,7 +298,10 @@ void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain()
     }
     QCOMPARE(inbox().size(), 2);
     QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}, {"5329998877", "Teşekkürler"}}));
-    QCOMPARE(m_rig->prompt.shown.size(), 0);
+    // Stamped with the listing's moment, or without dates: the service's way shows.
+    // Written in another form each keeps a date of its own: each is said once.
+    const int said = QByteArray(QTest::currentDataTag()) == "datesReformatted" ? 2 : 0;
+    QCOMPARE(m_rig->prompt.shown.size(), said);
 
     // The next day they are read; the same sender sends the same word, first of the day.
     m_rig->sim.setInboundKeepUnread(false);
@@ -308,7 +313,7 @@ void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain()
     poll();
     QCOMPARE(inbox().size(), 3);
     QCOMPARE(m_rig->sentSms().size(), 3);
-    QCOMPARE(m_rig->prompt.shown.size(), 0);
+    QCOMPARE(m_rig->prompt.shown.size(), said);
 }
 
 void TestInboundPoll::withoutIdEveryListingIsNew()
