@@ -20,7 +20,8 @@
 // after the last restore is stored, or said in notices.log.
 //
 // A sequence is its seed: PELLORA_MODEL_SEED replays one (with PELLORA_MODEL_STEPS
-// steps, 6 when unset); unset, CI runs a few fixed seeds, and seed 0, a scripted
+// steps, 6 when unset); unset, CI runs a few fixed seeds (PELLORA_MODEL_SEEDS=N runs N
+// more, from 100), and seed 0, a scripted
 // sequence the model must catch if the journal were ignored. A failure names its
 // seed and what happened.
 #include "pelloraprocessfixture.h"
@@ -141,6 +142,10 @@ void TestPelloraModel::sequencesHoldTheModel_data()
     }
     for (const quint32 s : {0u, 7u, 19u, 42u})
         QTest::addRow("seed %u", s) << s;
+    // PELLORA_MODEL_SEEDS=N: seeds 100 to 100+N-1 besides.
+    const int more = qEnvironmentVariableIntValue("PELLORA_MODEL_SEEDS");
+    for (int s = 0; s < more; ++s)
+        QTest::addRow("seed %u", 100u + quint32(s)) << 100u + quint32(s);
 }
 
 void TestPelloraModel::replaceDataFile(const QString &with, bool anotherPc, Model &model)
