@@ -496,8 +496,10 @@ void TestPelloraModel::sequencesHoldTheModel()
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(service.waitForFinished(Patience));
     check(sim, model, seed);
-    if (QTest::currentTestFailed())
+    if (QTest::currentTestFailed()) {
+        qWarning().noquote() << "notices of seed" << seed << ":\n" << notices();
         return;
+    }
     qInfo().noquote() << QStringLiteral("seed %1: %2 reminders, %3 messages, %4 requests; held: %5")
                              .arg(seed)
                              .arg(model.reminders.size())
