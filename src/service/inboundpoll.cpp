@@ -158,8 +158,16 @@ void InboundPoll::takeRepeats(const QList<InboundSpool::Entry> &entries, Inbound
 
 void InboundPoll::sayRepeats(const QString &account)
 {
+    // Said once a day for each one a list took so: a service that leaves one message
+    // unread and stamps each listing says it once a day, not at every poll, while
+    // another day's message under a number given again (the first notice does not
+    // speak for it) and each of several in one list are said each.
+    const QString day = m_context.clock.now().date().toString(Qt::ISODate);
+    QHash<QByteArray, int> nth;
     for (const InboundKnown::Listed &m : std::exchange(m_sayRepeat, {})) {
-        doubt(account, QStringLiteral("again\n") + QString::fromLatin1(InboundKnown::identity(m).toHex()),
+        const QByteArray identity = InboundKnown::identity(m);
+        doubt(account,
+              QStringLiteral("again\n%1\n%2\n%3").arg(QString::fromLatin1(identity.toHex()), day).arg(++nth[identity]),
               QStringLiteral("\"%1\" hesabına %2 numarasından gelen \"%3\" mesajı (servisin numarası %4), okunmamış "
                              "mesajlar arasında başka bir tarihle (%5) yeniden listelendi ve kaydedilmiş olanın tekrarı "
                              "sayıldı; tekrar kaydedilmedi ve cevaplanmadı. Servis mesajları yeniden numaralıyorsa aynı "

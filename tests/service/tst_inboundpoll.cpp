@@ -39,6 +39,7 @@ private slots:
     void withoutIdEveryListingIsNew();
     void repeatsWrittenOtherwiseAreListedAgain_data();
     void repeatsWrittenOtherwiseAreListedAgain();
+    void eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid();
     void busyDatabaseSpoolsUntilItCanStore();
     void storedThenStoppedIsAnsweredOnceAfterRestart();
     void unreachableGatewayLeavesMessagesWaiting();
@@ -314,6 +315,29 @@ void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain()
     QCOMPARE(inbox().size(), 3);
     QCOMPARE(m_rig->sentSms().size(), 3);
     QCOMPARE(m_rig->prompt.shown.size(), said);
+}
+
+// A service that numbers each day's messages from 1, polled once a day (the PC
+// off in between): each morning the same sender's same word comes first, under
+// the number the list before gave it. Each of them is stored, or said as not
+// stored: one notice for the first does not speak for the later days'.
+void TestInboundPoll::eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid()
+{
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
+    const int days = 4;
+    for (int day = 0; day < days; ++day) {
+        m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
+        m_rig->clock.advanceSecs(5);
+        poll();
+        m_rig->clock.advanceSecs(24 * 3600);
+    }
+    const qsizetype stored = inbox().size();
+    QVERIFY(stored >= 1);
+    QCOMPARE(m_rig->sentSms().size(), stored);
+    // Every message not stored has a notice of its own.
+    QCOMPARE(stored + m_rig->prompt.shown.size(), qsizetype(days));
+    for (const auto &n : m_rig->prompt.shown)
+        QVERIFY2(n.text.contains(QStringLiteral("EVET")), qPrintable(n.text));
 }
 
 void TestInboundPoll::withoutIdEveryListingIsNew()
