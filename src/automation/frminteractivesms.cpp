@@ -6,8 +6,10 @@
 #include "automation/replyrulesstore.h"
 #include "core/appstate.h"
 #include "core/db/database.h"
+#include "core/db/inbounddoubts.h"
 #include "core/db/recordset.h"
 #include "core/net/providersettings.h"
+#include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
 #include "core/text/placeholderfields.h"
@@ -35,6 +37,13 @@ frmInteractiveSMS::frmInteractiveSMS(AppContext &ctx, QWidget *parent)
 {
     m_ui.setupUi(this);
     m_hold = new HoldBanner(m_ui.lblPelloraHold, m_ctx.dataFolder, this);
+    // Today's inbound messages Pellora could not tell apart from one stored before.
+    m_hold->setNotes([this] {
+        if (!Db::OpenDatabase())
+            return QStringList();
+        const QString line = InboundDoubts::stripText(InboundDoubts::said(Db::DbConnection(), m_ctx.clock->now().date()));
+        return line.isEmpty() ? QStringList() : QStringList{line};
+    });
     setObjectName(QStringLiteral("frmInteractiveSMS"));
     m_inbox = new InboxModel(this);
     m_ui.DataGrid1->setModel(m_inbox);

@@ -33,20 +33,20 @@ QByteArray hashOf(char kind, const QString &a, const QString &b, const QString &
 
 InboundKnown::InboundKnown(QSqlDatabase db, QString account)
     : m_db(std::move(db)), m_account(std::move(account)), m_count(m_db), m_addOne(m_db), m_addNew(m_db),
-      m_atLeast(m_db), m_takeUp(m_db), m_drop(m_db)
+      m_atLeast(m_db), m_takeUp(m_db), m_drop(m_db), m_marked(m_db), m_mark(m_db)
 {
 }
 
-QByteArray InboundKnown::identity(const QString &id, const QString &gsmno, const QString &msgbody, const QString &date)
+namespace {
+// The service's id leads, as a number where it is one: a service numbers its
+// messages upwards, so a long list adds to the end of the index instead of all
+// over it (a hash alone scatters every batch over the whole index, and each
+// commit then rewrites most of its pages).
+QByteArray idKey(const QString &id)
 {
-    // The service's id leads, as a number where it is one: a service numbers its
-    // messages upwards, so a long list adds to the end of the index instead of all
-    // over it (a hash alone scatters every batch over the whole index, and each
-    // commit then rewrites most of its pages). The hash after it is what tells two
-    // messages apart; the line breaks count as the inbox row holds them, as blanks.
     QByteArray key;
     const bool numeric = !id.isEmpty() && id.size() <= 18
-                   && std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+                         && std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (id.isEmpty()) {
         key.append('\0');
     } else if (numeric) {
@@ -57,36 +57,59 @@ QByteArray InboundKnown::identity(const QString &id, const QString &gsmno, const
     } else {
         key.append('\2');
     }
-    const QString number = LineBreaksToBlanks(gsmno);
-    const QString text = LineBreaksToBlanks(msgbody);
-    return key + (date.isEmpty() ? hashOf('m', id, number, text) : hashOf('d', {&id, &number, &text, &date}));
+    return key;
+}
+} // namespace
+
+QByteArray InboundKnown::identity(const QString &id, const QString &gsmno, const QString &msgbody)
+{
+    // The hash after the id is what tells two messages apart; the line breaks
+    // count as the inbox row holds them, as blanks.
+    return idKey(id) + hashOf('i', id, LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
 }
 
-InboundKnown::Listing InboundKnown::listing(qsizetype n, const std::function<Listed(qsizetype)> &at)
+QByteArray InboundKnown::dated(const Listed &m)
 {
-    Listing out;
-    for (qsizetype i = 0; i < n; ++i) {
-        const Listed m = at(i);
-        QList<qsizetype> &places = out.places[identity(m)];
-        if (places.isEmpty())
-            out.order << identity(m);
-        else if (!m.id.isEmpty())
-            continue; // one id listed twice is one message
-        places << i;
-    }
-    return out;
+    const QString number = LineBreaksToBlanks(m.gsmno);
+    const QString text = LineBreaksToBlanks(m.msgbody);
+    return idKey(m.id) + hashOf('d', {&m.id, &number, &text, &m.date});
 }
 
-std::optional<qint64> InboundKnown::countOf(const Listed &m, QString *error)
+QByteArray InboundKnown::undatedIdentity(const QString &id, const QString &gsmno, const QString &msgbody)
 {
-    return count(identity(m), error);
+    return idKey(id) + hashOf('m', id, LineBreaksToBlanks(gsmno), LineBreaksToBlanks(msgbody));
+}
+
+QByteArray InboundKnown::lastVersionIdentity(const Listed &m)
+{
+    return m.date.isEmpty() ? undatedIdentity(m.id, m.gsmno, m.msgbody) : dated(m);
+}
+
+std::optional<bool> InboundKnown::marked(const Listed &m, QString *error)
+{
+    if (!Sql::execPrepared(m_marked, QStringLiteral("SELECT 1 FROM InboundKnown WHERE account = ? AND ident = ?"),
+                           {m_account, dated(m)}, error))
+        return std::nullopt;
+    const bool found = m_marked.next();
+    m_marked.finish();
+    return found;
+}
+
+std::optional<bool> InboundKnown::mark(const Listed &m, QString *error)
+{
+    if (!Sql::execPrepared(m_mark,
+                           QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1) "
+                                          "ON CONFLICT (account, ident) DO NOTHING"),
+                           {m_account, dated(m)}, error))
+        return std::nullopt;
+    return m_mark.numRowsAffected() == 1;
 }
 
 std::optional<qint64> InboundKnown::undatedFor(const Listed &m, qint64 wanted, QString *error)
 {
-    if (m.date.isEmpty() || wanted <= 0)
+    if (m.id.isEmpty() || wanted <= 0)
         return 0;
-    const QByteArray key = identity(m.id, m.gsmno, m.msgbody);
+    const QByteArray key = undatedIdentity(m.id, m.gsmno, m.msgbody);
     const auto undated = count(key, error);
     if (!undated)
         return std::nullopt;
@@ -97,11 +120,11 @@ std::optional<qint64> InboundKnown::undatedFor(const Listed &m, qint64 wanted, Q
     return given;
 }
 
-bool InboundKnown::takeUp(const Listed &m, qint64 n, QString *error)
+bool InboundKnown::takeUp(const Listed &m, qint64 n, QString *error, bool quiet)
 {
     if (n <= 0)
         return true;
-    const QByteArray undated = identity(m.id, m.gsmno, m.msgbody);
+    const QByteArray undated = undatedIdentity(m.id, m.gsmno, m.msgbody);
     if (!Sql::execPrepared(m_takeUp,
                            QStringLiteral("UPDATE InboundKnown SET n = n - ? WHERE account = ? AND ident = ? AND n >= ?"),
                            {n, m_account, undated, n}, error))
@@ -115,7 +138,8 @@ bool InboundKnown::takeUp(const Listed &m, qint64 n, QString *error)
                            {m_account, undated}, error))
         return false;
     m_claimed[undated] = std::max(qint64(0), m_claimed.value(undated) - n);
-    for (qint64 i = 0; i < n; ++i)
+    // Listed without a date it is what that version kept, not a guess: nothing to say.
+    for (qint64 i = 0; !quiet && !m.date.isEmpty() && i < n; ++i)
         m_takenUp << m;
     return true;
 }
@@ -128,18 +152,6 @@ QString InboundKnown::takenUpText(const QString &account, const Listed &m)
                           "edin; aynı numara, gönderen ve metinle başka bir tarihte gelen mesajlar yeni mesaj olarak "
                           "kaydedilir.")
         .arg(account, m.gsmno, m.id, m.date);
-}
-
-std::optional<bool> InboundKnown::addNewListed(const Listed &m, QString *error)
-{
-    const auto added = addNew(identity(m), error);
-    if (!added || !*added)
-        return added;
-    // Known from now on by its own identity; one kept without a date counts for it.
-    const auto undated = undatedFor(m, 1, error);
-    if (!undated || !takeUp(m, *undated, error))
-        return std::nullopt;
-    return *undated == 0;
 }
 
 QString InboundKnown::messageName(const QString &account, const QByteArray &identity)

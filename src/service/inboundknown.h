@@ -11,14 +11,23 @@
 #include <optional>
 
 // The messages an inbound account has that this PC knows (table InboundKnown): a
-// message is its service id together with its sender and text, kept as a hash of
-// the three (led by the id, for order) with how many of it (twins) are known. A message is known once it is
-// stored (however the user deletes inbox rows later), or when the account had
+// message is its service id together with its sender and text (identity(), led by
+// the id, for order) with how many of it (twins) are known. A message is known once
+// it is stored (however the user deletes inbox rows later), or when the account had
 // already read it before this PC first polled it. What a lost poll read is then
 // a set difference: what "REC READ" lists beyond what is known.
 //
+// The date a service writes is not part of what a message is across two lists: a
+// service may leave it out of one, write it in another form, or stamp it with the
+// moment of the listing. It is kept beside (mark(): the message listed with this
+// date text) and tells apart only what one list holds: one id listed with two date
+// texts is two messages (a service that numbers each day's messages from 1 gives
+// another day's "EVET" of the same sender yesterday's id).
+//
 // Rows the version before stored, which it kept no record of, form a pool of
 // their own by sender and text: each counts for one message listed with them.
+// Identities a version kept without the message's date (undatedIdentity()) count
+// for one message each the first time their message is listed (undatedFor()).
 //
 // One object reuses its prepared statements: it is made for one tick.
 class InboundKnown
@@ -36,14 +45,19 @@ public:
         QString msgbody;
         QString date;
     };
-    // A message's identity: its id with its sender and text and, where the service
-    // gave one, its date text as given (never read as a date nor compared with a
-    // clock), so an id a service gives again from 1 to another day's message with
-    // the same sender and text is another message. Ordered by the service's id
-    // where it is a number, so ids given upwards are kept in order.
-    static QByteArray identity(const QString &id, const QString &gsmno, const QString &msgbody,
-                               const QString &date = {});
-    static QByteArray identity(const Listed &m) { return identity(m.id, m.gsmno, m.msgbody, m.date); }
+    // A message's identity across lists: its id with its sender and text. Ordered
+    // by the service's id where it is a number, so ids given upwards are kept in order.
+    static QByteArray identity(const QString &id, const QString &gsmno, const QString &msgbody);
+    static QByteArray identity(const Listed &m) { return identity(m.id, m.gsmno, m.msgbody); }
+    // The message listed with its date text as given (never read as a date nor
+    // compared with a clock; an empty one is a text too): what the versions that
+    // took the date into a message's identity knew it by.
+    static QByteArray dated(const Listed &m);
+    // What the version before dates knew a message by: id, sender and text.
+    static QByteArray undatedIdentity(const QString &id, const QString &gsmno, const QString &msgbody);
+    // What the last version knew a message by: dated() where the service gave a
+    // date, else undatedIdentity().
+    static QByteArray lastVersionIdentity(const Listed &m);
     // A message named as text outside the known set (a reply's journal): the
     // account and its identity; and back. nullopt for a name that is none.
     static QString messageName(const QString &account, const QByteArray &identity);
@@ -56,35 +70,37 @@ public:
     // A text's fingerprint where one is kept as text (an unreadable piece of a
     // list, an earlier version's name of a message): SHA-1 of its UTF-8, in hex.
     static QString textFingerprint(const QString &text);
-    // A list's messages, each once: every entry is a message of its own (the same
-    // words from the same number in one second included), but one id listed twice
-    // in one list is one message. Its identities in the order they first come, and
-    // the places in the list of each.
+    // A list's messages, each once: every entry without an id is a message of its
+    // own (the same words from the same number in one second included); entries
+    // with one id, sender and text are one message for each date text they are
+    // listed with. Its identities in the order they first come, the places in the
+    // list of each message, and the places of entries taken as one listed again
+    // (one id with the same date text): one place each, with how many it stands for.
     struct Listing
     {
         QList<QByteArray> order;
         QHash<QByteArray, QList<qsizetype>> places;
+        QHash<qsizetype, qsizetype> folded; // first place -> entries counted as it
     };
-    static Listing listing(qsizetype n, const std::function<Listed(qsizetype)> &at);
-    // How many of `m` are known by its identity (its date text with it).
-    std::optional<qint64> countOf(const Listed &m, QString *error);
-    // A version before dates kept `m`'s id, sender and text without it: each such
-    // identity counts for one message, once. Of `wanted` listings of a dated `m`
-    // not known by its own identity, how many such identities are there to take up
-    // (none for `m` without a date, which is that identity itself). What one call
-    // gives, the next does not, until takeUp() has taken it.
+    template <class At> static Listing listing(qsizetype n, At at);
+    // A version before dates kept `m`'s id, sender and text without a date: each
+    // such identity counts for one message, once. Of `wanted` listings of `m` not
+    // known by its identity, how many such identities are there to take up. What
+    // one call gives, the next does not, until takeUp() has taken it.
     std::optional<qint64> undatedFor(const Listed &m, qint64 wanted, QString *error);
     // Takes up `n` of them for `m`: they count for no later message (a row gone at
-    // 0), and `m` is noted in takenUp(), to be said. The caller makes `m`'s own
-    // identity known in the same transaction.
-    bool takeUp(const Listed &m, qint64 n, QString *error);
+    // 0), and `m` is noted in takenUp(), to be said (unless `quiet`: taken as history).
+    // The caller makes `m` known in the same transaction.
+    bool takeUp(const Listed &m, qint64 n, QString *error, bool quiet = false);
     // Each message taken as an earlier one listed again, in the order taken.
     const QList<Listed> &takenUp() const { return m_takenUp; }
     // The words that say one was taken so, naming its id, sender and date text.
     static QString takenUpText(const QString &account, const Listed &m);
-    // `m` (with an id) is known from now on: whether it was not before (nullopt on
-    // failure). One a version before dates kept is taken up by it (not new).
-    std::optional<bool> addNewListed(const Listed &m, QString *error);
+
+    // Whether `m` was listed with its date text before (nullopt on failure).
+    std::optional<bool> marked(const Listed &m, QString *error);
+    // It was: whether it was not before (nullopt on failure).
+    std::optional<bool> mark(const Listed &m, QString *error);
 
     // How many of `identity` are known; nullopt when it cannot be read.
     std::optional<qint64> count(const QByteArray &identity, QString *error);
@@ -119,7 +135,32 @@ private:
 
     QSqlDatabase m_db;
     QString m_account;
-    QSqlQuery m_count, m_addOne, m_addNew, m_atLeast, m_takeUp, m_drop;
+    QSqlQuery m_count, m_addOne, m_addNew, m_atLeast, m_takeUp, m_drop, m_marked, m_mark;
     QList<Listed> m_takenUp;
     QHash<QByteArray, qint64> m_claimed; // given by undatedFor(), not taken up yet
 };
+
+template <class At> InboundKnown::Listing InboundKnown::listing(qsizetype n, At at)
+{
+    Listing out;
+    QHash<QByteArray, qsizetype> byDate; // an id'd message with its date text -> its first place
+    for (qsizetype i = 0; i < n; ++i) {
+        const Listed m = at(i);
+        const QByteArray key = identity(m);
+        if (!m.id.isEmpty()) {
+            const QByteArray withDate = dated(m);
+            const auto first = byDate.constFind(withDate);
+            if (first != byDate.cend()) {
+                // The same id, sender, text and date text: one message listed twice.
+                ++out.folded[first.value()];
+                continue;
+            }
+            byDate.insert(withDate, i);
+        }
+        QList<qsizetype> &places = out.places[key];
+        if (places.isEmpty())
+            out.order << key;
+        places << i;
+    }
+    return out;
+}

@@ -4,6 +4,7 @@
 
 #include "core/db/datafileidentity.h"
 #include "core/db/heldpackageids.h"
+#include "core/db/inbounddoubts.h"
 #include "core/db/sqlutil.h"
 #include "core/net/inboundservice.h"
 #include "core/platform/atomicfile.h"
@@ -30,6 +31,12 @@
 Q_LOGGING_CATEGORY(lcPoll, "pellora.inbound")
 
 namespace {
+// The messages with an id the account's last whole unread list held (a digest of
+// each's identity), in one journal row of the account.
+const QString LastListedKind = QStringLiteral("inbound-listed");
+} // namespace
+
+namespace {
 InboundKnown::Listed listedOf(const InboundSpool::Entry &e)
 {
     return {e.id, e.gsmno, e.msgbody, e.date};
@@ -46,7 +53,7 @@ InboundKnown::Listed listedOf(const InboundMessageList::Message &m)
 QString spoolName(const InboundSpool::Entry &e)
 {
     return e.account + QLatin1Char('\n')
-           + QString::fromLatin1(InboundKnown::identity(e.id, e.gsmno, e.msgbody).toHex()) + QLatin1Char('\n')
+           + QString::fromLatin1(InboundKnown::undatedIdentity(e.id, e.gsmno, e.msgbody).toHex()) + QLatin1Char('\n')
            + DateTimeText(e.received);
 }
 } // namespace
@@ -67,16 +74,163 @@ void InboundPoll::trouble(const QString &what, const QString &error)
     m_context.trouble(what, error);
 }
 
+std::optional<bool> InboundPoll::isNew(const InboundKnown::Listed &m, const QByteArray &identity, InboundKnown &known,
+                                       QString *error)
+{
+    // Listed with this date text before: listed again, by a service that leaves
+    // what it lists unread (or a list read back that holds it).
+    const auto fresh = known.mark(m, error);
+    if (!fresh || !*fresh)
+        return fresh;
+    // A version before dates kept it without its date: the first listing of each it
+    // kept is taken as that one (said).
+    const auto undated = known.undatedFor(m, 1, error);
+    if (!undated || !known.takeUp(m, *undated, error))
+        return std::nullopt;
+    if (*undated > 0)
+        return known.addOne(identity, error) ? std::optional<bool>(false) : std::nullopt;
+    const auto n = known.count(identity, error);
+    if (!n)
+        return std::nullopt;
+    if (*n == 0)
+        return true;
+    // Known, with its date written otherwise, or none: either the service lists it
+    // again as unread (it leaves what it lists unread, and stamps the listing's
+    // moment on it, or writes the date in another form), or it numbers its messages
+    // again (each day from 1) and this is another of the same sender and words. What
+    // a service leaves unread is in the unread list it gave before, as often as it
+    // was there (those listed with their date text as then are taken first:
+    // takeRepeats); what it marked as read is never listed unread again. So one of
+    // those is that one again; any other is a new message. Unless the list shows a
+    // service that leaves its list unread and stamps it (takeRepeats), one of them
+    // that comes again cannot be told from another of the same sender and words
+    // (under a number given again, or its own later date): it is not stored (not
+    // answering twice comes first), and said once.
+    int &left = m_repeatsLeft[lastListedKey(identity)];
+    if (left <= 0)
+        return true;
+    --left;
+    if (!m_repeatsQuiet.contains(lastListedKey(identity)))
+        m_sayRepeat << m;
+    return false;
+}
+
+void InboundPoll::takeRepeats(const QList<InboundSpool::Entry> &entries, InboundKnown &known)
+{
+    // A list that holds all the last one held is a service leaving what it lists
+    // unread: its repeats are decided, and not said, when it is ...
+    QHash<QByteArray, int> here;
+    for (const InboundSpool::Entry &e : entries) {
+        if (!e.id.isEmpty())
+            ++here[lastListedKey(InboundKnown::identity(listedOf(e)))];
+    }
+    bool allHeld = true;
+    for (auto it = m_repeatsLeft.cbegin(); it != m_repeatsLeft.cend() && allHeld; ++it)
+        allHeld = here.value(it.key()) >= it.value();
+    // ... stamped with one moment (or none) all through, as a service that writes the
+    // listing's moment on each message does: different dates in one list are
+    // different messages' own, and one message alone shows nothing.
+    QSet<QString> stamps;
+    qsizetype withId = 0;
+    for (const InboundSpool::Entry &e : entries) {
+        if (!e.id.isEmpty()) {
+            stamps.insert(e.date);
+            ++withId;
+        }
+    }
+    allHeld = allHeld && withId >= 2 && stamps.size() == 1;
+    // ... and as often as the last one did: one listed more often holds a new one
+    // too, which a repeat written otherwise cannot be told from.
+    m_repeatsQuiet.clear();
+    for (auto it = m_repeatsLeft.cbegin(); allHeld && it != m_repeatsLeft.cend(); ++it) {
+        if (here.value(it.key()) == it.value())
+            m_repeatsQuiet.insert(it.key());
+    }
+    for (const InboundSpool::Entry &e : entries) {
+        if (e.id.isEmpty())
+            continue;
+        const auto it = m_repeatsLeft.find(lastListedKey(InboundKnown::identity(listedOf(e))));
+        if (it == m_repeatsLeft.end() || it.value() <= 0)
+            continue;
+        if (known.marked(listedOf(e), nullptr).value_or(false))
+            --it.value();
+    }
+}
+
+void InboundPoll::sayRepeats(const QString &account)
+{
+    // Said once a day for each one a list took so: a service that leaves one message
+    // unread and stamps each listing says it once a day, not at every poll, while
+    // another day's message under a number given again (the first notice does not
+    // speak for it) and each of several in one list are said each.
+    const QString day = m_context.clock.now().date().toString(Qt::ISODate);
+    QHash<QByteArray, int> nth;
+    for (const InboundKnown::Listed &m : std::exchange(m_sayRepeat, {})) {
+        const QByteArray identity = InboundKnown::identity(m);
+        doubt(account,
+              QStringLiteral("again\n%1\n%2\n%3").arg(QString::fromLatin1(identity.toHex()), day).arg(++nth[identity]),
+              QStringLiteral("\"%1\" hesabına %2 numarasından gelen \"%3\" mesajı (servisin numarası %4), okunmamış "
+                             "mesajlar arasında başka bir tarihle (%5) yeniden listelendi ve kaydedilmiş olanın tekrarı "
+                             "sayıldı; tekrar kaydedilmedi ve cevaplanmadı. Servis mesajları yeniden numaralıyorsa aynı "
+                             "numara, gönderen ve metinle yeni bir mesaj olabilir: gelen kutusunu kontrol edin.")
+                  .arg(account, m.gsmno, InboundDoubts::shortText(m.msgbody), m.id,
+                       m.date.isEmpty() ? QStringLiteral("yok") : m.date));
+    }
+}
+
+QByteArray InboundPoll::lastListedKey(const QByteArray &identity)
+{
+    return identity.right(8); // of the hash: enough to tell a list's messages apart
+}
+
+void InboundPoll::loadLastListed(const QString &account)
+{
+    QString error;
+    const auto kept = Sql::scalar(m_db, QStringLiteral("SELECT state FROM PelloraJournal WHERE kind = ? AND ref = ? "
+                                                       "ORDER BY id DESC LIMIT 1"),
+                                  {LastListedKind, account}, &error);
+    if (!kept) {
+        trouble(QStringLiteral("Gelen mesaj sorgu kaydı okunamadı"), error);
+        return;
+    }
+    const QByteArray keys = QByteArray::fromBase64(kept->toString().toLatin1());
+    for (qsizetype i = 0; i + 8 <= keys.size(); i += 8)
+        ++m_repeatsLeft[keys.mid(i, 8)];
+    m_lastListedAny = !m_repeatsLeft.isEmpty();
+}
+
+void InboundPoll::keepLastListed(const QString &account, const QList<InboundMessageList::Message> &messages)
+{
+    QByteArray keys;
+    for (const InboundMessageList::Message &m : messages) {
+        if (!m.id.isEmpty())
+            keys += lastListedKey(InboundKnown::identity(m.id, m.gsmno, m.msgbody));
+    }
+    if (keys.isEmpty() && !m_lastListedAny)
+        return; // an idle poll writes nothing
+    QString error;
+    Sql::Transaction tx(m_db);
+    const QDateTime now = m_context.clock.now();
+    if (!tx.begin(&error)
+        || !Sql::exec(m_db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = ? AND ref = ?"),
+                      {LastListedKind, account}, &error)
+        || (!keys.isEmpty()
+            && !ServiceJournal(m_db).add(LastListedKind, account, now.date(), QString::fromLatin1(keys.toBase64()), now,
+                                         &error))
+        || !tx.commit(&error))
+        qCWarning(lcPoll) << "last unread list cannot be kept:" << error; // a busy file: its store waits too
+}
+
 bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known, QString *error)
 {
-    const QByteArray identity = InboundKnown::identity(listedOf(entry));
+    const InboundKnown::Listed listed = listedOf(entry);
+    const QByteArray identity = InboundKnown::identity(listed);
     if (!entry.id.isEmpty()) {
-        // Known from now on, in the statement that tells whether it was known before.
-        const auto added = known.addNewListed(listedOf(entry), error);
-        if (!added)
+        const auto fresh = isNew(listed, identity, known, error);
+        if (!fresh)
             return false;
-        if (!*added)
-            return true; // listed again: stored and answered before
+        if (!*fresh)
+            return true;
     }
     // Without an id every entry is a message of its own: the same words from the
     // same number in the same second are two answers to a keyword, not one.
@@ -86,7 +240,7 @@ bool InboundPoll::storeOne(const InboundSpool::Entry &entry, InboundKnown &known
                            error))
         return false;
     const QString rowId = m_insertRow.lastInsertId().toString();
-    if (entry.id.isEmpty() && !known.addOne(identity, error))
+    if (!known.addOne(identity, error))
         return false;
     // The reply decided when it came: no mark, no answer ever. One that may be
     // answered is named by what it is to the service, for its reply's journal.
@@ -160,6 +314,12 @@ bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *e
         places << at;
     std::sort(places.begin(), places.end());
     InboundKnown known(m_db, entries.isEmpty() ? QString() : entries.first().account);
+    if (!m_repeatsLeft.isEmpty()) {
+        QList<InboundSpool::Entry> listed;
+        for (const qsizetype at : std::as_const(places))
+            listed << entries.at(at);
+        takeRepeats(listed, known);
+    }
     // Which of them were taken as an earlier version's messages listed again, by place.
     QList<qsizetype> takenAt;
     const auto one = [&](qsizetype i, QString *e) {
@@ -172,6 +332,8 @@ bool InboundPoll::storeAll(const QList<InboundSpool::Entry> &entries, QString *e
     qsizetype stored = 0;
     const bool ok = inBatches(places.size(), one, alsoWrite, error, &stored);
     sayTakenUp(known, takenAt, stored);
+    if (!entries.isEmpty())
+        sayRepeats(entries.first().account);
     // The entries before the first not stored (an entry left out is one stored).
     if (done)
         *done = stored < places.size() ? places.at(stored) : entries.size();
@@ -485,12 +647,15 @@ void InboundPoll::run()
     if (recovery->state() == InboundRecovery::State::Asking)
         recovery->on(InboundRecovery::Event::PollLost);
     checkRestored(*recovery, account);
+    loadLastListed(account);
     if (!recovery->known() && !setUpKnown(*recovery, account, settings->password))
         return;
+    if (recovery->known() && !recovery->current())
+        foldLastVersion(*recovery, account, settings->password, replyDue);
     // What a lost poll read is made good before this tick's list is stored: the
     // service's read list then holds nothing of this tick, however long since.
     // While the account's history is not known yet, that read list is its history.
-    if (recovery->state() == InboundRecovery::State::Lost && recovery->known())
+    if (recovery->state() == InboundRecovery::State::Lost && recovery->known() && recovery->current())
         recover(*recovery, account, settings->password, replyDue);
     if (m_context.stopping())
         return;
@@ -513,7 +678,7 @@ void InboundPoll::run()
     if (!storeList(reply, *recovery, account, replyDue))
         return;
     // This tick's list was lost: nothing of it is stored, so it is read back now.
-    if (recovery->state() == InboundRecovery::State::Lost && recovery->known())
+    if (recovery->state() == InboundRecovery::State::Lost && recovery->known() && recovery->current())
         recover(*recovery, account, settings->password, replyDue);
     answerWaiting(settings);
 }
@@ -703,6 +868,7 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
         refused(account, reply.text);
         return false;
     case InboundMessageList::Kind::NothingToFetch:
+        keepLastListed(account, {});
         settle(InboundRecovery::Event::PollWhole);
         return true;
     case InboundMessageList::Kind::Messages:
@@ -718,6 +884,10 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
         return true;
     }
 
+    // What this list holds as unread is the next list's "listed before"; this
+    // list's messages are told by the one before it (m_repeatsLeft).
+    keepLastListed(account, list.messages);
+    sayFolded(account, list);
     const QDateTime now = m_context.clock.now();
     QList<InboundSpool::Entry> entries;
     entries.reserve(list.messages.size());
@@ -835,8 +1005,10 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
                                       QList<InboundSpool::Entry> *missing, QString *error)
 {
     // The read list less what is known, message by message: of each as many as the
-    // list holds beyond what this PC stored or had seen read. No date counts.
+    // list holds beyond what this PC stored or had seen read (InboundKnown::listing:
+    // the date texts tell apart only what this list holds).
     const QDateTime now = m_context.clock.now();
+    sayFolded(account, list);
     const InboundKnown::Listing listing =
         InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
     const QList<QByteArray> &order = listing.order;
@@ -853,6 +1025,7 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         qint64 undated; // of them, identities kept without a date
         const InboundMessageList::Message *m;
         bool named;
+        QList<qsizetype> kept; // its places not stored: known with their date texts
     };
     QList<Taken> takes;
     QList<qsizetype> lackingAt;
@@ -873,10 +1046,12 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         }
         const QList<qsizetype> &at = places.value(identity);
         const InboundKnown::Listed listed = listedOf(list.messages.at(at.first()));
-        const auto n = known.countOf(listed, error);
+        const auto n = known.count(identity, error);
         if (!n)
             return false;
         qint64 lacking = at.size() - *n;
+        if (lacking < 0)
+            sayFewer(account, listed, at.size(), *n);
         if (lacking <= 0)
             continue;
         const InboundMessageList::Message &m = list.messages.at(at.first());
@@ -898,10 +1073,24 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
         const bool byName = *named > 0;
         if (byName)
             ++taken;
-        if (taken + *undated > 0)
-            takes.append({identity, *n, taken + *undated, *undated, &m, byName});
-        for (qsizetype k = at.size() - (lacking - taken); k < at.size(); ++k)
-            lackingAt << at.at(k);
+        // Those listed with a date text no list gave before are stored first, the
+        // last listed first (a read list gives the newest last): the others were seen
+        // (stored, or listed again while stored). The ones not stored are known from
+        // now on with their date texts, so a list that gives them again tells them
+        // from what came since.
+        QList<qsizetype> unseen, seen;
+        for (const qsizetype k : at) {
+            const auto marked = known.marked(listedOf(list.messages.at(k)), error);
+            if (!marked)
+                return false;
+            (*marked ? seen : unseen) << k;
+        }
+        const QList<qsizetype> byNewness = seen + unseen;
+        const qsizetype keep = byNewness.size() - (lacking - taken);
+        lackingAt << byNewness.mid(keep);
+        const QList<qsizetype> kept = byNewness.mid(0, keep);
+        const InboundMessageList::Message &first = kept.isEmpty() ? m : list.messages.at(kept.last());
+        takes.append({identity, *n, taken + *undated, *undated, &first, byName, kept});
     }
     // Stored in the list's order, so they are answered in it.
     std::sort(lackingAt.begin(), lackingAt.end());
@@ -920,6 +1109,10 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
             || !known.takeEarlier(t.m->gsmno, t.m->msgbody, t.taken - t.undated - (t.named ? 1 : 0), e)
             || (t.named && !known.takeNamed(name, e)) || !known.atLeast(t.identity, t.known + t.taken, e))
             return false;
+        for (const qsizetype k : t.kept) {
+            if (!known.mark(listedOf(list.messages.at(k)), e))
+                return false;
+        }
         takenAt.insert(takenAt.size(), known.takenUp().size() - before, i);
         return true;
     };
@@ -927,6 +1120,176 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     const bool ok = inBatches(takes.size(), take, {}, error, &done);
     sayTakenUp(known, takenAt, done);
     return ok;
+}
+
+void InboundPoll::foldLastVersion(InboundRecovery &recovery, const QString &account, const QString &password,
+                                  bool replyDue)
+{
+    // The last version knew a message by its date text too, which a service may
+    // write otherwise in its read list. What the account has read is taken as known
+    // under this version's identity; a poll lost at the upgrade is made good first by
+    // the last version's rule (its read list then still renders dates as its unread
+    // list did), so nothing it read is lost and nothing stored is stored again.
+    // Asked again at the next tick while the read list does not come.
+    if (m_context.stopping())
+        return;
+    const InboundService::Reply reply =
+        InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
+    if (!reply.succeeded() || m_context.stopping())
+        return;
+    const InboundMessageList list = InboundMessageList::parse(reply.text);
+    if (list.kind == InboundMessageList::Kind::Refused)
+        return; // the poll says it
+    QString error;
+    // A read list that cannot be read whole folds what it holds; a lost poll is
+    // then read back by this version's recovery, which tries it again.
+    const bool readBack = recovery.state() == InboundRecovery::State::Lost && list.wellFormed;
+    if (readBack) {
+        QList<InboundSpool::Entry> entries;
+        if (!lastVersionMissing(account, list, replyDue, &entries, &error)) {
+            trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
+            return;
+        }
+        if (!storeOrSpool(entries, recovery, [](QString *) { return true; }))
+            return;
+    }
+    const InboundKnown::Listing listing =
+        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    InboundKnown known(m_db, account);
+    const auto one = [&](qsizetype i, QString *e) {
+        const QList<qsizetype> &at = listing.places.value(listing.order.at(i));
+        const InboundKnown::Listed m = listedOf(list.messages.at(at.first()));
+        // An identity the version before dates kept counts for one of them, as history.
+        const auto undated = known.undatedFor(m, at.size(), e);
+        return undated && known.takeUp(m, *undated, e, true) && known.atLeast(listing.order.at(i), at.size(), e);
+    };
+    const auto settle = [&](QString *e) {
+        recovery.folded();
+        if (readBack)
+            recovery.on(InboundRecovery::Event::ReadListStored);
+        return recovery.save(e);
+    };
+    if (!inBatches(listing.order.size(), one, settle, &error)) {
+        if (!m_stopped)
+            trouble(QStringLiteral("Gelen mesaj geçmişi kaydedilemedi"), error);
+        return;
+    }
+    qCInfo(lcPoll) << "account" << account << "known set of the last version folded in over"
+                   << list.messages.size() << "read messages";
+}
+
+bool InboundPoll::lastVersionMissing(const QString &account, const InboundMessageList &list, bool replyDue,
+                                     QList<InboundSpool::Entry> *missing, QString *error)
+{
+    // Its listing: every entry a message, one id listed twice in one list one.
+    QList<QByteArray> order;
+    QHash<QByteArray, QList<qsizetype>> places;
+    for (qsizetype i = 0; i < list.messages.size(); ++i) {
+        const InboundMessageList::Message &m = list.messages.at(i);
+        const QByteArray key = InboundKnown::lastVersionIdentity(listedOf(m));
+        QList<qsizetype> &at = places[key];
+        if (at.isEmpty())
+            order << key;
+        else if (!m.id.isEmpty())
+            continue;
+        at << i;
+    }
+    InboundKnown known(m_db, account);
+    QList<qsizetype> lackingAt;
+    for (const QByteArray &key : std::as_const(order)) {
+        const QList<qsizetype> &at = places.value(key);
+        const InboundMessageList::Message &m = list.messages.at(at.first());
+        // What it knew of it: by this key, kept without a date, or as a row of the
+        // version without records.
+        const auto n = known.count(key, error);
+        const auto undated = m.date.isEmpty() ? std::optional<qint64>(0)
+                                              : known.count(InboundKnown::undatedIdentity(m.id, m.gsmno, m.msgbody), error);
+        const auto pooled = known.earlier(m.gsmno, m.msgbody, error);
+        if (!n || !undated || !pooled)
+            return false;
+        const qint64 lacking = at.size() - *n - *undated - *pooled;
+        for (qsizetype k = std::max(qint64(0), at.size() - lacking); k < at.size(); ++k)
+            lackingAt << at.at(k);
+    }
+    std::sort(lackingAt.begin(), lackingAt.end());
+    // And by the inbox: of a sender and text, no more than the list holds beyond
+    // the rows stored with them (a read list that writes its dates otherwise than
+    // the unread list did would make every message look new to that version's rule).
+    const InboundKnown::Listing listing =
+        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    QHash<QPair<QString, QString>, qint64> room; // sender and text -> messages the inbox lacks
+    for (const QList<qsizetype> &at : listing.places) {
+        const InboundMessageList::Message &m = list.messages.at(at.first());
+        const QPair<QString, QString> key{LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)};
+        if (!room.contains(key)) {
+            const auto rows = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM int_msgbox WHERE gsmno = ? AND msg = ?"),
+                                          {key.first, key.second}, error);
+            if (!rows)
+                return false;
+            room.insert(key, -rows->toLongLong());
+        }
+        room[key] += at.size();
+    }
+    const QDateTime now = m_context.clock.now();
+    for (const qsizetype i : std::as_const(lackingAt)) {
+        const InboundMessageList::Message &m = list.messages.at(i);
+        qint64 &left = room[{LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)}];
+        if (left <= 0)
+            continue;
+        --left;
+        missing->append({account, m.id, m.gsmno, m.msgbody, now, m.date, replyDue});
+    }
+    return true;
+}
+
+void InboundPoll::doubt(const QString &account, const QString &key, const QString &text)
+{
+    QString error;
+    const auto fresh = InboundDoubts::keep(m_db, account, key, text, m_context.clock.now(), &error);
+    if (!fresh)
+        trouble(QStringLiteral("Gelen mesaj sorgu kaydı yazılamadı"), error);
+    if (fresh.value_or(true))
+        notice(text); // said once each (said when it cannot be kept: never lost unsaid)
+}
+
+void InboundPoll::sayFolded(const QString &account, const InboundMessageList &list)
+{
+    const InboundKnown::Listing listing =
+        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    for (auto it = listing.folded.cbegin(); it != listing.folded.cend(); ++it) {
+        const InboundMessageList::Message &m = list.messages.at(it.key());
+        const qsizetype times = it.value() + 1;
+        const QString key = QStringLiteral("folded\n%1\n%2")
+                                .arg(QString::fromLatin1(InboundKnown::dated(listedOf(m)).toHex()))
+                                .arg(times);
+        doubt(account, key,
+              QStringLiteral("\"%1\" hesabına %2 numarasından gelen \"%3\" mesajı, servisin bir listesinde aynı "
+                             "numara (%4) ve tarihle (%5) %6 kez listelendi; bir mesaj sayıldı. Servis mesajlarını "
+                             "yeniden numaralıyorsa bunlar ayrı mesajlar olabilir ve yalnız biri kaydedildi: gelen "
+                             "kutusunu kontrol edin.")
+                  .arg(account, m.gsmno, InboundDoubts::shortText(m.msgbody), m.id,
+                       m.date.isEmpty() ? QStringLiteral("yok") : m.date)
+                  .arg(times));
+    }
+}
+
+void InboundPoll::sayFewer(const QString &account, const InboundKnown::Listed &m, qsizetype listed, qint64 known)
+{
+    // The service forgot some of them, or lists as one what this PC stored as
+    // several: one that came with the lost poll may be among those it holds, and
+    // cannot be told from one stored before.
+    const QString key = QStringLiteral("fewer\n%1\n%2\n%3")
+                            .arg(QString::fromLatin1(InboundKnown::identity(m).toHex()))
+                            .arg(listed)
+                            .arg(known);
+    doubt(account, key,
+          QStringLiteral("\"%1\" hesabının kaybolan bir sorgusundan sonra alınan okunmuş mesajlar listesi, %2 "
+                         "numarasından gelen \"%3\" mesajından %4 tane tutuyor; bu bilgisayar %5 tane kaydetmişti. "
+                         "Kaybolan sorguda aynı numara ve metinle yeni bir mesaj geldiyse ayırt edilemedi ve "
+                         "kaydedilmedi: gelen kutusunu kontrol edin.")
+              .arg(account, m.gsmno, InboundDoubts::shortText(m.msgbody))
+              .arg(listed)
+              .arg(known));
 }
 
 void InboundPoll::recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText)

@@ -150,6 +150,31 @@ private:
     bool missingFromReadList(const QString &account, const InboundMessageList &list, bool replyDue,
                              QList<InboundSpool::Entry> *missing, QString *error);
     void recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText);
+    // Once, for a known set of the version that took a message's date text into
+    // its identity: what the account has read is known under this version's; a
+    // poll lost at the upgrade is first read back by that version's rule.
+    void foldLastVersion(InboundRecovery &recovery, const QString &account, const QString &password, bool replyDue);
+    bool lastVersionMissing(const QString &account, const InboundMessageList &list, bool replyDue,
+                            QList<InboundSpool::Entry> *missing, QString *error);
+    // What cannot be told apart is said once each case (InboundDoubts): in notices.log
+    // and on Textoria's strip.
+    void doubt(const QString &account, const QString &key, const QString &text);
+    // Entries of one list counted as one message (one id, sender, text and date text).
+    void sayFolded(const QString &account, const InboundMessageList &list);
+    // A read list that holds fewer of a message than are known.
+    void sayFewer(const QString &account, const InboundKnown::Listed &m, qsizetype listed, qint64 known);
+    // The account's last whole unread list (what a service that leaves its messages
+    // unread lists again): read at the tick's start, written as a list comes.
+    static QByteArray lastListedKey(const QByteArray &identity);
+    void loadLastListed(const QString &account);
+    void keepLastListed(const QString &account, const QList<InboundMessageList::Message> &messages);
+    // Those of `entries` listed with their date text as the last unread list gave it
+    // are listed again: they take their places there first.
+    void takeRepeats(const QList<InboundSpool::Entry> &entries, InboundKnown &known);
+    void sayRepeats(const QString &account);
+    // Whether `m` (with an id) is a message not stored before; known with its date text from now on.
+    std::optional<bool> isNew(const InboundKnown::Listed &m, const QByteArray &identity, InboundKnown &known,
+                              QString *error);
     // Keeps listed messages that could not be read in a file, and says them, once
     // each; false when they could not be kept.
     // `say`: with its notice; `keptIn`: the file it went to (untouched when kept before).
@@ -180,5 +205,11 @@ private:
     bool m_bigCache = false; // the connection's page cache made large for a long list
     // Prepared once a tick: a long list runs them for every message.
     QSqlQuery m_insertRow, m_insertMark;
+    // Of the last whole unread list before this tick's, by lastListedKey: how many
+    // of each may still be taken as listed again.
+    QHash<QByteArray, int> m_repeatsLeft;
+    bool m_lastListedAny = false;
+    QSet<QByteArray> m_repeatsQuiet; // repeats this list holds as the last one did: decided, not said
+    QList<InboundKnown::Listed> m_sayRepeat; // taken as listed again with another date: to be said
 
 };

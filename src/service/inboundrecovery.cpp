@@ -12,6 +12,8 @@ const QStringList StateNames{QStringLiteral("settled"), QStringLiteral("asking")
 const QString KnownWord = QStringLiteral("known");
 const QString NotKnownWord = QStringLiteral("unknown");
 const QString RestoredWord = QStringLiteral("restored");
+// Last in a record whose known set knows messages without their dates.
+const QString CurrentWord = QStringLiteral("undated");
 } // namespace
 
 std::optional<InboundRecovery> InboundRecovery::load(const QSqlDatabase &db, const QString &account, QString *error)
@@ -60,7 +62,8 @@ QString InboundRecovery::encode() const
     return QStringList{StateNames.at(int(m_state)), QString::number(m_tries),
                        m_known ? KnownWord : (m_restored ? RestoredWord : NotKnownWord),
                        QString::number(m_historyTries), QString::number(m_generation)}
-        .join(QLatin1Char(' '));
+               .join(QLatin1Char(' '))
+           + (m_current ? QLatin1Char(' ') + CurrentWord : QString());
 }
 
 bool InboundRecovery::decode(const QString &text)
@@ -69,7 +72,8 @@ bool InboundRecovery::decode(const QString &text)
     if (f.isEmpty() || !StateNames.contains(f.at(0)))
         return false;
     bool triesOk = false;
-    if (f.size() == 6) {
+    const bool current = f.size() == 6 && f.at(5) == CurrentWord;
+    if (f.size() == 6 && !current) {
         // The version before: state, times of its date window, tries, the clocks'
         // difference. Its stored messages are known by its journal rows.
         const int tries = f.at(4).toInt(&triesOk);
@@ -83,11 +87,11 @@ bool InboundRecovery::decode(const QString &text)
     }
     bool historyOk = false;
     bool generationOk = true;
-    if ((f.size() != 4 && f.size() != 5) || (f.at(2) != KnownWord && f.at(2) != NotKnownWord && f.at(2) != RestoredWord))
+    if ((f.size() != 4 && f.size() != 5 && !current) || (f.at(2) != KnownWord && f.at(2) != NotKnownWord && f.at(2) != RestoredWord))
         return false;
     const int tries = f.at(1).toInt(&triesOk);
     const int historyTries = f.at(3).toInt(&historyOk);
-    const qint64 generation = f.size() == 5 ? f.at(4).toLongLong(&generationOk) : 0;
+    const qint64 generation = f.size() >= 5 ? f.at(4).toLongLong(&generationOk) : 0;
     if (!triesOk || !historyOk || !generationOk)
         return false;
     m_generation = generation;
@@ -97,6 +101,7 @@ bool InboundRecovery::decode(const QString &text)
     m_tries = tries;
     m_known = f.at(2) == KnownWord;
     m_historyTries = historyTries;
+    m_current = current;
     return true;
 }
 

@@ -60,7 +60,12 @@ public:
     bool known() const { return m_known; }
     // The known set is set up; `historyTries`: read lists that did not come, or came
     // unreadable, while setting it up.
-    void setKnown() { m_known = true; m_restored = false; m_historyTries = 0; }
+    void setKnown() { m_known = true; m_restored = false; m_historyTries = 0; m_current = true; }
+    // Whether the known set knows messages as this version does (InboundKnown:
+    // without their dates). A record of the version that took the date text into
+    // a message's identity is folded in once (InboundPoll::foldLastVersion).
+    bool current() const { return m_current; }
+    void folded() { m_current = true; }
     // How far the record has come: raised once a tick, and kept outside data.mdb
     // too, so a record behind it was restored from an older copy.
     qint64 generation() const { return m_generation; }
@@ -90,4 +95,5 @@ private:
     int m_historyTries = 0; // read lists that failed while setting up the known set
     bool m_restored = false;
     qint64 m_generation = 0;
+    bool m_current = false;
 };

@@ -95,6 +95,10 @@ private slots:
     void firstPollLostOverWhatWasReadBefore();
     void idsUsedAgainAreNewMessages_data();
     void idsUsedAgainAreNewMessages();
+    void lostPollsWhateverTheRendering_data();
+    void lostPollsWhateverTheRendering();
+    void datedRecordsOfTheLastVersionAreFolded_data();
+    void datedRecordsOfTheLastVersionAreFolded();
     void deletedInboxRowNeverComesBack();
     void bigPollEndedBetweenBatches_data();
     void bigPollEndedBetweenBatches();
@@ -525,86 +529,231 @@ void TestInboundLosses::idsUsedAgainAreNewMessages_data()
     QTest::addRow("sameWordsNextDayOverUndatedLostPoll") << true << true << true;
 }
 
-// A service that numbers its messages from the start again (the simulator started
-// afresh): the same ids on other senders' messages, or on the same senders' same
-// words another day, are new messages. Over what a version before dates stored,
-// the first day numbered again is taken as yesterday's listed again, each said;
-// from the day after on they are new messages.
+// A service that numbers each day's messages from 1 (idsRenumbered, in both lists):
+// the same ids on other senders' messages, or on the same senders' same words
+// another day, are new messages, stored and answered, whether the poll that reads
+// them comes whole or its messages are read back. Over what a version before dates
+// stored, its known set is folded in from the read list at the upgrade, and the
+// next day's messages are new all the same.
 void TestInboundLosses::idsUsedAgainAreNewMessages()
 {
     QFETCH(bool, lost);
     QFETCH(bool, sameWordsNextDay);
     QFETCH(bool, storedUndated);
     const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
+    sim.setNow(now);
+    for (int i = 0; i < 3; ++i)
+        sim.queueInbound(Account, QStringLiteral("90532444444%1").arg(i), QStringLiteral("önce %1").arg(i));
     {
-        ProviderSimulator sim;
-        prepareAccount(sim);
-        sim.setNow(now);
-        for (int i = 0; i < 3; ++i)
-            sim.queueInbound(Account, QStringLiteral("90532444444%1").arg(i), QStringLiteral("önce %1").arg(i));
         QProcess service;
         QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
         settlesAt(sim, 3);
         stop(service);
     }
     if (storedUndated) {
-        // What the version before dates knew of them: id, sender and text alone.
+        // What the version before dates knew of them: id, sender and text alone, in
+        // a record of its own form.
         const QSqlDatabase db = Db::DbConnection();
-        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT count(*) FROM InboundKnown WHERE account = ?"), {Account})
-                     .value_or(-1).toInt(),
-                 3);
         QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM InboundKnown WHERE account = ?"), {Account}));
         for (int i = 0; i < 3; ++i) {
-            const QByteArray undated = InboundKnown::identity(QString::number(7001 + i),
-                                                              QStringLiteral("90532444444%1").arg(i),
-                                                              QStringLiteral("önce %1").arg(i));
+            const QByteArray undated = InboundKnown::undatedIdentity(QString::number(1 + i),
+                                                                     QStringLiteral("90532444444%1").arg(i),
+                                                                     QStringLiteral("önce %1").arg(i));
             QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1)"),
                               {Account, undated}));
         }
+        QVERIFY(Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = replace(state, ' undated', '') "
+                                             "WHERE kind = 'inbound-state'")));
     }
     const QString sender = sameWordsNextDay ? QStringLiteral("90532444444%1") : QStringLiteral("90532555555%1");
     const QString words = sameWordsNextDay ? QStringLiteral("önce %1") : QStringLiteral("sonra %1");
-    const QString answeredNumber = sameWordsNextDay ? QStringLiteral("532444444%1") : QStringLiteral("532555555%1");
-    const QStringList all({answeredNumber.arg(0), answeredNumber.arg(1), answeredNumber.arg(2)});
-    // A day the service, started afresh, lists the three again under 7001 on.
-    const auto day = [&](const QDateTime &when, int rows, const QStringList &replies) {
-        ProviderSimulator sim;
-        prepareAccount(sim);
-        sim.setNow(when);
-        for (int i = 0; i < 3; ++i)
-            sim.queueInbound(Account, sender.arg(i), words.arg(i));
-        if (lost)
-            sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
-        QProcess service;
-        QVERIFY(startFast(service, sim, when.toString(Qt::ISODate)));
-        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), rows, Patience);
-        QTRY_COMPARE_WITH_TIMEOUT(answered(sim).size(), replies.size(), Patience);
-        QVERIFY(waitForPolls(sim, 3));
-        QCOMPARE(count(QStringLiteral("int_msgbox")), rows);
-        QCOMPARE(answered(sim), replies);
-        stop(service);
-    };
     const QDateTime later = sameWordsNextDay ? now.addDays(1) : now.addSecs(600);
-    if (storedUndated) {
-        // Each of yesterday's taken up by the first listing with a date, said with
-        // its id, sender and date text; nothing stored or answered.
-        day(later, 3, {});
-        for (int i = 0; i < 3; ++i) {
-            const QString said = QStringLiteral("%1 numarasından gelen \"%2\" numaralı mesaj (servisin tarihi: %3)")
-                                     .arg(sender.arg(i))
-                                     .arg(7001 + i)
-                                     .arg(later.toString(Format));
-            QCOMPARE(notices().count(said), 1);
-        }
-        // The next day the same ids, senders and words are new messages.
-        day(later.addDays(1), 6, all);
-    } else {
-        day(later, 6, all);
-    }
+    sim.setNow(later);
+    for (int i = 0; i < 3; ++i)
+        sim.queueInbound(Account, sender.arg(i), words.arg(i));
+    if (lost)
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+    QProcess service;
+    QVERIFY(startFast(service, sim, later.toString(Qt::ISODate)));
+    settlesAt(sim, 6);
+    QStringList numbers;
+    for (int i = 0; i < 3; ++i)
+        numbers << QStringLiteral("532444444%1").arg(i) << sender.arg(i).right(10);
+    numbers.sort();
+    QCOMPARE(answered(sim), numbers);
+    QVERIFY2(!notices().contains(QStringLiteral("önceki sürümün tarihsiz kaydettiği")), qPrintable(notices()));
     qInfo().noquote() << QStringLiteral("ids used again%1%2: %3 of 6 stored")
                              .arg(lost ? QStringLiteral(" (lost poll)") : QString())
                              .arg(storedUndated ? QStringLiteral(" over undated identities") : QString())
                              .arg(count(QStringLiteral("int_msgbox")));
+    stop(service);
+}
+
+void TestInboundLosses::lostPollsWhateverTheRendering_data()
+{
+    // How the service writes the read list ("REC READ") and both lists.
+    QTest::addColumn<QStringList>("readList");
+    QTest::addColumn<QStringList>("bothLists");
+    QTest::addColumn<bool>("history"); // five messages read before this PC's first poll
+    QTest::addRow("datesFixed") << QStringList{} << QStringList{} << false;
+    QTest::addRow("datesAbsent") << QStringList{"datesAbsent"} << QStringList{} << false;
+    QTest::addRow("datesReformatted") << QStringList{"datesReformatted"} << QStringList{} << false;
+    QTest::addRow("datesRestamped") << QStringList{"datesRestamped"} << QStringList{} << false;
+    QTest::addRow("idsRenumbered") << QStringList{} << QStringList{"idsRenumbered"} << false;
+    QTest::addRow("idsAbsent") << QStringList{} << QStringList{"idsAbsent"} << false;
+    QTest::addRow("idsRenumberedDatesRestamped") << QStringList{"datesRestamped"} << QStringList{"idsRenumbered"} << false;
+    QTest::addRow("historyDatesAbsent") << QStringList{"datesAbsent"} << QStringList{} << true;
+    QTest::addRow("historyDatesReformatted") << QStringList{"datesReformatted"} << QStringList{} << true;
+    QTest::addRow("historyDatesRestamped") << QStringList{"datesRestamped"} << QStringList{} << true;
+    QTest::addRow("historyIdsAbsentDatesRestamped") << QStringList{"datesRestamped"} << QStringList{"idsAbsent"} << true;
+}
+
+// Two messages stored and answered (over five the account read before this PC's
+// first poll, kept as history), then three polls lost one after another, the
+// second over a new message, while the service writes its read list otherwise than
+// its unread list: the read list's messages are known whatever their dates say.
+// Each message is stored once and answered once; the history never.
+void TestInboundLosses::lostPollsWhateverTheRendering()
+{
+    QFETCH(QStringList, readList);
+    QFETCH(QStringList, bothLists);
+    QFETCH(bool, history);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    if (history) {
+        sim.setNow(now.addDays(-20));
+        for (int i = 0; i < 5; ++i)
+            sim.queueInbound(Account, QStringLiteral("90532600000%1").arg(i), QStringLiteral("eski %1").arg(i));
+        QVERIFY(readOut(sim));
+    }
+    for (const QString &kind : readList)
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, kind, {}, 200, 0});
+    for (const QString &kind : bothLists)
+        sim.addSwitch({QStringLiteral("inbound"), -1, kind, {}, 200, 0});
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("EVET"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("HAYIR"));
+    QProcess service;
+    QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+    settlesAt(sim, 2);
+    const auto dropped = [&] {
+        int n = 0;
+        for (const auto &e : sim.log())
+            n += e.switchApplied.split(QLatin1Char(',')).contains(QStringLiteral("drop"));
+        return n;
+    };
+    for (int k = 0; k < 3; ++k) {
+        sim.setNow(now.addSecs(60 * (k + 1)));
+        if (k == 1)
+            sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("EVET"));
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+        QTRY_COMPARE_WITH_TIMEOUT(dropped(), k + 1, Patience);
+        QVERIFY(waitForPolls(sim, 2)); // its recovery came (or failed) and the next poll began
+    }
+    settlesAt(sim, 3);
+    QCOMPARE(inbox(), QStringList({"905321111111|EVET", "905322222222|HAYIR", "905323333333|EVET"}));
+    QCOMPARE(answered(sim), QStringList({"5321111111", "5322222222", "5323333333"}));
+    qInfo().noquote() << QStringLiteral("%1: 3 lost polls, %2 stored, %3 answered of 3; notices: %4")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .arg(count(QStringLiteral("int_msgbox")))
+                             .arg(answered(sim).size())
+                             .arg(notices().count(QLatin1Char('\n')));
+    stop(service);
+}
+
+void TestInboundLosses::datedRecordsOfTheLastVersionAreFolded_data()
+{
+    QTest::addColumn<bool>("lostAtUpgrade"); // the last version left a poll lost over "üç"
+    QTest::addColumn<QString>("readList");   // how the service writes "REC READ" from the upgrade on
+    QTest::addRow("settled") << false << QString();
+    QTest::addRow("settledReadListRestamped") << false << QStringLiteral("datesRestamped");
+    QTest::addRow("settledReadListDatesAbsent") << false << QStringLiteral("datesAbsent");
+    QTest::addRow("lostAtUpgrade") << true << QString();
+    QTest::addRow("lostAtUpgradeReadListRestamped") << true << QStringLiteral("datesRestamped");
+    QTest::addRow("lostAtUpgradeReadListDatesAbsent") << true << QStringLiteral("datesAbsent");
+}
+
+// A data folder of the version that knew each message with its date text: two
+// messages stored and answered. The new version's first tick folds its known set
+// in; then two polls are lost, the second over "dört", while the read list is
+// written otherwise. Nothing is stored or answered twice, nothing lost: a poll the
+// last version left lost (its stop may leave one on its way) is read back by its own
+// rule first, no further than the inbox lacks.
+void TestInboundLosses::datedRecordsOfTheLastVersionAreFolded()
+{
+    QFETCH(bool, lostAtUpgrade);
+    QFETCH(QString, readList);
+    ProviderSimulator sim;
+    prepareAccount(sim);
+    const QDateTime now(QDate(2026, 3, 6), QTime(10, 0));
+    sim.setNow(now);
+    sim.queueInbound(Account, QStringLiteral("905321111111"), QStringLiteral("bir"));
+    sim.queueInbound(Account, QStringLiteral("905322222222"), QStringLiteral("iki"));
+    {
+        QProcess service;
+        QVERIFY(startFast(service, sim, now.toString(Qt::ISODate)));
+        settlesAt(sim, 2);
+        stop(service);
+    }
+    // What the last version kept: each message by its date text (the rows this one
+    // keeps beside, under the same hash), no identity without it, and a record of its form.
+    const QSqlDatabase db = Db::DbConnection();
+    const auto listed = Sql::rows(db, QStringLiteral("SELECT count(*) FROM InboundKnown WHERE account = ?"), {Account});
+    QVERIFY(listed && listed->first().first().toInt() >= 4); // two identities, two date texts
+    for (int i = 0; i < 2; ++i) {
+        const QString id = QString::number(7001 + i);
+        const QString gsmno = i == 0 ? QStringLiteral("905321111111") : QStringLiteral("905322222222");
+        const QString text = i == 0 ? QStringLiteral("bir") : QStringLiteral("iki");
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM InboundKnown WHERE account = ? AND ident = ?"),
+                          {Account, InboundKnown::identity(id, gsmno, text)}));
+        QCOMPARE(Sql::scalar(db, QStringLiteral("SELECT n FROM InboundKnown WHERE account = ? AND ident = ?"),
+                             {Account, InboundKnown::dated({id, gsmno, text, now.toString(Format)})})
+                     ->toInt(),
+                 1);
+    }
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = 'inbound-listed'")));
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = replace(state, ' undated', '') "
+                                         "WHERE kind = 'inbound-state'")));
+    if (lostAtUpgrade) {
+        // Its last poll read "üç" and its reply never came.
+        sim.setNow(now.addSecs(60));
+        sim.queueInbound(Account, QStringLiteral("905323333333"), QStringLiteral("üç"));
+        QVERIFY(readOut(sim));
+    }
+    // Settled, or its last poll lost (a stop can also leave one on its way).
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = ? || substr(state, instr(state, ' ')) "
+                                         "WHERE kind = 'inbound-state'"),
+                      {lostAtUpgrade ? QStringLiteral("lost") : QStringLiteral("settled")}));
+    if (!readList.isEmpty())
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, readList, {}, 200, 0});
+    const QDateTime later = now.addSecs(3600);
+    sim.setNow(later);
+    QProcess service;
+    QVERIFY(startFast(service, sim, later.toString(Qt::ISODate)));
+    const int before = lostAtUpgrade ? 3 : 2;
+    settlesAt(sim, before);
+    for (int k = 0; k < 2; ++k) {
+        if (k == 1)
+            sim.queueInbound(Account, QStringLiteral("905324444444"), QStringLiteral("dört"));
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+        QVERIFY(waitForPolls(sim, 3));
+    }
+    settlesAt(sim, before + 1);
+    QStringList want{"905321111111|bir", "905322222222|iki", "905324444444|dört"};
+    if (lostAtUpgrade)
+        want << "905323333333|üç";
+    want.sort();
+    QCOMPARE(inbox(), want);
+    QStringList numbers;
+    for (const QString &row : std::as_const(want))
+        numbers << row.section(QLatin1Char('|'), 0, 0).right(10);
+    numbers.sort();
+    QCOMPARE(answered(sim), numbers);
+    stop(service);
 }
 
 // The user deletes a stored message from the inbox; a lost poll later, the read

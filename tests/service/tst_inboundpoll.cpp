@@ -6,6 +6,7 @@
 #include "service/servicejournal.h"
 #include "core/net/httptransport.h"
 #include "core/net/inboundservice.h"
+#include "provider-sim/siminbound.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,9 @@ private slots:
     void noGatewayUserStoresAllAnswersNone();
     void listedAgainIsStoredAndAnsweredOnce();
     void withoutIdEveryListingIsNew();
+    void repeatsWrittenOtherwiseAreListedAgain_data();
+    void repeatsWrittenOtherwiseAreListedAgain();
+    void eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid();
     void busyDatabaseSpoolsUntilItCanStore();
     void storedThenStoppedIsAnsweredOnceAfterRestart();
     void unreachableGatewayLeavesMessagesWaiting();
@@ -258,6 +262,82 @@ void TestInboundPoll::listedAgainIsStoredAndAnsweredOnce()
     poll();
     QCOMPARE(inbox().size(), 3);
     QCOMPARE(m_rig->sentSms().size(), 3);
+}
+
+void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain_data()
+{
+    QTest::addColumn<QStringList>("rendering"); // how the unread list is written from its second listing on
+    QTest::addRow("datesFixed") << QStringList{};
+    QTest::addRow("datesRestamped") << QStringList{"datesRestamped"};
+    QTest::addRow("datesReformatted") << QStringList{"datesReformatted"};
+    QTest::addRow("datesAbsent") << QStringList{"datesAbsent"};
+    QTest::addRow("idsRenumberedDatesRestamped") << QStringList{"datesRestamped"};
+}
+
+// A service that leaves what it lists unread lists two messages again at every
+// poll, re-stamped, re-formatted or without dates: they are stored and answered
+// once (a repeat in another form is said once, as a later message of the same
+// sender and words would look alike). Then, a day later, it has marked them read and numbers the day's messages
+// from 1: the same sender's same words under yesterday's number are a new message,
+// stored and answered; nothing of it is said as a doubt.
+void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain()
+{
+    QFETCH(QStringList, rendering);
+    const bool renumbered = QByteArray(QTest::currentDataTag()).startsWith("idsRenumbered");
+    if (renumbered)
+        m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
+    m_rig->sim.setInboundKeepUnread(true);
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
+    m_rig->clock.advanceSecs(61); // a minute apart, in any form
+    m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
+    poll();
+    for (const QString &kind : rendering)
+        m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, kind, {}, 200, 0});
+    for (int i = 0; i < 3; ++i) {
+        m_rig->clock.advanceSecs(10);
+        poll();
+    }
+    QCOMPARE(inbox().size(), 2);
+    QCOMPARE(m_rig->sentSms(), QList<SentSms>({{"5321234567", "Teşekkürler"}, {"5329998877", "Teşekkürler"}}));
+    // Stamped with the listing's moment, or without dates: the service's way shows.
+    // Written in another form each keeps a date of its own: each is said once.
+    const int said = QByteArray(QTest::currentDataTag()) == "datesReformatted" ? 2 : 0;
+    QCOMPARE(m_rig->prompt.shown.size(), said);
+
+    // The next day they are read; the same sender sends the same word, first of the day.
+    m_rig->sim.setInboundKeepUnread(false);
+    poll();
+    m_rig->clock.advanceSecs(24 * 3600);
+    poll();
+    m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
+    poll();
+    poll();
+    QCOMPARE(inbox().size(), 3);
+    QCOMPARE(m_rig->sentSms().size(), 3);
+    QCOMPARE(m_rig->prompt.shown.size(), said);
+}
+
+// A service that numbers each day's messages from 1, polled once a day (the PC
+// off in between): each morning the same sender's same word comes first, under
+// the number the list before gave it. Each of them is stored, or said as not
+// stored: one notice for the first does not speak for the later days'.
+void TestInboundPoll::eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid()
+{
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
+    const int days = 4;
+    for (int day = 0; day < days; ++day) {
+        m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
+        m_rig->clock.advanceSecs(5);
+        poll();
+        m_rig->clock.advanceSecs(24 * 3600);
+    }
+    const qsizetype stored = inbox().size();
+    QVERIFY(stored >= 1);
+    QCOMPARE(m_rig->sentSms().size(), stored);
+    // Every message not stored has a notice of its own.
+    QCOMPARE(stored + m_rig->prompt.shown.size(), qsizetype(days));
+    for (const auto &n : m_rig->prompt.shown)
+        QVERIFY2(n.text.contains(QStringLiteral("EVET")), qPrintable(n.text));
 }
 
 void TestInboundPoll::withoutIdEveryListingIsNew()

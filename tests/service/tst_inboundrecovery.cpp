@@ -687,7 +687,7 @@ void TestInboundRecovery::undatedIdentitiesCountOnceEach()
             QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES (?, ?, ?)"),
                               {DateTimeText(base.addDays(-10 - k)), one.gsmno, one.text}));
         QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, ?)"),
-                          {InboundUser, InboundKnown::identity(one.id, one.gsmno, one.text), n}));
+                          {InboundUser, InboundKnown::undatedIdentity(one.id, one.gsmno, one.text), n}));
     }
     QList<Listed> everRead; // the read list: all the account has read, oldest first
     for (const Identity &one : std::as_const(identities)) {
@@ -757,8 +757,19 @@ void TestInboundRecovery::undatedIdentitiesCountOnceEach()
 
     // What was said: each message taken as an earlier one listed again, by its id, sender and date text.
     QHash<QString, int> said; // sender -> how many
+    // Senders of a message listed again as unread with another date, taken as the
+    // one stored (said once): one of the same sender and words under the same id in
+    // the list right after it cannot be told from it.
+    QSet<QString> doubted;
     for (const auto &shown : std::as_const(m_rig->prompt.shown)) {
         trace += QStringLiteral("\nsaid: ") + shown.text;
+        if (shown.text.contains(QStringLiteral("başka bir tarihle")) || shown.text.contains(QStringLiteral("kez listelendi"))) {
+            for (const Identity &one : std::as_const(identities)) {
+                if (shown.text.contains(one.gsmno))
+                    doubted.insert(one.gsmno);
+            }
+            continue;
+        }
         if (!shown.text.contains(QStringLiteral("önceki sürümün tarihsiz kaydettiği")))
             continue;
         bool named = false;
@@ -785,20 +796,24 @@ void TestInboundRecovery::undatedIdentitiesCountOnceEach()
                              .toInt();
         const int stored = rows - n; // the earlier ones' rows stay as they were
         const int fresh = dated ? int(one.newOnes.size()) : 0;
-        const QString where = trace + QStringLiteral("\n%1: %2 earlier, %3 new, %4 stored, %5 said")
+        const QString where = trace + QStringLiteral("\n%1: %2 earlier, %3 new, %4 stored, %5 said, %6 seen")
                                           .arg(one.id)
                                           .arg(n)
                                           .arg(fresh)
                                           .arg(stored)
-                                          .arg(said.value(one.gsmno));
+                                          .arg(said.value(one.gsmno))
+                                          .arg(one.seen.size());
         // No earlier one again, no new one twice; none lost beyond one per undated identity, and that one said.
         QVERIFY2(stored <= fresh, qPrintable(where));
-        QVERIFY2(fresh - stored <= said.value(one.gsmno), qPrintable(where));
+        QVERIFY2(doubted.contains(one.gsmno) || fresh - stored <= said.value(one.gsmno), qPrintable(where));
         QVERIFY2(said.value(one.gsmno) <= n, qPrintable(where));
-        // Each undated identity counts for one date given, the first; every other date given is stored once.
+        // Each undated identity counts for one date given, the first. A date is no part
+        // of a message across lists: one a read list gives while as many of the message
+        // are known is one of those (neither stored nor said), so no date given is
+        // stored or said twice, and what is lost is said (above).
         if (dated) {
             QVERIFY2(said.value(one.gsmno) == std::min<qsizetype>(n, one.seen.size()), qPrintable(where));
-            QVERIFY2(stored + said.value(one.gsmno) == one.seen.size(), qPrintable(where));
+            QVERIFY2(stored + said.value(one.gsmno) <= one.seen.size(), qPrintable(where));
         }
         // Each stored one answered, up to a number's replies a day (all of it is in one day).
         QCOMPARE(answered.value(one.gsmno.right(10)), std::min(stored, ServiceOptions::DefaultRepliesPerNumberPerDay));

@@ -11,6 +11,12 @@
 // in a record's place is taken away before the next draw (one record at a time);
 // an unreadable journal or spool had its file set aside, and gets it back. And a
 // sent journal past its bound (a few subjects remembered, drawn apart too).
+// Drawn apart too: how the provider writes its lists (the ids kept, numbered per
+// day or left out, for the whole sequence; the read list's dates as given, left
+// out, in another form or stamped with the moment of the listing, drawn again
+// before runs), and the version whose data folder the sequence starts from (this
+// one's, the version without records, the one that kept no dates, the one that
+// kept messages by their date texts), made from two messages this version stored.
 //
 // What must hold (the model): every reply went at most once, and every reminder
 // at most once while the send journal stood (a journal deleted or replaced takes
@@ -21,10 +27,11 @@
 // file in place went;
 // every package number the provider gave sits on one log row at most, the row of a
 // send that asked for it; no received message is stored twice, and each that came
-// after the last restore is stored.
+// after the last restore is stored, or said in notices.log.
 //
 // A sequence is its seed: PELLORA_MODEL_SEED replays one (with PELLORA_MODEL_STEPS
-// steps, 6 when unset); unset, CI runs a few fixed seeds, and seed 0, a scripted
+// steps, 6 when unset); unset, CI runs a few fixed seeds (PELLORA_MODEL_SEEDS=N runs N
+// more, from 100), and seed 0, a scripted
 // sequence the model must catch if the journal were ignored. A failure names its
 // seed and what happened.
 #include "pelloraprocessfixture.h"
@@ -36,9 +43,14 @@
 #include "service/sendjournal.h"
 #include "core/net/gatewayprotocol.h"
 #include "core/text/sharedprocs.h"
+#include "core/net/inboundservice.h"
 #include "provider-sim/siminbound.h"
+#include "service/inboundknown.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -135,6 +147,11 @@ private:
     // one record beside data.mdb lost one way, or none.
     void loseRecords(QRandomGenerator &records, const ProviderSimulator &sim, Model &model);
     void repairRecords(Model &model);
+    // Before a run: the read list's dates written another way (or left).
+    void renderDates(QRandomGenerator &renderings, ProviderSimulator &sim, Model &model);
+    // The folder as an earlier version left it: two messages stored and answered,
+    // then its known set in that version's form.
+    void startFromEarlierVersion(int version, ProviderSimulator &sim, Model &model);
     void check(const ProviderSimulator &sim, const Model &model, quint32 seed);
     // The numbers sent to so far that the sent journal no longer names (read where
     // it is: set aside for a while by the model, or nothing of it when something
@@ -170,6 +187,10 @@ void TestPelloraModel::sequencesHoldTheModel_data()
     }
     for (const quint32 s : {0u, 7u, 19u, 29u, 42u}) // 29: a journal past its bound
         QTest::addRow("seed %u", s) << s;
+    // PELLORA_MODEL_SEEDS=N: seeds 100 to 100+N-1 besides.
+    const int more = qEnvironmentVariableIntValue("PELLORA_MODEL_SEEDS");
+    for (int s = 0; s < more; ++s)
+        QTest::addRow("seed %u", 100u + quint32(s)) << 100u + quint32(s);
 }
 
 void TestPelloraModel::replaceDataFile(const QString &with, bool anotherPc, Model &model)
@@ -257,6 +278,82 @@ void TestPelloraModel::loseRecords(QRandomGenerator &records, const ProviderSimu
     if (loss != losses.first())
         model.putInPlace << file;
     model.steps << QStringLiteral("%1 %2").arg(name, loss);
+}
+
+namespace {
+const QStringList DateRenderings{QString(), QStringLiteral("datesAbsent"), QStringLiteral("datesReformatted"),
+                                 QStringLiteral("datesRestamped")};
+const QStringList IdRenderings{QString(), QStringLiteral("idsRenumbered"), QStringLiteral("idsAbsent")};
+const QStringList EarlierVersions{QStringLiteral("this version's"), QStringLiteral("the version without records"),
+                                  QStringLiteral("the version without dates"), QStringLiteral("the version of dated messages")};
+
+// What the account has read, as the provider lists it now.
+InboundMessageList readList(const ProviderSimulator &sim)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(sim.baseUrl().resolved(QUrl(QStringLiteral("/xmlapi.aspx"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
+    QNetworkReply *reply = net.post(request, QByteArrayLiteral("<GathrixMain><UserName>gelen</UserName><PassWord>"
+                                                               "gelen123</PassWord><Action>0</Action><List>REC "
+                                                               "READ</List></GathrixMain>"));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    return InboundMessageList::parse(QString::fromUtf8(reply->readAll()));
+}
+} // namespace
+
+void TestPelloraModel::renderDates(QRandomGenerator &renderings, ProviderSimulator &sim, Model &model)
+{
+    if (renderings.bounded(3) != 0)
+        return;
+    const QString kind = DateRenderings.at(int(renderings.bounded(DateRenderings.size())));
+    sim.removeSwitches(DateRenderings);
+    if (!kind.isEmpty())
+        sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, kind, {}, 200, 0});
+    model.steps << QStringLiteral("read list's dates: %1").arg(kind.isEmpty() ? QStringLiteral("as given") : kind);
+}
+
+void TestPelloraModel::startFromEarlierVersion(int version, ProviderSimulator &sim, Model &model)
+{
+    model.steps << QStringLiteral("folder of %1").arg(EarlierVersions.at(version));
+    for (int i = 0; i < 2; ++i) {
+        const QString sender = QStringLiteral("90535%1").arg(1000000 + model.next++, 7, 10, QLatin1Char('0'));
+        sim.queueInbound(Account, sender, QStringLiteral("önce %1").arg(i));
+        model.senders << sender;
+        model.sinceRestore << sender;
+    }
+    sim.setNow(model.now);
+    QProcess service;
+    QVERIFY(startFast(service, sim, model.now.toString(Qt::ISODate), 1500));
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("int_msgbox")) == 2; }, Patience));
+    QVERIFY(waitForPolls(sim, 2));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
+    QVERIFY(service.waitForFinished(Patience));
+    if (version == 0)
+        return;
+    const QSqlDatabase db = Db::DbConnection();
+    const InboundMessageList read = readList(sim);
+    QCOMPARE(read.messages.size(), 2);
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM InboundKnown")));
+    QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind = 'inbound-listed'")));
+    if (version == 1) {
+        // No record of any message or poll: its inbox rows are all it left.
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM PelloraJournal WHERE kind LIKE 'inbound%'")));
+        return;
+    }
+    for (const InboundMessageList::Message &m : read.messages) {
+        const InboundKnown::Listed listed{m.id, m.gsmno, m.msgbody, m.date};
+        const QByteArray kept = version == 2 ? InboundKnown::undatedIdentity(m.id, m.gsmno, m.msgbody)
+                                             : InboundKnown::lastVersionIdentity(listed);
+        QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1) "
+                                             "ON CONFLICT (account, ident) DO UPDATE SET n = n + 1"),
+                          {Account, kept}));
+    }
+    // Its record of the account's polls, in its form.
+    QVERIFY(Sql::exec(db, QStringLiteral("UPDATE PelloraJournal SET state = replace(state, ' undated', '') "
+                                         "WHERE kind = 'inbound-state'")));
 }
 
 // Pellora started on the model's clock, ended after a random while by kill -9, by
@@ -365,8 +462,10 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
                                                       .arg(r.at(0).toString()).arg(r.at(1).toInt()).arg(replay)));
         stored.insert(r.at(0).toString());
     }
+    const QString said = notices();
     for (const QString &sender : model.sinceRestore)
-        QVERIFY2(stored.contains(sender), qPrintable(QStringLiteral("%1 never stored; %2").arg(sender, replay)));
+        QVERIFY2(stored.contains(sender) || said.contains(sender),
+                 qPrintable(QStringLiteral("%1 never stored nor said; %2").arg(sender, replay)));
 }
 
 void TestPelloraModel::sequencesHoldTheModel()
@@ -397,6 +496,17 @@ void TestPelloraModel::sequencesHoldTheModel()
         ini.setValue(QStringLiteral("SentJournalCapacity"), capacity);
         ini.sync();
         model.steps << QStringLiteral("a journal remembering %1 sends' subjects").arg(capacity);
+    }
+    // How the provider writes its lists, and the folder's version: drawn apart too.
+    QRandomGenerator renderings(seed * 40503u + 7u);
+    if (seed != 0) {
+        const QString ids = IdRenderings.at(int(renderings.bounded(IdRenderings.size())));
+        if (!ids.isEmpty())
+            sim.addSwitch({QStringLiteral("inbound"), -1, ids, {}, 200, 0});
+        model.steps << QStringLiteral("ids: %1").arg(ids.isEmpty() ? QStringLiteral("kept") : ids);
+        startFromEarlierVersion(int(renderings.bounded(EarlierVersions.size())), sim, model);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     for (int step = 0; step < steps; ++step) {
@@ -485,8 +595,10 @@ void TestPelloraModel::sequencesHoldTheModel()
             if (QTest::currentTestFailed())
                 return;
         }
-        if (seed != 0)
+        if (seed != 0) {
             loseRecords(records, sim, model);
+            renderDates(renderings, sim, model);
+        }
         runSegment(sim, rng, model);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "seed" << seed << ":" << model.steps.join(QStringLiteral("; "));
@@ -494,9 +606,10 @@ void TestPelloraModel::sequencesHoldTheModel()
         }
     }
 
-    // The last run: the provider answers, nothing stands in a record's place, and everything settles.
+    // The last run: the provider answers, nothing stands in a record's place, and
+    // everything settles (the lists written as they were).
     repairRecords(model);
-    sim.clearSwitches();
+    sim.removeSwitches({QStringLiteral("drop"), QStringLiteral("reply"), QStringLiteral("delay"), QStringLiteral("html500")});
     sim.setNow(model.now);
     QProcess service;
     QVERIFY(startFast(service, sim, model.now.toString(Qt::ISODate), 1500));
@@ -504,8 +617,10 @@ void TestPelloraModel::sequencesHoldTheModel()
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(service.waitForFinished(Patience));
     check(sim, model, seed);
-    if (QTest::currentTestFailed())
+    if (QTest::currentTestFailed()) {
+        qWarning().noquote() << "notices of seed" << seed << ":\n" << notices();
         return;
+    }
     qInfo().noquote() << QStringLiteral("seed %1: %2 reminders, %3 messages, %4 requests; held: %5")
                              .arg(seed)
                              .arg(model.reminders.size())

@@ -338,6 +338,11 @@ void ProviderSimulator::addSwitch(const Switch &s)
     m_switches.append(s);
 }
 
+void ProviderSimulator::removeSwitches(const QStringList &kinds)
+{
+    m_switches.removeIf([&](const Switch &s) { return kinds.contains(s.kind); });
+}
+
 void ProviderSimulator::clearSwitches()
 {
     m_switches.clear();
@@ -571,8 +576,11 @@ bool ProviderSimulator::handleRequest(const QHttpServerRequest &request, QTcpSoc
             drop = true;
         else if (s->kind == u"cut")
             cut = true;
-        else
+        else {
             service->applySwitch(*s, reply);
+            if (service->combines(s->kind))
+                continue;
+        }
         break;
     }
     // Before the reply: a client that has its answer finds it kept. A package

@@ -185,6 +185,8 @@ public:
 
     void addSwitch(const Switch &s);
     void clearSwitches();
+    // The switches of `kinds` go; the others stay.
+    void removeSwitches(const QStringList &kinds);
     // The switches still waiting for a request.
     qsizetype switchesLeft() const { return m_switches.size(); }
 

@@ -154,6 +154,7 @@ int SimInbound::action(const LogEntry &entry) const
 
 SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
 {
+    m_listed.clear(); // a reply that lists nothing is written as it is
     const QByteArray &body = request.body;
     QList<SimXml::Field> fields;
     QString error;
@@ -188,8 +189,52 @@ SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
     } else {
         messages = it->read;
     }
+    m_rendering = {};
+    m_listedUser = user;
+    m_listed = messages;
     if (messages.isEmpty())
         return text(QStringLiteral("ok 08"));
+    return text(render(user, messages, m_rendering));
+}
+
+QStringList SimInbound::switchKinds() const
+{
+    return {QStringLiteral("datesAbsent"), QStringLiteral("datesReformatted"), QStringLiteral("datesRestamped"),
+            QStringLiteral("idsRenumbered"), QStringLiteral("idsAbsent")};
+}
+
+void SimInbound::applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
+{
+    if (m_listed.isEmpty())
+        return; // "ok 08", a refusal: nothing written otherwise
+    if (s.kind == u"datesAbsent")
+        m_rendering.datesAbsent = true;
+    else if (s.kind == u"datesReformatted")
+        m_rendering.datesReformatted = true;
+    else if (s.kind == u"datesRestamped")
+        m_rendering.datesRestamped = true;
+    else if (s.kind == u"idsRenumbered")
+        m_rendering.idsRenumbered = true;
+    else if (s.kind == u"idsAbsent")
+        m_rendering.idsAbsent = true;
+    else
+        return;
+    reply.body = render(m_listedUser, m_listed, m_rendering).toUtf8();
+}
+
+QString SimInbound::render(const QString &user, const QList<InboundMessage> &messages, const Rendering &how) const
+{
+    // Each day's messages numbered from 1 in the order they came, read or not.
+    QHash<int, int> dayNumber;
+    if (how.idsRenumbered) {
+        const InboundAccount &account = m_accounts[user];
+        QList<InboundMessage> all = account.read + account.unread;
+        std::sort(all.begin(), all.end(), [](const InboundMessage &a, const InboundMessage &b) { return a.id < b.id; });
+        QHash<QDate, int> perDay;
+        for (const InboundMessage &m : std::as_const(all))
+            dayNumber.insert(m.id, ++perDay[m.date.date()]);
+    }
+    const QDateTime now = sim().now();
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     QXmlStreamWriter w(&out);
     w.writeStartElement(QStringLiteral("messages"));
@@ -198,7 +243,8 @@ SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
     QStringList raw;
     for (const InboundMessage &m : messages) {
         w.writeStartElement(QStringLiteral("message"));
-        w.writeTextElement(QStringLiteral("id"), QString::number(m.id));
+        if (!how.idsAbsent)
+            w.writeTextElement(QStringLiteral("id"), QString::number(how.idsRenumbered ? dayNumber.value(m.id) : m.id));
         w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
         const bool control = std::any_of(m.msgbody.cbegin(), m.msgbody.cend(), [](QChar c) {
             return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
@@ -209,13 +255,18 @@ SimService::Reply SimInbound::handle(const SimRequest &request, LogEntry &entry)
         } else {
             w.writeTextElement(QStringLiteral("msgbody"), m.msgbody);
         }
-        w.writeTextElement(QStringLiteral("date"), m.date.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        if (!how.datesAbsent) {
+            const QDateTime date = how.datesRestamped ? now : m.date;
+            w.writeTextElement(QStringLiteral("date"),
+                               date.toString(how.datesReformatted ? QStringLiteral("yyyy-MM-ddTHH:mm")
+                                                                  : QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        }
         w.writeEndElement();
     }
     w.writeEndElement();
     for (qsizetype i = 0; i < raw.size(); ++i)
         out.replace(QStringLiteral("@@raw%1@@").arg(i), raw.at(i));
-    return text(out);
+    return out;
 }
 
 std::optional<SimService::Reply> SimInbound::control(const QString &path, QHttpServerRequest::Method method,

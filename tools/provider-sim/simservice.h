@@ -58,6 +58,13 @@ public:
     // Failure switches of this service's own, beside the simulator's; applySwitch
     // rewrites the reply of the request just handled for one of them.
     virtual QStringList switchKinds() const { return {}; }
+    // Whether a switch of this kind changes how the reply is written, not what it
+    // is: the next switch that matches the request applies too (as after a delay).
+    virtual bool combines(const QString &kind) const
+    {
+        Q_UNUSED(kind)
+        return false;
+    }
     virtual void applySwitch(const ProviderSimulator::Switch &s, Reply &reply)
     {
         Q_UNUSED(s)

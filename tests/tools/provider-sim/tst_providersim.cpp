@@ -48,6 +48,8 @@ private slots:
     void dropEveryAndCutWithholdTheReply();
     void demoAnswersTheCurrentVersion();
     void inboundKeepUnreadAndEcho();
+    void inboundRenderings_data();
+    void inboundRenderings();
 };
 
 void TestProviderSim::masksPasswords_data()
@@ -281,6 +283,96 @@ void TestProviderSim::inboundKeepUnreadAndEcho()
     const QString echoed = list();
     QVERIFY2(echoed.contains(QStringLiteral("<gsmno>5329998877</gsmno><msgbody>yankı</msgbody>")), qPrintable(echoed));
     QVERIFY(!echoed.contains(QStringLiteral("başka")));
+}
+
+void TestProviderSim::inboundRenderings_data()
+{
+    QTest::addColumn<QStringList>("switches"); // on "REC READ", until cleared
+    // The read list's three messages, one per line: id|gsmno|msgbody|date ("-": none).
+    QTest::addColumn<QStringList>("read");
+    const QString a = QStringLiteral("905321111111|a|");
+    const QString b = QStringLiteral("905322222222|b|");
+    const QString c = QStringLiteral("905323333333|c|");
+    QTest::addRow("asWritten") << QStringList{}
+                               << QStringList{"7001|" + a + "05.03.2026 23:59:30", "7002|" + b + "06.03.2026 00:00:10",
+                                              "7003|" + c + "06.03.2026 09:00:00"};
+    QTest::addRow("datesAbsent") << QStringList{"datesAbsent"}
+                                 << QStringList{"7001|" + a + "-", "7002|" + b + "-", "7003|" + c + "-"};
+    QTest::addRow("datesReformatted") << QStringList{"datesReformatted"}
+                                      << QStringList{"7001|" + a + "2026-03-05T23:59", "7002|" + b + "2026-03-06T00:00",
+                                                     "7003|" + c + "2026-03-06T09:00"};
+    QTest::addRow("datesRestamped") << QStringList{"datesRestamped"}
+                                    << QStringList{"7001|" + a + "06.03.2026 10:00:00", "7002|" + b + "06.03.2026 10:00:00",
+                                                   "7003|" + c + "06.03.2026 10:00:00"};
+    // Numbered per day: the day's first message is 1, another day's first message too.
+    QTest::addRow("idsRenumbered") << QStringList{"idsRenumbered"}
+                                   << QStringList{"1|" + a + "05.03.2026 23:59:30", "1|" + b + "06.03.2026 00:00:10",
+                                                  "2|" + c + "06.03.2026 09:00:00"};
+    QTest::addRow("idsAbsent") << QStringList{"idsAbsent"}
+                               << QStringList{"-|" + a + "05.03.2026 23:59:30", "-|" + b + "06.03.2026 00:00:10",
+                                              "-|" + c + "06.03.2026 09:00:00"};
+    QTest::addRow("idsRenumberedDatesRestamped")
+        << QStringList{"idsRenumbered", "datesRestamped"}
+        << QStringList{"1|" + a + "06.03.2026 10:00:00", "1|" + b + "06.03.2026 10:00:00", "2|" + c + "06.03.2026 10:00:00"};
+}
+
+// The read list written as the switches say, over HTTP; the unread list beside it
+// as the service writes it, and the read list as written once they are cleared.
+void TestProviderSim::inboundRenderings()
+{
+    QFETCH(QStringList, switches);
+    QFETCH(QStringList, read);
+    ProviderSimulator sim;
+    sim.clearState(); // the ids from 7001
+    QVERIFY(sim.start());
+    const auto control = [&](const QString &path, const QByteArray &json) {
+        return post(sim.baseUrl(), path, json, "application/json").status;
+    };
+    QCOMPARE(control(QStringLiteral("/_sim/account"), R"({"kind":"inbound","user":"u","password":"p"})"), 200);
+    const QStringList senders{"905321111111", "905322222222", "905323333333"};
+    const QList<QDateTime> when{QDateTime(QDate(2026, 3, 5), QTime(23, 59, 30)), QDateTime(QDate(2026, 3, 6), QTime(0, 0, 10)),
+                                QDateTime(QDate(2026, 3, 6), QTime(9, 0))};
+    for (int i = 0; i < 3; ++i) {
+        sim.setNow(when.at(i));
+        QCOMPARE(control(QStringLiteral("/_sim/inbound"),
+                         QStringLiteral(R"({"user":"u","gsmno":"%1","msgbody":"%2"})")
+                             .arg(senders.at(i), QString(QLatin1Char('a' + i)))
+                             .toUtf8()),
+                 200);
+    }
+    sim.setNow(QDateTime(QDate(2026, 3, 6), QTime(10, 0)));
+    const QByteArray unread = "<GathrixMain><UserName>u</UserName><PassWord>p</PassWord><Action>0</Action>"
+                              "<List>REC UNREAD</List></GathrixMain>";
+    const QByteArray readList = QByteArray(unread).replace("REC UNREAD", "REC READ");
+    for (const QString &kind : switches)
+        QCOMPARE(control(QStringLiteral("/_sim/switch"),
+                         QStringLiteral(R"({"service":"inbound","action":1,"switch":"%1","times":0})").arg(kind).toUtf8()),
+                 200);
+    // The messages of a list, as the lines of the table.
+    const auto lines = [](const QByteArray &body) {
+        QStringList out;
+        static const QRegularExpression message(QStringLiteral("<message>(.*?)</message>"));
+        static const QRegularExpression field(QStringLiteral("<(id|gsmno|msgbody|date)>([^<]*)</"));
+        for (auto m = message.globalMatch(QString::fromUtf8(body)); m.hasNext();) {
+            QHash<QString, QString> f;
+            for (auto g = field.globalMatch(m.next().captured(1)); g.hasNext();) {
+                const auto one = g.next();
+                f.insert(one.captured(1), one.captured(2));
+            }
+            out << QStringList{f.value(QStringLiteral("id"), QStringLiteral("-")), f.value(QStringLiteral("gsmno")),
+                               f.value(QStringLiteral("msgbody")), f.value(QStringLiteral("date"), QStringLiteral("-"))}
+                       .join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const QStringList asWritten{"7001|905321111111|a|05.03.2026 23:59:30", "7002|905322222222|b|06.03.2026 00:00:10",
+                                "7003|905323333333|c|06.03.2026 09:00:00"};
+    QCOMPARE(lines(post(sim.baseUrl(), QStringLiteral("/xmlapi.aspx"), unread).body), asWritten);
+    QCOMPARE(lines(post(sim.baseUrl(), QStringLiteral("/xmlapi.aspx"), readList).body), read);
+    QCOMPARE(sim.log().last().switchApplied, switches.join(QLatin1Char(',')));
+    QCOMPARE(control(QStringLiteral("/_sim/switch"), "{}"), 400); // no such switch
+    sim.clearSwitches();
+    QCOMPARE(lines(post(sim.baseUrl(), QStringLiteral("/xmlapi.aspx"), readList).body), asWritten);
 }
 
 QTEST_GUILESS_MAIN(TestProviderSim)
