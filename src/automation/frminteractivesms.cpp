@@ -7,6 +7,7 @@
 #include "core/appstate.h"
 #include "core/db/database.h"
 #include "core/db/recordset.h"
+#include "core/db/sharedaccount.h"
 #include "core/net/providersettings.h"
 #include "core/platform/prompt.h"
 #include "core/sheets/spreadsheetexport.h"
@@ -35,6 +36,13 @@ frmInteractiveSMS::frmInteractiveSMS(AppContext &ctx, QWidget *parent)
 {
     m_ui.setupUi(this);
     m_hold = new HoldBanner(m_ui.lblPelloraHold, m_ctx.dataFolder, this);
+    // Another PC's Pellora seen on the inbound account.
+    m_hold->setNotes([] {
+        if (!Db::OpenDatabase())
+            return QStringList();
+        const QString line = SharedAccount::stripTextNow(Db::DbConnection());
+        return line.isEmpty() ? QStringList() : QStringList{line};
+    });
     setObjectName(QStringLiteral("frmInteractiveSMS"));
     m_inbox = new InboxModel(this);
     m_ui.DataGrid1->setModel(m_inbox);

@@ -1,0 +1,110 @@
+#include "service/accountsharing.h"
+
+#include "core/platform/clock.h"
+#include "core/platform/prompt.h"
+#include "service/servicejobs.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSharing, "pellora.inbound.sharing")
+
+AccountSharing::AccountSharing(const JobContext &context, QSqlDatabase db, QString account, SharingSchedule *schedule)
+    : m_context(context), m_db(std::move(db)), m_account(std::move(account)), m_schedule(schedule)
+{
+    QString error;
+    const auto state = SharedAccount::load(m_db, m_account, &error);
+    if (state) {
+        m_state = *state;
+        return;
+    }
+    // Unread, it counts as seen: a lost poll's messages are stored, not answered.
+    m_context.trouble(QStringLiteral("Gelen mesaj hesabının başka bir bilgisayarla paylaşılıp paylaşılmadığı "
+                                     "okunamadı; kaybolan sorgularda okunan mesajlar cevaplanmayacak"),
+                      error);
+    m_state.seen = true;
+}
+
+void AccountSharing::recovered(std::optional<qsizetype> count, bool replyDue)
+{
+    if (!count)
+        return;
+    readListRead();
+    if (*count == 0 || !replyDue || answersRecovered(replyDue))
+        return;
+    m_context.prompt.message(
+        QStringLiteral("\"%1\" hesabının kaybolan sorgusundan %2 mesaj geri alınıp kaydedildi, ancak otomatik "
+                       "cevaplanmadı: hesabı başka bir bilgisayardaki Pellora da okuduğu için bunları hangi "
+                       "bilgisayarın okuyup cevapladığı anlaşılamıyor. Gerekenleri Textoria'nın İnteraktif SMS "
+                       "sayfasından cevaplayınız.")
+            .arg(m_account)
+            .arg(*count),
+        QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+}
+
+void AccountSharing::readListRead()
+{
+    if (m_schedule)
+        m_schedule->pollsSinceCheck = 0;
+}
+
+void AccountSharing::polled()
+{
+    if (m_schedule && m_schedule->pollsSinceCheck >= 0)
+        ++m_schedule->pollsSinceCheck;
+}
+
+bool AccountSharing::checkDue() const
+{
+    return m_schedule && (m_schedule->pollsSinceCheck < 0 || m_schedule->pollsSinceCheck >= CheckEveryPolls);
+}
+
+SharedAccount::State AccountSharing::after(qsizetype found) const
+{
+    SharedAccount::State s = m_state;
+    if (found > 0) {
+        if (!s.seen)
+            s.firstSeen = m_context.clock.now().date();
+        s.seen = true;
+        s.active = true;
+        s.readElsewhere += found;
+        s.quietChecks = 0;
+    } else if (s.active && ++s.quietChecks >= SharedAccount::QuietChecks) {
+        s.active = false;
+    }
+    return s;
+}
+
+bool AccountSharing::writeChecked(qsizetype found, QString *error)
+{
+    const SharedAccount::State next = after(found);
+    return next == m_state || SharedAccount::save(m_db, m_account, next, error);
+}
+
+void AccountSharing::checked(std::optional<qsizetype> found)
+{
+    if (!found)
+        return; // not read whole, or not stored: looked at again at the next tick
+    readListRead();
+    const SharedAccount::State before = m_state;
+    m_state = after(*found);
+    if (*found > 0)
+        qCInfo(lcSharing) << "account" << m_account << "has" << *found << "read messages this PC did not read";
+    if (m_state.active && !before.active) {
+        m_context.prompt.message(
+            QStringLiteral("\"%1\" gelen mesaj hesabının okunmuş mesajları arasında bu bilgisayarın okumadığı %2 mesaj "
+                           "var: hesabı başka bir bilgisayardaki Pellora da okuyor. Bu mesajlar kaydedildi, "
+                           "cevaplanmadı (okuyan bilgisayar cevaplar). Hesap başına tek Pellora çalıştırınız. "
+                           "Bundan sonra kaybolan sorgularda okunan mesajlar kaydedilir ama otomatik cevaplanmaz; "
+                           "hangi bilgisayarın okuduğu anlaşılamaz.")
+                .arg(m_account)
+                .arg(*found),
+            QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
+    } else if (before.active && !m_state.active) {
+        m_context.prompt.message(
+            QStringLiteral("\"%1\" gelen mesaj hesabını son %2 denetimde başka bir bilgisayarın okuduğu görülmedi. "
+                           "Bu hesapta kaybolan sorgularda okunan mesajlar yine de otomatik cevaplanmaz.")
+                .arg(m_account)
+                .arg(SharedAccount::QuietChecks),
+            QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+    }
+}

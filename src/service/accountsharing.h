@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/db/sharedaccount.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+class JobContext;
+
+// When the account's read list was last looked at, over a run: kept by the run's
+// jobs from tick to tick (each tick makes its own InboundPoll).
+struct SharingSchedule
+{
+    qint64 pollsSinceCheck = -1; // -1: not yet in this run
+};
+
+// A second Pellora on the inbound account (SharedAccount). The service keeps no
+// state per reader, so this PC cannot tell what another PC read from what its own
+// lost poll read; what it can see is this: while every poll of its own is settled
+// (all it read is stored, nothing waits in the spool), "REC READ" holds nothing it
+// does not know, unless someone else read it. So the read list is looked at when a
+// run starts and then every `CheckEveryPolls` polls (counted, no clock), and what
+// it holds beyond what is known is stored, never answered (the PC that read it
+// answers it), and said: the account is seen shared, in data.mdb.
+//
+// From then on a lost poll's messages are stored but not answered, since they may
+// be the other PC's (said, with their count); the polls' own messages are answered
+// as before. Checks that find nothing `SharedAccount::QuietChecks` times in a row
+// clear what the strip says (said once); that a lost poll's messages go unanswered
+// on the account stays.
+//
+// What it cannot see: another PC that polled only while this one was stopped with
+// a lost poll left (its reads and the lost poll's are one set difference), before
+// the account was ever seen shared.
+class AccountSharing
+{
+public:
+    static constexpr int CheckEveryPolls = 360; // an hour of polls every 10 s
+
+    // `schedule`: null, no checks (a tick on its own, as a test makes one).
+    AccountSharing(const JobContext &context, QSqlDatabase db, QString account, SharingSchedule *schedule);
+
+    // Whether a lost poll's messages are answered: as due, unless the account was
+    // ever seen shared (or its state cannot be read: the safe side).
+    bool answersRecovered(bool replyDue) const { return replyDue && !m_state.seen; }
+    // A lost poll's read-back stored `count` messages: said when they go unanswered.
+    void recovered(std::optional<qsizetype> count, bool replyDue);
+    // The read list was read whole this tick (the history, a lost poll's read-back).
+    void readListRead();
+    // A poll is leaving.
+    void polled();
+    // Whether the read list is to be looked at before this tick's poll: the run has
+    // not yet, or `CheckEveryPolls` polls have left since.
+    bool checkDue() const;
+    // Writes what a check that found `found` messages beyond what is known makes of
+    // the account (in the caller's transaction, with what it stored).
+    bool writeChecked(qsizetype found, QString *error);
+    // The check is over: `found` is what writeChecked() was given when it was stored;
+    // said as it changed the account's state.
+    void checked(std::optional<qsizetype> found);
+
+    const SharedAccount::State &state() const { return m_state; }
+
+private:
+    SharedAccount::State after(qsizetype found) const;
+
+    const JobContext &m_context;
+    QSqlDatabase m_db;
+    QString m_account;
+    SharingSchedule *m_schedule;
+    SharedAccount::State m_state;
+};
