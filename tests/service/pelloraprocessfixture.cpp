@@ -4,7 +4,11 @@
 #include "core/db/sqlutil.h"
 #include "core/platform/secretstore.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTest>
 
 void PelloraProcessFixture::setUpFolder()
@@ -162,4 +166,44 @@ bool PelloraProcessFixture::waitForPolls(const ProviderSimulator &sim, int polls
             return false;
     }
     return true;
+}
+
+bool PelloraProcessFixture::readOut(const ProviderSimulator &sim)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(sim.baseUrl().resolved(QUrl(QStringLiteral("/xmlapi.aspx"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
+    QNetworkReply *reply = net.post(request, QByteArrayLiteral("<GathrixMain><UserName>gelen</UserName><PassWord>"
+                                                               "gelen123</PassWord><Action>0</Action><List>REC "
+                                                               "UNREAD</List></GathrixMain>"));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    return reply->error() == QNetworkReply::NoError;
+}
+
+bool PelloraProcessFixture::copyAsAnotherPc(const QString &folder)
+{
+    return QFile::copy(QDir(homePath()).filePath(QStringLiteral("secrets.json")),
+                       QDir(folder).filePath(QStringLiteral("secrets.json")))
+           && Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"),
+                        {QDir(folder).filePath(QStringLiteral("data.mdb"))})
+           && onDataFileIn(folder, [](const QSqlDatabase &db) {
+                  return Sql::exec(db, QStringLiteral("UPDATE DataFile SET ident = 'ikinci-pc', step = 'ikinci'"));
+              });
+}
+
+bool PelloraProcessFixture::onDataFileIn(const QString &folder, const std::function<bool(const QSqlDatabase &)> &use)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another-folder"));
+        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("data.mdb")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        ok = db.open() && use(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("another-folder"));
+    return ok;
 }

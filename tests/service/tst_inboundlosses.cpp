@@ -132,21 +132,6 @@ private:
             sim.addSwitch({QStringLiteral("inbound"), -1, r == Drop ? QStringLiteral("drop") : QStringLiteral("reply"),
                            r == Drop ? QString() : r, 200, 1});
     }
-    // Someone else reads the account's unread messages out (a month ago, another PC).
-    static bool readOut(const ProviderSimulator &sim)
-    {
-        QNetworkAccessManager net;
-        QNetworkRequest request(sim.baseUrl().resolved(QUrl(QStringLiteral("/xmlapi.aspx"))));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
-        QNetworkReply *reply = net.post(request, QByteArrayLiteral("<GathrixMain><UserName>gelen</UserName><PassWord>"
-                                                                   "gelen123</PassWord><Action>0</Action><List>REC "
-                                                                   "UNREAD</List></GathrixMain>"));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
-        return reply->error() == QNetworkReply::NoError;
-    }
     static int switchesLeft(const ProviderSimulator &sim) { return int(sim.switchesLeft()); }
     // An hour later the service starts and its first poll is lost over one new
     // message from 905324444444 (answered once it is read back).
