@@ -82,9 +82,11 @@ bool AccountSharing::writeChecked(qsizetype found, QString *error)
 
 void AccountSharing::checked(std::optional<qsizetype> found)
 {
-    if (!found)
-        return; // not read whole, or not stored: looked at again at the next tick
+    // Looked at again `CheckEveryPolls` polls later, also when the read list did not
+    // come whole: a list too long to come in time is not asked before every poll.
     readListRead();
+    if (!found)
+        return;
     const SharedAccount::State before = m_state;
     m_state = after(*found);
     if (*found > 0)

@@ -57,8 +57,9 @@ public:
     // Writes what a check that found `found` messages beyond what is known makes of
     // the account (in the caller's transaction, with what it stored).
     bool writeChecked(qsizetype found, QString *error);
-    // The check is over: `found` is what writeChecked() was given when it was stored;
-    // said as it changed the account's state.
+    // The check is over: `found` is what writeChecked() was given when it was stored
+    // (nullopt: the read list did not come whole, or could not be stored); said as it
+    // changed the account's state.
     void checked(std::optional<qsizetype> found);
 
     const SharedAccount::State &state() const { return m_state; }

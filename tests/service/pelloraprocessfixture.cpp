@@ -4,11 +4,7 @@
 #include "core/db/sqlutil.h"
 #include "core/platform/secretstore.h"
 
-#include <QEventLoop>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTest>
 
 void PelloraProcessFixture::setUpFolder()
@@ -166,21 +162,6 @@ bool PelloraProcessFixture::waitForPolls(const ProviderSimulator &sim, int polls
             return false;
     }
     return true;
-}
-
-bool PelloraProcessFixture::readOut(const ProviderSimulator &sim)
-{
-    QNetworkAccessManager net;
-    QNetworkRequest request(sim.baseUrl().resolved(QUrl(QStringLiteral("/xmlapi.aspx"))));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
-    QNetworkReply *reply = net.post(request, QByteArrayLiteral("<GathrixMain><UserName>gelen</UserName><PassWord>"
-                                                               "gelen123</PassWord><Action>0</Action><List>REC "
-                                                               "UNREAD</List></GathrixMain>"));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    return reply->error() == QNetworkReply::NoError;
 }
 
 bool PelloraProcessFixture::copyAsAnotherPc(const QString &folder)

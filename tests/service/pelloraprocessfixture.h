@@ -1,6 +1,7 @@
 #pragma once
 
 #include "provider-sim/providersimulator.h"
+#include "support/inboundreadout.h"
 
 #include <QDir>
 #include <QObject>
@@ -53,7 +54,7 @@ protected:
     bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0,
                    const QStringList &wrapper = {});
     // Someone else reads the account's unread messages out (a month ago, another PC).
-    static bool readOut(const ProviderSimulator &sim);
+    static bool readOut(const ProviderSimulator &sim) { return readOutInbound(sim); }
     // A second PC's data folder at `folder`: this folder's data file as it is now
     // with an identity of its own, and its secrets (the same accounts).
     bool copyAsAnotherPc(const QString &folder);

@@ -252,7 +252,7 @@ void TestSecondPc::lostPollWhileTheOtherRan_data()
 // PC1 starts again. Once the account was seen shared (both running), PC1 stores what its read list
 // holds (its own lost message and PC2's two) and answers none of them, said with
 // their count. Before that nothing tells PC2's reads from PC1's lost poll (a known
-// limit): PC1 answers them; the PCs see each other at their next starts.
+// limit): PC1 answers them; the PCs see each other once both run again.
 void TestSecondPc::lostPollWhileTheOtherRan()
 {
     QFETCH(bool, seenBefore);
