@@ -1,7 +1,10 @@
 #include "service/accountsharing.h"
 
+#include "core/db/sqlutil.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
+#include "service/inboundknown.h"
+#include "service/inboundrecovery.h"
 #include "service/servicejobs.h"
 
 #include <QLoggingCategory>
@@ -47,6 +50,34 @@ void AccountSharing::readListRead()
         m_schedule->pollsSinceCheck = 0;
 }
 
+std::optional<bool> AccountSharing::setUpWithoutReadList(const QSqlDatabase &db, const InboundRecovery &recovery,
+                                                         QString *error)
+{
+    if (recovery.known() || recovery.wasRestored() || recovery.origin() != InboundRecovery::Origin::None)
+        return false;
+    const auto none = InboundKnown::noRecords(db, error);
+    if (!none || !*none)
+        return none ? std::optional<bool>(false) : std::nullopt;
+    const auto rows = Sql::scalar(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM int_msgbox)"), {}, error);
+    if (!rows)
+        return std::nullopt;
+    return rows->toInt() == 1;
+}
+
+void AccountSharing::knownWithoutReadList()
+{
+    if (m_state.baseline)
+        return;
+    SharedAccount::State next = m_state;
+    next.baseline = true;
+    QString error;
+    if (!SharedAccount::save(m_db, m_account, next, &error)) {
+        m_context.trouble(QStringLiteral("Gelen mesaj hesabının durumu yazılamadı"), error);
+        return;
+    }
+    m_state = next; // looked at now (checkDue)
+}
+
 void AccountSharing::polled()
 {
     if (m_schedule && m_schedule->pollsSinceCheck >= 0)
@@ -55,12 +86,17 @@ void AccountSharing::polled()
 
 bool AccountSharing::checkDue() const
 {
-    return m_schedule && (m_schedule->pollsSinceCheck < 0 || m_schedule->pollsSinceCheck >= CheckEveryPolls);
+    return m_schedule
+           && (m_state.baseline || m_schedule->pollsSinceCheck < 0 || m_schedule->pollsSinceCheck >= CheckEveryPolls);
 }
 
 SharedAccount::State AccountSharing::after(qsizetype found) const
 {
     SharedAccount::State s = m_state;
+    if (s.baseline) {
+        s.baseline = false; // what it found was read here before: no sign of another PC
+        return s;
+    }
     if (found > 0) {
         if (!s.seen)
             s.firstSeen = m_context.clock.now().date();
@@ -88,6 +124,17 @@ void AccountSharing::checked(std::optional<qsizetype> found)
     if (!found)
         return;
     const SharedAccount::State before = m_state;
+    if (before.baseline) {
+        m_state = after(*found);
+        if (*found > 0)
+            m_context.prompt.message(
+                QStringLiteral("\"%1\" hesabının önceki sürümde okunmuş, veri dosyasında olmayan %2 mesajı (silinmiş ya "
+                               "da kaydedilememiş) gelen kutusuna kaydedildi; cevaplanmadı.")
+                    .arg(m_account)
+                    .arg(*found),
+                QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);
+        return;
+    }
     m_state = after(*found);
     if (*found > 0)
         qCInfo(lcSharing) << "account" << m_account << "has" << *found << "read messages this PC did not read";

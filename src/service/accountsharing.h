@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class InboundRecovery;
 class JobContext;
 
 // When the account's read list was last looked at, over a run: kept by the run's
@@ -49,10 +50,20 @@ public:
     void recovered(std::optional<qsizetype> count, bool replyDue);
     // The read list was read whole this tick (the history, a lost poll's read-back).
     void readListRead();
+    // The known set was set up this tick without the read list (a file of the version
+    // that kept no records: its inbox rows count for what it read): the next check
+    // finds what that version read and no longer holds (rows the user deleted), not
+    // another PC's reads. It is stored, not answered, and said; nothing is taken
+    // for a second PC. Looked at in this tick if it is due.
+    void knownWithoutReadList();
+    // Whether `recovery`'s known set, not set up yet, will be set up without the read
+    // list (as InboundPoll::setUpKnown does for a file of the version without records).
+    static std::optional<bool> setUpWithoutReadList(const QSqlDatabase &db, const InboundRecovery &recovery,
+                                                    QString *error);
     // A poll is leaving.
     void polled();
     // Whether the read list is to be looked at before this tick's poll: the run has
-    // not yet, or `CheckEveryPolls` polls have left since.
+    // not yet, or `CheckEveryPolls` polls have left since, or a baseline waits.
     bool checkDue() const;
     // Writes what a check that found `found` messages beyond what is known makes of
     // the account (in the caller's transaction, with what it stored).

@@ -479,9 +479,12 @@ void InboundPoll::run()
     checkRestored(*recovery, account);
     AccountSharing sharing(m_context, m_db, account, m_sharing);
     const bool knownBefore = recovery->known();
+    const bool withoutReadList = AccountSharing::setUpWithoutReadList(m_db, *recovery, &error).value_or(true);
     if (!recovery->known() && !setUpKnown(*recovery, account, settings->password))
         return;
-    if (!knownBefore && recovery->known())
+    if (!knownBefore && recovery->known() && withoutReadList)
+        sharing.knownWithoutReadList(); // the next look at the read list is its baseline
+    else if (!knownBefore && recovery->known())
         sharing.readListRead(); // the history: what the account has read is known now
     // What a lost poll read is made good before this tick's list is stored: the
     // service's read list then holds nothing of this tick, however long since.

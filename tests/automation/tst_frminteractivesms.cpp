@@ -1081,13 +1081,13 @@ void TestFrmInteractiveSms::sharedAccountIsSaidOnTheStrip()
     QVERIFY(banner);
     QVERIFY(banner->isVisibleTo(m_page.get()));
     QCOMPARE(banner->text(), SharedAccount::stripText(QStringLiteral("gelen"), seen));
-    QVERIFY(banner->text().contains(QStringLiteral("\"gelen\" gelen mesaj hesabını başka bir bilgisayardaki Pellora da "
-                                                   "okuyor (14.03.2008 tarihinden beri); 7 mesajı")));
+    QVERIFY(banner->text().contains(QStringLiteral("\"gelen\" hesabını başka bir bilgisayardaki Pellora da okuyor (ilk: "
+                                                   "14.03.2008, 7 mesaj)")));
     // No longer seen: said so, and that a lost poll's messages still go unanswered.
     seen.active = false;
     QVERIFY(SharedAccount::save(m_other, QStringLiteral("gelen"), seen));
     m_page->findChild<HoldBanner *>()->refresh();
-    QVERIFY(banner->text().contains(QStringLiteral("son denetimlerde görülmedi")));
+    QVERIFY(banner->text().contains(QStringLiteral("artık görülmüyor")));
     // Another account in the settings: nothing of the first is said.
     QVERIFY(Sql::exec(m_other, QStringLiteral("UPDATE int_Settings SET UserName = 'baska'")));
     m_page->findChild<HoldBanner *>()->refresh();

@@ -49,11 +49,14 @@ void TestSharedAccount::statesRoundTrip_data()
     QTest::addColumn<QDate>("firstSeen");
     QTest::addColumn<qint64>("readElsewhere");
     QTest::addColumn<int>("quietChecks");
-    QTest::addRow("never") << false << false << QDate() << qint64(0) << 0;
-    QTest::addRow("seenNow") << true << true << QDate(2026, 3, 6) << qint64(2) << 0;
-    QTest::addRow("quietening") << true << true << QDate(2026, 3, 6) << qint64(5000000000) << 23;
-    QTest::addRow("noLongerSeen") << true << false << QDate(1999, 12, 31) << qint64(1) << 24;
-    QTest::addRow("seenDayUnknown") << true << true << QDate() << qint64(1) << 0;
+    QTest::addColumn<bool>("baseline");
+    QTest::addRow("never") << false << false << QDate() << qint64(0) << 0 << false;
+    QTest::addRow("seenNow") << true << true << QDate(2026, 3, 6) << qint64(2) << 0 << false;
+    QTest::addRow("quietening") << true << true << QDate(2026, 3, 6) << qint64(5000000000) << 23 << false;
+    QTest::addRow("noLongerSeen") << true << false << QDate(1999, 12, 31) << qint64(1) << 24 << false;
+    QTest::addRow("seenDayUnknown") << true << true << QDate() << qint64(1) << 0 << false;
+    QTest::addRow("baselineWaits") << false << false << QDate() << qint64(0) << 0 << true;
+    QTest::addRow("seenBaselineWaits") << true << true << QDate(2026, 3, 6) << qint64(3) << 1 << true;
 }
 
 void TestSharedAccount::statesRoundTrip()
@@ -63,7 +66,8 @@ void TestSharedAccount::statesRoundTrip()
     QFETCH(QDate, firstSeen);
     QFETCH(qint64, readElsewhere);
     QFETCH(int, quietChecks);
-    const SharedAccount::State s{seen, active, firstSeen, readElsewhere, quietChecks};
+    QFETCH(bool, baseline);
+    const SharedAccount::State s{seen, active, firstSeen, readElsewhere, quietChecks, baseline};
     QCOMPARE(SharedAccount::fromText(SharedAccount::stateText(s)), std::optional<SharedAccount::State>(s));
     QVERIFY(SharedAccount::save(Db::DbConnection(), QStringLiteral("gelen"), s));
     QCOMPARE(SharedAccount::load(Db::DbConnection(), QStringLiteral("gelen")), std::optional<SharedAccount::State>(s));
@@ -83,6 +87,7 @@ void TestSharedAccount::unreadableTextsAreNone_data()
     QTest::addRow("negativeCount") << QStringLiteral("seen active 2026-03-06 -2 0");
     QTest::addRow("activeUnseen") << QStringLiteral("unseen active - 0 0");
     QTest::addRow("extraField") << QStringLiteral("seen active 2026-03-06 2 0 1");
+    QTest::addRow("twoExtraFields") << QStringLiteral("seen active 2026-03-06 2 0 baseline baseline");
 }
 
 void TestSharedAccount::unreadableTextsAreNone()

@@ -23,6 +23,7 @@ private slots:
     void readListIsLookedAtSeldom();
     void anotherReaderIsSeenSaidAndNotAnswered();
     void quietChecksClearWhatIsSaid();
+    void fileWithoutRecordsIsNoSecondPc();
 
 private:
     // One tick of the run whose schedule is `schedule`.
@@ -172,6 +173,39 @@ void TestAccountSharing::quietChecksClearWhatIsSaid()
     poll(m_run);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 2);
     QVERIFY(r.sentSms().isEmpty());
+}
+
+// A file of the version that kept no records: its inbox rows count for what it
+// read, and the read list is not asked. Its first look finds what that version read
+// and the user deleted: stored, not answered, said; no second PC is taken for it.
+void TestAccountSharing::fileWithoutRecordsIsNoSecondPc()
+{
+    ServiceJobRig &r = *m_rig;
+    // What the account read then: two messages still in the inbox, one deleted since.
+    r.sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905321111111"), QStringLiteral("EVET"));
+    r.sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905322222222"), QStringLiteral("HAYIR"));
+    r.sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905323333333"), QStringLiteral("silinen"));
+    QVERIFY(readOutInbound(r.sim));
+    const QSqlDatabase db = Db::DbConnection();
+    for (const char *table : {"PelloraJournal", "InboundKnown", "int_msgbox"})
+        QVERIFY(Sql::exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
+    QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES ('2026-03-01 10:00:00', "
+                                         "'905321111111', 'EVET'), ('2026-03-01 10:01:00', '905322222222', 'HAYIR')")));
+    r.sim.clearLog();
+    SharingSchedule run;
+    poll(run);
+    QCOMPARE(readLists(), 1);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 3);
+    QVERIFY(r.sentSms().isEmpty());
+    QVERIFY2(!state().seen && !state().baseline, qPrintable(SharedAccount::stateText(state())));
+    QVERIFY2(said().join(u'\n').contains(QStringLiteral("önceki sürümde okunmuş, veri dosyasında olmayan 1 mesajı")),
+             qPrintable(said().join(u'\n')));
+    // The next run's look finds nothing.
+    SharingSchedule next;
+    poll(next);
+    QCOMPARE(readLists(), 2);
+    QVERIFY(!state().seen);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 3);
 }
 
 QTEST_GUILESS_MAIN(TestAccountSharing)

@@ -114,6 +114,18 @@ private:
         });
         return s;
     }
+    // Where the account's polls stand on the PC of `home` ("settled …", "lost …").
+    QString pollsOf(const QString &home)
+    {
+        QString state;
+        withFile(home, [&](const QSqlDatabase &db) {
+            const auto v = Sql::scalar(db, QStringLiteral("SELECT state FROM PelloraJournal WHERE kind = 'inbound-state' "
+                                                          "ORDER BY id DESC LIMIT 1"));
+            state = v ? v->toString() : QString();
+            return bool(v);
+        });
+        return state;
+    }
     static QString noticesOf(const QString &home)
     {
         QFile log(QDir(home).filePath(QStringLiteral("notices.log")));
@@ -302,9 +314,12 @@ void TestSecondPc::lostPollWhileTheOtherRan()
         QVERIFY(went.contains(QStringLiteral("5323000000")));
         QVERIFY(!shared(homePath()).seen);
         qInfo().noquote() << QStringLiteral("never seen shared: answers after PC1's return: %1").arg(went.join(u' '));
-        // Both running again, each sees the other, and said.
+        // Both running again (each past its first tick, where a poll its last run
+        // left unsettled is read back: that too cannot tell), each sees the other, said.
         QVERIFY(startFast(first, sim));
         QVERIFY(startSecond(second, sim));
+        for (const QString &home : {homePath(), secondHome()})
+            QTRY_VERIFY_WITH_TIMEOUT(pollsOf(home).startsWith(QLatin1String("settled")), Patience);
         seeEachOther(sim, first, second);
         QVERIFY(inbox(secondHome()).contains(QStringLiteral("5323000000")));
         stop(first, homePath());

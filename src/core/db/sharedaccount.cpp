@@ -14,24 +14,28 @@ const QString UnseenWord = QStringLiteral("unseen");
 const QString ActiveWord = QStringLiteral("active");
 const QString QuietWord = QStringLiteral("quiet");
 const QString NoDay = QStringLiteral("-");
+const QString BaselineWord = QStringLiteral("baseline");
 } // namespace
 
 QString stateText(const State &state)
 {
     return QStringList{state.seen ? SeenWord : UnseenWord, state.active ? ActiveWord : QuietWord,
                        state.firstSeen.isValid() ? state.firstSeen.toString(Qt::ISODate) : NoDay,
-                       QString::number(state.readElsewhere), QString::number(state.quietChecks)}
-        .join(u' ');
+                       QString::number(state.readElsewhere), QString::number(state.quietChecks),
+                       state.baseline ? BaselineWord : QString()}
+        .join(u' ')
+        .trimmed();
 }
 
 std::optional<State> fromText(const QString &text)
 {
     const QStringList f = text.split(u' ');
-    if (f.size() != 5 || (f.at(0) != SeenWord && f.at(0) != UnseenWord) || (f.at(1) != ActiveWord && f.at(1) != QuietWord))
+    if ((f.size() != 5 && (f.size() != 6 || f.at(5) != BaselineWord)) || (f.at(0) != SeenWord && f.at(0) != UnseenWord) || (f.at(1) != ActiveWord && f.at(1) != QuietWord))
         return std::nullopt;
     State s;
     s.seen = f.at(0) == SeenWord;
     s.active = f.at(1) == ActiveWord;
+    s.baseline = f.size() == 6;
     if (f.at(2) != NoDay) {
         s.firstSeen = QDate::fromString(f.at(2), Qt::ISODate);
         if (!s.firstSeen.isValid())
@@ -83,20 +87,16 @@ QString stripText(const QString &account, const State &state)
 {
     if (!state.seen)
         return {};
-    const QString since = state.firstSeen.isValid()
-                              ? QStringLiteral(" (%1 tarihinden beri)").arg(state.firstSeen.toString(QStringLiteral("dd.MM.yyyy")))
-                              : QString();
+    // Two lines of the strip: the rest is in Pellora's notices.
+    const QString first = state.firstSeen.isValid() ? state.firstSeen.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("?");
     if (state.active)
-        return QStringLiteral("Pellora: \"%1\" gelen mesaj hesabını başka bir bilgisayardaki Pellora da okuyor%2; "
-                              "%3 mesajı o okudu ve cevapladıysa o cevapladı. Hesap başına tek Pellora "
-                              "çalıştırınız. Kaybolan sorgularda okunan mesajlar kaydedilir ama otomatik "
-                              "cevaplanmaz.")
-            .arg(account, since)
+        return QStringLiteral("Pellora: \"%1\" hesabını başka bir bilgisayardaki Pellora da okuyor (ilk: %2, %3 mesaj). "
+                              "Hesap başına tek Pellora çalıştırınız; kaybolan sorguların mesajları cevaplanmaz.")
+            .arg(account, first)
             .arg(state.readElsewhere);
-    return QStringLiteral("Pellora: \"%1\" gelen mesaj hesabını bir süre başka bir bilgisayardaki Pellora da okudu%2; "
-                          "son denetimlerde görülmedi. Kaybolan sorgularda okunan mesajlar bu hesap için kaydedilir "
-                          "ama otomatik cevaplanmaz.")
-        .arg(account, since);
+    return QStringLiteral("Pellora: \"%1\" hesabını bir süre başka bir bilgisayardaki Pellora da okudu (ilk: %2); artık "
+                          "görülmüyor. Kaybolan sorguların mesajları bu hesapta cevaplanmaz.")
+        .arg(account, first);
 }
 
 QString stripTextNow(const QSqlDatabase &db)

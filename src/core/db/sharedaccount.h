@@ -33,6 +33,10 @@ struct State
     QDate firstSeen;      // the day it was first seen (as the PC's clock gave it: said, never compared)
     qint64 readElsewhere = 0; // messages read by another PC, all checks together
     int quietChecks = 0;  // checks in a row since the last that found any
+    // The account's known set was set up without the read list (a file of the
+    // version that kept no records): the next check finds what this PC read and no
+    // longer holds, not another PC's reads.
+    bool baseline = false;
     friend bool operator==(const State &, const State &) = default;
 };
 
