@@ -1,6 +1,7 @@
 #include "service/accountsharing.h"
 
 #include "core/db/sqlutil.h"
+#include "core/net/inboundservice.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
 #include "service/inboundknown.h"
@@ -110,14 +111,53 @@ SharedAccount::State AccountSharing::after(qsizetype found) const
     return s;
 }
 
-bool AccountSharing::writeChecked(qsizetype found, QString *error)
+bool AccountSharing::storesWhatIsBeyond(qsizetype beyond, const InboundMessageList &list)
 {
-    const SharedAccount::State next = after(found);
+    m_found = 0;
+    m_stored = false;
+    if (beyond <= 0)
+        return true;
+    // Each message of the list once, as the recovery counts them (one id listed twice is one).
+    const InboundKnown::Listing listing = InboundKnown::listing(list.messages.size(), [&](qsizetype i) {
+        const InboundMessageList::Message &m = list.messages.at(i);
+        return InboundKnown::Listed{m.id, m.gsmno, m.msgbody, m.date};
+    });
+    qint64 listed = 0;
+    for (const QList<qsizetype> &at : listing.places)
+        listed += at.size();
+    QString error;
+    const auto known = Sql::scalar(m_db, QStringLiteral("SELECT coalesce(sum(n), 0) FROM InboundKnown WHERE account = ?"),
+                                   {m_account}, &error);
+    if (!known) {
+        m_context.trouble(QStringLiteral("Gelen mesaj hesabının okunmuş mesajları sayılamadı"), error);
+        return false;
+    }
+    const qint64 excess = listed - known->toLongLong();
+    if (m_state.baseline) {
+        // What this PC read before: stored as the recovery would, never a sign.
+        m_found = beyond;
+        m_stored = true;
+        return true;
+    }
+    if (excess <= 0) {
+        qCInfo(lcSharing) << "account" << m_account << ":" << beyond
+                          << "read messages differ from what this PC knows by their form only";
+        return false;
+    }
+    m_found = std::min<qint64>(beyond, excess);
+    m_stored = beyond <= excess;
+    return m_stored;
+}
+
+bool AccountSharing::writeChecked(QString *error)
+{
+    const SharedAccount::State next = after(m_found);
     return next == m_state || SharedAccount::save(m_db, m_account, next, error);
 }
 
-void AccountSharing::checked(std::optional<qsizetype> found)
+void AccountSharing::checked(std::optional<qsizetype> stored)
 {
+    const std::optional<qsizetype> found = stored ? std::optional<qsizetype>(m_found) : std::nullopt;
     // Looked at again `CheckEveryPolls` polls later, also when the read list did not
     // come whole: a list too long to come in time is not asked before every poll.
     readListRead();
@@ -141,12 +181,15 @@ void AccountSharing::checked(std::optional<qsizetype> found)
     if (m_state.active && !before.active) {
         m_context.prompt.message(
             QStringLiteral("\"%1\" gelen mesaj hesabının okunmuş mesajları arasında bu bilgisayarın okumadığı %2 mesaj "
-                           "var: hesabı başka bir bilgisayardaki Pellora da okuyor. Bu mesajlar kaydedildi, "
-                           "cevaplanmadı (okuyan bilgisayar cevaplar). Hesap başına tek Pellora çalıştırınız. "
-                           "Bundan sonra kaybolan sorgularda okunan mesajlar kaydedilir ama otomatik cevaplanmaz; "
-                           "hangi bilgisayarın okuduğu anlaşılamaz.")
+                           "var: hesabı başka bir bilgisayardaki Pellora da okuyor. %3 Hesap başına tek Pellora "
+                           "çalıştırınız. Bundan sonra kaybolan sorgularda okunan mesajlar kaydedilir ama otomatik "
+                           "cevaplanmaz; hangi bilgisayarın okuduğu anlaşılamaz.")
                 .arg(m_account)
-                .arg(*found),
+                .arg(*found)
+                .arg(m_stored ? QStringLiteral("Bu mesajlar kaydedildi, cevaplanmadı (okuyan bilgisayar cevaplar).")
+                              : QStringLiteral("Servis mesajları bu bilgisayarın bildiklerinden farklı yazdığı için "
+                                               "hangileri olduğu ayırt edilemedi; kaydedilmedi (okuyan bilgisayarda "
+                                               "kayıtlı).")),
             QStringLiteral("Pellora"), Prompt::Icon::Warning, Prompt::Buttons::Ok);
     } else if (before.active && !m_state.active) {
         m_context.prompt.message(

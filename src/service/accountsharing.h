@@ -8,6 +8,7 @@
 #include <optional>
 
 class InboundRecovery;
+struct InboundMessageList;
 class JobContext;
 
 // When the account's read list was last looked at, over a run: kept by the run's
@@ -65,13 +66,18 @@ public:
     // Whether the read list is to be looked at before this tick's poll: the run has
     // not yet, or `CheckEveryPolls` polls have left since, or a baseline waits.
     bool checkDue() const;
-    // Writes what a check that found `found` messages beyond what is known makes of
-    // the account (in the caller's transaction, with what it stored).
-    bool writeChecked(qsizetype found, QString *error);
-    // The check is over: `found` is what writeChecked() was given when it was stored
-    // (nullopt: the read list did not come whole, or could not be stored); said as it
-    // changed the account's state.
-    void checked(std::optional<qsizetype> found);
+    // What the check's read list `list` holds: `beyond` messages not known by their
+    // identity. Read elsewhere are as many of them as the list holds messages beyond
+    // all this PC knows, counted whole (a provider that renders a message otherwise
+    // in its read list makes it look new by its identity, never more by the count).
+    // Whether they are stored: when the two counts agree.
+    bool storesWhatIsBeyond(qsizetype beyond, const InboundMessageList &list);
+    // Writes what the check makes of the account (in the caller's transaction, with
+    // what it stored).
+    bool writeChecked(QString *error);
+    // The check is over (nullopt: the read list did not come whole, or what it held
+    // could not be stored); said as it changed the account's state.
+    void checked(std::optional<qsizetype> stored);
 
     const SharedAccount::State &state() const { return m_state; }
 
@@ -83,4 +89,6 @@ private:
     QString m_account;
     SharingSchedule *m_schedule;
     SharedAccount::State m_state;
+    qsizetype m_found = 0;   // the check's messages read elsewhere
+    bool m_stored = false;   // ... and stored
 };

@@ -497,8 +497,7 @@ void InboundPoll::run()
     // waiting, what the read list holds beyond what is known was read elsewhere.
     if (recovery->state() == InboundRecovery::State::Settled && recovery->known() && !m_spool.exists()
         && sharing.checkDue())
-        sharing.checked(recover(*recovery, account, settings->password, false,
-                                [&](qsizetype found, QString *e) { return sharing.writeChecked(found, e); }));
+        sharing.checked(recover(*recovery, account, settings->password, false, &sharing));
     if (m_context.stopping())
         return;
 
@@ -792,8 +791,7 @@ bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const 
 }
 
 std::optional<qsizetype> InboundPoll::recover(InboundRecovery &recovery, const QString &account,
-                                              const QString &password, bool replyDue,
-                                              const std::function<bool(qsizetype, QString *)> &alsoWrite)
+                                              const QString &password, bool replyDue, AccountSharing *look)
 {
     QString error;
     if (m_context.stopping())
@@ -825,11 +823,13 @@ std::optional<qsizetype> InboundPoll::recover(InboundRecovery &recovery, const Q
             trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
         return std::nullopt;
     }
+    if (look && !look->storesWhatIsBeyond(entries.size(), list))
+        entries.clear();
     const bool kept = keepUnreadable(account, list.unreadable);
     // The recovery settled with the last of them: everything the lost polls read is stored.
     bool settled = false;
     const auto settle = [&](QString *e) {
-        if (alsoWrite && !alsoWrite(entries.size(), e))
+        if (look && !look->writeChecked(e))
             return false;
         settled = true;
         if (!kept)

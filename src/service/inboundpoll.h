@@ -145,11 +145,11 @@ private:
     // The service refused the account: switched off and said.
     void refused(const QString &account, const QString &replyText);
     // After a poll whose reply did not arrive whole: "REC READ", and every message
-    // in it beyond what is known. `alsoWrite` is given their count in the transaction
-    // that settles them. Their count, or nullopt when they are not all stored or spooled.
+    // in it beyond what is known. `look` (a look for another PC's reads) is asked
+    // whether they are stored, and writes in the transaction that settles them.
+    // Their count, or nullopt when they are not all stored or spooled.
     std::optional<qsizetype> recover(InboundRecovery &recovery, const QString &account, const QString &password,
-                                     bool replyDue,
-                                     const std::function<bool(qsizetype, QString *)> &alsoWrite = {});
+                                     bool replyDue, AccountSharing *look = nullptr);
     bool missingFromReadList(const QString &account, const InboundMessageList &list, bool replyDue,
                              QList<InboundSpool::Entry> *missing, QString *error);
     void recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText);

@@ -10,6 +10,7 @@
 #include "support/inboundreadout.h"
 
 #include <QTest>
+#include <QXmlStreamWriter>
 
 class TestAccountSharing : public QObject
 {
@@ -24,6 +25,8 @@ private slots:
     void anotherReaderIsSeenSaidAndNotAnswered();
     void quietChecksClearWhatIsSaid();
     void fileWithoutRecordsIsNoSecondPc();
+    void readListsOtherFormIsNoSecondPc_data();
+    void readListsOtherFormIsNoSecondPc();
 
 private:
     // One tick of the run whose schedule is `schedule`.
@@ -206,6 +209,78 @@ void TestAccountSharing::fileWithoutRecordsIsNoSecondPc()
     QCOMPARE(readLists(), 2);
     QVERIFY(!state().seen);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 3);
+}
+
+namespace {
+struct Listed
+{
+    QString id, gsmno, text, date;
+};
+QString listOf(const QList<Listed> &messages)
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    w.writeStartElement(QStringLiteral("messages"));
+    for (const Listed &m : messages) {
+        w.writeStartElement(QStringLiteral("message"));
+        w.writeTextElement(QStringLiteral("id"), m.id);
+        w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
+        w.writeTextElement(QStringLiteral("msgbody"), m.text);
+        if (!m.date.isEmpty())
+            w.writeTextElement(QStringLiteral("date"), m.date);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    return out;
+}
+} // namespace
+
+void TestAccountSharing::readListsOtherFormIsNoSecondPc_data()
+{
+    QTest::addColumn<QString>("readDate"); // the date text the read list gives this PC's two messages
+    QTest::addColumn<bool>("another");     // the read list also holds one another PC read
+    const QString same = QStringLiteral("02.03.2026 09:00:00");
+    QTest::addRow("sameForm") << same << false;
+    QTest::addRow("restamped") << QStringLiteral("02.03.2026 09:05:17") << false;
+    QTest::addRow("reformatted") << QStringLiteral("2026-03-02T09:00") << false;
+    QTest::addRow("undated") << QString() << false;
+    QTest::addRow("sameFormAndAnother") << same << true;
+    QTest::addRow("restampedAndAnother") << QStringLiteral("02.03.2026 09:05:17") << true;
+}
+
+// A service that writes this PC's messages otherwise in its read list (the date
+// re-stamped, reformatted or left out) makes them look new by their identity, but
+// not by the count: no second PC is taken for it and nothing is stored again. One
+// that another PC read is seen all the same; stored when the counts agree.
+void TestAccountSharing::readListsOtherFormIsNoSecondPc()
+{
+    QFETCH(QString, readDate);
+    QFETCH(bool, another);
+    ServiceJobRig &r = *m_rig;
+    const QString polled = QStringLiteral("02.03.2026 09:00:00");
+    r.sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("reply"),
+                     listOf({{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), polled},
+                             {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), polled}}),
+                     200, 1});
+    poll(m_run);
+    QCOMPARE(r.sentSms().size(), 2);
+    QList<Listed> read{{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), readDate},
+                       {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), readDate}};
+    if (another)
+        read.append({QStringLiteral("73"), QStringLiteral("905323333333"), QStringLiteral("üç"), readDate});
+    r.sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, QStringLiteral("reply"), listOf(read), 200, 1});
+    SharingSchedule run;
+    poll(run);
+    QCOMPARE(readLists(), 1);
+    QCOMPARE(state().seen, another);
+    QCOMPARE(state().readElsewhere, qint64(another ? 1 : 0));
+    const bool sameForm = readDate == polled;
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), another && sameForm ? 3 : 2);
+    QCOMPARE(r.sentSms().size(), 2);
+    if (another)
+        QVERIFY2(said().last().contains(sameForm ? QStringLiteral("Bu mesajlar kaydedildi")
+                                                 : QStringLiteral("ayırt edilemedi; kaydedilmedi")),
+                 qPrintable(said().join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestAccountSharing)
