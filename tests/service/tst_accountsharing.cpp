@@ -7,10 +7,10 @@
 #include "provider-sim/siminbound.h"
 #include "service/accountsharing.h"
 #include "service/inboundpoll.h"
+#include "support/inboundlist.h"
 #include "support/inboundreadout.h"
 
 #include <QTest>
-#include <QXmlStreamWriter>
 
 class TestAccountSharing : public QObject
 {
@@ -210,30 +210,6 @@ void TestAccountSharing::fileWithoutRecordsIsNoSecondPc()
     QVERIFY(!state().seen);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 3);
 }
-
-namespace {
-struct Listed
-{
-    QString id, gsmno, text, date;
-};
-QString listOf(const QList<Listed> &messages)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(QStringLiteral("messages"));
-    for (const Listed &m : messages) {
-        w.writeStartElement(QStringLiteral("message"));
-        w.writeTextElement(QStringLiteral("id"), m.id);
-        w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
-        w.writeTextElement(QStringLiteral("msgbody"), m.text);
-        if (!m.date.isEmpty())
-            w.writeTextElement(QStringLiteral("date"), m.date);
-        w.writeEndElement();
-    }
-    w.writeEndElement();
-    return out;
-}
-} // namespace
 
 void TestAccountSharing::readListsOtherFormIsNoSecondPc_data()
 {
