@@ -67,6 +67,8 @@ std::optional<bool> AccountSharing::setUpWithoutReadList(const QSqlDatabase &db,
 
 void AccountSharing::knownWithoutReadList()
 {
+    // Not looked at in this tick: its requests stay those of a first poll.
+    readListRead();
     if (m_state.baseline)
         return;
     SharedAccount::State next = m_state;
@@ -76,7 +78,7 @@ void AccountSharing::knownWithoutReadList()
         m_context.trouble(QStringLiteral("Gelen mesaj hesabının durumu yazılamadı"), error);
         return;
     }
-    m_state = next; // looked at now (checkDue)
+    m_state = next;
 }
 
 void AccountSharing::polled()
@@ -87,8 +89,7 @@ void AccountSharing::polled()
 
 bool AccountSharing::checkDue() const
 {
-    return m_schedule
-           && (m_state.baseline || m_schedule->pollsSinceCheck < 0 || m_schedule->pollsSinceCheck >= CheckEveryPolls);
+    return m_schedule && (m_schedule->pollsSinceCheck < 0 || m_schedule->pollsSinceCheck >= CheckEveryPolls);
 }
 
 SharedAccount::State AccountSharing::after(qsizetype found) const

@@ -55,7 +55,7 @@ public:
     // that kept no records: its inbox rows count for what it read): the next check
     // finds what that version read and no longer holds (rows the user deleted), not
     // another PC's reads. It is stored, not answered, and said; nothing is taken
-    // for a second PC. Looked at in this tick if it is due.
+    // for a second PC. Looked at when the next look is due, not in this tick.
     void knownWithoutReadList();
     // Whether `recovery`'s known set, not set up yet, will be set up without the read
     // list (as InboundPoll::setUpKnown does for a file of the version without records).
@@ -64,7 +64,7 @@ public:
     // A poll is leaving.
     void polled();
     // Whether the read list is to be looked at before this tick's poll: the run has
-    // not yet, or `CheckEveryPolls` polls have left since, or a baseline waits.
+    // not yet, or `CheckEveryPolls` polls have left since.
     bool checkDue() const;
     // What the check's read list `list` holds: `beyond` messages not known by their
     // identity. Read elsewhere are as many of them as the list holds messages beyond

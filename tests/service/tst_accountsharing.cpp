@@ -195,8 +195,14 @@ void TestAccountSharing::fileWithoutRecordsIsNoSecondPc()
     QVERIFY(Sql::exec(db, QStringLiteral("INSERT INTO int_msgbox (msgdate, gsmno, msg) VALUES ('2026-03-01 10:00:00', "
                                          "'905321111111', 'EVET'), ('2026-03-01 10:01:00', '905322222222', 'HAYIR')")));
     r.sim.clearLog();
+    // Its first poll is a first poll's (the inbox rows taken over, no read list);
+    // the run's next look (here the next run's first) is its baseline.
     SharingSchedule run;
     poll(run);
+    QCOMPARE(readLists(), 0);
+    QVERIFY(state().baseline);
+    SharingSchedule later;
+    poll(later);
     QCOMPARE(readLists(), 1);
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 3);
     QVERIFY(r.sentSms().isEmpty());
