@@ -116,6 +116,7 @@ bool AccountSharing::storesWhatIsBeyond(qsizetype beyond, const InboundMessageLi
 {
     m_found = 0;
     m_stored = false;
+    m_uncounted = false;
     if (beyond <= 0)
         return true;
     // Each message of the list once, as the recovery counts them (one id listed twice is one).
@@ -131,6 +132,7 @@ bool AccountSharing::storesWhatIsBeyond(qsizetype beyond, const InboundMessageLi
                                    {m_account}, &error);
     if (!known) {
         m_context.trouble(QStringLiteral("Gelen mesaj hesabının okunmuş mesajları sayılamadı"), error);
+        m_uncounted = true; // neither a sign nor a quiet look
         return false;
     }
     const qint64 excess = listed - known->toLongLong();
@@ -153,12 +155,12 @@ bool AccountSharing::storesWhatIsBeyond(qsizetype beyond, const InboundMessageLi
 bool AccountSharing::writeChecked(QString *error)
 {
     const SharedAccount::State next = after(m_found);
-    return next == m_state || SharedAccount::save(m_db, m_account, next, error);
+    return m_uncounted || next == m_state || SharedAccount::save(m_db, m_account, next, error);
 }
 
 void AccountSharing::checked(std::optional<qsizetype> stored)
 {
-    const std::optional<qsizetype> found = stored ? std::optional<qsizetype>(m_found) : std::nullopt;
+    const std::optional<qsizetype> found = stored && !m_uncounted ? std::optional<qsizetype>(m_found) : std::nullopt;
     // Looked at again `CheckEveryPolls` polls later, also when the read list did not
     // come whole: a list too long to come in time is not asked before every poll.
     readListRead();

@@ -91,4 +91,5 @@ private:
     SharedAccount::State m_state;
     qsizetype m_found = 0;   // the check's messages read elsewhere
     bool m_stored = false;   // ... and stored
+    bool m_uncounted = false; // what this PC knows could not be counted
 };
