@@ -95,6 +95,7 @@ bool AccountSharing::checkDue() const
 SharedAccount::State AccountSharing::after(qsizetype found) const
 {
     SharedAccount::State s = m_state;
+    s.leftOver = m_leftOver;
     if (s.baseline) {
         s.baseline = false; // what it found was read here before: no sign of another PC
         return s;
@@ -117,8 +118,7 @@ bool AccountSharing::storesWhatIsBeyond(qsizetype beyond, const InboundMessageLi
     m_found = 0;
     m_stored = false;
     m_uncounted = false;
-    if (beyond <= 0)
-        return true;
+    m_leftOver = m_state.leftOver;
     // Each message of the list once, as the recovery counts them (one id listed twice is one).
     const InboundKnown::Listing listing = InboundKnown::listing(list.messages.size(), [&](qsizetype i) {
         const InboundMessageList::Message &m = list.messages.at(i);
@@ -136,19 +136,32 @@ bool AccountSharing::storesWhatIsBeyond(qsizetype beyond, const InboundMessageLi
         return false;
     }
     const qint64 excess = listed - known->toLongLong();
+    // Only what was read elsewhere and left unstored is carried: a read list short of
+    // what this PC knows (old messages dropped) counts as none, never lowering the bar.
+    const auto leave = [&](qint64 n) { m_leftOver = std::max<qint64>(0, n); };
+    if (beyond <= 0) {
+        leave(excess);
+        return true;
+    }
     if (m_state.baseline) {
         // What this PC read before: stored as the recovery would, never a sign.
         m_found = beyond;
         m_stored = true;
+        leave(excess - beyond);
         return true;
     }
-    if (excess <= 0) {
+    // What the last look left over (read elsewhere, not storable here) is in the
+    // list still: only what came beyond it since is new.
+    const qint64 fresh = excess - m_state.leftOver;
+    if (fresh <= 0) {
         qCInfo(lcSharing) << "account" << m_account << ":" << beyond
-                          << "read messages differ from what this PC knows by their form only";
+                          << "read messages differ from what this PC knows by their form only, or were seen before";
+        leave(excess);
         return false;
     }
-    m_found = std::min<qint64>(beyond, excess);
-    m_stored = beyond <= excess;
+    m_found = std::min<qint64>(beyond, fresh);
+    m_stored = beyond <= fresh;
+    leave(m_stored ? excess - beyond : excess);
     return m_stored;
 }
 

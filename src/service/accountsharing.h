@@ -92,4 +92,5 @@ private:
     qsizetype m_found = 0;   // the check's messages read elsewhere
     bool m_stored = false;   // ... and stored
     bool m_uncounted = false; // what this PC knows could not be counted
+    qint64 m_leftOver = 0;    // the state's leftOver after the check
 };

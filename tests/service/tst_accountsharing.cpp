@@ -27,6 +27,8 @@ private slots:
     void fileWithoutRecordsIsNoSecondPc();
     void readListsOtherFormIsNoSecondPc_data();
     void readListsOtherFormIsNoSecondPc();
+    void unstoredReadsAreCountedOnce_data();
+    void unstoredReadsAreCountedOnce();
 
 private:
     // One tick of the run whose schedule is `schedule`.
@@ -263,6 +265,55 @@ void TestAccountSharing::readListsOtherFormIsNoSecondPc()
         QVERIFY2(said().last().contains(sameForm ? QStringLiteral("Bu mesajlar kaydedildi")
                                                  : QStringLiteral("ayırt edilemedi; kaydedilmedi")),
                  qPrintable(said().join(u'\n')));
+}
+
+void TestAccountSharing::unstoredReadsAreCountedOnce_data()
+{
+    QTest::addColumn<QString>("readDate"); // the date text the read list gives every message
+    QTest::addRow("restamped") << QStringLiteral("02.03.2026 09:05:17");
+    QTest::addRow("undated") << QString();
+}
+
+// What another PC read, seen by the count but not storable (the service writes
+// this PC's messages otherwise in its read list), stays in the read list: each
+// later look finds it again. It is counted once; looks that find nothing more are
+// quiet, and QuietChecks of them clear what the strip says.
+void TestAccountSharing::unstoredReadsAreCountedOnce()
+{
+    QFETCH(QString, readDate);
+    ServiceJobRig &r = *m_rig;
+    const QString polled = QStringLiteral("02.03.2026 09:00:00");
+    r.sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("reply"),
+                     listOf({{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), polled},
+                             {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), polled}}),
+                     200, 1});
+    poll(m_run);
+    QCOMPARE(r.sentSms().size(), 2);
+    const QList<Listed> read{{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), readDate},
+                             {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), readDate},
+                             {QStringLiteral("73"), QStringLiteral("905323333333"), QStringLiteral("üç"), readDate}};
+    r.sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, QStringLiteral("reply"), listOf(read), 200, 0});
+    for (int run = 0; run <= SharedAccount::QuietChecks; ++run) {
+        SharingSchedule fresh;
+        poll(fresh);
+        QCOMPARE(readLists(), run + 1);
+        const SharedAccount::State s = state();
+        QVERIFY2(s.seen && s.readElsewhere == 1 && s.active == (run < SharedAccount::QuietChecks),
+                 qPrintable(QStringLiteral("look %1: %2").arg(run).arg(SharedAccount::stateText(s))));
+    }
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 2);
+    QCOMPARE(r.sentSms().size(), 2);
+    QVERIFY2(said().last().contains(QStringLiteral("son %1 denetimde").arg(SharedAccount::QuietChecks)),
+             qPrintable(said().join(u'\n')));
+    // What is left over hides nothing read elsewhere later.
+    QList<Listed> more = read;
+    more.append({QStringLiteral("74"), QStringLiteral("905324444444"), QStringLiteral("dört"), readDate});
+    r.sim.clearSwitches();
+    r.sim.addSwitch({QStringLiteral("inbound"), SimInbound::ReadAction, QStringLiteral("reply"), listOf(more), 200, 0});
+    SharingSchedule last;
+    poll(last);
+    QVERIFY2(state().active && state().readElsewhere == 2, qPrintable(SharedAccount::stateText(state())));
+    QCOMPARE(r.sentSms().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestAccountSharing)

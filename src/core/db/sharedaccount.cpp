@@ -15,6 +15,7 @@ const QString ActiveWord = QStringLiteral("active");
 const QString QuietWord = QStringLiteral("quiet");
 const QString NoDay = QStringLiteral("-");
 const QString BaselineWord = QStringLiteral("baseline");
+const QString LeftOverTag = QStringLiteral("left=");
 } // namespace
 
 QString stateText(const State &state)
@@ -22,20 +23,35 @@ QString stateText(const State &state)
     return QStringList{state.seen ? SeenWord : UnseenWord, state.active ? ActiveWord : QuietWord,
                        state.firstSeen.isValid() ? state.firstSeen.toString(Qt::ISODate) : NoDay,
                        QString::number(state.readElsewhere), QString::number(state.quietChecks),
-                       state.baseline ? BaselineWord : QString()}
+                       state.baseline ? BaselineWord : QString(),
+                       state.leftOver != 0 ? LeftOverTag + QString::number(state.leftOver) : QString()}
         .join(u' ')
-        .trimmed();
+        .simplified();
 }
 
 std::optional<State> fromText(const QString &text)
 {
     const QStringList f = text.split(u' ');
-    if ((f.size() != 5 && (f.size() != 6 || f.at(5) != BaselineWord)) || (f.at(0) != SeenWord && f.at(0) != UnseenWord) || (f.at(1) != ActiveWord && f.at(1) != QuietWord))
+    if (f.size() < 5 || f.size() > 7 || (f.at(0) != SeenWord && f.at(0) != UnseenWord) || (f.at(1) != ActiveWord && f.at(1) != QuietWord))
         return std::nullopt;
     State s;
     s.seen = f.at(0) == SeenWord;
     s.active = f.at(1) == ActiveWord;
-    s.baseline = f.size() == 6;
+    // Then, each at most once and in this order: the baseline word, what was left over.
+    qsizetype next = 5;
+    if (next < f.size() && f.at(next) == BaselineWord) {
+        s.baseline = true;
+        ++next;
+    }
+    if (next < f.size() && f.at(next).startsWith(LeftOverTag)) {
+        bool leftOk = false;
+        s.leftOver = f.at(next).mid(LeftOverTag.size()).toLongLong(&leftOk);
+        if (!leftOk || s.leftOver <= 0)
+            return std::nullopt;
+        ++next;
+    }
+    if (next != f.size())
+        return std::nullopt;
     if (f.at(2) != NoDay) {
         s.firstSeen = QDate::fromString(f.at(2), Qt::ISODate);
         if (!s.firstSeen.isValid())

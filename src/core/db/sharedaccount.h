@@ -37,6 +37,11 @@ struct State
     // version that kept no records): the next check finds what this PC read and no
     // longer holds, not another PC's reads.
     bool baseline = false;
+    // What the read list held beyond all this PC knows (counted whole) when it was
+    // last looked at, less what that look stored: what another PC read that could
+    // not be stored here (the service writes this PC's messages otherwise) stays in
+    // the read list, and is not found again by each later look. Never below 0.
+    qint64 leftOver = 0;
     friend bool operator==(const State &, const State &) = default;
 };
 
