@@ -38,6 +38,15 @@ private:
         poll.watchSharing(&schedule);
         poll.run();
     }
+    // A poll of the run reads two messages dated `date`, and answers them.
+    void pollTwo(const QString &date)
+    {
+        m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("reply"),
+                              listOf({{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), date},
+                                      {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), date}}),
+                              200, 1});
+        poll(m_run);
+    }
     int readLists() const
     {
         int n = 0;
@@ -242,11 +251,7 @@ void TestAccountSharing::readListsOtherFormIsNoSecondPc()
     QFETCH(bool, another);
     ServiceJobRig &r = *m_rig;
     const QString polled = QStringLiteral("02.03.2026 09:00:00");
-    r.sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("reply"),
-                     listOf({{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), polled},
-                             {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), polled}}),
-                     200, 1});
-    poll(m_run);
+    pollTwo(polled);
     QCOMPARE(r.sentSms().size(), 2);
     QList<Listed> read{{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), readDate},
                        {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), readDate}};
@@ -283,11 +288,7 @@ void TestAccountSharing::unstoredReadsAreCountedOnce()
     QFETCH(QString, readDate);
     ServiceJobRig &r = *m_rig;
     const QString polled = QStringLiteral("02.03.2026 09:00:00");
-    r.sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("reply"),
-                     listOf({{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), polled},
-                             {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), polled}}),
-                     200, 1});
-    poll(m_run);
+    pollTwo(polled);
     QCOMPARE(r.sentSms().size(), 2);
     const QList<Listed> read{{QStringLiteral("71"), QStringLiteral("905321111111"), QStringLiteral("bir"), readDate},
                              {QStringLiteral("72"), QStringLiteral("905322222222"), QStringLiteral("iki"), readDate},
