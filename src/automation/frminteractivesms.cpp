@@ -8,6 +8,7 @@
 #include "core/db/database.h"
 #include "core/db/inbounddoubts.h"
 #include "core/db/recordset.h"
+#include "core/db/sharedaccount.h"
 #include "core/net/providersettings.h"
 #include "core/platform/clock.h"
 #include "core/platform/prompt.h"
@@ -37,12 +38,19 @@ frmInteractiveSMS::frmInteractiveSMS(AppContext &ctx, QWidget *parent)
 {
     m_ui.setupUi(this);
     m_hold = new HoldBanner(m_ui.lblPelloraHold, m_ctx.dataFolder, this);
-    // Today's inbound messages Pellora could not tell apart from one stored before.
+    // Today's inbound messages Pellora could not tell apart from one stored
+    // before, and another PC's Pellora seen on the inbound account.
     m_hold->setNotes([this] {
         if (!Db::OpenDatabase())
             return QStringList();
-        const QString line = InboundDoubts::stripText(InboundDoubts::said(Db::DbConnection(), m_ctx.clock->now().date()));
-        return line.isEmpty() ? QStringList() : QStringList{line};
+        QStringList notes;
+        const QSqlDatabase db = Db::DbConnection();
+        for (const QString &line : {InboundDoubts::stripText(InboundDoubts::said(db, m_ctx.clock->now().date())),
+                                    SharedAccount::stripTextNow(db)}) {
+            if (!line.isEmpty())
+                notes << line;
+        }
+        return notes;
     });
     setObjectName(QStringLiteral("frmInteractiveSMS"));
     m_inbox = new InboxModel(this);

@@ -648,15 +648,29 @@ void InboundPoll::run()
         recovery->on(InboundRecovery::Event::PollLost);
     checkRestored(*recovery, account);
     loadLastListed(account);
+    AccountSharing sharing(m_context, m_db, account, m_sharing);
+    const bool knownBefore = recovery->known();
+    const bool withoutReadList = AccountSharing::setUpWithoutReadList(m_db, *recovery, &error).value_or(true);
     if (!recovery->known() && !setUpKnown(*recovery, account, settings->password))
         return;
+    if (!knownBefore && recovery->known() && withoutReadList)
+        sharing.knownWithoutReadList(); // the next look at the read list is its baseline
+    else if (!knownBefore && recovery->known())
+        sharing.readListRead(); // the history: what the account has read is known now
     if (recovery->known() && !recovery->current())
         foldLastVersion(*recovery, account, settings->password, replyDue);
     // What a lost poll read is made good before this tick's list is stored: the
     // service's read list then holds nothing of this tick, however long since.
     // While the account's history is not known yet, that read list is its history.
+    // Once another PC was seen on the account its messages are not answered.
     if (recovery->state() == InboundRecovery::State::Lost && recovery->known() && recovery->current())
-        recover(*recovery, account, settings->password, replyDue);
+        sharing.recovered(recover(*recovery, account, settings->password, sharing.answersRecovered(replyDue)),
+                          replyDue);
+    // Another PC on the account: with every poll of this PC settled and nothing
+    // waiting, what the read list holds beyond what is known was read elsewhere.
+    if (recovery->state() == InboundRecovery::State::Settled && recovery->known() && recovery->current()
+        && !m_spool.exists() && sharing.checkDue())
+        sharing.checked(recover(*recovery, account, settings->password, false, &sharing));
     if (m_context.stopping())
         return;
 
@@ -667,6 +681,7 @@ void InboundPoll::run()
         trouble(QStringLiteral("Gelen mesajlar sorgulanmadı: sorgu kaydedilemedi"), error);
         return;
     }
+    sharing.polled();
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, settings->password, InboundService::UnreadList);
     if (!reply.delivered && !reply.requestSent) {
@@ -679,7 +694,8 @@ void InboundPoll::run()
         return;
     // This tick's list was lost: nothing of it is stored, so it is read back now.
     if (recovery->state() == InboundRecovery::State::Lost && recovery->known() && recovery->current())
-        recover(*recovery, account, settings->password, replyDue);
+        sharing.recovered(recover(*recovery, account, settings->password, sharing.answersRecovered(replyDue)),
+                          replyDue);
     answerWaiting(settings);
 }
 
@@ -957,48 +973,56 @@ bool InboundPoll::storeOrSpool(const QList<InboundSpool::Entry> &entries, const 
     return false;
 }
 
-void InboundPoll::recover(InboundRecovery &recovery, const QString &account, const QString &password, bool replyDue)
+std::optional<qsizetype> InboundPoll::recover(InboundRecovery &recovery, const QString &account,
+                                              const QString &password, bool replyDue, AccountSharing *look)
 {
     QString error;
     if (m_context.stopping())
-        return;
+        return std::nullopt;
     const InboundService::Reply reply =
         InboundService(m_context.provider).requestList(account, password, InboundService::ReadList);
     if (readBackOnStop(recovery))
-        return; // still lost: read back at the next start
+        return std::nullopt; // still lost: read back at the next start
     if (!reply.succeeded()) {
         // No answer or an error page: asked again at the next poll, however long the outage.
         if (!recovery.save(&error))
             qCWarning(lcPoll) << "recovery cannot be recorded:" << error;
-        return;
+        return std::nullopt;
     }
     const InboundMessageList list =
         InboundMessageList::parse(reply.text, [&] { return readBackOnStop(recovery); });
     if (list.stopped)
-        return;
+        return std::nullopt;
     if (list.kind == InboundMessageList::Kind::Refused
         || (list.kind == InboundMessageList::Kind::Messages && !list.wellFormed)) {
         recoveryFailed(recovery, account, reply.text);
-        return;
+        return std::nullopt;
     }
     QList<InboundSpool::Entry> entries;
     if (readBackOnStop(recovery))
-        return;
+        return std::nullopt;
     if (!missingFromReadList(account, list, replyDue, &entries, &error)) {
         if (!m_stopped)
             trouble(QStringLiteral("Kaybolan gelen mesaj sorgusu tamamlanamadı"), error);
-        return;
+        return std::nullopt;
     }
+    if (look && !look->storesWhatIsBeyond(entries.size(), list))
+        entries.clear();
     const bool kept = keepUnreadable(account, list.unreadable);
     // The recovery settled with the last of them: everything the lost polls read is stored.
+    bool settled = false;
     const auto settle = [&](QString *e) {
+        if (look && !look->writeChecked(e))
+            return false;
+        settled = true;
         if (!kept)
             return true;
         recovery.on(InboundRecovery::Event::ReadListStored);
         return recovery.save(e);
     };
     if (storeOrSpool(entries, recovery, settle) && !entries.isEmpty())
-        qCInfo(lcPoll) << entries.size() << "messages of a lost poll stored from the read list";
+        qCInfo(lcPoll) << entries.size() << "messages beyond what is known stored from the read list";
+    return settled ? std::optional<qsizetype>(entries.size()) : std::nullopt;
 }
 
 bool InboundPoll::missingFromReadList(const QString &account, const InboundMessageList &list, bool replyDue,

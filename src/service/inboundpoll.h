@@ -2,6 +2,7 @@
 
 #include "core/db/inboundsettings.h"
 #include "core/net/inboundservice.h"
+#include "service/accountsharing.h"
 #include "service/inboundknown.h"
 #include "service/inboundmarks.h"
 #include "service/inboundrecovery.h"
@@ -100,6 +101,8 @@ public:
     InboundPoll(const JobContext &context, QSqlDatabase db, int answersPerRound = AnswersPerRound);
 
     void run();
+    // Another PC on the account is looked for on the run's schedule (AccountSharing).
+    void watchSharing(SharingSchedule *schedule) { m_sharing = schedule; }
 
     // The longest write transaction of this tick's lists, in ms (for the benchmark).
     qint64 longestWriteMs() const { return m_longestWriteMs; }
@@ -145,8 +148,11 @@ private:
     // The service refused the account: switched off and said.
     void refused(const QString &account, const QString &replyText);
     // After a poll whose reply did not arrive whole: "REC READ", and every message
-    // in it beyond what is known.
-    void recover(InboundRecovery &recovery, const QString &account, const QString &password, bool replyDue);
+    // in it beyond what is known. `look` (a look for another PC's reads) is asked
+    // whether they are stored, and writes in the transaction that settles them.
+    // Their count, or nullopt when they are not all stored or spooled.
+    std::optional<qsizetype> recover(InboundRecovery &recovery, const QString &account, const QString &password,
+                                     bool replyDue, AccountSharing *look = nullptr);
     bool missingFromReadList(const QString &account, const InboundMessageList &list, bool replyDue,
                              QList<InboundSpool::Entry> *missing, QString *error);
     void recoveryFailed(InboundRecovery &recovery, const QString &account, const QString &replyText);
@@ -202,6 +208,7 @@ private:
     bool m_roundOver = false;   // a reply's fate is unknown: the round ends
     QSet<QString> m_tried; // marks this round has seen: one try per round
     qint64 m_longestWriteMs = 0;
+    SharingSchedule *m_sharing = nullptr;
     bool m_bigCache = false; // the connection's page cache made large for a long list
     // Prepared once a tick: a long list runs them for every message.
     QSqlQuery m_insertRow, m_insertMark;

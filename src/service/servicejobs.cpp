@@ -60,8 +60,11 @@ void ServiceJobs::OtoMesaj(const JobContext &context)
 
 void ServiceJobs::InteractiveStart(const JobContext &context)
 {
-    if (databaseOpen(context))
-        InboundPoll(context, Db::DbConnection()).run();
+    if (!databaseOpen(context))
+        return;
+    InboundPoll poll(context, Db::DbConnection());
+    poll.watchSharing(&m_sharing);
+    poll.run();
 }
 
 void ServiceJobs::AjandaStart(const JobContext &context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/sendoutcome.h"
+#include "service/accountsharing.h"
 #include "service/serviceconfig.h"
 #include "service/sendjournal.h"
 
@@ -91,4 +92,7 @@ public:
     virtual void InteractiveStart(const JobContext &context);
     // Agenda reminders (every 30 s, only with a gateway user name).
     virtual void AjandaStart(const JobContext &context);
+
+private:
+    SharingSchedule m_sharing; // when the inbound account was last looked at for another PC
 };

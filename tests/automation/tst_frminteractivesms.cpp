@@ -9,6 +9,8 @@
 #include "ui/readfailure.h"
 #include "support/gridfit.h"
 #include "core/net/providersettings.h"
+#include "core/db/sharedaccount.h"
+#include "ui/holdbanner.h"
 #include "ui/messagetextbox.h"
 #include "ui/pagewrite.h"
 #include "ui/placeholdermenu.h"
@@ -72,6 +74,7 @@ private slots:
     void countBarsEliding();
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
+    void sharedAccountIsSaidOnTheStrip();
 
 private:
     frmInteractiveSMS *open();
@@ -1059,6 +1062,36 @@ void TestFrmInteractiveSms::numberColumnsShowWholeNumbers()
     QVERIFY(numberColumnShows(grid, 2, 1300 / 15, QStringLiteral("905321234567")));
     QVERIFY(grid->columnWidth(1) >= 1800 / 15);
     QVERIFY(cellShows(grid, 1, QStringLiteral("15.03.2008 10:00:00"))); // the date with its time, whole
+}
+
+// Pellora saw another PC's Pellora on the inbound account: the page's Pellora strip
+// says it for the account in the settings, and goes when that account is another.
+void TestFrmInteractiveSms::sharedAccountIsSaidOnTheStrip()
+{
+    QVERIFY(Sql::exec(m_other, QStringLiteral("DELETE FROM int_Settings")));
+    QVERIFY(Sql::exec(m_other, QStringLiteral("INSERT INTO int_Settings VALUES ('1', 'gelen', '', '1', 'Teşekkürler')")));
+    SharedAccount::State seen;
+    seen.seen = true;
+    seen.active = true;
+    seen.firstSeen = QDate(2008, 3, 14);
+    seen.readElsewhere = 7;
+    QVERIFY(SharedAccount::save(m_other, QStringLiteral("gelen"), seen));
+    open();
+    auto *banner = m_page->findChild<QLabel *>(QStringLiteral("lblPelloraHold"));
+    QVERIFY(banner);
+    QVERIFY(banner->isVisibleTo(m_page.get()));
+    QCOMPARE(banner->text(), SharedAccount::stripText(QStringLiteral("gelen"), seen));
+    QVERIFY(banner->text().contains(QStringLiteral("\"gelen\" hesabını başka bir bilgisayardaki Pellora da okuyor (ilk: "
+                                                   "14.03.2008, 7 mesaj)")));
+    // No longer seen: said so, and that a lost poll's messages still go unanswered.
+    seen.active = false;
+    QVERIFY(SharedAccount::save(m_other, QStringLiteral("gelen"), seen));
+    m_page->findChild<HoldBanner *>()->refresh();
+    QVERIFY(banner->text().contains(QStringLiteral("artık görülmüyor")));
+    // Another account in the settings: nothing of the first is said.
+    QVERIFY(Sql::exec(m_other, QStringLiteral("UPDATE int_Settings SET UserName = 'baska'")));
+    m_page->findChild<HoldBanner *>()->refresh();
+    QVERIFY(!banner->isVisibleTo(m_page.get()));
 }
 
 QTEST_MAIN(TestFrmInteractiveSms)

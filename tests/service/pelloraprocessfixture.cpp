@@ -163,3 +163,28 @@ bool PelloraProcessFixture::waitForPolls(const ProviderSimulator &sim, int polls
     }
     return true;
 }
+
+bool PelloraProcessFixture::copyAsAnotherPc(const QString &folder)
+{
+    return QFile::copy(QDir(homePath()).filePath(QStringLiteral("secrets.json")),
+                       QDir(folder).filePath(QStringLiteral("secrets.json")))
+           && Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"),
+                        {QDir(folder).filePath(QStringLiteral("data.mdb"))})
+           && onDataFileIn(folder, [](const QSqlDatabase &db) {
+                  return Sql::exec(db, QStringLiteral("UPDATE DataFile SET ident = 'ikinci-pc', step = 'ikinci'"));
+              });
+}
+
+bool PelloraProcessFixture::onDataFileIn(const QString &folder, const std::function<bool(const QSqlDatabase &)> &use)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("another-folder"));
+        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("data.mdb")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        ok = db.open() && use(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("another-folder"));
+    return ok;
+}

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "provider-sim/providersimulator.h"
+#include "support/inboundreadout.h"
 
 #include <QDir>
 #include <QObject>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // What the tests that run the real `pellora` share: a data folder whose data.mdb
@@ -50,6 +53,13 @@ protected:
     // `wrapper`: a program and its arguments that run pellora (unshare, say).
     bool startFast(QProcess &service, const ProviderSimulator &sim, const QString &start = {}, int requestTimeoutMs = 0,
                    const QStringList &wrapper = {});
+    // Someone else reads the account's unread messages out (a month ago, another PC).
+    static bool readOut(const ProviderSimulator &sim) { return readOutInbound(sim); }
+    // A second PC's data folder at `folder`: this folder's data file as it is now
+    // with an identity of its own, and its secrets (the same accounts).
+    bool copyAsAnotherPc(const QString &folder);
+    // Runs `use` on the data file in `folder` through a connection of its own.
+    static bool onDataFileIn(const QString &folder, const std::function<bool(const QSqlDatabase &)> &use);
     QString entryPath() const { return QDir(m_configDir->path()).filePath(QStringLiteral("autostart/pellora.desktop")); }
 
     QString homePath() const { return m_homeDir->path(); }

@@ -9,6 +9,7 @@
 #include "service/servicefiles.h"
 #include "provider-sim/providersimulator.h"
 #include "provider-sim/siminbound.h"
+#include "support/inboundlist.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -36,34 +37,6 @@ const QString Format = QStringLiteral("dd.MM.yyyy HH:mm:ss");
 // that a machine loaded at twice its cores (a 60,000-message poll stored twice
 // over takes a minute unloaded) still passes.
 constexpr int Patience = 600000;
-
-struct Listed
-{
-    QString id; // empty: none
-    QString gsmno;
-    QString text;
-    QString date; // as the service writes it; empty: none
-};
-
-// A list as the service writes it.
-QString listOf(const QList<Listed> &messages)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(QStringLiteral("messages"));
-    for (const Listed &m : messages) {
-        w.writeStartElement(QStringLiteral("message"));
-        if (!m.id.isEmpty())
-            w.writeTextElement(QStringLiteral("id"), m.id);
-        w.writeTextElement(QStringLiteral("gsmno"), m.gsmno);
-        w.writeTextElement(QStringLiteral("msgbody"), m.text);
-        if (!m.date.isEmpty())
-            w.writeTextElement(QStringLiteral("date"), m.date);
-        w.writeEndElement();
-    }
-    w.writeEndElement();
-    return out;
-}
 
 // A reply the simulator gives the next inbound request: "DROP" withholds it.
 using Script = QStringList;
@@ -140,21 +113,6 @@ private:
         for (const QString &r : replies)
             sim.addSwitch({QStringLiteral("inbound"), -1, r == Drop ? QStringLiteral("drop") : QStringLiteral("reply"),
                            r == Drop ? QString() : r, 200, 1});
-    }
-    // Someone else reads the account's unread messages out (a month ago, another PC).
-    static bool readOut(const ProviderSimulator &sim)
-    {
-        QNetworkAccessManager net;
-        QNetworkRequest request(sim.baseUrl().resolved(QUrl(QStringLiteral("/xmlapi.aspx"))));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
-        QNetworkReply *reply = net.post(request, QByteArrayLiteral("<GathrixMain><UserName>gelen</UserName><PassWord>"
-                                                                   "gelen123</PassWord><Action>0</Action><List>REC "
-                                                                   "UNREAD</List></GathrixMain>"));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        reply->deleteLater();
-        return reply->error() == QNetworkReply::NoError;
     }
     static int switchesLeft(const ProviderSimulator &sim) { return int(sim.switchesLeft()); }
     // An hour later the service starts and its first poll is lost over one new

@@ -17,6 +17,8 @@
 // before runs), and the version whose data folder the sequence starts from (this
 // one's, the version without records, the one that kept no dates, the one that
 // kept messages by their date texts), made from two messages this version stored.
+// And a second PC (its own data folder and Pellora) polling the same inbound
+// account alongside a run (drawn apart too).
 //
 // What must hold (the model): every reply went at most once, and every reminder
 // at most once while the send journal stood (a journal deleted or replaced takes
@@ -27,7 +29,9 @@
 // file in place went;
 // every package number the provider gave sits on one log row at most, the row of a
 // send that asked for it; no received message is stored twice, and each that came
-// after the last restore is stored, or said in notices.log.
+// after the last restore is stored, or said in notices.log. With a second PC: no
+// message that came while both files had seen the account shared is answered by
+// both, and until a second PC has run, this PC's file never says the account is shared.
 //
 // A sequence is its seed: PELLORA_MODEL_SEED replays one (with PELLORA_MODEL_STEPS
 // steps, 6 when unset); unset, CI runs a few fixed seeds (PELLORA_MODEL_SEEDS=N runs N
@@ -39,6 +43,7 @@
 
 #include "core/db/database.h"
 #include "core/db/sentjournalfile.h"
+#include "core/db/sharedaccount.h"
 #include "core/db/sqlutil.h"
 #include "service/sendjournal.h"
 #include "core/net/gatewayprotocol.h"
@@ -58,7 +63,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -108,7 +115,12 @@ class TestPelloraModel : public PelloraProcessFixture
 
 private slots:
     void init() { setUpFolder(); }
-    void cleanup() { tearDownFolder(); }
+    void cleanup()
+    {
+        m_second.reset();
+        m_secondConfig.reset();
+        tearDownFolder();
+    }
     void sequencesHoldTheModel_data();
     void sequencesHoldTheModel();
 
@@ -130,6 +142,11 @@ private:
         // remembers, or behind the programs' backs) and no longer named by the
         // journal, past its bound.
         QSet<QString> mayRepeat;
+        // The second PC: whether it has run yet, and the senders queued while both
+        // files had seen the account shared, with the steps they came in.
+        bool secondRan = false;
+        QList<QPair<QString, int>> queuedAt; // sender, step
+        QList<bool> bothSeenAt;              // per step, before its run
     };
 
     QString dataFile() const { return QDir(homePath()).filePath(QStringLiteral("data.mdb")); }
@@ -142,7 +159,15 @@ private:
         model.backups << backup;
         model.steps << what;
     }
-    void runSegment(ProviderSimulator &sim, Chooser &rng, Model &model);
+    void runSegment(ProviderSimulator &sim, Chooser &rng, Model &model, bool withSecond = false);
+    // The second PC's folder: a file of its own (another identity) on the same account.
+    void makeSecondPc();
+    bool onSecondFile(const std::function<bool(const QSqlDatabase &)> &use) { return onDataFileIn(m_second->path(), use); }
+    std::optional<SharedAccount::State> sharedOn(const QSqlDatabase &db)
+    {
+        return SharedAccount::load(db, Account);
+    }
+    std::unique_ptr<QTemporaryDir> m_second, m_secondConfig;
     // Before a run: what the last draw put in a record's place taken away, then
     // one record beside data.mdb lost one way, or none.
     void loseRecords(QRandomGenerator &records, const ProviderSimulator &sim, Model &model);
@@ -356,11 +381,36 @@ void TestPelloraModel::startFromEarlierVersion(int version, ProviderSimulator &s
                                          "WHERE kind = 'inbound-state'")));
 }
 
+void TestPelloraModel::makeSecondPc()
+{
+    m_second = std::make_unique<QTemporaryDir>();
+    m_secondConfig = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_second->isValid() && m_secondConfig->isValid());
+    QVERIFY(copyAsAnotherPc(m_second->path()));
+}
+
 // Pellora started on the model's clock, ended after a random while by kill -9, by
-// SIGTERM or by the stop status; a backup may be taken while it runs.
-void TestPelloraModel::runSegment(ProviderSimulator &sim, Chooser &rng, Model &model)
+// SIGTERM or by the stop status; a backup may be taken while it runs. `withSecond`:
+// the second PC's Pellora runs alongside, from before it starts until after it ends.
+void TestPelloraModel::runSegment(ProviderSimulator &sim, Chooser &rng, Model &model, bool withSecond)
 {
     sim.setNow(model.now);
+    QProcess second;
+    if (withSecond) {
+        QVERIFY(startFast(second, sim, model.now.toString(Qt::ISODate), 1500,
+                          {QStringLiteral("/usr/bin/env"), QStringLiteral("TEXTORIA_HOME=") + m_second->path(),
+                           QStringLiteral("XDG_CONFIG_HOME=") + m_secondConfig->path()}));
+        model.secondRan = true;
+        model.steps << QStringLiteral("second PC running");
+    }
+    const auto stopSecond = qScopeGuard([&] {
+        if (!withSecond)
+            return;
+        QVERIFY(onSecondFile([](const QSqlDatabase &db) {
+            return Sql::exec(db, QStringLiteral("UPDATE pellorastatus SET status = '0'"));
+        }));
+        QVERIFY(second.waitForFinished(Patience));
+    });
     QProcess service;
     QVERIFY(startFast(service, sim, model.now.toString(Qt::ISODate), 1500));
     const int runMs = rng.pick(300, 3000);
@@ -428,8 +478,22 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
         if (e.replyBody.startsWith(QLatin1String("ID")))
             askedBy.insert(GatewayProtocol::packageIdFromReply(e.replyBody), numbers);
     }
+    // A second PC: a message read by one PC and read back by the other's lost poll
+    // before both had seen the account shared may be answered by both (what cannot
+    // be told apart then); from the step both files had seen it, and while they
+    // kept it, none may.
+    QSet<QString> mayGoTwice;
+    for (const auto &[sender, step] : model.queuedAt) {
+        bool strict = true;
+        for (qsizetype k = step; k < model.bothSeenAt.size(); ++k)
+            strict = strict && model.bothSeenAt.at(k);
+        if (!strict && model.secondRan)
+            mayGoTwice.insert(sender.right(10));
+    }
     for (auto it = went.cbegin(); it != went.cend(); ++it)
-        QVERIFY2(it.value() <= 1 || model.mayRepeat.contains(numberOf.value(it.key())), qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
+        QVERIFY2(it.value() <= (mayGoTwice.contains(numberOf.value(it.key())) ? 2 : 1)
+                     || model.mayRepeat.contains(numberOf.value(it.key())),
+                 qPrintable(QStringLiteral("%1 went %2 times; %3").arg(it.key()).arg(it.value()).arg(replay)));
 
     const QSqlDatabase db = Db::DbConnection();
     // Each due reminder of the file in place went (marked sent, and its number asked once).
@@ -462,6 +526,21 @@ void TestPelloraModel::check(const ProviderSimulator &sim, const Model &model, q
                                                       .arg(r.at(0).toString()).arg(r.at(1).toInt()).arg(replay)));
         stored.insert(r.at(0).toString());
     }
+    // What the second PC read, each once there; a restore here takes what it read
+    // before this PC's next run for what this PC had read (its history): it is in
+    // one inbox or the other.
+    if (model.secondRan) {
+        std::optional<QList<Sql::Row>> there;
+        QVERIFY(onSecondFile([&](const QSqlDatabase &second) {
+            there = Sql::rows(second, QStringLiteral("SELECT gsmno, count(*) FROM int_msgbox GROUP BY gsmno"));
+            return bool(there);
+        }));
+        for (const Sql::Row &r : *there) {
+            QVERIFY2(r.at(1).toInt() == 1, qPrintable(QStringLiteral("%1 stored %2 times on the second PC; %3")
+                                                          .arg(r.at(0).toString()).arg(r.at(1).toInt()).arg(replay)));
+            stored.insert(r.at(0).toString());
+        }
+    }
     const QString said = notices();
     for (const QString &sender : model.sinceRestore)
         QVERIFY2(stored.contains(sender) || said.contains(sender),
@@ -481,8 +560,14 @@ void TestPelloraModel::sequencesHoldTheModel()
     Chooser rng(seed, script);
     // The records beside data.mdb, drawn from a generator of their own (seed 0's script stays whole).
     QRandomGenerator records(seed * 2654435761u + 1u);
+    // The second PC's runs, from a generator of their own too.
+    QRandomGenerator secondPc(seed * 40503u + 7u);
     ProviderSimulator sim;
     prepareAccount(sim);
+    sim.setLogLimit(1000000); // two PCs' requests: every answer is counted
+    makeSecondPc();
+    if (QTest::currentTestFailed())
+        return;
     Model model;
     model.now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
     const QSqlDatabase db = Db::DbConnection();
@@ -530,6 +615,7 @@ void TestPelloraModel::sequencesHoldTheModel()
             case 3: { // a message comes in
                 const QString sender = QStringLiteral("90534%1").arg(1000000 + model.next++, 7, 10, QLatin1Char('0'));
                 sim.queueInbound(Account, sender, QStringLiteral("mesaj %1").arg(model.next));
+                model.queuedAt.append({sender, step});
                 model.senders << sender;
                 model.sinceRestore << sender;
                 model.steps << QStringLiteral("message from %1").arg(sender);
@@ -599,7 +685,20 @@ void TestPelloraModel::sequencesHoldTheModel()
             loseRecords(records, sim, model);
             renderDates(renderings, sim, model);
         }
-        runSegment(sim, rng, model);
+        // Whether each file has seen the account shared; a PC alone never has.
+        const auto firstSeen = sharedOn(Db::DbConnection());
+        std::optional<SharedAccount::State> secondSeen;
+        QVERIFY(onSecondFile([&](const QSqlDatabase &db) {
+            secondSeen = sharedOn(db);
+            return true;
+        }));
+        QVERIFY(firstSeen && secondSeen);
+        QVERIFY2(model.secondRan || !firstSeen->seen,
+                 qPrintable(QStringLiteral("a PC alone said to share its account (seed %1): %2; %3")
+                                .arg(seed)
+                                .arg(SharedAccount::stateText(*firstSeen), model.steps.join(QStringLiteral("; ")))));
+        model.bothSeenAt << (firstSeen->seen && secondSeen->seen);
+        runSegment(sim, rng, model, seed != 0 && secondPc.bounded(3) == 0);
         if (QTest::currentTestFailed()) {
             qWarning().noquote() << "seed" << seed << ":" << model.steps.join(QStringLiteral("; "));
             return;
@@ -616,6 +715,12 @@ void TestPelloraModel::sequencesHoldTheModel()
     QVERIFY(waitForPolls(sim, 12));
     QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("UPDATE pellorastatus SET status = '0'")));
     QVERIFY(service.waitForFinished(Patience));
+    const auto firstSeen = sharedOn(Db::DbConnection());
+    QVERIFY(firstSeen);
+    QVERIFY2(model.secondRan || !firstSeen->seen,
+             qPrintable(QStringLiteral("a PC alone said to share its account (seed %1): %2")
+                            .arg(seed)
+                            .arg(model.steps.join(QStringLiteral("; ")))));
     check(sim, model, seed);
     if (QTest::currentTestFailed()) {
         qWarning().noquote() << "notices of seed" << seed << ":\n" << notices();
