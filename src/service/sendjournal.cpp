@@ -427,6 +427,36 @@ bool SendJournal::noteForgotten(const QDateTime &moment, const QString &token, Q
                      {ForgottenMoment, DateTimeText(moment), ForgottenToken, token}, error);
 }
 
+bool SendJournal::removeSends(const char *which, qint64 id, QString *error)
+{
+    QSqlDatabase db = m_store->db();
+    const QString op = QString::fromLatin1(which);
+    // The texts they name (a greeting's or reminder's own body, a reply), noted
+    // before they go; each is removed once no send left names it, so what was
+    // refused or forgotten is not kept readable in the file, and the file is
+    // bounded as its sends are. Overwritten on the disk (secure_delete).
+    const QString named = QStringLiteral("INSERT OR IGNORE INTO temp.gone SELECT x FROM (SELECT what AS x FROM send WHERE "
+                                         "id %1 ? UNION SELECT msgtype FROM send WHERE id %1 ? UNION SELECT msgbody FROM "
+                                         "send WHERE id %1 ? UNION SELECT file FROM send WHERE id %1 ? UNION SELECT text "
+                                         "FROM subject WHERE send %1 ?) WHERE x IS NOT NULL")
+                              .arg(op);
+    const bool done =
+        Sql::exec(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS gone (id INTEGER PRIMARY KEY)"), {}, error)
+        && Sql::exec(db, named, {id, id, id, id, id}, error)
+        && Sql::exec(db, QStringLiteral("DELETE FROM subject WHERE send %1 ?").arg(op), {id}, error)
+        && Sql::exec(db, QStringLiteral("DELETE FROM send WHERE id %1 ?").arg(op), {id}, error)
+        && Sql::exec(db,
+                     QStringLiteral("DELETE FROM text WHERE id IN (SELECT id FROM temp.gone) AND NOT EXISTS (SELECT 1 FROM "
+                                    "send WHERE msgbody = text.id) AND NOT EXISTS (SELECT 1 FROM subject WHERE text = "
+                                    "text.id) AND NOT EXISTS (SELECT 1 FROM send WHERE msgtype = text.id) AND NOT EXISTS "
+                                    "(SELECT 1 FROM send WHERE what = text.id) AND NOT EXISTS (SELECT 1 FROM send WHERE "
+                                    "file = text.id)"),
+                     {}, error);
+    Sql::exec(db, QStringLiteral("DELETE FROM temp.gone"));
+    m_texts.clear(); // a text it named may be gone
+    return done;
+}
+
 bool SendJournal::prune(QString *error)
 {
     if (m_subjects <= m_capacity)
@@ -457,9 +487,7 @@ bool SendJournal::prune(QString *error)
     }
     if (last == 0)
         return true;
-    if (!Sql::exec(db, QStringLiteral("DELETE FROM subject WHERE send <= ?"), {last}, error)
-        || !Sql::exec(db, QStringLiteral("DELETE FROM send WHERE id <= ?"), {last}, error)
-        || !noteForgotten(newest, newestToken, error))
+    if (!removeSends("<=", last, error) || !noteForgotten(newest, newestToken, error))
         return false;
     return over <= 0 || prune(error);
 }
@@ -634,8 +662,7 @@ bool SendJournal::settle(const QString &token, SendOutcome outcome, const QStrin
         {
             QSqlDatabase db = m_store->db();
             Sql::Transaction tx(db);
-            if (!tx.begin(error) || !Sql::exec(db, QStringLiteral("DELETE FROM subject WHERE send = ?"), {id}, error)
-                || !Sql::exec(db, QStringLiteral("DELETE FROM send WHERE id = ?"), {id}, error) || !tx.commit(error))
+            if (!tx.begin(error) || !removeSends("=", id, error) || !tx.commit(error))
                 return false;
             m_subjects -= row->first().at(1).toLongLong();
             left = Sql::scalar(db, QStringLiteral("SELECT (SELECT count(*) FROM send) + (SELECT count(*) FROM meta)"), {},

@@ -40,6 +40,8 @@ private slots:
     void sentSubjectsAreMadeGoodByWhatTheyAre_data();
     void sentSubjectsAreMadeGoodByWhatTheyAre();
     void refusedSendLeavesNothing();
+    void whatGoesLeavesNoTextBehind_data();
+    void whatGoesLeavesNoTextBehind();
     void aClockAheadDropsNothing();
     void twoRepliesInOneSecondKeepTheirOwnRows();
     void anEarlierVersionsLineFindsItsUnmarkedRow_data();
@@ -165,6 +167,64 @@ void TestSendJournal::refusedSendLeavesNothing()
     QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Refused, QString()));
     QVERIFY(journal.entries().isEmpty());
     QVERIFY(!QFile::exists(file()));
+}
+
+void TestSendJournal::whatGoesLeavesNoTextBehind_data()
+{
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<QString>("refused"); // places of refused sends, one digit each
+    QTest::newRow("a refused send beside a kept one") << 2 << 100 << "1";
+    QTest::newRow("a refused send before a kept one") << 2 << 100 << "0";
+    QTest::newRow("sends the bound dropped") << 9 << 3 << "";
+    QTest::newRow("both") << 9 << 3 << "47";
+}
+
+// The texts of a send that goes (refused, or dropped by the bound) go with it,
+// unless a send still kept names them: a refused message's body and reply are
+// not left readable in the file, and the file stays bounded as its sends are
+// (personal greetings and reminders each have a body of their own).
+void TestSendJournal::whatGoesLeavesNoTextBehind()
+{
+    QFETCH(int, sends);
+    QFETCH(int, capacity);
+    QFETCH(QString, refused);
+    const auto own = [](int i) { return QStringLiteral("Sayın Ayşe Yılmaz %1, doğum gününüz kutlu olsun").arg(1000 + i); };
+    const auto reply = [](int i) { return QStringLiteral("Cevabınız alındı, sıra numaranız %1").arg(7000 + i); };
+    QSet<int> kept;
+    {
+        SendJournal journal(file(), capacity);
+        for (int i = 0; i < sends; ++i) {
+            const SendJournal::Subject s{SendJournal::Reply, QString::number(i + 1), QStringLiteral("2026-03-02"),
+                                         QStringLiteral("905321111111"), QStringLiteral("c"), reply(i)};
+            const SendJournal::Entry e{QStringLiteral("t%1").arg(i), {}, {}, QStringLiteral("Kutlama"),
+                                       QStringLiteral("Kutlama"), own(i), m_when.addSecs(i), {s}};
+            QVERIFY(journal.begin(e));
+            const bool refuse = refused.contains(QString::number(i));
+            QVERIFY(journal.settle(e.token, refuse ? SendOutcome::Refused : SendOutcome::Taken, QString::number(5000 + i)));
+            if (!refuse)
+                kept.insert(i);
+        }
+    }
+    SendJournal read(file(), capacity);
+    QSet<int> remembered;
+    for (const SendJournal::Entry &e : read.entries()) {
+        remembered.insert(e.token.mid(1).toInt());
+        // What a kept send shares with those gone stays whole.
+        QCOMPARE(e.msgtype + QLatin1Char('/') + e.what, QStringLiteral("Kutlama/Kutlama"));
+        QCOMPARE(e.msgbody, own(e.token.mid(1).toInt()));
+        QCOMPARE(e.subjects.value(0).text, reply(e.token.mid(1).toInt()));
+    }
+    QVERIFY(!remembered.isEmpty());
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (int i = 0; i < sends; ++i) {
+        const bool there = remembered.contains(i);
+        QVERIFY(!there || kept.contains(i));
+        QVERIFY2(bytes.contains(own(i).toUtf8()) == there, qPrintable(QStringLiteral("%1: %2").arg(i).arg(own(i))));
+        QVERIFY2(bytes.contains(reply(i).toUtf8()) == there, qPrintable(QStringLiteral("%1: %2").arg(i).arg(reply(i))));
+    }
 }
 
 // No clock drops a send: sends made with the clock 4 and 400 days ahead (a wrong

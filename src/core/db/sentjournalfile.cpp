@@ -39,6 +39,12 @@ QStringList schemaStatements()
                        "NOT NULL, ref TEXT, day TEXT, number TEXT, chk TEXT, text INTEGER, message TEXT, "
                        "PRIMARY KEY (send, pos)) WITHOUT ROWID"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS subject_message ON subject (message) WHERE message IS NOT NULL"),
+        // A text goes with the last send that names it: found through these.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS send_msgbody ON send (msgbody)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS send_msgtype ON send (msgtype)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS send_what ON send (what)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS send_file ON send (file)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS subject_text ON subject (text) WHERE text IS NOT NULL"),
     };
 }
 
