@@ -274,18 +274,29 @@ void SendJournal::takeInEarlier()
     sends.removeIf([](const Entry &e) { return e.token.isEmpty(); });
     QString error;
     if (!sends.isEmpty()) {
-        if (!ensureStore(&error))
+        const auto taken = [&] {
+            if (!ensureStore(&error))
+                return false;
+            Sql::Transaction tx(m_store->db());
+            if (!tx.begin(&error))
+                return false;
+            for (const Entry &e : std::as_const(sends)) {
+                const auto there =
+                    Sql::scalar(m_store->db(), QStringLiteral("SELECT 1 FROM send WHERE token = ?"), {e.token}, &error);
+                if (!there || (!there->isValid() && !insert(e, &error)))
+                    return false;
+            }
+            return prune(&error) && tx.commit(&error);
+        };
+        if (!taken()) {
+            // What it names is known to no journal yet (the new one cannot be
+            // made or written: a full disk, a share not there): as unreadable
+            // as this journal, and taken in at the next call.
+            m_read = false;
+            m_unreadable = QStringLiteral("Pellora'nın önceki sürümünün kaydı (%1) buna aktarılamadı: %2.").arg(earlier, error);
+            closeStore();
             return;
-        Sql::Transaction tx(m_store->db());
-        if (!tx.begin(&error))
-            return;
-        for (const Entry &e : std::as_const(sends)) {
-            const auto there = Sql::scalar(m_store->db(), QStringLiteral("SELECT 1 FROM send WHERE token = ?"), {e.token}, &error);
-            if (!there || (!there->isValid() && !insert(e, &error)))
-                return;
         }
-        if (!prune(&error) || !tx.commit(&error))
-            return;
     }
     if (kept.outcome != ChosenFile::Kept::Outcome::Read) {
         // A folder, a pipe, something larger than any journal of ours: nothing of it is taken.

@@ -1036,6 +1036,10 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data()
         if (::geteuid() != 0) // root reads a file of mode 000
             QTest::addRow("%s: no permission", which) << "mode-000" << "okuma izniniz yok" << earlier;
     }
+    // It reads, but the journal it is taken into cannot be made (its place a link
+    // into a share not mounted): what it names is not known yet.
+    QTest::addRow("an earlier version's journal, the new one cannot be made")
+        << "no-room" << "No such file or directory" << true;
 }
 
 // After a restore the journal is all that knows a reminder went. A journal that
@@ -1083,6 +1087,8 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
     if (fault == u"eio") {
         QVERIFY(QFile::rename(path, aside));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    } else if (fault == u"no-room") {
+        QVERIFY(QFile::link(QDir(m_db->folder()).filePath(QStringLiteral("paylaşım/yok/günlük.db")), file()));
     } else {
         QVERIFY(written.setPermissions(QFileDevice::Permissions()));
     }
@@ -1120,6 +1126,8 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
     if (fault == u"eio") {
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::rename(aside, path));
+    } else if (fault == u"no-room") {
+        QVERIFY(QFile::remove(file()));
     } else {
         QVERIFY(written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
