@@ -553,6 +553,7 @@ void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside_data()
     QTest::newRow("a damaged page") << "page" << true << -1 << 0;
     QTest::newRow("a send of a kind it cannot have") << "kind" << false << 2 << 1;
     QTest::newRow("an empty file (made, then killed)") << "empty" << false << 0 << 0;
+    QTest::newRow("a send cut by a kill while written (its rollback journal left)") << "kill" << false << 3 << 0;
 }
 
 // Whatever stands where the journal should: what is no journal of ours is
@@ -584,6 +585,26 @@ void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside()
         j.close();
         j = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    } else if (damage == u"kill") {
+        // Killed in the middle of a send's write, its pages partly in the file:
+        // the file and the rollback journal as the kill left them.
+        const QString rollback = file() + QStringLiteral("-journal");
+        {
+            SentJournalFile::Connection j(file(), SentJournalFile::Connection::Access::Write);
+            QVERIFY2(j.isOpen(), qPrintable(j.error()));
+            QVERIFY(Sql::exec(j.db(), QStringLiteral("PRAGMA cache_size = 2")));
+            QVERIFY(Sql::exec(j.db(), QStringLiteral("BEGIN IMMEDIATE")));
+            for (int i = 0; i < 200; ++i)
+                QVERIFY(Sql::exec(j.db(), QStringLiteral("INSERT INTO send (token, state, moment, n) VALUES (?, 0, ?, 1)"),
+                                  {QStringLiteral("cut%1-").arg(i).repeated(20), DateTimeText(m_when)}));
+            QVERIFY(Sql::exec(j.db(), QStringLiteral("UPDATE send SET msgid = 'cut' WHERE token = 't0'")));
+            QVERIFY(QFile::exists(rollback));
+            QVERIFY(QFile::copy(file(), file() + QStringLiteral(".cut")));
+            QVERIFY(QFile::copy(rollback, rollback + QStringLiteral(".cut")));
+            QVERIFY(Sql::exec(j.db(), QStringLiteral("ROLLBACK")));
+        }
+        QVERIFY(QFile::remove(file()) && QFile::rename(file() + QStringLiteral(".cut"), file()));
+        QVERIFY(!QFile::exists(rollback) && QFile::rename(rollback + QStringLiteral(".cut"), rollback));
     } else if (damage == u"page") {
         QFile f(file());
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -629,6 +650,15 @@ void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside()
         QCOMPARE(held, kept);
     else
         QVERIFY(held <= 3);
+    if (damage == u"kill") {
+        // The cut write is undone: each whole send as it was, and the next ones go on.
+        QCOMPARE(read.entries().first().msgid, QStringLiteral("5000"));
+        QVERIFY(!QFile::exists(file() + QStringLiteral("-journal")));
+        QVERIFY(read.begin({QStringLiteral("t3"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when,
+                            {{SendJournal::Agenda, QStringLiteral("4"), {}, QStringLiteral("5321111111"),
+                              QStringLiteral("2026-03-02 09:00:00"), {}}}}));
+        QCOMPARE(SendJournal(file()).entries().size(), 4);
+    }
     if (aside) {
         // Forgotten, and said so to Textoria once a journal is there again.
         QVERIFY(read.forgotten().has_value());
