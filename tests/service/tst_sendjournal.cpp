@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ private slots:
     void earlierLinesNeverMisKey();
     void aSendNamesItsDataFile();
     void theJournalIsOwnerOnly();
+    void aSendIsOnTheDiskBeforeItsRequestLeaves();
     void aDamagedJournalIsSaidOnceAndSetAside_data();
     void aDamagedJournalIsSaidOnceAndSetAside();
     void aSendAddsItsLinesAndNoMore();
@@ -538,6 +540,64 @@ void TestSendJournal::theJournalIsOwnerOnly()
     QCOMPARE(::stat(QFile::encodeName(file()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
     QCOMPARE(read.entries().size(), 1);
+}
+
+namespace {
+// The file system as SQLite sees it, noting each file it removes and whether
+// it has the folder synced after (what makes a removal outlive a power cut).
+struct RemovalsSeen
+{
+    static inline sqlite3_vfs *real = nullptr;
+    static inline QList<std::pair<QString, bool>> removed;
+    static int remove(sqlite3_vfs *, const char *name, int syncFolder)
+    {
+        removed.append({QString::fromUtf8(name), syncFolder != 0});
+        return real->xDelete(real, name, syncFolder);
+    }
+    sqlite3_vfs vfs{};
+    RemovalsSeen()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "removals-seen";
+        vfs.xDelete = &RemovalsSeen::remove;
+        sqlite3_vfs_register(&vfs, 1);
+        removed.clear();
+    }
+    ~RemovalsSeen()
+    {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(real, 1);
+    }
+};
+} // namespace
+
+// A begun send is on the disk before its request leaves, also through a power
+// cut right after: its write is committed by removing its rollback journal, and
+// that removal reaches the disk (the folder synced) before begin returns;
+// otherwise the journal would come back at the next start and undo the send.
+// The same for its reply.
+void TestSendJournal::aSendIsOnTheDiskBeforeItsRequestLeaves()
+{
+    const SendJournal::Subject agenda{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                      QStringLiteral("2026-03-02 09:00:00"), {}};
+    const QString rollback = file() + QStringLiteral("-journal");
+    RemovalsSeen seen;
+    SendJournal journal(file());
+    for (int i = 0; i < 2; ++i) {
+        const QString token = QStringLiteral("t%1").arg(i);
+        for (const bool reply : {false, true}) {
+            RemovalsSeen::removed.clear();
+            QVERIFY(reply ? journal.settle(token, SendOutcome::Taken, QStringLiteral("5001"))
+                          : journal.begin({token, {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {agenda}}));
+            QVERIFY(!QFile::exists(rollback));
+            const auto last = std::find_if(RemovalsSeen::removed.crbegin(), RemovalsSeen::removed.crend(),
+                                           [&](const auto &r) { return r.first == rollback; });
+            QVERIFY2(last != RemovalsSeen::removed.crend(), qPrintable(token));
+            QVERIFY2(last->second, qPrintable(QStringLiteral("%1 %2: its rollback journal removed, the folder not synced")
+                                                  .arg(token, reply ? QStringLiteral("reply") : QStringLiteral("begin"))));
+        }
+    }
 }
 
 void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside_data()

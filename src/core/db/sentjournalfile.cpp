@@ -68,9 +68,12 @@ Connection::Connection(const QString &path, Access access)
         return;
     }
     if (access == Access::Write) {
-        // A begun send is on the disk before its request leaves; what a refused
-        // send held is overwritten on the disk, not only unlinked from the tree.
-        for (const char *pragma : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL", "PRAGMA secure_delete = ON"}) {
+        // A begun send is on the disk before its request leaves, also through a
+        // power cut right after: a write is committed by removing its rollback
+        // journal, and EXTRA has the folder synced after that removal (FULL does
+        // not, and the journal could come back and undo the send). What a
+        // refused send held is overwritten on the disk, not only unlinked from the tree.
+        for (const char *pragma : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = EXTRA", "PRAGMA secure_delete = ON"}) {
             if (!Sql::exec(m_db, QString::fromLatin1(pragma), {}, &m_error)) {
                 m_db.close();
                 return;
