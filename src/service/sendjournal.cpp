@@ -286,6 +286,18 @@ void SendJournal::takeInEarlier()
                 if (!there || (!there->isValid() && !insert(e, &error)))
                     return false;
             }
+            // An earlier version's journal at its bound (20,000 sends, or near its
+            // 48 MB) had dropped greetings and replies without a word, some maybe
+            // as new as its newest send: what it forgot counts so, up to then.
+            constexpr qsizetype EarlierMaxSends = 20000;
+            constexpr qint64 EarlierNearlyFull = qint64(40) << 20;
+            if (sends.size() >= EarlierMaxSends || kept.bytes.size() >= EarlierNearlyFull) {
+                const auto newest = std::max_element(sends.cbegin(), sends.cend(), [](const Entry &a, const Entry &b) {
+                    return a.moment < b.moment;
+                });
+                if (!noteForgotten(newest->moment, QString(), &error))
+                    return false;
+            }
             return prune(&error) && tx.commit(&error);
         };
         if (!taken()) {

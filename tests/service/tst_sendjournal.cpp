@@ -58,6 +58,8 @@ private slots:
     void theOldestGoesFirstWhateverItsKind_data();
     void theOldestGoesFirstWhateverItsKind();
     void anEarlierJournalIsTakenInOnce();
+    void anEarlierJournalAtItsBoundHadForgotten_data();
+    void anEarlierJournalAtItsBoundHadForgotten();
     void aBoundedJournalAgainstItsModel();
     void aYearOfLargeReminderSendsStaysReadable_data();
     void aYearOfLargeReminderSendsStaysReadable();
@@ -846,6 +848,33 @@ void TestSendJournal::theOldestGoesFirstWhateverItsKind()
     QCOMPARE(SendJournal::lastFileNamed(m_db->folder()), std::optional<QString>(QStringLiteral("dosya-%1").arg(kinds.size() - 1)));
 }
 
+namespace {
+// A send's line in the journal of earlier versions (one send a line).
+QByteArray earlierLine(const QString &token, const QString &state, const QString &msgid, const QDateTime &moment,
+                       const SendJournal::Subject &s, const QString &what, const QString &msgtype, const QString &msgbody)
+{
+    const QJsonObject subject{{QStringLiteral("kind"), s.kind},     {QStringLiteral("ref"), s.ref},
+                              {QStringLiteral("day"), s.day},       {QStringLiteral("number"), s.number},
+                              {QStringLiteral("check"), s.check},   {QStringLiteral("text"), s.text}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
+                                     {QStringLiteral("state"), state},
+                                     {QStringLiteral("msgid"), msgid},
+                                     {QStringLiteral("what"), what},
+                                     {QStringLiteral("msgtype"), msgtype},
+                                     {QStringLiteral("msgbody"), msgbody},
+                                     {QStringLiteral("moment"), moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                                     {QStringLiteral("subjects"), QJsonArray{subject}}})
+               .toJson(QJsonDocument::Compact)
+           + '\n';
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+} // namespace
+
 // The journal of an earlier version (one send a line, its reply a line after
 // it, a last line cut by a kill) is taken in once: every whole send with its
 // reply, a refused one gone, the cut line said; then it is moved aside under a
@@ -853,20 +882,10 @@ void TestSendJournal::theOldestGoesFirstWhateverItsKind()
 void TestSendJournal::anEarlierJournalIsTakenInOnce()
 {
     const auto line = [](const QString &token, const QString &kind, const QDateTime &moment) {
-        const QJsonObject subject{{QStringLiteral("kind"), kind}, {QStringLiteral("ref"), QStringLiteral("1")},
-                                  {QStringLiteral("day"), moment.date().toString(Qt::ISODate)},
-                                  {QStringLiteral("number"), QStringLiteral("5321111111")},
-                                  {QStringLiteral("check"), QString()}, {QStringLiteral("text"), QString()}};
-        return QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
-                                         {QStringLiteral("state"), QStringLiteral("sending")},
-                                         {QStringLiteral("msgid"), QString()},
-                                         {QStringLiteral("what"), QString()},
-                                         {QStringLiteral("msgtype"), QStringLiteral("m")},
-                                         {QStringLiteral("msgbody"), QStringLiteral("m")},
-                                         {QStringLiteral("moment"), moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                                         {QStringLiteral("subjects"), QJsonArray{subject}}})
-                   .toJson(QJsonDocument::Compact)
-               + '\n';
+        return earlierLine(token, QStringLiteral("sending"), QString(), moment,
+                           {kind, QStringLiteral("1"), moment.date().toString(Qt::ISODate), QStringLiteral("5321111111"),
+                            QString(), QString()},
+                           QString(), QStringLiteral("m"), QStringLiteral("m"));
     };
     const auto settled = [](const QString &token, const QString &state, const QString &msgid) {
         return QJsonDocument(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("settled"), state},
@@ -881,10 +900,7 @@ void TestSendJournal::anEarlierJournalIsTakenInOnce()
     bytes += settled(QStringLiteral("refused"), QStringLiteral("refused"), QString());
     bytes += settled(QStringLiteral("greeting"), QStringLiteral("unknown"), QString());
     bytes += line(QStringLiteral("cut"), SendJournal::Reply, m_when).left(40);
-    QFile f(earlierFile());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    QVERIFY(writeWhole(earlierFile(), bytes));
 
     SendJournal journal(file());
     journal.readFile();
@@ -906,6 +922,46 @@ void TestSendJournal::anEarlierJournalIsTakenInOnce()
     again.readFile();
     QVERIFY(again.takeDamage().isEmpty());
     QCOMPARE(again.entries().size(), 2);
+}
+
+void TestSendJournal::anEarlierJournalAtItsBoundHadForgotten_data()
+{
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<bool>("forgot");
+    QTest::newRow("below its bound") << 19999 << false;
+    QTest::newRow("at its bound") << 20000 << true;
+    QTest::newRow("past its bound (sends added since it was written anew)") << 20400 << true;
+}
+
+// The journal of earlier versions kept 20,000 sends, dropping greetings and
+// replies first without a word (a morning's greetings pushed out by a day of
+// replies). Taken in at its bound, what it dropped counts as forgotten up to its
+// newest send, so Textoria says a restore of a backup older than that.
+void TestSendJournal::anEarlierJournalAtItsBoundHadForgotten()
+{
+    QFETCH(int, sends);
+    QFETCH(bool, forgot);
+    QByteArray bytes;
+    QDateTime newest;
+    for (int i = 0; i < sends; ++i) {
+        // Replies over some days, in order, one a moment out of order (a clock set right).
+        const QDateTime moment = i == sends / 2 ? m_when.addDays(30) : m_when.addSecs(20 * i);
+        newest = std::max(newest, moment);
+        bytes += earlierLine(QStringLiteral("t%1").arg(i), QStringLiteral("sent"), QString::number(5000 + i), moment,
+                             {SendJournal::Reply, QString::number(i + 1), moment.date().toString(Qt::ISODate),
+                              QStringLiteral("905321111111"), QStringLiteral("c"), QStringLiteral("Teşekkürler")},
+                             QStringLiteral("Cevap"), QStringLiteral("Cevap"), QStringLiteral("Teşekkürler"));
+    }
+    QVERIFY(writeWhole(earlierFile(), bytes));
+
+    SendJournal journal(file());
+    journal.readFile();
+    QVERIFY(!journal.unreadable());
+    QVERIFY(journal.takeDamage().contains(QStringLiteral("%1 gönderim").arg(sends)));
+    QCOMPARE(journal.entries().size(), sends);
+    const auto until = forgot ? std::optional<QDateTime>(newest) : std::nullopt;
+    QCOMPARE(journal.forgotten(), until);
+    QCOMPARE(SendJournal::forgottenUntil(m_db->folder()), until);
 }
 
 // Generated: sends of every kind (reminders, greetings of many contacts,
