@@ -274,18 +274,41 @@ void SendJournal::takeInEarlier()
     sends.removeIf([](const Entry &e) { return e.token.isEmpty(); });
     QString error;
     if (!sends.isEmpty()) {
-        if (!ensureStore(&error))
+        const auto taken = [&] {
+            if (!ensureStore(&error))
+                return false;
+            Sql::Transaction tx(m_store->db());
+            if (!tx.begin(&error))
+                return false;
+            for (const Entry &e : std::as_const(sends)) {
+                const auto there =
+                    Sql::scalar(m_store->db(), QStringLiteral("SELECT 1 FROM send WHERE token = ?"), {e.token}, &error);
+                if (!there || (!there->isValid() && !insert(e, &error)))
+                    return false;
+            }
+            // An earlier version's journal at its bound (20,000 sends, or near its
+            // 48 MB) had dropped greetings and replies without a word, some maybe
+            // as new as its newest send: what it forgot counts so, up to then.
+            constexpr qsizetype EarlierMaxSends = 20000;
+            constexpr qint64 EarlierNearlyFull = qint64(40) << 20;
+            if (sends.size() >= EarlierMaxSends || kept.bytes.size() >= EarlierNearlyFull) {
+                const auto newest = std::max_element(sends.cbegin(), sends.cend(), [](const Entry &a, const Entry &b) {
+                    return a.moment < b.moment;
+                });
+                if (!noteForgotten(newest->moment, QString(), &error))
+                    return false;
+            }
+            return prune(&error) && tx.commit(&error);
+        };
+        if (!taken()) {
+            // What it names is known to no journal yet (the new one cannot be
+            // made or written: a full disk, a share not there): as unreadable
+            // as this journal, and taken in at the next call.
+            m_read = false;
+            m_unreadable = QStringLiteral("Pellora'nın önceki sürümünün kaydı (%1) buna aktarılamadı: %2.").arg(earlier, error);
+            closeStore();
             return;
-        Sql::Transaction tx(m_store->db());
-        if (!tx.begin(&error))
-            return;
-        for (const Entry &e : std::as_const(sends)) {
-            const auto there = Sql::scalar(m_store->db(), QStringLiteral("SELECT 1 FROM send WHERE token = ?"), {e.token}, &error);
-            if (!there || (!there->isValid() && !insert(e, &error)))
-                return;
         }
-        if (!prune(&error) || !tx.commit(&error))
-            return;
     }
     if (kept.outcome != ChosenFile::Kept::Outcome::Read) {
         // A folder, a pipe, something larger than any journal of ours: nothing of it is taken.
@@ -427,6 +450,36 @@ bool SendJournal::noteForgotten(const QDateTime &moment, const QString &token, Q
                      {ForgottenMoment, DateTimeText(moment), ForgottenToken, token}, error);
 }
 
+bool SendJournal::removeSends(const char *which, qint64 id, QString *error)
+{
+    QSqlDatabase db = m_store->db();
+    const QString op = QString::fromLatin1(which);
+    // The texts they name (a greeting's or reminder's own body, a reply), noted
+    // before they go; each is removed once no send left names it, so what was
+    // refused or forgotten is not kept readable in the file, and the file is
+    // bounded as its sends are. Overwritten on the disk (secure_delete).
+    const QString named = QStringLiteral("INSERT OR IGNORE INTO temp.gone SELECT x FROM (SELECT what AS x FROM send WHERE "
+                                         "id %1 ? UNION SELECT msgtype FROM send WHERE id %1 ? UNION SELECT msgbody FROM "
+                                         "send WHERE id %1 ? UNION SELECT file FROM send WHERE id %1 ? UNION SELECT text "
+                                         "FROM subject WHERE send %1 ?) WHERE x IS NOT NULL")
+                              .arg(op);
+    const bool done =
+        Sql::exec(db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS gone (id INTEGER PRIMARY KEY)"), {}, error)
+        && Sql::exec(db, named, {id, id, id, id, id}, error)
+        && Sql::exec(db, QStringLiteral("DELETE FROM subject WHERE send %1 ?").arg(op), {id}, error)
+        && Sql::exec(db, QStringLiteral("DELETE FROM send WHERE id %1 ?").arg(op), {id}, error)
+        && Sql::exec(db,
+                     QStringLiteral("DELETE FROM text WHERE id IN (SELECT id FROM temp.gone) AND NOT EXISTS (SELECT 1 FROM "
+                                    "send WHERE msgbody = text.id) AND NOT EXISTS (SELECT 1 FROM subject WHERE text = "
+                                    "text.id) AND NOT EXISTS (SELECT 1 FROM send WHERE msgtype = text.id) AND NOT EXISTS "
+                                    "(SELECT 1 FROM send WHERE what = text.id) AND NOT EXISTS (SELECT 1 FROM send WHERE "
+                                    "file = text.id)"),
+                     {}, error);
+    Sql::exec(db, QStringLiteral("DELETE FROM temp.gone"));
+    m_texts.clear(); // a text it named may be gone
+    return done;
+}
+
 bool SendJournal::prune(QString *error)
 {
     if (m_subjects <= m_capacity)
@@ -457,9 +510,7 @@ bool SendJournal::prune(QString *error)
     }
     if (last == 0)
         return true;
-    if (!Sql::exec(db, QStringLiteral("DELETE FROM subject WHERE send <= ?"), {last}, error)
-        || !Sql::exec(db, QStringLiteral("DELETE FROM send WHERE id <= ?"), {last}, error)
-        || !noteForgotten(newest, newestToken, error))
+    if (!removeSends("<=", last, error) || !noteForgotten(newest, newestToken, error))
         return false;
     return over <= 0 || prune(error);
 }
@@ -634,8 +685,7 @@ bool SendJournal::settle(const QString &token, SendOutcome outcome, const QStrin
         {
             QSqlDatabase db = m_store->db();
             Sql::Transaction tx(db);
-            if (!tx.begin(error) || !Sql::exec(db, QStringLiteral("DELETE FROM subject WHERE send = ?"), {id}, error)
-                || !Sql::exec(db, QStringLiteral("DELETE FROM send WHERE id = ?"), {id}, error) || !tx.commit(error))
+            if (!tx.begin(error) || !removeSends("=", id, error) || !tx.commit(error))
                 return false;
             m_subjects -= row->first().at(1).toLongLong();
             left = Sql::scalar(db, QStringLiteral("SELECT (SELECT count(*) FROM send) + (SELECT count(*) FROM meta)"), {},

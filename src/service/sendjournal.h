@@ -196,6 +196,9 @@ private:
     // Drops the oldest sends while it remembers more than its capacity, keeping
     // the newest; what it dropped is kept as forgotten.
     bool prune(QString *error);
+    // Removes the sends whose id is `which` `id` ("<=" the oldest up to it, "="
+    // that one) with their subjects, and the texts no send kept names any more.
+    bool removeSends(const char *which, qint64 id, QString *error);
     bool noteForgotten(const QDateTime &moment, const QString &token, QString *error);
     std::optional<qint64> textId(const QString &text, QString *error);
     std::optional<QList<Entry>> load(const QString &where, const QVariantList &binds, QString *error,

@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -40,6 +41,8 @@ private slots:
     void sentSubjectsAreMadeGoodByWhatTheyAre_data();
     void sentSubjectsAreMadeGoodByWhatTheyAre();
     void refusedSendLeavesNothing();
+    void whatGoesLeavesNoTextBehind_data();
+    void whatGoesLeavesNoTextBehind();
     void aClockAheadDropsNothing();
     void twoRepliesInOneSecondKeepTheirOwnRows();
     void anEarlierVersionsLineFindsItsUnmarkedRow_data();
@@ -48,12 +51,15 @@ private slots:
     void earlierLinesNeverMisKey();
     void aSendNamesItsDataFile();
     void theJournalIsOwnerOnly();
+    void aSendIsOnTheDiskBeforeItsRequestLeaves();
     void aDamagedJournalIsSaidOnceAndSetAside_data();
     void aDamagedJournalIsSaidOnceAndSetAside();
     void aSendAddsItsLinesAndNoMore();
     void theOldestGoesFirstWhateverItsKind_data();
     void theOldestGoesFirstWhateverItsKind();
     void anEarlierJournalIsTakenInOnce();
+    void anEarlierJournalAtItsBoundHadForgotten_data();
+    void anEarlierJournalAtItsBoundHadForgotten();
     void aBoundedJournalAgainstItsModel();
     void aYearOfLargeReminderSendsStaysReadable_data();
     void aYearOfLargeReminderSendsStaysReadable();
@@ -165,6 +171,64 @@ void TestSendJournal::refusedSendLeavesNothing()
     QVERIFY(journal.settle(QStringLiteral("t1"), SendOutcome::Refused, QString()));
     QVERIFY(journal.entries().isEmpty());
     QVERIFY(!QFile::exists(file()));
+}
+
+void TestSendJournal::whatGoesLeavesNoTextBehind_data()
+{
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<QString>("refused"); // places of refused sends, one digit each
+    QTest::newRow("a refused send beside a kept one") << 2 << 100 << "1";
+    QTest::newRow("a refused send before a kept one") << 2 << 100 << "0";
+    QTest::newRow("sends the bound dropped") << 9 << 3 << "";
+    QTest::newRow("both") << 9 << 3 << "47";
+}
+
+// The texts of a send that goes (refused, or dropped by the bound) go with it,
+// unless a send still kept names them: a refused message's body and reply are
+// not left readable in the file, and the file stays bounded as its sends are
+// (personal greetings and reminders each have a body of their own).
+void TestSendJournal::whatGoesLeavesNoTextBehind()
+{
+    QFETCH(int, sends);
+    QFETCH(int, capacity);
+    QFETCH(QString, refused);
+    const auto own = [](int i) { return QStringLiteral("Sayın Ayşe Yılmaz %1, doğum gününüz kutlu olsun").arg(1000 + i); };
+    const auto reply = [](int i) { return QStringLiteral("Cevabınız alındı, sıra numaranız %1").arg(7000 + i); };
+    QSet<int> kept;
+    {
+        SendJournal journal(file(), capacity);
+        for (int i = 0; i < sends; ++i) {
+            const SendJournal::Subject s{SendJournal::Reply, QString::number(i + 1), QStringLiteral("2026-03-02"),
+                                         QStringLiteral("905321111111"), QStringLiteral("c"), reply(i)};
+            const SendJournal::Entry e{QStringLiteral("t%1").arg(i), {}, {}, QStringLiteral("Kutlama"),
+                                       QStringLiteral("Kutlama"), own(i), m_when.addSecs(i), {s}};
+            QVERIFY(journal.begin(e));
+            const bool refuse = refused.contains(QString::number(i));
+            QVERIFY(journal.settle(e.token, refuse ? SendOutcome::Refused : SendOutcome::Taken, QString::number(5000 + i)));
+            if (!refuse)
+                kept.insert(i);
+        }
+    }
+    SendJournal read(file(), capacity);
+    QSet<int> remembered;
+    for (const SendJournal::Entry &e : read.entries()) {
+        remembered.insert(e.token.mid(1).toInt());
+        // What a kept send shares with those gone stays whole.
+        QCOMPARE(e.msgtype + QLatin1Char('/') + e.what, QStringLiteral("Kutlama/Kutlama"));
+        QCOMPARE(e.msgbody, own(e.token.mid(1).toInt()));
+        QCOMPARE(e.subjects.value(0).text, reply(e.token.mid(1).toInt()));
+    }
+    QVERIFY(!remembered.isEmpty());
+    QFile f(file());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (int i = 0; i < sends; ++i) {
+        const bool there = remembered.contains(i);
+        QVERIFY(!there || kept.contains(i));
+        QVERIFY2(bytes.contains(own(i).toUtf8()) == there, qPrintable(QStringLiteral("%1: %2").arg(i).arg(own(i))));
+        QVERIFY2(bytes.contains(reply(i).toUtf8()) == there, qPrintable(QStringLiteral("%1: %2").arg(i).arg(reply(i))));
+    }
 }
 
 // No clock drops a send: sends made with the clock 4 and 400 days ahead (a wrong
@@ -480,6 +544,64 @@ void TestSendJournal::theJournalIsOwnerOnly()
     QCOMPARE(read.entries().size(), 1);
 }
 
+namespace {
+// The file system as SQLite sees it, noting each file it removes and whether
+// it has the folder synced after (what makes a removal outlive a power cut).
+struct RemovalsSeen
+{
+    static inline sqlite3_vfs *real = nullptr;
+    static inline QList<std::pair<QString, bool>> removed;
+    static int remove(sqlite3_vfs *, const char *name, int syncFolder)
+    {
+        removed.append({QString::fromUtf8(name), syncFolder != 0});
+        return real->xDelete(real, name, syncFolder);
+    }
+    sqlite3_vfs vfs{};
+    RemovalsSeen()
+    {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "removals-seen";
+        vfs.xDelete = &RemovalsSeen::remove;
+        sqlite3_vfs_register(&vfs, 1);
+        removed.clear();
+    }
+    ~RemovalsSeen()
+    {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(real, 1);
+    }
+};
+} // namespace
+
+// A begun send is on the disk before its request leaves, also through a power
+// cut right after: its write is committed by removing its rollback journal, and
+// that removal reaches the disk (the folder synced) before begin returns;
+// otherwise the journal would come back at the next start and undo the send.
+// The same for its reply.
+void TestSendJournal::aSendIsOnTheDiskBeforeItsRequestLeaves()
+{
+    const SendJournal::Subject agenda{SendJournal::Agenda, QStringLiteral("1"), {}, QStringLiteral("5321111111"),
+                                      QStringLiteral("2026-03-02 09:00:00"), {}};
+    const QString rollback = file() + QStringLiteral("-journal");
+    RemovalsSeen seen;
+    SendJournal journal(file());
+    for (int i = 0; i < 2; ++i) {
+        const QString token = QStringLiteral("t%1").arg(i);
+        for (const bool reply : {false, true}) {
+            RemovalsSeen::removed.clear();
+            QVERIFY(reply ? journal.settle(token, SendOutcome::Taken, QStringLiteral("5001"))
+                          : journal.begin({token, {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when, {agenda}}));
+            QVERIFY(!QFile::exists(rollback));
+            const auto last = std::find_if(RemovalsSeen::removed.crbegin(), RemovalsSeen::removed.crend(),
+                                           [&](const auto &r) { return r.first == rollback; });
+            QVERIFY2(last != RemovalsSeen::removed.crend(), qPrintable(token));
+            QVERIFY2(last->second, qPrintable(QStringLiteral("%1 %2: its rollback journal removed, the folder not synced")
+                                                  .arg(token, reply ? QStringLiteral("reply") : QStringLiteral("begin"))));
+        }
+    }
+}
+
 void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside_data()
 {
     QTest::addColumn<QString>("damage");
@@ -493,6 +615,7 @@ void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside_data()
     QTest::newRow("a damaged page") << "page" << true << -1 << 0;
     QTest::newRow("a send of a kind it cannot have") << "kind" << false << 2 << 1;
     QTest::newRow("an empty file (made, then killed)") << "empty" << false << 0 << 0;
+    QTest::newRow("a send cut by a kill while written (its rollback journal left)") << "kill" << false << 3 << 0;
 }
 
 // Whatever stands where the journal should: what is no journal of ours is
@@ -524,6 +647,26 @@ void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside()
         j.close();
         j = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    } else if (damage == u"kill") {
+        // Killed in the middle of a send's write, its pages partly in the file:
+        // the file and the rollback journal as the kill left them.
+        const QString rollback = file() + QStringLiteral("-journal");
+        {
+            SentJournalFile::Connection j(file(), SentJournalFile::Connection::Access::Write);
+            QVERIFY2(j.isOpen(), qPrintable(j.error()));
+            QVERIFY(Sql::exec(j.db(), QStringLiteral("PRAGMA cache_size = 2")));
+            QVERIFY(Sql::exec(j.db(), QStringLiteral("BEGIN IMMEDIATE")));
+            for (int i = 0; i < 200; ++i)
+                QVERIFY(Sql::exec(j.db(), QStringLiteral("INSERT INTO send (token, state, moment, n) VALUES (?, 0, ?, 1)"),
+                                  {QStringLiteral("cut%1-").arg(i).repeated(20), DateTimeText(m_when)}));
+            QVERIFY(Sql::exec(j.db(), QStringLiteral("UPDATE send SET msgid = 'cut' WHERE token = 't0'")));
+            QVERIFY(QFile::exists(rollback));
+            QVERIFY(QFile::copy(file(), file() + QStringLiteral(".cut")));
+            QVERIFY(QFile::copy(rollback, rollback + QStringLiteral(".cut")));
+            QVERIFY(Sql::exec(j.db(), QStringLiteral("ROLLBACK")));
+        }
+        QVERIFY(QFile::remove(file()) && QFile::rename(file() + QStringLiteral(".cut"), file()));
+        QVERIFY(!QFile::exists(rollback) && QFile::rename(rollback + QStringLiteral(".cut"), rollback));
     } else if (damage == u"page") {
         QFile f(file());
         QVERIFY(f.open(QIODevice::ReadWrite));
@@ -569,6 +712,15 @@ void TestSendJournal::aDamagedJournalIsSaidOnceAndSetAside()
         QCOMPARE(held, kept);
     else
         QVERIFY(held <= 3);
+    if (damage == u"kill") {
+        // The cut write is undone: each whole send as it was, and the next ones go on.
+        QCOMPARE(read.entries().first().msgid, QStringLiteral("5000"));
+        QVERIFY(!QFile::exists(file() + QStringLiteral("-journal")));
+        QVERIFY(read.begin({QStringLiteral("t3"), {}, {}, {}, QStringLiteral("Ajanda"), QStringLiteral("m"), m_when,
+                            {{SendJournal::Agenda, QStringLiteral("4"), {}, QStringLiteral("5321111111"),
+                              QStringLiteral("2026-03-02 09:00:00"), {}}}}));
+        QCOMPARE(SendJournal(file()).entries().size(), 4);
+    }
     if (aside) {
         // Forgotten, and said so to Textoria once a journal is there again.
         QVERIFY(read.forgotten().has_value());
@@ -696,6 +848,33 @@ void TestSendJournal::theOldestGoesFirstWhateverItsKind()
     QCOMPARE(SendJournal::lastFileNamed(m_db->folder()), std::optional<QString>(QStringLiteral("dosya-%1").arg(kinds.size() - 1)));
 }
 
+namespace {
+// A send's line in the journal of earlier versions (one send a line).
+QByteArray earlierLine(const QString &token, const QString &state, const QString &msgid, const QDateTime &moment,
+                       const SendJournal::Subject &s, const QString &what, const QString &msgtype, const QString &msgbody)
+{
+    const QJsonObject subject{{QStringLiteral("kind"), s.kind},     {QStringLiteral("ref"), s.ref},
+                              {QStringLiteral("day"), s.day},       {QStringLiteral("number"), s.number},
+                              {QStringLiteral("check"), s.check},   {QStringLiteral("text"), s.text}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
+                                     {QStringLiteral("state"), state},
+                                     {QStringLiteral("msgid"), msgid},
+                                     {QStringLiteral("what"), what},
+                                     {QStringLiteral("msgtype"), msgtype},
+                                     {QStringLiteral("msgbody"), msgbody},
+                                     {QStringLiteral("moment"), moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                                     {QStringLiteral("subjects"), QJsonArray{subject}}})
+               .toJson(QJsonDocument::Compact)
+           + '\n';
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+} // namespace
+
 // The journal of an earlier version (one send a line, its reply a line after
 // it, a last line cut by a kill) is taken in once: every whole send with its
 // reply, a refused one gone, the cut line said; then it is moved aside under a
@@ -703,20 +882,10 @@ void TestSendJournal::theOldestGoesFirstWhateverItsKind()
 void TestSendJournal::anEarlierJournalIsTakenInOnce()
 {
     const auto line = [](const QString &token, const QString &kind, const QDateTime &moment) {
-        const QJsonObject subject{{QStringLiteral("kind"), kind}, {QStringLiteral("ref"), QStringLiteral("1")},
-                                  {QStringLiteral("day"), moment.date().toString(Qt::ISODate)},
-                                  {QStringLiteral("number"), QStringLiteral("5321111111")},
-                                  {QStringLiteral("check"), QString()}, {QStringLiteral("text"), QString()}};
-        return QJsonDocument(QJsonObject{{QStringLiteral("token"), token},
-                                         {QStringLiteral("state"), QStringLiteral("sending")},
-                                         {QStringLiteral("msgid"), QString()},
-                                         {QStringLiteral("what"), QString()},
-                                         {QStringLiteral("msgtype"), QStringLiteral("m")},
-                                         {QStringLiteral("msgbody"), QStringLiteral("m")},
-                                         {QStringLiteral("moment"), moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                                         {QStringLiteral("subjects"), QJsonArray{subject}}})
-                   .toJson(QJsonDocument::Compact)
-               + '\n';
+        return earlierLine(token, QStringLiteral("sending"), QString(), moment,
+                           {kind, QStringLiteral("1"), moment.date().toString(Qt::ISODate), QStringLiteral("5321111111"),
+                            QString(), QString()},
+                           QString(), QStringLiteral("m"), QStringLiteral("m"));
     };
     const auto settled = [](const QString &token, const QString &state, const QString &msgid) {
         return QJsonDocument(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("settled"), state},
@@ -731,10 +900,7 @@ void TestSendJournal::anEarlierJournalIsTakenInOnce()
     bytes += settled(QStringLiteral("refused"), QStringLiteral("refused"), QString());
     bytes += settled(QStringLiteral("greeting"), QStringLiteral("unknown"), QString());
     bytes += line(QStringLiteral("cut"), SendJournal::Reply, m_when).left(40);
-    QFile f(earlierFile());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
+    QVERIFY(writeWhole(earlierFile(), bytes));
 
     SendJournal journal(file());
     journal.readFile();
@@ -756,6 +922,46 @@ void TestSendJournal::anEarlierJournalIsTakenInOnce()
     again.readFile();
     QVERIFY(again.takeDamage().isEmpty());
     QCOMPARE(again.entries().size(), 2);
+}
+
+void TestSendJournal::anEarlierJournalAtItsBoundHadForgotten_data()
+{
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<bool>("forgot");
+    QTest::newRow("below its bound") << 19999 << false;
+    QTest::newRow("at its bound") << 20000 << true;
+    QTest::newRow("past its bound (sends added since it was written anew)") << 20400 << true;
+}
+
+// The journal of earlier versions kept 20,000 sends, dropping greetings and
+// replies first without a word (a morning's greetings pushed out by a day of
+// replies). Taken in at its bound, what it dropped counts as forgotten up to its
+// newest send, so Textoria says a restore of a backup older than that.
+void TestSendJournal::anEarlierJournalAtItsBoundHadForgotten()
+{
+    QFETCH(int, sends);
+    QFETCH(bool, forgot);
+    QByteArray bytes;
+    QDateTime newest;
+    for (int i = 0; i < sends; ++i) {
+        // Replies over some days, in order, one a moment out of order (a clock set right).
+        const QDateTime moment = i == sends / 2 ? m_when.addDays(30) : m_when.addSecs(20 * i);
+        newest = std::max(newest, moment);
+        bytes += earlierLine(QStringLiteral("t%1").arg(i), QStringLiteral("sent"), QString::number(5000 + i), moment,
+                             {SendJournal::Reply, QString::number(i + 1), moment.date().toString(Qt::ISODate),
+                              QStringLiteral("905321111111"), QStringLiteral("c"), QStringLiteral("Teşekkürler")},
+                             QStringLiteral("Cevap"), QStringLiteral("Cevap"), QStringLiteral("Teşekkürler"));
+    }
+    QVERIFY(writeWhole(earlierFile(), bytes));
+
+    SendJournal journal(file());
+    journal.readFile();
+    QVERIFY(!journal.unreadable());
+    QVERIFY(journal.takeDamage().contains(QStringLiteral("%1 gönderim").arg(sends)));
+    QCOMPARE(journal.entries().size(), sends);
+    const auto until = forgot ? std::optional<QDateTime>(newest) : std::nullopt;
+    QCOMPARE(journal.forgotten(), until);
+    QCOMPARE(SendJournal::forgottenUntil(m_db->folder()), until);
 }
 
 // Generated: sends of every kind (reminders, greetings of many contacts,
@@ -976,6 +1182,10 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty_data()
         if (::geteuid() != 0) // root reads a file of mode 000
             QTest::addRow("%s: no permission", which) << "mode-000" << "okuma izniniz yok" << earlier;
     }
+    // It reads, but the journal it is taken into cannot be made (its place a link
+    // into a share not mounted): what it names is not known yet.
+    QTest::addRow("an earlier version's journal, the new one cannot be made")
+        << "no-room" << "No such file or directory" << true;
 }
 
 // After a restore the journal is all that knows a reminder went. A journal that
@@ -1023,6 +1233,8 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
     if (fault == u"eio") {
         QVERIFY(QFile::rename(path, aside));
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    } else if (fault == u"no-room") {
+        QVERIFY(QFile::link(QDir(m_db->folder()).filePath(QStringLiteral("paylaşım/yok/günlük.db")), file()));
     } else {
         QVERIFY(written.setPermissions(QFileDevice::Permissions()));
     }
@@ -1060,6 +1272,8 @@ void TestSendJournal::anUnreadableJournalIsSaidAndNeverTakenAsEmpty()
     if (fault == u"eio") {
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::rename(aside, path));
+    } else if (fault == u"no-room") {
+        QVERIFY(QFile::remove(file()));
     } else {
         QVERIFY(written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }

@@ -39,6 +39,12 @@ QStringList schemaStatements()
                        "NOT NULL, ref TEXT, day TEXT, number TEXT, chk TEXT, text INTEGER, message TEXT, "
                        "PRIMARY KEY (send, pos)) WITHOUT ROWID"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS subject_message ON subject (message) WHERE message IS NOT NULL"),
+        // A text goes with the last send that names it: found through these.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS send_msgbody ON send (msgbody)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS send_msgtype ON send (msgtype)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS send_what ON send (what)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS send_file ON send (file)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS subject_text ON subject (text) WHERE text IS NOT NULL"),
     };
 }
 
@@ -62,9 +68,12 @@ Connection::Connection(const QString &path, Access access)
         return;
     }
     if (access == Access::Write) {
-        // A begun send is on the disk before its request leaves; what a refused
-        // send held is overwritten on the disk, not only unlinked from the tree.
-        for (const char *pragma : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL", "PRAGMA secure_delete = ON"}) {
+        // A begun send is on the disk before its request leaves, also through a
+        // power cut right after: a write is committed by removing its rollback
+        // journal, and EXTRA has the folder synced after that removal (FULL does
+        // not, and the journal could come back and undo the send). What a
+        // refused send held is overwritten on the disk, not only unlinked from the tree.
+        for (const char *pragma : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = EXTRA", "PRAGMA secure_delete = ON"}) {
             if (!Sql::exec(m_db, QString::fromLatin1(pragma), {}, &m_error)) {
                 m_db.close();
                 return;

@@ -15,7 +15,8 @@
 // Its tables: `send` (one row a send: its token, state, package id, moment, the
 // data file it was sent from and how many subjects it has), `subject` (what a
 // send was about, by send and place), `text` (message types, bodies, reply
-// texts and file identities, each stored once and named by its id) and `meta`
+// texts and file identities, each stored once, named by its id and removed with
+// the last send that names it) and `meta`
 // (what the bound dropped: the moment of the newest send it forgot, and its token).
 namespace SentJournalFile {
 
