@@ -24,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSqlError>
 
 #include <algorithm>
 
@@ -1202,20 +1203,35 @@ bool InboundPoll::lastVersionMissing(const QString &account, const InboundMessag
     // And by the inbox: of a sender and text, no more than the list holds beyond
     // the rows stored with them (a read list that writes its dates otherwise than
     // the unread list did would make every message look new to that version's rule).
+    if (lackingAt.isEmpty())
+        return true;
+    QHash<QPair<QString, QString>, qint64> room; // sender and text -> messages the inbox lacks
+    for (const qsizetype i : std::as_const(lackingAt)) {
+        const InboundMessageList::Message &m = list.messages.at(i);
+        room.insert({LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)}, 0);
+    }
     const InboundKnown::Listing listing =
         InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
-    QHash<QPair<QString, QString>, qint64> room; // sender and text -> messages the inbox lacks
     for (const QList<qsizetype> &at : listing.places) {
         const InboundMessageList::Message &m = list.messages.at(at.first());
-        const QPair<QString, QString> key{LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)};
-        if (!room.contains(key)) {
-            const auto rows = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM int_msgbox WHERE gsmno = ? AND msg = ?"),
-                                          {key.first, key.second}, error);
-            if (!rows)
-                return false;
-            room.insert(key, -rows->toLongLong());
-        }
-        room[key] += at.size();
+        const auto it = room.find({LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)});
+        if (it != room.end())
+            it.value() += at.size();
+    }
+    // The inbox read once (a query a sender and text would read it whole for each).
+    QSqlQuery rows(m_db);
+    rows.setForwardOnly(true);
+    if (!rows.exec(QStringLiteral("SELECT gsmno, msg FROM int_msgbox"))) {
+        if (error)
+            *error = rows.lastError().text();
+        return false;
+    }
+    while (rows.next()) {
+        if (rows.isNull(0) || rows.isNull(1))
+            continue; // no row a sender and text are compared with
+        const auto it = room.find({rows.value(0).toString(), rows.value(1).toString()});
+        if (it != room.end())
+            --it.value();
     }
     const QDateTime now = m_context.clock.now();
     for (const qsizetype i : std::as_const(lackingAt)) {
