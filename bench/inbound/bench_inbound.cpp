@@ -104,18 +104,26 @@ void storeBigPoll(int n, QTextStream &out)
     out.flush();
 }
 
-void recoverAt(int n, QTextStream &out)
+// n messages stored by a poll, then ten more whose poll loses its reply (`drops`
+// lists lost from then on: 1 the unread list, 2 the read list after it too).
+bool readThenLose(Fresh &f, int n, int drops)
 {
-    Fresh f;
     if (!f.ok)
-        return;
+        return false;
     for (int i = 0; i < n; ++i)
         f.rig->sim.queueInbound(ServiceJobRig::InboundUser, numberOf(i), QStringLiteral("mesaj %1").arg(i));
     InboundPoll(*f.rig->context, Db::DbConnection(), 0).run();
-    // Ten more come; the poll that reads them loses its reply.
     for (int i = 0; i < 10; ++i)
         f.rig->sim.queueInbound(ServiceJobRig::InboundUser, numberOf(n + i), QStringLiteral("yeni %1").arg(i));
-    f.rig->sim.addSwitch({QStringLiteral("inbound"), 0, QStringLiteral("drop"), {}, 200, 1});
+    f.rig->sim.addSwitch({QStringLiteral("inbound"), drops == 1 ? 0 : -1, QStringLiteral("drop"), {}, 200, drops});
+    return true;
+}
+
+void recoverAt(int n, QTextStream &out)
+{
+    Fresh f;
+    if (!readThenLose(f, n, 1))
+        return;
     const qint64 storedBefore = count(QStringLiteral("int_msgbox"));
     // The tick: its "REC UNREAD" lost, then "REC READ" with n + 10 messages, the
     // difference, the 10 stored.
@@ -154,15 +162,8 @@ void recoverAt(int n, QTextStream &out)
 void upgradeOverLostPoll(int n, QTextStream &out)
 {
     Fresh f;
-    if (!f.ok)
+    if (!readThenLose(f, n, 2))
         return;
-    for (int i = 0; i < n; ++i)
-        f.rig->sim.queueInbound(ServiceJobRig::InboundUser, numberOf(i), QStringLiteral("mesaj %1").arg(i));
-    InboundPoll(*f.rig->context, Db::DbConnection(), 0).run();
-    // Ten more come; the poll that reads them loses its reply, and so does the read list after it.
-    for (int i = 0; i < 10; ++i)
-        f.rig->sim.queueInbound(ServiceJobRig::InboundUser, numberOf(n + i), QStringLiteral("yeni %1").arg(i));
-    f.rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("drop"), {}, 200, 2});
     InboundPoll(*f.rig->context, Db::DbConnection(), 0).run();
     // The known set as the version of dated identities kept it, its record in its form.
     QSqlDatabase db = Db::DbConnection();
