@@ -1085,6 +1085,10 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     for (const qsizetype i : std::as_const(lackingAt)) {
         const InboundMessageList::Message &listed = list.messages.at(i);
         missing->append({account, listed.id, listed.gsmno, listed.msgbody, now, listed.date, replyDue});
+        // This list told them apart (read, with dates of their own): none of them is
+        // the last unread list's message listed again, which storeOne would not store.
+        if (!listed.id.isEmpty())
+            m_repeatsLeft.remove(lastListedKey(InboundKnown::identity(listedOf(listed))));
     }
     if (takes.isEmpty())
         return true;

@@ -40,6 +40,7 @@ private slots:
     void repeatsWrittenOtherwiseAreListedAgain_data();
     void repeatsWrittenOtherwiseAreListedAgain();
     void eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid();
+    void readBackTellsAnotherDaysMessageUnderAnIdGivenAgain();
     void busyDatabaseSpoolsUntilItCanStore();
     void storedThenStoppedIsAnsweredOnceAfterRestart();
     void unreachableGatewayLeavesMessagesWaiting();
@@ -338,6 +339,26 @@ void TestInboundPoll::eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid()
     QCOMPARE(stored + m_rig->prompt.shown.size(), qsizetype(days));
     for (const auto &n : m_rig->prompt.shown)
         QVERIFY2(n.text.contains(QStringLiteral("EVET")), qPrintable(n.text));
+}
+
+// The same, but the morning's poll is lost: the read list then holds yesterday's
+// and today's under one number with their own dates, which one list tells apart.
+// Each morning's message is read back, stored and answered, with nothing to say.
+void TestInboundPoll::readBackTellsAnotherDaysMessageUnderAnIdGivenAgain()
+{
+    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
+    const int days = 3;
+    for (int day = 0; day < days; ++day) {
+        m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
+        m_rig->clock.advanceSecs(5);
+        if (day > 0)
+            m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
+        poll();
+        m_rig->clock.advanceSecs(24 * 3600);
+    }
+    QCOMPARE(inbox().size(), days);
+    QCOMPARE(m_rig->sentSms().size(), days);
+    QCOMPARE(m_rig->prompt.shown.size(), 0);
 }
 
 void TestInboundPoll::withoutIdEveryListingIsNew()
