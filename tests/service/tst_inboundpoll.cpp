@@ -39,8 +39,8 @@ private slots:
     void withoutIdEveryListingIsNew();
     void repeatsWrittenOtherwiseAreListedAgain_data();
     void repeatsWrittenOtherwiseAreListedAgain();
-    void eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid();
-    void readBackTellsAnotherDaysMessageUnderAnIdGivenAgain();
+    void anotherDaysMessageUnderAnIdGivenAgain_data();
+    void anotherDaysMessageUnderAnIdGivenAgain();
     void busyDatabaseSpoolsUntilItCanStore();
     void storedThenStoppedIsAnsweredOnceAfterRestart();
     void unreachableGatewayLeavesMessagesWaiting();
@@ -318,47 +318,45 @@ void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain()
     QCOMPARE(m_rig->prompt.shown.size(), said);
 }
 
+void TestInboundPoll::anotherDaysMessageUnderAnIdGivenAgain_data()
+{
+    QTest::addColumn<bool>("lost"); // each morning's poll after the first loses its reply
+    QTest::addRow("pollsWhole") << false;
+    QTest::addRow("morningPollsLost") << true;
+}
+
 // A service that numbers each day's messages from 1, polled once a day (the PC
 // off in between): each morning the same sender's same word comes first, under
-// the number the list before gave it. Each of them is stored, or said as not
-// stored: one notice for the first does not speak for the later days'.
-void TestInboundPoll::eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid()
+// the number the list before gave it. Listed unread, it cannot be told from
+// yesterday's listed again: each is stored, or said as not stored (one notice for
+// the first does not speak for the later days'). Read back after a lost poll, the
+// read list holds yesterday's and today's under one number with their own dates,
+// which one list tells apart: each is stored and answered, with nothing to say.
+void TestInboundPoll::anotherDaysMessageUnderAnIdGivenAgain()
 {
+    QFETCH(bool, lost);
     m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
     const int days = 4;
     for (int day = 0; day < days; ++day) {
         m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
         m_rig->clock.advanceSecs(5);
-        poll();
-        m_rig->clock.advanceSecs(24 * 3600);
-    }
-    const qsizetype stored = inbox().size();
-    QVERIFY(stored >= 1);
-    QCOMPARE(m_rig->sentSms().size(), stored);
-    // Every message not stored has a notice of its own.
-    QCOMPARE(stored + m_rig->prompt.shown.size(), qsizetype(days));
-    for (const auto &n : m_rig->prompt.shown)
-        QVERIFY2(n.text.contains(QStringLiteral("EVET")), qPrintable(n.text));
-}
-
-// The same, but the morning's poll is lost: the read list then holds yesterday's
-// and today's under one number with their own dates, which one list tells apart.
-// Each morning's message is read back, stored and answered, with nothing to say.
-void TestInboundPoll::readBackTellsAnotherDaysMessageUnderAnIdGivenAgain()
-{
-    m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
-    const int days = 3;
-    for (int day = 0; day < days; ++day) {
-        m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
-        m_rig->clock.advanceSecs(5);
-        if (day > 0)
+        if (lost && day > 0)
             m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
         poll();
         m_rig->clock.advanceSecs(24 * 3600);
     }
-    QCOMPARE(inbox().size(), days);
-    QCOMPARE(m_rig->sentSms().size(), days);
-    QCOMPARE(m_rig->prompt.shown.size(), 0);
+    const qsizetype stored = inbox().size();
+    QCOMPARE(m_rig->sentSms().size(), stored);
+    if (lost) {
+        QCOMPARE(stored, qsizetype(days));
+        QCOMPARE(m_rig->prompt.shown.size(), 0);
+        return;
+    }
+    QVERIFY(stored >= 1);
+    // Every message not stored has a notice of its own.
+    QCOMPARE(stored + m_rig->prompt.shown.size(), qsizetype(days));
+    for (const auto &n : m_rig->prompt.shown)
+        QVERIFY2(n.text.contains(QStringLiteral("EVET")), qPrintable(n.text));
 }
 
 void TestInboundPoll::withoutIdEveryListingIsNew()
