@@ -47,6 +47,12 @@ InboundKnown::Listed listedOf(const InboundMessageList::Message &m)
     return {m.id, m.gsmno, m.msgbody, m.date};
 }
 
+// A service's list, each message once (InboundKnown::listing).
+InboundKnown::Listing listingOf(const InboundMessageList &list)
+{
+    return InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+}
+
 // The name of a spooled message in its mark: what it is, and when it came (by its
 // identity without its date text, as the version before named it: a spool it left
 // half stored is stored on, not again).
@@ -802,8 +808,7 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
             return false;
     }
     // Of each message as many as the list holds (InboundKnown::listing).
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const InboundKnown::Listing listing = listingOf(list);
     const QList<QByteArray> &order = listing.order;
     // Its pieces that cannot be read are history too: never kept or said later.
     ServiceJournal journal(m_db);
@@ -875,7 +880,7 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
     // What this list holds as unread is the next list's "listed before"; this
     // list's messages are told by the one before it (m_repeatsLeft).
     keepLastListed(account, list.messages);
-    sayFolded(account, list);
+    sayFolded(account, list, listingOf(list));
     const QDateTime now = m_context.clock.now();
     QList<InboundSpool::Entry> entries;
     entries.reserve(list.messages.size());
@@ -996,9 +1001,8 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     // list holds beyond what this PC stored or had seen read (InboundKnown::listing:
     // the date texts tell apart only what this list holds).
     const QDateTime now = m_context.clock.now();
-    sayFolded(account, list);
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const InboundKnown::Listing listing = listingOf(list);
+    sayFolded(account, list, listing);
     const QList<QByteArray> &order = listing.order;
     const QHash<QByteArray, QList<qsizetype>> &places = listing.places; // each message's places in the list
     InboundKnown known(m_db, account);
@@ -1145,8 +1149,7 @@ void InboundPoll::foldLastVersion(InboundRecovery &recovery, const QString &acco
         if (!storeOrSpool(entries, recovery, [](QString *) { return true; }))
             return;
     }
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const InboundKnown::Listing listing = listingOf(list);
     InboundKnown known(m_db, account);
     const auto one = [&](qsizetype i, QString *e) {
         const QList<qsizetype> &at = listing.places.value(listing.order.at(i));
@@ -1214,8 +1217,7 @@ bool InboundPoll::lastVersionMissing(const QString &account, const InboundMessag
         const InboundMessageList::Message &m = list.messages.at(i);
         room.insert({LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)}, 0);
     }
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const InboundKnown::Listing listing = listingOf(list);
     for (const QList<qsizetype> &at : listing.places) {
         const InboundMessageList::Message &m = list.messages.at(at.first());
         const auto it = room.find({LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)});
@@ -1259,10 +1261,9 @@ void InboundPoll::doubt(const QString &account, const QString &key, const QStrin
         notice(text); // said once each (said when it cannot be kept: never lost unsaid)
 }
 
-void InboundPoll::sayFolded(const QString &account, const InboundMessageList &list)
+void InboundPoll::sayFolded(const QString &account, const InboundMessageList &list,
+                            const InboundKnown::Listing &listing)
 {
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
     for (auto it = listing.folded.cbegin(); it != listing.folded.cend(); ++it) {
         const InboundMessageList::Message &m = list.messages.at(it.key());
         const qsizetype times = it.value() + 1;
