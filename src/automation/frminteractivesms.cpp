@@ -38,12 +38,16 @@ frmInteractiveSMS::frmInteractiveSMS(AppContext &ctx, QWidget *parent)
     m_ui.setupUi(this);
     m_hold = new HoldBanner(m_ui.lblPelloraHold, m_ctx.dataFolder, this);
     // Today's inbound messages Pellora could not tell apart from one stored before.
-    m_hold->setNotes([this] {
-        if (!Db::OpenDatabase())
-            return QStringList();
-        const QString line = InboundDoubts::stripText(InboundDoubts::said(Db::DbConnection(), m_ctx.clock->now().date()));
-        return line.isEmpty() ? QStringList() : QStringList{line};
-    });
+    // The strip says how many; its tooltip names them (sender, words, account).
+    const auto said = [this] {
+        return Db::OpenDatabase() ? InboundDoubts::said(Db::DbConnection(), m_ctx.clock->now().date()) : QStringList();
+    };
+    m_hold->setNotes(
+        [said] {
+            const QString line = InboundDoubts::stripText(said());
+            return line.isEmpty() ? QStringList() : QStringList{line};
+        },
+        said);
     setObjectName(QStringLiteral("frmInteractiveSMS"));
     m_inbox = new InboxModel(this);
     m_ui.DataGrid1->setModel(m_inbox);

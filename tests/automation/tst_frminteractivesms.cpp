@@ -8,7 +8,9 @@
 #include "support/lockholder.h"
 #include "ui/readfailure.h"
 #include "support/gridfit.h"
+#include "core/db/inbounddoubts.h"
 #include "core/net/providersettings.h"
+#include "ui/holdbanner.h"
 #include "ui/messagetextbox.h"
 #include "ui/pagewrite.h"
 #include "ui/placeholdermenu.h"
@@ -72,6 +74,7 @@ private slots:
     void countBarsEliding();
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
+    void pelloraDoubtsAreOnTheStrip();
 
 private:
     frmInteractiveSMS *open();
@@ -1059,6 +1062,26 @@ void TestFrmInteractiveSms::numberColumnsShowWholeNumbers()
     QVERIFY(numberColumnShows(grid, 2, 1300 / 15, QStringLiteral("905321234567")));
     QVERIFY(grid->columnWidth(1) >= 1800 / 15);
     QVERIFY(cellShows(grid, 1, QStringLiteral("15.03.2008 10:00:00"))); // the date with its time, whole
+}
+
+// What Pellora could not tell apart today is on the strip, the notices whole in
+// its tooltip (which sender and words to look for); yesterday's are not.
+void TestFrmInteractiveSms::pelloraDoubtsAreOnTheStrip()
+{
+    const QString today = QStringLiteral("\"gelen\" hesabına 905321234567 numarasından gelen \"EVET\" mesajı ayırt edilemedi.");
+    const QString yesterday = QStringLiteral("\"gelen\" hesabına 905329998877 numarasından gelen \"dün\" mesajı.");
+    QVERIFY(InboundDoubts::keep(m_other, QStringLiteral("gelen"), QStringLiteral("a"), yesterday, f.clock.now().addDays(-1))
+                .value_or(false));
+    open();
+    auto *banner = m_page->findChild<QLabel *>(QStringLiteral("lblPelloraHold"));
+    QVERIFY(banner);
+    QVERIFY(!banner->isVisibleTo(m_page.get()));
+    QVERIFY(InboundDoubts::keep(m_other, QStringLiteral("gelen"), QStringLiteral("b"), today, f.clock.now()).value_or(false));
+    m_page->findChild<HoldBanner *>()->refresh(); // its timer's look
+    QVERIFY(banner->isVisibleTo(m_page.get()));
+    QVERIFY2(banner->text().contains(QStringLiteral(" 1 durumda ")), qPrintable(banner->text()));
+    QVERIFY2(banner->toolTip().contains(QStringLiteral("905321234567")), qPrintable(banner->toolTip()));
+    QVERIFY2(!banner->toolTip().contains(QStringLiteral("905329998877")), qPrintable(banner->toolTip()));
 }
 
 QTEST_MAIN(TestFrmInteractiveSms)
