@@ -439,6 +439,21 @@ bool InboundPoll::flushSpool()
         }
         return true;
     }
+    // A list spooled because data.mdb was busy was not kept as the last one listed
+    // either (keepLastListed waits for the same file): a service that leaves its
+    // messages unread lists them again, written otherwise too, so they count as the
+    // last list's once stored (counted after, so their own storing takes none).
+    QHash<QByteArray, int> spooled;
+    for (const InboundSpool::Entry &e : std::as_const(waiting)) {
+        if (!e.id.isEmpty())
+            ++spooled[lastListedKey(InboundKnown::identity(listedOf(e)))];
+    }
+    const auto countSpooled = qScopeGuard([&] {
+        for (auto it = spooled.cbegin(); it != spooled.cend(); ++it) {
+            int &left = m_repeatsLeft[it.key()];
+            left = std::max(left, it.value());
+        }
+    });
     // What it waits for: a spool of an earlier version is taken as the file in
     // place's and, written again, named anew.
     const InboundSpool::Belongs belongs = InboundSpool::belongs(m_placed, named);

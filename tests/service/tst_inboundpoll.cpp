@@ -41,6 +41,7 @@ private slots:
     void repeatsWrittenOtherwiseAreListedAgain();
     void anotherDaysMessageUnderAnIdGivenAgain_data();
     void anotherDaysMessageUnderAnIdGivenAgain();
+    void busyDatabaseSpoolsUntilItCanStore_data();
     void busyDatabaseSpoolsUntilItCanStore();
     void storedThenStoppedIsAnsweredOnceAfterRestart();
     void unreachableGatewayLeavesMessagesWaiting();
@@ -376,8 +377,19 @@ void TestInboundPoll::withoutIdEveryListingIsNew()
         QCOMPARE(l.at(0), l.at(1));
 }
 
+void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore_data()
+{
+    // How the service writes the unread list once the lock is let go: the list the
+    // busy file spooled was never kept as the last one listed.
+    QTest::addColumn<QStringList>("rendering");
+    QTest::addRow("asListed") << QStringList{};
+    QTest::addRow("datesRestamped") << QStringList{"datesRestamped"};
+    QTest::addRow("datesAbsent") << QStringList{"datesAbsent"};
+}
+
 void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
 {
+    QFETCH(QStringList, rendering);
     m_rig->sim.setInboundKeepUnread(true);
     m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
     m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
@@ -416,6 +428,8 @@ void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
         QVERIFY(Sql::exec(locker, QStringLiteral("ROLLBACK")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    for (const QString &kind : rendering)
+        m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, kind, {}, 200, 0});
 
     // Released: stored and answered once, although the service lists them again.
     poll();
