@@ -4,6 +4,7 @@
 #include "service/inboundpoll.h"
 #include "service/inboundspool.h"
 #include "service/servicejournal.h"
+#include "core/db/inbounddoubts.h"
 #include "core/net/httptransport.h"
 #include "core/net/inboundservice.h"
 #include "provider-sim/siminbound.h"
@@ -41,6 +42,8 @@ private slots:
     void repeatsWrittenOtherwiseAreListedAgain();
     void anotherDaysMessageUnderAnIdGivenAgain_data();
     void anotherDaysMessageUnderAnIdGivenAgain();
+    void aNoticeNamesTheTextShortened_data();
+    void aNoticeNamesTheTextShortened();
     void busyDatabaseSpoolsUntilItCanStore_data();
     void busyDatabaseSpoolsUntilItCanStore();
     void storedThenStoppedIsAnsweredOnceAfterRestart();
@@ -358,6 +361,31 @@ void TestInboundPoll::anotherDaysMessageUnderAnIdGivenAgain()
     QCOMPARE(stored + m_rig->prompt.shown.size(), qsizetype(days));
     for (const auto &n : m_rig->prompt.shown)
         QVERIFY2(n.text.contains(QStringLiteral("EVET")), qPrintable(n.text));
+}
+
+void TestInboundPoll::aNoticeNamesTheTextShortened_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+    const QString a38(38, u'a');
+    QTest::addRow("short") << QStringLiteral("EVET İzmir ılık") << QStringLiteral("EVET İzmir ılık");
+    QTest::addRow("lineBreaks") << QStringLiteral("bir\r\niki\nüç\rdört") << QStringLiteral("bir iki üç dört");
+    QTest::addRow("forty") << QString(40, u'ı') << QString(40, u'ı');
+    QTest::addRow("fortyOne") << QString(41, u'İ') << QString(39, u'İ') + QChar(0x2026);
+    // An emoji across the cut goes whole or not at all.
+    QTest::addRow("emojiAtTheCut") << a38 + QStringLiteral("\U0001F44D sonra") << a38 + QChar(0x2026);
+    QTest::addRow("emojiBeforeTheCut") << a38.left(37) + QStringLiteral("\U0001F44D sonra")
+                                       << a38.left(37) + QStringLiteral("\U0001F44D") + QChar(0x2026);
+}
+
+// A notice names a message's text by its beginning, on one line, never half a character.
+void TestInboundPoll::aNoticeNamesTheTextShortened()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    const QString shortened = InboundDoubts::shortText(text);
+    QCOMPARE(shortened, named);
+    QVERIFY(QString::fromUtf8(shortened.toUtf8()) == shortened); // no lone half of a character
 }
 
 void TestInboundPoll::withoutIdEveryListingIsNew()
