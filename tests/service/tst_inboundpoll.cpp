@@ -458,6 +458,7 @@ void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
     QSqlDatabase::removeDatabase(QStringLiteral("locker"));
     for (const QString &kind : rendering)
         m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, kind, {}, 200, 0});
+    m_rig->clock.advanceSecs(10); // a stamp of the listing's moment differs from the first
 
     // Released: stored and answered once, although the service lists them again.
     poll();
