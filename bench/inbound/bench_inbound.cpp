@@ -6,13 +6,18 @@
 //       bare prepared INSERT of the same rows in one transaction;
 //   (b) the recovery after a lost poll when the account's read list holds
 //       100,000 messages, 10 of them new: the tick's time against the poll
-//       interval (10 s); beside it the parse of the same read list alone.
+//       interval (10 s); beside it the parse of the same read list alone;
+//   (c) the same over a folder of the version that knew messages by their date
+//       texts (20,000 and 100,000 read): the first tick folds its known set in
+//       after reading the lost poll back by that version's rule (--upgrade-only
+//       runs this alone).
 //
 // Prints milliseconds and MiB.
 #include "peakmemory.h"
 #include "servicejobrig.h"
 
 #include "core/net/inboundservice.h"
+#include "service/inboundknown.h"
 #include "service/inboundpoll.h"
 
 #include <QCoreApplication>
@@ -99,18 +104,26 @@ void storeBigPoll(int n, QTextStream &out)
     out.flush();
 }
 
-void recoverAt(int n, QTextStream &out)
+// n messages stored by a poll, then ten more whose poll loses its reply (`drops`
+// lists lost from then on: 1 the unread list, 2 the read list after it too).
+bool readThenLose(Fresh &f, int n, int drops)
 {
-    Fresh f;
     if (!f.ok)
-        return;
+        return false;
     for (int i = 0; i < n; ++i)
         f.rig->sim.queueInbound(ServiceJobRig::InboundUser, numberOf(i), QStringLiteral("mesaj %1").arg(i));
     InboundPoll(*f.rig->context, Db::DbConnection(), 0).run();
-    // Ten more come; the poll that reads them loses its reply.
     for (int i = 0; i < 10; ++i)
         f.rig->sim.queueInbound(ServiceJobRig::InboundUser, numberOf(n + i), QStringLiteral("yeni %1").arg(i));
-    f.rig->sim.addSwitch({QStringLiteral("inbound"), 0, QStringLiteral("drop"), {}, 200, 1});
+    f.rig->sim.addSwitch({QStringLiteral("inbound"), drops == 1 ? 0 : -1, QStringLiteral("drop"), {}, 200, drops});
+    return true;
+}
+
+void recoverAt(int n, QTextStream &out)
+{
+    Fresh f;
+    if (!readThenLose(f, n, 1))
+        return;
     const qint64 storedBefore = count(QStringLiteral("int_msgbox"));
     // The tick: its "REC UNREAD" lost, then "REC READ" with n + 10 messages, the
     // difference, the 10 stored.
@@ -145,6 +158,45 @@ void recoverAt(int n, QTextStream &out)
                .arg(parsed.messages.size());
     out.flush();
 }
+
+void upgradeOverLostPoll(int n, QTextStream &out)
+{
+    Fresh f;
+    if (!readThenLose(f, n, 2))
+        return;
+    InboundPoll(*f.rig->context, Db::DbConnection(), 0).run();
+    // The known set as the version of dated identities kept it, its record in its form.
+    QSqlDatabase db = Db::DbConnection();
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("DELETE FROM InboundKnown"));
+        Sql::Transaction tx(db);
+        tx.begin();
+        q.prepare(QStringLiteral("INSERT INTO InboundKnown (account, ident, n) VALUES (?, ?, 1)"));
+        const InboundMessageList read = InboundMessageList::parse(
+            InboundService(f.rig->provider)
+                .requestList(ServiceJobRig::InboundUser, ServiceJobRig::InboundPassword, InboundService::ReadList)
+                .text);
+        for (qsizetype i = 0; i < read.messages.size() - 10; ++i) {
+            const InboundMessageList::Message &m = read.messages.at(i);
+            q.addBindValue(ServiceJobRig::InboundUser);
+            q.addBindValue(InboundKnown::lastVersionIdentity({m.id, m.gsmno, m.msgbody, m.date}));
+            q.exec();
+        }
+        tx.commit();
+        q.exec(QStringLiteral("UPDATE PelloraJournal SET state = replace(state, ' undated', '') WHERE kind = 'inbound-state'"));
+    }
+    const qint64 storedBefore = count(QStringLiteral("int_msgbox"));
+    InboundPoll upgraded(*f.rig->context, Db::DbConnection(), 0);
+    QElapsedTimer t;
+    t.start();
+    upgraded.run();
+    out << QStringLiteral("first tick after the upgrade over a lost poll, read list of %1: %2 ms (%3 new stored)\n")
+               .arg(n + 10)
+               .arg(t.nsecsElapsed() / 1e6, 0, 'f', 0)
+               .arg(count(QStringLiteral("int_msgbox")) - storedBefore);
+    out.flush();
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -152,6 +204,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     const bool million = app.arguments().contains(QStringLiteral("--million"));
+    upgradeOverLostPoll(20000, out);
+    if (app.arguments().contains(QStringLiteral("--upgrade-only")))
+        return 0;
+    upgradeOverLostPoll(100000, out);
     recoverAt(100000, out);
     storeBigPoll(100000, out);
     storeBigPoll(300000, out);

@@ -38,20 +38,25 @@ frmInteractiveSMS::frmInteractiveSMS(AppContext &ctx, QWidget *parent)
 {
     m_ui.setupUi(this);
     m_hold = new HoldBanner(m_ui.lblPelloraHold, m_ctx.dataFolder, this);
-    // Today's inbound messages Pellora could not tell apart from one stored
-    // before, and another PC's Pellora seen on the inbound account.
-    m_hold->setNotes([this] {
-        if (!Db::OpenDatabase())
-            return QStringList();
-        QStringList notes;
-        const QSqlDatabase db = Db::DbConnection();
-        for (const QString &line : {InboundDoubts::stripText(InboundDoubts::said(db, m_ctx.clock->now().date())),
-                                    SharedAccount::stripTextNow(db)}) {
-            if (!line.isEmpty())
-                notes << line;
-        }
-        return notes;
-    });
+    // Today's inbound messages Pellora could not tell apart from one stored before,
+    // and another PC's Pellora seen on the inbound account. The strip says how many
+    // doubts; its tooltip names them (sender, words, account).
+    const auto said = [this] {
+        return Db::OpenDatabase() ? InboundDoubts::said(Db::DbConnection(), m_ctx.clock->now().date()) : QStringList();
+    };
+    m_hold->setNotes(
+        [this, said] {
+            if (!Db::OpenDatabase())
+                return QStringList();
+            QStringList notes;
+            for (const QString &line :
+                 {InboundDoubts::stripText(said()), SharedAccount::stripTextNow(Db::DbConnection())}) {
+                if (!line.isEmpty())
+                    notes << line;
+            }
+            return notes;
+        },
+        said);
     setObjectName(QStringLiteral("frmInteractiveSMS"));
     m_inbox = new InboxModel(this);
     m_ui.DataGrid1->setModel(m_inbox);

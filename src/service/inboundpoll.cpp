@@ -25,6 +25,7 @@
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSqlError>
 
 #include <algorithm>
 
@@ -45,6 +46,12 @@ InboundKnown::Listed listedOf(const InboundSpool::Entry &e)
 InboundKnown::Listed listedOf(const InboundMessageList::Message &m)
 {
     return {m.id, m.gsmno, m.msgbody, m.date};
+}
+
+// A service's list, each message once (InboundKnown::listing).
+InboundKnown::Listing listingOf(const InboundMessageList &list)
+{
+    return InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
 }
 
 // The name of a spooled message in its mark: what it is, and when it came (by its
@@ -433,6 +440,21 @@ bool InboundPoll::flushSpool()
         }
         return true;
     }
+    // A list spooled because data.mdb was busy was not kept as the last one listed
+    // either (keepLastListed waits for the same file): a service that leaves its
+    // messages unread lists them again, written otherwise too, so they count as the
+    // last list's once stored (counted after, so their own storing takes none).
+    QHash<QByteArray, int> spooled;
+    for (const InboundSpool::Entry &e : std::as_const(waiting)) {
+        if (!e.id.isEmpty())
+            ++spooled[lastListedKey(InboundKnown::identity(listedOf(e)))];
+    }
+    const auto countSpooled = qScopeGuard([&] {
+        for (auto it = spooled.cbegin(); it != spooled.cend(); ++it) {
+            int &left = m_repeatsLeft[it.key()];
+            left = std::max(left, it.value());
+        }
+    });
     // What it waits for: a spool of an earlier version is taken as the file in
     // place's and, written again, named anew.
     const InboundSpool::Belongs belongs = InboundSpool::belongs(m_placed, named);
@@ -830,8 +852,7 @@ bool InboundPoll::setUpKnown(InboundRecovery &recovery, const QString &account, 
             return false;
     }
     // Of each message as many as the list holds (InboundKnown::listing).
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const InboundKnown::Listing listing = listingOf(list);
     const QList<QByteArray> &order = listing.order;
     // Its pieces that cannot be read are history too: never kept or said later.
     ServiceJournal journal(m_db);
@@ -903,7 +924,7 @@ bool InboundPoll::storeList(const InboundService::Reply &reply, InboundRecovery 
     // What this list holds as unread is the next list's "listed before"; this
     // list's messages are told by the one before it (m_repeatsLeft).
     keepLastListed(account, list.messages);
-    sayFolded(account, list);
+    sayFolded(account, list, listingOf(list));
     const QDateTime now = m_context.clock.now();
     QList<InboundSpool::Entry> entries;
     entries.reserve(list.messages.size());
@@ -1032,9 +1053,8 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     // list holds beyond what this PC stored or had seen read (InboundKnown::listing:
     // the date texts tell apart only what this list holds).
     const QDateTime now = m_context.clock.now();
-    sayFolded(account, list);
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const InboundKnown::Listing listing = listingOf(list);
+    sayFolded(account, list, listing);
     const QList<QByteArray> &order = listing.order;
     const QHash<QByteArray, QList<qsizetype>> &places = listing.places; // each message's places in the list
     InboundKnown known(m_db, account);
@@ -1121,6 +1141,10 @@ bool InboundPoll::missingFromReadList(const QString &account, const InboundMessa
     for (const qsizetype i : std::as_const(lackingAt)) {
         const InboundMessageList::Message &listed = list.messages.at(i);
         missing->append({account, listed.id, listed.gsmno, listed.msgbody, now, listed.date, replyDue});
+        // This list told them apart (read, with dates of their own): none of them is
+        // the last unread list's message listed again, which storeOne would not store.
+        if (!listed.id.isEmpty())
+            m_repeatsLeft.remove(lastListedKey(InboundKnown::identity(listedOf(listed))));
     }
     if (takes.isEmpty())
         return true;
@@ -1177,8 +1201,7 @@ void InboundPoll::foldLastVersion(InboundRecovery &recovery, const QString &acco
         if (!storeOrSpool(entries, recovery, [](QString *) { return true; }))
             return;
     }
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    const InboundKnown::Listing listing = listingOf(list);
     InboundKnown known(m_db, account);
     const auto one = [&](qsizetype i, QString *e) {
         const QList<qsizetype> &at = listing.places.value(listing.order.at(i));
@@ -1239,20 +1262,34 @@ bool InboundPoll::lastVersionMissing(const QString &account, const InboundMessag
     // And by the inbox: of a sender and text, no more than the list holds beyond
     // the rows stored with them (a read list that writes its dates otherwise than
     // the unread list did would make every message look new to that version's rule).
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
+    if (lackingAt.isEmpty())
+        return true;
     QHash<QPair<QString, QString>, qint64> room; // sender and text -> messages the inbox lacks
+    for (const qsizetype i : std::as_const(lackingAt)) {
+        const InboundMessageList::Message &m = list.messages.at(i);
+        room.insert({LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)}, 0);
+    }
+    const InboundKnown::Listing listing = listingOf(list);
     for (const QList<qsizetype> &at : listing.places) {
         const InboundMessageList::Message &m = list.messages.at(at.first());
-        const QPair<QString, QString> key{LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)};
-        if (!room.contains(key)) {
-            const auto rows = Sql::scalar(m_db, QStringLiteral("SELECT count(*) FROM int_msgbox WHERE gsmno = ? AND msg = ?"),
-                                          {key.first, key.second}, error);
-            if (!rows)
-                return false;
-            room.insert(key, -rows->toLongLong());
-        }
-        room[key] += at.size();
+        const auto it = room.find({LineBreaksToBlanks(m.gsmno), LineBreaksToBlanks(m.msgbody)});
+        if (it != room.end())
+            it.value() += at.size();
+    }
+    // The inbox read once (a query a sender and text would read it whole for each).
+    QSqlQuery rows(m_db);
+    rows.setForwardOnly(true);
+    if (!rows.exec(QStringLiteral("SELECT gsmno, msg FROM int_msgbox"))) {
+        if (error)
+            *error = rows.lastError().text();
+        return false;
+    }
+    while (rows.next()) {
+        if (rows.isNull(0) || rows.isNull(1))
+            continue; // no row a sender and text are compared with
+        const auto it = room.find({rows.value(0).toString(), rows.value(1).toString()});
+        if (it != room.end())
+            --it.value();
     }
     const QDateTime now = m_context.clock.now();
     for (const qsizetype i : std::as_const(lackingAt)) {
@@ -1276,10 +1313,9 @@ void InboundPoll::doubt(const QString &account, const QString &key, const QStrin
         notice(text); // said once each (said when it cannot be kept: never lost unsaid)
 }
 
-void InboundPoll::sayFolded(const QString &account, const InboundMessageList &list)
+void InboundPoll::sayFolded(const QString &account, const InboundMessageList &list,
+                            const InboundKnown::Listing &listing)
 {
-    const InboundKnown::Listing listing =
-        InboundKnown::listing(list.messages.size(), [&](qsizetype i) { return listedOf(list.messages.at(i)); });
     for (auto it = listing.folded.cbegin(); it != listing.folded.cend(); ++it) {
         const InboundMessageList::Message &m = list.messages.at(it.key());
         const qsizetype times = it.value() + 1;

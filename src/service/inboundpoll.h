@@ -166,7 +166,7 @@ private:
     // and on Textoria's strip.
     void doubt(const QString &account, const QString &key, const QString &text);
     // Entries of one list counted as one message (one id, sender, text and date text).
-    void sayFolded(const QString &account, const InboundMessageList &list);
+    void sayFolded(const QString &account, const InboundMessageList &list, const InboundKnown::Listing &listing);
     // A read list that holds fewer of a message than are known.
     void sayFewer(const QString &account, const InboundKnown::Listed &m, qsizetype listed, qint64 known);
     // The account's last whole unread list (what a service that leaves its messages

@@ -33,10 +33,15 @@ void HoldBanner::refresh()
     QStringList lines;
     if (!hold.isNull())
         lines << PelloraHold::bannerText(hold);
+    QStringList details;
     if (m_notes)
         lines << m_notes();
+    if (m_details && lines.size() > (hold.isNull() ? 0 : 1))
+        details = m_details();
     m_label->setText(lines.join(u'\n'));
-    const QString tip = hold.isNull() ? lines.join(u'\n') : hold.detail;
+    QString tip = hold.isNull() ? lines.join(u'\n') : hold.detail;
+    if (!details.isEmpty())
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n\n")) + details.join(u'\n');
     m_label->setToolTip(tip.isEmpty() ? QString() : PlainText::toolTip(tip));
     m_label->setVisible(!lines.isEmpty());
     if (!lines.isEmpty())

@@ -26,11 +26,16 @@ public:
     // Reads the hold now.
     void refresh();
     // What else Pellora said that the strip shows, line by line, with the hold or alone.
-    void setNotes(std::function<QStringList()> notes) { m_notes = std::move(notes); }
+    // `details`: what the notes stand for, whole, in the strip's tooltip.
+    void setNotes(std::function<QStringList()> notes, std::function<QStringList()> details = {})
+    {
+        m_notes = std::move(notes);
+        m_details = std::move(details);
+    }
 
 private:
     QPointer<QLabel> m_label;
     QString m_dataFolder;
     QTimer m_timer;
-    std::function<QStringList()> m_notes;
+    std::function<QStringList()> m_notes, m_details;
 };

@@ -8,6 +8,7 @@
 #include "support/lockholder.h"
 #include "ui/readfailure.h"
 #include "support/gridfit.h"
+#include "core/db/inbounddoubts.h"
 #include "core/net/providersettings.h"
 #include "core/db/sharedaccount.h"
 #include "ui/holdbanner.h"
@@ -75,6 +76,7 @@ private slots:
     void numberColumnsShowWholeNumbers_data();
     void numberColumnsShowWholeNumbers();
     void sharedAccountIsSaidOnTheStrip();
+    void pelloraDoubtsAreOnTheStrip();
 
 private:
     frmInteractiveSMS *open();
@@ -1092,6 +1094,26 @@ void TestFrmInteractiveSms::sharedAccountIsSaidOnTheStrip()
     QVERIFY(Sql::exec(m_other, QStringLiteral("UPDATE int_Settings SET UserName = 'baska'")));
     m_page->findChild<HoldBanner *>()->refresh();
     QVERIFY(!banner->isVisibleTo(m_page.get()));
+}
+
+// What Pellora could not tell apart today is on the strip, the notices whole in
+// its tooltip (which sender and words to look for); yesterday's are not.
+void TestFrmInteractiveSms::pelloraDoubtsAreOnTheStrip()
+{
+    const QString today = QStringLiteral("\"gelen\" hesabına 905321234567 numarasından gelen \"EVET\" mesajı ayırt edilemedi.");
+    const QString yesterday = QStringLiteral("\"gelen\" hesabına 905329998877 numarasından gelen \"dün\" mesajı.");
+    QVERIFY(InboundDoubts::keep(m_other, QStringLiteral("gelen"), QStringLiteral("a"), yesterday, f.clock.now().addDays(-1))
+                .value_or(false));
+    open();
+    auto *banner = m_page->findChild<QLabel *>(QStringLiteral("lblPelloraHold"));
+    QVERIFY(banner);
+    QVERIFY(!banner->isVisibleTo(m_page.get()));
+    QVERIFY(InboundDoubts::keep(m_other, QStringLiteral("gelen"), QStringLiteral("b"), today, f.clock.now()).value_or(false));
+    m_page->findChild<HoldBanner *>()->refresh(); // its timer's look
+    QVERIFY(banner->isVisibleTo(m_page.get()));
+    QVERIFY2(banner->text().contains(QStringLiteral(" 1 durumda ")), qPrintable(banner->text()));
+    QVERIFY2(banner->toolTip().contains(QStringLiteral("905321234567")), qPrintable(banner->toolTip()));
+    QVERIFY2(!banner->toolTip().contains(QStringLiteral("905329998877")), qPrintable(banner->toolTip()));
 }
 
 QTEST_MAIN(TestFrmInteractiveSms)

@@ -4,6 +4,7 @@
 #include "service/inboundpoll.h"
 #include "service/inboundspool.h"
 #include "service/servicejournal.h"
+#include "core/db/inbounddoubts.h"
 #include "core/net/httptransport.h"
 #include "core/net/inboundservice.h"
 #include "provider-sim/siminbound.h"
@@ -39,7 +40,11 @@ private slots:
     void withoutIdEveryListingIsNew();
     void repeatsWrittenOtherwiseAreListedAgain_data();
     void repeatsWrittenOtherwiseAreListedAgain();
-    void eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid();
+    void anotherDaysMessageUnderAnIdGivenAgain_data();
+    void anotherDaysMessageUnderAnIdGivenAgain();
+    void aNoticeNamesTheTextShortened_data();
+    void aNoticeNamesTheTextShortened();
+    void busyDatabaseSpoolsUntilItCanStore_data();
     void busyDatabaseSpoolsUntilItCanStore();
     void storedThenStoppedIsAnsweredOnceAfterRestart();
     void unreachableGatewayLeavesMessagesWaiting();
@@ -317,27 +322,70 @@ void TestInboundPoll::repeatsWrittenOtherwiseAreListedAgain()
     QCOMPARE(m_rig->prompt.shown.size(), said);
 }
 
+void TestInboundPoll::anotherDaysMessageUnderAnIdGivenAgain_data()
+{
+    QTest::addColumn<bool>("lost"); // each morning's poll after the first loses its reply
+    QTest::addRow("pollsWhole") << false;
+    QTest::addRow("morningPollsLost") << true;
+}
+
 // A service that numbers each day's messages from 1, polled once a day (the PC
 // off in between): each morning the same sender's same word comes first, under
-// the number the list before gave it. Each of them is stored, or said as not
-// stored: one notice for the first does not speak for the later days'.
-void TestInboundPoll::eachDaysMessageUnderAnIdGivenAgainIsStoredOrSaid()
+// the number the list before gave it. Listed unread, it cannot be told from
+// yesterday's listed again: each is stored, or said as not stored (one notice for
+// the first does not speak for the later days'). Read back after a lost poll, the
+// read list holds yesterday's and today's under one number with their own dates,
+// which one list tells apart: each is stored and answered, with nothing to say.
+void TestInboundPoll::anotherDaysMessageUnderAnIdGivenAgain()
 {
+    QFETCH(bool, lost);
     m_rig->sim.addSwitch({QStringLiteral("inbound"), -1, QStringLiteral("idsRenumbered"), {}, 200, 0});
     const int days = 4;
     for (int day = 0; day < days; ++day) {
         m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("EVET"));
         m_rig->clock.advanceSecs(5);
+        if (lost && day > 0)
+            m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, QStringLiteral("drop"), {}, 200, 1});
         poll();
         m_rig->clock.advanceSecs(24 * 3600);
     }
     const qsizetype stored = inbox().size();
-    QVERIFY(stored >= 1);
     QCOMPARE(m_rig->sentSms().size(), stored);
+    if (lost) {
+        QCOMPARE(stored, qsizetype(days));
+        QCOMPARE(m_rig->prompt.shown.size(), 0);
+        return;
+    }
+    QVERIFY(stored >= 1);
     // Every message not stored has a notice of its own.
     QCOMPARE(stored + m_rig->prompt.shown.size(), qsizetype(days));
     for (const auto &n : m_rig->prompt.shown)
         QVERIFY2(n.text.contains(QStringLiteral("EVET")), qPrintable(n.text));
+}
+
+void TestInboundPoll::aNoticeNamesTheTextShortened_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+    const QString a38(38, u'a');
+    QTest::addRow("short") << QStringLiteral("EVET İzmir ılık") << QStringLiteral("EVET İzmir ılık");
+    QTest::addRow("lineBreaks") << QStringLiteral("bir\r\niki\nüç\rdört") << QStringLiteral("bir iki üç dört");
+    QTest::addRow("forty") << QString(40, u'ı') << QString(40, u'ı');
+    QTest::addRow("fortyOne") << QString(41, u'İ') << QString(39, u'İ') + QChar(0x2026);
+    // An emoji across the cut goes whole or not at all.
+    QTest::addRow("emojiAtTheCut") << a38 + QStringLiteral("\U0001F44D sonra") << a38 + QChar(0x2026);
+    QTest::addRow("emojiBeforeTheCut") << a38.left(37) + QStringLiteral("\U0001F44D sonra")
+                                       << a38.left(37) + QStringLiteral("\U0001F44D") + QChar(0x2026);
+}
+
+// A notice names a message's text by its beginning, on one line, never half a character.
+void TestInboundPoll::aNoticeNamesTheTextShortened()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    const QString shortened = InboundDoubts::shortText(text);
+    QCOMPARE(shortened, named);
+    QVERIFY(QString::fromUtf8(shortened.toUtf8()) == shortened); // no lone half of a character
 }
 
 void TestInboundPoll::withoutIdEveryListingIsNew()
@@ -357,8 +405,19 @@ void TestInboundPoll::withoutIdEveryListingIsNew()
         QCOMPARE(l.at(0), l.at(1));
 }
 
+void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore_data()
+{
+    // How the service writes the unread list once the lock is let go: the list the
+    // busy file spooled was never kept as the last one listed.
+    QTest::addColumn<QStringList>("rendering");
+    QTest::addRow("asListed") << QStringList{};
+    QTest::addRow("datesRestamped") << QStringList{"datesRestamped"};
+    QTest::addRow("datesAbsent") << QStringList{"datesAbsent"};
+}
+
 void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
 {
+    QFETCH(QStringList, rendering);
     m_rig->sim.setInboundKeepUnread(true);
     m_rig->sim.queueInbound(InboundUser, Sender, QStringLiteral("bir"));
     m_rig->sim.queueInbound(InboundUser, QStringLiteral("905329998877"), QStringLiteral("iki"));
@@ -397,6 +456,9 @@ void TestInboundPoll::busyDatabaseSpoolsUntilItCanStore()
         QVERIFY(Sql::exec(locker, QStringLiteral("ROLLBACK")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+    for (const QString &kind : rendering)
+        m_rig->sim.addSwitch({QStringLiteral("inbound"), SimInbound::UnreadAction, kind, {}, 200, 0});
+    m_rig->clock.advanceSecs(10); // a stamp of the listing's moment differs from the first
 
     // Released: stored and answered once, although the service lists them again.
     poll();

@@ -45,7 +45,10 @@ QString shortText(const QString &text)
 {
     QString line = text;
     line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line.size() <= 40 ? line : line.left(39) + QChar(0x2026);
+    if (line.size() <= 40)
+        return line;
+    // Cut between characters: a character outside the basic plane (an emoji) is two halves.
+    return line.left(line.at(38).isHighSurrogate() ? 38 : 39) + QChar(0x2026);
 }
 
 } // namespace InboundDoubts
