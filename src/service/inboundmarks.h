@@ -36,6 +36,8 @@ public:
     // Why the marks cannot be read (a folder or pipe in their place, no
     // permission); empty when they can.
     const QString &fault() const { return m_seen.fault; }
+    // Whether the marks were there and read: only then can they tell an older copy.
+    bool readable() const { return !m_seen.missing && m_seen.fault.isEmpty(); }
     const std::optional<DataFileIdentity::Id> &file() const { return m_file; }
 
     // What an account's record is to take in: the file it was kept in, an older

@@ -486,6 +486,8 @@ void InboundPoll::run()
         sharing.knownWithoutReadList(); // the next look at the read list is its baseline
     else if (!knownBefore && recovery->known())
         sharing.readListRead(); // the history: what the account has read is known now
+    else if (knownBefore && !m_marks.readable())
+        sharing.marksUnreadAtStart(); // a restore they would have told may lie behind
     // What a lost poll read is made good before this tick's list is stored: the
     // service's read list then holds nothing of this tick, however long since.
     // While the account's history is not known yet, that read list is its history.
