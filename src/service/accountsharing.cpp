@@ -69,10 +69,22 @@ void AccountSharing::knownWithoutReadList()
 {
     // Not looked at in this tick: its requests stay those of a first poll.
     readListRead();
+    takeBaseline(false);
+}
+
+void AccountSharing::marksUnreadAtStart()
+{
+    if (m_schedule && m_schedule->pollsSinceCheck < 0)
+        takeBaseline(true);
+}
+
+void AccountSharing::takeBaseline(bool marksLost)
+{
     if (m_state.baseline)
         return;
     SharedAccount::State next = m_state;
     next.baseline = true;
+    next.marksLost = marksLost;
     QString error;
     if (!SharedAccount::save(m_db, m_account, next, &error)) {
         m_context.trouble(QStringLiteral("Gelen mesaj hesabının durumu yazılamadı"), error);
@@ -98,6 +110,7 @@ SharedAccount::State AccountSharing::after(qsizetype found) const
     s.leftOver = m_leftOver;
     if (s.baseline) {
         s.baseline = false; // what it found was read here before: no sign of another PC
+        s.marksLost = false;
         return s;
     }
     if (found > 0) {
@@ -184,8 +197,14 @@ void AccountSharing::checked(std::optional<qsizetype> stored)
         m_state = after(*found);
         if (*found > 0)
             m_context.prompt.message(
-                QStringLiteral("\"%1\" hesabının önceki sürümde okunmuş, veri dosyasında olmayan %2 mesajı (silinmiş ya "
-                               "da kaydedilememiş) gelen kutusuna kaydedildi; cevaplanmadı.")
+                (before.marksLost
+                    ? QStringLiteral("\"%1\" hesabının okunmuş mesajlarından %2 tanesi veri dosyasında yok: Pellora'nın "
+                                     "gelen mesaj işaretleri kaybolduğu ya da okunamadığı için veri dosyasının eski bir "
+                                     "yedekten geri yüklenip yüklenmediği anlaşılamıyor. Mesajlar gelen kutusuna "
+                                     "kaydedildi; cevaplanmadı (bu bilgisayar ya da hesabı okuyan başka bir bilgisayar "
+                                     "cevaplamış olabilir).")
+                    : QStringLiteral("\"%1\" hesabının önceki sürümde okunmuş, veri dosyasında olmayan %2 mesajı "
+                                     "(silinmiş ya da kaydedilememiş) gelen kutusuna kaydedildi; cevaplanmadı."))
                     .arg(m_account)
                     .arg(*found),
                 QStringLiteral("Pellora"), Prompt::Icon::Information, Prompt::Buttons::Ok);

@@ -61,6 +61,12 @@ public:
     // list (as InboundPoll::setUpKnown does for a file of the version without records).
     static std::optional<bool> setUpWithoutReadList(const QSqlDatabase &db, const InboundRecovery &recovery,
                                                     QString *error);
+    // The marks beside data.mdb were lost or unreadable at this run's start: an older
+    // copy of the file may be in place unrecognised, lacking messages this PC read
+    // (they look just like another PC's). The run's first look (made now if due)
+    // takes what it finds as this PC's own past: stored, not answered, said; no
+    // second PC is taken from it. Later looks of the run see one as ever.
+    void marksUnreadAtStart();
     // A poll is leaving.
     void polled();
     // Whether the read list is to be looked at before this tick's poll: the run has
@@ -83,6 +89,8 @@ public:
 
 private:
     SharedAccount::State after(qsizetype found) const;
+    // The next look's finds are this PC's own past (kept in data.mdb until it is made).
+    void takeBaseline(bool marksLost);
 
     const JobContext &m_context;
     QSqlDatabase m_db;

@@ -49,6 +49,9 @@ public:
     const QString &fault() const { return m_seen.fromCopy ? m_none : m_seen.fault; }
     // Why the marks cannot be read when their second copy told in their place.
     const QString &faultBesideCopy() const { return m_seen.fromCopy ? m_seen.fault : m_none; }
+    // Whether the marks (or their second copy) were there and read: only then can
+    // they tell an older copy.
+    bool readable() const { return !m_seen.missing && fault().isEmpty(); }
     const std::optional<DataFileIdentity::Id> &file() const { return m_file; }
     // What the other records beside data.mdb said at look().
     const DataFileVerdict &others() const { return m_others; }

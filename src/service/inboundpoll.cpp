@@ -679,6 +679,8 @@ void InboundPoll::run()
         sharing.knownWithoutReadList(); // the next look at the read list is its baseline
     else if (!knownBefore && recovery->known())
         sharing.readListRead(); // the history: what the account has read is known now
+    else if (knownBefore && !m_marks.readable())
+        sharing.marksUnreadAtStart(); // a restore they would have told may lie behind
     if (recovery->known() && !recovery->current())
         foldLastVersion(*recovery, account, settings->password, replyDue);
     // What a lost poll read is made good before this tick's list is stored: the

@@ -51,16 +51,19 @@ void TestSharedAccount::statesRoundTrip_data()
     QTest::addColumn<int>("quietChecks");
     QTest::addColumn<bool>("baseline");
     QTest::addColumn<qint64>("leftOver");
-    QTest::addRow("never") << false << false << QDate() << qint64(0) << 0 << false << qint64(0);
-    QTest::addRow("seenNow") << true << true << QDate(2026, 3, 6) << qint64(2) << 0 << false << qint64(0);
-    QTest::addRow("quietening") << true << true << QDate(2026, 3, 6) << qint64(5000000000) << 23 << false << qint64(0);
-    QTest::addRow("noLongerSeen") << true << false << QDate(1999, 12, 31) << qint64(1) << 24 << false << qint64(0);
-    QTest::addRow("seenDayUnknown") << true << true << QDate() << qint64(1) << 0 << false << qint64(0);
-    QTest::addRow("baselineWaits") << false << false << QDate() << qint64(0) << 0 << true << qint64(0);
-    QTest::addRow("seenBaselineWaits") << true << true << QDate(2026, 3, 6) << qint64(3) << 1 << true << qint64(0);
-    QTest::addRow("leftUnstored") << true << true << QDate(2026, 3, 6) << qint64(1) << 3 << false << qint64(1);
-    QTest::addRow("leftHuge") << true << false << QDate(2026, 3, 6) << qint64(150000) << 24 << false << qint64(150000);
-    QTest::addRow("baselineAndLeft") << false << false << QDate() << qint64(0) << 0 << true << qint64(7);
+    QTest::addColumn<bool>("marksLost");
+    QTest::addRow("never") << false << false << QDate() << qint64(0) << 0 << false << qint64(0) << false;
+    QTest::addRow("seenNow") << true << true << QDate(2026, 3, 6) << qint64(2) << 0 << false << qint64(0) << false;
+    QTest::addRow("quietening") << true << true << QDate(2026, 3, 6) << qint64(5000000000) << 23 << false << qint64(0) << false;
+    QTest::addRow("noLongerSeen") << true << false << QDate(1999, 12, 31) << qint64(1) << 24 << false << qint64(0) << false;
+    QTest::addRow("seenDayUnknown") << true << true << QDate() << qint64(1) << 0 << false << qint64(0) << false;
+    QTest::addRow("baselineWaits") << false << false << QDate() << qint64(0) << 0 << true << qint64(0) << false;
+    QTest::addRow("seenBaselineWaits") << true << true << QDate(2026, 3, 6) << qint64(3) << 1 << true << qint64(0) << false;
+    QTest::addRow("leftUnstored") << true << true << QDate(2026, 3, 6) << qint64(1) << 3 << false << qint64(1) << false;
+    QTest::addRow("leftHuge") << true << false << QDate(2026, 3, 6) << qint64(150000) << 24 << false << qint64(150000) << false;
+    QTest::addRow("baselineAndLeft") << false << false << QDate() << qint64(0) << 0 << true << qint64(7) << false;
+    QTest::addRow("baselineMarksLost") << false << false << QDate() << qint64(0) << 0 << true << qint64(0) << true;
+    QTest::addRow("seenBaselineMarksLostLeft") << true << true << QDate(2026, 3, 6) << qint64(4) << 2 << true << qint64(3) << true;
 }
 
 void TestSharedAccount::statesRoundTrip()
@@ -72,7 +75,8 @@ void TestSharedAccount::statesRoundTrip()
     QFETCH(int, quietChecks);
     QFETCH(bool, baseline);
     QFETCH(qint64, leftOver);
-    const SharedAccount::State s{seen, active, firstSeen, readElsewhere, quietChecks, baseline, leftOver};
+    QFETCH(bool, marksLost);
+    const SharedAccount::State s{seen, active, firstSeen, readElsewhere, quietChecks, baseline, leftOver, marksLost};
     QCOMPARE(SharedAccount::fromText(SharedAccount::stateText(s)), std::optional<SharedAccount::State>(s));
     QVERIFY(SharedAccount::save(Db::DbConnection(), QStringLiteral("gelen"), s));
     QCOMPARE(SharedAccount::load(Db::DbConnection(), QStringLiteral("gelen")), std::optional<SharedAccount::State>(s));
@@ -98,6 +102,8 @@ void TestSharedAccount::unreadableTextsAreNone_data()
     QTest::addRow("leftNotANumber") << QStringLiteral("seen active 2026-03-06 2 0 left=x");
     QTest::addRow("leftBeforeBaseline") << QStringLiteral("seen active 2026-03-06 2 0 left=2 baseline");
     QTest::addRow("leftTwice") << QStringLiteral("seen active 2026-03-06 2 0 left=2 left=2");
+    QTest::addRow("marksLostWithoutBaseline") << QStringLiteral("seen active 2026-03-06 2 0 marks-lost");
+    QTest::addRow("marksLostBeforeBaseline") << QStringLiteral("seen active 2026-03-06 2 0 marks-lost baseline");
 }
 
 void TestSharedAccount::unreadableTextsAreNone()

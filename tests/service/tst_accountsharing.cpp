@@ -29,6 +29,8 @@ private slots:
     void readListsOtherFormIsNoSecondPc();
     void unstoredReadsAreCountedOnce_data();
     void unstoredReadsAreCountedOnce();
+    void restoreWithoutMarksIsNoSecondPc_data();
+    void restoreWithoutMarksIsNoSecondPc();
 
 private:
     // One tick of the run whose schedule is `schedule`.
@@ -315,6 +317,69 @@ void TestAccountSharing::unstoredReadsAreCountedOnce()
     poll(last);
     QVERIFY2(state().active && state().readElsewhere == 2, qPrintable(SharedAccount::stateText(state())));
     QCOMPARE(r.sentSms().size(), 2);
+}
+
+void TestAccountSharing::restoreWithoutMarksIsNoSecondPc_data()
+{
+    QTest::addColumn<QString>("dgType"); // "0": nothing answered (no send tells the older file)
+    QTest::addColumn<bool>("marksGone");  // the marks deleted (else made a folder: unreadable)
+    QTest::addRow("unansweredMarksDeleted") << QStringLiteral("0") << true;
+    QTest::addRow("unansweredMarksUnreadable") << QStringLiteral("0") << false;
+    QTest::addRow("answeredMarksDeleted") << QStringLiteral("1") << true;
+}
+
+// A backup of data.mdb restored with the marks beside it lost: the messages this PC
+// read since the backup are in the read list and not in the file. Nothing can tell
+// them from another PC's reads, so they are stored (never answered), said, and no
+// second PC is taken from them.
+void TestAccountSharing::restoreWithoutMarksIsNoSecondPc()
+{
+    QFETCH(QString, dgType);
+    QFETCH(bool, marksGone);
+    ServiceJobRig &r = *m_rig;
+    ServiceJobRig::setInboundSettings(QStringLiteral("1"), dgType, QStringLiteral("Teşekkürler"));
+    r.sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905321111111"), QStringLiteral("önce"));
+    poll(m_run);
+    const QDir home(r.db.folder());
+    const QString backup = home.filePath(QStringLiteral("yedek.mdb"));
+    QVERIFY(Sql::exec(Db::DbConnection(), QStringLiteral("VACUUM INTO ?"), {backup}));
+    r.sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905322222222"), QStringLiteral("sonra"));
+    r.sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905323333333"), QStringLiteral("sonra"));
+    poll(m_run);
+    const qsizetype answered = r.sentSms().size();
+    QCOMPARE(answered, dgType == QLatin1String("1") ? 3 : 0);
+    Db::CloseDatabase();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(home.filePath(QStringLiteral("data.mdb")) + suffix);
+    QVERIFY(QFile::copy(backup, home.filePath(QStringLiteral("data.mdb"))));
+    QFile::setPermissions(home.filePath(QStringLiteral("data.mdb")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Db::adoptReplacedFile();
+    QVERIFY(Db::OpenDatabase());
+    const QString marks = home.filePath(QStringLiteral("pellora-inbound.marks"));
+    QVERIFY(QFile::remove(marks));
+    if (!marksGone)
+        QVERIFY(home.mkdir(QStringLiteral("pellora-inbound.marks")));
+    // Two runs, each looking at the read list at its start.
+    SharingSchedule run;
+    for (int start = 0; start < 2; ++start) {
+        run = {};
+        poll(run);
+        QVERIFY2(!state().seen, qPrintable(SharedAccount::stateText(state()) + QLatin1Char('\n') + said().join(u'\n')));
+    }
+    QVERIFY(!said().join(u'\n').contains(QStringLiteral("başka bir bilgisayardaki Pellora")));
+    QCOMPARE(r.sentSms().size(), answered);
+    // The two read since the backup are back in the file, said once.
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 3);
+    QCOMPARE(said().filter(QStringLiteral("işaretleri kaybolduğu ya da okunamadığı")).size(), 1);
+    QVERIFY2(said().join(u'\n').contains(QStringLiteral("okunmuş mesajlarından 2 tanesi veri dosyasında yok")),
+             qPrintable(said().join(u'\n')));
+    // A later look of the run sees another PC as ever.
+    r.sim.queueInbound(ServiceJobRig::InboundUser, QStringLiteral("905324444444"), QStringLiteral("öteki"));
+    QVERIFY(readOutInbound(r.sim));
+    for (int t = 0; t < AccountSharing::CheckEveryPolls && !state().seen; ++t)
+        poll(run);
+    QVERIFY2(state().seen, qPrintable(SharedAccount::stateText(state())));
+    QCOMPARE(r.sentSms().size(), answered);
 }
 
 QTEST_GUILESS_MAIN(TestAccountSharing)

@@ -16,6 +16,7 @@ const QString QuietWord = QStringLiteral("quiet");
 const QString NoDay = QStringLiteral("-");
 const QString BaselineWord = QStringLiteral("baseline");
 const QString LeftOverTag = QStringLiteral("left=");
+const QString MarksLostWord = QStringLiteral("marks-lost");
 } // namespace
 
 QString stateText(const State &state)
@@ -24,6 +25,7 @@ QString stateText(const State &state)
                        state.firstSeen.isValid() ? state.firstSeen.toString(Qt::ISODate) : NoDay,
                        QString::number(state.readElsewhere), QString::number(state.quietChecks),
                        state.baseline ? BaselineWord : QString(),
+                       state.baseline && state.marksLost ? MarksLostWord : QString(),
                        state.leftOver != 0 ? LeftOverTag + QString::number(state.leftOver) : QString()}
         .join(u' ')
         .simplified();
@@ -32,16 +34,21 @@ QString stateText(const State &state)
 std::optional<State> fromText(const QString &text)
 {
     const QStringList f = text.split(u' ');
-    if (f.size() < 5 || f.size() > 7 || (f.at(0) != SeenWord && f.at(0) != UnseenWord) || (f.at(1) != ActiveWord && f.at(1) != QuietWord))
+    if (f.size() < 5 || f.size() > 8 || (f.at(0) != SeenWord && f.at(0) != UnseenWord) || (f.at(1) != ActiveWord && f.at(1) != QuietWord))
         return std::nullopt;
     State s;
     s.seen = f.at(0) == SeenWord;
     s.active = f.at(1) == ActiveWord;
-    // Then, each at most once and in this order: the baseline word, what was left over.
+    // Then, each at most once and in this order: the baseline word (with why, when
+    // the marks were lost), what was left over.
     qsizetype next = 5;
     if (next < f.size() && f.at(next) == BaselineWord) {
         s.baseline = true;
         ++next;
+        if (next < f.size() && f.at(next) == MarksLostWord) {
+            s.marksLost = true;
+            ++next;
+        }
     }
     if (next < f.size() && f.at(next).startsWith(LeftOverTag)) {
         bool leftOk = false;

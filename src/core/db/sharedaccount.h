@@ -42,6 +42,10 @@ struct State
     // not be stored here (the service writes this PC's messages otherwise) stays in
     // the read list, and is not found again by each later look. Never below 0.
     qint64 leftOver = 0;
+    // The baseline is taken because the marks beside data.mdb were lost or
+    // unreadable at a start (an older copy may be in place unrecognised), not for
+    // a file of the version without records.
+    bool marksLost = false;
     friend bool operator==(const State &, const State &) = default;
 };
 
