@@ -140,15 +140,23 @@ bool AccountSharing::storesWhatIsBeyond(qsizetype beyond, const InboundMessageLi
     qint64 listed = 0;
     for (const QList<qsizetype> &at : listing.places)
         listed += at.size();
+    // What this PC knows of the messages the list holds, counted as the list is: by
+    // each message's identity (the known set also keeps marks of the dates a message
+    // was listed with, and the earlier versions' pools, which are no messages of
+    // their own). A message the read list no longer holds counts on neither side.
     QString error;
-    const auto known = Sql::scalar(m_db, QStringLiteral("SELECT coalesce(sum(n), 0) FROM InboundKnown WHERE account = ?"),
-                                   {m_account}, &error);
-    if (!known) {
-        m_context.trouble(QStringLiteral("Gelen mesaj hesabının okunmuş mesajları sayılamadı"), error);
-        m_uncounted = true; // neither a sign nor a quiet look
-        return false;
+    InboundKnown knownSet(m_db, m_account);
+    qint64 known = 0;
+    for (const QByteArray &identity : listing.order) {
+        const auto n = knownSet.count(identity, &error);
+        if (!n) {
+            m_context.trouble(QStringLiteral("Gelen mesaj hesabının okunmuş mesajları sayılamadı"), error);
+            m_uncounted = true; // neither a sign nor a quiet look
+            return false;
+        }
+        known += *n;
     }
-    const qint64 excess = listed - known->toLongLong();
+    const qint64 excess = listed - known;
     // Only what was read elsewhere and left unstored is carried: a read list short of
     // what this PC knows (old messages dropped) counts as none, never lowering the bar.
     const auto leave = [&](qint64 n) { m_leftOver = std::max<qint64>(0, n); };

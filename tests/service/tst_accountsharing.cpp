@@ -6,6 +6,7 @@
 #include "core/db/sharedaccount.h"
 #include "provider-sim/siminbound.h"
 #include "service/accountsharing.h"
+#include "service/inboundmarks.h"
 #include "service/inboundpoll.h"
 #include "support/inboundlist.h"
 #include "support/inboundreadout.h"
@@ -244,9 +245,9 @@ void TestAccountSharing::readListsOtherFormIsNoSecondPc_data()
 }
 
 // A service that writes this PC's messages otherwise in its read list (the date
-// re-stamped, reformatted or left out) makes them look new by their identity, but
-// not by the count: no second PC is taken for it and nothing is stored again. One
-// that another PC read is seen all the same; stored when the counts agree.
+// re-stamped, reformatted or left out) makes nothing new: a message is its id,
+// sender and text across lists. No second PC is taken for it and nothing is stored
+// again; one that another PC read is seen and stored (unanswered), whatever the form.
 void TestAccountSharing::readListsOtherFormIsNoSecondPc()
 {
     QFETCH(QString, readDate);
@@ -265,13 +266,10 @@ void TestAccountSharing::readListsOtherFormIsNoSecondPc()
     QCOMPARE(readLists(), 1);
     QCOMPARE(state().seen, another);
     QCOMPARE(state().readElsewhere, qint64(another ? 1 : 0));
-    const bool sameForm = readDate == polled;
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), another && sameForm ? 3 : 2);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), another ? 3 : 2);
     QCOMPARE(r.sentSms().size(), 2);
     if (another)
-        QVERIFY2(said().last().contains(sameForm ? QStringLiteral("Bu mesajlar kaydedildi")
-                                                 : QStringLiteral("ayırt edilemedi; kaydedilmedi")),
-                 qPrintable(said().join(u'\n')));
+        QVERIFY2(said().last().contains(QStringLiteral("Bu mesajlar kaydedildi")), qPrintable(said().join(u'\n')));
 }
 
 void TestAccountSharing::unstoredReadsAreCountedOnce_data()
@@ -281,10 +279,10 @@ void TestAccountSharing::unstoredReadsAreCountedOnce_data()
     QTest::addRow("undated") << QString();
 }
 
-// What another PC read, seen by the count but not storable (the service writes
-// this PC's messages otherwise in its read list), stays in the read list: each
-// later look finds it again. It is counted once; looks that find nothing more are
-// quiet, and QuietChecks of them clear what the strip says.
+// What another PC read stays in the read list, written otherwise than this PC's
+// polls wrote it: each later look lists it again. It is counted (and stored) once;
+// looks that find nothing more are quiet, and QuietChecks of them clear what the
+// strip says.
 void TestAccountSharing::unstoredReadsAreCountedOnce()
 {
     QFETCH(QString, readDate);
@@ -304,7 +302,7 @@ void TestAccountSharing::unstoredReadsAreCountedOnce()
         QVERIFY2(s.seen && s.readElsewhere == 1 && s.active == (run < SharedAccount::QuietChecks),
                  qPrintable(QStringLiteral("look %1: %2").arg(run).arg(SharedAccount::stateText(s))));
     }
-    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM int_msgbox")), 3);
     QCOMPARE(r.sentSms().size(), 2);
     QVERIFY2(said().last().contains(QStringLiteral("son %1 denetimde").arg(SharedAccount::QuietChecks)),
              qPrintable(said().join(u'\n')));
@@ -355,8 +353,10 @@ void TestAccountSharing::restoreWithoutMarksIsNoSecondPc()
     QFile::setPermissions(home.filePath(QStringLiteral("data.mdb")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     Db::adoptReplacedFile();
     QVERIFY(Db::OpenDatabase());
+    // Both copies of the marks: either alone still tells the older file.
     const QString marks = home.filePath(QStringLiteral("pellora-inbound.marks"));
     QVERIFY(QFile::remove(marks));
+    QVERIFY(QFile::remove(InboundMarks::copyOf(marks)));
     if (!marksGone)
         QVERIFY(home.mkdir(QStringLiteral("pellora-inbound.marks")));
     // Two runs, each looking at the read list at its start.
