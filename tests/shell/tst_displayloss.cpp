@@ -282,8 +282,13 @@ void TestDisplayLoss::serverGoneAtDrawnMoments()
             const bool asItWas = leftLock ? lockNow.open(QIODevice::ReadOnly) && lockNow.readAll() == leftLockBytes
                                           : !QFile::exists(lockPath);
             const bool connected = textoria.exitStatus() == QProcess::NormalExit;
+            // A server gone while the display plugin was still starting (its connection
+            // made, its extensions not yet asked) leaves the plugin unable to start:
+            // the program never began, and the folder is as it was.
+            const bool pluginNeverStarted =
+                said.contains(QStringLiteral("no Qt platform plugin could be initialized")) && asItWas;
             QVERIFY2(connected ? said.contains(QStringLiteral("Textoria kapanıyor")) || asItWas
-                               : said.contains(QStringLiteral("could not connect to display")),
+                               : said.contains(QStringLiteral("could not connect to display")) || pluginNeverStarted,
                      qPrintable(label + u'\n' + said));
             QVERIFY2(!QFile::exists(lockPath) || asItWas, qPrintable(label + u'\n' + said));
         }
