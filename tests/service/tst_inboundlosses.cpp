@@ -232,6 +232,9 @@ void TestInboundLosses::lostPollThenAGap()
         sim.setNow(friday.addSecs(15 * 60));
         sim.queueInbound(Account, QStringLiteral("905325555555"), QStringLiteral("e"));
         QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("int_msgbox")), 2, Patience);
+        // And answered before the PC goes off: a kill on its answer's way would leave
+        // it of unknown outcome, never posted again.
+        QTRY_VERIFY_WITH_TIMEOUT(answered(sim).contains(QStringLiteral("5325555555")), Patience);
         expected = 5;
     }
     QCOMPARE(count(QStringLiteral("int_msgbox")), readListDown ? 2 : 1);

@@ -398,7 +398,14 @@ void TestSecondPc::alonePcIsNeverTakenForShared()
         sim.clearSwitches();
         QVERIFY(startFast(service, sim));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(answered(sim).contains(lost), Patience);
+    // Its answer went, or a kill caught it on its way: then it is of unknown outcome,
+    // said and never posted again (either way answered at most once).
+    const auto answeredOrInFlight = [&] {
+        const QString said = noticesOf(homePath());
+        return answered(sim).contains(lost)
+               || (said.contains(QStringLiteral("Otomatik cevap gönderilirken program durdu")) && said.contains(lost));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answeredOrInFlight(), Patience);
     stop(service, homePath());
     // Two more starts, each looking at the read list.
     for (int run = 0; run < 2; ++run) {
